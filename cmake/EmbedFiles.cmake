@@ -1,0 +1,23 @@
+# Turns data files into one C++ source that holds them as byte arrays, so the
+# program carries its string tables without depending on files beside it.
+# Called in script mode: -DOUT=<file.cpp> -DDIR=<resources folder> -DNAMES=<a,b,...>
+string(REPLACE "," ";" NAMES "${NAMES}")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+set(body "// Generated from resources/ at build time; do not edit.\n#include \"resources/EmbeddedData.h\"\n\nnamespace {\n")
+set(table "")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  set(path "${DIR}/${name}")
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char k_${i}[] = {${bytes}0};\n")
+  string(APPEND table "  {\"${name}\", k_${i}, ${size}},\n")
+endforeach()
+string(APPEND body "const EmbeddedFile kFiles[] = {\n${table}};\n}  // namespace\n\n")
+string(APPEND body "const EmbeddedFile* FindEmbeddedFile(const char* name)\n{\n  for (const EmbeddedFile& f : kFiles)\n    if (std::string_view(f.name) == name)\n      return &f;\n  return nullptr;\n}\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

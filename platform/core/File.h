@@ -1,0 +1,57 @@
+#pragma once
+// A binary file with the open/read/write/seek calls the engine is written
+// against. Read returns what it got (short at the end of the file); ReadExact
+// and every Write throw CFileException instead of handing back less.
+#include "platform/core/Exceptions.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+#include <string>
+
+class CFile
+{
+public:
+  enum OpenFlags : UINT
+  {
+    modeRead = 0x0000,
+    modeWrite = 0x0001,
+    modeReadWrite = 0x0002,
+    modeCreate = 0x1000,     // create, emptying an existing file
+    modeNoTruncate = 0x2000, // with modeCreate: keep an existing file's bytes
+  };
+  enum SeekPosition
+  {
+    begin = 0,
+    current = 1,
+    end = 2
+  };
+
+  CFile() = default;
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // FALSE on failure, with the cause in *error when given.
+  BOOL Open(const std::string& path, UINT flags, CFileException* error = nullptr);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+  const std::string& GetFilePath() const { return m_strPath; }
+
+  // Bytes read; fewer than count only at the end of the file.
+  UINT Read(void* buffer, UINT count);
+  // Reads exactly count bytes or throws CFileException::endOfFile.
+  void ReadExact(void* buffer, UINT count);
+  void Write(const void* buffer, UINT count);
+  std::int64_t Seek(std::int64_t offset, int from);
+  std::int64_t SeekToBegin() { return Seek(0, begin); }
+  std::int64_t GetPosition() const;
+  std::int64_t GetLength() const;
+  void SetLength(std::int64_t length);
+  void Flush();
+
+private:
+  [[noreturn]] void Fail(int err) const;
+
+  int m_fd = -1;
+  std::string m_strPath;
+};

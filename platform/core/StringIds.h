@@ -1,0 +1,15 @@
+#pragma once
+// String-table ids that travel as thrown integers or are shown by id.
+// The texts live in resources/strings/*.txt.
+
+constexpr int IDS_FILE_TYPE_ERROR = 57349;       // "FILE TYPE ERROR"
+constexpr int IDS_NOT_SUPPORT_FORMAT = 57367;    // "NOT  SUPPORT SUCH FORMAT"
+constexpr int IDS_FILE_BAD_DATA = 57368;         // "FILE  BAD DATA"
+constexpr int IDS_NOT_SUPPORT_COMPRESSION = 57369; // "NOT  SUPPORT  SUCH   COMPRESSION"
+constexpr int IDS_USER_BREAK = 57370;            // "User Break"
+
+constexpr int IDS_APP_TITLE = 57344;             // "Orvo"
+constexpr int IDS_SYSTEM_ERROR = 57347;          // "System Error"
+constexpr int IDS_OUT_OF_MEMORY = 57350;         // "OUT OF MEMORY"
+constexpr int IDS_FILE_CAUSE_FIRST = 57351;      // file-exception cause 0; causes 0..14 follow
+constexpr int IDS_FILE_ERROR = 57366;            // "File Error", any other cause

@@ -1,0 +1,39 @@
+#include "platform/core/TimedProgress.h"
+
+#include "platform/core/StringIds.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CProgressBackend*> g_pProgressBackend{nullptr};
+}
+
+CProgressBackend* SetProgressBackend(CProgressBackend* backend)
+{
+  return g_pProgressBackend.exchange(backend);
+}
+
+CTimedProgressCtrl::CTimedProgressCtrl(int total, const char* caption)
+  : m_nTotal(total == 0 ? 2147483647 : total), m_pszCaption(caption), m_pBackend(g_pProgressBackend.load())
+{
+  if (m_pBackend)
+    m_pBackend->Begin(this);
+}
+
+CTimedProgressCtrl::~CTimedProgressCtrl()
+{
+  if (m_pBackend)
+    m_pBackend->End(this);
+}
+
+int CTimedProgressCtrl::Step(int position)
+{
+  m_nPosition = position;
+  return m_pBackend ? m_pBackend->Step(this) : 0;
+}
+
+void StepOrBreak(CTimedProgressCtrl& progress, int position)
+{
+  if (progress.Step(position) == VK_ESCAPE)
+    throw IDS_USER_BREAK;
+}

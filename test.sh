@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Orvo with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test. Installs the Debian packages it needs on first use.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+orvo_install_packages
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON -DORVO_TESTS=ON >/dev/null
+cmake --build build/test -j "$(orvo_jobs)"
+ctest --test-dir build/test --output-on-failure -j "$(orvo_jobs)" --timeout 600
