@@ -45,16 +45,16 @@ void BM_TileFetchInMemory(benchmark::State& state)
   CTiledImage img;
   img.Create(kWidth, kHeight, 24, 0xFFFFFF);
   FillAllTiles(img);
-  std::int64_t bytes = 0;
+  std::int64_t tiles = 0;
   for (auto _ : state)
     for (int i = 0; i < img.GetTileCount(); ++i)
     {
       IMAGETILE* t = img.GetTile(i);
       BYTE* p = img.GetTileData(t);
       benchmark::DoNotOptimize(p[t->nBytes - 1]);
-      bytes += t->nBytes;
+      ++tiles;
     }
-  state.SetBytesProcessed(bytes);
+  state.SetItemsProcessed(tiles);
 }
 BENCHMARK(BM_TileFetchInMemory)->Unit(benchmark::kMillisecond);
 
@@ -78,9 +78,10 @@ void BM_TileFetchSwapping(benchmark::State& state)
   state.SetBytesProcessed(bytes);
   state.counters["swap_writes"] = static_cast<double>(g_tileMemory.GetSwapWrites());
 }
-BENCHMARK(BM_TileFetchSwapping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileFetchSwapping)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reference: the same bytes written and read back sequentially.
+// The reference: the same bytes written over a file and read back
+// sequentially, as the swap file is rewritten in place.
 void BM_SequentialFileWriteRead(benchmark::State& state)
 {
   CTiledImage layout;
@@ -90,10 +91,11 @@ void BM_SequentialFileWriteRead(benchmark::State& state)
   std::vector<BYTE> buffer(tileBytes, 7);
   std::string path = BenchFolder() + "/reference.bin";
   std::int64_t bytes = 0;
+  CFile f;
+  f.Open(path, CFile::modeCreate | CFile::modeReadWrite);
   for (auto _ : state)
   {
-    CFile f;
-    f.Open(path, CFile::modeCreate | CFile::modeReadWrite);
+    f.SeekToBegin();
     for (int i = 0; i < tiles; ++i)
       f.Write(buffer.data(), tileBytes);
     f.SeekToBegin();
@@ -102,8 +104,9 @@ void BM_SequentialFileWriteRead(benchmark::State& state)
     bytes += 2 * static_cast<std::int64_t>(tileBytes) * tiles;
   }
   state.SetBytesProcessed(bytes);
+  f.Close();
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_SequentialFileWriteRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialFileWriteRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
