@@ -2,7 +2,9 @@
 // (the tile memory and its swap file) and shows the empty main window.
 #include "imaging/TileMemory.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemInfo.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,6 +13,10 @@
 int main(int argc, char* argv[])
 {
   QApplication app(argc, argv);
+  // The profile is named after the English title so that changing the
+  // language does not lose the settings.
+  SetProfilePath(ChooseProfilePath(LoadString(IDS_APP_TITLE)));
+  SetStringLanguage(static_cast<int>(GetProfileInt("General", "Language", GetLocaleLanguage())));
   QString title = QString::fromStdString(LoadString(IDS_APP_TITLE));
   try
   {

@@ -1,6 +1,7 @@
 #include "platform/core/SystemInfo.h"
 
 #include <filesystem>
+#include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,4 +22,47 @@ std::string GetTempFolder()
   if (s.empty() || s.back() != '/')
     s += '/';
   return s;
+}
+
+std::string GetProgramFolder()
+{
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string folder = ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
+  if (folder.empty() || folder.back() != '/')
+    folder += '/';
+  return folder;
+}
+
+std::string ChooseProfilePath(const std::string& title)
+{
+  std::string folder = GetProgramFolder();
+  if (::access(folder.c_str(), W_OK) == 0)
+    return folder + title + ".ini";
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path config = xdg && *xdg ? std::filesystem::path(xdg)
+                                 : home && *home ? std::filesystem::path(home) / ".config"
+                                                 : std::filesystem::path(GetTempFolder());
+  config /= "Orvo";
+  std::error_code ec;
+  std::filesystem::create_directories(config, ec);
+  return (config / (title + ".ini")).string();
+}
+
+int GetLocaleLanguage()
+{
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+  {
+    const char* v = std::getenv(name);
+    if (!v || !*v)
+      continue;
+    std::string locale(v);
+    if (locale.rfind("zh_TW", 0) == 0 || locale.rfind("zh_HK", 0) == 0 || locale.rfind("zh_MO", 0) == 0)
+      return 2;
+    if (locale.rfind("zh", 0) == 0)
+      return 1;
+    return 0;
+  }
+  return 0;
 }
