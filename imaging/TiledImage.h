@@ -70,6 +70,7 @@ struct IMAGEPREVIEW
 // A caller-owned read window over an image (see the pixel-cache operations).
 struct PIXELCACHE
 {
+  std::unique_ptr<BYTE[]> buffer; // the window's storage; pBits points into it
   BYTE* pBits = nullptr;
   int width = 0;
   int height = 0;
@@ -154,18 +155,80 @@ public:
   // The blank byte of a tile that was never written: 0 for 1-bit, else 0xFF.
   BYTE GetBlankByte() const { return m_nBits == 1 ? 0x00 : 0xFF; }
 
-  // Plain row spans in byte buffers (one byte per 1-bit or 8-bit pixel, three
-  // per 24-bit pixel) or packed bits. The part of a span outside the image is
-  // skipped, with the buffer position following, so a bad span never reaches
-  // memory outside a tile or the buffer.
-  void ReadRowSpan(BYTE* dst, int y, int x, int count);
+  // Pixel values: a raw 24-bit value is blue + green x 256 + red x 65536; a
+  // colour value is a COLORREF (red low) for 24-bit images and the raw value
+  // (index, or 0/1) otherwise. Byte buffers hold one byte per 1-bit or 8-bit
+  // pixel (readers give 0 or 1, writers take non-zero as 1) or three bytes
+  // (blue, green, red); bit buffers are packed, most significant bit first.
+  //
+  // Plain operations address the image's own pixels. The part of a span or a
+  // point outside the image is skipped, with the buffer position following,
+  // so a bad coordinate never reaches memory outside a tile or the buffer.
+
+  // Single pixels.
+  void GetPixelRaw(DWORD* out, int x, int y);
+  void SetPixelRaw(DWORD value, int x, int y);
+  void GetPixelColor(DWORD* out, int x, int y);
+  // Through the repeat: 0 done, -1 outside.
+  int GetPixel(int x, int y, DWORD* out);
+  int SetPixel(int x, int y, DWORD value);
+  int GetPixelRawRepeat(int x, int y, DWORD* out);
+  int SetPixelRawRepeat(int x, int y, DWORD value);
+
+  // Row spans.
   void WriteRowSpan(const BYTE* src, int y, int x, int count);
-  void ReadRowSpanBits(BYTE* bits, int y, int x, int count);
+  void WriteRowSpanStrided(const BYTE* src, int y, int x, int count, int step);
+  void ReadRowSpan(BYTE* dst, int y, int x, int count);
   void WriteRowSpanBits(const BYTE* bits, int y, int x, int count);
-  void ReadRow(BYTE* dst, int y) { ReadRowSpan(dst, y, 0, m_nWidth); }
+  void WriteRowSpanBitsStrided(BYTE* bits, int y, int x, int count, int step);
+  void ReadRowSpanBits(BYTE* bits, int y, int x, int count);
+  void FillRowSpan(DWORD value, int y, int x, int count);
+  // Column spans.
+  void WriteColumnSpan(const BYTE* src, int x, int y, int count);
+  void ReadColumnSpan(BYTE* dst, int x, int y, int count);
+  void ReadColumnSpanBits(BYTE* bits, int x, int y, int count);
+  void FillColumnSpan(DWORD value, int x, int y, int count);
+  // Whole rows and columns.
   void WriteRow(const BYTE* src, int y) { WriteRowSpan(src, y, 0, m_nWidth); }
-  void ReadRowBits(BYTE* bits, int y) { ReadRowSpanBits(bits, y, 0, m_nWidth); }
+  void WriteRowStrided(const BYTE* src, int y, int step) { WriteRowSpanStrided(src, y, 0, m_nWidth, step); }
+  void ReadRow(BYTE* dst, int y) { ReadRowSpan(dst, y, 0, m_nWidth); }
   void WriteRowBits(const BYTE* bits, int y) { WriteRowSpanBits(bits, y, 0, m_nWidth); }
+  void WriteRowBitsStrided(BYTE* bits, int y, int step) { WriteRowSpanBitsStrided(bits, y, 0, m_nWidth, step); }
+  void ReadRowBits(BYTE* bits, int y) { ReadRowSpanBits(bits, y, 0, m_nWidth); }
+  void WriteColumn(const BYTE* src, int x) { WriteColumnSpan(src, x, 0, m_nHeight); }
+  void ReadColumn(BYTE* dst, int x) { ReadColumnSpan(dst, x, 0, m_nHeight); }
+  void ReadColumnBits(BYTE* bits, int x) { ReadColumnSpanBits(bits, x, 0, m_nHeight); }
+
+  // Repeat-aware spans and rectangles, in the plane of the repeat.
+  void ClipRowToRepeat(int* x, int y, int* count);
+  int ClipRectToRepeat(int* x, int* y, int* w, int* h);
+  void ReadRowRepeat(int x, int y, int count, BYTE* dst);
+  void WriteRowRepeat(int x, int y, int count, BYTE* src); // src is scratch: reversed pieces stay reversed
+  void GetRow(int x, int y, int count, BYTE* dst, DWORD fill);
+  void GetRowClipped(int* x, int y, int* count, BYTE* dst);
+  void PutRow(int x, int y, int count, BYTE* src);
+  void GetRect(int x, int y, int w, int h, BYTE* dst, DWORD fill);
+  void GetRectClipped(int* x, int* y, int* w, int* h, BYTE* dst);
+  void PutRect(int x, int y, int w, int h, BYTE* src);
+  void ReadRectRepeat(int x, int y, int w, int h, BYTE* dst);
+  void FillRowRepeat(int x, int y, int count, DWORD value);
+  void FillRectRepeat(int x, int y, int w, int h, DWORD value);
+
+  // The pixel cache: a caller-owned read window for scattered reads nearby.
+  BYTE* AttachPixelCache(int width, int height, PIXELCACHE* cache);
+  void LoadPixelCache(RECT rect);
+  int GetPixelCached(DWORD* out, int x, int y);
+  int GetPixelCachedLoad(DWORD* out, int x, int y);
+
+  // The repeat: maps a point of the plane to the image pixel it shows and
+  // returns the orientation code (0 right, 1 left, 2 down a column, 3 up a
+  // column, 4 outside).
+  int MapRepeat(int* x, int* y);
+  // The repeat unit's extent: {0, 0, width, height}, or an unbounded rectangle
+  // for the plane-filling types.
+  RECT GetRepeatExtent() const;
+
+  int GetBytesPerPixel() const { return m_nBits == 24 ? 3 : 1; }
 
   // The bookkeeping of every pixel write into a tile.
   void MarkTileWritten(IMAGETILE* tile);

@@ -1,34 +1,51 @@
-// Plain row spans of CTiledImage: the tile walk every pixel operation shares,
-// and the bookkeeping of a write (modified flag, tile flags, preview).
+// Plain pixel, row and column access of CTiledImage: the tile walk every pixel
+// operation shares, and the bookkeeping of a write (modified flag, tile flags,
+// preview). Plain operations address the image's own pixels; whatever part of
+// a span lies outside the image is skipped.
 #include "imaging/BitOps.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Clips a row span to the image. Returns false when nothing is left; skip is
 // the number of pixels cut from the span's start, so the caller's buffer
 // offset moves with it.
-bool ClipSpan(const CTiledImage& img, int y, int& x, int& count, int& skip)
+bool ClipSpan(int length, int& pos, int& count, int& skip)
 {
   skip = 0;
-  if (y < 0 || y >= img.m_nHeight || count <= 0 || !img.m_bTilesAllocated)
+  if (count <= 0)
     return false;
-  if (x < 0)
+  if (pos < 0)
   {
-    skip = -x;
-    if (static_cast<long long>(count) <= skip)
+    if (static_cast<long long>(count) <= -static_cast<long long>(pos))
       return false;
+    skip = -pos;
     count -= skip;
-    x = 0;
+    pos = 0;
   }
-  if (x >= img.m_nWidth)
+  if (pos >= length)
     return false;
-  count = std::min(count, img.m_nWidth - x);
+  count = std::min(count, length - pos);
   return true;
+}
+
+bool ClipRowSpan(const CTiledImage& img, int y, int& x, int& count, int& skip)
+{
+  if (y < 0 || y >= img.m_nHeight || !img.m_bTilesAllocated)
+    return false;
+  return ClipSpan(img.m_nWidth, x, count, skip);
+}
+
+bool ClipColumnSpan(const CTiledImage& img, int x, int& y, int& count, int& skip)
+{
+  if (x < 0 || x >= img.m_nWidth || !img.m_bTilesAllocated)
+    return false;
+  return ClipSpan(img.m_nHeight, y, count, skip);
 }
 
 // Calls store(previewPixel, i) for every preview pixel that samples pixel i of
@@ -54,6 +71,81 @@ void ForEachPreviewSample(const CTiledImage& img, int y, int x, int count, Store
   }
 }
 
+// Walks a clipped row span tile by tile: piece(tile, tileRow, tileX, done, n)
+// gets the tile's row bytes of image row y, the span's first column within
+// the tile, the pixels done before this piece and its length. The tile is
+// fetched right before its piece.
+template <class Piece>
+void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece)
+{
+  int done = 0;
+  while (done < count)
+  {
+    IMAGETILE* t = img.TileAt(x + done, y);
+    int tx = x + done - t->x;
+    int n = std::min(count - done, t->width - tx);
+    BYTE* row = img.GetTileData(t) + static_cast<std::size_t>((y - t->y) / img.m_nInterleave) * t->stride;
+    piece(t, row, tx, done, n);
+    done += n;
+  }
+}
+
+// Walks a clipped column span: pixel(tile, pixelPtrRow, tileX, i) for each
+// pixel i of the span, going down the tile rows of each band in turn so that
+// every tile is fetched once per span.
+template <class Pixel>
+void ForEachColumnPixel(CTiledImage& img, int x, int y, int count, Pixel pixel)
+{
+  const int il = img.m_nInterleave;
+  const int band = il * img.m_nTileHeight;
+  const int end = y + count - 1;
+  const int column = x / img.m_nTileWidth;
+  for (int bandTop = y - y % band; bandTop <= end; bandTop += band)
+  {
+    for (int k = 0; k < il; ++k)
+    {
+      int tileRow = (bandTop / band) * il + k;
+      if (tileRow >= img.m_nTileRows)
+        break;
+      IMAGETILE* t = img.GetTile(tileRow * img.m_nTilesX + column);
+      // The tile's rows are t->y, t->y + il, ...; take those within y..end.
+      int first = y > t->y ? (y - t->y + il - 1) / il : 0;
+      int last = std::min(t->rows - 1, (end - t->y) / il);
+      if (end < t->y || first > last)
+        continue;
+      BYTE* data = img.GetTileData(t);
+      int tx = x - t->x;
+      for (int r = first; r <= last; ++r)
+        pixel(t, data + static_cast<std::size_t>(r) * t->stride, tx, t->y + r * il - y);
+    }
+  }
+}
+
+// Sets or clears bit k of a packed row.
+inline void PutBit(BYTE* row, int k, bool set)
+{
+  BYTE mask = static_cast<BYTE>(0x80 >> (k & 7));
+  row[k >> 3] = set ? row[k >> 3] | mask : row[k >> 3] & ~mask;
+}
+
+inline DWORD RawFromBytes(const BYTE* p)
+{
+  return p[0] | (p[1] << 8) | (p[2] << 16);
+}
+
+inline void BytesFromRaw(BYTE* p, DWORD v)
+{
+  p[0] = static_cast<BYTE>(v);
+  p[1] = static_cast<BYTE>(v >> 8);
+  p[2] = static_cast<BYTE>(v >> 16);
+}
+
+// A COLORREF and a raw 24-bit value differ in the order of their outer bytes.
+inline DWORD SwapRedBlue(DWORD v)
+{
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
 } // namespace
 
 IMAGETILE* CTiledImage::TileAt(int x, int y)
@@ -71,97 +163,281 @@ void CTiledImage::MarkTileWritten(IMAGETILE* tile)
 
 void CTiledImage::UpdatePreview(int y, int x, int count, const BYTE* src)
 {
-  int bpp = m_nBits == 24 ? 3 : 1;
+  int bpp = GetBytesPerPixel();
   ForEachPreviewSample(*this, y, x, count, [&](BYTE* px, std::int64_t i) { std::memcpy(px, src + i * bpp, bpp); });
 }
+
+// Single pixels.
+
+void CTiledImage::GetPixelRaw(DWORD* out, int x, int y)
+{
+  *out = 0;
+  BYTE px[3];
+  int skip, count = 1;
+  if (!ClipRowSpan(*this, y, x, count, skip))
+    return;
+  ReadRowSpan(px, y, x, 1);
+  *out = m_nBits == 24 ? RawFromBytes(px) : px[0];
+}
+
+void CTiledImage::SetPixelRaw(DWORD value, int x, int y)
+{
+  BYTE px[3];
+  if (m_nBits == 24)
+    BytesFromRaw(px, value);
+  else
+    px[0] = static_cast<BYTE>(m_nBits == 1 ? value != 0 : value);
+  WriteRowSpan(px, y, x, 1);
+}
+
+void CTiledImage::GetPixelColor(DWORD* out, int x, int y)
+{
+  DWORD raw;
+  GetPixelRaw(&raw, x, y);
+  if (m_nBits == 24)
+    *out = raw;
+  else
+  {
+    const RGBQUAD& q = m_pPalette[raw & 0xFF];
+    *out = q.rgbBlue | (q.rgbGreen << 8) | (q.rgbRed << 16) | (static_cast<DWORD>(q.rgbReserved) << 24);
+  }
+}
+
+int CTiledImage::GetPixelRawRepeat(int x, int y, DWORD* out)
+{
+  if (MapRepeat(&x, &y) == 4)
+    return -1;
+  GetPixelRaw(out, x, y);
+  return 0;
+}
+
+int CTiledImage::SetPixelRawRepeat(int x, int y, DWORD value)
+{
+  if (MapRepeat(&x, &y) == 4)
+    return -1;
+  SetPixelRaw(value, x, y);
+  return 0;
+}
+
+int CTiledImage::GetPixel(int x, int y, DWORD* out)
+{
+  if (GetPixelRawRepeat(x, y, out) != 0)
+    return -1;
+  if (m_nBits == 24)
+    *out = SwapRedBlue(*out);
+  return 0;
+}
+
+int CTiledImage::SetPixel(int x, int y, DWORD value)
+{
+  return SetPixelRawRepeat(x, y, m_nBits == 24 ? SwapRedBlue(value) : value);
+}
+
+// Row spans.
 
 void CTiledImage::ReadRowSpan(BYTE* dst, int y, int x, int count)
 {
   int skip;
-  if (!ClipSpan(*this, y, x, count, skip))
+  if (!ClipRowSpan(*this, y, x, count, skip))
     return;
-  int bpp = m_nBits == 24 ? 3 : 1;
+  int bpp = GetBytesPerPixel();
   dst += static_cast<std::size_t>(skip) * bpp;
-  while (count > 0)
-  {
-    IMAGETILE* t = TileAt(x, y);
-    int n = std::min(count, t->x + t->width - x);
-    const BYTE* row = GetTileData(t) + static_cast<std::size_t>((y - t->y) / m_nInterleave) * t->stride;
+  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE*, BYTE* row, int tx, int done, int n) {
     if (m_nBits == 1)
-      UnpackBitsToBytes(dst, row + (x - t->x) / 8, (x - t->x) % 8, n);
+      UnpackBitsToBytes(dst + done, row + tx / 8, tx % 8, n);
     else
-      std::memcpy(dst, row + static_cast<std::size_t>(x - t->x) * bpp, static_cast<std::size_t>(n) * bpp);
-    dst += static_cast<std::size_t>(n) * bpp;
-    x += n;
-    count -= n;
-  }
+      std::memcpy(dst + static_cast<std::size_t>(done) * bpp, row + static_cast<std::size_t>(tx) * bpp,
+                  static_cast<std::size_t>(n) * bpp);
+  });
 }
 
 void CTiledImage::WriteRowSpan(const BYTE* src, int y, int x, int count)
 {
   int skip;
-  if (!ClipSpan(*this, y, x, count, skip))
+  if (!ClipRowSpan(*this, y, x, count, skip))
     return;
-  int bpp = m_nBits == 24 ? 3 : 1;
+  int bpp = GetBytesPerPixel();
   src += static_cast<std::size_t>(skip) * bpp;
   UpdatePreview(y, x, count, src);
-  while (count > 0)
-  {
-    IMAGETILE* t = TileAt(x, y);
-    int n = std::min(count, t->x + t->width - x);
-    BYTE* row = GetTileData(t) + static_cast<std::size_t>((y - t->y) / m_nInterleave) * t->stride;
+  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int done, int n) {
     if (m_nBits == 1)
-      PackBytesToBits(row + (x - t->x) / 8, src, (x - t->x) % 8, n);
+      PackBytesToBits(row + tx / 8, src + done, tx % 8, n);
     else
-      std::memcpy(row + static_cast<std::size_t>(x - t->x) * bpp, src, static_cast<std::size_t>(n) * bpp);
+      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, src + static_cast<std::size_t>(done) * bpp,
+                  static_cast<std::size_t>(n) * bpp);
     MarkTileWritten(t);
-    src += static_cast<std::size_t>(n) * bpp;
-    x += n;
-    count -= n;
-  }
+  });
+}
+
+void CTiledImage::WriteRowSpanStrided(const BYTE* src, int y, int x, int count, int step)
+{
+  int skip;
+  if (step < 1 || !ClipRowSpan(*this, y, x, count, skip))
+    return;
+  int bpp = GetBytesPerPixel();
+  const std::size_t pitch = static_cast<std::size_t>(step) * bpp;
+  src += skip * pitch;
+  ForEachPreviewSample(*this, y, x, count, [&](BYTE* px, std::int64_t i) { std::memcpy(px, src + i * pitch, bpp); });
+  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int done, int n) {
+    const BYTE* s = src + done * pitch;
+    if (m_nBits == 1)
+    {
+      for (int i = 0; i < n; ++i, s += pitch)
+        PutBit(row, tx + i, *s != 0);
+    }
+    else
+    {
+      BYTE* d = row + static_cast<std::size_t>(tx) * bpp;
+      for (int i = 0; i < n; ++i, s += pitch, d += bpp)
+        std::memcpy(d, s, bpp);
+    }
+    MarkTileWritten(t);
+  });
 }
 
 void CTiledImage::ReadRowSpanBits(BYTE* bits, int y, int x, int count)
 {
-  if (m_nBits != 1)
-    return;
   int skip;
-  if (!ClipSpan(*this, y, x, count, skip))
+  if (m_nBits != 1 || !ClipRowSpan(*this, y, x, count, skip))
     return;
-  int dstBit = skip;
-  while (count > 0)
-  {
-    IMAGETILE* t = TileAt(x, y);
-    int n = std::min(count, t->x + t->width - x);
-    const BYTE* row = GetTileData(t) + static_cast<std::size_t>((y - t->y) / m_nInterleave) * t->stride;
-    CopyBits(bits + dstBit / 8, row + (x - t->x) / 8, dstBit % 8, (x - t->x) % 8, n);
-    dstBit += n;
-    x += n;
-    count -= n;
-  }
+  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE*, BYTE* row, int tx, int done, int n) {
+    int dstBit = skip + done;
+    CopyBits(bits + dstBit / 8, row + tx / 8, dstBit % 8, tx % 8, n);
+  });
 }
 
 void CTiledImage::WriteRowSpanBits(const BYTE* bits, int y, int x, int count)
 {
-  if (m_nBits != 1)
-    return;
   int skip;
-  if (!ClipSpan(*this, y, x, count, skip))
+  if (m_nBits != 1 || !ClipRowSpan(*this, y, x, count, skip))
     return;
-  int srcBit = skip;
   ForEachPreviewSample(*this, y, x, count, [&](BYTE* px, std::int64_t i) {
-    std::int64_t k = srcBit + i;
+    std::int64_t k = skip + i;
     *px = (bits[k >> 3] >> (7 - (k & 7))) & 1;
   });
-  while (count > 0)
-  {
-    IMAGETILE* t = TileAt(x, y);
-    int n = std::min(count, t->x + t->width - x);
-    BYTE* row = GetTileData(t) + static_cast<std::size_t>((y - t->y) / m_nInterleave) * t->stride;
-    CopyBits(row + (x - t->x) / 8, bits + srcBit / 8, (x - t->x) % 8, srcBit % 8, n);
+  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int done, int n) {
+    int srcBit = skip + done;
+    CopyBits(row + tx / 8, bits + srcBit / 8, tx % 8, srcBit % 8, n);
     MarkTileWritten(t);
-    srcBit += n;
-    x += n;
-    count -= n;
-  }
+  });
+}
+
+void CTiledImage::WriteRowSpanBitsStrided(BYTE* bits, int y, int x, int count, int step)
+{
+  if (m_nBits != 1 || count <= 0 || step < 1)
+    return;
+  // The bits come every step-th byte: compact them in place first.
+  int bytes = ((count + 31) / 32) * 4;
+  for (int i = 1; i < bytes; ++i)
+    bits[i] = bits[static_cast<std::size_t>(i) * step];
+  WriteRowSpanBits(bits, y, x, count);
+}
+
+void CTiledImage::FillRowSpan(DWORD value, int y, int x, int count)
+{
+  int skip;
+  if (!ClipRowSpan(*this, y, x, count, skip))
+    return;
+  BYTE px[3];
+  BytesFromRaw(px, value);
+  if (m_nBits == 1)
+    px[0] = value != 0;
+  int bpp = GetBytesPerPixel();
+  ForEachPreviewSample(*this, y, x, count, [&](BYTE* p, std::int64_t) { std::memcpy(p, px, bpp); });
+  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int, int n) {
+    if (m_nBits == 1)
+    {
+      if (px[0])
+        SetBits(row + tx / 8, tx % 8, n);
+      else
+        ClearBits(row + tx / 8, tx % 8, n);
+    }
+    else if (m_nBits == 8)
+      std::memset(row + tx, px[0], n);
+    else
+    {
+      // The first pixel, then doubling copies of what is already filled.
+      BYTE* d = row + static_cast<std::size_t>(tx) * 3;
+      std::size_t total = static_cast<std::size_t>(n) * 3;
+      std::memcpy(d, px, 3);
+      for (std::size_t filled = 3; filled < total;)
+      {
+        std::size_t c = std::min(filled, total - filled);
+        std::memcpy(d + filled, d, c);
+        filled += c;
+      }
+    }
+    MarkTileWritten(t);
+  });
+}
+
+// Column spans.
+
+void CTiledImage::ReadColumnSpan(BYTE* dst, int x, int y, int count)
+{
+  int skip;
+  if (!ClipColumnSpan(*this, x, y, count, skip))
+    return;
+  int bpp = GetBytesPerPixel();
+  dst += static_cast<std::size_t>(skip) * bpp;
+  ForEachColumnPixel(*this, x, y, count, [&](IMAGETILE*, const BYTE* row, int tx, int i) {
+    if (m_nBits == 1)
+      dst[i] = (row[tx >> 3] >> (7 - (tx & 7))) & 1;
+    else
+      std::memcpy(dst + static_cast<std::size_t>(i) * bpp, row + static_cast<std::size_t>(tx) * bpp, bpp);
+  });
+}
+
+void CTiledImage::ReadColumnSpanBits(BYTE* bits, int x, int y, int count)
+{
+  if (m_nBits != 1 || count <= 0)
+    return;
+  // The buffer's bits past the span's end stay 0 in the last byte.
+  std::memset(bits, 0, (static_cast<std::size_t>(count) + 7) / 8);
+  int skip;
+  if (!ClipColumnSpan(*this, x, y, count, skip))
+    return;
+  ForEachColumnPixel(*this, x, y, count, [&](IMAGETILE*, const BYTE* row, int tx, int i) {
+    int k = skip + i;
+    if ((row[tx >> 3] >> (7 - (tx & 7))) & 1)
+      bits[k >> 3] |= static_cast<BYTE>(0x80 >> (k & 7));
+  });
+}
+
+void CTiledImage::WriteColumnSpan(const BYTE* src, int x, int y, int count)
+{
+  int skip;
+  if (!ClipColumnSpan(*this, x, y, count, skip))
+    return;
+  int bpp = GetBytesPerPixel();
+  src += static_cast<std::size_t>(skip) * bpp;
+  ForEachColumnPixel(*this, x, y, count, [&](IMAGETILE* t, BYTE* row, int tx, int i) {
+    const BYTE* s = src + static_cast<std::size_t>(i) * bpp;
+    if (m_nBits == 1)
+      PutBit(row, tx, *s != 0);
+    else
+      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, s, bpp);
+    MarkTileWritten(t);
+    UpdatePreview(y + i, x, 1, s);
+  });
+}
+
+void CTiledImage::FillColumnSpan(DWORD value, int x, int y, int count)
+{
+  int skip;
+  if (!ClipColumnSpan(*this, x, y, count, skip))
+    return;
+  BYTE px[3];
+  BytesFromRaw(px, value);
+  if (m_nBits == 1)
+    px[0] = value != 0;
+  int bpp = GetBytesPerPixel();
+  ForEachColumnPixel(*this, x, y, count, [&](IMAGETILE* t, BYTE* row, int tx, int i) {
+    if (m_nBits == 1)
+      PutBit(row, tx, px[0] != 0);
+    else
+      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, px, bpp);
+    MarkTileWritten(t);
+    UpdatePreview(y + i, x, 1, px);
+  });
 }

@@ -4,6 +4,7 @@ ORVO_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
+  libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2
 )
 
 orvo_install_packages() {
