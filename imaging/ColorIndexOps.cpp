@@ -121,6 +121,8 @@ void ChangeColorRegion(CTiledImage* image, const BYTE* colors, int ncolors, BYTE
   if (!image || image->m_nBits != 8 || !image->m_bTilesAllocated || image->m_nWidth <= 0 || image->m_nHeight <= 0)
     return;
   const ColorSet listed = MakeColorSet(colors, ncolors);
+  if (std::none_of(listed.begin(), listed.end(), [](bool b) { return b; }))
+    return;
   const int W = image->m_nWidth;
   const int H = image->m_nHeight;
   const std::size_t span = static_cast<std::size_t>(W) + 2;
@@ -154,7 +156,6 @@ void ChangeColorRegion(CTiledImage* image, const BYTE* colors, int ncolors, BYTE
       row[W + 1] = right[y];
     };
     readRow(0, next);
-    saved.AllocateTiles(W, H, 8, 4, 0, 0);
 
     for (int y = 0; y < H; ++y)
     {
@@ -195,6 +196,8 @@ void ChangeColorRegion(CTiledImage* image, const BYTE* colors, int ncolors, BYTE
         continue;
       // Only the changed span is written, so unchanged tiles stay clean.
       const int count = last - first + 1;
+      if (!saved.m_bTilesAllocated)
+        saved.AllocateTiles(W, H, 8, 4, 0, 0);
       saved.WriteRowSpan(cur.data() + 1 + first, y, first, count);
       changed.push_back({y, first, count});
       image->WriteRowSpan(out.data() + first, y, first, count);
