@@ -486,7 +486,7 @@ void CTiledImage::CopyPixelsFrom(const CTiledImage* src, BOOL progress)
   // Reading fetches tiles, which reorders the source's place in the LRU ring
   // but changes nothing the caller can see.
   CTiledImage* source = const_cast<CTiledImage*>(src);
-  std::vector<BYTE> row(static_cast<std::size_t>(m_nBits == 1 ? GetRowBytes() : GetRowBytes()));
+  std::vector<BYTE> row(static_cast<std::size_t>(GetRowBytes()));
   std::unique_ptr<CTimedProgressCtrl> bar;
   if (progress)
     bar = std::make_unique<CTimedProgressCtrl>(m_nHeight, " ");
