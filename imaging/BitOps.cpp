@@ -315,8 +315,8 @@ void ShrinkBits(BYTE* dst, const BYTE* src, int factor, int nbits)
     for (int q = 0; q < factor; ++q)
     {
       std::size_t i = j * factor + q;
-      unsigned piece = i < inBytes ? table[src[i]] : 0;
-      out |= piece << (8 - part * (q + 1));
+      unsigned picked = i < inBytes ? table[src[i]] : 0;
+      out |= picked << (8 - part * (q + 1));
     }
     if (j == outBytes - 1 && (outBits & 7))
       out &= TopMask(static_cast<int>(outBits & 7));

@@ -9,6 +9,16 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a few hundred bytes while parsing its configuration, once
+// per process, out of reach of any call of ours; without this every program
+// that looks up a font fails the sanitizer build's leak check.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 // Large enough for any mark or label; bounds the bitmaps a bad size could ask for.
