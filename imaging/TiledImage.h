@@ -230,6 +230,13 @@ public:
 
   int GetBytesPerPixel() const { return m_nBits == 24 ? 3 : 1; }
 
+  // Rendering, scaled, into a device-independent bitmap or another image
+  // (Render.h); 0 on success.
+  int RenderToDib(const BITMAPINFOHEADER* hdr, BYTE* bits, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                  int sh, int repeatType, int mode);
+  int RenderToImage(CTiledImage* dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, int repeatType,
+                    int mode);
+
   // The bookkeeping of every pixel write into a tile.
   void MarkTileWritten(IMAGETILE* tile);
   // Stores written pixels of row y, columns x .. x + count - 1, into the
