@@ -8,6 +8,29 @@
 #include "platform/core/Types.h"
 
 #include <memory>
+#include <string>
+
+class CTiledImage;
+
+// The selection of the active view's design document, as the painting
+// primitives see it. The design document provides it; tests use a double.
+struct SELECTIONSTATE
+{
+  // Left and top inclusive, right and bottom exclusive, image coordinates.
+  RECT m_rcSelection = {0, 0, 0, 0};
+  // 8-bit mask covering m_rcSelection: 0 selected, 255 not selected, values
+  // between partly selected. Null when the document has no mask.
+  CTiledImage* m_pSelectionMask = nullptr;
+};
+
+class CSelectionSource
+{
+public:
+  virtual ~CSelectionSource() = default;
+  // The selection of the active view's document, or null when no design
+  // document is active (the span painters then paint nothing).
+  virtual const SELECTIONSTATE* GetActiveSelection() = 0;
+};
 
 class CAppState
 {
@@ -32,6 +55,13 @@ public:
   int m_nPenWidth = 1;
   int m_nPenOpacity = 100;
   BOOL m_bSquareTip = FALSE;
+
+  // Folder of the program file, without a trailing separator.
+  std::string m_szAppDir;
+
+  // Where the painting primitives find the active document's selection; null
+  // means no design document is active. Not owned.
+  CSelectionSource* m_pSelectionSource = nullptr;
 
 private:
   std::unique_ptr<BYTE[]> m_screenBuf;
