@@ -128,16 +128,18 @@ inline void PutBit(BYTE* row, int k, bool set)
   row[k >> 3] = set ? row[k >> 3] | mask : row[k >> 3] & ~mask;
 }
 
+// A raw value as the bytes a pixel stores: one byte (0 or 1 for 1-bit
+// images), or blue, green, red.
+inline void StoredPixel(int bits, DWORD value, BYTE* px)
+{
+  px[0] = static_cast<BYTE>(bits == 1 ? value != 0 : value);
+  px[1] = static_cast<BYTE>(value >> 8);
+  px[2] = static_cast<BYTE>(value >> 16);
+}
+
 inline DWORD RawFromBytes(const BYTE* p)
 {
   return p[0] | (p[1] << 8) | (p[2] << 16);
-}
-
-inline void BytesFromRaw(BYTE* p, DWORD v)
-{
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
-  p[2] = static_cast<BYTE>(v >> 16);
 }
 
 // A COLORREF and a raw 24-bit value differ in the order of their outer bytes.
@@ -183,10 +185,7 @@ void CTiledImage::GetPixelRaw(DWORD* out, int x, int y)
 void CTiledImage::SetPixelRaw(DWORD value, int x, int y)
 {
   BYTE px[3];
-  if (m_nBits == 24)
-    BytesFromRaw(px, value);
-  else
-    px[0] = static_cast<BYTE>(m_nBits == 1 ? value != 0 : value);
+  StoredPixel(m_nBits, value, px);
   WriteRowSpan(px, y, x, 1);
 }
 
@@ -339,9 +338,7 @@ void CTiledImage::FillRowSpan(DWORD value, int y, int x, int count)
   if (!ClipRowSpan(*this, y, x, count, skip))
     return;
   BYTE px[3];
-  BytesFromRaw(px, value);
-  if (m_nBits == 1)
-    px[0] = value != 0;
+  StoredPixel(m_nBits, value, px);
   int bpp = GetBytesPerPixel();
   ForEachPreviewSample(*this, y, x, count, [&](BYTE* p, std::int64_t) { std::memcpy(p, px, bpp); });
   ForEachRowPiece(*this, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int, int n) {
@@ -404,22 +401,35 @@ void CTiledImage::ReadColumnSpanBits(BYTE* bits, int x, int y, int count)
   });
 }
 
+namespace {
+
+// Writes a clipped column span pixel by pixel; source(i) gives the bytes of
+// pixel i as a byte buffer holds them.
+template <class Source>
+void WriteColumnPixels(CTiledImage& img, int x, int y, int count, Source source)
+{
+  const int bpp = img.GetBytesPerPixel();
+  ForEachColumnPixel(img, x, y, count, [&](IMAGETILE* t, BYTE* row, int tx, int i) {
+    const BYTE* s = source(i);
+    if (img.m_nBits == 1)
+      PutBit(row, tx, *s != 0);
+    else
+      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, s, bpp);
+    img.MarkTileWritten(t);
+    img.UpdatePreview(y + i, x, 1, s);
+  });
+}
+
+} // namespace
+
 void CTiledImage::WriteColumnSpan(const BYTE* src, int x, int y, int count)
 {
   int skip;
   if (!ClipColumnSpan(*this, x, y, count, skip))
     return;
-  int bpp = GetBytesPerPixel();
+  const int bpp = GetBytesPerPixel();
   src += static_cast<std::size_t>(skip) * bpp;
-  ForEachColumnPixel(*this, x, y, count, [&](IMAGETILE* t, BYTE* row, int tx, int i) {
-    const BYTE* s = src + static_cast<std::size_t>(i) * bpp;
-    if (m_nBits == 1)
-      PutBit(row, tx, *s != 0);
-    else
-      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, s, bpp);
-    MarkTileWritten(t);
-    UpdatePreview(y + i, x, 1, s);
-  });
+  WriteColumnPixels(*this, x, y, count, [&](int i) { return src + static_cast<std::size_t>(i) * bpp; });
 }
 
 void CTiledImage::FillColumnSpan(DWORD value, int x, int y, int count)
@@ -428,16 +438,6 @@ void CTiledImage::FillColumnSpan(DWORD value, int x, int y, int count)
   if (!ClipColumnSpan(*this, x, y, count, skip))
     return;
   BYTE px[3];
-  BytesFromRaw(px, value);
-  if (m_nBits == 1)
-    px[0] = value != 0;
-  int bpp = GetBytesPerPixel();
-  ForEachColumnPixel(*this, x, y, count, [&](IMAGETILE* t, BYTE* row, int tx, int i) {
-    if (m_nBits == 1)
-      PutBit(row, tx, px[0] != 0);
-    else
-      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, px, bpp);
-    MarkTileWritten(t);
-    UpdatePreview(y + i, x, 1, px);
-  });
+  StoredPixel(m_nBits, value, px);
+  WriteColumnPixels(*this, x, y, count, [&](int) { return px; });
 }
