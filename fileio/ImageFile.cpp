@@ -1,0 +1,303 @@
+// CImageFile: object life, the open file and its I/O buffer.
+#include "fileio/ImageFile.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/StringIds.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Temporary names beside the target: unique within the process by the
+// counter, between processes by the random part.
+std::string MakeTempName(const std::string& target)
+{
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  return target + ".~" + std::to_string(salt) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+int CauseOf(const std::error_code& ec)
+{
+  return CFileException::ErrnoToCause(ec.value());
+}
+
+} // namespace
+
+CImageFile::CImageFile()
+{
+  ClearLayerExtras();
+}
+
+CImageFile::~CImageFile()
+{
+  try
+  {
+    Close();
+  }
+  catch (...)
+  {
+    // A file written in place could not take its last bytes; nothing is left
+    // to tell.
+  }
+}
+
+void CImageFile::Close()
+{
+  // Bytes for a file written in place go out; a temporary file that was
+  // never committed is dropped instead.
+  if (m_bWritePending && m_strTempPath.empty() && m_file.IsOpen())
+    FlushBuffer();
+  m_file.Close();
+  if (!m_strTempPath.empty())
+  {
+    // An unfinished write: the target keeps its old content.
+    std::error_code ec;
+    fs::remove(m_strTempPath, ec);
+    m_strTempPath.clear();
+  }
+  m_nBufPos = m_nBufFill = 0;
+  m_bWritePending = false;
+  m_nMode = 0;
+}
+
+void CImageFile::FreeBuffers()
+{
+  // The open file's position must be the logical one once the buffer goes.
+  if (m_bWritePending)
+    FlushBuffer();
+  else if (m_nBufPos != m_nBufFill && m_file.IsOpen())
+    Seek(0, CFile::current);
+  m_ioBuffer.Release();
+  m_nBufPos = m_nBufFill = 0;
+  m_pPalette.reset();
+  std::vector<BYTE>().swap(m_rowBuffer);
+  std::vector<BYTE>().swap(m_decodeBuffer);
+  for (auto& runs : m_pMaskRuns)
+    runs.reset();
+  m_LayerSettings.nMaskRuns[0] = m_LayerSettings.nMaskRuns[1] = 0;
+  m_pThumbnail.reset();
+  m_nThumbnailBytes = 0;
+}
+
+void CImageFile::EnsureBuffer()
+{
+  m_ioBuffer.Allocate(IMAGEFILE_IO_BUFFER_SIZE);
+}
+
+void CImageFile::OpenHandle(const std::string& path, UINT flags)
+{
+  if (flags & CFile::modeCreate)
+  {
+    CreateForWrite(path, (flags & CFile::modeReadWrite) != 0);
+    return;
+  }
+  Close();
+  CFileException error;
+  if (!m_file.Open(path, flags & (CFile::modeWrite | CFile::modeReadWrite), &error))
+    throw error;
+  m_strPath = path;
+  m_nFileSize = m_file.GetLength();
+  EnsureBuffer();
+}
+
+void CImageFile::CreateForWrite(const std::string& path, bool readBack)
+{
+  Close();
+  // Write beside the file a link points to, so that the rename replaces the
+  // file and keeps the link.
+  std::string target = path;
+  std::error_code ec;
+  if (fs::is_symlink(path, ec))
+  {
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec)
+      target = resolved.string();
+  }
+  std::string temp = MakeTempName(target);
+  CFileException error;
+  if (!m_file.Open(temp, (readBack ? CFile::modeReadWrite : CFile::modeWrite) | CFile::modeCreate, &error))
+  {
+    error.m_strFileName = path;
+    throw error;
+  }
+  m_strPath = path;
+  m_strTarget = target;
+  m_strTempPath = temp;
+  m_nFileSize = 0;
+  EnsureBuffer();
+  m_nBufPos = m_nBufFill = 0;
+}
+
+void CImageFile::CommitFile()
+{
+  if (m_strTempPath.empty())
+    return;
+  FlushBuffer();
+  m_file.Close();
+  std::error_code ec;
+  // A replaced file keeps its permissions.
+  fs::file_status old = fs::status(m_strTarget, ec);
+  if (!ec && fs::exists(old))
+    fs::permissions(m_strTempPath, old.permissions(), fs::perm_options::replace, ec);
+  ec.clear();
+  fs::rename(m_strTempPath, m_strTarget, ec);
+  if (ec)
+  {
+    int cause = CauseOf(ec), osError = ec.value();
+    fs::remove(m_strTempPath, ec);
+    m_strTempPath.clear();
+    m_nMode = 0;
+    ThrowFileException(cause, m_strPath, osError);
+  }
+  m_strTempPath.clear();
+  m_nMode = 0;
+}
+
+bool CImageFile::FillReadBuffer()
+{
+  EnsureBuffer();
+  if (m_bWritePending)
+    FlushBuffer();
+  m_nBufPos = 0;
+  m_nBufFill = m_file.Read(m_ioBuffer.data(), static_cast<UINT>(m_ioBuffer.size()));
+  return m_nBufFill > 0;
+}
+
+UINT CImageFile::ReadUpTo(void* buffer, UINT count)
+{
+  if (m_bWritePending)
+    FlushBuffer();
+  BYTE* dst = static_cast<BYTE*>(buffer);
+  UINT done = 0;
+  while (done < count)
+  {
+    if (m_nBufPos < m_nBufFill)
+    {
+      std::size_t n = std::min<std::size_t>(count - done, m_nBufFill - m_nBufPos);
+      std::memcpy(dst + done, m_ioBuffer.data() + m_nBufPos, n);
+      m_nBufPos += n;
+      done += static_cast<UINT>(n);
+      continue;
+    }
+    // Large reads go straight to the caller's memory.
+    if (count - done >= m_ioBuffer.size())
+    {
+      m_nBufPos = m_nBufFill = 0;
+      UINT n = m_file.Read(dst + done, count - done);
+      done += n;
+      break;
+    }
+    if (!FillReadBuffer())
+      break;
+  }
+  return done;
+}
+
+void CImageFile::ReadChecked(void* buffer, UINT count)
+{
+  if (ReadUpTo(buffer, count) != count)
+    ThrowFileException(CFileException::endOfFile, m_strPath);
+}
+
+void CImageFile::WriteChecked(const void* buffer, UINT count)
+{
+  EnsureBuffer();
+  if (!m_bWritePending)
+  {
+    // Read-ahead would put the file position past the logical one.
+    if (m_nBufPos != m_nBufFill)
+      Seek(0, CFile::current);
+    m_nBufPos = m_nBufFill = 0;
+  }
+  if (m_nBufFill + count > m_ioBuffer.size())
+    FlushBuffer();
+  if (count >= m_ioBuffer.size())
+  {
+    try
+    {
+      m_file.Write(buffer, count);
+    }
+    catch (CFileException& e)
+    {
+      e.m_strFileName = m_strPath;
+      throw;
+    }
+    return;
+  }
+  std::memcpy(m_ioBuffer.data() + m_nBufFill, buffer, count);
+  m_nBufFill += count;
+  m_bWritePending = true;
+}
+
+void CImageFile::FlushBuffer()
+{
+  if (!m_bWritePending)
+    return;
+  std::size_t n = m_nBufFill;
+  m_nBufFill = m_nBufPos = 0;
+  m_bWritePending = false;
+  try
+  {
+    m_file.Write(m_ioBuffer.data(), static_cast<UINT>(n));
+  }
+  catch (CFileException& e)
+  {
+    // Report the file the caller named, not the temporary one.
+    e.m_strFileName = m_strPath;
+    throw;
+  }
+}
+
+std::int64_t CImageFile::Tell() const
+{
+  std::int64_t pos = m_file.GetPosition();
+  if (m_bWritePending)
+    return pos + static_cast<std::int64_t>(m_nBufFill);
+  return pos - static_cast<std::int64_t>(m_nBufFill - m_nBufPos);
+}
+
+std::int64_t CImageFile::Seek(std::int64_t distance, int origin)
+{
+  if (origin == CFile::current)
+  {
+    distance += Tell();
+    origin = CFile::begin;
+  }
+  FlushBuffer();
+  m_nBufPos = m_nBufFill = 0;
+  return m_file.Seek(distance, origin);
+}
+
+std::int64_t CImageFile::GetFileSize64() const
+{
+  if (!m_file.IsOpen())
+    return 0;
+  std::int64_t size = m_file.GetLength();
+  return m_bWritePending ? std::max(size, Tell()) : size;
+}
+
+UINT CImageFile::ReadAt(std::int64_t offset, void* buffer, UINT count)
+{
+  Seek(offset, CFile::begin);
+  return m_file.Read(buffer, count);
+}
+
+void CImageFile::Seek(std::int64_t offset)
+{
+  Seek(offset, CFile::begin);
+}
+
+UINT CImageFile::Read(void* buffer, UINT count)
+{
+  if (!m_file.IsOpen())
+    return 0;
+  return ReadUpTo(buffer, count);
+}

@@ -1,0 +1,336 @@
+#pragma once
+// CImageFile: the one object through which raster image files are read and
+// written. One object serves one file operation (a whole-image load or save,
+// a header read, a rectangle read, or a row stream) and is destroyed after it;
+// only a layer bound to its tiled file keeps its object, through the
+// CTiledFileBinding interface the image model reads tiles with.
+//
+// The format is chosen from the file name's extension (GetFileType). Every
+// format that has room for them carries the layer extras: layer settings,
+// the two masking-line run lists and a small thumbnail (LayerExtras.cpp).
+//
+// Failures are thrown: string-table ids (IDS_FILE_TYPE_ERROR 57349,
+// IDS_NOT_SUPPORT_FORMAT 57367, IDS_FILE_BAD_DATA 57368,
+// IDS_NOT_SUPPORT_COMPRESSION 57369, IDS_USER_BREAK 57370), CFileException
+// with the path, CMemoryException.
+//
+// Writers never write into the file they replace: they write a temporary file
+// beside it and rename it over the target when the file is complete, so a
+// failure at any point leaves the old file (or, after the rename, the new one).
+#include "imaging/LayerSettings.h"
+#include "imaging/ScanRun.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/File.h"
+#include "platform/core/Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// File types, from the extension (GetFileType) and as Load and Save return them.
+constexpr int IMAGEFILE_UNKNOWN = 0;
+constexpr int IMAGEFILE_PCX = 1;
+constexpr int IMAGEFILE_TIFF = 2;
+constexpr int IMAGEFILE_BMP = 3;
+constexpr int IMAGEFILE_JPEG = 4;
+constexpr int IMAGEFILE_ZUF = 5;
+constexpr int IMAGEFILE_C08 = 6;
+constexpr int IMAGEFILE_POSTSCRIPT = 8;
+constexpr int IMAGEFILE_ZUT = 9;
+constexpr int IMAGEFILE_ZUS = 10;
+constexpr int IMAGEFILE_PSD = 11;
+
+// Program-wide load modes and what the last reduced load found. The flags are
+// set by their callers immediately before a load and cleared after it.
+//  g_bPreviewLoad: file-dialog and colour-dialog previews; the loaders make a
+//    reduced copy of about 2 MB without a progress window.
+//  g_bJobImageLoad: the print-job view places an image; reduced copy with a
+//    progress window.
+// While either is set, the PCX and BMP loaders write the reduction factor and
+// the file's full size into the three values below.
+extern BOOL g_bPreviewLoad;
+extern BOOL g_bJobImageLoad;
+extern int g_nLoadScale;
+extern int g_nSourceWidth;
+extern int g_nSourceHeight;
+
+// Installs CImageFile::Load as the image model's loader, so that
+// CTiledImage::LoadFile works. Call once at start-up; loading the library's
+// dispatch code also installs it.
+void InstallImageFileLoader();
+
+// The 20-byte tail that follows a stored thumbnail (little-endian):
+//   0  magic 0x87651234   4  width   8  height   12  0
+//   16 byte count of the settings block that belongs to it (448)
+constexpr DWORD THUMBNAIL_MAGIC = 0x87651234;
+constexpr int THUMBNAIL_TAIL_SIZE = 20;
+constexpr int THUMBNAIL_SIDE = 100; // samples per side at most
+constexpr int THUMBNAIL_BUFFER_SIZE = THUMBNAIL_SIDE * THUMBNAIL_SIDE * 3 + THUMBNAIL_TAIL_SIZE;
+
+constexpr std::size_t IMAGEFILE_IO_BUFFER_SIZE = 524288;
+
+class CImageFile : public CTiledFileBinding
+{
+public:
+  CImageFile();
+  ~CImageFile() override;
+  CImageFile(const CImageFile&) = delete;
+  CImageFile& operator=(const CImageFile&) = delete;
+
+  // --- Object life ---------------------------------------------------------
+  // Closes the open file. A replacing write that was not committed is
+  // dropped, leaving the old file; a file opened for writing in place gets
+  // its buffered bytes first. Safe when nothing is open.
+  void Close();
+  // The end of a row-streaming read.
+  void FinishRead() { Close(); }
+  // Frees the I/O buffer, the read palette, row buffers, run lists and the
+  // thumbnail; the open file stays open and the object stays usable.
+  void FreeBuffers();
+
+  // --- Dispatch -------------------------------------------------------------
+  static int GetFileType(const char* path);
+  // Size, bits, dpi, palette and layer extras without pixels; type 0 takes the
+  // type from the extension. Unhandled types throw IDS_NOT_SUPPORT_FORMAT.
+  void ReadHeaderInfo(const char* path, int type);
+  // Empties the image, loads the whole file into it and returns the type
+  // loaded (0 after a .zus file). Unhandled types throw IDS_FILE_TYPE_ERROR.
+  int Load(const char* path, CTiledImage* image, int type);
+  // Writes the whole image; type 5 (.zuf) returns 5 without writing. Unhandled
+  // types throw IDS_FILE_TYPE_ERROR. Clears the image's modified flag.
+  int Save(const char* path, CTiledImage* image, int type);
+
+  // --- File access ------------------------------------------------------------
+  // Opens the file with CFile open flags: with modeCreate it is created for
+  // writing (CreateForWrite); otherwise an existing file is opened for
+  // reading, or for reading and writing in place with modeReadWrite. A
+  // failure throws CFileException with the path. Closes any open file first.
+  void OpenHandle(const std::string& path, UINT flags);
+  // Opens an existing file for reading.
+  void OpenForRead(const std::string& path) { OpenHandle(path, CFile::modeRead); }
+  // Creates the file for writing (and reading back when readBack is set). The
+  // bytes go to a temporary file beside the target until CommitFile.
+  void CreateForWrite(const std::string& path, bool readBack = false);
+  // Writes what is buffered, closes the file and puts it in place.
+  void CommitFile();
+  // Exactly count bytes at the current position, or CFileException.
+  void ReadChecked(void* buffer, UINT count);
+  // Up to count bytes at the current position (fewer at the end of the file).
+  UINT ReadUpTo(void* buffer, UINT count);
+  // Writes through the I/O buffer; a short write is a CFileException (disk full).
+  void WriteChecked(const void* buffer, UINT count);
+  void FlushBuffer();
+  std::int64_t Seek(std::int64_t distance, int origin);
+  std::int64_t Tell() const;
+  // The open file's size; 0 when no file is open.
+  std::int64_t GetFileSize64() const;
+  bool IsOpen() const { return m_file.IsOpen(); }
+
+  // CTiledFileBinding: the image model reads tiles of a bound tiled file.
+  void Seek(std::int64_t offset) override;
+  UINT Read(void* buffer, UINT count) override;
+  std::string GetFilePath() const override { return m_strPath; }
+
+  // --- Layer extras -----------------------------------------------------------
+  // Default settings (colour -1, not separated, drop 1/1, repeat type 1, no
+  // runs); frees the run lists the object holds.
+  void ClearLayerExtras();
+  // Builds the thumbnail rows and their tail for writing (m_pThumbnail,
+  // m_nThumbnailBytes). palette: the 8-bit image's palette, nullptr for grey.
+  void BuildThumbnail(CTiledImage* image, const RGBQUAD* palette);
+  // The settings block in trailer order at the current write position: 448
+  // bytes, 208 for kind 5.
+  void WriteSettingsBlock(int kind);
+  // Reads a trailer-order block of byteCount bytes at the current position.
+  void ReadSettingsBlock(int kind, int byteCount);
+  // The trailer of PCX and BMP files: run list 1, run list 2, settings block,
+  // thumbnail rows and tail. Written only when a thumbnail exists.
+  void WriteLayerExtras(int kind);
+  // A thumbnail built by BuildThumbnail (not one read by a header reader).
+  bool HasThumbnailToWrite() const;
+
+  // --- PCX (PcxFile.cpp) --------------------------------------------------------
+  void BeginPcxWrite(const char* path);
+  void WritePcxRow(const BYTE* row);
+  // One plane of a 24-bit row: width bytes, taken every third byte.
+  void WritePcxPlane(const BYTE* plane);
+  void EndPcxWrite();
+  void SavePcx(const char* path, CTiledImage* image);
+  // Header, palette, settings and thumbnail; the file stays open.
+  void ReadPcxInfo(const char* path);
+  void OpenPcxForRead(const char* path);
+  void ReadPcxRow(BYTE* row);
+  void ReadPcxRow24(BYTE* row); // blue, green, red pixels
+  void ReadPcxExtras();
+  void LoadPcx(const char* path, CTiledImage* image);
+
+  // --- BMP (BmpFile.cpp) --------------------------------------------------------
+  void BeginBmpWrite(const char* path);
+  void WriteBmpRow(const BYTE* row); // rows last image row first
+  void EndBmpWrite();
+  void SaveBmp(const char* path, CTiledImage* image);
+  // The 40-byte info header and colour table of the object's size, bits, dpi,
+  // layer colour and save palette; returns the info size (40, 48 or 1064).
+  int FillBitmapInfo(BITMAPINFOHEADER* header, RGBQUAD* palette) const;
+  void ReadBmpInfo(const char* path);
+  void OpenBmpForRead(const char* path);
+  void ReadBmpRow(BYTE* row); // rows last image row first, whatever the file's order
+  void ReadBmpExtras();
+  void LoadBmp(const char* path, CTiledImage* image);
+  // The inclusive rectangle as red, green, blue rows, top row first; the part
+  // outside the image is white. Empty when x1 < x0 or y1 < y0.
+  std::vector<BYTE> ReadBmpRect(const char* path, int x0, int y0, int x1, int y1);
+  void SeekBmpPixel(int row, int column);
+
+  // --- C08 (C08File.cpp) --------------------------------------------------------
+  void ReadC08Info(const char* path);
+  void OpenC08ForRead(const char* path);
+  void ReadC08Row(BYTE* row);
+  void LoadC08(const char* path, CTiledImage* image);
+  // 8-bit images only: any other depth throws IDS_NOT_SUPPORT_COMPRESSION
+  // before a file is touched.
+  void SaveC08(const char* path, CTiledImage* image);
+  void BeginC08Write(const char* path);
+  void WriteC08Row(const BYTE* row);
+  void EndC08Write();
+
+  // --- Formats whose readers and writers are not in this build yet ------------
+  // (FormatsToCome.cpp: each throws IDS_NOT_SUPPORT_FORMAT.)
+  void ReadTiffInfo(const char* path);
+  void LoadTiff(const char* path, CTiledImage* image);
+  void SaveTiff(const char* path, CTiledImage* image);
+  void ReadJpegInfo(const char* path);
+  void LoadJpeg(const char* path, CTiledImage* image);
+  void ReadZufInfo(const char* path);
+  void LoadZuf(const char* path, CTiledImage* image);
+  void SaveZuf(const char* path, CTiledImage* image, int mode);
+  void ReadZutInfo(const char* path);
+  void ReadZusInfo(const char* path);
+  void LoadZus(const char* path, CTiledImage* image);
+  void SaveZus(const char* path, CTiledImage* image);
+  void LoadPostScript(const char* path, CTiledImage* image);
+  void LoadPsd(const char* path, CTiledImage* image);
+
+  // --- Helpers shared by the formats ------------------------------------------
+  // An 8-bit palette whose entry i is (i, i, i) for every i.
+  static bool IsGreyPalette(const RGBQUAD* palette);
+  // Resolutions below 10 or above 10000 dpi become 300.
+  static int ClampDpi(int dpi);
+  // dpi / 0.0254, rounded to the nearest (300 -> 11811), and back.
+  static LONG DpiToPelsPerMeter(int dpi);
+  static int PelsPerMeterToDpi(LONG pelsPerMeter);
+  // The reduction factor of a reduced load: 1 up to 2 MB of pixels, else
+  // sqrt(MB / 2) rounded to the nearest.
+  static int ComputeLoadScale(int width, int height, int bits);
+
+  // --- Members (the names every format uses) ------------------------------------
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBits = 24;
+  int m_nDpi = 300;
+  int m_nPlanes = 1;        // 2: a 24-bit PCX with three colour planes per row
+  int m_nCompression = 1;   // TIFF and .zus compression code
+  std::unique_ptr<RGBQUAD[]> m_pPalette; // read from a file: 256 entries; absent when none
+  const RGBQUAD* m_pSavePalette = nullptr; // palette to write, not owned; nullptr for grey
+  BOOL m_bInvert = FALSE;   // 1-bit rows are inverted while read
+  LAYERSETTINGS m_LayerSettings;
+  std::unique_ptr<SCANRUN[]> m_pMaskRuns[2]; // the run lists read or to write
+  std::unique_ptr<BYTE[]> m_pThumbnail;
+  int m_nThumbnailBytes = 0;
+  int m_nRowsLeft = 0;
+  BOOL m_bShowProgress = TRUE;
+  int m_nFileType = 0; // type of the last dispatch
+
+protected:
+  // Whole-image save and load steps shared by the formats.
+  void PrepareImageSave(CTiledImage* image);
+  void FinishImageLoad(CTiledImage* image, bool applySettings);
+
+  // A whole-image load: the size the image is allocated with, the reduction
+  // factor and whether a progress window is shown.
+  struct LOADPLAN
+  {
+    int factor = 1;
+    int width = 0;
+    int height = 0;
+    bool progress = false;
+  };
+  LOADPLAN PlanImageLoad() const;
+  // Stores file row fileRow (in file order) of a load; row is scratch with
+  // room for the strided 1-bit store. Returns false once every row of the
+  // image is filled. bottomUp: file rows run from the last image row upwards.
+  bool StoreLoadedRow(CTiledImage* image, const LOADPLAN& plan, int fileRow, BYTE* row, bool bottomUp);
+  // Row scratch of at least bytes, zero-filled, with slack for strided stores.
+  BYTE* RowBuffer(std::size_t bytes);
+
+  // Finds and reads the trailer extras whose tail ends at tailEnd. The run
+  // lists and settings must lie at or after dataEnd. Returns false when the
+  // tail is not there (no extras); inconsistent trailers throw.
+  bool ReadTrailerExtras(int kind, std::int64_t tailEnd, std::int64_t dataEnd, int minSide, bool readRuns,
+                         bool readThumbnail);
+
+  // Buffered reading for the row decoders: refills the I/O buffer, false at
+  // the end of the file.
+  bool FillReadBuffer();
+  void EnsureBuffer();
+  // Reads at an offset straight into the caller's memory, for scattered reads
+  // that read-ahead would only slow down.
+  UINT ReadAt(std::int64_t offset, void* buffer, UINT count);
+
+  void ReadPcxHeader(bool headerReader);
+  void DecodePcxRow();
+  void EncodePcx(const BYTE* src, int count, int step, BYTE invert);
+  void ReadBmpHeader(bool headerReader);
+  void ReadC08Header();
+
+  CFile m_file;
+  std::string m_strPath;     // the path the caller named
+  std::string m_strTempPath; // the file being written, until CommitFile
+  std::string m_strTarget;   // where CommitFile puts it
+  int m_nMode = 0;           // 0 idle, 1 writing, 2 reading
+  std::int64_t m_nFileSize = 0;
+
+  // The I/O buffer: read-ahead or pending writes. Left uninitialised, so a
+  // short file touches only the bytes it fills.
+  class CIoBuffer
+  {
+  public:
+    BYTE* data() { return m_p.get(); }
+    std::size_t size() const { return m_n; }
+    BYTE& operator[](std::size_t i) { return m_p[i]; }
+    void Allocate(std::size_t n)
+    {
+      if (m_n < n)
+      {
+        m_p.reset(new BYTE[n]);
+        m_n = n;
+      }
+    }
+    void Release()
+    {
+      m_p.reset();
+      m_n = 0;
+    }
+
+  private:
+    std::unique_ptr<BYTE[]> m_p;
+    std::size_t m_n = 0;
+  };
+  CIoBuffer m_ioBuffer;
+  std::size_t m_nBufPos = 0;    // next unread byte (reading)
+  std::size_t m_nBufFill = 0;   // bytes held
+  bool m_bWritePending = false; // the buffer holds bytes not yet written
+
+  std::vector<BYTE> m_rowBuffer;    // a loaded or saved row
+  std::vector<BYTE> m_decodeBuffer; // a decoded PCX row (all planes)
+
+  int m_nRowBytes = 0;               // bytes of a row in memory
+  int m_nFileRowBytes = 0;           // bytes of a row in the file (PCX: decoded; BMP: stride)
+  int m_nBytesPerLine = 0;           // PCX bytes per line of one plane
+  std::int64_t m_nDataOffset = 0;    // first pixel byte of the open file
+  bool m_bTopDown = false;           // BMP rows stored top row first
+  int m_nNextFileRow = 0;            // BMP rows delivered so far
+  bool m_bPcxPalette = false;        // an 8-bit PCX had its 769-byte palette
+};

@@ -1,0 +1,307 @@
+// CImageFile: format dispatch, the steps every whole-image load and save
+// share, the reduced loads and the image model's loader hook.
+#include "fileio/ImageFile.h"
+#include "fileio/detail/ImageFileDetail.h"
+
+#include "platform/core/StringIds.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+BOOL g_bPreviewLoad = FALSE;
+BOOL g_bJobImageLoad = FALSE;
+int g_nLoadScale = 1;
+int g_nSourceWidth = 0;
+int g_nSourceHeight = 0;
+
+namespace imagefile_detail {
+
+std::string MakeLoadCaption(const std::string& path)
+{
+  std::filesystem::path p(path);
+  return "Loading  " + p.stem().string() + p.extension().string();
+}
+
+std::string MakeSaveCaption(const std::string& path)
+{
+  std::filesystem::path p(path);
+  return "Saving  " + p.stem().string() + "." + p.extension().string();
+}
+
+} // namespace imagefile_detail
+
+namespace {
+
+int LoadThroughImageFile(const char* path, CTiledImage* image, std::unique_ptr<CTiledFileBinding>* binding)
+{
+  auto file = std::make_unique<CImageFile>();
+  int type = file->Load(path, image, 0);
+  // A tiled-format layer keeps its file open: its tiles are read on demand.
+  if (type == IMAGEFILE_ZUF && binding)
+  {
+    file->FreeBuffers();
+    *binding = std::move(file);
+  }
+  return type;
+}
+
+[[maybe_unused]] const bool g_bLoaderInstalled = (InstallImageFileLoader(), true);
+
+} // namespace
+
+void InstallImageFileLoader()
+{
+  SetImageFileLoader(&LoadThroughImageFile);
+}
+
+// --- Dispatch ------------------------------------------------------------------
+
+int CImageFile::GetFileType(const char* path)
+{
+  if (!path)
+    return IMAGEFILE_UNKNOWN;
+  std::string name(path);
+  std::size_t slash = name.find_last_of("/\\");
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return IMAGEFILE_UNKNOWN;
+  std::string ext = name.substr(dot);
+  for (char& c : ext)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const struct
+  {
+    const char* ext;
+    int type;
+  } table[] = {
+    {".PCX", IMAGEFILE_PCX}, {".TIF", IMAGEFILE_TIFF}, {".BMP", IMAGEFILE_BMP},       {".JPG", IMAGEFILE_JPEG},
+    {".ZUF", IMAGEFILE_ZUF}, {".C08", IMAGEFILE_C08},  {".PS", IMAGEFILE_POSTSCRIPT}, {".EPS", IMAGEFILE_POSTSCRIPT},
+    {".EPI", IMAGEFILE_POSTSCRIPT}, {".PRN", IMAGEFILE_POSTSCRIPT}, {".ZUT", IMAGEFILE_ZUT}, {".ZUS", IMAGEFILE_ZUS},
+    {".PSD", IMAGEFILE_PSD},
+  };
+  for (const auto& entry : table)
+    if (ext == entry.ext)
+      return entry.type;
+  return IMAGEFILE_UNKNOWN;
+}
+
+void CImageFile::ReadHeaderInfo(const char* path, int type)
+{
+  if (type == 0)
+    type = GetFileType(path);
+  m_nFileType = type;
+  switch (type)
+  {
+  case IMAGEFILE_PCX: ReadPcxInfo(path); break;
+  case IMAGEFILE_TIFF: ReadTiffInfo(path); break;
+  case IMAGEFILE_BMP: ReadBmpInfo(path); break;
+  case IMAGEFILE_JPEG: ReadJpegInfo(path); break;
+  case IMAGEFILE_ZUF: ReadZufInfo(path); break;
+  case IMAGEFILE_C08: ReadC08Info(path); break;
+  case IMAGEFILE_ZUT: ReadZutInfo(path); break;
+  case IMAGEFILE_ZUS: ReadZusInfo(path); break;
+  default: throw IDS_NOT_SUPPORT_FORMAT;
+  }
+}
+
+int CImageFile::Load(const char* path, CTiledImage* image, int type)
+{
+  if (type == 0)
+    type = GetFileType(path);
+  m_nFileType = type;
+  switch (type)
+  {
+  case IMAGEFILE_PCX: LoadPcx(path, image); return type;
+  case IMAGEFILE_TIFF: LoadTiff(path, image); return type;
+  case IMAGEFILE_BMP: LoadBmp(path, image); return type;
+  case IMAGEFILE_JPEG: LoadJpeg(path, image); return type;
+  case IMAGEFILE_ZUF: LoadZuf(path, image); return type;
+  case IMAGEFILE_C08: LoadC08(path, image); return type;
+  case IMAGEFILE_POSTSCRIPT: LoadPostScript(path, image); return type;
+  // The image is not bound to an ink-channel file, so no caller may think so.
+  case IMAGEFILE_ZUS: LoadZus(path, image); return 0;
+  case IMAGEFILE_PSD: LoadPsd(path, image); return type;
+  default: throw IDS_FILE_TYPE_ERROR;
+  }
+}
+
+int CImageFile::Save(const char* path, CTiledImage* image, int type)
+{
+  if (type == 0)
+    type = GetFileType(path);
+  m_nFileType = type;
+  switch (type)
+  {
+  case IMAGEFILE_PCX: SavePcx(path, image); return type;
+  case IMAGEFILE_TIFF: SaveTiff(path, image); return type;
+  case IMAGEFILE_BMP: SaveBmp(path, image); return type;
+  // The tiled format is saved only through SaveZuf.
+  case IMAGEFILE_ZUF: return type;
+  case IMAGEFILE_C08: SaveC08(path, image); return type;
+  case IMAGEFILE_ZUS: SaveZus(path, image); return type;
+  default: throw IDS_FILE_TYPE_ERROR;
+  }
+}
+
+// --- Shared helpers ------------------------------------------------------------
+
+bool CImageFile::IsGreyPalette(const RGBQUAD* palette)
+{
+  if (!palette)
+    return true;
+  for (int i = 0; i < 256; ++i)
+    if (palette[i].rgbBlue != i || palette[i].rgbGreen != i || palette[i].rgbRed != i)
+      return false;
+  return true;
+}
+
+int CImageFile::ClampDpi(int dpi)
+{
+  return dpi < 10 || dpi > 10000 ? 300 : dpi;
+}
+
+LONG CImageFile::DpiToPelsPerMeter(int dpi)
+{
+  return static_cast<LONG>(std::floor(dpi / 0.0254 + 0.5));
+}
+
+int CImageFile::PelsPerMeterToDpi(LONG pelsPerMeter)
+{
+  return static_cast<int>(std::floor(pelsPerMeter * 0.0254 + 0.5));
+}
+
+int CImageFile::ComputeLoadScale(int width, int height, int bits)
+{
+  double megabytes = (bits == 24 ? 3.0 : 1.0) * width * height / 1048576.0;
+  if (megabytes <= 2.0)
+    return 1;
+  return std::max(1, static_cast<int>(std::floor(std::sqrt(megabytes / 2.0) + 0.5)));
+}
+
+// --- Whole-image save and load ---------------------------------------------------
+
+void CImageFile::PrepareImageSave(CTiledImage* image)
+{
+  if (!image || !image->m_bTilesAllocated || image->m_nWidth <= 0 || image->m_nHeight <= 0)
+    throw IDS_FILE_BAD_DATA;
+  m_nWidth = image->m_nWidth;
+  m_nHeight = image->m_nHeight;
+  m_nBits = image->m_nBits;
+  m_nDpi = image->m_nDpi;
+  m_nPlanes = 1;
+  // A grey 8-bit image is written without a palette; readers take it as grey.
+  if (m_nBits == 24 || (m_nBits == 8 && IsGreyPalette(image->m_pPalette)))
+    m_pSavePalette = nullptr;
+  else
+    m_pSavePalette = image->m_pPalette;
+
+  ClearLayerExtras();
+  image->GetLayerSettings(m_LayerSettings);
+  for (int i = 0; i < 2; ++i)
+  {
+    int n = image->m_pMaskRuns[i] ? std::max(0, image->m_nMaskRuns[i]) : 0;
+    if (n > 0)
+    {
+      m_pMaskRuns[i] = std::make_unique<SCANRUN[]>(n);
+      std::memcpy(m_pMaskRuns[i].get(), image->m_pMaskRuns[i].get(), sizeof(SCANRUN) * n);
+    }
+    m_LayerSettings.nMaskRuns[i] = n;
+  }
+  BuildThumbnail(image, m_nBits == 8 ? m_pSavePalette : nullptr);
+}
+
+void CImageFile::FinishImageLoad(CTiledImage* image, bool applySettings)
+{
+  image->m_nDpi = ClampDpi(m_nDpi);
+  if (applySettings)
+  {
+    image->SetLayerSettings(m_LayerSettings);
+    for (int i = 0; i < 2; ++i)
+    {
+      int n = m_pMaskRuns[i] ? std::max(0, m_LayerSettings.nMaskRuns[i]) : 0;
+      image->m_nMaskRuns[i] = n;
+      image->m_pMaskRuns[i] = n > 0 ? std::move(m_pMaskRuns[i]) : nullptr;
+      m_pMaskRuns[i].reset();
+    }
+  }
+
+  BITMAPINFOHEADER* h = image->m_pDibHeader;
+  std::memset(h, 0, sizeof *h);
+  h->biSize = 40;
+  h->biWidth = image->m_nWidth;
+  h->biHeight = image->m_nHeight;
+  h->biPlanes = 1;
+  h->biBitCount = image->m_nBits;
+  h->biCompression = BI_RGB;
+  h->biXPelsPerMeter = h->biYPelsPerMeter = DpiToPelsPerMeter(image->m_nDpi);
+  RGBQUAD* pal = image->m_pPalette;
+  if (image->m_nBits == 1)
+  {
+    COLORREF c = image->m_crColor == 0xFFFFFFFF ? RGB(0, 0, 0) : image->m_crColor;
+    pal[0] = {255, 255, 255, 0};
+    pal[1] = {GetBValue(c), GetGValue(c), GetRValue(c), 0};
+  }
+  else if (image->m_nBits == 8)
+  {
+    for (int i = 0; i < 256; ++i)
+      pal[i] = m_pPalette ? m_pPalette[i] : RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  }
+}
+
+CImageFile::LOADPLAN CImageFile::PlanImageLoad() const
+{
+  LOADPLAN plan;
+  plan.width = m_nWidth;
+  plan.height = m_nHeight;
+  if (g_bJobImageLoad || g_bPreviewLoad)
+  {
+    g_nLoadScale = 1;
+    g_nSourceWidth = m_nWidth;
+    g_nSourceHeight = m_nHeight;
+    plan.factor = ComputeLoadScale(m_nWidth, m_nHeight, m_nBits);
+    if (plan.factor > 1)
+    {
+      plan.width = std::max(1, m_nWidth / plan.factor);
+      plan.height = std::max(1, m_nHeight / plan.factor);
+      g_nLoadScale = plan.factor;
+    }
+    plan.progress = g_bJobImageLoad != FALSE;
+  }
+  else
+    plan.progress = m_bShowProgress != FALSE;
+  return plan;
+}
+
+bool CImageFile::StoreLoadedRow(CTiledImage* image, const LOADPLAN& plan, int fileRow, BYTE* row, bool bottomUp)
+{
+  if (plan.factor == 1)
+  {
+    int y = bottomUp ? plan.height - 1 - fileRow : fileRow;
+    if (m_nBits == 1)
+      image->WriteRowBits(row, y);
+    else
+      image->WriteRow(row, y);
+    return fileRow + 1 < plan.height;
+  }
+  if (fileRow % plan.factor != 0)
+    return true;
+  int k = fileRow / plan.factor;
+  if (k >= plan.height)
+    return false;
+  int y = bottomUp ? plan.height - 1 - k : k;
+  // 1-bit rows keep whole groups of 8 pixels: bytes 0, factor, 2 x factor ...
+  if (m_nBits == 1)
+    image->WriteRowBitsStrided(row, y, plan.factor);
+  else
+    image->WriteRowStrided(row, y, plan.factor);
+  return k + 1 < plan.height;
+}
+
+BYTE* CImageFile::RowBuffer(std::size_t bytes)
+{
+  if (m_rowBuffer.size() < bytes)
+    m_rowBuffer.assign(bytes, 0);
+  return m_rowBuffer.data();
+}
