@@ -162,10 +162,14 @@ void CImageFile::LoadC08(const char* path, CTiledImage* image)
 
 // --- Writing ----------------------------------------------------------------------
 
+// The format holds palette indices only; saving another depth is refused
+// with this message rather than reported as done.
+const char* const kOnlyEightBits = "Only support 8 bits Image";
+
 void CImageFile::BeginC08Write(const char* path)
 {
   if (m_nBits != 8)
-    throw IDS_NOT_SUPPORT_COMPRESSION;
+    throw CMessageException(kOnlyEightBits);
   if (m_nWidth <= 0 || m_nHeight <= 0 || m_nWidth > 65535 || m_nHeight > 65535)
     throw IDS_NOT_SUPPORT_FORMAT;
   CreateForWrite(path, true);
@@ -224,7 +228,7 @@ void CImageFile::SaveC08(const char* path, CTiledImage* image)
 {
   // Refused before any file is touched: the format holds palette indices only.
   if (!image || image->m_nBits != 8)
-    throw IDS_NOT_SUPPORT_COMPRESSION;
+    throw CMessageException(kOnlyEightBits);
   PrepareImageSave(image);
   BeginC08Write(path);
 

@@ -57,5 +57,16 @@ public:
   int m_lOsError = 0; // errno of the failing call, 0 when none
 };
 
+// A failure with a ready text of the system's own (no string id); the error
+// box shows the text as it stands.
+class CMessageException : public CException
+{
+public:
+  explicit CMessageException(std::string text) : m_strMessage(std::move(text)) {}
+  std::string GetErrorMessage() const override { return m_strMessage; }
+
+  std::string m_strMessage;
+};
+
 [[noreturn]] void ThrowMemoryException();
 [[noreturn]] void ThrowFileException(int cause, const std::string& path, int osError = 0);

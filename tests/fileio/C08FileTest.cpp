@@ -113,12 +113,20 @@ TEST_F(C08FileTest, OnlyEightBitImagesAreSaved)
   {
     CTiledImage img;
     img.Create(10, 10, static_cast<WORD>(bits), 0);
-    EXPECT_EQ(ThrownId([&] { CImageFile().Save(File("no.c08").c_str(), &img, 0); }), IDS_NOT_SUPPORT_COMPRESSION);
+    try
+    {
+      CImageFile().Save(File("no.c08").c_str(), &img, 0);
+      ADD_FAILURE() << bits << "-bit image saved as C08";
+    }
+    catch (const CMessageException& e)
+    {
+      EXPECT_EQ(e.GetErrorMessage(), "Only support 8 bits Image");
+    }
     EXPECT_FALSE(FileExists(File("no.c08")));
     CImageFile f;
     f.m_nBits = bits;
     f.m_nWidth = f.m_nHeight = 10;
-    EXPECT_EQ(ThrownId([&] { f.BeginC08Write(File("no.c08").c_str()); }), IDS_NOT_SUPPORT_COMPRESSION);
+    EXPECT_THROW(f.BeginC08Write(File("no.c08").c_str()), CMessageException);
   }
 }
 
