@@ -1,0 +1,493 @@
+#include "platform/gui/ControlBars.h"
+
+#include "platform/core/StringTable.h"
+#include "platform/gui/ActionCmdUI.h"
+#include "platform/gui/Frame.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/WinApp.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QWidgetAction>
+
+#include <cctype>
+
+std::string GetCommandPrompt(UINT nID)
+{
+  std::string s = LoadString(static_cast<int>(nID));
+  return s.substr(0, s.find('\n'));
+}
+
+std::string GetCommandTip(UINT nID)
+{
+  std::string s = LoadString(static_cast<int>(nID));
+  size_t nl = s.find('\n');
+  return nl == std::string::npos ? s : s.substr(nl + 1);
+}
+
+QIcon MakeCommandIcon(UINT nID, int size)
+{
+  QString tip = QString::fromStdString(GetCommandTip(nID));
+  QString letters;
+  for (const QString& word : tip.split(QRegularExpression(QStringLiteral("[^\\w]+")), Qt::SkipEmptyParts))
+  {
+    letters += word.at(0).toUpper();
+    if (letters.size() == 2)
+      break;
+  }
+  if (letters.isEmpty())
+    letters = QString::number(nID % 100);
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QColor(96, 96, 96));
+  p.setBrush(QColor(232, 232, 232));
+  p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 3, 3);
+  QFont f = p.font();
+  f.setPixelSize(std::max(7, size / 2));
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::black);
+  p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letters);
+  return QIcon(pm);
+}
+
+CControlBar::~CControlBar()
+{
+  if (m_pFrame)
+    m_pFrame->RemoveControlBar(this);
+}
+
+void CControlBar::Attach(CMDIFrameWnd* pFrame)
+{
+  m_pFrame = pFrame;
+  pFrame->AddControlBar(this);
+}
+
+void CControlBar::EnableDocking(DWORD dwDockStyle)
+{
+  m_dwDockStyle = dwDockStyle;
+  if (QToolBar* tb = GetDockWidget())
+  {
+    Qt::ToolBarAreas areas;
+    if (dwDockStyle & 0x2000)
+      areas |= Qt::TopToolBarArea;
+    if (dwDockStyle & 0x8000)
+      areas |= Qt::BottomToolBarArea;
+    if (dwDockStyle & 0x1000)
+      areas |= Qt::LeftToolBarArea;
+    if (dwDockStyle & 0x4000)
+      areas |= Qt::RightToolBarArea;
+    tb->setAllowedAreas(areas);
+    tb->setMovable(areas != Qt::NoToolBarArea);
+  }
+}
+
+// ------------------------------------------------------------------ CToolBar
+
+CToolBar::CToolBar() : QToolBar(nullptr), CControlBar(this) {}
+
+CToolBar::~CToolBar() = default;
+
+BOOL CToolBar::Create(CMDIFrameWnd* pParent, DWORD dwStyle, UINT nID)
+{
+  if (!pParent)
+    return FALSE;
+  m_dwStyle = dwStyle;
+  SetDlgCtrlID(nID);
+  setObjectName(QStringLiteral("Bar%1").arg(nID));
+  setIconSize(QSize(16, 15));
+  setFloatable(true);
+  Qt::ToolBarArea area = dwStyle & 0x8000 ? Qt::BottomToolBarArea
+                         : dwStyle & 0x1000 ? Qt::LeftToolBarArea
+                         : dwStyle & 0x4000 ? Qt::RightToolBarArea
+                                            : Qt::TopToolBarArea;
+  pParent->addToolBar(area, this);
+  Attach(pParent);
+  return TRUE;
+}
+
+QAction* CToolBar::MakeAction(UINT nID, UINT nStyle)
+{
+  auto* a = new QAction(MakeCommandIcon(nID, iconSize().width()), QString::fromStdString(GetCommandTip(nID)), this);
+  a->setData(nID);
+  a->setStatusTip(QString::fromStdString(GetCommandPrompt(nID)));
+  a->setCheckable(nStyle == TBBS_CHECKBOX || nStyle == TBBS_CHECKGROUP);
+  QObject::connect(a, &QAction::triggered, a, [this, a] {
+    if (m_pFrame)
+      m_pFrame->SendCommand(a->data().toUInt());
+  });
+  return a;
+}
+
+void CToolBar::Rebuild()
+{
+  for (QAction* a : actions())
+  {
+    removeAction(a);
+    if (a->parent() == this)
+      a->deleteLater();
+  }
+  for (Button& b : m_buttons)
+  {
+    if (b.control)
+      b.action = addWidget(b.control);
+    else if (b.nStyle == TBBS_SEPARATOR)
+      b.action = addSeparator();
+    else
+    {
+      b.action = MakeAction(b.nID, b.nStyle);
+      addAction(b.action);
+    }
+  }
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource)
+{
+  const ToolBarResource* res = FindToolBarResource(nIDResource);
+  if (!res)
+    return FALSE;
+  return SetButtons(res->buttons.data(), static_cast<int>(res->buttons.size()));
+}
+
+BOOL CToolBar::SetButtons(const UINT* ids, int count)
+{
+  m_buttons.clear();
+  for (int i = 0; i < count; ++i)
+  {
+    Button b;
+    b.nID = ids ? ids[i] : 0;
+    b.nStyle = b.nID == ID_SEPARATOR ? TBBS_SEPARATOR : TBBS_BUTTON;
+    m_buttons.push_back(b);
+  }
+  Rebuild();
+  return TRUE;
+}
+
+int CToolBar::CommandToIndex(UINT nID) const
+{
+  for (size_t i = 0; i < m_buttons.size(); ++i)
+    if (m_buttons[i].nID == nID)
+      return static_cast<int>(i);
+  return -1;
+}
+
+UINT CToolBar::GetItemID(int nIndex) const
+{
+  return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].nID : 0;
+}
+
+UINT CToolBar::GetButtonStyle(int nIndex) const
+{
+  return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].nStyle : 0;
+}
+
+void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
+{
+  if (nIndex < 0 || nIndex >= GetCount())
+    return;
+  m_buttons[nIndex].nStyle = nStyle;
+  if (QAction* a = m_buttons[nIndex].action; a && !m_buttons[nIndex].control && !a->isSeparator())
+    a->setCheckable(nStyle == TBBS_CHECKBOX || nStyle == TBBS_CHECKGROUP);
+}
+
+void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int)
+{
+  if (nIndex < 0 || nIndex >= GetCount())
+    return;
+  Button& b = m_buttons[nIndex];
+  QAction* old = b.action;
+  b.nID = nID;
+  b.nStyle = nStyle;
+  b.control = nullptr;
+  b.action = nStyle == TBBS_SEPARATOR ? new QAction(this) : MakeAction(nID, nStyle);
+  if (nStyle == TBBS_SEPARATOR)
+    b.action->setSeparator(true);
+  insertAction(old, b.action);
+  removeAction(old);
+  if (old && old->parent() == this)
+    old->deleteLater();
+}
+
+void CToolBar::SetButtonControl(int nIndex, QWidget* control)
+{
+  if (nIndex < 0 || nIndex >= GetCount() || !control)
+    return;
+  Button& b = m_buttons[nIndex];
+  QAction* old = b.action;
+  b.nStyle = TBBS_SEPARATOR;
+  b.control = control;
+  b.action = insertWidget(old, control);
+  removeAction(old);
+  if (old && old->parent() == this)
+    old->deleteLater();
+}
+
+QAction* CToolBar::GetButtonAction(int nIndex) const
+{
+  return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].action : nullptr;
+}
+
+QRect CToolBar::GetItemRect(int nIndex) const
+{
+  QAction* a = GetButtonAction(nIndex);
+  QWidget* w = a ? widgetForAction(a) : nullptr;
+  return w ? w->geometry() : QRect();
+}
+
+void CToolBar::SetSizes(SIZE, SIZE sizeImage)
+{
+  setIconSize(QSize(sizeImage.cx, sizeImage.cy));
+}
+
+void CToolBar::OnUpdateCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
+{
+  for (size_t i = 0; i < m_buttons.size(); ++i)
+  {
+    Button& b = m_buttons[i];
+    if (b.control || b.nStyle == TBBS_SEPARATOR || !b.action || b.nID == 0)
+      continue;
+    CActionCmdUI ui(b.action);
+    ui.m_nID = b.nID;
+    ui.m_nIndex = static_cast<UINT>(i);
+    ui.DoUpdate(pTarget, bDisableIfNoHndler);
+  }
+}
+
+// ---------------------------------------------------------------- CDialogBar
+
+CDialogBar::CDialogBar() : QToolBar(nullptr), CControlBar(this) {}
+
+BOOL CDialogBar::Create(CMDIFrameWnd* pParent, QWidget* panel, DWORD dwStyle, UINT nID)
+{
+  if (!pParent)
+    return FALSE;
+  m_dwStyle = dwStyle;
+  SetDlgCtrlID(nID);
+  setObjectName(QStringLiteral("Bar%1").arg(nID));
+  m_pPanel = panel;
+  if (panel)
+    addWidget(panel);
+  pParent->addToolBar(dwStyle & 0x8000 ? Qt::BottomToolBarArea : Qt::TopToolBarArea, this);
+  Attach(pParent);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------- CStatusBar
+
+namespace {
+
+class CStatusCmdUI : public CCmdUI
+{
+public:
+  CStatusCmdUI(CStatusBar* bar, int index) : m_pBar(bar), m_nPane(index) {}
+  void Enable(BOOL bOn) override
+  {
+    CCmdUI::Enable(bOn);
+    UINT id, style;
+    int width;
+    m_pBar->GetPaneInfo(m_nPane, id, style, width);
+    style = bOn ? style & ~SBPS_DISABLED : style | SBPS_DISABLED;
+    m_pBar->SetPaneInfo(m_nPane, id, style, width);
+  }
+  void SetCheck(int nCheck) override
+  {
+    CCmdUI::SetCheck(nCheck);
+    UINT id, style;
+    int width;
+    m_pBar->GetPaneInfo(m_nPane, id, style, width);
+    style = nCheck ? style | SBPS_POPOUT : style & ~SBPS_POPOUT;
+    m_pBar->SetPaneInfo(m_nPane, id, style, width);
+  }
+  void SetText(const char* text) override
+  {
+    CCmdUI::SetText(text);
+    m_pBar->SetPaneText(m_nPane, text ? text : "");
+  }
+
+private:
+  CStatusBar* m_pBar;
+  int m_nPane;
+};
+
+} // namespace
+
+CStatusBar::CStatusBar() : QStatusBar(nullptr), CControlBar(this)
+{
+  QObject::connect(this, &QStatusBar::messageChanged, this, [this](const QString& text) {
+    // A fly-by prompt ended: the message pane shows its own text again.
+    if (text.isEmpty() && !m_panes.empty() && m_panes[0].nID == ID_SEPARATOR)
+    {
+      const std::string& own = m_panes[0].text.empty() ? m_strIdle : m_panes[0].text;
+      if (!own.empty())
+        showMessage(QString::fromStdString(own));
+    }
+  });
+}
+
+CStatusBar::~CStatusBar() = default;
+
+BOOL CStatusBar::Create(CMDIFrameWnd* pParent, DWORD dwStyle, UINT nID)
+{
+  if (!pParent)
+    return FALSE;
+  m_dwStyle = dwStyle;
+  SetDlgCtrlID(nID);
+  setObjectName(QStringLiteral("Bar%1").arg(nID));
+  pParent->setStatusBar(this);
+  Attach(pParent);
+  m_strIdle = LoadString(AFX_IDS_IDLEMESSAGE);
+  return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
+{
+  for (Pane& p : m_panes)
+    if (p.label)
+    {
+      removeWidget(p.label);
+      delete p.label;
+    }
+  m_panes.clear();
+  BOOL ok = TRUE;
+  QFontMetrics fm(font());
+  for (int i = 0; i < count; ++i)
+  {
+    Pane p;
+    p.nID = ids[i];
+    if (p.nID == ID_SEPARATOR)
+    {
+      p.nStyle = SBPS_NOBORDERS | SBPS_STRETCH;
+      m_panes.push_back(p);
+      continue;
+    }
+    std::string text = LoadString(static_cast<int>(p.nID));
+    if (text.empty())
+      ok = FALSE; // an indicator needs its string
+    p.cxWidth = fm.horizontalAdvance(QString::fromStdString(text));
+    p.text = text;
+    p.label = new QLabel(QString::fromStdString(text), this);
+    p.label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p.label->setFixedWidth(p.cxWidth + 8);
+    addPermanentWidget(p.label);
+    m_panes.push_back(p);
+  }
+  if (!m_panes.empty() && m_panes[0].nID == ID_SEPARATOR)
+    showMessage(QString::fromStdString(m_strIdle));
+  return ok;
+}
+
+int CStatusBar::CommandToIndex(UINT nID) const
+{
+  for (size_t i = 0; i < m_panes.size(); ++i)
+    if (m_panes[i].nID == nID)
+      return static_cast<int>(i);
+  return -1;
+}
+
+UINT CStatusBar::GetItemID(int nIndex) const
+{
+  return nIndex >= 0 && nIndex < GetCount() ? m_panes[nIndex].nID : 0;
+}
+
+void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
+{
+  if (nIndex < 0 || nIndex >= GetCount())
+    return;
+  Pane& p = m_panes[nIndex];
+  p.nID = nID;
+  p.nStyle = nStyle;
+  p.cxWidth = cxWidth;
+  if (p.label)
+  {
+    p.label->setFixedWidth(cxWidth + 8);
+    p.label->setText(nStyle & SBPS_DISABLED ? QString() : QString::fromStdString(p.text));
+  }
+}
+
+void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const
+{
+  if (nIndex < 0 || nIndex >= GetCount())
+  {
+    nID = nStyle = 0;
+    cxWidth = 0;
+    return;
+  }
+  nID = m_panes[nIndex].nID;
+  nStyle = m_panes[nIndex].nStyle;
+  cxWidth = m_panes[nIndex].cxWidth;
+}
+
+BOOL CStatusBar::SetPaneText(int nIndex, const std::string& text, BOOL)
+{
+  if (nIndex < 0 || nIndex >= GetCount())
+    return FALSE;
+  Pane& p = m_panes[nIndex];
+  p.text = text;
+  if (p.label)
+    p.label->setText(p.nStyle & SBPS_DISABLED ? QString() : QString::fromStdString(text));
+  else
+    showMessage(QString::fromStdString(text.empty() ? m_strIdle : text));
+  return TRUE;
+}
+
+std::string CStatusBar::GetPaneText(int nIndex) const
+{
+  return nIndex >= 0 && nIndex < GetCount() ? m_panes[nIndex].text : std::string();
+}
+
+QRect CStatusBar::GetItemRect(int nIndex) const
+{
+  if (nIndex < 0 || nIndex >= GetCount())
+    return QRect();
+  if (m_panes[nIndex].label)
+    return m_panes[nIndex].label->geometry();
+  int right = width();
+  for (const Pane& p : m_panes)
+    if (p.label && p.label->isVisible())
+      right = std::min(right, p.label->geometry().left());
+  return QRect(0, 0, right, height());
+}
+
+void CStatusBar::SetIdleText(const std::string& text)
+{
+  m_strIdle = text;
+}
+
+void CStatusBar::OnUpdateCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
+{
+  for (int i = 0; i < GetCount(); ++i)
+  {
+    if (m_panes[i].nID == ID_SEPARATOR)
+      continue;
+    CStatusCmdUI ui(this, i);
+    ui.m_nID = m_panes[i].nID;
+    ui.m_nIndex = static_cast<UINT>(i);
+    ui.DoUpdate(pTarget, bDisableIfNoHndler);
+  }
+}
+
+void CStatusBar::OnTimer(UINT)
+{
+  // The status bar's timers only give the program an idle pass, in which the
+  // panes bring themselves up to date.
+  if (CWinApp* app = AfxGetApp())
+    app->RequestIdle();
+}
+
+// ------------------------------------------------------------ CModelessPanel
+
+CModelessPanel::CModelessPanel() : QDialog(nullptr), CWnd(this) {}
+
+BOOL CModelessPanel::Create(UINT nIDTemplate, QWidget* pParent, const std::string& caption)
+{
+  m_nIDTemplate = nIDTemplate;
+  SetDlgCtrlID(nIDTemplate);
+  setParent(pParent, Qt::Tool);
+  setModal(false);
+  setWindowTitle(QString::fromStdString(caption));
+  return TRUE;
+}
