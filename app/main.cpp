@@ -1,36 +1,40 @@
-// Orvo's entry point. For now it starts the platform services the engine needs
-// (the tile memory and its swap file) and shows the empty main window.
-#include "imaging/TileMemory.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/Profile.h"
-#include "platform/core/StringTable.h"
-#include "platform/core/SystemInfo.h"
+// Orvo's entry point: the crash reporter first (static construction), then
+// the Qt application, the application object's start-up and the message loop.
+#include "shell/CrashReporter.h"
+#include "platform/gui/Frame.h"
+#include "shell/OstrelApp.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+CCrashReporter g_crashReporter;
+}
 
 int main(int argc, char* argv[])
 {
-  QApplication app(argc, argv);
-  // The profile is named after the English title so that changing the
-  // language does not lose the settings.
-  SetProfilePath(ChooseProfilePath(LoadString(IDS_APP_TITLE)));
-  SetStringLanguage(static_cast<int>(GetProfileInt("General", "Language", GetLocaleLanguage())));
-  QString title = QString::fromStdString(LoadString(IDS_APP_TITLE));
-  try
-  {
-    g_tileMemory.Init();
-  }
-  catch (const CFileException& e)
-  {
-    QMessageBox::critical(nullptr, title, QString::fromStdString(e.GetErrorMessage() + "\n" + e.m_strFileName));
+  QApplication qapp(argc, argv);
+  COstrelApp app;
+  // The first argument that is not a switch names a file to open.
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-')
+    {
+      app.m_strCmdLineFile = argv[i];
+      break;
+    }
+  if (!app.InitInstance())
     return 1;
-  }
-
-  QMainWindow window;
-  window.setWindowTitle(title);
-  window.resize(1024, 768);
-  window.show();
-  return app.exec();
+  // For start-up measurements: report the first idle moment and quit.
+  if (const char* quit = std::getenv("ORVO_EXIT_WHEN_IDLE"); quit && std::strcmp(quit, "1") == 0)
+    QTimer::singleShot(0, &qapp, [&app] {
+      std::printf("idle\n");
+      std::fflush(stdout);
+      if (app.m_pMainWnd)
+        app.m_pMainWnd->OnClose();
+    });
+  return app.Run();
 }

@@ -1,0 +1,454 @@
+#include "shell/CrashReporter.h"
+
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <exception>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/uio.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr size_t kPathSize = 4096;
+constexpr size_t kAltStackSize = 64 * 1024;
+
+char g_szReportPath[kPathSize];
+char g_szMessage[512] = "This program has performed an illegal operation and will be shut down.";
+long g_nUtcOffset = 0; // seconds east of UTC, taken at installation
+struct sigaction g_oldActions[std::size(kFatalSignals)];
+void* g_pAltStack = nullptr;
+bool g_bInstalled = false;
+volatile std::sig_atomic_t g_bInHandler = 0;
+// Set while the call stack is walked: a fault there (a jump to an address
+// without code confuses the unwinder) returns to the report instead of
+// ending it.
+volatile std::sig_atomic_t g_bWalking = 0;
+sigjmp_buf g_walkJump;
+
+// Formatting without the C library's printf, which is not safe in a signal
+// handler: a fixed buffer and plain digit loops.
+class CReport
+{
+public:
+  explicit CReport(int fd) : m_fd(fd) {}
+  ~CReport() { Flush(); }
+
+  CReport& Text(const char* s)
+  {
+    while (s && *s)
+      Put(*s++);
+    return *this;
+  }
+  CReport& Hex(std::uint64_t v, int digits)
+  {
+    char tmp[16];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+      tmp[i] = "0123456789ABCDEF"[v & 15];
+    for (int i = 0; i < digits; ++i)
+      Put(tmp[i]);
+    return *this;
+  }
+  CReport& HexVar(std::uint64_t v)
+  {
+    int digits = 1;
+    for (std::uint64_t t = v >> 4; t; t >>= 4)
+      ++digits;
+    return Hex(v, digits);
+  }
+  CReport& Dec(long v, int width = 0)
+  {
+    char tmp[24];
+    int n = 0;
+    bool negative = v < 0;
+    unsigned long u = negative ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do
+    {
+      tmp[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (negative)
+      Put('-');
+    for (int i = n; i < width; ++i)
+      Put('0');
+    while (n)
+      Put(tmp[--n]);
+    return *this;
+  }
+  void Flush()
+  {
+    size_t done = 0;
+    while (m_fd >= 0 && done < m_nUsed)
+    {
+      ssize_t w = ::write(m_fd, m_buf + done, m_nUsed - done);
+      if (w <= 0 && errno != EINTR)
+        break;
+      if (w > 0)
+        done += static_cast<size_t>(w);
+    }
+    m_nUsed = 0;
+  }
+
+private:
+  void Put(char c)
+  {
+    if (m_nUsed == sizeof m_buf)
+      Flush();
+    m_buf[m_nUsed++] = c;
+  }
+  int m_fd;
+  char m_buf[1024];
+  size_t m_nUsed = 0;
+};
+
+// Civil date from days since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(long z, long* y, unsigned* m, unsigned* d)
+{
+  z += 719468;
+  long era = (z >= 0 ? z : z - 146096) / 146097;
+  unsigned doe = static_cast<unsigned>(z - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long yy = static_cast<long>(yoe) + era * 400;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = yy + (*m <= 2);
+}
+
+// Reads memory that may not be mapped: the kernel checks the range.
+bool ReadMemory(const void* address, void* out, size_t size)
+{
+  iovec local{out, size};
+  iovec remote{const_cast<void*>(address), size};
+  return ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+void WriteTime(CReport& r)
+{
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  long t = static_cast<long>(ts.tv_sec) + g_nUtcOffset;
+  long days = t / 86400;
+  long secs = t % 86400;
+  if (secs < 0)
+  {
+    secs += 86400;
+    --days;
+  }
+  long y;
+  unsigned m, d;
+  CivilFromDays(days, &y, &m, &d);
+  r.Text("The time is = ").Dec(y).Text("-").Dec(m, 2).Text("-").Dec(d, 2).Text(" ");
+  r.Dec(secs / 3600, 2).Text(":").Dec(secs / 60 % 60, 2).Text(":").Dec(secs % 60, 2);
+  r.Text(".").Dec(ts.tv_nsec / 1000000).Text("\r\n\r\n");
+}
+
+void WriteModuleOffset(CReport& r, const void* address)
+{
+  Dl_info info{};
+  if (::dladdr(address, &info) && info.dli_fname)
+  {
+    r.Text(info.dli_fname).Text("+");
+    r.HexVar(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+  }
+}
+
+void WriteRegisters(CReport& r, const ucontext_t* uc)
+{
+  r.Text("\r\nRegisters:\r\n");
+#if defined(__x86_64__)
+  const greg_t* g = uc->uc_mcontext.gregs;
+  struct
+  {
+    const char* name;
+    int index;
+  } const rows[][5] = {
+    {{"RAX", REG_RAX}, {"RBX", REG_RBX}, {"RCX", REG_RCX}, {"RDX", REG_RDX}, {"RSI", REG_RSI}},
+    {{"RDI", REG_RDI}, {"RBP", REG_RBP}, {"RSP", REG_RSP}, {"RIP", REG_RIP}, {"FLG", REG_EFL}},
+    {{"R8 ", REG_R8}, {"R9 ", REG_R9}, {"R10", REG_R10}, {"R11", REG_R11}, {"R12", REG_R12}},
+    {{"R13", REG_R13}, {"R14", REG_R14}, {"R15", REG_R15}, {nullptr, 0}, {nullptr, 0}},
+  };
+  r.Text("\r\n");
+  for (const auto& row : rows)
+  {
+    for (const auto& reg : row)
+      if (reg.name)
+        r.Text(reg.name).Text("=").Hex(static_cast<std::uint64_t>(g[reg.index]), 16).Text("  ");
+    r.Text("\r\n");
+  }
+  std::uint64_t csgsfs = static_cast<std::uint64_t>(g[REG_CSGSFS]);
+  r.Text("CS=").Hex(csgsfs & 0xFFFF, 4).Text("   GS=").Hex((csgsfs >> 16) & 0xFFFF, 4);
+  r.Text("  FS=").Hex((csgsfs >> 32) & 0xFFFF, 4).Text("\r\n");
+#elif defined(__aarch64__)
+  for (int i = 0; i < 31; ++i)
+  {
+    r.Text("X").Dec(i, 2).Text("=").Hex(uc->uc_mcontext.regs[i], 16).Text(i % 4 == 3 ? "\r\n" : "  ");
+  }
+  r.Text("\r\nSP=").Hex(uc->uc_mcontext.sp, 16).Text("  PC=").Hex(uc->uc_mcontext.pc, 16);
+  r.Text("  PSTATE=").Hex(uc->uc_mcontext.pstate, 16).Text("\r\n");
+#else
+  r.Text("(not recorded on this processor)\r\n");
+#endif
+}
+
+const void* InstructionPointer(const ucontext_t* uc)
+{
+#if defined(__x86_64__)
+  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return reinterpret_cast<const void*>(uc->uc_mcontext.pc);
+#else
+  return nullptr;
+#endif
+}
+
+void WriteCode(CReport& r, const void* ip)
+{
+  r.Text("\r\nEip Code:\r\n");
+  // 128 bytes from the instruction pointer - 16; bytes that cannot be read
+  // (a jump to an invalid address) show as "??".
+  auto start = reinterpret_cast<std::uintptr_t>(ip) - 16;
+  for (int line = 0; line < 8; ++line)
+  {
+    std::uintptr_t at = start + static_cast<std::uintptr_t>(line) * 16;
+    r.Hex(at, 16).Text(": ");
+    for (int i = 0; i < 16; ++i)
+    {
+      unsigned char byte = 0;
+      if (ReadMemory(reinterpret_cast<const void*>(at + i), &byte, 1))
+        r.Hex(byte, 2).Text(" ");
+      else
+        r.Text("?? ");
+    }
+    r.Text("\r\n");
+  }
+}
+
+void WriteFrame(CReport& r, void* address);
+
+void WriteStack(CReport& r, const ucontext_t* uc)
+{
+  r.Text("\r\nCall stack:\r\nAddress           Function\r\n");
+  const void* ip = uc ? InstructionPointer(uc) : nullptr;
+  unsigned char probe = 0;
+#if defined(__x86_64__)
+  // A call to an address without code: the caller's return address is on
+  // top of the stack.
+  if (uc && !ReadMemory(ip, &probe, 1))
+  {
+    void* ret = nullptr;
+    if (ReadMemory(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]), &ret, sizeof ret))
+      WriteFrame(r, ret);
+  }
+#endif
+  r.Flush();
+  void* frames[64];
+  int n = 0;
+  if (sigsetjmp(g_walkJump, 1) == 0)
+  {
+    g_bWalking = 1;
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (int sig : kFatalSignals)
+      sigaddset(&fatal, sig);
+    ::sigprocmask(SIG_UNBLOCK, &fatal, nullptr);
+    n = ::backtrace(frames, 64);
+    g_bWalking = 0;
+  }
+  else
+  {
+    g_bWalking = 0;
+    r.Text("(the rest of the call stack cannot be walked)\r\n");
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    WriteFrame(r, frames[i]);
+}
+
+void WriteFrame(CReport& r, void* address)
+{
+  r.Hex(reinterpret_cast<std::uintptr_t>(address), 16).Text("  ");
+  Dl_info info{};
+  if (::dladdr(address, &info))
+  {
+    if (info.dli_sname)
+    {
+      r.Text(info.dli_sname).Text("+");
+      r.HexVar(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_saddr));
+      r.Text("  ");
+    }
+    WriteModuleOffset(r, address);
+  }
+  r.Text("\r\n");
+}
+
+void WriteReport(int sig, const siginfo_t* info, const ucontext_t* uc)
+{
+  int fd = ::open(g_szReportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return;
+  {
+    CReport r(fd);
+    r.Text("\r\n//=====================================================\r\n");
+    WriteTime(r);
+    r.Text("Signal: ").Dec(sig).Text(" ").Text(CCrashReporter::SignalName(sig));
+    r.Text("  code ").Dec(info ? info->si_code : 0).Text("\r\n");
+    const void* ip = uc ? InstructionPointer(uc) : nullptr;
+    r.Text("Fault address:  ").Hex(reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr), 16);
+    r.Text("  at ").Hex(reinterpret_cast<std::uintptr_t>(ip), 16).Text(" ");
+    WriteModuleOffset(r, ip);
+    r.Text("\r\n");
+    if (uc)
+    {
+      WriteRegisters(r, uc);
+      WriteCode(r, ip);
+    }
+    r.Flush();
+    WriteStack(r, uc);
+    r.Text("\r\n");
+  }
+  ::close(fd);
+}
+
+[[noreturn]] void EndFromHandler()
+{
+  const char nl = '\n';
+  ssize_t ignored = ::write(STDERR_FILENO, g_szMessage, std::strlen(g_szMessage));
+  ignored = ::write(STDERR_FILENO, &nl, 1);
+  (void)ignored;
+  ::_exit(-1);
+}
+
+void OnTerminate()
+{
+  FatalExit();
+}
+
+} // namespace
+
+CCrashReporter::CCrashReporter()
+{
+  std::error_code ec;
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  SetReportPath(ReportPathFor(ec ? std::string("orvo") : exe));
+  ::tzset();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local))
+    g_nUtcOffset = local.tm_gmtoff;
+  // The first backtrace loads the unwinder; do that now, not in the handler.
+  void* frame[1];
+  ::backtrace(frame, 1);
+
+  g_pAltStack = std::malloc(kAltStackSize);
+  if (g_pAltStack)
+  {
+    stack_t ss{};
+    ss.ss_sp = g_pAltStack;
+    ss.ss_size = kAltStackSize;
+    ::sigaltstack(&ss, nullptr);
+  }
+  struct sigaction sa{};
+  sa.sa_sigaction = &CCrashReporter::OnSignal;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    ::sigaction(kFatalSignals[i], &sa, &g_oldActions[i]);
+  std::set_terminate(OnTerminate);
+  g_bInstalled = true;
+}
+
+CCrashReporter::~CCrashReporter()
+{
+  if (!g_bInstalled)
+    return;
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    ::sigaction(kFatalSignals[i], &g_oldActions[i], nullptr);
+  g_bInstalled = false;
+}
+
+std::string CCrashReporter::ReportPathFor(const std::string& exePath)
+{
+  size_t slash = exePath.find_last_of('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = exePath.find_last_of('.');
+  if (dot != std::string::npos && dot >= nameStart && dot > nameStart && exePath.size() - dot - 1 >= 3)
+    return exePath.substr(0, dot + 1) + "DBG";
+  return exePath + ".DBG";
+}
+
+const char* CCrashReporter::SignalName(int sig)
+{
+  switch (sig)
+  {
+  case SIGSEGV: return "SIGSEGV (segmentation fault)";
+  case SIGBUS: return "SIGBUS (bus error)";
+  case SIGILL: return "SIGILL (illegal instruction)";
+  case SIGFPE: return "SIGFPE (arithmetic fault)";
+  case SIGABRT: return "SIGABRT (abort)";
+  default: return "unknown signal";
+  }
+}
+
+void CCrashReporter::SetReportPath(const std::string& path)
+{
+  std::strncpy(g_szReportPath, path.c_str(), kPathSize - 1);
+  g_szReportPath[kPathSize - 1] = '\0';
+}
+
+const char* CCrashReporter::GetReportPath()
+{
+  return g_szReportPath;
+}
+
+void CCrashReporter::PrepareMessage()
+{
+  std::string text = LoadString(173);
+  if (!text.empty())
+  {
+    std::strncpy(g_szMessage, text.c_str(), sizeof g_szMessage - 1);
+    g_szMessage[sizeof g_szMessage - 1] = '\0';
+  }
+}
+
+void CCrashReporter::OnSignal(int sig, siginfo_t* info, void* context)
+{
+  // A fault while walking the stack goes back to the report; any other
+  // fault inside the report itself ends the program at once.
+  if (g_bInHandler)
+  {
+    if (g_bWalking)
+      siglongjmp(g_walkJump, 1);
+    ::_exit(-1);
+  }
+  g_bInHandler = 1;
+  WriteReport(sig, info, static_cast<const ucontext_t*>(context));
+  EndFromHandler();
+}
+
+void FatalExit()
+{
+  // Outside a signal handler a box can tell the user.
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread() &&
+      qobject_cast<QApplication*>(QCoreApplication::instance()))
+  {
+    SystemMessageBox(g_szMessage, GetMessageBoxTitle(), MB_OK | MB_ICONERROR);
+    ::_exit(-1);
+  }
+  EndFromHandler();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// One message box per kind of failure. Command handlers end in the same row
+// of catch clauses (RunCommand below): memory, file, other framework
+// exceptions, string ids, anything else. The boxes have one OK button and the
+// application title as caption; none changes any state.
+#include "platform/core/Exceptions.h"
+
+#include <new>
+#include <string>
+
+void ShowSystemError();                           // 57347 "System Error"
+void ShowErrorMessage(int nIDString);             // the string with that id
+void ShowMessage(const char* text);
+void ShowExceptionMessage(const CException* e);   // its own text, or System Error
+void ShowMemoryError(const CMemoryException* e);  // 57350 "OUT OF MEMORY"
+void ShowFileError(const CFileException* e);      // the text of its cause
+
+// String id of a file exception's cause: 57351 + cause for 0..14, else 57366.
+int FileErrorStringId(int cause);
+
+// An exception text longer than this is cut.
+constexpr size_t MAX_EXCEPTION_TEXT = 1023;
+
+// Runs fn and shows one box for whatever escapes it, in the catch order of
+// the command handlers. Returns true when fn finished.
+template <class F>
+bool RunCommand(F&& fn)
+{
+  try
+  {
+    fn();
+    return true;
+  }
+  catch (const CMemoryException& e)
+  {
+    ShowMemoryError(&e);
+  }
+  catch (const std::bad_alloc&)
+  {
+    ShowMemoryError(nullptr);
+  }
+  catch (const CFileException& e)
+  {
+    ShowFileError(&e);
+  }
+  catch (const CException& e)
+  {
+    ShowExceptionMessage(&e);
+  }
+  catch (int id)
+  {
+    ShowErrorMessage(id);
+  }
+  catch (...)
+  {
+    ShowSystemError();
+  }
+  return false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// CMainFrame: the multiple-document main window. It owns the program's
+// control bars (tool palette and its fly-out, main tool bar with the pen bar,
+// view bar with the zoom combo, palette bar, position bar, status bar with a
+// clock) and the modeless panels (Layers, Align and Interval, Navigator,
+// Select Protect Color), routes the menu and tool-bar commands, shows the
+// build date beside the menu bar, and on closing saves the bar layout and
+// closes the documents. The contents of the bars and panels that other parts
+// of the program specify come with them; the frame makes their places.
+#include "platform/gui/ControlBars.h"
+#include "platform/gui/Frame.h"
+
+#include <ctime>
+#include <string>
+
+class QComboBox;
+class QLabel;
+
+class CMainFrame : public CMDIFrameWnd
+{
+public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  int OnCreate() override;
+  void OnClose() override;
+  void OnDestroy() override;
+
+  int AllocScreenBuffer();
+  int CreateToolBars();
+  int CreatePaletteBar();
+
+  // Bytes of the screen scratch buffer for a W x H screen: H + 64 rows of a
+  // 24-bit row of W + 64 pixels padded to 4 bytes.
+  static int ScreenBufferSize(int width, int height);
+  // The compiler's date ("Jun 11 2008", "Jun  1 2008") as "2008.06.11".
+  static std::string FormatBuildDate(const char* date);
+  // The stamp shows only where it fits beside the title: its width must be
+  // below window width - 4 x caption height - title width - 6.
+  static bool BuildStampFits(int windowWidth, int captionHeight, int titleWidth, int stampWidth);
+  // Shows or hides the stamp by that rule.
+  void DrawBuildStamp();
+  // The clock pane's text: "%I:%M  " and "AM " or "PM ".
+  static std::string FormatClockText(const std::tm& t);
+
+  CToolBar m_wndMainToolsBar; // tool palette, resource 130
+  CToolBar m_wndToolFlyout;   // fly-out with the tools of one palette group
+  CStatusBar m_wndStatusBar;
+  CModelessPanel m_dlgLayers;       // dialog 132
+  CModelessPanel m_dlgAlign;        // dialog 429
+  CModelessPanel m_dlgNavigator;    // dialog 172
+  CModelessPanel m_dlgProtectColor; // dialog 146
+  QWidget* m_pSeparationFrame = nullptr;
+  QWidget* m_pPenColorFrame = nullptr;
+  CToolBar m_wndToolBar;    // main tool bar, resource 128, with the pen bar
+  CToolBar m_wndViewBar;    // print-job tool bar, resource 408, with the zoom combo
+  CToolBar m_wndPaletteBar; // resource 228, holds the palette panel
+  CDialogBar m_wndPositionBar; // dialog bar 405
+  QComboBox* m_pZoomCombo = nullptr; // control 1595
+  QWidget* m_pPenBar = nullptr;      // dialog 108
+  int m_nClockPane = 0;
+  int m_nInfoPane = 0;
+
+protected:
+  void resizeEvent(class QResizeEvent* e) override;
+  void changeEvent(class QEvent* e) override;
+  bool eventFilter(QObject* watched, class QEvent* e) override;
+
+private:
+  void OnUpdateClock(CCmdUI* pCmdUI);
+  QLabel* m_pBuildStamp = nullptr;
+  bool m_bStampPending = false;
+};
