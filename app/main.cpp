@@ -1,7 +1,8 @@
 // Orvo's entry point: the crash reporter first (static construction), then
 // the Qt application, the application object's start-up and the message loop.
-#include "shell/CrashReporter.h"
+#include "fileio/ImageFile.h"
 #include "platform/gui/Frame.h"
+#include "shell/CrashReporter.h"
 #include "shell/OstrelApp.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ CCrashReporter g_crashReporter;
 int main(int argc, char* argv[])
 {
   QApplication qapp(argc, argv);
+  // Layers open through the image model, which reads files through fileio.
+  InstallImageFileLoader();
   COstrelApp app;
   // The first argument that is not a switch names a file to open.
   for (int i = 1; i < argc; ++i)

@@ -9,9 +9,6 @@
 constexpr int SCALE_PROGRESS = 1;    // step a progress window ("Zoom") once per destination row
 constexpr int SCALE_INTERPOLATE = 2; // three-point interpolation instead of the nearest pixel
 
-// Caption id of the resampling progress window: "Zoom".
-constexpr int IDS_ZOOM = 47;
-
 // One byte of the three-point interpolation between a source pixel, its right
 // neighbour and the pixel below, at fractional offsets fx and fy.
 inline BYTE InterpolateThreePoint(BYTE self, BYTE right, BYTE below, double fx, double fy)
