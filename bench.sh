@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 orvo_install_packages
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_TESTS=OFF -DORVO_GUI=OFF -DORVO_BENCH=ON >/dev/null
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVO_TESTS=OFF -DORVO_GUI=ON -DORVO_BENCH=ON >/dev/null
 cmake --build build/bench -j "$(orvo_jobs)"
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] && "$b" "$@"
