@@ -33,7 +33,6 @@
 std::atomic<LONG> g_bTick{0};
 std::recursive_mutex g_csPrintBlocks;
 std::recursive_mutex g_csDiffusionTables;
-BOOL g_bPreviewLoad = FALSE;
 BOOL g_bHairCrossShown = FALSE;
 QPoint g_ptLastMouse(-500, -500);
 QWidget* g_hwndLastMouse = nullptr;

@@ -35,8 +35,8 @@ extern std::atomic<LONG> g_bTick;
 // count; they exist before any thread starts.
 extern std::recursive_mutex g_csPrintBlocks;
 extern std::recursive_mutex g_csDiffusionTables;
-// Set while the file dialog's preview loads an image.
-extern BOOL g_bPreviewLoad;
+// g_bPreviewLoad, set while the file dialog's preview loads an image, lives
+// with the image files (fileio/ImageFile.h), whose loaders read it.
 // Hair cross state shared with the design view.
 extern BOOL g_bHairCrossShown;
 extern QPoint g_ptLastMouse;
