@@ -31,6 +31,9 @@ int main(int argc, char* argv[])
     }
   if (!app.InitInstance())
     return 1;
+  // The image files read the profile's PlexoTiff option the application took
+  // at start-up (PackBits for 1-bit TIFF saves).
+  g_nPlexoTiff = app.m_nPlexoTiff;
   // For start-up measurements: report the first idle moment and quit.
   if (const char* quit = std::getenv("ORVO_EXIT_WHEN_IDLE"); quit && std::strcmp(quit, "1") == 0)
     QTimer::singleShot(0, &qapp, [&app] {

@@ -1,5 +1,8 @@
 // CImageFile: object life, the open file and its I/O buffer.
 #include "fileio/ImageFile.h"
+#include "fileio/detail/ImageFileDetail.h"
+#include "fileio/detail/TiffFormat.h"
+#include "fileio/detail/ZufFormat.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
@@ -13,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace imagefile_detail {
 
 // Temporary names beside the target: unique within the process by the
 // counter, between processes by the random part.
@@ -23,6 +26,43 @@ std::string MakeTempName(const std::string& target)
   static const unsigned salt = std::random_device{}();
   return target + ".~" + std::to_string(salt) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
+
+std::string ResolveWriteTarget(const std::string& path)
+{
+  // Write beside the file a link points to, so that the rename replaces the
+  // file and keeps the link.
+  std::error_code ec;
+  if (fs::is_symlink(path, ec))
+  {
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec)
+      return resolved.string();
+  }
+  return path;
+}
+
+void ReplaceWithTemp(const std::string& temp, const std::string& target, const std::string& pathForErrors)
+{
+  std::error_code ec;
+  // A replaced file keeps its permissions.
+  fs::file_status old = fs::status(target, ec);
+  if (!ec && fs::exists(old))
+    fs::permissions(temp, old.permissions(), fs::perm_options::replace, ec);
+  ec.clear();
+  fs::rename(temp, target, ec);
+  if (ec)
+  {
+    int cause = CFileException::ErrnoToCause(ec.value()), osError = ec.value();
+    fs::remove(temp, ec);
+    ThrowFileException(cause, pathForErrors, osError);
+  }
+}
+
+} // namespace imagefile_detail
+
+using imagefile_detail::MakeTempName;
+
+namespace {
 
 int CauseOf(const std::error_code& ec)
 {
@@ -55,6 +95,8 @@ void CImageFile::Close()
   // never committed is dropped instead.
   if (m_bWritePending && m_strTempPath.empty() && m_file.IsOpen())
     FlushBuffer();
+  // libtiff reads through this object: its handle goes first.
+  CloseTiffHandle();
   m_file.Close();
   if (!m_strTempPath.empty())
   {
@@ -85,6 +127,23 @@ void CImageFile::FreeBuffers()
   m_LayerSettings.nMaskRuns[0] = m_LayerSettings.nMaskRuns[1] = 0;
   m_pThumbnail.reset();
   m_nThumbnailBytes = 0;
+  if (m_pTiffState && !m_pTiffState->pTiff)
+    m_pTiffState.reset();
+  m_pZufState.reset();
+}
+
+tiff_detail::TIFFSTATE& CImageFile::Tiff()
+{
+  if (!m_pTiffState)
+    m_pTiffState = std::make_unique<tiff_detail::TIFFSTATE>();
+  return *m_pTiffState;
+}
+
+zuf_detail::ZUFSTATE& CImageFile::Zuf()
+{
+  if (!m_pZufState)
+    m_pZufState = std::make_unique<zuf_detail::ZUFSTATE>();
+  return *m_pZufState;
 }
 
 void CImageFile::EnsureBuffer()
@@ -235,6 +294,25 @@ void CImageFile::WriteChecked(const void* buffer, UINT count)
   std::memcpy(m_ioBuffer.data() + m_nBufFill, buffer, count);
   m_nBufFill += count;
   m_bWritePending = true;
+}
+
+BYTE* CImageFile::WriteSpace(UINT count)
+{
+  EnsureBuffer();
+  if (!m_bWritePending)
+  {
+    if (m_nBufPos != m_nBufFill)
+      Seek(0, CFile::current);
+    m_nBufPos = m_nBufFill = 0;
+  }
+  if (count > m_ioBuffer.size())
+    return nullptr;
+  if (m_nBufFill + count > m_ioBuffer.size())
+    FlushBuffer();
+  BYTE* p = m_ioBuffer.data() + m_nBufFill;
+  m_nBufFill += count;
+  m_bWritePending = true;
+  return p;
 }
 
 void CImageFile::FlushBuffer()

@@ -17,6 +17,10 @@
 // Writers never write into the file they replace: they write a temporary file
 // beside it and rename it over the target when the file is complete, so a
 // failure at any point leaves the old file (or, after the rename, the new one).
+// The one in-place writer, the .zuf save of a bound layer, keeps the same
+// promise by writing only into space the file's current directory does not
+// use and switching the header last.
+#include "fileio/RawImage.h"
 #include "imaging/LayerSettings.h"
 #include "imaging/ScanRun.h"
 #include "imaging/TiledImage.h"
@@ -71,6 +75,24 @@ constexpr int THUMBNAIL_BUFFER_SIZE = THUMBNAIL_SIDE * THUMBNAIL_SIDE * 3 + THUM
 
 constexpr std::size_t IMAGEFILE_IO_BUFFER_SIZE = 524288;
 
+// .zus ink data sizes.
+constexpr int ZUS_MAX_CHANNELS = 20;
+constexpr int ZUS_CHANNEL_LIST_SIZE = 21;
+constexpr int ZUS_INK_ENTRY_SIZE = 25;
+constexpr int ZUS_INK_TABLE_SIZE = 256 * ZUS_INK_ENTRY_SIZE;
+
+// The "Option" "PlexoTiff" setting: 1-bit layers saved as TIFF use PackBits
+// when it is non-zero. The application sets it at start-up.
+extern int g_nPlexoTiff;
+
+namespace tiff_detail {
+struct TIFFSTATE;
+}
+namespace zuf_detail {
+struct ZUFSTATE;
+class CZufSpace;
+}
+
 class CImageFile : public CTiledFileBinding
 {
 public:
@@ -121,6 +143,10 @@ public:
   UINT ReadUpTo(void* buffer, UINT count);
   // Writes through the I/O buffer; a short write is a CFileException (disk full).
   void WriteChecked(const void* buffer, UINT count);
+  // Room for count bytes at the end of the pending writes, for a writer that
+  // encodes straight into the I/O buffer; nullptr when count exceeds the
+  // buffer (the caller then writes through WriteChecked).
+  BYTE* WriteSpace(UINT count);
   void FlushBuffer();
   std::int64_t Seek(std::int64_t distance, int origin);
   std::int64_t Tell() const;
@@ -196,20 +222,103 @@ public:
   void WriteC08Row(const BYTE* row);
   void EndC08Write();
 
-  // --- Formats whose readers and writers are not in this build yet ------------
-  // (FormatsToCome.cpp: each throws IDS_NOT_SUPPORT_FORMAT.)
+  // --- TIFF (TiffFile.cpp) -------------------------------------------------------
+  // The streaming writer: the caller sets size, bits, dpi, m_pSavePalette and
+  // m_nCompression (1 or 32773) first. Bits other than 1, 8 and 24 throw
+  // IDS_FILE_BAD_DATA; compression 5 throws IDS_NOT_SUPPORT_COMPRESSION.
+  void BeginTiffWrite(const char* path);
+  // One row as the image holds it (1-bit packed, 8-bit indices, 24-bit blue,
+  // green, red); counts m_nRowsLeft down. The row is not changed.
+  void WriteTiffRow(const BYTE* row);
+  // Strips, extras, header area and strip tables; puts the file in place.
+  void EndTiffWrite();
+  void SaveTiff(const char* path, CTiledImage* image, int compression);
+  // The own strip reader, for uncompressed and PackBits TIFF files with one
+  // image. Header information: size, bits, compression, dpi, planes, palette
+  // and extras; the file stays open.
   void ReadTiffInfo(const char* path);
+  // Ready for ReadTiffRow (or ReadTiffPlaneRow for planar files). Refuses
+  // other compressions (IDS_NOT_SUPPORT_COMPRESSION) and tiled files
+  // (IDS_NOT_SUPPORT_FORMAT) here, before the caller writes anything.
+  void OpenTiffForRead(const char* path, BOOL rowsOnly = FALSE);
+  // The next row: 24-bit as blue, green, red; 1-bit inverted with m_bInvert.
+  void ReadTiffRow(BYTE* row);
+  // The next row of the current plane of a planar file into every third byte
+  // of destination (plane 0 red, 1 green, 2 blue).
+  void ReadTiffPlaneRow(BYTE* destination);
+  // The whole file as rows of (bits x width + 7) / 8 bytes, 24-bit as blue,
+  // green, red; an 8-bit file without a palette gets a grey ramp (reversed
+  // when white is zero). The caller owns what it gets.
+  void ReadTiffRaster(const char* path, std::unique_ptr<BYTE[]>* bits, std::unique_ptr<RGBQUAD[]>* palette,
+                      int* width, int* height, int* bitsPerPixel, int* dpi);
   void LoadTiff(const char* path, CTiledImage* image);
-  void SaveTiff(const char* path, CTiledImage* image);
+  // libtiff's client I/O over this object's open file (TiffClientIo.cpp):
+  // bytes moved, 0 when no file is open.
+  std::int64_t TiffReadProc(void* buffer, std::int64_t size);
+  std::int64_t TiffWriteProc(const void* buffer, std::int64_t size);
+
+  // --- Ink-channel TIFF .zus (ZusFile.cpp) ------------------------------------------
+  // A TIFF of the own writer whose pixels are inks: the ink data below are set
+  // by the caller before a save and filled by ReadZusInfo.
+  void SaveZus(const char* path, CTiledImage* image, int compression = 1);
+  void BeginZusWrite(const char* path);
+  // As WriteTiffRow, without counting m_nRowsLeft down (the caller does);
+  // 1-bit PackBits rows get the bits beyond the width cleared.
+  void WriteZusRow(const BYTE* row);
+  void EndZusWrite();
+  void ReadZusInfo(const char* path);
+  void OpenZusForRead(const char* path, BOOL rowsOnly = FALSE);
+  // The next stored row.
+  void ReadZusRow(BYTE* row);
+  // The next row as ink values: channel-count bytes per pixel, 0..255.
+  // row must hold width x max(channels, bytes of a stored pixel) bytes.
+  void ReadZusInkRow(BYTE* row);
+  // The next row for display: direct rows as blue, green, red mixes of
+  // their inks; indexed rows as stored (24-bit colour rows as blue, green,
+  // red, like every row the image model takes).
+  void ReadZusRgbRow(BYTE* row);
+  void CloseZus();
+  void LoadZus(const char* path, CTiledImage* image);
+  // Channel count (byte 0 of m_InkChannels), bounded to 20.
+  int GetZusChannels() const;
+  // The direct form: one percent amount per channel and pixel.
+  bool IsZusDirect() const { return m_nInkKind == 3 && m_nInkMode == 1; }
+
+  // --- Raw cache .zut (RawFile.cpp) ------------------------------------------------
+  void ConvertPcxToRaw(const char* source, const char* rawPath);
+  // Needs the JPEG reader: refused until it is built (FormatsToCome.cpp).
+  void ConvertJpegToRaw(const char* source, const char* rawPath);
+  void ConvertZusToRaw(const char* source, const char* rawPath);
+  // m_nWidth and m_nHeight from the header; closes.
+  void ReadRawInfo(const char* path);
+  void OpenRawForRead(const char* path);
+  void SeekRawPixel(int row, int column);
+  // The inclusive rectangle, cleared to zero where the file has no pixels.
+  std::unique_ptr<BYTE[]> ReadRawRect(const char* path, int x0, int y0, int x1, int y1);
+  // A rectangle of a BMP or .zut file; other types throw IDS_FILE_TYPE_ERROR.
+  std::unique_ptr<CRawImage> ReadRect(const char* path, int x0, int y0, int x1, int y1);
+
+  // --- Tiled layer format .zuf (ZufFile.cpp) ---------------------------------------
+  void ReadZufInfo(const char* path);
+  // Binds the image to the file: reads the directory, lays out the tiles and
+  // points each stored tile at its bytes; no tile data is read. The file
+  // stays open for reading and writing.
+  void LoadZuf(const char* path, CTiledImage* image);
+  // mode 0: in place, on the image's bound object with its file open; mode 1:
+  // a new file that the image is bound to afterwards; mode 2: a copy, the
+  // image stays bound to its old file. Every mode leaves the old file
+  // readable at every instant: new bytes go to space the current directory
+  // does not use (or to a temporary file), and the header that switches to
+  // them is written last.
+  void SaveZuf(const char* path, CTiledImage* image, int mode);
+  // Writes the tile table, the blocks and the directory at endOffset, makes
+  // them durable, then writes the header at 0 and makes that durable.
+  void WriteZufDirectory(std::int64_t endOffset, CTiledImage* image);
+
+  // --- Formats whose readers are not in this build yet ----------------------------
+  // (FormatsToCome.cpp: each throws IDS_NOT_SUPPORT_FORMAT.)
   void ReadJpegInfo(const char* path);
   void LoadJpeg(const char* path, CTiledImage* image);
-  void ReadZufInfo(const char* path);
-  void LoadZuf(const char* path, CTiledImage* image);
-  void SaveZuf(const char* path, CTiledImage* image, int mode);
-  void ReadZutInfo(const char* path);
-  void ReadZusInfo(const char* path);
-  void LoadZus(const char* path, CTiledImage* image);
-  void SaveZus(const char* path, CTiledImage* image);
   void LoadPostScript(const char* path, CTiledImage* image);
   void LoadPsd(const char* path, CTiledImage* image);
 
@@ -242,6 +351,28 @@ public:
   int m_nRowsLeft = 0;
   BOOL m_bShowProgress = TRUE;
   int m_nFileType = 0; // type of the last dispatch
+
+  // Ink data of a .zus: set by the caller before a save, filled by
+  // ReadZusInfo. m_InkChannels: byte 0 the channel count (at most 20), bytes
+  // 1..20 the ink id of each channel. m_InkTable: 256 entries of 25 bytes
+  // (blue, green, red of the mix, 0, ink count, 20 amounts in percent in
+  // channel order), one per palette index.
+  BYTE m_InkChannels[ZUS_CHANNEL_LIST_SIZE] = {};
+  BYTE m_InkTable[ZUS_INK_TABLE_SIZE] = {};
+  int m_nInkKind = -1; // tag 40016
+  int m_nInkMode = 0;  // tag 40017
+  // Kept for colour combine from files of other software: the colour records
+  // of tag 40015 (256 x 592 bytes + 8), the preview of tag 40018 (its width,
+  // height, bits and pixel rows) and the 257 bytes of tag 40019.
+  std::vector<BYTE> m_ZusColorRecords;
+  int m_nZusPreviewWidth = 0;
+  int m_nZusPreviewHeight = 0;
+  int m_nZusPreviewBits = 0;
+  std::vector<BYTE> m_ZusPreview;
+  std::vector<BYTE> m_ZusIndexFlags;
+
+  // The .zut header of the open or last read raw cache file.
+  RAWHEADER m_RawHeader;
 
 protected:
   // Whole-image save and load steps shared by the formats.
@@ -333,4 +464,30 @@ protected:
   bool m_bTopDown = false;           // BMP rows stored top row first
   int m_nNextFileRow = 0;            // BMP rows delivered so far
   bool m_bPcxPalette = false;        // an 8-bit PCX had its 769-byte palette
+
+  // TIFF and .zus (TiffFile.cpp, ZusFile.cpp): the strip plan of the writer,
+  // the header and row decoder of the reader, the libtiff handle.
+  friend class CImageFileTiffSource;
+  tiff_detail::TIFFSTATE& Tiff();
+  std::unique_ptr<tiff_detail::TIFFSTATE> m_pTiffState;
+  void BeginTiffStream(const char* path, bool zus);
+  void WriteTiffStreamRow(const BYTE* row);
+  void EndTiffStream();
+  void ReadTiffHeaderInfo(const char* path, bool zus);
+  void ReadTaggedExtras(int kind, int minSide);
+  void StartTiffRows(bool zus);
+  void CloseTiffHandle(); // TiffClientIo.cpp
+
+  // .zuf (ZufFile.cpp): the tile table being written, the output of a copy.
+  std::unique_ptr<zuf_detail::ZUFSTATE> m_pZufState;
+  zuf_detail::ZUFSTATE& Zuf();
+  // Reads the header and the directory of the open file; returns the
+  // directory's offset.
+  std::int64_t ReadZufDirectory(std::vector<BYTE>& directory, int& entries);
+  // Marks what the open file's current directory references.
+  void CollectZufSpace(zuf_detail::CZufSpace& space, CTiledImage* image);
+  void ZufWriteAt(CFile& file, std::int64_t offset, const void* data, std::size_t count);
+  // Tile table, blocks and directory as they are written at offset.
+  std::vector<BYTE> BuildZufTail(std::int64_t offset, CTiledImage* image, int* entries, std::int64_t* directoryOffset);
+  void WriteZufTail(CFile& file, std::int64_t offset, CTiledImage* image);
 };

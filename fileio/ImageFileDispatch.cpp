@@ -100,7 +100,7 @@ void CImageFile::ReadHeaderInfo(const char* path, int type)
   case IMAGEFILE_JPEG: ReadJpegInfo(path); break;
   case IMAGEFILE_ZUF: ReadZufInfo(path); break;
   case IMAGEFILE_C08: ReadC08Info(path); break;
-  case IMAGEFILE_ZUT: ReadZutInfo(path); break;
+  case IMAGEFILE_ZUT: ReadRawInfo(path); break;
   case IMAGEFILE_ZUS: ReadZusInfo(path); break;
   default: throw IDS_NOT_SUPPORT_FORMAT;
   }
@@ -114,6 +114,7 @@ int CImageFile::Load(const char* path, CTiledImage* image, int type)
   switch (type)
   {
   case IMAGEFILE_PCX: LoadPcx(path, image); return type;
+  // The own strip reader until the colour-managed TIFF reader takes over.
   case IMAGEFILE_TIFF: LoadTiff(path, image); return type;
   case IMAGEFILE_BMP: LoadBmp(path, image); return type;
   case IMAGEFILE_JPEG: LoadJpeg(path, image); return type;
@@ -135,12 +136,15 @@ int CImageFile::Save(const char* path, CTiledImage* image, int type)
   switch (type)
   {
   case IMAGEFILE_PCX: SavePcx(path, image); return type;
-  case IMAGEFILE_TIFF: SaveTiff(path, image); return type;
+  case IMAGEFILE_TIFF:
+    // 1-bit layers use PackBits when the "PlexoTiff" option is set.
+    SaveTiff(path, image, g_nPlexoTiff != 0 && image && image->m_nBits == 1 ? 32773 : 1);
+    return type;
   case IMAGEFILE_BMP: SaveBmp(path, image); return type;
   // The tiled format is saved only through SaveZuf.
   case IMAGEFILE_ZUF: return type;
   case IMAGEFILE_C08: SaveC08(path, image); return type;
-  case IMAGEFILE_ZUS: SaveZus(path, image); return type;
+  case IMAGEFILE_ZUS: SaveZus(path, image, 1); return type;
   default: throw IDS_FILE_TYPE_ERROR;
   }
 }

@@ -5,6 +5,7 @@ ORVO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2
+  libtiff-dev libtiff-tools
   imagemagick python3-pil ghostscript
 )
 

@@ -18,6 +18,15 @@ std::string MakeLoadCaption(const std::string& path);
 // so the extension's own dot follows the format's dot.
 std::string MakeSaveCaption(const std::string& path);
 
+// A temporary file name beside target, unique between objects and processes.
+std::string MakeTempName(const std::string& target);
+// The file a write to path replaces: the target of a symbolic link, so that
+// the link survives.
+std::string ResolveWriteTarget(const std::string& path);
+// Renames temp over target, giving it target's permissions; on failure temp
+// is removed and a CFileException with pathForErrors is thrown.
+void ReplaceWithTemp(const std::string& temp, const std::string& target, const std::string& pathForErrors);
+
 // Bytes of a row of width pixels of bits each, and the same padded to 4 bytes.
 inline std::int64_t RowBytesOf(std::int64_t width, int bits)
 {

@@ -1,5 +1,5 @@
 // Damaged files: every truncation and a fixed-seed set of bit flips of valid
-// PCX, BMP and C08 files either load or end in the format's error id; none
+// PCX, BMP, C08, TIFF, .zus and .zuf files either load or end in the format's error id; none
 // crashes or reads outside its buffers (the suite runs under AddressSanitizer).
 #include "tests/fileio/ImageFileTestSupport.h"
 
@@ -19,7 +19,7 @@ std::vector<SOURCEFILE> MakeSources(const std::function<std::string(const std::s
   std::mt19937 rng(61);
   std::vector<SOURCEFILE> sources;
   for (int bits : {1, 8, 24})
-    for (const char* ext : {".pcx", ".bmp", ".c08"})
+    for (const char* ext : {".pcx", ".bmp", ".c08", ".tif", ".zus", ".zuf"})
     {
       if (std::string(ext) == ".c08" && bits != 8)
         continue;
@@ -31,7 +31,20 @@ std::vector<SOURCEFILE> MakeSources(const std::function<std::string(const std::s
       img->m_pMaskRuns[0][0] = {1, 2, 3};
       img->m_pMaskRuns[0][1] = {4, 5, 6};
       std::string path = file("source" + std::to_string(bits) + ext);
-      CImageFile().Save(path.c_str(), img.get(), 0);
+      CImageFile f;
+      if (std::string(ext) == ".zuf")
+        f.SaveZuf(path.c_str(), img.get(), 2);
+      else if (std::string(ext) == ".tif")
+        f.SaveTiff(path.c_str(), img.get(), bits == 8 ? 1 : 32773);
+      else if (std::string(ext) == ".zus")
+      {
+        f.m_InkChannels[0] = 4;
+        for (int i = 0; i < 256; ++i)
+          f.m_InkTable[25 * i + 5 + i % 4] = 100;
+        f.SaveZus(path.c_str(), img.get(), bits == 24 ? 1 : 32773);
+      }
+      else
+        f.Save(path.c_str(), img.get(), 0);
       sources.push_back({path, ReadBytes(path)});
     }
   return sources;
@@ -49,7 +62,12 @@ void Check(const std::string& path, const std::vector<BYTE>& bytes, const std::s
 {
   WriteBytes(path, bytes);
   CTiledImage img;
-  int load = ThrownId([&] { CImageFile().Load(path.c_str(), &img, 0); });
+  // Through the image model, so that a tiled file stays bound and its tiles
+  // are read too.
+  int load = ThrownId([&] {
+    img.LoadFile(path.c_str());
+    PixelsOf(img);
+  });
   int header = ThrownId([&] { CImageFile().ReadHeaderInfo(path.c_str(), 0); });
   EXPECT_TRUE(Acceptable(load)) << what << ": load gave " << load;
   EXPECT_TRUE(Acceptable(header)) << what << ": header gave " << header;
@@ -100,7 +118,10 @@ TEST_F(DamagedFilesTest, BitFlippedFilesLoadOrFailWithTheirErrorId)
     if (found != src.bytes.end())
       tail = static_cast<std::size_t>(found - src.bytes.begin());
     std::size_t block = tail > 30000 + 448 + 40 ? tail - 30000 - 448 : 0;
-    for (int trial = 0; trial < 600; ++trial)
+    // The formats with a directory of their own get fewer flips: their
+    // headers are small and the trials cost more.
+    bool tagged = ext == ".tif" || ext == ".zus" || ext == ".zuf";
+    for (int trial = 0; trial < (tagged ? 300 : 600); ++trial)
     {
       std::vector<BYTE> b = src.bytes;
       std::size_t lo = 0, hi = std::min<std::size_t>(size, 1100);

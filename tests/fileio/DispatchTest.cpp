@@ -118,7 +118,9 @@ TEST(ImageFileDispatch, GreyPaletteIsTheExactIdentityRamp)
 TEST_F(ImageFileTest, TypesTheOperationsDoNotHandleAreRefused)
 {
   // Formats this build does not read or write yet refuse with "not
-  // supported"; types no operation handles with "file type error".
+  // supported"; types no operation handles with "file type error". The
+  // files do not exist: formats that are there fail to open them (-1, a
+  // file exception) and save them.
   CTiledImage img;
   img.Create(8, 8, 8, 255);
   struct
@@ -129,13 +131,13 @@ TEST_F(ImageFileTest, TypesTheOperationsDoNotHandleAreRefused)
     {"a.tiff", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
     {"a.jpeg", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
     {"a.pdf", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
-    {"a.zut", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
+    {"a.zut", IDS_FILE_TYPE_ERROR, -1, IDS_FILE_TYPE_ERROR},
     {"a.jpg", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
     {"a.ps", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
     {"a.psd", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
-    {"a.tif", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT},
-    {"a.zus", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT},
-    {"a.zuf", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, 0},
+    {"a.tif", -1, -1, 0},
+    {"a.zus", -1, -1, 0},
+    {"a.zuf", -1, -1, 0},
   };
   for (const auto& c : cases)
   {
@@ -143,6 +145,7 @@ TEST_F(ImageFileTest, TypesTheOperationsDoNotHandleAreRefused)
     CImageFile f;
     EXPECT_EQ(ThrownId([&] { f.Load(path.c_str(), &img, 0); }), c.load) << c.name;
     EXPECT_EQ(ThrownId([&] { f.ReadHeaderInfo(path.c_str(), 0); }), c.header) << c.name;
+    img.Create(8, 8, 8, 255); // a failed load may have emptied it
     EXPECT_EQ(ThrownId([&] { f.Save(path.c_str(), &img, 0); }), c.save) << c.name;
   }
   // The tiled format is saved only through its own writer: Save writes nothing.
