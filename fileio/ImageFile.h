@@ -90,6 +90,7 @@ struct TIFFSTATE;
 }
 namespace zuf_detail {
 struct ZUFSTATE;
+struct ZUFDIRENTRY;
 class CZufSpace;
 }
 
@@ -484,6 +485,9 @@ protected:
   // Reads the header and the directory of the open file; returns the
   // directory's offset.
   std::int64_t ReadZufDirectory(std::vector<BYTE>& directory, int& entries);
+  // The entries the header read and the load take alike (palette, settings,
+  // run lists); false for any other tag.
+  bool ReadZufExtrasEntry(const zuf_detail::ZUFDIRENTRY& e, std::int64_t fileSize);
   // Marks what the open file's current directory references.
   void CollectZufSpace(zuf_detail::CZufSpace& space, CTiledImage* image);
   void ZufWriteAt(CFile& file, std::int64_t offset, const void* data, std::size_t count);

@@ -102,51 +102,17 @@ std::vector<BYTE> ReadBlock(ReadFn read, std::int64_t fileSize, std::int64_t off
 
 } // namespace
 
-void CImageFile::ReadZufInfo(const char* path)
+bool CImageFile::ReadZufExtrasEntry(const ZUFDIRENTRY& e, std::int64_t size)
 {
-  ClearLayerExtras();
-  m_pPalette.reset();
-  m_pThumbnail.reset();
-  m_nThumbnailBytes = 0;
-  OpenForRead(path);
-  const std::int64_t size = GetFileSize64();
   auto read = [this](std::int64_t offset, void* buffer, UINT count) { return ReadAt(offset, buffer, count); };
-  std::vector<BYTE> directory;
-  int entries = 0;
-  ReadZufDirectory(directory, entries);
-  for (int i = 0; i < entries; ++i)
+  switch (e.tag)
   {
-    ZUFDIRENTRY e = DecodeDirEntry(&directory[static_cast<std::size_t>(i) * ZUF_DIRENTRY_SIZE]);
-    switch (e.tag)
-    {
-    case ZUF_TAG_IMAGE:
-      m_nWidth = e.values[0];
-      m_nHeight = e.values[1];
-      m_nBits = e.values[2];
-      m_nDpi = ClampDpi(e.values[3]);
-      break;
     case ZUF_TAG_PALETTE:
     {
       std::vector<BYTE> bytes = ReadBlock(read, size, e.offset, 1024);
       m_pPalette = std::make_unique<RGBQUAD[]>(256);
       for (int k = 0; k < 256; ++k)
         m_pPalette[k] = {bytes[4 * k], bytes[4 * k + 1], bytes[4 * k + 2], 0};
-      break;
-    }
-    case ZUF_TAG_THUMBNAIL:
-    {
-      int w = e.values[0], h = e.values[1];
-      if (w < 1 || h < 1 || w > kMaxThumbnailSide || h > kMaxThumbnailSide ||
-          e.count != h * ThumbnailRowBytes(w) + THUMBNAIL_TAIL_SIZE)
-        throw IDS_FILE_BAD_DATA;
-      std::int64_t rows = e.count - THUMBNAIL_TAIL_SIZE;
-      std::vector<BYTE> bytes = ReadBlock(read, size, e.offset, rows);
-      // For a dialog to draw: width and height, then the rows.
-      m_pThumbnail = std::make_unique<BYTE[]>(static_cast<std::size_t>(rows) + 8);
-      PutLE32(m_pThumbnail.get(), static_cast<std::uint32_t>(w));
-      PutLE32(m_pThumbnail.get() + 4, static_cast<std::uint32_t>(h));
-      std::memcpy(m_pThumbnail.get() + 8, bytes.data(), bytes.size());
-      m_nThumbnailBytes = static_cast<int>(rows) + THUMBNAIL_TAIL_SIZE;
       break;
     }
     case ZUF_TAG_SETTINGS:
@@ -175,7 +141,51 @@ void CImageFile::ReadZufInfo(const char* path)
       }
       break;
     }
-    default: break;
+  default: return false;
+  }
+  return true;
+}
+
+void CImageFile::ReadZufInfo(const char* path)
+{
+  ClearLayerExtras();
+  m_pPalette.reset();
+  m_pThumbnail.reset();
+  m_nThumbnailBytes = 0;
+  OpenForRead(path);
+  const std::int64_t size = GetFileSize64();
+  auto read = [this](std::int64_t offset, void* buffer, UINT count) { return ReadAt(offset, buffer, count); };
+  std::vector<BYTE> directory;
+  int entries = 0;
+  ReadZufDirectory(directory, entries);
+  for (int i = 0; i < entries; ++i)
+  {
+    ZUFDIRENTRY e = DecodeDirEntry(&directory[static_cast<std::size_t>(i) * ZUF_DIRENTRY_SIZE]);
+    switch (e.tag)
+    {
+    case ZUF_TAG_IMAGE:
+      m_nWidth = e.values[0];
+      m_nHeight = e.values[1];
+      m_nBits = e.values[2];
+      m_nDpi = ClampDpi(e.values[3]);
+      break;
+    case ZUF_TAG_THUMBNAIL:
+    {
+      int w = e.values[0], h = e.values[1];
+      if (w < 1 || h < 1 || w > kMaxThumbnailSide || h > kMaxThumbnailSide ||
+          e.count != h * ThumbnailRowBytes(w) + THUMBNAIL_TAIL_SIZE)
+        throw IDS_FILE_BAD_DATA;
+      std::int64_t rows = e.count - THUMBNAIL_TAIL_SIZE;
+      std::vector<BYTE> bytes = ReadBlock(read, size, e.offset, rows);
+      // For a dialog to draw: width and height, then the rows.
+      m_pThumbnail = std::make_unique<BYTE[]>(static_cast<std::size_t>(rows) + 8);
+      PutLE32(m_pThumbnail.get(), static_cast<std::uint32_t>(w));
+      PutLE32(m_pThumbnail.get() + 4, static_cast<std::uint32_t>(h));
+      std::memcpy(m_pThumbnail.get() + 8, bytes.data(), bytes.size());
+      m_nThumbnailBytes = static_cast<int>(rows) + THUMBNAIL_TAIL_SIZE;
+      break;
+    }
+    default: ReadZufExtrasEntry(e, size); break;
     }
   }
   Close();
@@ -255,40 +265,6 @@ void CImageFile::LoadZuf(const char* path, CTiledImage* image)
       }
       break;
     }
-    case ZUF_TAG_PALETTE:
-    {
-      std::vector<BYTE> bytes = ReadBlock(read, size, e.offset, 1024);
-      m_pPalette = std::make_unique<RGBQUAD[]>(256);
-      for (int k = 0; k < 256; ++k)
-        m_pPalette[k] = {bytes[4 * k], bytes[4 * k + 1], bytes[4 * k + 2], 0};
-      break;
-    }
-    case ZUF_TAG_SETTINGS:
-    {
-      // The whole block must be in the file; never more than the settings
-      // hold is read, whatever the count says.
-      if (e.count < 0 || std::int64_t(e.offset) + e.count > size)
-        throw IDS_FILE_BAD_DATA;
-      std::vector<BYTE> bytes = ReadBlock(read, size, e.offset, std::min<std::int64_t>(e.count, LAYERSETTINGS_SIZE));
-      ReadLayerSettingsDirect(bytes.data(), bytes.size(), m_LayerSettings);
-      break;
-    }
-    case ZUF_TAG_RUNS1:
-    case ZUF_TAG_RUNS2:
-    {
-      int k = e.tag - ZUF_TAG_RUNS1;
-      if (e.count != m_LayerSettings.nMaskRuns[k] || e.count < 0)
-        throw IDS_FILE_BAD_DATA;
-      std::vector<BYTE> bytes = ReadBlock(read, size, e.offset, 12 * std::int64_t(e.count));
-      m_pMaskRuns[k].reset();
-      if (e.count > 0)
-      {
-        m_pMaskRuns[k] = std::make_unique<SCANRUN[]>(e.count);
-        for (int r = 0; r < e.count; ++r)
-          m_pMaskRuns[k][r] = {GetLE32s(&bytes[12 * r]), GetLE32s(&bytes[12 * r + 4]), GetLE32s(&bytes[12 * r + 8])};
-      }
-      break;
-    }
     case ZUF_TAG_PREVIEW:
     {
       if (!image->m_pPreview)
@@ -317,7 +293,7 @@ void CImageFile::LoadZuf(const char* path, CTiledImage* image)
       p.pBits = std::move(bytes);
       break;
     }
-    default: break; // 40001 and tags of other writers
+    default: ReadZufExtrasEntry(e, size); break; // 40001 and tags of other writers are skipped
     }
   }
   if (!image->m_bTilesAllocated)
