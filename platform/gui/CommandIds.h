@@ -56,7 +56,7 @@ constexpr int AFX_IDP_ASK_TO_SAVE = 61697;   // "Save changes to %1?"
 constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61698; // "Failed to open document."
 constexpr int AFX_IDS_RECENT_FILE = 61699;   // "Recent File"
 
-// Window styles the Parts name.
+// Window styles the frames and bars are created with.
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_MAXIMIZE = 0x01000000;

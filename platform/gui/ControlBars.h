@@ -17,7 +17,7 @@ class CMDIFrameWnd;
 class QAction;
 class QLabel;
 
-// Bar styles the Parts name (sides are in Frame.h).
+// Bar styles the frames create their bars with (sides are in Frame.h).
 constexpr DWORD CBRS_TOOLTIPS = 0x0010;
 constexpr DWORD CBRS_FLYBY = 0x0020;
 constexpr DWORD CBRS_SIZE_FIXED = 0x0004;
