@@ -75,14 +75,22 @@ void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string&
   if (!folder.empty() && folder.back() != '/')
     folder += '/';
   m_swapFile.Close();
-  m_strSwapPath = folder + SWAP_FILE_NAME;
-  if (!m_swapFile.Open(m_strSwapPath, CFile::modeCreate | CFile::modeReadWrite, &m_swapError))
-  {
-    std::string fallback = GetTempFolder() + SWAP_FILE_NAME;
-    if (fallback == m_strSwapPath || !m_swapFile.Open(fallback, CFile::modeCreate | CFile::modeReadWrite, &m_swapError))
-      throw m_swapError;
-    m_strSwapPath = fallback;
-  }
+  // The configured folder, then the system temporary folder, then the user's
+  // own cache folder: the shared temporary folder may hold another user's
+  // swap file of the same name. A symbolic link planted at the name is never
+  // followed, so emptying the swap file cannot empty somebody else's file.
+  const std::string candidates[] = {folder + SWAP_FILE_NAME, GetTempFolder() + SWAP_FILE_NAME,
+                                    GetUserCacheFolder() + SWAP_FILE_NAME};
+  bool opened = false;
+  for (const std::string& path : candidates)
+    if (m_swapFile.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::modeNoFollow, &m_swapError))
+    {
+      m_strSwapPath = path;
+      opened = true;
+      break;
+    }
+  if (!opened)
+    throw m_swapError;
 
   m_aSwapBlocks.clear();
   m_aSwapBlocks.reserve(10);

@@ -20,6 +20,8 @@ BOOL CFile::Open(const std::string& path, UINT flags, CFileException* error)
     oflags |= O_WRONLY;
   else
     oflags |= O_RDONLY;
+  if (flags & modeNoFollow)
+    oflags |= O_NOFOLLOW;
   if (flags & modeCreate)
   {
     oflags |= O_CREAT;

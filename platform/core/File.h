@@ -18,6 +18,7 @@ public:
     modeReadWrite = 0x0002,
     modeCreate = 0x1000,     // create, emptying an existing file
     modeNoTruncate = 0x2000, // with modeCreate: keep an existing file's bytes
+    modeNoFollow = 0x4000,   // refuse a symbolic link in the last path part
   };
   enum SeekPosition
   {

@@ -66,3 +66,19 @@ int GetLocaleLanguage()
   }
   return 0;
 }
+
+std::string GetUserCacheFolder()
+{
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (!(xdg && *xdg) && !(home && *home))
+    return GetTempFolder();
+  std::filesystem::path cache = xdg && *xdg ? std::filesystem::path(xdg) : std::filesystem::path(home) / ".cache";
+  cache /= "Orvo";
+  std::error_code ec;
+  std::filesystem::create_directories(cache, ec);
+  std::string s = cache.string();
+  if (s.empty() || s.back() != '/')
+    s += '/';
+  return s;
+}

@@ -9,6 +9,11 @@ std::int64_t GetTotalPhysicalMemory();
 // The system's temporary folder, ending with a path separator.
 std::string GetTempFolder();
 
+// The user's own cache folder for the program ($XDG_CACHE_HOME or ~/.cache,
+// below "Orvo"), created when missing, ending with a path separator; the
+// system temporary folder when there is no home.
+std::string GetUserCacheFolder();
+
 // The folder the program's executable lies in, ending with a path separator.
 std::string GetProgramFolder();
 

@@ -106,6 +106,31 @@ TEST_F(TileMemoryTest, UnwritableSwapFolderFallsBackToTheTempFolder)
   StartTileMemory(8 * GB, 25); // leave the shared temp file alone for other tests
 }
 
+TEST_F(TileMemoryTest, ASymbolicLinkAtTheSwapNameIsNeverFollowed)
+{
+  // Another user of a shared temporary folder may plant a link at the name:
+  // start-up must not empty the file it points to, and goes on elsewhere.
+  TempDir shared, own;
+  std::string victim = own.File("victim.txt");
+  {
+    CFile f;
+    ASSERT_TRUE(f.Open(victim, CFile::modeCreate | CFile::modeWrite));
+    f.Write("keep me", 7);
+  }
+  std::filesystem::create_symlink(victim, shared.File(SWAP_FILE_NAME));
+  const char* oldTmp = std::getenv("TMPDIR");
+  std::string saved = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", own.Path().c_str(), 1);
+  g_tileMemory.Init(8 * GB, 25, shared.Path());
+  if (oldTmp)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_EQ(std::filesystem::file_size(victim), 7u);
+  EXPECT_EQ(g_tileMemory.GetSwapPath(), own.File(SWAP_FILE_NAME));
+  StartTileMemory(8 * GB, 25);
+}
+
 TEST_F(TileMemoryTest, SwapBlocksAreTakenFirstFit)
 {
   const int twoBlocks = 200000;
