@@ -4,6 +4,7 @@
 
 #include "imaging/AppState.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +69,19 @@ void CPathRaster::SetPointResult(POINT* out, int n)
   m_pOut = out;
   m_nOut = n;
   m_pOutEnd = out + n;
+}
+
+RECT CPathRaster::PointBounds(const POINT* pts, int n)
+{
+  RECT rc = {pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (int i = 1; i < n; ++i)
+  {
+    rc.left = std::min(rc.left, pts[i].x);
+    rc.top = std::min(rc.top, pts[i].y);
+    rc.right = std::max(rc.right, pts[i].x);
+    rc.bottom = std::max(rc.bottom, pts[i].y);
+  }
+  return rc;
 }
 
 int CPathRaster::RasterizePolyline(const POINT* pts, int n, POINT* out, int cap)

@@ -216,12 +216,14 @@ private:
       ++n;
     }
     const POINT& Last() const { return pOut[n - 1]; }
-    // Step 3.5 of the spline rasterizer: fill toward e so that the path stays
-    // 8-connected, then emit e (nothing when e is the current point).
+    // Fills toward e so that the path stays 8-connected, then emits e
+    // (nothing when e is the current point).
     void FillTo(int ex, int ey);
   };
   static void StepSegment(const SPLINESEG& seg, PointWriter& w);
   void SetPointResult(POINT* out, int n);
+  // The smallest rectangle holding the n points (corners inclusive).
+  static RECT PointBounds(const POINT* pts, int n);
 
   // Control points of the spline through pts into a working array; the
   // object's output then describes nothing (the array is the caller's).

@@ -352,14 +352,6 @@ int CPathRaster::RasterizeGlyphContours(const DPOINT* ctrl3, int, POINT* out, in
     return m_nResult = r;
   }
   SetPointResult(out, w.n);
-  RECT rc = {out[0].x, out[0].y, out[0].x, out[0].y};
-  for (int i = 1; i < w.n; ++i)
-  {
-    rc.left = std::min(rc.left, out[i].x);
-    rc.top = std::min(rc.top, out[i].y);
-    rc.right = std::max(rc.right, out[i].x);
-    rc.bottom = std::max(rc.bottom, out[i].y);
-  }
-  m_rcBounds = rc;
+  m_rcBounds = PointBounds(out, w.n);
   return m_nResult = TR_SUCCESS;
 }

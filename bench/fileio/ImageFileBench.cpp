@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "bench/fileio/BenchDesign.h"
+
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,32 +25,18 @@ constexpr std::int64_t kPixelBytes = std::int64_t(kSide) * kSide * 3;
 const char* const kConvert = "/usr/bin/convert";
 
 // One design, its files and the tile memory, made once for all benchmarks.
-class CBenchFiles
+class CBenchFiles : public CBenchFolder
 {
 public:
-  CBenchFiles()
+  CBenchFiles() : CBenchFolder("orvo-bench-fileio")
   {
-    char templ[] = "/tmp/orvo-bench-fileio-XXXXXX";
-    m_dir = ::mkdtemp(templ) ? templ : "/tmp";
-    g_tileMemory.Init(std::int64_t(32) << 30, 25, m_dir);
-    InstallImageFileLoader();
-    // A woven check: coloured stripes of several widths across and down,
-    // with a fine twill line, as textile designs are.
     m_image = std::make_unique<CTiledImage>();
     m_image->AllocateTiles(kSide, kSide, 24, 4, 0, 0);
     std::vector<BYTE> row(static_cast<std::size_t>(kSide) * 3);
     std::ofstream raw(Path("design.rgb"), std::ios::binary);
     for (int y = 0; y < kSide; ++y)
     {
-      for (int x = 0; x < kSide; ++x)
-      {
-        int warp = (x / 37) % 5, weft = (y / 23) % 4;
-        bool twill = (x + y) % 8 < 2;
-        BYTE* p = &row[3 * static_cast<std::size_t>(x)];
-        p[0] = static_cast<BYTE>(twill ? 40 : 50 * warp);
-        p[1] = static_cast<BYTE>(60 * weft);
-        p[2] = static_cast<BYTE>(twill ? 200 : 30 * (warp + weft));
-      }
+      WovenCheckRow(y, kSide, row.data());
       m_image->WriteRow(row.data(), y);
       // The raw file is red, green, blue for convert.
       for (int x = 0; x < kSide; ++x)
@@ -67,16 +55,9 @@ public:
     CImageFile().Save(Path("design.pcx").c_str(), m_image.get(), 0);
     CImageFile().Save(Path("design.bmp").c_str(), m_image.get(), 0);
   }
-  ~CBenchFiles()
-  {
-    m_image.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  ~CBenchFiles() { m_image.reset(); }
 
   std::unique_ptr<CTiledImage> m_image;
-  std::string m_dir;
 };
 
 CBenchFiles& Files()

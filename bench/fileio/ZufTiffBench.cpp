@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include "bench/fileio/BenchDesign.h"
+
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -21,31 +23,17 @@ constexpr std::int64_t kPixelBytes = std::int64_t(kSide) * kSide * 3;
 const char* const kTiffCp = "/usr/bin/tiffcp";
 
 // One layer and its files, made once for all benchmarks of this file.
-class CLayerFiles
+class CLayerFiles : public CBenchFolder
 {
 public:
-  CLayerFiles()
+  CLayerFiles() : CBenchFolder("orvo-bench-zuf")
   {
-    char templ[] = "/tmp/orvo-bench-zuf-XXXXXX";
-    m_dir = ::mkdtemp(templ) ? templ : "/tmp";
-    g_tileMemory.Init(std::int64_t(32) << 30, 25, m_dir);
-    InstallImageFileLoader();
-    // A woven check with a twill line: runs and detail as textile designs
-    // have them.
     m_image = std::make_unique<CTiledImage>();
     m_image->AllocateTiles(kSide, kSide, 24, 4, 0, 0);
     std::vector<BYTE> row(static_cast<std::size_t>(kSide) * 3);
     for (int y = 0; y < kSide; ++y)
     {
-      for (int x = 0; x < kSide; ++x)
-      {
-        int warp = (x / 37) % 5, weft = (y / 23) % 4;
-        bool twill = (x + y) % 8 < 2;
-        BYTE* p = &row[3 * static_cast<std::size_t>(x)];
-        p[0] = static_cast<BYTE>(twill ? 40 : 50 * warp);
-        p[1] = static_cast<BYTE>(60 * weft);
-        p[2] = static_cast<BYTE>(twill ? 200 : 30 * (warp + weft));
-      }
+      WovenCheckRow(y, kSide, row.data());
       m_image->WriteRow(row.data(), y);
     }
     CImageFile tif;
@@ -53,16 +41,9 @@ public:
     tif.SaveTiff(Path("layer.tif").c_str(), m_image.get(), 1);
     CImageFile().SaveZuf(Path("layer.zuf").c_str(), m_image.get(), 2);
   }
-  ~CLayerFiles()
-  {
-    m_image.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  ~CLayerFiles() { m_image.reset(); }
 
   std::unique_ptr<CTiledImage> m_image;
-  std::string m_dir;
 };
 
 CLayerFiles& Files()

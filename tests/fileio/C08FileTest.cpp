@@ -102,7 +102,7 @@ TEST_F(C08FileTest, PreviewRowsBeyondTheImageAre241)
   img.Create(300, 10, 8, 7);
   CImageFile().Save(File("w.c08").c_str(), &img, 0);
   std::vector<BYTE> b = ReadBytes(File("w.c08"));
-  // Step 2: preview rows 0..4 sample rows 0..8, rows 5 and beyond are outside.
+  // Preview rows 0..4 sample rows 0..8, rows 5 and beyond are outside.
   EXPECT_EQ(b[256 + 150 * 4 + 149], 7);
   EXPECT_EQ(b[256 + 150 * 5], 241);
 }
