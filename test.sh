@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Orvo with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test. Installs the Debian packages it needs on first use.
+# every test, then builds the threaded tests (*ThreadsTest.cpp) with
+# ThreadSanitizer and runs them once more. A compiler warning fails the build.
+# Installs the Debian packages it needs on first use.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -8,8 +10,16 @@ orvo_install_packages
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON -DORVO_TESTS=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON \
+  -DORVO_TESTS=ON -DORVO_WERROR=ON >/dev/null
 cmake --build build/test -j "$(orvo_jobs)"
 ctest --test-dir build/test --output-on-failure -j "$(orvo_jobs)" --timeout 600
+
+# The GUI is left out: Qt itself is not built with ThreadSanitizer.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TSAN=ON \
+  -DORVO_GUI=OFF -DORVO_TESTS=ON -DORVO_WERROR=ON >/dev/null
+cmake --build build/tsan -j "$(orvo_jobs)"
+ctest --test-dir build/tsan --output-on-failure -j "$(orvo_jobs)" --timeout 600

@@ -559,7 +559,9 @@ TEST_F(RegionTracerTest, AcrossEveryRepeatEachImagePixelComesOnce)
         {
           int ix = qx, iy = qy;
           if (img.MapRepeat(&ix, &iy) != 4 && px[iy * n + ix] == v)
+          {
             EXPECT_TRUE(imagePixels.count({ix, iy})) << "type " << type << " stops at " << qx << "," << qy;
+          }
         }
 
       // Connected through the seed.

@@ -180,7 +180,9 @@ TEST_F(RepeatTest, TurnedCopiesOfANonSquareImageShowNothingOutsideIt)
       {
         Mapped m = Map(img, x, y);
         if (m.code != 4)
+        {
           ASSERT_TRUE(m.x >= 0 && m.x < 12 && m.y >= 0 && m.y < 5) << "type " << type << " at " << x << "," << y;
+        }
       }
   }
 }
@@ -329,7 +331,9 @@ TEST_F(RepeatTest, SpansThroughTheRepeatMatchPixelByPixelReference)
           int px = x + i, cc = 1;
           fast.ClipRowToRepeat(&px, y, &cc);
           if (cc == 1)
+          {
             ASSERT_EQ(fast.GetPixelRawRepeat(x + i, y, &expect), 0);
+          }
           const BYTE* p = &row[i * bpp];
           DWORD got = bpp == 3 ? p[0] | (p[1] << 8) | (p[2] << 16) : p[0];
           ASSERT_EQ(got, expect) << bits << " bits, type " << type << " at " << x + i << "," << y;

@@ -35,7 +35,9 @@ TEST(StringTable, EveryLanguageHasEveryEnglishId)
       std::string text = LoadString(id);
       EXPECT_FALSE(text.empty()) << id;
       if (id != IDS_APP_TITLE)
+      {
         EXPECT_NE(text, english) << id << " is not translated";
+      }
     }
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
