@@ -1,80 +1,62 @@
 // Region traces over 10-megapixel regions of a 3200 x 3200 image held in
-// memory, against a plain scanline flood fill over a std::vector of the same
-// pixels (the reference), which also delivers sorted runs.
+// memory, each against a plain scanline flood fill over a std::vector of the
+// same pixels (the reference, in the same run), which also delivers sorted
+// runs. The counter "ratio" is the trace's time over the reference's.
 //
 // Solid: one colour everywhere, 3200 long runs. Comb: every fourth row is
 // open, the three rows between are cut every 8 pixels, so the region (9.3
-// megapixels) comes in about 960000 short runs.
+// megapixels) comes in about 960000 short runs: more than a 1920 x 1080
+// screen buffer holds, so the benchmark gives the screen buffer room for the
+// region it traces.
+#include "bench/BenchInput.h"
+#include "bench/ReferenceTiming.h"
+#include "imaging/AppState.h"
 #include "imaging/RegionTracer.h"
-#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
-#include "platform/core/SystemInfo.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kSize = 3200;
+constexpr int kSeed = kSize / 2;
 
 bool CombWall(int x, int y)
 {
   return y % 4 != 0 && x % 8 == 7;
 }
 
+// The image, and the same pixels row after row, 1 or 3 bytes each.
+template <int Bits, bool Comb>
 struct Picture
 {
-  std::unique_ptr<CTiledImage> image;
-  std::vector<BYTE> pixels; // the same pixels, row after row, 1 or 3 bytes each
-};
+  static constexpr int kBpp = Bits == 24 ? 3 : 1;
 
-Picture MakePicture(int bits, bool comb)
-{
-  static bool started = [] {
-    g_tileMemory.Init(GetTotalPhysicalMemory(), 25, GetTempFolder());
-    return true;
-  }();
-  (void)started;
-  const int bpp = bits == 24 ? 3 : 1;
-  Picture p;
-  p.image = std::make_unique<CTiledImage>();
-  p.image->Create(kSize, kSize, static_cast<WORD>(bits), bits == 24 ? 0x404040 : 0);
-  p.pixels.assign(static_cast<std::size_t>(kSize) * kSize * bpp, bits == 24 ? 0x40 : 0);
-  if (comb)
+  Picture()
   {
-    for (int y = 0; y < kSize; ++y)
+    StartBenchTileMemory();
+    image.Create(kSize, kSize, static_cast<WORD>(Bits), Bits == 24 ? 0x404040 : 0);
+    pixels.assign(static_cast<std::size_t>(kSize) * kSize * kBpp, Bits == 24 ? 0x40 : 0);
+    if constexpr (Comb)
     {
-      BYTE* row = &p.pixels[static_cast<std::size_t>(y) * kSize * bpp];
-      for (int x = 0; x < kSize; ++x)
-        if (CombWall(x, y))
-          std::fill(row + x * bpp, row + (x + 1) * bpp, BYTE(0xC0));
-      p.image->WriteRow(row, y);
+      for (int y = 0; y < kSize; ++y)
+      {
+        BYTE* row = &pixels[static_cast<std::size_t>(y) * kSize * kBpp];
+        for (int x = 0; x < kSize; ++x)
+          if (CombWall(x, y))
+            std::fill(row + x * kBpp, row + (x + 1) * kBpp, BYTE(0xC0));
+        image.WriteRow(row, y);
+      }
     }
   }
-  return p;
-}
 
-Picture& Solid8()
-{
-  static Picture p = MakePicture(8, false);
-  return p;
-}
-
-Picture& Comb8()
-{
-  static Picture p = MakePicture(8, true);
-  return p;
-}
-
-Picture& Comb24()
-{
-  static Picture p = MakePicture(24, true);
-  return p;
-}
+  CTiledImage image;
+  std::vector<BYTE> pixels;
+};
 
 // The reference: a stack of seed pixels, a visited mask, and for every run
 // found a look at the rows above and below it for runs not yet visited.
@@ -115,14 +97,6 @@ std::vector<SCANRUN> NaiveScanlineFill(const std::vector<BYTE>& px, int w, int h
   return runs;
 }
 
-void ReportRates(benchmark::State& state, std::int64_t runs, std::int64_t pixels)
-{
-  state.counters["runs"] = static_cast<double>(runs);
-  state.counters["runs/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["Mpixel"] =
-    benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 std::int64_t PixelCount(const SCANRUN* first, const SCANRUN* last)
 {
   std::int64_t n = 0;
@@ -131,101 +105,86 @@ std::int64_t PixelCount(const SCANRUN* first, const SCANRUN* last)
   return n;
 }
 
-void TraceSame8(benchmark::State& state, Picture& p)
+// Times trace(tracer, rect) against reference(), which returns the runs of
+// the same region. The tracer keeps as many runs as the application's screen
+// buffer has room for: the buffer is sized for this region, as it would be on
+// a screen large enough for it.
+template <class Trace, class Reference>
+void TraceAgainstReference(benchmark::State& state, CTiledImage& image, Trace trace, Reference reference)
 {
-  int runs = 0;
-  std::int64_t pixels = 0;
-  for (auto _ : state)
-  {
-    CRegionTracer t;
-    RECT rc;
-    if (t.TraceSameColor(&rc, p.image.get(), kSize / 2, kSize / 2) != TRACE_COMPLETE)
-      state.SkipWithError("trace incomplete");
-    runs = t.GetRunCount();
-    pixels = PixelCount(t.m_pRunStart, t.m_pRunEnd);
-  }
-  ReportRates(state, runs, pixels);
+  const std::vector<SCANRUN> region = reference();
+  AppState().AllocateScreenBuffer(static_cast<int>(region.size() * sizeof(SCANRUN)));
+  std::int64_t runs = 0, pixels = 0;
+  RunAgainstReference(
+    state,
+    [&] {
+      CRegionTracer t;
+      RECT rc;
+      if (trace(t, &image, &rc) != TRACE_COMPLETE)
+      {
+        state.SkipWithError("trace incomplete");
+        return false;
+      }
+      runs = t.GetRunCount();
+      pixels = PixelCount(t.m_pRunStart, t.m_pRunEnd);
+      return true;
+    },
+    [&] {
+      std::vector<SCANRUN> found = reference();
+      benchmark::DoNotOptimize(found.data());
+    });
+  if (state.iterations() > 0 && pixels != PixelCount(region.data(), region.data() + region.size()))
+    state.SkipWithError("the trace and the reference found different regions");
+  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["runs/s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpixel"] =
+    benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void NaiveSame8(benchmark::State& state, Picture& p)
+template <class P>
+void TraceSameValue8(benchmark::State& state)
 {
-  std::size_t runs = 0;
-  std::int64_t pixels = 0;
-  for (auto _ : state)
-  {
-    BYTE seed = p.pixels[static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2];
-    auto r = NaiveScanlineFill<1>(p.pixels, kSize, kSize, kSize / 2, kSize / 2, [seed](const BYTE* q) { return *q == seed; });
-    runs = r.size();
-    pixels = PixelCount(r.data(), r.data() + r.size());
-    benchmark::DoNotOptimize(r.data());
-  }
-  ReportRates(state, static_cast<std::int64_t>(runs), pixels);
+  P& p = BenchInput<P>();
+  TraceAgainstReference(
+    state, p.image,
+    [](CRegionTracer& t, CTiledImage* image, RECT* rc) { return t.TraceSameColor(rc, image, kSeed, kSeed); },
+    [&p] {
+      const BYTE seed = p.pixels[static_cast<std::size_t>(kSeed) * kSize + kSeed];
+      return NaiveScanlineFill<1>(p.pixels, kSize, kSize, kSeed, kSeed, [seed](const BYTE* q) { return *q == seed; });
+    });
 }
 
 void BM_TraceSolid8(benchmark::State& state)
 {
-  TraceSame8(state, Solid8());
+  TraceSameValue8<Picture<8, false>>(state);
 }
-BENCHMARK(BM_TraceSolid8)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_NaiveFillSolid8(benchmark::State& state)
-{
-  NaiveSame8(state, Solid8());
-}
-BENCHMARK(BM_NaiveFillSolid8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceSolid8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_TraceComb8(benchmark::State& state)
 {
-  TraceSame8(state, Comb8());
+  TraceSameValue8<Picture<8, true>>(state);
 }
-BENCHMARK(BM_TraceComb8)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_NaiveFillComb8(benchmark::State& state)
-{
-  NaiveSame8(state, Comb8());
-}
-BENCHMARK(BM_NaiveFillComb8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceComb8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // 24-bit by tolerance: the distance test on every pixel.
-constexpr double kTolerance = 30.0;
-
 void BM_TraceToleranceComb24(benchmark::State& state)
 {
-  Picture& p = Comb24();
-  int runs = 0;
-  std::int64_t pixels = 0;
-  for (auto _ : state)
-  {
-    CRegionTracer t;
-    RECT rc;
-    if (t.TraceByTolerance(&rc, p.image.get(), kSize / 2, kSize / 2, kTolerance) != TRACE_COMPLETE)
-      state.SkipWithError("trace incomplete");
-    runs = t.GetRunCount();
-    pixels = PixelCount(t.m_pRunStart, t.m_pRunEnd);
-  }
-  ReportRates(state, runs, pixels);
-}
-BENCHMARK(BM_TraceToleranceComb24)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_NaiveFillToleranceComb24(benchmark::State& state)
-{
-  Picture& p = Comb24();
-  std::size_t runs = 0;
-  std::int64_t pixels = 0;
-  for (auto _ : state)
-  {
-    const BYTE* s = &p.pixels[(static_cast<std::size_t>(kSize / 2) * kSize + kSize / 2) * 3];
-    const int b = s[0], g = s[1], r = s[2];
-    auto found = NaiveScanlineFill<3>(p.pixels, kSize, kSize, kSize / 2, kSize / 2, [=](const BYTE* q) {
-      double db = q[0] - b, dg = q[1] - g, dr = q[2] - r;
-      return std::sqrt(db * db + dg * dg + dr * dr) < kTolerance;
+  constexpr double kTolerance = 30.0;
+  auto& p = BenchInput<Picture<24, true>>();
+  TraceAgainstReference(
+    state, p.image,
+    [](CRegionTracer& t, CTiledImage* image, RECT* rc) {
+      return t.TraceByTolerance(rc, image, kSeed, kSeed, kTolerance);
+    },
+    [&p] {
+      const BYTE* s = &p.pixels[(static_cast<std::size_t>(kSeed) * kSize + kSeed) * 3];
+      const int b = s[0], g = s[1], r = s[2];
+      return NaiveScanlineFill<3>(p.pixels, kSize, kSize, kSeed, kSeed, [=](const BYTE* q) {
+        const double db = q[0] - b, dg = q[1] - g, dr = q[2] - r;
+        return std::sqrt(db * db + dg * dg + dr * dr) < kTolerance;
+      });
     });
-    runs = found.size();
-    pixels = PixelCount(found.data(), found.data() + found.size());
-    benchmark::DoNotOptimize(found.data());
-  }
-  ReportRates(state, static_cast<std::int64_t>(runs), pixels);
 }
-BENCHMARK(BM_NaiveFillToleranceComb24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceToleranceComb24)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -1,48 +1,64 @@
-// Rendering a 24-bit 12000 x 8000 image held in memory into a 1920 x 1080
+// Rendering a 24-bit 16000 x 12000 design held in memory into a 1920 x 1080
 // 24-bit screen bitmap, as the design view does on every repaint, at 1:4
-// (7680 x 4320 source pixels), 1:1 and 4:1 (480 x 270 source pixels), in copy
-// mode and in the opacity blend, on a still view and on a view that pans by a
-// sixth of the frame each time (so the source rows are not the ones the last
-// frame left in the caches). The reference is memcpy of one 1920 x 1080 x 3
-// frame. Goal: at least 30 frames per second at every zoom on one core.
+// (7680 x 4320 source pixels, every fourth row and column shown), 1:1 and 4:1
+// (480 x 270 source pixels), in copy mode and in the opacity blend.
+//
+// Still: the same window every frame, a repaint of an unchanged view; its
+// source rows may still sit in the caches from the frame before. Pan: every
+// frame shows another window, of 16 random positions the one that shares the
+// least with the window before (the counter "overlap" is the mean share), as
+// when the user jumps about the design.
+//
+// The figure is bytes of source read per second: the renderer reads each
+// shown source row once, whole across the window. The reference, in the same
+// run: memcpy of the same bytes (the same rows of the same window) out of a
+// flat copy of the design into a row buffer. Goal: at least 30 frames per
+// second at every zoom on one core.
+#include "bench/BenchInput.h"
+#include "bench/ReferenceTiming.h"
 #include "imaging/Render.h"
-#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
-#include "platform/core/SystemInfo.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kImageWidth = 12000;
-constexpr int kImageHeight = 8000;
+constexpr int kImageWidth = 16000;
+constexpr int kImageHeight = 12000;
+constexpr std::size_t kImageRowBytes = 3 * static_cast<std::size_t>(kImageWidth);
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
 constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kFrameWidth) * 3 * kFrameHeight; // rows need no padding
 
-CTiledImage& Image()
+// The design twice: as the tiled image the view renders, and as one flat
+// block of the same rows for the reference.
+struct Source
 {
-  static std::unique_ptr<CTiledImage> image = [] {
-    g_tileMemory.Init(GetTotalPhysicalMemory(), 25, GetTempFolder());
-    auto img = std::make_unique<CTiledImage>();
-    img->Create(kImageWidth, kImageHeight, 24, 0x406080);
-    // Some structure, so that no tile is a copy of its neighbour: a
-    // diagonal stripe of varying colour through every tile row.
-    std::vector<BYTE> stripe(3 * 64);
-    for (int y = 0; y < kImageHeight; y += 3)
+  Source()
+  {
+    StartBenchTileMemory();
+    image.Create(kImageWidth, kImageHeight, 24, 0xFFFFFF);
+    flat.resize(kImageRowBytes * kImageHeight);
+    // Colour that changes along and across the rows, so that no tile is a
+    // copy of another.
+    std::vector<BYTE> row(kImageRowBytes);
+    for (int y = 0; y < kImageHeight; ++y)
     {
-      for (std::size_t k = 0; k < stripe.size(); ++k)
-        stripe[k] = static_cast<BYTE>(y + k);
-      img->WriteRowSpan(stripe.data(), y, (y * 3) % (kImageWidth - 64), 64);
+      for (std::size_t k = 0; k < kImageRowBytes; ++k)
+        row[k] = static_cast<BYTE>(k * 5 + static_cast<std::size_t>(y) * 3);
+      image.WriteRow(row.data(), y);
+      std::memcpy(&flat[y * kImageRowBytes], row.data(), kImageRowBytes);
     }
-    return img;
-  }();
-  return *image;
-}
+  }
+  CTiledImage image;
+  std::vector<BYTE> flat;
+};
 
 struct Frame
 {
@@ -59,51 +75,108 @@ struct Frame
   std::vector<BYTE> bits;
 };
 
+// The source windows of successive frames.
+class CViewWindows
+{
+public:
+  CViewWindows(int sw, int sh, bool pan) : m_sw(sw), m_sh(sh), m_pan(pan)
+  {
+    m_x = (kImageWidth - sw) / 2;
+    m_y = (kImageHeight - sh) / 2;
+  }
+
+  void Next()
+  {
+    if (!m_pan)
+      return;
+    std::uniform_int_distribution<int> xs(0, kImageWidth - m_sw), ys(0, kImageHeight - m_sh);
+    int bestX = m_x, bestY = m_y;
+    double best = 2;
+    for (int i = 0; i < 16; ++i)
+    {
+      const int x = xs(m_rng), y = ys(m_rng);
+      const double shared = Overlap(x, y);
+      if (shared < best)
+      {
+        best = shared;
+        bestX = x;
+        bestY = y;
+      }
+    }
+    m_x = bestX;
+    m_y = bestY;
+    m_sharedSum += best;
+    ++m_frames;
+  }
+
+  // The part of a window at (x, y) that the current one also covers.
+  double Overlap(int x, int y) const
+  {
+    const int w = std::max(0, m_sw - std::abs(x - m_x)), h = std::max(0, m_sh - std::abs(y - m_y));
+    return static_cast<double>(w) * h / (static_cast<double>(m_sw) * m_sh);
+  }
+
+  double MeanOverlap() const { return m_frames ? m_sharedSum / m_frames : 1.0; }
+  int X() const { return m_x; }
+  int Y() const { return m_y; }
+
+private:
+  int m_sw, m_sh;
+  bool m_pan;
+  int m_x, m_y;
+  std::mt19937 m_rng{105};
+  double m_sharedSum = 0;
+  long m_frames = 0;
+};
+
 // Arguments: source pixels per screen pixel times 4 (16 = 1:4, 4 = 1:1,
 // 1 = 4:1), the blend mode, and 1 to pan.
 void BM_RenderFrame(benchmark::State& state)
 {
-  CTiledImage& img = Image();
+  Source& src = BenchInput<Source>();
   const int sw = kFrameWidth * static_cast<int>(state.range(0)) / 4;
   const int sh = kFrameHeight * static_cast<int>(state.range(0)) / 4;
   const int mode = static_cast<int>(state.range(1));
-  const bool pan = state.range(2) != 0;
-  int sx = (kImageWidth - sw) / 2, sy = (kImageHeight - sh) / 2;
-  img.m_nOpacity = 60;
+  // A reduction reads only the rows it shows; an enlargement reads each
+  // source row once for all the screen rows it fills.
+  const int rowsRead = std::min(sh, kFrameHeight);
+  const int rowStep = sh / rowsRead;
+  const std::size_t windowRowBytes = 3 * static_cast<std::size_t>(sw);
+  CViewWindows view(sw, sh, state.range(2) != 0);
+  src.image.m_nOpacity = 60;
   Frame frame;
-  for (auto _ : state)
-  {
-    if (pan)
-    {
-      sx = (sx + sw / 6) % (kImageWidth - sw);
-      sy = (sy + sh / 6) % (kImageHeight - sh);
-    }
-    if (RenderToDib(&img, &frame.hdr, frame.bits.data(), 0, 0, kFrameWidth, kFrameHeight, sx, sy, sw, sh, 0, mode) !=
-        0)
-      state.SkipWithError("render failed");
-    benchmark::DoNotOptimize(frame.bits.data());
-  }
+  std::vector<BYTE> row(windowRowBytes);
+  RunAgainstReference(
+    state,
+    [&] {
+      view.Next();
+      if (RenderToDib(&src.image, &frame.hdr, frame.bits.data(), 0, 0, kFrameWidth, kFrameHeight, view.X(), view.Y(),
+                      sw, sh, 0, mode) != 0)
+      {
+        state.SkipWithError("render failed");
+        return false;
+      }
+      benchmark::DoNotOptimize(frame.bits.data());
+      return true;
+    },
+    [&] {
+      const BYTE* first = &src.flat[static_cast<std::size_t>(view.Y()) * kImageRowBytes + 3 * view.X()];
+      for (int i = 0; i < rowsRead; ++i)
+      {
+        std::memcpy(row.data(), first + static_cast<std::size_t>(i) * rowStep * kImageRowBytes, windowRowBytes);
+        benchmark::DoNotOptimize(row.data());
+      }
+    });
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrameBytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * rowsRead *
+                          static_cast<std::int64_t>(windowRowBytes));
+  if (state.range(2))
+    state.counters["overlap"] = view.MeanOverlap();
 }
 BENCHMARK(BM_RenderFrame)
   ->ArgNames({"zoomx4", "mode", "pan"})
   ->ArgsProduct({{16, 4, 1}, {0, 4}, {0, 1}})
   ->Unit(benchmark::kMillisecond)
-  ->UseRealTime();
-
-void BM_MemcpyFrame(benchmark::State& state)
-{
-  std::vector<BYTE> from(kFrameBytes, 0x40);
-  Frame frame;
-  for (auto _ : state)
-  {
-    std::memcpy(frame.bits.data(), from.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrameBytes);
-}
-BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+  ->UseManualTime();
 
 } // namespace
