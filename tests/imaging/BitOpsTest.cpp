@@ -248,16 +248,16 @@ TEST(BitOpsTest, ShrinkKeepsEveryFactorthBit)
     for (int nbits = 1; nbits <= 70; ++nbits)
     {
       const int outBits = (nbits + factor - 1) / factor;
-      std::vector<BYTE> src = RandomBytes(rng, (nbits + 7) / 8);
+      std::vector<BYTE> bits = RandomBytes(rng, (nbits + 7) / 8);
       std::vector<BYTE> expected((outBits + 7) / 8, 0);
       for (int k = 0; k < outBits; ++k)
-        PutBit(expected, k, Bit(src, k * factor));
+        PutBit(expected, k, Bit(bits, k * factor));
       std::vector<BYTE> out(expected.size(), 0xA5);
-      ShrinkBits(out.data(), src.data(), factor, nbits);
+      ShrinkBits(out.data(), bits.data(), factor, nbits);
       ASSERT_EQ(out, expected) << "factor " << factor << " nbits " << nbits;
-      ShrinkBits(src.data(), src.data(), factor, nbits);
-      src.resize(expected.size());
-      ASSERT_EQ(src, expected) << "in place, factor " << factor << " nbits " << nbits;
+      ShrinkBits(bits.data(), bits.data(), factor, nbits);
+      bits.resize(expected.size());
+      ASSERT_EQ(bits, expected) << "in place, factor " << factor << " nbits " << nbits;
     }
 }
 
