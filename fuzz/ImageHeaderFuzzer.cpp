@@ -1,0 +1,41 @@
+// Fuzz target: the header read of one format (CImageFile::ReadHeaderInfo, the
+// format chosen by the extension ORVO_FUZZ_EXT), which the file dialogs and
+// the print job run on every file they show.
+//
+// A header read that succeeded reports a size, and when the whole file also
+// loads, the load has that size: the dialogs size their previews and the job
+// its placement by what the header read says.
+#include "fuzz/FuzzSupport.h"
+
+#include "fileio/ImageFile.h"
+
+#include <string>
+
+#ifndef ORVO_FUZZ_EXT
+#error "ORVO_FUZZ_EXT names the extension the target reads"
+#endif
+
+using namespace fuzzsupport;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size > kMaxImageInput)
+    return 0;
+  StartTileMemory();
+  const std::string ext = ORVO_FUZZ_EXT;
+  static const std::string path = PrivatePath("input." + ext);
+  WriteFile(path, data, size);
+
+  CImageFile header;
+  if (!Accepts([&] { header.ReadHeaderInfo(path.c_str(), 0); }, kImageFileIds))
+    return 0;
+  Check(header.m_nWidth > 0 && header.m_nHeight > 0, "a header read without a size");
+  // The raw cache has no whole-image load.
+  if (ext == "zut")
+    return 0;
+  CTiledImage image;
+  if (Accepts([&] { image.LoadFile(path.c_str()); }, kImageFileIds))
+    Check(image.m_nWidth == header.m_nWidth && image.m_nHeight == header.m_nHeight,
+          "the header read and the load disagree on the size");
+  return 0;
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang and runs them.
+#
+#   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [TARGET...]
+#
+#   -t  seconds each target runs (default 120)
+#   -j  targets run at once (default 3)
+#   -b  build folder (default build/fuzz)
+#   TARGET  names as in fuzz/corpus/ (load_pcx, profile, ...); default all
+#
+# Each target starts from its seed corpus fuzz/corpus/<target>/ and keeps what
+# it learns in <build>/fuzz-corpus/<target>/, so the seeds stay as written.
+# Crash, leak, timeout and out-of-memory inputs go to fuzz/crashes/<target>/,
+# which the replay tests run from then on. Logs: <build>/fuzz-logs/<target>.log.
+# Exits non-zero when any target found something.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+
+seconds=120
+parallel=3
+build=build/fuzz
+while getopts "t:j:b:h" opt; do
+  case $opt in
+    t) seconds=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    b) build=$OPTARG ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+orvo_install_packages clang libclang-rt-14-dev
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < <(find fuzz/corpus -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
+fi
+for t in "${targets[@]}"; do
+  [ -d "fuzz/corpus/$t" ] || { echo "unknown target $t (no fuzz/corpus/$t)" >&2; exit 2; }
+done
+
+# A new build folder leaves the tests out; an existing one keeps its choice.
+tests=()
+[ -f "$build/CMakeCache.txt" ] || tests=(-DORVO_TESTS=OFF)
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVO_FUZZ=ON -DORVO_SANITIZE=ON -DORVO_GUI=OFF "${tests[@]}" >/dev/null
+if ! grep -q 'CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
+  echo "$build was configured with another compiler; remove it or name another with -b" >&2
+  exit 2
+fi
+cmake --build "$build" -j "$(orvo_jobs)" --target "${targets[@]/#/fuzz_}"
+
+# Inputs are written to files by every target: a memory-backed temporary
+# folder keeps that (and the profile writer's fsync) off the disc.
+tmp_base=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp_base=/dev/shm
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+mkdir -p "$build/fuzz-logs"
+run_target() {
+  local t=$1 max_len=65536
+  case $t in
+    ink_define | tagged_text | profile) max_len=4096 ;;
+    *_c08) max_len=131072 ;; # the C08 layout alone takes about 64 KB
+  esac
+  local work="$build/fuzz-corpus/$t" crashes="fuzz/crashes/$t/" tmp
+  mkdir -p "$work" "$crashes"
+  # A target that aborts leaves its private folder behind: give each run a
+  # temporary folder of its own and remove it afterwards.
+  tmp=$(mktemp -d "$tmp_base/orvo-fuzz-run-XXXXXX")
+  local status=0
+  TMPDIR=$tmp "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$crashes" \
+    "$work" "fuzz/corpus/$t" >"$build/fuzz-logs/$t.log" 2>&1 || status=$?
+  rm -rf "$tmp"
+  rmdir "$crashes" 2>/dev/null || true
+  local runs per_second
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-logs/$t.log" | tail -1)
+  per_second=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$build/fuzz-logs/$t.log" | tail -1)
+  if [ -n "$runs" ] && [ -n "$per_second" ] && [ "$per_second" -gt 0 ]; then
+    per_second=$((runs / per_second))
+  else
+    per_second=$(sed -n 's/.*exec\/s: \([0-9]*\).*/\1/p' "$build/fuzz-logs/$t.log" | tail -1)
+  fi
+  if [ "$status" -eq 0 ]; then
+    printf '%-14s ok     %10s runs %8s exec/s\n' "$t" "${runs:-?}" "${per_second:-?}"
+  else
+    printf '%-14s FOUND  %10s runs %8s exec/s  see %s and %s\n' "$t" "${runs:-?}" "${per_second:-?}" \
+      "$crashes" "$build/fuzz-logs/$t.log"
+  fi
+  return "$status"
+}
+
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit "$failed"
