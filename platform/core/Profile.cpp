@@ -150,6 +150,10 @@ void IndexProfile(ProfileDocument& doc)
   // Index into doc.sections of the section being filled; none while inside a
   // repeated copy, whose keys are never read.
   std::size_t current = SIZE_MAX;
+  // Callers name sections and keys by C strings, which end at a NUL byte: a
+  // name holding one could be listed but never read or written, so it is
+  // left out, and a section so named keeps its keys to itself.
+  auto addressable = [](const std::string& name) { return name.find('\0') == std::string::npos; };
   for (std::size_t i = 0; i < doc.lines.size(); ++i)
   {
     const ProfileLine& line = doc.lines[i];
@@ -158,13 +162,13 @@ void IndexProfile(ProfileDocument& doc)
       if (current != SIZE_MAX)
         doc.sections[current].end = i;
       current = SIZE_MAX;
-      if (doc.sectionIndex.try_emplace(Fold(line.name), doc.sections.size()).second)
+      if (addressable(line.name) && doc.sectionIndex.try_emplace(Fold(line.name), doc.sections.size()).second)
       {
         current = doc.sections.size();
         doc.sections.push_back({line.name, i, doc.lines.size(), {}, {}});
       }
     }
-    else if (line.kind == LineKind::Key && current != SIZE_MAX)
+    else if (line.kind == LineKind::Key && current != SIZE_MAX && addressable(line.name))
     {
       SectionInfo& section = doc.sections[current];
       if (section.keyIndex.try_emplace(Fold(line.name), i).second)
