@@ -87,6 +87,7 @@ extern int g_nPlexoTiff;
 
 namespace tiff_detail {
 struct TIFFSTATE;
+struct TIFFROWLAYOUT;
 }
 namespace zuf_detail {
 struct ZUFSTATE;
@@ -412,6 +413,8 @@ protected:
   UINT ReadAt(std::int64_t offset, void* buffer, UINT count);
 
   void ReadPcxHeader(bool headerReader);
+  // Where the open PCX file's pixel data ends at the earliest.
+  std::int64_t PcxDataEnd() const;
   void DecodePcxRow();
   void EncodePcx(const BYTE* src, int count, int step, BYTE invert);
   void ReadBmpHeader(bool headerReader);
@@ -476,7 +479,8 @@ protected:
   void EndTiffStream();
   void ReadTiffHeaderInfo(const char* path, bool zus);
   void ReadTaggedExtras(int kind, int minSide);
-  void StartTiffRows(bool zus);
+  // Starts the strip decoders on the rows of the open file's layout.
+  void StartTiffRows(const tiff_detail::TIFFROWLAYOUT& layout);
   void CloseTiffHandle(); // TiffClientIo.cpp
 
   // .zuf (ZufFile.cpp): the tile table being written, the output of a copy.

@@ -152,6 +152,10 @@ void CImageFile::ReadSettingsBlock(int kind, int byteCount)
   BYTE block[LAYERSETTINGS_SIZE];
   if (ReadUpTo(block, static_cast<UINT>(take)) != static_cast<UINT>(take))
     throw IDS_FILE_BAD_DATA;
+  // The block carries its own mark (n, e, 0 at offset 192): a tail that
+  // points anywhere else (pixels, thumbnail rows) is damage, never settings.
+  if (block[192] != 0x6E || block[193] != 0x65 || block[194] != 0)
+    throw IDS_FILE_BAD_DATA;
   ReadLayerSettingsTagged(block, static_cast<std::size_t>(take), m_LayerSettings);
   // Only as many separated colours as the block holds pairs for: 20 in the
   // short form, up to 50 in the long one.

@@ -260,6 +260,13 @@ void CImageFile::ReadPcxHeader(bool headerReader)
   }
 }
 
+std::int64_t CImageFile::PcxDataEnd() const
+{
+  // The pixel data ends at least where the shortest encoding of the rows
+  // would; the extras cannot lie before that.
+  return kPcxHeaderSize + MinEncodedBytes(m_nFileRowBytes) * m_nHeight;
+}
+
 void CImageFile::ReadPcxInfo(const char* path)
 {
   ClearLayerExtras();
@@ -268,7 +275,7 @@ void CImageFile::ReadPcxInfo(const char* path)
   OpenForRead(path);
   ReadPcxHeader(true);
   std::int64_t tailEnd = m_bPcxPalette ? m_nFileSize - kPcxPaletteSize : m_nFileSize;
-  ReadTrailerExtras(IMAGEFILE_PCX, tailEnd, kPcxHeaderSize, 10, false, true);
+  ReadTrailerExtras(IMAGEFILE_PCX, tailEnd, PcxDataEnd(), 10, false, true);
 }
 
 void CImageFile::OpenPcxForRead(const char* path)
@@ -337,7 +344,9 @@ void CImageFile::ReadPcxRow24(BYTE* row)
 void CImageFile::ReadPcxExtras()
 {
   std::int64_t tailEnd = m_bPcxPalette ? m_nFileSize - kPcxPaletteSize : m_nFileSize;
-  ReadTrailerExtras(IMAGEFILE_PCX, tailEnd, kPcxHeaderSize, 10, true, false);
+  // After a whole read the rows are known to end where the reading stopped.
+  std::int64_t dataEnd = std::max(PcxDataEnd(), m_nMode == 2 && m_nRowsLeft == 0 ? Tell() : std::int64_t(0));
+  ReadTrailerExtras(IMAGEFILE_PCX, tailEnd, dataEnd, 10, true, false);
   Close();
 }
 

@@ -22,7 +22,7 @@ public:
   explicit CRawFileWriter(const std::string& path) : m_strPath(path)
   {
     m_strTarget = ResolveWriteTarget(path);
-    m_strTemp = MakeTempName(m_strTarget);
+    m_strTemp = PrepareTempFor(m_strTarget);
     CFileException error;
     if (!m_file.Open(m_strTemp, CFile::modeWrite | CFile::modeCreate, &error))
     {
@@ -200,6 +200,12 @@ void CImageFile::OpenRawForRead(const char* path)
   if (ReadUpTo(bytes, RAW_HEADER_SIZE) != RAW_HEADER_SIZE)
     throw IDS_NOT_SUPPORT_FORMAT;
   DecodeRawHeader(bytes, m_RawHeader);
+  // The pixels the header describes must all be in the file: every band and
+  // rectangle read is sized by these sides.
+  const std::int64_t pixelBytes =
+    std::int64_t(m_RawHeader.nWidth) * m_RawHeader.nHeight * m_RawHeader.nBytesPerPixel;
+  if (pixelBytes > m_nFileSize - RAW_HEADER_SIZE)
+    throw IDS_FILE_BAD_DATA;
   m_nWidth = m_RawHeader.nWidth;
   m_nHeight = m_RawHeader.nHeight;
   m_nMode = 2;
@@ -226,8 +232,8 @@ std::unique_ptr<BYTE[]> CImageFile::ReadRawRect(const char* path, int x0, int y0
     throw IDS_FILE_BAD_DATA;
   const std::int64_t bpp = m_RawHeader.nBytesPerPixel;
   std::unique_ptr<BYTE[]> pixels(new BYTE[static_cast<std::size_t>(w * h * bpp)]());
-  // Rows are reached by one seek each; whatever the file does not have (a
-  // rectangle reaching outside, a short file) stays zero.
+  // Rows are reached by one seek each; what lies outside the image stays
+  // zero.
   const std::int64_t cx0 = std::max<std::int64_t>(x0, 0), cx1 = std::min<std::int64_t>(x1, m_RawHeader.nWidth - 1);
   if (cx0 <= cx1)
   {

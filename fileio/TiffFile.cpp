@@ -362,16 +362,17 @@ void CImageFile::ReadTiffInfo(const char* path)
   ReadTiffHeaderInfo(path, false);
 }
 
-void CImageFile::StartTiffRows(bool zus)
+void CImageFile::StartTiffRows(const TIFFROWLAYOUT& layout)
 {
   TIFFSTATE& st = Tiff();
   const TIFFINFO& info = st.info;
-  if (m_nWidth <= 0 || m_nHeight <= 0 || m_nWidth > kMaxSide || m_nHeight > kMaxSide)
-    throw IDS_FILE_BAD_DATA;
   if (info.tiled)
     throw IDS_NOT_SUPPORT_FORMAT;
-  const std::int64_t planes = m_nPlanes == 3 ? 3 : 1;
-  st.rowBytes = planes == 3 ? RowBytesOf(m_nWidth, m_nBits / 3) : RowBytesOf(m_nWidth, m_nBits);
+  // One plane, or the three of a file whose samples are stored apart.
+  if (layout.planes != 1 && layout.planes != 3)
+    throw IDS_NOT_SUPPORT_COMPRESSION;
+  const std::int64_t planes = layout.planes;
+  st.rowBytes = layout.rowBytes;
   if (!st.source)
     st.source = std::make_unique<CImageFileTiffSource>(this);
   // Planar rows are read plane by plane into three decoders, one per plane,
@@ -385,23 +386,24 @@ void CImageFile::StartTiffRows(bool zus)
   st.raw.assign(static_cast<std::size_t>(st.rowBytes * planes) + 16, 0);
   m_nRowsLeft = m_nHeight;
   m_nMode = 2;
-  (void)zus;
 }
 
 void CImageFile::OpenTiffForRead(const char* path, BOOL rowsOnly)
 {
   ReadTiffHeaderInfo(path, false);
   // What the row reader cannot decode is refused now, before a caller writes
-  // anything of its own.
-  if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24)
+  // anything of its own. Planes and row sizes come from the samples and
+  // their bits together, never from their sum alone.
+  const TIFFINFO& info = Tiff().info;
+  const TIFFROWLAYOUT layout = TiffRowLayout(info);
+  if (!OwnReaderDecodes(layout))
     throw IDS_NOT_SUPPORT_COMPRESSION;
   if (m_nCompression != 1 && m_nCompression != 32773)
     throw IDS_NOT_SUPPORT_COMPRESSION;
-  const int photometric = Tiff().info.photometric;
-  if (m_nBits == 24 && photometric != -1 && photometric != 2)
+  if (m_nBits == 24 && info.photometric != -1 && info.photometric != 2)
     throw IDS_NOT_SUPPORT_COMPRESSION;
   (void)rowsOnly;
-  StartTiffRows(false);
+  StartTiffRows(layout);
 }
 
 void CImageFile::ReadTiffRow(BYTE* row)

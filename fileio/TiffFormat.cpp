@@ -179,8 +179,9 @@ void PlanTiffStrips(TIFFWRITEPLAN& plan)
       plan.height > imagefile_detail::kMaxSide)
     throw IDS_FILE_BAD_DATA;
   plan.rowBytes = imagefile_detail::RowBytesOf(plan.width, plan.bits);
+  // As the layout states it, also for images of fewer rows: the last strip
+  // holds the rows that are left.
   plan.rowsPerStrip = static_cast<int>(std::max<std::int64_t>(1, TIFF_MAX_STRIP_BYTES / plan.rowBytes));
-  plan.rowsPerStrip = std::min(plan.rowsPerStrip, plan.height);
   plan.strips = (plan.height + plan.rowsPerStrip - 1) / plan.rowsPerStrip;
   plan.stripOffsets.assign(plan.strips, 0);
   plan.stripCounts.assign(plan.strips, 0);
@@ -382,6 +383,7 @@ void ReadTiffHeader(CTiffByteSource& source, bool zus, TIFFINFO& info)
       e.value = Get32(q + 8, be);
   }
 
+  int samplesEntry = 0; // SamplesPerPixel; 0 when the file has none
   for (const TIFFIFDENTRY& e : info.entries)
   {
     switch (e.tag)
@@ -393,25 +395,23 @@ void ReadTiffHeader(CTiffByteSource& source, bool zus, TIFFINFO& info)
       info.bitsCount = static_cast<int>(std::min<std::uint32_t>(e.count, 0xFFFF));
       if (e.count == 1)
       {
-        info.bits = static_cast<int>(std::min<std::uint32_t>(e.value, 0xFFFF));
-        info.samples = 1;
+        info.bitsPerSample = static_cast<int>(std::min<std::uint32_t>(e.value, 0xFFFF));
         break;
       }
       if (zus && e.count != 3)
         throw IDS_NOT_SUPPORT_COMPRESSION;
-      // Every sample must have the same depth; bits per pixel is their sum.
+      // Every sample must have the same depth.
       std::vector<std::uint64_t> v = ReadTiffEntryValues(source, info, e, 16);
       for (std::uint64_t x : v)
         if (x != v[0])
           throw IDS_NOT_SUPPORT_COMPRESSION;
-      info.samples = static_cast<int>(v.size());
-      info.bits = static_cast<int>(v.size() * v[0]);
+      info.bitsPerSample = static_cast<int>(v[0]);
       break;
     }
     case 259: info.compression = static_cast<int>(e.value & 0xFFFF); break;
     case 262: info.photometric = static_cast<int>(e.value & 0xFFFF); break;
     case 273: info.stripOffsets = ReadTiffEntryValues(source, info, e, kMaxStrips); break;
-    case 277: break; // the samples follow from BitsPerSample
+    case 277: samplesEntry = static_cast<int>(e.value & 0xFFFF); break;
     case 278: info.rowsPerStrip = e.value; break;
     case 279: info.stripCounts = ReadTiffEntryValues(source, info, e, kMaxStrips); break;
     case 282:
@@ -458,6 +458,50 @@ void ReadTiffHeader(CTiffByteSource& source, bool zus, TIFFINFO& info)
     default: break;
     }
   }
+  // Without a SamplesPerPixel entry, one BitsPerSample value per sample
+  // says how many there are. Bits per pixel are the samples' sum.
+  info.samples = samplesEntry > 0 ? samplesEntry : std::max(1, info.bitsCount);
+  info.bits = static_cast<int>(std::min<std::int64_t>(std::int64_t(info.samples) * info.bitsPerSample, 0x7FFFFFFF));
+}
+
+TIFFROWLAYOUT TiffRowLayout(const TIFFINFO& info)
+{
+  // BitsPerSample holds one value for every sample or one per sample; more
+  // than 32 samples or bits per sample is no image any reader here decodes.
+  if (info.samples < 1 || info.samples > 32 || info.bitsPerSample < 1 || info.bitsPerSample > 32 ||
+      (info.bitsCount > 1 && info.bitsCount != info.samples))
+    throw IDS_NOT_SUPPORT_COMPRESSION;
+  if (info.width <= 0 || info.height <= 0 || info.width > imagefile_detail::kMaxSide ||
+      info.height > imagefile_detail::kMaxSide)
+    throw IDS_FILE_BAD_DATA;
+  TIFFROWLAYOUT layout;
+  layout.samples = info.samples;
+  layout.bitsPerSample = info.bitsPerSample;
+  // Separate planes hold one sample each; with one sample there is one plane.
+  layout.planes = info.planar == 2 ? info.samples : 1;
+  layout.rowBytes = imagefile_detail::RowBytesOf(info.width, info.bitsPerSample * (layout.planes > 1 ? 1 : info.samples));
+  return layout;
+}
+
+bool OwnReaderDecodes(const TIFFROWLAYOUT& layout)
+{
+  if (layout.planes != 1 && layout.planes != 3)
+    return false;
+  return layout.bitsPerSample == 8 ? layout.samples == 1 || layout.samples == 3
+                                   : layout.bitsPerSample == 1 && layout.samples == 1;
+}
+
+std::int64_t MaxDecodedBytesPerStoredByte(int compression)
+{
+  switch (compression)
+  {
+  case 1: return 1;
+  case 32773: return 64;
+  case 8:
+  case 32946: return 1032;
+  case 5: return 4096 * 8 / 9;
+  default: return 1 << 16;
+  }
 }
 
 // --- Row decoding -----------------------------------------------------------------
@@ -499,7 +543,38 @@ void CTiffRowDecoder::Start(CTiffByteSource* source, const TIFFINFO& info, std::
   m_offsets.assign(info.stripOffsets.begin(), info.stripOffsets.begin() + needed);
   if (!info.stripCounts.empty())
     m_counts.assign(info.stripCounts.begin(), info.stripCounts.begin() + needed);
+  // Every strip must lie in the file and be long enough for its rows, so
+  // that no caller sizes anything by rows the file cannot hold. PackBits
+  // stands for at most 128 bytes per two stored ones.
+  const std::int64_t leastRowBytes = m_nCompression == 1 ? m_nRowBytes : 2 * ((m_nRowBytes + 127) / 128);
+  for (std::size_t k = 0; k < needed; ++k)
+  {
+    std::uint64_t offset = m_offsets[k];
+    std::uint64_t count = StripBytes(k);
+    if (offset > static_cast<std::uint64_t>(m_nFileSize) || count > static_cast<std::uint64_t>(m_nFileSize) - offset ||
+        count < static_cast<std::uint64_t>(RowsInStrip(static_cast<std::int64_t>(k)) * leastRowBytes))
+      throw IDS_FILE_BAD_DATA;
+  }
   m_window.resize(std::max<std::size_t>(kWindowBytes, 4096));
+}
+
+std::int64_t CTiffRowDecoder::RowsInStrip(std::int64_t strip) const
+{
+  std::int64_t perPlane = (m_nPlaneHeight + m_nRowsPerStrip - 1) / m_nRowsPerStrip;
+  std::int64_t first = (strip % perPlane) * m_nRowsPerStrip;
+  return std::min(m_nRowsPerStrip, m_nPlaneHeight - first);
+}
+
+std::uint64_t CTiffRowDecoder::StripBytes(std::size_t strip) const
+{
+  if (!m_counts.empty())
+    return m_counts[strip];
+  // Without byte counts: the rows of an uncompressed strip, or the rest of
+  // the file.
+  if (m_nCompression == 1)
+    return static_cast<std::uint64_t>(RowsInStrip(static_cast<std::int64_t>(strip)) * m_nRowBytes);
+  std::uint64_t offset = m_offsets[strip];
+  return offset <= static_cast<std::uint64_t>(m_nFileSize) ? m_nFileSize - offset : 0;
 }
 
 void CTiffRowDecoder::SkipRows(std::int64_t rows)
@@ -512,14 +587,8 @@ void CTiffRowDecoder::SkipRows(std::int64_t rows)
 void CTiffRowDecoder::BeginStrip(std::int64_t strip)
 {
   std::uint64_t offset = m_offsets[static_cast<std::size_t>(strip)];
-  std::uint64_t count;
-  if (!m_counts.empty())
-    count = m_counts[static_cast<std::size_t>(strip)];
-  else if (m_nCompression == 1)
-    count = static_cast<std::uint64_t>(m_nRowsPerStrip * m_nRowBytes);
-  else
-    count = offset <= static_cast<std::uint64_t>(m_nFileSize) ? m_nFileSize - offset : 0;
-  // A strip outside the file is damage, not a short strip.
+  std::uint64_t count = StripBytes(static_cast<std::size_t>(strip));
+  // Checked by Start; the file may have shrunk since.
   if (offset > static_cast<std::uint64_t>(m_nFileSize) || count > static_cast<std::uint64_t>(m_nFileSize) - offset)
     throw IDS_FILE_BAD_DATA;
   m_nNextRead = static_cast<std::int64_t>(offset);

@@ -182,7 +182,7 @@ void CImageFile::ReadZufInfo(const char* path)
       PutLE32(m_pThumbnail.get(), static_cast<std::uint32_t>(w));
       PutLE32(m_pThumbnail.get() + 4, static_cast<std::uint32_t>(h));
       std::memcpy(m_pThumbnail.get() + 8, bytes.data(), bytes.size());
-      m_nThumbnailBytes = static_cast<int>(rows) + THUMBNAIL_TAIL_SIZE;
+      m_nThumbnailBytes = static_cast<int>(rows) + 8;
       break;
     }
     default: ReadZufExtrasEntry(e, size); break;
@@ -547,7 +547,7 @@ void CImageFile::SaveZuf(const char* path, CTiledImage* image, int mode)
   {
     st.errorPath = path;
     target = ResolveWriteTarget(path);
-    temp.m_strPath = MakeTempName(target);
+    temp.m_strPath = PrepareTempFor(target);
     CFileException error;
     if (!temp.m_file.Open(temp.m_strPath, CFile::modeReadWrite | CFile::modeCreate, &error))
     {

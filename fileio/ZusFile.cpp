@@ -228,26 +228,26 @@ void CImageFile::OpenZusForRead(const char* path, BOOL rowsOnly)
   ReadZusInfo(path);
   (void)rowsOnly;
   // What the rows cannot be turned into is refused now, before any caller
-  // creates a file of its own.
-  if (m_nPlanes == 3)
+  // creates a file of its own. Row sizes come from the samples and their
+  // bits together.
+  TIFFSTATE& st = Tiff();
+  const TIFFROWLAYOUT layout = TiffRowLayout(st.info);
+  if (layout.planes > 1)
     throw IDS_NOT_SUPPORT_FORMAT;
   if (IsZusDirect())
   {
     if (GetZusChannels() == 0 || m_nBits != 8 * GetZusChannels())
       throw IDS_FILE_BAD_DATA;
   }
-  else if (m_nBits != 1 && m_nBits != 8 && m_nBits != 24)
+  else if (!OwnReaderDecodes(layout))
     throw IDS_NOT_SUPPORT_COMPRESSION;
 
-  TIFFSTATE& st = Tiff();
   if (m_nCompression == 1 || m_nCompression == 32773)
   {
-    StartTiffRows(true);
+    StartTiffRows(layout);
     return;
   }
   // Other compressions: libtiff decodes strip by strip over this object.
-  if (m_nWidth <= 0 || m_nHeight <= 0 || m_nWidth > kMaxSide || m_nHeight > kMaxSide)
-    throw IDS_FILE_BAD_DATA;
   if (!TIFFIsCODECConfigured(static_cast<uint16_t>(m_nCompression)))
     throw IDS_NOT_SUPPORT_COMPRESSION;
   st.pTiff = TiffOpenImageFile(this, "rb");
@@ -258,11 +258,28 @@ void CImageFile::OpenZusForRead(const char* path, BOOL rowsOnly)
       rowsPerStrip == 0)
     throw IDS_NOT_SUPPORT_COMPRESSION;
   st.rowsPerStrip = std::min<std::int64_t>(rowsPerStrip, m_nHeight);
-  st.rowBytes = RowBytesOf(m_nWidth, m_nBits);
-  tmsize_t stripSize = TIFFStripSize(st.pTiff);
-  if (stripSize <= 0 || stripSize < st.rowsPerStrip * st.rowBytes)
+  // Rows as the image has them; libtiff must see the same row.
+  st.rowBytes = layout.rowBytes;
+  if (static_cast<std::int64_t>(TIFFScanlineSize64(st.pTiff)) != st.rowBytes)
     throw IDS_NOT_SUPPORT_COMPRESSION;
-  st.stripBuffer.assign(static_cast<std::size_t>(stripSize) + 10, 0);
+  // Every strip the rows need lies in the file and decodes to no more than
+  // its stored bytes can stand for: the strip buffer is sized by the file,
+  // never by what a header claims.
+  const std::int64_t strips = (m_nHeight + st.rowsPerStrip - 1) / st.rowsPerStrip;
+  if (static_cast<std::int64_t>(TIFFNumberOfStrips(st.pTiff)) < strips)
+    throw IDS_FILE_BAD_DATA;
+  const std::uint64_t size = static_cast<std::uint64_t>(GetFileSize64());
+  const std::uint64_t ratio = static_cast<std::uint64_t>(MaxDecodedBytesPerStoredByte(m_nCompression));
+  for (std::int64_t k = 0; k < strips; ++k)
+  {
+    const std::uint64_t offset = TIFFGetStrileOffset(st.pTiff, static_cast<uint32_t>(k));
+    const std::uint64_t count = TIFFGetStrileByteCount(st.pTiff, static_cast<uint32_t>(k));
+    const std::uint64_t rows = static_cast<std::uint64_t>(std::min(st.rowsPerStrip, m_nHeight - k * st.rowsPerStrip));
+    if (count == 0 || offset > size || count > size - offset ||
+        rows * static_cast<std::uint64_t>(st.rowBytes) > (count + 1) * ratio)
+      throw IDS_FILE_BAD_DATA;
+  }
+  st.stripBuffer.resize(static_cast<std::size_t>(st.rowsPerStrip * st.rowBytes));
   st.stripIndex = -1;
   st.rowsRead = 0;
   st.raw.assign(static_cast<std::size_t>(st.rowBytes) + 16, 0);
@@ -285,9 +302,14 @@ void CImageFile::ReadZusRow(BYTE* row)
   std::int64_t strip = st.rowsRead / st.rowsPerStrip;
   if (strip != st.stripIndex)
   {
-    if (TIFFReadEncodedStrip(st.pTiff, static_cast<uint32_t>(strip), st.stripBuffer.data(),
-                             static_cast<tmsize_t>(st.stripBuffer.size() - 10)) < 0)
+    // The strip's rows, all of them: a strip that decodes to less is cut.
+    const std::int64_t bytes = std::min(st.rowsPerStrip, m_nHeight - strip * st.rowsPerStrip) * st.rowBytes;
+    tmsize_t got = TIFFReadEncodedStrip(st.pTiff, static_cast<uint32_t>(strip), st.stripBuffer.data(),
+                                        static_cast<tmsize_t>(bytes));
+    if (got < 0)
       throw IDS_NOT_SUPPORT_COMPRESSION;
+    if (got != bytes)
+      throw IDS_FILE_BAD_DATA;
     st.stripIndex = strip;
   }
   std::memcpy(row, st.stripBuffer.data() + (st.rowsRead % st.rowsPerStrip) * st.rowBytes, static_cast<std::size_t>(st.rowBytes));

@@ -18,8 +18,16 @@ std::string MakeLoadCaption(const std::string& path);
 // so the extension's own dot follows the format's dot.
 std::string MakeSaveCaption(const std::string& path);
 
-// A temporary file name beside target, unique between objects and processes.
+// A temporary file name beside target, unique between objects and processes
+// (also processes forked from one parent).
 std::string MakeTempName(const std::string& target);
+// Removes the temporaries of target that saves killed before they finished
+// left behind: files named as MakeTempName names them, for exactly this
+// target, of processes that no longer exist. Failures are ignored.
+void RemoveStaleTemps(const std::string& target);
+// What a save calls before it creates its temporary: RemoveStaleTemps, then
+// a new name.
+std::string PrepareTempFor(const std::string& target);
 // The file a write to path replaces: the target of a symbolic link, so that
 // the link survives.
 std::string ResolveWriteTarget(const std::string& path);

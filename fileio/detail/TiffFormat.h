@@ -111,7 +111,8 @@ struct TIFFINFO
   int width = 0;
   int height = 0;
   int bits = 0;          // bits per pixel: BitsPerSample x samples
-  int samples = 1;
+  int samples = 1;       // SamplesPerPixel; without that entry, the count of BitsPerSample
+  int bitsPerSample = 0;
   int bitsCount = 0;     // count of the BitsPerSample entry
   int compression = 1;
   int photometric = -1;  // -1: no tag
@@ -138,6 +139,30 @@ struct TIFFINFO
 // (unequal samples, BitsPerSample counts .zus does not take).
 void ReadTiffHeader(CTiffByteSource& source, bool zus, TIFFINFO& info);
 
+// How a file's rows are stored: planes (the sample count of a file with
+// separate planes, else 1) and the bytes of one stored row of one plane.
+struct TIFFROWLAYOUT
+{
+  int planes = 1;
+  int samples = 1;
+  int bitsPerSample = 0;
+  std::int64_t rowBytes = 0;
+};
+
+// The layout that SamplesPerPixel, BitsPerSample (one value, or one per
+// sample) and PlanarConfiguration give together. Entries that disagree
+// throw IDS_NOT_SUPPORT_COMPRESSION; sides outside 1..2^24 throw
+// IDS_FILE_BAD_DATA.
+TIFFROWLAYOUT TiffRowLayout(const TIFFINFO& info);
+// The layouts the own reader decodes: one sample of 1 or 8 bits, or three
+// samples of 8 bits (red, green, blue), together or in three planes.
+bool OwnReaderDecodes(const TIFFROWLAYOUT& layout);
+// The most bytes one stored byte of a strip can decode to: 1 uncompressed,
+// 64 PackBits, 1032 Deflate, 3641 LZW (a code of 9 bits or more stands for
+// at most 4096 bytes), and a generous 65536 for codecs without a tight
+// bound (fax codes of blank rows, JPEG).
+std::int64_t MaxDecodedBytesPerStoredByte(int compression);
+
 // Reads the values of an entry of SHORT or LONG type (inline or at its offset),
 // bounded by maxCount and the file size; other types or a short read throw
 // IDS_FILE_BAD_DATA.
@@ -158,8 +183,10 @@ class CTiffRowDecoder
 public:
   // rowBytes: bytes of one stored row; rows: all rows to read (height, or 3 x
   // height for planar files). Compressions other than 1 and 32773 throw
-  // IDS_NOT_SUPPORT_COMPRESSION; strip tables that do not cover the rows
-  // throw IDS_FILE_BAD_DATA.
+  // IDS_NOT_SUPPORT_COMPRESSION. Strip tables that do not cover the rows,
+  // and strips that lie outside the file or are too short for their rows
+  // (all of them uncompressed, two bytes per 128 with PackBits), throw
+  // IDS_FILE_BAD_DATA: nothing is sized by a file that cannot hold it.
   void Start(CTiffByteSource* source, const TIFFINFO& info, std::int64_t rowBytes, std::int64_t rows);
   // The next stored row; a strip that ends early or lies outside the file
   // throws IDS_FILE_BAD_DATA.
@@ -171,6 +198,10 @@ public:
   void Reset();
 
 private:
+  // Rows of strip k (the last strip of a plane may hold fewer).
+  std::int64_t RowsInStrip(std::int64_t strip) const;
+  // Stored bytes of strip k: its byte count, or what the file gives it.
+  std::uint64_t StripBytes(std::size_t strip) const;
   void BeginStrip(std::int64_t strip);
   // Makes at least n bytes of the current strip available at m_nPos, or all
   // that is left; returns what is available.

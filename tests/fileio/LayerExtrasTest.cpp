@@ -295,3 +295,66 @@ TEST_F(LayerExtrasTest, TwelveSeparatedColoursStoreANegativeExtraCount)
   EXPECT_EQ(back.m_nSepColors, 12);
   EXPECT_EQ(back.m_aSepRange[11].first, 220);
 }
+
+TEST_F(LayerExtrasTest, TailThatLocatesTheSettingsElsewhereIsBadData)
+{
+  // A tail whose thumbnail sides were changed points at bytes that are not
+  // the settings block: pixel data when the sides grow, thumbnail rows when
+  // they shrink. Those bytes are never taken for settings or a thumbnail: the
+  // file is refused, by the loads and the header readers alike.
+  struct
+  {
+    const char* ext;
+    int bits, width, height; // pixel data of at least 14000 bytes
+  } files[] = {
+    {".pcx", 1, 480, 240}, {".pcx", 8, 160, 100}, {".pcx", 24, 160, 100},
+    {".bmp", 8, 160, 100}, {".bmp", 24, 160, 100}, {".tif", 24, 160, 100},
+  };
+  const int sides[][2] = {{120, 120}, {50, 40}};
+  std::mt19937 rng(16);
+  for (const auto& f : files)
+    for (const auto& side : sides)
+    {
+      std::string what = std::to_string(f.bits) + f.ext + " tail " + std::to_string(side[0]) + " x " +
+                         std::to_string(side[1]);
+      auto img = MakeRandomImage(f.width, f.height, f.bits, rng);
+      GiveExtras(*img);
+      std::string path = File(std::string("sides") + f.ext);
+      CImageFile().Save(path.c_str(), img.get(), 0);
+      std::vector<BYTE> b = ReadBytes(path);
+      static const BYTE magic[4] = {0x34, 0x12, 0x65, 0x87};
+      auto tail = std::find_end(b.begin(), b.end(), magic, magic + 4);
+      ASSERT_NE(tail, b.end()) << what;
+      PutLE32(&*tail + 4, static_cast<std::uint32_t>(side[0]));
+      PutLE32(&*tail + 8, static_cast<std::uint32_t>(side[1]));
+      WriteBytes(path, b);
+      CTiledImage back;
+      EXPECT_EQ(ThrownId([&] { CImageFile().Load(path.c_str(), &back, 0); }), IDS_FILE_BAD_DATA) << what;
+      EXPECT_EQ(ThrownId([&] { CImageFile().ReadHeaderInfo(path.c_str(), 0); }), IDS_FILE_BAD_DATA) << what;
+    }
+}
+
+TEST_F(LayerExtrasTest, HeaderReadersHandOutTheSameThumbnailForEveryFormat)
+{
+  // Width and height, then the rows: the byte count says what the buffer
+  // holds, whichever format the thumbnail came from.
+  std::mt19937 rng(17);
+  auto img = MakeRandomImage(90, 70, 24, rng);
+  std::vector<BYTE> expected;
+  for (const char* name : {"same.pcx", "same.bmp", "same.tif", "same.zuf"})
+  {
+    std::string path = File(name);
+    if (std::string(name) == "same.zuf")
+      CImageFile().SaveZuf(path.c_str(), img.get(), 2);
+    else
+      CImageFile().Save(path.c_str(), img.get(), 0);
+    CImageFile info;
+    info.ReadHeaderInfo(path.c_str(), 0);
+    ASSERT_TRUE(info.m_pThumbnail) << name;
+    std::vector<BYTE> got(info.m_pThumbnail.get(), info.m_pThumbnail.get() + info.m_nThumbnailBytes);
+    if (expected.empty())
+      expected = got;
+    EXPECT_EQ(got, expected) << name;
+  }
+  EXPECT_EQ(expected.size(), 8u + 100 * 300);
+}

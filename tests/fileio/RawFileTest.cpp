@@ -324,3 +324,41 @@ TEST_F(RawFileTest, SourcesThatCannotBeConvertedLeaveNoCacheFile)
     files += entry.path().string().find("out.zut") != std::string::npos;
   EXPECT_EQ(files, 0);
 }
+
+TEST_F(RawFileTest, HeaderSizesAreCheckedAgainstTheFileWhenOpened)
+{
+  // The pixels a header describes must be in the file: a 36-byte file that
+  // claims 8 GiB of pixels is refused before any rectangle is sized by it.
+  struct
+  {
+    const char* what;
+    int width, height, bytesPerPixel;
+    std::int64_t pixelBytes; // bytes after the header
+    int outcome;
+  } cases[] = {
+    {"8 GiB claimed, none there", 65536, 32768, 4, 0, IDS_FILE_BAD_DATA},
+    {"one byte short", 7, 5, 3, 7 * 5 * 3 - 1, IDS_FILE_BAD_DATA},
+    {"exactly the pixels", 7, 5, 3, 7 * 5 * 3, 0},
+    {"bytes after the pixels", 7, 5, 3, 7 * 5 * 3 + 10, 0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    RAWHEADER h;
+    h.nWidth = c.width;
+    h.nHeight = c.height;
+    h.nBytesPerPixel = c.bytesPerPixel;
+    std::vector<BYTE> bytes(RAW_HEADER_SIZE + static_cast<std::size_t>(c.pixelBytes), 0x3C);
+    EncodeRawHeader(h, bytes.data());
+    std::string path = File("claim.zut");
+    WriteBytes(path, bytes);
+    EXPECT_EQ(ThrownId([&] { CImageFile().ReadRawInfo(path.c_str()); }), c.outcome);
+    EXPECT_EQ(ThrownId([&] { CImageFile().ReadHeaderInfo(path.c_str(), 0); }), c.outcome);
+    std::unique_ptr<CRawImage> rect;
+    EXPECT_EQ(ThrownId([&] { rect = CImageFile().ReadRect(path.c_str(), 0, 0, 1, 1); }), c.outcome);
+    if (c.outcome == 0)
+    {
+      EXPECT_EQ(BytesOf(*rect), std::vector<BYTE>(4 * c.bytesPerPixel, 0x3C));
+    }
+  }
+}

@@ -301,3 +301,125 @@ TEST_F(TiffReaderTest, DamagedHeadersAndStripsEndInTheirErrorIds)
     EXPECT_EQ(ThrownId([&] { CImageFile().LoadTiff(path.c_str(), &back); }), c.load) << c.what;
   }
 }
+
+TEST_F(TiffReaderTest, SampleLayoutsComeFromSamplesAndBitsTogether)
+{
+  // Files of several sample layouts, 37 x 5 pixels, one strip per plane. The
+  // layouts the own reader decodes read as libtiff sees them; the others are
+  // refused when the file is opened, before any row. The refused files carry
+  // a spare strip, so that a reader taking them for three planes of 8 bits
+  // finds strips for all three.
+  struct
+  {
+    const char* what;
+    std::uint32_t samples; // SamplesPerPixel; 0: no such entry
+    std::vector<std::uint32_t> bitsPerSample;
+    int planar;
+    int bits; // what the header reader reports
+    int open; // OpenTiffForRead, LoadTiff and ReadTiffRaster
+  } cases[] = {
+    {"two 4-bit samples in separate planes", 2, {4, 4}, 2, 8, IDS_NOT_SUPPORT_COMPRESSION},
+    {"two 4-bit samples in planes, no samples entry", 0, {4, 4}, 2, 8, IDS_NOT_SUPPORT_COMPRESSION},
+    {"two 4-bit samples together", 2, {4, 4}, 1, 8, IDS_NOT_SUPPORT_COMPRESSION},
+    {"three 4-bit samples in planes", 3, {4, 4, 4}, 2, 12, IDS_NOT_SUPPORT_COMPRESSION},
+    {"three samples, BitsPerSample counted twice", 3, {8, 8}, 1, 24, IDS_NOT_SUPPORT_COMPRESSION},
+    {"three 8-bit samples in planes", 3, {8, 8, 8}, 2, 24, 0},
+    {"three samples, one BitsPerSample value", 3, {8}, 1, 24, 0},
+    {"three samples in planes, one BitsPerSample value", 3, {8}, 2, 24, 0},
+    {"one sample, planes asked for", 1, {8}, 2, 8, 0},
+  };
+  const int w = 37, h = 5;
+  std::mt19937 rng(26);
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t samples = c.samples ? c.samples : static_cast<std::uint32_t>(c.bitsPerSample.size());
+    const int bps = static_cast<int>(c.bitsPerSample[0]);
+    const bool separate = c.planar == 2 && samples > 1;
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) * bps * (separate ? 1 : samples) + 7) / 8;
+    std::vector<std::vector<BYTE>> strips(separate ? samples : 1);
+    if (c.open != 0)
+      strips.resize(3);
+    for (auto& s : strips)
+    {
+      s.resize(rowBytes * h);
+      for (BYTE& v : s)
+        v = static_cast<BYTE>(rng());
+    }
+    std::vector<CRAFTENTRY> entries = {{256, 4, {w}},
+                                       {257, 4, {h}},
+                                       {258, 3, c.bitsPerSample},
+                                       {259, 3, {1}},
+                                       {262, 3, {samples == 3 ? 2u : 1u}},
+                                       {278, 4, {h}},
+                                       {284, 3, {static_cast<std::uint32_t>(c.planar)}}};
+    if (c.samples)
+      entries.push_back({277, 3, {c.samples}});
+    std::string path = File("layout.tif");
+    WriteBytes(path, CraftTiff(entries, strips));
+
+    CImageFile info;
+    info.ReadTiffInfo(path.c_str());
+    EXPECT_EQ(info.m_nBits, c.bits);
+    EXPECT_EQ(ThrownId([&] { CImageFile().OpenTiffForRead(path.c_str()); }), c.open);
+    CTiledImage back;
+    EXPECT_EQ(ThrownId([&] { CImageFile().LoadTiff(path.c_str(), &back); }), c.open);
+    std::unique_ptr<BYTE[]> raster;
+    std::unique_ptr<RGBQUAD[]> palette;
+    int rw = 0, rh = 0, rb = 0, dpi = 0;
+    EXPECT_EQ(ThrownId([&] { CImageFile().ReadTiffRaster(path.c_str(), &raster, &palette, &rw, &rh, &rb, &dpi); }),
+              c.open);
+    if (c.open == 0)
+    {
+      std::vector<BYTE> expected = RgbByLibtiff(path);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(ShownRgb(back), expected);
+    }
+  }
+}
+
+TEST_F(TiffReaderTest, ImagesTheirStripsCannotHoldAreRefusedAtOpen)
+{
+  // What a strip must hold follows from the image's own row size: all of it
+  // uncompressed, at least two bytes per 128 with PackBits. A file whose
+  // strips cannot hold its rows is refused before anything is sized by them.
+  struct
+  {
+    const char* what;
+    int compression;
+    std::uint32_t width, height;
+    std::size_t stripBytes;
+    bool byteCounts; // a StripByteCounts entry
+    int open;
+  } cases[] = {
+    {"10 bytes for 65536 rows of 65536 bytes", 1, 65536, 65536, 10, true, IDS_FILE_BAD_DATA},
+    {"PackBits: 100 bytes for 65536 rows of 65536 bytes", 32773, 65536, 65536, 100, true, IDS_FILE_BAD_DATA},
+    {"no byte counts, rows past the end of the file", 1, 4000, 4000, 64, false, IDS_FILE_BAD_DATA},
+    {"uncompressed rows one byte short", 1, 16, 4, 63, true, IDS_FILE_BAD_DATA},
+    {"uncompressed rows exactly", 1, 16, 4, 64, true, 0},
+    {"no byte counts, rows exactly", 1, 16, 4, 64, false, 0},
+    {"PackBits rows at their shortest", 32773, 16, 4, 8, true, 0},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> strip(c.stripBytes, 0x11);
+    if (c.compression == 32773)
+      for (std::size_t i = 0; i + 1 < strip.size(); i += 2)
+        strip[i] = static_cast<BYTE>(-15); // 16 copies of the next byte
+    std::vector<CRAFTENTRY> entries = {{256, 4, {c.width}}, {257, 4, {c.height}},
+                                       {258, 3, {8}},       {259, 3, {static_cast<std::uint32_t>(c.compression)}},
+                                       {262, 3, {1}},       {278, 4, {c.height}}};
+    if (!c.byteCounts)
+      entries.push_back({279, 4, {}});
+    std::string path = File("strips.tif");
+    WriteBytes(path, CraftTiff(entries, {strip}));
+    EXPECT_EQ(ThrownId([&] { CImageFile().OpenTiffForRead(path.c_str()); }), c.open);
+    if (c.open == 0)
+    {
+      CTiledImage back;
+      CImageFile().LoadTiff(path.c_str(), &back);
+      EXPECT_EQ(PixelsOf(back), std::vector<BYTE>(static_cast<std::size_t>(c.width) * c.height, 0x11));
+    }
+  }
+}

@@ -4,6 +4,8 @@
 #include "fileio/TiffClientIo.h"
 #include "tests/fileio/ImageFileTestSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <sstream>
 
@@ -163,4 +165,85 @@ inline std::vector<BYTE> ShownRgb(CTiledImage& img)
     return rgb;
   }
   return RgbOf(img);
+}
+
+// The file's IFD written anew at its end with the given entries (raw 12-byte
+// entries in the order given), the header pointing at it.
+inline void RewriteIfd(std::vector<BYTE>& bytes, const std::vector<std::array<BYTE, 12>>& entries)
+{
+  std::uint32_t at = static_cast<std::uint32_t>(bytes.size());
+  BYTE count[2];
+  PutLE16(count, static_cast<std::uint32_t>(entries.size()));
+  bytes.insert(bytes.end(), count, count + 2);
+  for (const auto& e : entries)
+    bytes.insert(bytes.end(), e.begin(), e.end());
+  bytes.insert(bytes.end(), 4, 0);
+  PutLE32(&bytes[4], at);
+}
+
+// One entry of a crafted TIFF: SHORT (3) or LONG (4) values; values that do
+// not fit the entry's 4 bytes are stored after the strips.
+struct CRAFTENTRY
+{
+  int tag;
+  int type;
+  std::vector<std::uint32_t> values;
+};
+
+// A little-endian TIFF of the given entries and strips: header, strips in
+// order, out-of-line values, then the IFD (entries sorted by tag). Tags 273
+// and 279 are made from the strips unless the entries give them; an entry
+// without values stands for one the file does not have.
+inline std::vector<BYTE> CraftTiff(std::vector<CRAFTENTRY> entries, const std::vector<std::vector<BYTE>>& strips)
+{
+  std::vector<BYTE> b(8, 0);
+  b[0] = b[1] = 'I';
+  PutLE16(&b[2], 42);
+  std::vector<std::uint32_t> offsets, counts;
+  for (const auto& s : strips)
+  {
+    offsets.push_back(static_cast<std::uint32_t>(b.size()));
+    counts.push_back(static_cast<std::uint32_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+  }
+  auto has = [&](int tag) {
+    for (const auto& e : entries)
+      if (e.tag == tag)
+        return true;
+    return false;
+  };
+  if (!has(273))
+    entries.push_back({273, 4, offsets});
+  if (!has(279))
+    entries.push_back({279, 4, counts});
+  std::sort(entries.begin(), entries.end(), [](const CRAFTENTRY& a, const CRAFTENTRY& c) { return a.tag < c.tag; });
+  std::vector<std::array<BYTE, 12>> ifd;
+  for (const auto& e : entries)
+  {
+    if (e.values.empty())
+      continue;
+    std::array<BYTE, 12> raw{};
+    PutLE16(raw.data(), static_cast<std::uint32_t>(e.tag));
+    PutLE16(raw.data() + 2, static_cast<std::uint32_t>(e.type));
+    PutLE32(raw.data() + 4, static_cast<std::uint32_t>(e.values.size()));
+    const std::size_t size = e.type == 3 ? 2 : 4;
+    std::vector<BYTE> bytes(size * e.values.size());
+    for (std::size_t i = 0; i < e.values.size(); ++i)
+    {
+      if (size == 2)
+        PutLE16(&bytes[2 * i], e.values[i]);
+      else
+        PutLE32(&bytes[4 * i], e.values[i]);
+    }
+    if (bytes.size() <= 4)
+      std::memcpy(raw.data() + 8, bytes.data(), bytes.size());
+    else
+    {
+      PutLE32(raw.data() + 8, static_cast<std::uint32_t>(b.size()));
+      b.insert(b.end(), bytes.begin(), bytes.end());
+    }
+    ifd.push_back(raw);
+  }
+  RewriteIfd(b, ifd);
+  return b;
 }

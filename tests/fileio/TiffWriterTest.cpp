@@ -104,8 +104,10 @@ TEST(TiffStrips, RowsPerStripKeepStripsAt30720BytesWithoutSplittingRows)
     {20000, 3, 24, 1, 3},    // 60000 row bytes: one row a strip
     {30720, 2, 8, 1, 2},
     {30721, 2, 8, 1, 2},
-    {100, 50, 24, 50, 1},    // everything in one strip
-    {3, 20000, 1, 20000, 1},
+    {100, 50, 24, 102, 1},   // everything in one strip, which could hold more rows
+    {3, 20000, 1, 30720, 1},
+    {13, 7, 1, 15360, 1},    // 2 row bytes
+    {13, 40000, 1, 15360, 3},
   };
   for (const auto& c : cases)
   {
@@ -136,6 +138,7 @@ TEST_F(TiffWriterTest, EntriesComeInTheirFixedOrderWithTheHeaderAreaLaidOut)
   } cases[] = {
     {37, 90, 1, false, 1}, {37, 90, 1, false, 32773}, {300, 211, 8, false, 1},
     {300, 211, 8, true, 32773}, {120, 101, 24, false, 1}, {20, 7, 24, false, 32773},
+    {13, 7, 1, false, 1},
   };
   for (const auto& c : cases)
   {
@@ -178,6 +181,10 @@ TEST_F(TiffWriterTest, EntriesComeInTheirFixedOrderWithTheHeaderAreaLaidOut)
     }
     else
       EXPECT_EQ(valueOf(6), static_cast<std::uint32_t>(area - 8 * plan.strips));
+    // Rows per strip as the layout states it, even where the image has fewer
+    // rows: 30720 / row bytes, at least 1.
+    const long rowBytes = (static_cast<long>(c.width) * c.bits + 7) / 8;
+    EXPECT_EQ(entries[8].values, std::to_string(std::max(1L, 30720 / rowBytes)));
     int photometric = c.bits == 1 ? 0 : c.bits == 24 ? 2 : palette ? 3 : 1;
     EXPECT_EQ(entries[5].values, std::to_string(photometric));
     // The extras: thumbnail rows and tail, then the settings block.
@@ -199,18 +206,22 @@ TEST_F(TiffWriterTest, LibtiffReadsOurFilesToOurPixels)
   std::mt19937 rng(12);
   for (int bits : {1, 8, 24})
     for (int compression : {1, 32773})
-    {
-      // Wide enough for several strips, odd widths for 1-bit padding.
-      auto img = MakeRunImage(bits == 1 ? 1203 : 411, 97, bits, rng);
-      std::string path = File("libtiff.tif");
-      CImageFile().SaveTiff(path.c_str(), img.get(), compression);
-      int w = 0, h = 0;
-      std::vector<BYTE> rgb = RgbByLibtiff(path, &w, &h);
-      SCOPED_TRACE(std::to_string(bits) + " bits, compression " + std::to_string(compression));
-      ASSERT_EQ(w, img->m_nWidth);
-      ASSERT_EQ(h, img->m_nHeight);
-      EXPECT_EQ(rgb, ShownRgb(*img));
-    }
+      for (bool small : {false, true})
+      {
+        // Wide enough for several strips, odd widths for 1-bit padding; and
+        // small enough for one strip that states room for more rows than there
+        // are.
+        auto img = small ? MakeRunImage(13, 7, bits, rng) : MakeRunImage(bits == 1 ? 1203 : 411, 97, bits, rng);
+        std::string path = File("libtiff.tif");
+        CImageFile().SaveTiff(path.c_str(), img.get(), compression);
+        int w = 0, h = 0;
+        std::vector<BYTE> rgb = RgbByLibtiff(path, &w, &h);
+        SCOPED_TRACE(std::to_string(bits) + " bits, compression " + std::to_string(compression) +
+                     (small ? ", small" : ""));
+        ASSERT_EQ(w, img->m_nWidth);
+        ASSERT_EQ(h, img->m_nHeight);
+        EXPECT_EQ(rgb, ShownRgb(*img));
+      }
 }
 
 TEST_F(TiffWriterTest, TiffToolsAgreeWithLibtiff)

@@ -463,7 +463,7 @@ TEST_F(ZufFileTest, TheDirectoryHoldsWhatTheLayerHas)
     EXPECT_EQ(info.m_nWidth, 300);
     EXPECT_EQ(info.m_nBits, 8);
     EXPECT_EQ(GetLE32(info.m_pThumbnail.get()), 100u);
-    EXPECT_EQ(info.m_nThumbnailBytes, 100 * 300 + 20);
+    EXPECT_EQ(info.m_nThumbnailBytes, 100 * 300 + 8);
     EXPECT_EQ(static_cast<bool>(info.m_pPalette), img == coloured.get());
   }
 

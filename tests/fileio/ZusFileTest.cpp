@@ -50,20 +50,6 @@ void FillInkData(CImageFile& f, CTiledImage* img, int channels)
   }
 }
 
-// The file's IFD written anew at its end with the given entries (raw 12-byte
-// entries in the order given), the header pointing at it.
-void RewriteIfd(std::vector<BYTE>& bytes, const std::vector<std::array<BYTE, 12>>& entries)
-{
-  std::uint32_t at = static_cast<std::uint32_t>(bytes.size());
-  BYTE count[2];
-  PutLE16(count, static_cast<std::uint32_t>(entries.size()));
-  bytes.insert(bytes.end(), count, count + 2);
-  for (const auto& e : entries)
-    bytes.insert(bytes.end(), e.begin(), e.end());
-  bytes.insert(bytes.end(), 4, 0);
-  PutLE32(&bytes[4], at);
-}
-
 std::vector<std::array<BYTE, 12>> EntriesOf(const std::vector<BYTE>& bytes)
 {
   std::uint32_t ifd = GetLE32(&bytes[4]);
@@ -443,4 +429,60 @@ TEST(InkMix, ThePlainMixerShowsCmykAndLightensByUnknownInks)
   SetInkMixFunction(old);
   MixInkColorsForDisplay(out, values, ids, 4);
   EXPECT_EQ(out[2], 255);
+}
+
+TEST_F(ZusFileTest, StripsLibtiffDecodesAreBoundedByTheFileBeforeAllocating)
+{
+  // A Deflate strip can stand for at most 1032 bytes per stored byte. A file
+  // whose strips say they decode to more than theirs can is refused when it
+  // is opened, before a buffer of that size exists.
+  struct
+  {
+    const char* what;
+    std::uint32_t width, height, rowsPerStrip;
+  } cases[] = {
+    {"148 bytes asking for a strip of 4 GiB", 65536, 65536, 65536},
+    {"148 bytes asking for a strip of 16 MB", 4096, 4096, 4096},
+    {"rows per strip beyond the height", 4096, 4096, 0x7FFFFFFF},
+  };
+  std::vector<BYTE> deflated(26, 0x5A);
+  deflated[0] = 0x78;
+  deflated[1] = 0x9C;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bytes = CraftTiff({{256, 4, {c.width}},
+                                         {257, 4, {c.height}},
+                                         {258, 3, {8}},
+                                         {259, 3, {8}},
+                                         {262, 3, {1}},
+                                         {277, 3, {1}},
+                                         {278, 4, {c.rowsPerStrip}}},
+                                        {deflated});
+    ASSERT_EQ(bytes.size(), 148u);
+    std::string path = File("deflate.zus");
+    WriteBytes(path, bytes);
+    EXPECT_EQ(ThrownId([&] { CImageFile().OpenZusForRead(path.c_str()); }), IDS_FILE_BAD_DATA);
+    CTiledImage back;
+    EXPECT_EQ(ThrownId([&] { CImageFile().Load(path.c_str(), &back, 0); }), IDS_FILE_BAD_DATA);
+  }
+
+  // Real Deflate strips of a plain image, compressed as far as they go, are
+  // inside the bound and read back.
+  REQUIRE_TOOL(kTiffCp);
+  CTiledImage plain;
+  plain.Create(3000, 400, 8, 7);
+  CImageFile f;
+  FillInkData(f, &plain, 2);
+  std::string ours = File("plain.zus"), zip = File("zip.zus");
+  f.SaveZus(ours.c_str(), &plain, 1);
+  for (const char* rows : {"-r 16", "-r 400"})
+  {
+    SCOPED_TRACE(rows);
+    std::remove(zip.c_str());
+    ASSERT_TRUE(RunCommand(std::string(kTiffCp) + " -c zip:p9 " + rows + " " + Quoted(ours) + " " + Quoted(zip)));
+    CTiledImage back;
+    CImageFile().Load(zip.c_str(), &back, 0);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(plain));
+  }
 }
