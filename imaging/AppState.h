@@ -5,11 +5,13 @@
 // derives from CAppState and installs itself with SetAppState; engine code and
 // tests reach it through AppState(). Members keep the application object's
 // names. Used by the user-interface thread only.
+#include "imaging/UndoManager.h"
 #include "platform/core/Types.h"
 
 #include <memory>
 #include <string>
 
+class CPaintHost;
 class CTiledImage;
 
 // The selection of the active view's design document, as the painting
@@ -62,6 +64,18 @@ public:
   // Where the painting primitives find the active document's selection; null
   // means no design document is active. Not owned.
   CSelectionSource* m_pSelectionSource = nullptr;
+
+  // Bits 0-3: the length unit (1 mm, 2 cm, 3 inch, else pixels); bits 4-7:
+  // the colour readouts of the status bar (RGB, HLS, HSB, CMYK).
+  int m_nUnits = 0x10;
+
+  // What the paint context, tools and undo ask of the windows; null until
+  // the GUI installs itself (PaintHost() then answers with defaults). Not
+  // owned.
+  CPaintHost* m_pPaintHost = nullptr;
+
+  // The undo and redo history of every design document.
+  CUndoManager m_undo;
 
 private:
   std::unique_ptr<BYTE[]> m_screenBuf;

@@ -4,6 +4,7 @@
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/DotShapes.h"
+#include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <utility>
 #include <vector>
 
 CPaintContext g_paintContext;
@@ -23,7 +25,6 @@ int g_nDotSpanSize = -1;
 
 namespace {
 
-TracePointHandler g_pfnTracePoint = nullptr;
 ScreeningReleaser g_pfnReleaseScreening = nullptr;
 
 // Reference white (D50) and the linear RGB primaries as XYZ, primary by
@@ -180,11 +181,6 @@ void ForEachEllipseRow(int W, int H, Emit emit)
 
 } // namespace
 
-void SetTracePointHandler(TracePointHandler handler)
-{
-  g_pfnTracePoint = handler;
-}
-
 void SetScreeningReleaser(ScreeningReleaser releaser)
 {
   g_pfnReleaseScreening = releaser;
@@ -206,6 +202,8 @@ CPaintContext::~CPaintContext()
 
 void CPaintContext::Reset()
 {
+  delete std::exchange(m_pTool, nullptr);
+  delete std::exchange(m_pParkedTool, nullptr);
   ReleaseOwned();
   Initialize();
   m_pLineDC = nullptr;
@@ -255,13 +253,6 @@ void CPaintContext::ReleaseOwned()
     g_pfnReleaseScreening(m_pScreening);
   m_pScreening = nullptr;
   m_pPreviewScreening = nullptr;
-}
-
-int CPaintContext::NextRandom()
-{
-  const std::uint32_t s = static_cast<std::uint32_t>(m_nRandState) * 214013u + 2531011u;
-  m_nRandState = static_cast<int>(s);
-  return static_cast<int>((s >> 16) & 0x7FFF);
 }
 
 void CPaintContext::CopyImageSettings(CTiledImage* dst, const CTiledImage* src)
@@ -569,8 +560,8 @@ int CPaintContext::DrawThickLine(CTiledImage* image, int colour, int x1, int y1,
   m_nFillColor = colour;
   const bool trace = m_bTraceToTool != FALSE;
   auto trace_point = [&](int x, int y) {
-    if (m_pTool && g_pfnTracePoint)
-      g_pfnTracePoint(m_pTool, x, y, 1);
+    if (m_pTool)
+      m_pTool->OnTracePoint(x, y, 1);
   };
 
   if (x1 == x2 && y1 == y2)

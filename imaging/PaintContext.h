@@ -16,9 +16,12 @@
 #include <string>
 
 class CDC;
+class COstrelDoc;
+class COstrelView;
 class CPaintTool;
 class CScreening;
 class CTiledImage;
+class CWnd;
 
 // Rows the round-dot cache holds: round dots up to this size are stamped from
 // the cache, larger ones as filled ellipses.
@@ -31,10 +34,12 @@ extern int g_anDotSpanOffset[DOT_CACHE_ROWS];
 extern int g_anDotSpanWidth[DOT_CACHE_ROWS];
 extern int g_nDotSpanSize;
 
-// Tools live above the engine, so the tool layer tells the paint context how
-// to hand a traced point to a tool (CPaintTool::OnTracePoint(x, y, n)).
-using TracePointHandler = int (*)(CPaintTool* tool, int x, int y, int n);
-void SetTracePointHandler(TracePointHandler handler);
+// Reads a whole TIFF file (the film mark bitmaps): its pixels as packed rows,
+// most significant bit first for 1-bit files, width and height; returns the
+// bits per pixel and throws the program's exceptions on failure. Installed by
+// the image-file subsystem; without one no mark loads.
+using TiffRasterReader = int (*)(const char* path, std::unique_ptr<BYTE[]>* bits, int* width, int* height);
+void SetTiffRasterReader(TiffRasterReader reader);
 
 // The screening subsystem owns how a screening object is destroyed; the paint
 // context calls this for m_pScreening when it is destroyed or reset.
@@ -50,8 +55,8 @@ public:
   CPaintContext& operator=(const CPaintContext&) = delete;
 
   // Puts the object back into its state right after construction (tables,
-  // target, colour, marks, tools cleared but not deleted, the dot cache
-  // emptied), for tests that need a fresh context.
+  // target, colour, marks, the dot cache emptied; the current and the parked
+  // tool deleted), for tests that need a fresh context.
   void Reset();
 
   // --- Painting primitives -------------------------------------------------
@@ -86,15 +91,109 @@ public:
   // -1 otherwise. Paints nothing.
   int TraceLineToTool(int x1, int y1, int x2, int y2, CPaintTool* tool);
 
-  // --- Services the primitives and conversions need ------------------------
-  // (The other services for tools and views come with the tool layer.)
+  // --- Documents, images and coordinates (PaintServices.cpp) ----------------
+  // A null view means the active view. Lookups that find no view, document or
+  // layer return null, -1 or -2 and change nothing.
 
+  // The view's document; null when the view is gone or there is none.
+  COstrelDoc* GetDocument(COstrelView* view);
+  // The active layer of the view's document; null when the view is gone,
+  // there is no view, or the document has no active layer.
+  CTiledImage* GetActiveImage(COstrelView* view);
+  // Replaces m_bRegionValid and returns the previous value; 0 and no change
+  // without an active document.
+  BOOL SetRegionValid(BOOL value);
+  // A client point of the active view in pixels of the active layer: 1
+  // inside, 0 outside; -1 without an active view or image, -2 when the
+  // document has no active layer.
+  int ClientToImage(const POINT* client, POINT* image);
+  // The same, repeat copies folded back and the result clamped into the
+  // image; 0 when mapped.
+  int ClientToImageClamped(const POINT* client, POINT* image);
+  BOOL IsLayerOfActiveDocument(CTiledImage* image);
+  // A layer of the active document that the active view shows.
+  BOOL IsLayerShown(CTiledImage* image);
+  // Makes index the active layer of the view's document without
+  // notifications; returns the previous active index, -2 without a document.
+  int SetActiveLayerIndex(int index, COstrelView* view);
+  // Shows only that layer in the active view and makes it active.
+  void SelectSingleLayer(int index);
+  void SelectSingleLayerImage(CTiledImage* image);
   // Copies the layer settings (separation, colour, opacity, file type, dpi,
   // drop, repeat) and, for equal depths other than 24, the palette.
   static void CopyImageSettings(CTiledImage* dst, const CTiledImage* src);
+
+  // --- Pen bar, panels and status bar ------------------------------------------
+
+  // A positive width or opacity goes to the application and the pen bar.
+  void SetPenWidthOpacity(int width, int opacity);
+  void SetPenWidth(int width);
+  void SetPenOpacity(int opacity);
+  void SetPenWidthAndRedraw(int width);
+  // Which pen-bar controls take input; the tip-shape control is disabled.
+  // Every tool constructor calls it with (FALSE, FALSE).
+  void EnablePenBar(BOOL width, BOOL opacity);
+  void EnablePenTipShape(BOOL enable);
+  void ToggleToolsDialog();
+  void RedrawPaletteBar();
+  void MarkPaletteEntry(int index);
+  void InvalidateWindowRect(CWnd* wnd, RECT rect, BOOL erase);
+  BOOL InvalidateWindow(CWnd* wnd, BOOL erase);
+  void SetStatusText(const char* text);
+
+  // --- Tools ----------------------------------------------------------------------
+
+  // Deletes the current and the parked tool and ends the active view's pick
+  // modes.
+  void DeleteCurrentTool();
+  // Parks the current tool behind sub (owned from now on). Sub-tools do not
+  // nest: when a tool is parked already, the current sub-tool is deleted and
+  // sub takes its place.
+  void PushTool(CPaintTool* sub);
+  // Deletes the current tool, reinstates the parked one, tells it
+  // OnSubToolDone(0) and returns it; null (and no change) when none is parked.
+  CPaintTool* PopTool();
+
+  // --- Rubber-band lines and hit tests -------------------------------------------
+
+  void MoveTo(int x, int y, CDC* dc);
+  // Draws from the last point when dc is the DC of the last MoveTo / LineTo
+  // (returns DrawClippedLine's result), else draws nothing and returns 0;
+  // either way (x, y) on dc becomes the last point.
+  int LineTo(int x, int y, CDC* dc);
+  void MoveToClient(int x, int y, CDC* dc) { MoveTo(x, y, dc); }
+  int LineToClient(int x, int y, CDC* dc) { return LineTo(x, y, dc); }
+  // Draws the part of the segment inside the DC's window with its pen and
+  // raster mode; 1 when something was drawn.
+  static int DrawClippedLine(int x1, int y1, int x2, int y2, CDC* dc);
+  // Clips the segment to clip (all edges inclusive): TRUE, with the ends
+  // moved onto the edges, when some of it lies inside.
+  static BOOL ClipSegment(const RECT& clip, int* x1, int* y1, int* x2, int* y2);
+  // 1 when the segment touches the square x - size div 2 .. x + size -
+  // size div 2 (inclusive, the same for y).
+  static int SegmentHitsSquare(int x, int y, int x1, int y1, int x2, int y2, int size);
+  // Index of the point among pts[1] .. pts[n - 2] nearest (x, y), the first
+  // on ties; -1 when n <= 2.
+  static int FindNearestInnerPoint(const POINT* pts, int n, int x, int y);
+
+  // --- Numbers and files -----------------------------------------------------------
+
   void SeedRandom(int seed) { m_nRandState = seed; }
   // The next value 0..32767 of the program's random sequence.
   int NextRandom();
+  // NextRandom() modulo n, or NextRandom() itself for n = 0.
+  int Random(unsigned n);
+  // -n .. n - 1 for positive n; 0 for n = 0.
+  int RandomOffset(int n);
+  // Rounds half away from zero to digits decimals in place; returns the
+  // scaled integer (value x 10^digits), saturated to the int range.
+  static int RoundToDecimals(double* value, int digits);
+  // A pixel length of image in the program's length unit (AppState's
+  // m_nUnits, low four bits: 1 mm, 2 cm, 3 inch, else pixels), reported in
+  // *unit when unit is not null.
+  static double PixelsToUnits(double pixels, const CTiledImage* image, int* unit);
+  // Loads a 1-bit mark bitmap (m_strAppDir + name) into m_pLogoBits.
+  BOOL LoadLogoImage(const char* name);
 
   // --- Colour models (ColorModels.cpp) --------------------------------------
 
@@ -172,3 +271,8 @@ private:
 };
 
 extern CPaintContext g_paintContext;
+
+// Loads a 1-bit mark bitmap (g_paintContext.m_strAppDir + name) into the
+// caller's variables, replacing what they held; TRUE when a 1-bit image was
+// taken. Read failures are swallowed.
+BOOL LoadMonoImage(const char* name, std::unique_ptr<BYTE[]>& bits, int* width, int* height);

@@ -1,9 +1,15 @@
 #include "imaging/AppState.h"
 #include "imaging/DotShapes.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
+#include "tests/imaging/FakePaintHost.h"
 #include "tests/imaging/TileMemoryFixture.h"
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,11 +33,9 @@ protected:
     SetAppState(&m_app);
     m_app.m_pSelectionSource = &m_selection;
     g_paintContext.Reset();
-    SetTracePointHandler(nullptr);
   }
   void TearDown() override
   {
-    SetTracePointHandler(nullptr);
     g_paintContext.Reset();
     SetAppState(nullptr);
   }
@@ -280,16 +284,18 @@ TEST_F(PaintContextTest, SquareTipDots)
 
 // --- Lines -------------------------------------------------------------------------
 
-std::vector<POINT> g_traced;
-CPaintTool* g_pTracedTool = nullptr;
-
-int RecordTracePoint(CPaintTool* tool, int x, int y, int n)
+// A tool that records the points a traced line hands it.
+class CTracingTool : public CPaintTool
 {
-  EXPECT_EQ(tool, g_pTracedTool);
-  EXPECT_EQ(n, 1);
-  g_traced.push_back({x, y});
-  return 0;
-}
+public:
+  int OnTracePoint(int x, int y, int n) override
+  {
+    EXPECT_EQ(n, 1);
+    m_traced.push_back({x, y});
+    return 0;
+  }
+  std::vector<POINT> m_traced;
+};
 
 TEST_F(PaintContextTest, ThickLineOfWidthOne)
 {
@@ -305,12 +311,9 @@ TEST_F(PaintContextTest, ThickLineOfWidthOne)
 
 TEST_F(PaintContextTest, TraceHandsEveryPointToTheCurrentTool)
 {
-  int toolObject = 0, otherObject = 0;
-  CPaintTool* tool = reinterpret_cast<CPaintTool*>(&toolObject);
-  CPaintTool* other = reinterpret_cast<CPaintTool*>(&otherObject);
+  auto* tool = new CTracingTool;
+  CTracingTool other;
   g_paintContext.m_pTool = tool;
-  g_pTracedTool = tool;
-  SetTracePointHandler(RecordTracePoint);
 
   struct Case
   {
@@ -327,31 +330,32 @@ TEST_F(PaintContextTest, TraceHandsEveryPointToTheCurrentTool)
   };
   for (const Case& c : cases)
   {
-    g_traced.clear();
+    tool->m_traced.clear();
     EXPECT_EQ(g_paintContext.TraceLineToTool(c.a.x, c.a.y, c.b.x, c.b.y, tool), 0);
-    ASSERT_EQ(g_traced.size(), c.points.size());
-    for (std::size_t i = 0; i < g_traced.size(); ++i)
+    ASSERT_EQ(tool->m_traced.size(), c.points.size());
+    for (std::size_t i = 0; i < tool->m_traced.size(); ++i)
     {
-      EXPECT_EQ(g_traced[i].x, c.points[i].first) << i;
-      EXPECT_EQ(g_traced[i].y, c.points[i].second) << i;
+      EXPECT_EQ(tool->m_traced[i].x, c.points[i].first) << i;
+      EXPECT_EQ(tool->m_traced[i].y, c.points[i].second) << i;
     }
     EXPECT_FALSE(g_paintContext.m_bTraceToTool);
   }
 
-  g_traced.clear();
-  EXPECT_EQ(g_paintContext.TraceLineToTool(0, 0, 5, 5, other), -1);
+  tool->m_traced.clear();
+  EXPECT_EQ(g_paintContext.TraceLineToTool(0, 0, 5, 5, &other), -1);
   EXPECT_EQ(g_paintContext.TraceLineToTool(0, 0, 5, 5, nullptr), -1);
-  EXPECT_TRUE(g_traced.empty());
+  EXPECT_TRUE(tool->m_traced.empty());
+  EXPECT_TRUE(other.m_traced.empty());
 }
 
 TEST_F(PaintContextTest, TraceWithAnotherToolPaintsNothing)
 {
-  int toolObject = 0, otherObject = 0;
-  g_paintContext.m_pTool = reinterpret_cast<CPaintTool*>(&toolObject);
+  g_paintContext.m_pTool = new CTracingTool;
+  CTracingTool other;
   CTiledImage img;
   img.Create(10, 10, 8, 255);
   g_paintContext.FillSpan(&img, 3, 0, 0, 0); // make img the target
-  EXPECT_EQ(g_paintContext.TraceLineToTool(0, 0, 9, 9, reinterpret_cast<CPaintTool*>(&otherObject)), -1);
+  EXPECT_EQ(g_paintContext.TraceLineToTool(0, 0, 9, 9, &other), -1);
   for (auto& r : PaintedRows(img, 255))
     EXPECT_EQ(r.second, 0);
 }
@@ -651,6 +655,396 @@ TEST_F(PaintContextTest, ResetAndRandomSequence)
   EXPECT_EQ(g_paintContext.m_pLogoBits, nullptr);
   EXPECT_EQ(g_paintContext.m_strAppDir, "/opt/orvo");
   EXPECT_EQ(g_nDotSpanSize, -1);
+}
+
+// --- Services for tools and views ---------------------------------------------------
+
+// The services against a workspace of one view and one document.
+class PaintServicesTest : public TileMemoryTest
+{
+protected:
+  void SetUp() override
+  {
+    TileMemoryTest::SetUp();
+    g_paintContext.Reset();
+    for (auto& layer : m_layers)
+      layer.Create(40, 30, 8, 255);
+    m_ws.m_host.SetLayers({&m_layers[0], &m_layers[1], &m_layers[2]});
+  }
+  void TearDown() override { g_paintContext.Reset(); }
+
+  CFakeWorkspace m_ws;
+  CTiledImage m_layers[3];
+};
+
+TEST_F(PaintServicesTest, RandomNumbers)
+{
+  g_paintContext.SeedRandom(1);
+  // The sequence runs 41, 18467, 6334, 26500, 19169, 15724.
+  EXPECT_EQ(g_paintContext.Random(10), 1);
+  EXPECT_EQ(g_paintContext.RandomOffset(5), 2);  // 18467 % 10 - 5
+  EXPECT_EQ(g_paintContext.Random(0), 6334);     // no modulo
+  EXPECT_EQ(g_paintContext.RandomOffset(0), 0);  // draws nothing
+  EXPECT_EQ(g_paintContext.NextRandom(), 26500);
+  EXPECT_EQ(g_paintContext.Random(7), 19169 % 7);
+
+  int lowest = 0, highest = 0;
+  for (int i = 0; i < 2000; ++i)
+  {
+    const int v = g_paintContext.RandomOffset(5);
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  EXPECT_EQ(lowest, -5);
+  EXPECT_EQ(highest, 4);
+}
+
+TEST_F(PaintServicesTest, RoundToDecimals)
+{
+  struct Case
+  {
+    double value;
+    int digits;
+    double rounded;
+    int scaled;
+  };
+  const Case cases[] = {
+      {2.25, 1, 2.3, 23},          {-1.5, 0, -2.0, -2},         {2.5, 0, 3.0, 3},
+      {-2.25, 1, -2.3, -23},       {1234.5678, 2, 1234.57, 123457}, {7.4, -3, 7.0, 7},
+      {0.0, 3, 0.0, 0},            {3e12, 0, 3e12, INT_MAX},     {-3e12, 0, -3e12, INT_MIN},
+  };
+  for (const Case& c : cases)
+  {
+    double v = c.value;
+    EXPECT_EQ(CPaintContext::RoundToDecimals(&v, c.digits), c.scaled) << c.value;
+    EXPECT_DOUBLE_EQ(v, c.rounded) << c.value;
+  }
+}
+
+TEST_F(PaintServicesTest, PixelsToUnits)
+{
+  CTiledImage image;
+  image.Create(10, 10, 8, 255);
+  image.m_nDpi = 300;
+  struct Case
+  {
+    int units;
+    double length;
+    int code;
+  };
+  // Only the low four bits choose the unit; the others are colour readouts.
+  const Case cases[] = {{1, 25.4, 1}, {2, 2.54, 2}, {3, 1.0, 3}, {0, 300.0, 0}, {0x12, 2.54, 2}, {0x37, 300.0, 7}};
+  for (const Case& c : cases)
+  {
+    m_ws.m_app.m_nUnits = c.units;
+    int code = -1;
+    EXPECT_DOUBLE_EQ(CPaintContext::PixelsToUnits(300, &image, &code), c.length) << c.units;
+    EXPECT_EQ(code, c.code);
+    EXPECT_DOUBLE_EQ(CPaintContext::PixelsToUnits(300, &image, nullptr), c.length);
+  }
+}
+
+TEST_F(PaintServicesTest, DrawClippedLine)
+{
+  CDC* dc = reinterpret_cast<CDC*>(&m_layers[0]);
+  struct Case
+  {
+    RECT client;
+    RECT segment;
+    int drawn;
+    RECT line;
+  };
+  const Case cases[] = {
+      // The last column and row of the client area are the clip's edges.
+      {{0, 0, 100, 50}, {-10, 10, 200, 10}, 1, {0, 10, 99, 10}},
+      {{0, 0, 100, 50}, {50, -20, 50, 80}, 1, {50, 0, 50, 49}},
+      {{0, 0, 100, 50}, {10, 10, 20, 20}, 1, {10, 10, 20, 20}},
+      // A diagonal through the top-left corner region: integer intersections.
+      {{0, 0, 100, 50}, {-10, -5, 30, 15}, 1, {0, 0, 30, 15}},
+      {{0, 0, 100, 50}, {-10, 60, 120, 60}, 0, {}},
+      {{0, 0, 100, 50}, {-10, 0, -1, 49}, 0, {}},
+      // A tiny window clips at one past its last column and row.
+      {{0, 0, 4, 4}, {-5, 4, 10, 4}, 1, {0, 4, 4, 4}},
+      {{0, 0, 4, 4}, {2, -3, 2, 9}, 1, {2, 0, 2, 4}},
+  };
+  for (const Case& c : cases)
+  {
+    m_ws.m_host.m_rcClient = c.client;
+    m_ws.m_host.m_lines.clear();
+    const RECT& s = c.segment;
+    EXPECT_EQ(CPaintContext::DrawClippedLine(s.left, s.top, s.right, s.bottom, dc), c.drawn);
+    ASSERT_EQ(m_ws.m_host.m_lines.size(), static_cast<std::size_t>(c.drawn));
+    if (c.drawn)
+    {
+      const RECT& l = m_ws.m_host.m_lines[0];
+      EXPECT_EQ(l.left, c.line.left);
+      EXPECT_EQ(l.top, c.line.top);
+      EXPECT_EQ(l.right, c.line.right);
+      EXPECT_EQ(l.bottom, c.line.bottom);
+    }
+  }
+  EXPECT_EQ(CPaintContext::DrawClippedLine(0, 0, 10, 10, nullptr), 0);
+}
+
+TEST_F(PaintServicesTest, RubberBandLineKeepsOnlyTheLastDc)
+{
+  CDC* a = reinterpret_cast<CDC*>(&m_layers[0]);
+  CDC* b = reinterpret_cast<CDC*>(&m_layers[1]);
+  g_paintContext.MoveTo(10, 10, a);
+  EXPECT_EQ(g_paintContext.LineTo(20, 20, a), 1);
+  EXPECT_EQ(g_paintContext.LineTo(30, 25, b), 0) << "another DC draws nothing";
+  EXPECT_EQ(g_paintContext.LineToClient(40, 25, b), 1);
+  const std::vector<RECT>& lines = m_ws.m_host.m_lines;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].left, 10);
+  EXPECT_EQ(lines[0].right, 20);
+  EXPECT_EQ(lines[1].left, 30) << "the second line starts where the refused one ended";
+  EXPECT_EQ(lines[1].top, 25);
+  EXPECT_EQ(lines[1].right, 40);
+}
+
+TEST_F(PaintServicesTest, HitTests)
+{
+  struct Hit
+  {
+    RECT segment;
+    int hits;
+  };
+  // The square of size 4 around (10, 10) covers 8..12 in both directions.
+  const Hit hits[] = {
+      {{0, 8, 20, 8}, 1},   {{0, 12, 20, 12}, 1}, {{0, 13, 20, 13}, 0}, {{10, 0, 10, 7}, 0},
+      {{10, 0, 10, 8}, 1},  {{0, 0, 20, 20}, 1},  {{0, 20, 20, 0}, 1},  {{0, 5, 5, 0}, 0},
+      {{11, 11, 11, 11}, 1},
+  };
+  for (const Hit& h : hits)
+    EXPECT_EQ(CPaintContext::SegmentHitsSquare(10, 10, h.segment.left, h.segment.top, h.segment.right,
+                                               h.segment.bottom, 4),
+              h.hits)
+        << h.segment.left << "," << h.segment.top << " " << h.segment.right << "," << h.segment.bottom;
+
+  const POINT pts[] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {0, 1}};
+  EXPECT_EQ(CPaintContext::FindNearestInnerPoint(pts, 3, 1000, 1000), 1);
+  EXPECT_EQ(CPaintContext::FindNearestInnerPoint(pts, 2, 10, 0), -1);
+  EXPECT_EQ(CPaintContext::FindNearestInnerPoint(pts, 5, 0, 0), 1) << "the ends are never chosen";
+  EXPECT_EQ(CPaintContext::FindNearestInnerPoint(pts, 5, 25, 3), 2) << "the first of two equal distances";
+  EXPECT_EQ(CPaintContext::FindNearestInnerPoint(pts, 5, 29, 0), 3);
+}
+
+TEST_F(PaintServicesTest, ActiveDocumentAndImage)
+{
+  CFakePaintHost& host = m_ws.m_host;
+  EXPECT_EQ(g_paintContext.GetDocument(nullptr), host.Doc());
+  EXPECT_EQ(g_paintContext.GetActiveImage(nullptr), &m_layers[0]);
+  EXPECT_EQ(g_paintContext.GetActiveImage(host.View()), &m_layers[0]);
+
+  // Another layer becomes active without notifications.
+  EXPECT_EQ(g_paintContext.SetActiveLayerIndex(1, host.View()), 0);
+  EXPECT_EQ(g_paintContext.GetActiveImage(nullptr), &m_layers[1]);
+  EXPECT_EQ(host.CountOf("SetActiveLayer"), 1);
+  EXPECT_EQ(g_paintContext.SetActiveLayerIndex(3, host.View()), 1) << "outside the layers: no change";
+  EXPECT_EQ(g_paintContext.GetActiveImage(nullptr), &m_layers[1]);
+
+  // Mapping client points: zoom 2, inside and outside the image.
+  host.m_nZoom = 2;
+  POINT p = {};
+  const POINT inside = {30, 20}, outside = {100, -8};
+  EXPECT_EQ(g_paintContext.ClientToImage(&inside, &p), 1);
+  EXPECT_EQ(p.x, 15);
+  EXPECT_EQ(p.y, 10);
+  EXPECT_EQ(g_paintContext.ClientToImage(&outside, &p), 0);
+  EXPECT_EQ(g_paintContext.ClientToImageClamped(&outside, &p), 0);
+  EXPECT_EQ(p.x, 39);
+  EXPECT_EQ(p.y, 0);
+
+  // The selection flag changes only with a document.
+  m_ws.m_app.m_bRegionValid = FALSE;
+  EXPECT_EQ(g_paintContext.SetRegionValid(TRUE), FALSE);
+  EXPECT_EQ(g_paintContext.SetRegionValid(FALSE), TRUE);
+
+  // No active layer: -2; no view, or its window gone: -1 and nulls.
+  host.m_nActive = -1;
+  EXPECT_EQ(g_paintContext.ClientToImage(&inside, &p), -2);
+  EXPECT_EQ(g_paintContext.ClientToImageClamped(&inside, &p), -2);
+  EXPECT_EQ(g_paintContext.GetActiveImage(nullptr), nullptr);
+  host.m_nActive = 0;
+  host.m_bViewWindow = false;
+  EXPECT_EQ(g_paintContext.GetDocument(host.View()), nullptr);
+  EXPECT_EQ(g_paintContext.GetActiveImage(nullptr), nullptr);
+  EXPECT_EQ(g_paintContext.ClientToImage(&inside, &p), -1);
+  host.m_bViewWindow = true;
+  host.m_bHasView = false;
+  EXPECT_EQ(g_paintContext.GetDocument(nullptr), nullptr);
+  EXPECT_EQ(g_paintContext.ClientToImage(&inside, &p), -1);
+  EXPECT_EQ(g_paintContext.SetActiveLayerIndex(1, nullptr), -2);
+  m_ws.m_app.m_bRegionValid = TRUE;
+  EXPECT_EQ(g_paintContext.SetRegionValid(FALSE), 0);
+  EXPECT_TRUE(m_ws.m_app.m_bRegionValid);
+}
+
+TEST_F(PaintServicesTest, LayersOfTheDocumentAndTheView)
+{
+  CTiledImage stranger;
+  stranger.Create(4, 4, 8, 255);
+  m_ws.m_host.m_visible = {0, 2};
+  struct Case
+  {
+    CTiledImage* image;
+    BOOL ofDocument;
+    BOOL shown;
+  };
+  const Case cases[] = {
+      {&m_layers[0], TRUE, TRUE},
+      {&m_layers[1], TRUE, FALSE},
+      {&m_layers[2], TRUE, TRUE},
+      {&stranger, FALSE, FALSE},
+      {nullptr, FALSE, FALSE},
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(g_paintContext.IsLayerOfActiveDocument(c.image), c.ofDocument);
+    EXPECT_EQ(g_paintContext.IsLayerShown(c.image), c.shown);
+  }
+}
+
+// A tool that counts its own end and the sub-tools that ended under it.
+class CCountingTool : public CPaintTool
+{
+public:
+  explicit CCountingTool(std::vector<std::string>* log, std::string name) : m_pLog(log), m_name(std::move(name)) {}
+  ~CCountingTool() override { m_pLog->push_back("delete " + m_name); }
+  void OnSubToolDone(int result) override { m_pLog->push_back(m_name + " sub-tool done " + std::to_string(result)); }
+  std::vector<std::string>* m_pLog;
+  std::string m_name;
+};
+
+TEST_F(PaintServicesTest, ParkingToolsBehindSubTools)
+{
+  std::vector<std::string> log;
+  auto* main = new CCountingTool(&log, "main");
+  g_paintContext.m_pTool = main;
+  EXPECT_EQ(g_paintContext.PopTool(), nullptr) << "nothing parked";
+  EXPECT_EQ(g_paintContext.m_pTool, main);
+
+  g_paintContext.PushTool(nullptr);
+  EXPECT_EQ(g_paintContext.m_pTool, main);
+  auto* sub = new CCountingTool(&log, "sub");
+  g_paintContext.PushTool(sub);
+  EXPECT_EQ(g_paintContext.m_pTool, sub);
+  EXPECT_EQ(g_paintContext.m_pParkedTool, main);
+  // Sub-tools do not nest: a second one takes the first one's place.
+  auto* other = new CCountingTool(&log, "other");
+  g_paintContext.PushTool(other);
+  EXPECT_EQ(g_paintContext.m_pTool, other);
+  EXPECT_EQ(g_paintContext.m_pParkedTool, main);
+
+  EXPECT_EQ(g_paintContext.PopTool(), main);
+  EXPECT_EQ(g_paintContext.m_pTool, main);
+  EXPECT_EQ(g_paintContext.m_pParkedTool, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"delete sub", "delete other", "main sub-tool done 0"}));
+
+  log.clear();
+  g_paintContext.PushTool(new CCountingTool(&log, "sub"));
+  g_paintContext.DeleteCurrentTool();
+  EXPECT_EQ(log, (std::vector<std::string>{"delete sub", "delete main"}));
+  EXPECT_EQ(g_paintContext.m_pTool, nullptr);
+  EXPECT_EQ(g_paintContext.m_pParkedTool, nullptr);
+  EXPECT_EQ(m_ws.m_host.CountOf("EndPickModes"), 1);
+}
+
+TEST_F(PaintServicesTest, PenBarAndLayerSelection)
+{
+  CFakePaintHost& host = m_ws.m_host;
+  m_ws.m_app.m_nPenWidth = 7;
+  m_ws.m_app.m_nPenOpacity = 80;
+  g_paintContext.SetPenWidthOpacity(0, 40);
+  EXPECT_EQ(m_ws.m_app.m_nPenWidth, 7) << "only positive values are taken";
+  EXPECT_EQ(m_ws.m_app.m_nPenOpacity, 40);
+  g_paintContext.SetPenWidth(0);
+  EXPECT_EQ(m_ws.m_app.m_nPenWidth, 0) << "any width";
+
+  host.m_calls.clear();
+  g_paintContext.EnablePenBar(TRUE, FALSE);
+  g_paintContext.EnablePenTipShape(TRUE);
+  EXPECT_EQ(host.m_calls,
+            (std::vector<std::string>{"EnablePenBarControls 10", "EnablePenTip 0", "EnablePenTip 1"}));
+
+  // Layer selection reaches the host only for a layer of the document.
+  int shown = -1;
+  struct SelectHost : CFakePaintHost
+  {
+    int* pShown = nullptr;
+    int nImageShown = 0;
+    void ShowSingleLayer(COstrelView*, int index) override { *pShown = index; }
+    void OnSingleLayerImageShown(COstrelView*) override { ++nImageShown; }
+  } selectHost;
+  selectHost.pShown = &shown;
+  selectHost.SetLayers({&m_layers[0], &m_layers[1]});
+  m_ws.m_app.m_pPaintHost = &selectHost;
+  g_paintContext.SelectSingleLayer(2);
+  EXPECT_EQ(shown, -1);
+  g_paintContext.SelectSingleLayer(1);
+  EXPECT_EQ(shown, 1);
+  g_paintContext.SelectSingleLayerImage(&m_layers[2]);
+  EXPECT_EQ(selectHost.nImageShown, 0);
+  g_paintContext.SelectSingleLayerImage(&m_layers[0]);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(selectHost.nImageShown, 1);
+  m_ws.m_app.m_pPaintHost = &m_ws.m_host;
+}
+
+// The mark reader stands in for the TIFF reader of the image files.
+std::string g_strMarkPath;
+int g_nMarkBits = 1;
+bool g_bMarkThrows = false;
+
+int ReadMark(const char* path, std::unique_ptr<BYTE[]>* bits, int* width, int* height)
+{
+  g_strMarkPath = path;
+  if (g_bMarkThrows)
+    throw 57368;
+  *bits = std::make_unique<BYTE[]>(8);
+  (*bits)[0] = 0xA5;
+  *width = 12;
+  *height = 4;
+  return g_nMarkBits;
+}
+
+TEST_F(PaintServicesTest, LoadingMarkBitmaps)
+{
+  g_paintContext.m_strAppDir = "/opt/orvo";
+  EXPECT_FALSE(g_paintContext.LoadLogoImage("\\_@logo.tif")) << "no reader installed";
+  SetTiffRasterReader(ReadMark);
+
+  struct Case
+  {
+    int bits;
+    bool throws;
+    BOOL loaded;
+  };
+  for (const Case c : {Case{8, false, FALSE}, Case{1, true, FALSE}, Case{1, false, TRUE}})
+  {
+    g_nMarkBits = c.bits;
+    g_bMarkThrows = c.throws;
+    g_paintContext.m_pLogoBits.reset();
+    EXPECT_EQ(g_paintContext.LoadLogoImage("\\_@logo.tif"), c.loaded);
+    EXPECT_EQ(g_strMarkPath, "/opt/orvo/_@logo.tif");
+    EXPECT_EQ(g_paintContext.m_pLogoBits != nullptr, c.loaded == TRUE);
+  }
+  EXPECT_EQ(g_paintContext.m_nLogoWidth, 12);
+  EXPECT_EQ(g_paintContext.m_pLogoBits[0], 0xA5);
+
+  // Into the caller's variables: a failed load keeps what they held.
+  std::unique_ptr<BYTE[]> bits = std::make_unique<BYTE[]>(1);
+  BYTE* held = bits.get();
+  int w = 0, h = 0;
+  g_nMarkBits = 24;
+  EXPECT_FALSE(LoadMonoImage("/_@cross.tif", bits, &w, &h));
+  EXPECT_EQ(bits.get(), held);
+  g_nMarkBits = 1;
+  EXPECT_TRUE(LoadMonoImage("/_@cross.tif", bits, &w, &h));
+  EXPECT_EQ(g_strMarkPath, "/opt/orvo/_@cross.tif");
+  EXPECT_EQ(h, 4);
+  SetTiffRasterReader(nullptr);
 }
 
 } // namespace

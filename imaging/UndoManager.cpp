@@ -1,0 +1,738 @@
+// The undo manager: the ring of records over the circular byte pool, saving,
+// undo and redo, and the pool's settings.
+#include "imaging/UndoManager.h"
+
+#include "imaging/AppState.h"
+#include "imaging/BitOps.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/Profile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Below this a pool is not worth having; LoadSettings and ResizePool stop
+// halving there.
+constexpr int kSmallestPool = 1024;
+
+// Bytes of a pixel record of cx x cy pixels: 1-bit rows packed, each row
+// starting in a new byte; 8-bit one byte a pixel; 24-bit three bytes a pixel
+// (blue, green, red) and one spare byte at the end.
+std::int64_t RecordBytes(int bits, int cx, int cy)
+{
+  if (bits == 1)
+    return std::int64_t(cy) * ((std::int64_t(cx) + 7) / 8);
+  if (bits == 24)
+    return std::int64_t(cx) * cy * 3 + 1;
+  return std::int64_t(cx) * cy;
+}
+
+std::size_t PackedRowBytes(int cx)
+{
+  return (static_cast<std::size_t>(cx) + 7) / 8;
+}
+
+bool InsideImage(const CTiledImage& image, int x, int y, int cx, int cy)
+{
+  return x >= 0 && y >= 0 && std::int64_t(x) + cx <= image.m_nWidth && std::int64_t(y) + cy <= image.m_nHeight;
+}
+
+// One byte a pixel (0 or 1, anything non-zero counting as 1) to packed bits,
+// first pixel in the most significant bit, the unused low bits 0.
+void PackRow(const BYTE* pixels, int count, BYTE* bits)
+{
+  std::memset(bits, 0, PackedRowBytes(count));
+  for (int i = 0; i < count; ++i)
+    if (pixels[i])
+      bits[i >> 3] |= static_cast<BYTE>(0x80 >> (i & 7));
+}
+
+void UnpackRow(const BYTE* bits, int count, BYTE* pixels)
+{
+  for (int i = 0; i < count; ++i)
+    pixels[i] = (bits[i >> 3] >> (7 - (i & 7))) & 1;
+}
+
+// Reads the rectangle of image in the record layout into dst (without the
+// spare byte of 24-bit records). A rectangle inside the image is read row by
+// row straight from the tiles; any other goes through the repeat, with 255
+// where no copy lies.
+void ReadRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* dst)
+{
+  const bool inside = InsideImage(image, x, y, cx, cy);
+  if (image.m_nBits == 1)
+  {
+    const std::size_t rowBytes = PackedRowBytes(cx);
+    std::vector<BYTE> pixels(inside ? 0 : cx);
+    for (int r = 0; r < cy; ++r)
+    {
+      BYTE* row = dst + r * rowBytes;
+      if (inside)
+      {
+        std::memset(row, 0, rowBytes);
+        image.ReadRowSpanBits(row, y + r, x, cx);
+      }
+      else
+      {
+        image.GetRow(x, y + r, cx, pixels.data(), 255);
+        PackRow(pixels.data(), cx, row);
+      }
+    }
+    return;
+  }
+  if (inside)
+  {
+    const std::size_t rowBytes = static_cast<std::size_t>(cx) * image.GetBytesPerPixel();
+    for (int r = 0; r < cy; ++r)
+      image.ReadRowSpan(dst + r * rowBytes, y + r, x, cx);
+  }
+  else
+  {
+    image.GetRect(x, y, cx, cy, dst, 255);
+  }
+}
+
+// Writes record bytes into the rectangle of image. src is scratch: writes
+// through mirrored copies reverse pieces of it.
+void WriteRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* src)
+{
+  const bool inside = InsideImage(image, x, y, cx, cy);
+  if (image.m_nBits == 1)
+  {
+    const std::size_t rowBytes = PackedRowBytes(cx);
+    std::vector<BYTE> pixels(inside ? 0 : cx);
+    for (int r = 0; r < cy; ++r)
+    {
+      if (inside)
+      {
+        image.WriteRowSpanBits(src + r * rowBytes, y + r, x, cx);
+      }
+      else
+      {
+        UnpackRow(src + r * rowBytes, cx, pixels.data());
+        image.PutRow(x, y + r, cx, pixels.data());
+      }
+    }
+    return;
+  }
+  if (inside)
+  {
+    const std::size_t rowBytes = static_cast<std::size_t>(cx) * image.GetBytesPerPixel();
+    for (int r = 0; r < cy; ++r)
+      image.WriteRowSpan(src + r * rowBytes, y + r, x, cx);
+  }
+  else
+  {
+    image.PutRect(x, y, cx, cy, src);
+  }
+}
+
+// Exchanges the record's bytes with the image's pixels of its rectangle.
+// Inside the image every pixel of the rectangle is a pixel of its own, so the
+// exchange goes row by row through one row buffer; through the repeat two
+// rows may show the same pixels, so the whole rectangle is read before
+// anything is written. Returns false (nothing changed) when no buffer could
+// be had.
+bool ExchangePixels(CTiledImage& image, const CUndoRecord& r)
+{
+  try
+  {
+    if (InsideImage(image, r.x, r.y, r.cx, r.cy))
+    {
+      const std::size_t rowBytes =
+          image.m_nBits == 1 ? PackedRowBytes(r.cx) : static_cast<std::size_t>(r.cx) * image.GetBytesPerPixel();
+      std::vector<BYTE> current(rowBytes);
+      for (int k = 0; k < r.cy; ++k)
+      {
+        BYTE* saved = r.pData + k * rowBytes;
+        ReadRecordPixels(image, r.x, r.y + k, r.cx, 1, current.data());
+        WriteRecordPixels(image, r.x, r.y + k, r.cx, 1, saved);
+        std::memcpy(saved, current.data(), rowBytes);
+      }
+      return true;
+    }
+    std::vector<BYTE> current(static_cast<std::size_t>(r.nBytes));
+    ReadRecordPixels(image, r.x, r.y, r.cx, r.cy, current.data());
+    WriteRecordPixels(image, r.x, r.y, r.cx, r.cy, r.pData);
+    std::memcpy(r.pData, current.data(), current.size());
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
+    return false;
+  }
+}
+
+} // namespace
+
+CUndoManager::CUndoManager() : m_pRecords(std::make_unique<CUndoRecord[]>(UNDO_SLOTS)) {}
+
+CUndoManager::~CUndoManager()
+{
+  ReleasePool();
+}
+
+BYTE* CUndoManager::AllocatePool(std::size_t bytes)
+{
+  return new (std::nothrow) BYTE[bytes];
+}
+
+void CUndoManager::FreePool(BYTE* pool)
+{
+  delete[] pool;
+}
+
+void CUndoManager::ReleasePool()
+{
+  if (m_pPool)
+    FreePool(m_pPool);
+  m_pPool = nullptr;
+  m_pWritePos = nullptr;
+}
+
+// --- Settings and the pool --------------------------------------------------------
+
+void CUndoManager::LoadSettings()
+{
+  int size = static_cast<int>(GetProfileInt("Undo", "UndoSize", UNDO_DEFAULT_POOL));
+  if (size < kSmallestPool)
+    size = UNDO_DEFAULT_POOL;
+  m_bEnableAdd = static_cast<BOOL>(GetProfileInt("Undo", "EnablaeAdd", 1));
+  Clear();
+  ReleasePool();
+  ResizePool(size);
+  m_nConfigSize = m_nPoolSize;
+  Reset();
+}
+
+int CUndoManager::ResizePool(int bytes)
+{
+  bytes = std::max(bytes, 1);
+  if (m_pPool && bytes == m_nPoolSize)
+  {
+    m_bGrown = FALSE;
+    return m_nPoolSize;
+  }
+  // The new block is sought while the old one is still held: when it cannot
+  // be had, the old pool and its history stay. Without any pool, halves of
+  // the size are tried, so that some history works whenever memory allows.
+  BYTE* pool = AllocatePool(static_cast<std::size_t>(bytes));
+  if (!pool && m_pPool)
+    return m_nPoolSize;
+  int size = bytes;
+  while (!pool && size / 2 >= kSmallestPool)
+  {
+    size /= 2;
+    pool = AllocatePool(static_cast<std::size_t>(size));
+  }
+  if (!pool)
+  {
+    m_nPoolSize = 0;
+    return 0;
+  }
+  Clear(); // the records point into the old pool
+  ReleasePool();
+  m_pPool = pool;
+  m_nPoolSize = size;
+  m_bGrown = FALSE;
+  return size;
+}
+
+void CUndoManager::Clear()
+{
+  m_nHead = m_nTail = 0;
+  m_nRedoCount = 0;
+}
+
+void CUndoManager::Reset()
+{
+  if (m_bGrown)
+    ResizePool(m_nConfigSize);
+  m_bGrown = FALSE;
+  Clear();
+  m_bMerge = FALSE;
+}
+
+UNDOCONFIG CUndoManager::GetConfig() const
+{
+  UNDOCONFIG config;
+  config.m_nUndoSize = UNDOCONFIG::CheckedSize(m_nPoolSize / 1024);
+  config.m_bEnableAdd = m_bEnableAdd;
+  return config;
+}
+
+void CUndoManager::ApplyConfig(const UNDOCONFIG& config)
+{
+  const int kb = UNDOCONFIG::CheckedSize(config.m_nUndoSize);
+  ResizePool(kb * 1024);
+  m_nConfigSize = kb * 1024;
+  m_bEnableAdd = config.m_bEnableAdd;
+  Clear();
+  WriteProfileInt("Undo", "UndoSize", kb * 1024);
+  WriteProfileInt("Undo", "EnablaeAdd", config.m_bEnableAdd);
+}
+
+void CUndoManager::Configure()
+{
+  UNDOCONFIG config = GetConfig();
+  if (PaintHost().RunUndoConfigDialog(config))
+    ApplyConfig(config);
+}
+
+// --- Steps and the ring --------------------------------------------------------------
+
+void CUndoManager::BeginStep(BOOL merge)
+{
+  m_nRedoCount = 0;
+  ++m_nGroupId;
+  m_bMerge = merge;
+  m_bStepLost = FALSE;
+}
+
+const CUndoRecord* CUndoManager::GetNewestRecord() const
+{
+  return IsEmpty() ? nullptr : &m_pRecords[Prev(m_nHead)];
+}
+
+bool CUndoManager::StepHasRecords() const
+{
+  return !IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == m_nGroupId;
+}
+
+// Group ids never fall along the ring, so the records of the current step are
+// the newest ones.
+void CUndoManager::DropCurrentStep()
+{
+  while (StepHasRecords())
+    m_nHead = Prev(m_nHead);
+  m_nRedoCount = 0;
+  m_bStepLost = TRUE;
+}
+
+int CUndoManager::DropOldestStep(int tail) const
+{
+  const int group = m_pRecords[tail].nGroup;
+  do
+    tail = Next(tail);
+  while (tail != m_nHead && m_pRecords[tail].nGroup == group);
+  return tail;
+}
+
+void CUndoManager::ForgetImage(CTiledImage* image)
+{
+  for (int i = 0; i < UNDO_SLOTS; ++i)
+    if (m_pRecords[i].pImage == image)
+      m_pRecords[i].pImage = nullptr;
+}
+
+// Where n bytes can go, dropping whole steps from the oldest end of a copy of
+// the tail. Records' bytes lie in ring order: the next record follows the
+// newest one, or starts again at the pool's start when it does not fit before
+// the pool's end. Null, with *stepTooLarge, when only dropping the step being
+// written would make room.
+BYTE* CUndoManager::FindPlace(std::size_t n, int* tail, bool* stepTooLarge) const
+{
+  BYTE* const start = m_pPool;
+  BYTE* const end = m_pPool + m_nPoolSize;
+  int t = m_nTail;
+  for (;;)
+  {
+    if (t == m_nHead)
+    {
+      *tail = t;
+      return start;
+    }
+    const CUndoRecord& newest = m_pRecords[Prev(m_nHead)];
+    BYTE* const e = newest.pData + newest.nBytes;
+    BYTE* const o = m_pRecords[t].pData;
+    if (o < e)
+    {
+      // The bytes lie in one piece o .. e: room after it, or before it.
+      if (static_cast<std::size_t>(end - e) >= n || static_cast<std::size_t>(o - start) >= n)
+      {
+        *tail = t;
+        return static_cast<std::size_t>(end - e) >= n ? e : start;
+      }
+    }
+    else if (static_cast<std::size_t>(o - e) >= n)
+    {
+      // Wrapped: the gap between the newest and the oldest bytes.
+      *tail = t;
+      return e;
+    }
+    if (m_pRecords[t].nGroup == m_nGroupId)
+    {
+      *stepTooLarge = true;
+      return nullptr;
+    }
+    t = DropOldestStep(t);
+  }
+}
+
+BYTE* CUndoManager::PlaceBytes(std::size_t n)
+{
+  if (!m_pPool || n > static_cast<std::size_t>(m_nPoolSize))
+  {
+    if (!m_bEnableAdd || n > static_cast<std::size_t>(INT_MAX))
+    {
+      PaintHost().ShowMessage(IDS_UNDO_MEMORY_OUT);
+      return nullptr;
+    }
+    // Growing gives up the whole history, which would leave the step being
+    // written in part: that step goes instead, and the history stays.
+    if (StepHasRecords())
+    {
+      DropCurrentStep();
+      return nullptr;
+    }
+    if (!m_bGrown)
+      m_nConfigSize = m_nPoolSize;
+    // A new pool empties the history; when none can be had the old pool and
+    // its history stay.
+    if (ResizePool(static_cast<int>(n)) != static_cast<int>(n))
+    {
+      PaintHost().ShowMessage(IDS_UNDO_MEMORY_OUT);
+      return nullptr;
+    }
+    m_bGrown = TRUE;
+    return m_pPool;
+  }
+  int tail = m_nTail;
+  bool stepTooLarge = false;
+  BYTE* place = FindPlace(n, &tail, &stepTooLarge);
+  if (!place)
+  {
+    DropCurrentStep();
+    return nullptr;
+  }
+  m_nTail = tail;
+  return place;
+}
+
+// --- Saving -----------------------------------------------------------------------------
+
+int CUndoManager::SaveRectLTRB(int left, int top, int right, int bottom)
+{
+  return SaveRect(RECT{left, top, right, bottom});
+}
+
+int CUndoManager::SaveRect(RECT rect)
+{
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  if (!image)
+    return -1;
+  image->m_bModified = TRUE;
+  if (m_bStepLost)
+    return -1;
+
+  std::int64_t left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+  std::int64_t top = std::min(rect.top, rect.bottom), bottom = std::max(rect.top, rect.bottom);
+  int x = static_cast<int>(left), y = static_cast<int>(top);
+  int cx = static_cast<int>(std::min<std::int64_t>(right - left, INT_MAX));
+  int cy = static_cast<int>(std::min<std::int64_t>(bottom - top, INT_MAX));
+  if (cx <= 0 || cy <= 0 || !image->ClipRectToRepeat(&x, &y, &cx, &cy) || cx <= 0 || cy <= 0)
+    return -1;
+  // Wider and taller than the image: the image itself holds every pixel the
+  // rectangle shows. (A cut at the rectangle's own corner would miss pixels
+  // of mirrored copies.)
+  if (cx > image->m_nWidth && cy > image->m_nHeight)
+  {
+    x = y = 0;
+    cx = image->m_nWidth;
+    cy = image->m_nHeight;
+  }
+  const int bits = image->m_nBits;
+  std::int64_t bytes = RecordBytes(bits, cx, cy);
+
+  // Merge: the newest record of this step on this layer grows to the union,
+  // and the pixels it saved first are laid over the union's afterwards.
+  CUndoRecord old;
+  std::vector<BYTE> oldBytes;
+  if (m_bMerge && !IsEmpty())
+  {
+    const CUndoRecord& newest = m_pRecords[Prev(m_nHead)];
+    if (newest.nGroup == m_nGroupId && newest.pImage == image && !newest.bPalette && newest.bRepeat == image->m_bRepeat &&
+        newest.nBytes == RecordBytes(bits, newest.cx, newest.cy))
+    {
+      const std::int64_t ux = std::min(x, newest.x), uy = std::min(y, newest.y);
+      const std::int64_t ucx = std::max<std::int64_t>(std::int64_t(x) + cx, std::int64_t(newest.x) + newest.cx) - ux;
+      const std::int64_t ucy = std::max<std::int64_t>(std::int64_t(y) + cy, std::int64_t(newest.y) + newest.cy) - uy;
+      if (ucx <= image->m_nWidth && ucy <= image->m_nHeight &&
+          RecordBytes(bits, static_cast<int>(ucx), static_cast<int>(ucy)) <= m_nPoolSize)
+      {
+        try
+        {
+          oldBytes.assign(newest.pData, newest.pData + newest.nBytes);
+          old = newest;
+          m_nHead = Prev(m_nHead);
+          x = static_cast<int>(ux);
+          y = static_cast<int>(uy);
+          cx = static_cast<int>(ucx);
+          cy = static_cast<int>(ucy);
+          bytes = RecordBytes(bits, cx, cy);
+        }
+        catch (const std::bad_alloc&)
+        {
+          oldBytes.clear(); // no copy: the rectangle becomes a record of its own
+        }
+      }
+    }
+  }
+
+  if (IsFull())
+  {
+    if (m_pRecords[m_nTail].nGroup == m_nGroupId)
+    {
+      DropCurrentStep(); // the step alone fills the ring
+      return -1;
+    }
+    m_nTail = DropOldestStep(m_nTail);
+  }
+  BYTE* place = PlaceBytes(static_cast<std::size_t>(bytes));
+  if (!place)
+    return -1;
+
+  CUndoRecord& r = m_pRecords[m_nHead];
+  r.pImage = image;
+  r.x = x;
+  r.y = y;
+  r.cx = cx;
+  r.cy = cy;
+  r.bPalette = FALSE;
+  r.bPassedOver = FALSE;
+  r.pData = m_pWritePos = place;
+  r.nBytes = static_cast<int>(bytes);
+  r.nGroup = m_nGroupId;
+  ReadRecordPixels(*image, x, y, cx, cy, r.pData);
+  if (bits == 24)
+    r.pData[r.nBytes - 1] = 0;
+  r.bRepeat = image->m_bRepeat;
+  m_nHead = Next(m_nHead);
+  // A new record takes the place the redo side starts at.
+  m_nRedoCount = 0;
+
+  if (!oldBytes.empty())
+  {
+    const int dx = old.x - x, dy = old.y - y;
+    if (bits == 1)
+    {
+      const std::size_t oldRow = PackedRowBytes(old.cx), newRow = PackedRowBytes(cx);
+      for (int k = 0; k < old.cy; ++k)
+        CopyBits(r.pData + (dy + k) * newRow + dx / 8, oldBytes.data() + k * oldRow, dx % 8, 0, old.cx);
+    }
+    else
+    {
+      const std::size_t bpp = bits == 24 ? 3 : 1;
+      for (int k = 0; k < old.cy; ++k)
+        std::memcpy(r.pData + ((dy + k) * std::size_t(cx) + dx) * bpp, oldBytes.data() + k * old.cx * bpp,
+                    old.cx * bpp);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// Bounding box of points.
+bool BoundingBox(const POINT* points, int count, RECT* box)
+{
+  if (!points || count <= 0)
+    return false;
+  *box = {points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 1; i < count; ++i)
+  {
+    box->left = std::min(box->left, points[i].x);
+    box->top = std::min(box->top, points[i].y);
+    box->right = std::max(box->right, points[i].x);
+    box->bottom = std::max(box->bottom, points[i].y);
+  }
+  return true;
+}
+
+RECT Grown(const RECT& box, int left, int top, int right, int bottom)
+{
+  return {box.left - left, box.top - top, box.right + right, box.bottom + bottom};
+}
+
+} // namespace
+
+int CUndoManager::SavePolygonArea(const POINT* points, int count, int margin, RECT* out)
+{
+  RECT box;
+  if (!BoundingBox(points, count, &box))
+    return -1;
+  box = Grown(box, margin, margin, margin, margin);
+  if (out)
+    *out = box;
+  return SaveRect(box);
+}
+
+int CUndoManager::SavePolygonAreaEx(const POINT* points, int count, int left, int top, int right, int bottom,
+                                    RECT* out)
+{
+  RECT box;
+  if (!BoundingBox(points, count, &box))
+    return -1;
+  box = Grown(box, left + 1, top + 1, right + 1, bottom + 1);
+  if (out)
+    *out = box;
+  return SaveRect(box);
+}
+
+int CUndoManager::SavePolygonAreaClient(const POINT* points, int count, int margin, RECT* out)
+{
+  RECT box;
+  if (!BoundingBox(points, count, &box))
+    return -1;
+  box = Grown(box, margin, margin, margin, margin);
+  if (out)
+    *out = box;
+  return SaveClientRect(box);
+}
+
+int CUndoManager::SaveClientRect(RECT client)
+{
+  const POINT topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
+  POINT a = {0, 0}, b = {0, 0};
+  if (g_paintContext.ClientToImage(&topLeft, &a) < 0 || g_paintContext.ClientToImage(&bottomRight, &b) < 0)
+    return -1;
+  return SaveRectLTRB(a.x, a.y, b.x, b.y);
+}
+
+int CUndoManager::SavePalette()
+{
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  if (!image || image->m_nBits == 24 || !image->m_pPalette)
+    return -1;
+  image->m_bModified = TRUE;
+  if (m_bStepLost)
+    return -1;
+  if (IsFull())
+  {
+    if (m_pRecords[m_nTail].nGroup == m_nGroupId)
+    {
+      DropCurrentStep();
+      return -1;
+    }
+    m_nTail = DropOldestStep(m_nTail);
+  }
+  const int n = image->m_nBits == 1 ? 8 : 1024;
+  BYTE* place = PlaceBytes(static_cast<std::size_t>(n));
+  if (!place)
+    return -1;
+  CUndoRecord& r = m_pRecords[m_nHead];
+  r.pImage = image;
+  r.x = r.y = r.cx = r.cy = 0;
+  r.bPalette = TRUE;
+  r.bPassedOver = FALSE;
+  r.pData = m_pWritePos = place;
+  r.nBytes = n;
+  r.nGroup = m_nGroupId;
+  std::memcpy(r.pData, image->m_pPalette, static_cast<std::size_t>(n));
+  r.bRepeat = image->m_bRepeat;
+  m_nHead = Next(m_nHead);
+  m_nRedoCount = 0;
+  return 0;
+}
+
+// --- Undo and redo ------------------------------------------------------------------------
+
+bool CUndoManager::SwapRecord(CUndoRecord& r)
+{
+  CTiledImage& image = *r.pImage;
+  if (r.bPalette)
+  {
+    std::swap_ranges(r.pData, r.pData + r.nBytes, reinterpret_cast<BYTE*>(image.m_pPalette));
+    PaintHost().InvalidatePalettePanel(FALSE);
+    return true;
+  }
+  const BOOL repeat = image.m_bRepeat;
+  image.m_bRepeat = r.bRepeat;
+  const bool swapped = ExchangePixels(image, r);
+  image.m_bRepeat = repeat;
+  return swapped;
+}
+
+int CUndoManager::Undo()
+{
+  if (IsEmpty())
+    return -1;
+  const int group = m_pRecords[Prev(m_nHead)].nGroup;
+  while (!IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == group)
+    if (UndoRecord() == -1)
+      return -1;
+  return 0;
+}
+
+int CUndoManager::UndoRecord()
+{
+  if (IsEmpty())
+    return -1;
+  const int slot = Prev(m_nHead);
+  CUndoRecord& r = m_pRecords[slot];
+  BOOL apply = r.pImage && g_paintContext.IsLayerOfActiveDocument(r.pImage);
+  if (!r.pImage || !g_paintContext.IsLayerShown(r.pImage))
+  {
+    const int answer = PaintHost().AskYesNoCancel(IDS_UNDO_INVISIBLE_LAYER);
+    if (answer == IDCANCEL)
+      return -1;
+    if (answer == IDNO)
+      apply = FALSE;
+  }
+  m_nHead = slot;
+  ++m_nRedoCount;
+  // A record passed over keeps the bytes from before the change, while its
+  // layer keeps the changed pixels: Redo must pass it over too.
+  r.bPassedOver = !apply;
+  if (apply && !SwapRecord(r))
+  {
+    // No room to keep the current pixels: take the step back all the same,
+    // with nothing left to redo.
+    CTiledImage& image = *r.pImage;
+    const BOOL repeat = image.m_bRepeat;
+    image.m_bRepeat = r.bRepeat;
+    WriteRecordPixels(image, r.x, r.y, r.cx, r.cy, r.pData);
+    image.m_bRepeat = repeat;
+    m_nRedoCount = 0;
+  }
+  if (COstrelView* view = PaintHost().GetActiveView())
+    PaintHost().InvalidateView(view, nullptr, TRUE);
+  return 0;
+}
+
+int CUndoManager::Redo()
+{
+  if (m_nRedoCount == 0)
+    return -1;
+  CTiledImage* active = g_paintContext.GetActiveImage(nullptr);
+  if (!active || m_pRecords[m_nHead].pImage != active)
+    return -1;
+  const int group = m_pRecords[m_nHead].nGroup;
+  while (m_nRedoCount > 0)
+  {
+    // Each record goes back into the layer it was saved from.
+    CUndoRecord& r = m_pRecords[m_nHead];
+    if (r.bPassedOver)
+      r.bPassedOver = FALSE;
+    else if (r.pImage && g_paintContext.IsLayerOfActiveDocument(r.pImage) && !SwapRecord(r))
+    {
+      m_nRedoCount = 0;
+      break;
+    }
+    m_nHead = Next(m_nHead);
+    --m_nRedoCount;
+    if (m_pRecords[m_nHead].nGroup != group)
+      break;
+  }
+  if (COstrelView* view = PaintHost().GetActiveView())
+    PaintHost().InvalidateView(view, nullptr, TRUE);
+  return 0;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// CUndoManager: the undo and redo history of the design workspace. Before a
+// tool, an image operation or an edit command changes pixels of the active
+// layer, it saves the rectangle it will change (or the layer's palette) as a
+// record; Undo and Redo swap the saved bytes with the layer's current bytes.
+// The application object owns the one instance (m_undo); it serves every
+// design document, layer and tool.
+//
+// The history is a ring of UNDO_SLOTS record slots over one circular byte
+// pool. Records written between BeginStep and the next BeginStep carry one
+// group id and form one user step; Undo and Redo take back or bring back one
+// whole step. A step is kept whole or not at all: when room is needed, whole
+// steps are dropped from the oldest end, and a step that cannot fit even
+// alone is dropped entirely (its further saves return -1 until the next
+// BeginStep) rather than kept in part.
+//
+// A change is made as: BeginStep, one or more saves (each before the pixels
+// it covers change), the change, EndStep. Callers that must not change what
+// they cannot take back test the save's result and leave the image alone on
+// -1.
+//
+// The manager acts on the active layer (CPaintContext::GetActiveImage) and
+// asks and shows through the paint host (PaintHost.h). It never throws.
+// User-interface thread only.
+#include "platform/core/Types.h"
+
+#include <cstddef>
+#include <memory>
+
+class CTiledImage;
+
+constexpr int UNDO_SLOTS = 5000;
+constexpr int UNDO_DEFAULT_POOL = 4194304; // bytes
+
+// Message-box texts of the history.
+constexpr int IDS_UNDO_MEMORY_OUT = 74;        // "Undo:Warning\n Memory Out"
+constexpr int IDS_UNDO_INVISIBLE_LAYER = 108; // Yes / No / Cancel: undo a record of a hidden layer
+
+// One slot of the ring.
+struct CUndoRecord
+{
+  CTiledImage* pImage = nullptr; // compared by identity only
+  int x = 0;                     // saved rectangle in image pixels; 0 for a palette record
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  BOOL bRepeat = FALSE; // the image's repeat flag when saved
+  BOOL bPalette = FALSE;
+  BYTE* pData = nullptr; // inside the pool
+  int nBytes = 0;
+  int nGroup = -1; // -1: never written
+  // Undo passed the record over (hidden layer answered No, or a layer no
+  // longer in the document): its bytes are still those from before the
+  // change, so Redo passes it over as well.
+  BOOL bPassedOver = FALSE;
+};
+
+// The values of the "Config Undo" dialog.
+struct UNDOCONFIG
+{
+  int m_nUndoSize = UNDO_DEFAULT_POOL / 1024; // KB
+  BOOL m_bEnableAdd = TRUE;
+
+  // The size the dialog keeps for what was entered: outside 100..32767 KB it
+  // becomes 4096, without a message.
+  static int CheckedSize(int kb) { return kb >= 100 && kb <= 32767 ? kb : 4096; }
+  // The "Restore" button.
+  void Restore()
+  {
+    m_nUndoSize = 4096;
+    m_bEnableAdd = FALSE;
+  }
+};
+
+class CUndoManager
+{
+public:
+  CUndoManager();
+  virtual ~CUndoManager();
+  CUndoManager(const CUndoManager&) = delete;
+  CUndoManager& operator=(const CUndoManager&) = delete;
+
+  // Reads "Undo"/"UndoSize" (bytes) and "Undo"/"EnablaeAdd" from the profile
+  // and allocates the pool, halving the size until the allocation succeeds.
+  void LoadSettings();
+
+  // Opens a step and gives up the redo side. merge: saves of the step that
+  // overlap the newest record of the same layer grow that record (air brush,
+  // spray, smudge), keeping the pixels saved first.
+  void BeginStep(BOOL merge);
+  void EndStep() { m_bMerge = FALSE; }
+
+  // Saves a rectangle of the active layer (image pixels, right and bottom
+  // exclusive, corners in any order): 0 saved, -1 not (no active layer,
+  // nothing inside the image, no room).
+  int SaveRect(RECT rect);
+  int SaveRectLTRB(int left, int top, int right, int bottom);
+  // Bounding box of points (image coordinates) grown by margin.
+  int SavePolygonArea(const POINT* points, int count, int margin, RECT* out);
+  // Bounding box grown by left + 1, top + 1, right + 1, bottom + 1, so that
+  // the extreme points themselves are covered.
+  int SavePolygonAreaEx(const POINT* points, int count, int left, int top, int right, int bottom, RECT* out);
+  // As SavePolygonArea for points in client coordinates of the active view.
+  int SavePolygonAreaClient(const POINT* points, int count, int margin, RECT* out);
+  // A rectangle in client coordinates of the active view.
+  int SaveClientRect(RECT client);
+  // The active layer's palette (1- and 8-bit layers).
+  int SavePalette();
+
+  // Takes back the newest step: 0 done, -1 nothing to take back or the user
+  // cancelled.
+  int Undo();
+  int UndoRecord();
+  // Brings back the step at the start of the redo side, each record into the
+  // layer it was saved from: 0 done, -1 none, or the step does not start on
+  // the active layer.
+  int Redo();
+
+  BOOL IsEmpty() const { return m_nHead == m_nTail; }
+  BOOL IsFull() const { return (m_nHead + 1) % UNDO_SLOTS == m_nTail; }
+  // Records on the undo side.
+  int GetUndoCount() const { return (m_nHead - m_nTail + UNDO_SLOTS) % UNDO_SLOTS; }
+  // Gives up the whole history; the pool and the group id stay.
+  void Clear();
+  // Returns to the configured pool size after a growth and gives up the
+  // whole history.
+  void Reset();
+  // A new pool of bytes; returns the size obtained. The history is given up
+  // when the pool changes. A failed allocation keeps the old pool and its
+  // history; without any pool, halves of the size are tried.
+  int ResizePool(int bytes);
+
+  // "Config Undo": the dialog's values now, and what OK does with them
+  // (pool size, growth, history given up, profile written).
+  UNDOCONFIG GetConfig() const;
+  void ApplyConfig(const UNDOCONFIG& config);
+  // Runs the dialog through the paint host and applies it on OK.
+  void Configure();
+
+  // The newest record on the undo side, or null.
+  const CUndoRecord* GetNewestRecord() const;
+  // The document calls this before it deletes a layer: the layer's records
+  // stay in their steps but no longer name it, so that a later layer at the
+  // same address never receives them.
+  void ForgetImage(CTiledImage* image);
+
+  BOOL m_bEnableAdd = TRUE; // the pool may grow for a record larger than it
+  int m_nRedoCount = 0;     // records on the redo side, from m_nHead on
+  int m_nGroupId = 0;       // id of the current step, never reset
+  int m_nTail = 0;          // slot of the oldest record
+  int m_nHead = 0;          // slot the next record takes
+  BOOL m_bMerge = FALSE;
+  int m_nConfigSize = UNDO_DEFAULT_POOL; // pool size to return to after a growth
+  BOOL m_bGrown = FALSE;
+  int m_nPoolSize = UNDO_DEFAULT_POOL;
+  BYTE* m_pPool = nullptr;
+  BYTE* m_pWritePos = nullptr; // where the bytes of the record being written go
+  std::unique_ptr<CUndoRecord[]> m_pRecords;
+
+protected:
+  // The pool's memory; null when it cannot be had. Tests replace these to
+  // see what a failed allocation does.
+  virtual BYTE* AllocatePool(std::size_t bytes);
+  virtual void FreePool(BYTE* pool);
+
+private:
+  static int Next(int slot) { return (slot + 1) % UNDO_SLOTS; }
+  static int Prev(int slot) { return (slot + UNDO_SLOTS - 1) % UNDO_SLOTS; }
+  BYTE* PlaceBytes(std::size_t bytes);
+  BYTE* FindPlace(std::size_t bytes, int* tail, bool* stepTooLarge) const;
+  int DropOldestStep(int tail) const;
+  void DropCurrentStep();
+  bool StepHasRecords() const;
+  bool SwapRecord(CUndoRecord& record);
+  void ReleasePool();
+
+  // Set when the step being written lost its records; its saves fail until
+  // the next BeginStep.
+  BOOL m_bStepLost = FALSE;
+};

@@ -1,0 +1,728 @@
+#include "imaging/UndoManager.h"
+
+#include "imaging/PaintContext.h"
+#include "platform/core/Profile.h"
+#include "tests/imaging/FakePaintHost.h"
+#include "tests/imaging/TileMemoryFixture.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A manager whose pool allocations above a limit fail, as when memory runs
+// out.
+class CLimitedUndoManager : public CUndoManager
+{
+public:
+  std::size_t m_nLimit = std::numeric_limits<std::size_t>::max();
+
+protected:
+  BYTE* AllocatePool(std::size_t bytes) override { return bytes > m_nLimit ? nullptr : CUndoManager::AllocatePool(bytes); }
+};
+
+// The painting primitives paint only while a design document is active.
+class CNoSelection : public CSelectionSource
+{
+public:
+  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
+  SELECTIONSTATE m_state;
+};
+
+// Every pixel and the palette of a layer.
+struct Snapshot
+{
+  std::vector<BYTE> pixels;
+  std::vector<BYTE> palette;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(CTiledImage& img)
+{
+  Snapshot s;
+  const std::size_t row = static_cast<std::size_t>(img.m_nWidth) * img.GetBytesPerPixel();
+  s.pixels.resize(row * img.m_nHeight);
+  for (int y = 0; y < img.m_nHeight; ++y)
+    img.ReadRow(s.pixels.data() + y * row, y);
+  if (img.m_pPalette)
+  {
+    const BYTE* p = reinterpret_cast<const BYTE*>(img.m_pPalette);
+    s.palette.assign(p, p + 1024);
+  }
+  return s;
+}
+
+class UndoManagerTest : public TileMemoryTest
+{
+protected:
+  void SetUp() override
+  {
+    TileMemoryTest::SetUp();
+    m_ws.m_app.m_pSelectionSource = &m_selection;
+    g_paintContext.Reset();
+    g_paintContext.SeedRandom(7);
+    m_undo.LoadSettings();
+  }
+  void TearDown() override { g_paintContext.Reset(); }
+
+  // n layers of the given size and depth with random pixels.
+  void MakeLayers(int n, int width, int height, WORD bits)
+  {
+    m_layers.clear();
+    std::vector<CTiledImage*> pointers;
+    std::mt19937 rng(11);
+    for (int i = 0; i < n; ++i)
+    {
+      auto img = std::make_unique<CTiledImage>();
+      img->Create(width, height, bits, 0xFFFFFF);
+      std::vector<BYTE> row(static_cast<std::size_t>(width) * img->GetBytesPerPixel());
+      for (int y = 0; y < height; ++y)
+      {
+        for (BYTE& b : row)
+          b = bits == 1 ? rng() & 1 : static_cast<BYTE>(rng());
+        img->WriteRow(row.data(), y);
+      }
+      img->m_bModified = FALSE;
+      pointers.push_back(img.get());
+      m_layers.push_back(std::move(img));
+    }
+    m_ws.m_host.SetLayers(pointers);
+  }
+  CTiledImage& Layer(int i) { return *m_layers[i]; }
+  void Activate(int i) { m_ws.m_host.m_nActive = i; }
+  // Paints a rectangle of the active layer with colour, saving it first.
+  int SaveAndFill(int l, int t, int r, int b, int colour)
+  {
+    const int saved = m_undo.SaveRectLTRB(l, t, r, b);
+    g_paintContext.FillRect(&Layer(m_ws.m_host.m_nActive), colour, l, t, r, b);
+    return saved;
+  }
+
+  CFakeWorkspace m_ws;
+  CNoSelection m_selection;
+  CLimitedUndoManager m_undo;
+  std::vector<std::unique_ptr<CTiledImage>> m_layers;
+};
+
+// --- Records ----------------------------------------------------------------------
+
+TEST_F(UndoManagerTest, RecordBytesByDepth)
+{
+  struct Case
+  {
+    WORD bits;
+    int bytes;
+  };
+  // (10, 10, 20, 30): 10 x 20 pixels; 1-bit rows take whole bytes, 24-bit
+  // records carry one spare byte.
+  for (const Case c : {Case{8, 200}, Case{24, 601}, Case{1, 40}})
+  {
+    MakeLayers(1, 40, 40, c.bits);
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(m_undo.SaveRectLTRB(10, 10, 20, 30), 0) << c.bits;
+    const CUndoRecord* r = m_undo.GetNewestRecord();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->nBytes, c.bytes) << c.bits;
+    EXPECT_EQ(r->cx, 10);
+    EXPECT_EQ(r->cy, 20);
+    // Corners given the other way round save the same rectangle.
+    ASSERT_EQ(m_undo.SaveRectLTRB(20, 30, 10, 10), 0);
+    EXPECT_EQ(m_undo.GetNewestRecord()->nBytes, c.bytes);
+    EXPECT_EQ(m_undo.GetNewestRecord()->x, 10);
+    m_undo.Clear();
+  }
+}
+
+TEST_F(UndoManagerTest, RectanglesThatSaveNothing)
+{
+  MakeLayers(1, 40, 40, 8);
+  const RECT refused[] = {
+      {5, 5, 5, 9},       // right is exclusive: no column
+      {5, 5, 9, 5},       // no row
+      {50, 50, 60, 60},   // wholly outside
+      {-20, -20, -1, -1}, // wholly outside, before the origin
+  };
+  for (const RECT& rc : refused)
+  {
+    Layer(0).m_bModified = FALSE;
+    EXPECT_EQ(m_undo.SaveRect(rc), -1);
+    EXPECT_TRUE(m_undo.IsEmpty());
+    EXPECT_TRUE(Layer(0).m_bModified) << "the layer counts as changed all the same";
+  }
+  Activate(-1);
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 0, 10, 10), -1) << "no active layer";
+  EXPECT_EQ(m_undo.SavePalette(), -1);
+  EXPECT_EQ(m_undo.Undo(), -1);
+  EXPECT_EQ(m_undo.Redo(), -1);
+}
+
+TEST_F(UndoManagerTest, AreasAroundPointsAndClientRectangles)
+{
+  MakeLayers(1, 100, 100, 8);
+  const POINT pts[] = {{20, 30}, {40, 10}, {25, 50}};
+  struct Case
+  {
+    int (*save)(CUndoManager&, const POINT*, RECT*);
+    RECT expected; // in the coordinates of the points
+    RECT saved;    // image rectangle of the record
+  };
+  const Case cases[] = {
+      {[](CUndoManager& u, const POINT* p, RECT* out) { return u.SavePolygonArea(p, 3, 2, out); },
+       {18, 8, 42, 52},
+       {18, 8, 42, 52}},
+      // One pixel more on each side, so that the extreme points are covered.
+      {[](CUndoManager& u, const POINT* p, RECT* out) { return u.SavePolygonAreaEx(p, 3, 1, 2, 3, 4, out); },
+       {18, 7, 44, 55},
+       {18, 7, 44, 55}},
+      // Client points of a view at zoom 2.
+      {[](CUndoManager& u, const POINT* p, RECT* out) { return u.SavePolygonAreaClient(p, 3, 2, out); },
+       {18, 8, 42, 52},
+       {9, 4, 21, 26}},
+  };
+  m_ws.m_host.m_nZoom = 2;
+  for (const Case& c : cases)
+  {
+    RECT out = {};
+    ASSERT_EQ(c.save(m_undo, pts, &out), 0);
+    EXPECT_EQ(out.left, c.expected.left);
+    EXPECT_EQ(out.top, c.expected.top);
+    EXPECT_EQ(out.right, c.expected.right);
+    EXPECT_EQ(out.bottom, c.expected.bottom);
+    const CUndoRecord* r = m_undo.GetNewestRecord();
+    EXPECT_EQ(r->x, c.saved.left);
+    EXPECT_EQ(r->y, c.saved.top);
+    EXPECT_EQ(r->x + r->cx, c.saved.right);
+    EXPECT_EQ(r->y + r->cy, c.saved.bottom);
+  }
+  m_ws.m_host.m_nActive = -1;
+  EXPECT_EQ(m_undo.SaveClientRect({0, 0, 10, 10}), -1);
+}
+
+// --- Steps ---------------------------------------------------------------------------
+
+TEST_F(UndoManagerTest, UndoAndRedoSwapWholeSteps)
+{
+  for (WORD bits : {1, 8, 24})
+  {
+    MakeLayers(1, 50, 40, bits);
+    const Snapshot before = Take(Layer(0));
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(3, 4, 17, 30, 0), 0);
+    ASSERT_EQ(SaveAndFill(10, 1, 45, 9, 1), 0);
+    m_undo.EndStep();
+    const Snapshot after = Take(Layer(0));
+    ASSERT_NE(before, after);
+
+    EXPECT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before) << bits;
+    EXPECT_TRUE(m_undo.IsEmpty());
+    EXPECT_EQ(m_undo.m_nRedoCount, 2);
+    EXPECT_EQ(m_undo.Redo(), 0);
+    EXPECT_EQ(Take(Layer(0)), after) << bits;
+    EXPECT_EQ(m_undo.Redo(), -1);
+    m_undo.Clear();
+  }
+}
+
+TEST_F(UndoManagerTest, BeginStepGivesUpTheRedoSide)
+{
+  MakeLayers(1, 20, 20, 8);
+  m_undo.BeginStep(FALSE);
+  SaveAndFill(0, 0, 10, 10, 1);
+  m_undo.EndStep();
+  ASSERT_EQ(m_undo.Undo(), 0);
+  ASSERT_EQ(m_undo.m_nRedoCount, 1);
+  m_undo.BeginStep(FALSE);
+  EXPECT_EQ(m_undo.m_nRedoCount, 0);
+  EXPECT_EQ(m_undo.Redo(), -1);
+}
+
+TEST_F(UndoManagerTest, RedoStartsOnlyOnTheActiveLayer)
+{
+  MakeLayers(2, 20, 20, 8);
+  m_undo.BeginStep(FALSE);
+  SaveAndFill(0, 0, 10, 10, 1);
+  m_undo.EndStep();
+  ASSERT_EQ(m_undo.Undo(), 0);
+  Activate(1);
+  EXPECT_EQ(m_undo.Redo(), -1);
+  EXPECT_EQ(m_undo.m_nRedoCount, 1);
+  Activate(0);
+  EXPECT_EQ(m_undo.Redo(), 0);
+}
+
+// A step that changed two layers: Redo puts each record back into its own
+// layer, not every record into the active one.
+TEST_F(UndoManagerTest, RedoRestoresEachRecordIntoItsOwnLayer)
+{
+  MakeLayers(2, 30, 30, 8);
+  m_undo.BeginStep(FALSE);
+  Activate(0);
+  SaveAndFill(2, 2, 20, 20, 5);
+  Activate(1);
+  SaveAndFill(8, 8, 28, 28, 9);
+  m_undo.EndStep();
+  const Snapshot after0 = Take(Layer(0)), after1 = Take(Layer(1));
+
+  ASSERT_EQ(m_undo.Undo(), 0);
+  Activate(0);
+  ASSERT_EQ(m_undo.Redo(), 0);
+  EXPECT_EQ(Take(Layer(0)), after0);
+  EXPECT_EQ(Take(Layer(1)), after1);
+}
+
+TEST_F(UndoManagerTest, MergeKeepsThePixelsSavedFirst)
+{
+  for (WORD bits : {1, 8, 24})
+  {
+    MakeLayers(2, 40, 30, bits);
+    const Snapshot before = Take(Layer(0));
+    m_undo.BeginStep(TRUE);
+    // Overlapping dabs at columns that are not byte-aligned in 1-bit rows.
+    ASSERT_EQ(SaveAndFill(3, 2, 13, 9, 1), 0);
+    ASSERT_EQ(SaveAndFill(1, 5, 22, 14, 0), 0);
+    ASSERT_EQ(SaveAndFill(5, 1, 7, 3, 1), 0);
+    EXPECT_EQ(m_undo.GetUndoCount(), 1) << "one growing record";
+    const CUndoRecord* r = m_undo.GetNewestRecord();
+    EXPECT_EQ(r->x, 1);
+    EXPECT_EQ(r->y, 1);
+    EXPECT_EQ(r->cx, 21);
+    EXPECT_EQ(r->cy, 13);
+    // Another layer starts a record of its own.
+    Activate(1);
+    ASSERT_EQ(SaveAndFill(0, 0, 4, 4, 0), 0);
+    EXPECT_EQ(m_undo.GetUndoCount(), 2);
+    m_undo.EndStep();
+    Activate(0);
+
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before) << bits;
+    m_undo.Clear();
+  }
+}
+
+TEST_F(UndoManagerTest, HiddenLayerQuestion)
+{
+  struct Case
+  {
+    int answer;
+    int result;
+    bool restored;  // the layer shows the pixels from before the step
+    int redoCount;
+  };
+  const Case cases[] = {
+      {IDYES, 0, true, 1},
+      {IDNO, 0, false, 1},
+      {IDCANCEL, -1, false, 0},
+  };
+  for (const Case& c : cases)
+  {
+    MakeLayers(2, 20, 20, 8);
+    const Snapshot before = Take(Layer(1));
+    Activate(1);
+    m_undo.BeginStep(FALSE);
+    SaveAndFill(0, 0, 10, 10, 3);
+    m_undo.EndStep();
+    const Snapshot after = Take(Layer(1));
+    m_ws.m_host.m_visible.erase(1);
+    m_ws.m_host.m_nAnswer = c.answer;
+    m_ws.m_host.m_messages.clear();
+
+    EXPECT_EQ(m_undo.Undo(), c.result) << c.answer;
+    EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>{IDS_UNDO_INVISIBLE_LAYER});
+    EXPECT_EQ(Take(Layer(1)), c.restored ? before : after) << c.answer;
+    EXPECT_EQ(m_undo.m_nRedoCount, c.redoCount);
+    // What Redo brings back is the layer as it was after the step; a record
+    // passed over is passed over again rather than taking the layer back.
+    if (c.redoCount)
+    {
+      EXPECT_EQ(m_undo.Redo(), 0);
+      EXPECT_EQ(Take(Layer(1)), after) << c.answer;
+    }
+    m_undo.Clear();
+  }
+}
+
+TEST_F(UndoManagerTest, RecordOfALayerNoLongerInTheDocumentIsPassedOver)
+{
+  MakeLayers(2, 20, 20, 8);
+  Activate(1);
+  m_undo.BeginStep(FALSE);
+  SaveAndFill(0, 0, 10, 10, 3);
+  m_undo.EndStep();
+  const Snapshot after = Take(Layer(1));
+  // The document lets the layer go.
+  m_undo.ForgetImage(&Layer(1));
+  m_ws.m_host.SetLayers({&Layer(0)});
+  m_ws.m_host.m_nAnswer = IDYES;
+  EXPECT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(1)), after);
+  EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>{IDS_UNDO_INVISIBLE_LAYER});
+}
+
+TEST_F(UndoManagerTest, PaletteRecords)
+{
+  struct Case
+  {
+    WORD bits;
+    int result;
+    int bytes;
+  };
+  for (const Case c : {Case{1, 0, 8}, Case{8, 0, 1024}, Case{24, -1, 0}})
+  {
+    MakeLayers(1, 10, 10, c.bits);
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(m_undo.SavePalette(), c.result) << c.bits;
+    if (c.result != 0)
+      continue;
+    EXPECT_EQ(m_undo.GetNewestRecord()->nBytes, c.bytes);
+    const Snapshot before = Take(Layer(0));
+    Layer(0).m_pPalette[0] = {1, 2, 3, 0};
+    Layer(0).m_pPalette[1] = {4, 5, 6, 0};
+    const Snapshot after = Take(Layer(0));
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before);
+    ASSERT_EQ(m_undo.Redo(), 0);
+    EXPECT_EQ(Take(Layer(0)), after);
+    EXPECT_GE(m_ws.m_host.CountOf("InvalidatePalettePanel"), 2);
+    m_undo.Clear();
+  }
+}
+
+// Records through a mirrored repeat: a rectangle wider and taller than the
+// image covers every pixel, including those of copies left of its corner.
+TEST_F(UndoManagerTest, RectanglesThroughTheRepeat)
+{
+  MakeLayers(1, 24, 24, 8);
+  Layer(0).m_nRepeatType = 3;
+  Layer(0).m_bRepeat = TRUE;
+  const Snapshot before = Take(Layer(0));
+  const RECT areas[] = {{12, 12, 48, 48}, {20, 4, 40, 10}, {-5, -5, 30, 30}};
+  for (const RECT& rc : areas)
+  {
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(rc.left, rc.top, rc.right, rc.bottom, 7), 0);
+    m_undo.EndStep();
+    ASSERT_NE(Take(Layer(0)), before);
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before) << rc.left << "," << rc.top;
+  }
+}
+
+// --- The ring and the pool ------------------------------------------------------------------
+
+TEST_F(UndoManagerTest, RingHoldsAtMost4999Records)
+{
+  MakeLayers(1, 100, 60, 8);
+  std::vector<Snapshot> states{Take(Layer(0))};
+  for (int i = 0; i < UNDO_SLOTS; ++i)
+  {
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(m_undo.SaveRectLTRB(i % 100, i / 100, i % 100 + 1, i / 100 + 1), 0);
+    Layer(0).SetPixelRaw(static_cast<DWORD>(i % 251), i % 100, i / 100);
+    m_undo.EndStep();
+    if (i == 0)
+      states.push_back(Take(Layer(0)));
+    if (i == UNDO_SLOTS - 2)
+      EXPECT_TRUE(m_undo.IsFull());
+  }
+  EXPECT_EQ(m_undo.GetUndoCount(), UNDO_SLOTS - 1);
+  int undone = 0;
+  while (m_undo.Undo() == 0)
+    ++undone;
+  EXPECT_EQ(undone, UNDO_SLOTS - 1);
+  EXPECT_EQ(Take(Layer(0)), states[1]) << "the first step was dropped";
+}
+
+// When the step being written no longer fits, the whole step goes (and its
+// further saves fail) while the older history stays.
+TEST_F(UndoManagerTest, AStepThatDoesNotFitIsDroppedWhole)
+{
+  MakeLayers(1, 40, 40, 8);
+  ASSERT_EQ(m_undo.ResizePool(1000), 1000);
+  const Snapshot original = Take(Layer(0));
+
+  m_undo.BeginStep(FALSE);
+  ASSERT_EQ(SaveAndFill(0, 0, 20, 10, 1), 0); // 200 bytes
+  m_undo.EndStep();
+  const Snapshot afterFirst = Take(Layer(0));
+
+  m_undo.BeginStep(FALSE);
+  EXPECT_EQ(SaveAndFill(0, 10, 20, 30, 2), 0); // 400
+  EXPECT_EQ(SaveAndFill(20, 10, 40, 30, 3), 0); // 400: the pool is full
+  // 300 more bytes cannot be had without dropping this step's own records.
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 30, 30, 40), -1);
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 30, 1, 31), -1) << "the lost step saves nothing more";
+  m_undo.EndStep();
+  EXPECT_EQ(m_undo.GetUndoCount(), 1);
+
+  // Undo takes back the first step whole; the second one stays as it was.
+  const Snapshot afterSecond = Take(Layer(0));
+  ASSERT_EQ(m_undo.Undo(), 0);
+  const Snapshot now = Take(Layer(0));
+  for (std::size_t i = 0; i < now.pixels.size(); ++i)
+  {
+    const int y = static_cast<int>(i / 40);
+    ASSERT_EQ(now.pixels[i], y < 10 ? original.pixels[i] : afterSecond.pixels[i]) << i;
+  }
+  EXPECT_EQ(m_undo.Undo(), -1);
+
+  m_undo.BeginStep(FALSE);
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 0, 10, 10), 0) << "a new step saves again";
+}
+
+TEST_F(UndoManagerTest, OldStepsAreDroppedWhole)
+{
+  MakeLayers(1, 40, 40, 8);
+  ASSERT_EQ(m_undo.ResizePool(1000), 1000);
+  std::vector<Snapshot> states{Take(Layer(0))};
+  // Step 1 of two records, steps 2 and 3 of one: step 3 needs room, and
+  // all of step 1 goes.
+  m_undo.BeginStep(FALSE);
+  SaveAndFill(0, 0, 30, 10, 1);
+  SaveAndFill(0, 10, 30, 20, 2);
+  states.push_back(Take(Layer(0)));
+  for (int step = 2; step <= 3; ++step)
+  {
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(5, step * 5, 35, step * 5 + 10, step), 0);
+    states.push_back(Take(Layer(0)));
+  }
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(0)), states[2]);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(0)), states[1]);
+  EXPECT_EQ(m_undo.Undo(), -1);
+  EXPECT_EQ(Take(Layer(0)), states[1]);
+}
+
+TEST_F(UndoManagerTest, RecordLargerThanThePool)
+{
+  MakeLayers(1, 3000, 2000, 24);
+  m_undo.BeginStep(FALSE);
+  ASSERT_EQ(m_undo.SaveRectLTRB(0, 0, 10, 10), 0);
+  const int big = 3000 * 2000 * 3 + 1;
+
+  // Growth off: the warning, nothing written, the history kept.
+  m_undo.m_bEnableAdd = FALSE;
+  m_undo.BeginStep(FALSE);
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 0, 3000, 2000), -1);
+  EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>{IDS_UNDO_MEMORY_OUT});
+  EXPECT_EQ(m_undo.GetUndoCount(), 1);
+
+  // Growth on but no memory for it: the same, and the old pool still works.
+  m_undo.m_bEnableAdd = TRUE;
+  m_undo.m_nLimit = UNDO_DEFAULT_POOL;
+  m_ws.m_host.m_messages.clear();
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 0, 3000, 2000), -1);
+  EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>{IDS_UNDO_MEMORY_OUT});
+  EXPECT_EQ(m_undo.GetUndoCount(), 1);
+  EXPECT_EQ(m_undo.m_nPoolSize, UNDO_DEFAULT_POOL);
+
+  // Growth on: the history goes and the pool holds exactly the record.
+  m_undo.m_nLimit = std::numeric_limits<std::size_t>::max();
+  EXPECT_EQ(m_undo.SaveRectLTRB(0, 0, 3000, 2000), 0);
+  EXPECT_EQ(m_undo.GetUndoCount(), 1);
+  EXPECT_EQ(m_undo.m_nPoolSize, big);
+  EXPECT_TRUE(m_undo.m_bGrown);
+  // Reset returns to the configured size.
+  m_undo.Reset();
+  EXPECT_EQ(m_undo.m_nPoolSize, UNDO_DEFAULT_POOL);
+  EXPECT_FALSE(m_undo.m_bGrown);
+}
+
+// A pool that cannot be resized keeps the one it has, with its history; a
+// manager without any pool takes the largest half of the size it can get.
+TEST_F(UndoManagerTest, FailedPoolResizeLeavesAWorkingHistory)
+{
+  MakeLayers(1, 40, 40, 8);
+  const Snapshot before = Take(Layer(0));
+  m_undo.BeginStep(FALSE);
+  SaveAndFill(0, 0, 20, 20, 1);
+  m_undo.EndStep();
+
+  m_undo.m_nLimit = 1 << 20;
+  EXPECT_EQ(m_undo.ResizePool(8 << 20), UNDO_DEFAULT_POOL);
+  EXPECT_NE(m_undo.m_pPool, nullptr);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(0)), before);
+
+  CLimitedUndoManager fresh;
+  fresh.m_nLimit = 100000;
+  fresh.LoadSettings();
+  EXPECT_EQ(fresh.m_nPoolSize, UNDO_DEFAULT_POOL / 64);
+  EXPECT_NE(fresh.m_pPool, nullptr);
+  fresh.BeginStep(FALSE);
+  EXPECT_EQ(fresh.SaveRectLTRB(0, 0, 20, 20), 0);
+}
+
+// --- Settings ---------------------------------------------------------------------------------
+
+TEST_F(UndoManagerTest, ConfigDialogValuesAndProfile)
+{
+  struct Case
+  {
+    int entered;
+    int kept;
+  };
+  for (const Case c : {Case{50, 4096}, Case{40000, 4096}, Case{99, 4096}, Case{100, 100}, Case{32767, 32767}})
+    EXPECT_EQ(UNDOCONFIG::CheckedSize(c.entered), c.kept) << c.entered;
+  UNDOCONFIG restored{1000, TRUE};
+  restored.Restore();
+  EXPECT_EQ(restored.m_nUndoSize, 4096);
+  EXPECT_FALSE(restored.m_bEnableAdd);
+
+  SetProfilePath(m_dir.File("Orvo.ini"));
+  MakeLayers(1, 20, 20, 8);
+  m_undo.BeginStep(FALSE);
+  SaveAndFill(0, 0, 5, 5, 1);
+
+  // Esc leaves everything as it was.
+  m_ws.m_host.m_enteredConfig = {2048, FALSE};
+  m_ws.m_host.m_bConfigOk = FALSE;
+  m_undo.Configure();
+  EXPECT_EQ(m_ws.m_host.m_shownConfig.m_nUndoSize, 4096);
+  EXPECT_TRUE(m_ws.m_host.m_shownConfig.m_bEnableAdd);
+  EXPECT_EQ(m_undo.m_nPoolSize, UNDO_DEFAULT_POOL);
+  EXPECT_FALSE(m_undo.IsEmpty());
+
+  // OK: new pool, growth setting, history given up, profile written.
+  m_ws.m_host.m_bConfigOk = TRUE;
+  m_undo.Configure();
+  EXPECT_EQ(m_undo.m_nPoolSize, 2048 * 1024);
+  EXPECT_FALSE(m_undo.m_bEnableAdd);
+  EXPECT_TRUE(m_undo.IsEmpty());
+  EXPECT_EQ(GetProfileInt("Undo", "UndoSize", 0), 2048u * 1024);
+  EXPECT_EQ(GetProfileInt("Undo", "EnablaeAdd", 1), 0u);
+
+  // The next start reads them back.
+  CUndoManager next;
+  next.LoadSettings();
+  EXPECT_EQ(next.m_nPoolSize, 2048 * 1024);
+  EXPECT_FALSE(next.m_bEnableAdd);
+  SetProfilePath("");
+}
+
+// --- Random history ------------------------------------------------------------------------
+
+struct HistoryCase
+{
+  int poolBytes;
+  const char* name;
+  friend void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name << " pool of " << c.poolBytes << " bytes"; }
+};
+
+class UndoHistoryTest : public UndoManagerTest, public ::testing::WithParamInterface<HistoryCase>
+{
+};
+
+// Random painting on a three-layer design (one plain layer, one in half-drop
+// repeat, one in mirrored repeat), each action one step, some in merge mode,
+// some on two layers, some changing the palette. Undoing step by step goes
+// back through every earlier state byte for byte, as far as the history
+// reaches; redoing comes forward through them again.
+TEST_P(UndoHistoryTest, UndoAndRedoRetraceEveryState)
+{
+  MakeLayers(3, 64, 48, 8);
+  Layer(1).m_nRepeatType = 1;
+  Layer(1).m_nDropNum = 1;
+  Layer(1).m_nDropDen = 3;
+  Layer(1).m_bRepeat = TRUE;
+  Layer(2).m_nRepeatType = 3;
+  Layer(2).m_bRepeat = TRUE;
+  ASSERT_EQ(m_undo.ResizePool(GetParam().poolBytes), GetParam().poolBytes);
+
+  auto takeAll = [&] {
+    std::vector<Snapshot> all;
+    for (int i = 0; i < 3; ++i)
+      all.push_back(Take(Layer(i)));
+    return all;
+  };
+  std::mt19937 rng(2024);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+  // A step whose saves were all refused changed nothing and is no step of
+  // the history: only the others count.
+  std::vector<std::vector<Snapshot>> states{takeAll()};
+  std::vector<int> firstLayer;
+  for (int step = 0; step < 80; ++step)
+  {
+    m_undo.BeginStep(pick(0, 3) == 0);
+    const int layers = pick(0, 4) == 0 ? 2 : 1;
+    int layer = pick(0, 2);
+    int first = -1;
+    auto saved = [&](int result) {
+      if (result == 0 && first < 0)
+        first = layer;
+    };
+    for (int n = 0; n < layers; ++n, layer = (layer + 1) % 3)
+    {
+      Activate(layer);
+      CTiledImage& img = Layer(layer);
+      for (int op = pick(1, 3); op > 0; --op)
+      {
+        const int colour = pick(0, 255);
+        switch (pick(0, 5))
+        {
+        case 0: // the palette
+          saved(m_undo.SavePalette());
+          img.m_pPalette[pick(0, 255)] = {static_cast<BYTE>(colour), 0, 0, 0};
+          break;
+        case 1:
+        case 2: { // a brush line: dots of the pen width centred on its points
+          const POINT pts[2] = {{pick(-10, 100), pick(-10, 80)}, {pick(-10, 100), pick(-10, 80)}};
+          const int width = pick(1, 9);
+          saved(m_undo.SavePolygonAreaEx(pts, 2, width / 2, width / 2, width / 2, width / 2, nullptr));
+          g_paintContext.DrawThickLine(&img, colour, pts[0].x, pts[0].y, pts[1].x, pts[1].y, width);
+          break;
+        }
+        default: { // a rectangle, partly outside the image or in its copies
+          const int l = pick(-20, 110), t = pick(-20, 90);
+          saved(SaveAndFill(l, t, l + pick(1, 40), t + pick(1, 40), colour));
+          break;
+        }
+        }
+      }
+    }
+    m_undo.EndStep();
+    if (first < 0)
+    {
+      ASSERT_EQ(takeAll(), states.back()) << "a refused save covered pixels that changed";
+      continue;
+    }
+    states.push_back(takeAll());
+    firstLayer.push_back(first);
+  }
+
+  const int steps = static_cast<int>(firstLayer.size());
+  int reached = steps;
+  while (m_undo.Undo() == 0)
+  {
+    --reached;
+    ASSERT_GE(reached, 0);
+    ASSERT_EQ(takeAll(), states[reached]) << "after undoing step " << reached + 1;
+  }
+  if (GetParam().poolBytes >= UNDO_DEFAULT_POOL)
+    EXPECT_EQ(reached, 0);
+  else
+    EXPECT_GT(reached, 0) << "the small pool dropped the oldest steps";
+
+  for (int step = reached; step < steps; ++step)
+  {
+    Activate(firstLayer[step]);
+    ASSERT_EQ(m_undo.Redo(), 0) << step;
+    ASSERT_EQ(takeAll(), states[step + 1]) << "after redoing step " << step + 1;
+  }
+  EXPECT_EQ(m_undo.Redo(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pools, UndoHistoryTest,
+                         ::testing::Values(HistoryCase{UNDO_DEFAULT_POOL, "Default"}, HistoryCase{40000, "Small"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
