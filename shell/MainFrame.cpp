@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "shell/DesignFileDialog.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 
@@ -41,6 +42,7 @@ CMainFrame::CMainFrame()
   if (!path.empty() && std::filesystem::is_directory(path, ec))
     std::filesystem::current_path(path, ec);
   OnUpdateCommandUI(ID_INDICATOR_CLOCK, [this](CCmdUI* ui) { OnUpdateClock(ui); });
+  OnCommand(ID_FILE_OPEN, [this] { OnOpenDesignCommand(this); });
 }
 
 CMainFrame::~CMainFrame()

@@ -383,6 +383,9 @@ COstrelDoc* COstrelApp::NewImageDocument()
     return nullptr;
   m_pNewDocument = nullptr;
   design->OpenDocumentFile(nullptr);
+  // A source no document took (its window could not be made) is still ours.
+  delete m_pNewImageSource;
+  m_pNewImageSource = nullptr;
   return m_pNewDocument;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QPoint>
 
+#include <list>
+
 class COstrelDoc;
 
 class COstrelView : public CView
@@ -22,4 +24,6 @@ public:
 
   // 1 = 1:1, n >= 2 enlarges n:1, -n reduces 1:n.
   int m_nZoom = 1;
+  // Indexes of the document's layers this view shows; only membership counts.
+  std::list<int> m_visibleLayers;
 };

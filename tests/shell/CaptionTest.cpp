@@ -115,7 +115,7 @@ TEST_F(ChildFrameTest, TheFramesCaptionFollowsTheLayerAndZoom)
 
   // A design without active layer keeps its caption.
   std::string caption = frame->GetCaption();
-  doc->SetActiveLayer(-1, FALSE);
+  doc->m_nActiveLayer = -1;
   doc->SetTitle("Renamed");
   EXPECT_EQ(frame->GetCaption(), caption);
 

@@ -1,0 +1,43 @@
+#pragma once
+// The file dialogs of designs: File > Open, Save Layer As and Save Group As.
+// A request says what the dialog offers; RunFileDialog shows it and returns
+// the chosen path. Tests install a hook that answers instead of a dialog.
+#include "platform/core/Types.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QFileDialog;
+class QWidget;
+
+struct DESIGNFILEDIALOG
+{
+  BOOL bOpen = TRUE;
+  std::string strTitle;
+  // Description and patterns ("*.pcx" or "*.zuf;*.pcx"), in the order shown.
+  std::vector<std::pair<std::string, std::string>> aFilters;
+  // 1-based; 0 counts as 1. In: the filter selected first; out: the one in
+  // use when the dialog closed.
+  int nFilterIndex = 1;
+  std::string strInitialDir; // empty: the dialog's own choice
+  std::string strFileName;   // the name shown at first
+};
+
+// The chosen path, or empty for Cancel. The hook may change nFilterIndex.
+using FileDialogHook = std::function<std::string(DESIGNFILEDIALOG&)>;
+// Returns the previous hook; an empty hook brings the real dialogs back.
+FileDialogHook SetFileDialogHook(FileDialogHook hook);
+
+// parent null: the main window.
+std::string RunFileDialog(DESIGNFILEDIALOG& request, QWidget* parent);
+// The dialog RunFileDialog would show, not yet run.
+std::unique_ptr<QFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& request, QWidget* parent);
+
+// File > Open: every type a design opens from, each alone and all together.
+DESIGNFILEDIALOG MakeOpenDesignRequest();
+// File > Open as the main frame runs it: the dialog, then the chosen file
+// opens as a document and the filter in use is remembered.
+void OnOpenDesignCommand(QWidget* parent);
