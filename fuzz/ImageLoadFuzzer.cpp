@@ -54,7 +54,10 @@ bool SamePalette(const CTiledImage& a, const CTiledImage& b)
 {
   if (a.m_nBits != 8)
     return true;
-  for (int i = 0; i < 256; ++i)
+  // A C08 file holds the format's 16 fixed colours at 240..255, whatever
+  // the layer shows there.
+  const int entries = kExt == "c08" ? 240 : 256;
+  for (int i = 0; i < entries; ++i)
     if (a.m_pPalette[i].rgbRed != b.m_pPalette[i].rgbRed || a.m_pPalette[i].rgbGreen != b.m_pPalette[i].rgbGreen ||
         a.m_pPalette[i].rgbBlue != b.m_pPalette[i].rgbBlue)
       return false;

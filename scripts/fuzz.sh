@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs them.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [-k] [TARGET...]
 #
 #   -t  seconds each target runs (default 120)
 #   -j  targets run at once (default 3)
 #   -b  build folder (default build/fuzz)
+#   -k  keep going after a finding (libFuzzer's fork mode), so that one known
+#       fault does not end the run; every finding is written all the same
 #   TARGET  names as in fuzz/corpus/ (load_pcx, profile, ...); default all
 #
 # Each target starts from its seed corpus fuzz/corpus/<target>/ and keeps what
@@ -20,12 +22,14 @@ source scripts/deps.sh
 seconds=120
 parallel=3
 build=build/fuzz
-while getopts "t:j:b:h" opt; do
+keep_going=()
+while getopts "t:j:b:kh" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    k) keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1) ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -71,20 +75,21 @@ run_target() {
   # A target that aborts leaves its private folder behind: give each run a
   # temporary folder of its own and remove it afterwards.
   tmp=$(mktemp -d "$tmp_base/orvo-fuzz-run-XXXXXX")
-  local status=0
+  local status=0 started=$SECONDS before
+  before=$(find "$crashes" -type f | wc -l)
   TMPDIR=$tmp "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$crashes" \
-    "$work" "fuzz/corpus/$t" >"$build/fuzz-logs/$t.log" 2>&1 || status=$?
+    "${keep_going[@]}" "$work" "fuzz/corpus/$t" >"$build/fuzz-logs/$t.log" 2>&1 || status=$?
+  local elapsed=$((SECONDS - started))
+  [ "$(find "$crashes" -type f | wc -l)" -eq "$before" ] || [ "$status" -ne 0 ] || status=1
   rm -rf "$tmp"
   rmdir "$crashes" 2>/dev/null || true
-  local runs per_second
+  # Executions: the final statistics, or the last status line ("#1234: ...")
+  # of a run that ended early or ran in fork mode.
+  local runs per_second="?"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-logs/$t.log" | tail -1)
-  per_second=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$build/fuzz-logs/$t.log" | tail -1)
-  if [ -n "$runs" ] && [ -n "$per_second" ] && [ "$per_second" -gt 0 ]; then
-    per_second=$((runs / per_second))
-  else
-    per_second=$(sed -n 's/.*exec\/s: \([0-9]*\).*/\1/p' "$build/fuzz-logs/$t.log" | tail -1)
-  fi
+  [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\)[: \t].*/\1/p' "$build/fuzz-logs/$t.log" | tail -1)
+  [ -n "$runs" ] && [ "$elapsed" -gt 0 ] && per_second=$((runs / elapsed))
   if [ "$status" -eq 0 ]; then
     printf '%-14s ok     %10s runs %8s exec/s\n' "$t" "${runs:-?}" "${per_second:-?}"
   else
