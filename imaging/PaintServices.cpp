@@ -474,7 +474,12 @@ BOOL LoadMonoImage(const char* name, std::unique_ptr<BYTE[]>& bits, int* width, 
   // The film dialogs name the marks with a leading backslash, as paths
   // inside the program folder.
   std::string path = g_paintContext.m_strAppDir;
-  path += name[0] == '\\' ? "/" + std::string(name + 1) : std::string(name);
+  if (name[0] == '\\')
+  {
+    path.push_back('/');
+    ++name;
+  }
+  path.append(name);
   try
   {
     std::unique_ptr<BYTE[]> read;
