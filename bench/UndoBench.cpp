@@ -66,6 +66,13 @@ struct UndoInput
   std::vector<BYTE> target;
 };
 
+// The reference: the rectangle's bytes copied once between plain buffers.
+void CopyRectBytes(UndoInput& input)
+{
+  std::memcpy(input.target.data(), input.source.data(), kRectBytes);
+  benchmark::DoNotOptimize(input.target.data());
+}
+
 void BM_UndoSaveRect(benchmark::State& state)
 {
   UndoInput& input = BenchInput<UndoInput>();
@@ -81,10 +88,7 @@ void BM_UndoSaveRect(benchmark::State& state)
       input.undo.EndStep();
       return true;
     },
-    [&] {
-      std::memcpy(input.target.data(), input.source.data(), kRectBytes);
-      benchmark::DoNotOptimize(input.target.data());
-    });
+    [&] { CopyRectBytes(input); });
   state.SetBytesProcessed(state.iterations() * std::int64_t(kRectBytes));
 }
 BENCHMARK(BM_UndoSaveRect)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -109,10 +113,7 @@ void BM_UndoRestoreRect(benchmark::State& state)
       undone = !undone;
       return true;
     },
-    [&] {
-      std::memcpy(input.target.data(), input.source.data(), kRectBytes);
-      benchmark::DoNotOptimize(input.target.data());
-    });
+    [&] { CopyRectBytes(input); });
   state.SetBytesProcessed(state.iterations() * std::int64_t(kRectBytes));
 }
 BENCHMARK(BM_UndoRestoreRect)->UseManualTime()->Unit(benchmark::kMillisecond);
