@@ -1,6 +1,8 @@
 // Orvo's entry point: the crash reporter first (static construction), then
-// the Qt application, the application object's start-up and the message loop.
+// the display check, the Qt application, the application object's start-up
+// and the message loop.
 #include "fileio/ImageFile.h"
+#include "platform/gui/Display.h"
 #include "platform/gui/Frame.h"
 #include "shell/CrashReporter.h"
 #include "shell/OstrelApp.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 CCrashReporter g_crashReporter;
@@ -18,7 +21,15 @@ CCrashReporter g_crashReporter;
 
 int main(int argc, char* argv[])
 {
+  // Without a display the toolkit would abort inside its start-up.
+  if (std::string why = MissingDisplayMessage(argc, argv); !why.empty())
+  {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return NO_DISPLAY_EXIT_CODE;
+  }
+  std::optional<CDisplayStartGuard> displayGuard(std::in_place);
   QApplication qapp(argc, argv);
+  displayGuard.reset();
   // Layers open through the image model, which reads files through fileio.
   InstallImageFileLoader();
   COstrelApp app;
