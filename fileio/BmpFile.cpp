@@ -286,29 +286,19 @@ void CImageFile::ReadBmpExtras()
 
 void CImageFile::LoadBmp(const char* path, CTiledImage* image)
 {
-  image->FreeTiles();
-  OpenBmpForRead(path);
-  LOADPLAN plan = PlanImageLoad();
-  image->AllocateTiles(plan.width, plan.height, m_nBits, 4, 0, 0);
-  std::string caption = MakeLoadCaption(path);
-  std::optional<CTimedProgressCtrl> progress;
-  if (plan.progress)
-    progress.emplace(m_nHeight, caption.c_str());
-  // The row is kept apart from the stride scratch that ReadBmpRow uses, with
-  // slack for the strided store of reduced 1-bit rows.
-  std::vector<BYTE> row(static_cast<std::size_t>(m_nRowBytes) + 4 * static_cast<std::size_t>(plan.factor) + 16);
-  for (int k = 0; k < m_nHeight; ++k)
-  {
-    ReadBmpRow(row.data());
+  LOADCODEC codec;
+  codec.readHeader = [this](const char* p) {
+    OpenBmpForRead(p);
+    return m_nBits;
+  };
+  codec.decodeRow = [this](BYTE* row) {
+    ReadBmpRow(row);
     --m_nRowsLeft;
-    bool more = StoreLoadedRow(image, plan, k, row.data(), true);
-    if (progress)
-      StepOrBreak(*progress, k + 1);
-    if (!more)
-      break;
-  }
-  ReadBmpExtras();
-  FinishImageLoad(image, true);
+  };
+  codec.finish = [this] { ReadBmpExtras(); };
+  // ReadBmpRow hands out the last image row first.
+  codec.bottomUp = true;
+  LoadImage(path, image, codec);
 }
 
 void CImageFile::SeekBmpPixel(int row, int column)

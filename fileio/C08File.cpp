@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 using namespace imagefile_detail;
 
@@ -138,26 +137,24 @@ void CImageFile::ReadC08Row(BYTE* row)
 
 void CImageFile::LoadC08(const char* path, CTiledImage* image)
 {
-  image->FreeTiles();
-  OpenC08ForRead(path);
-  image->AllocateTiles(m_nWidth, m_nHeight, 8, 4, 0, 0);
-  std::string caption = MakeLoadCaption(path);
-  std::optional<CTimedProgressCtrl> progress;
-  if (m_bShowProgress)
-    progress.emplace(m_nHeight, caption.c_str());
-  BYTE* row = RowBuffer(static_cast<std::size_t>(m_nWidth));
-  for (int y = 0; y < m_nHeight; ++y)
-  {
+  LOADCODEC codec;
+  codec.readHeader = [this](const char* p) {
+    OpenC08ForRead(p);
+    return 8;
+  };
+  codec.decodeRow = [this](BYTE* row) {
     ReadC08Row(row);
-    image->WriteRow(row, y);
     --m_nRowsLeft;
-    if (progress)
-      StepOrBreak(*progress, y + 1);
-  }
-  Close();
-  m_nDpi = 300;
-  // The format carries no layer settings: the image keeps its own.
-  FinishImageLoad(image, false);
+  };
+  codec.finish = [this] {
+    Close();
+    m_nDpi = 300;
+  };
+  // Always the whole file; the format carries no layer settings, so the
+  // image keeps its own.
+  codec.reducible = false;
+  codec.applySettings = false;
+  LoadImage(path, image, codec);
 }
 
 // --- Writing ----------------------------------------------------------------------

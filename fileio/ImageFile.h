@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -381,6 +382,29 @@ protected:
   void PrepareImageSave(CTiledImage* image);
   void FinishImageLoad(CTiledImage* image, bool applySettings);
 
+  // A format's part of a whole-image load: its header reader and its row
+  // decoder. LoadImage does the rest for every format alike: the load plan
+  // and its reduction, the image's tiles, the rows stored in order, progress
+  // and Esc, and the common end of a load.
+  struct LOADCODEC
+  {
+    // Opens the file at its first row and reads the header (size, bits, dpi,
+    // palette); returns the bits of the image the rows make.
+    std::function<int(const char* path)> readHeader;
+    // The next row in file order, as the image holds it.
+    std::function<void(BYTE* row)> decodeRow;
+    // After the rows (all of them, or those a reduced load needs): extras,
+    // closing.
+    std::function<void()> finish;
+    // Formats that can fill the image without rows in some loads (a stored
+    // preview) do it here and return true.
+    std::function<bool(CTiledImage* image)> loadWithoutRows;
+    bool reducible = true;     // the reduced loads apply
+    bool bottomUp = false;     // file rows run from the last image row up
+    bool applySettings = true; // the file's layer settings go to the image
+  };
+  void LoadImage(const char* path, CTiledImage* image, const LOADCODEC& codec);
+
   // A whole-image load: the size the image is allocated with, the reduction
   // factor and whether a progress window is shown.
   struct LOADPLAN
@@ -390,7 +414,9 @@ protected:
     int height = 0;
     bool progress = false;
   };
-  LOADPLAN PlanImageLoad() const;
+  // The plan for an image of imageBits from the open file's size, under the
+  // load's options; reduced loads report their factor and the full size.
+  LOADPLAN PlanImageLoad(int imageBits, bool reducible);
   // Stores file row fileRow (in file order) of a load; row is scratch with
   // room for the strided 1-bit store. Returns false once every row of the
   // image is filled. bottomUp: file rows run from the last image row upwards.

@@ -4,12 +4,14 @@
 #include "fileio/detail/ImageFileDetail.h"
 
 #include "platform/core/StringIds.h"
+#include "platform/core/TimedProgress.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 BOOL g_bPreviewLoad = FALSE;
 BOOL g_bJobImageLoad = FALSE;
@@ -254,17 +256,51 @@ void CImageFile::FinishImageLoad(CTiledImage* image, bool applySettings)
   }
 }
 
-CImageFile::LOADPLAN CImageFile::PlanImageLoad() const
+void CImageFile::LoadImage(const char* path, CTiledImage* image, const LOADCODEC& codec)
+{
+  image->FreeTiles();
+  const int imageBits = codec.readHeader(path);
+  if (codec.loadWithoutRows && codec.loadWithoutRows(image))
+  {
+    FinishImageLoad(image, codec.applySettings);
+    return;
+  }
+  LOADPLAN plan = PlanImageLoad(imageBits, codec.reducible);
+  image->AllocateTiles(plan.width, plan.height, imageBits, 4, 0, 0);
+  std::string caption = imagefile_detail::MakeLoadCaption(path);
+  std::optional<CTimedProgressCtrl> progress;
+  if (plan.progress)
+    progress.emplace(m_nHeight, caption.c_str());
+  using imagefile_detail::RowBytesOf;
+  // Room for the row as stored and as the image takes it, and slack behind
+  // it for the strided store of reduced 1-bit rows. Apart from RowBuffer,
+  // which decoders may use for themselves.
+  std::vector<BYTE> row(static_cast<std::size_t>(std::max(RowBytesOf(m_nWidth, m_nBits), RowBytesOf(m_nWidth, imageBits))) +
+                        4 * static_cast<std::size_t>(plan.factor) + 16);
+  for (int y = 0; y < m_nHeight; ++y)
+  {
+    codec.decodeRow(row.data());
+    bool more = StoreLoadedRow(image, plan, y, row.data(), codec.bottomUp);
+    if (progress)
+      StepOrBreak(*progress, y + 1);
+    if (!more)
+      break;
+  }
+  codec.finish();
+  FinishImageLoad(image, codec.applySettings);
+}
+
+CImageFile::LOADPLAN CImageFile::PlanImageLoad(int imageBits, bool reducible)
 {
   LOADPLAN plan;
   plan.width = m_nWidth;
   plan.height = m_nHeight;
-  if (g_bJobImageLoad || g_bPreviewLoad)
+  if (reducible && (g_bJobImageLoad || g_bPreviewLoad))
   {
     g_nLoadScale = 1;
     g_nSourceWidth = m_nWidth;
     g_nSourceHeight = m_nHeight;
-    plan.factor = ComputeLoadScale(m_nWidth, m_nHeight, m_nBits);
+    plan.factor = ComputeLoadScale(m_nWidth, m_nHeight, imageBits);
     if (plan.factor > 1)
     {
       plan.width = std::max(1, m_nWidth / plan.factor);
@@ -280,10 +316,11 @@ CImageFile::LOADPLAN CImageFile::PlanImageLoad() const
 
 bool CImageFile::StoreLoadedRow(CTiledImage* image, const LOADPLAN& plan, int fileRow, BYTE* row, bool bottomUp)
 {
+  const bool oneBit = image->m_nBits == 1;
   if (plan.factor == 1)
   {
     int y = bottomUp ? plan.height - 1 - fileRow : fileRow;
-    if (m_nBits == 1)
+    if (oneBit)
       image->WriteRowBits(row, y);
     else
       image->WriteRow(row, y);
@@ -296,7 +333,7 @@ bool CImageFile::StoreLoadedRow(CTiledImage* image, const LOADPLAN& plan, int fi
     return false;
   int y = bottomUp ? plan.height - 1 - k : k;
   // 1-bit rows keep whole groups of 8 pixels: bytes 0, factor, 2 x factor ...
-  if (m_nBits == 1)
+  if (oneBit)
     image->WriteRowBitsStrided(row, y, plan.factor);
   else
     image->WriteRowStrided(row, y, plan.factor);

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 using namespace imagefile_detail;
 
@@ -352,29 +351,18 @@ void CImageFile::ReadPcxExtras()
 
 void CImageFile::LoadPcx(const char* path, CTiledImage* image)
 {
-  image->FreeTiles();
-  OpenPcxForRead(path);
-  LOADPLAN plan = PlanImageLoad();
-  image->AllocateTiles(plan.width, plan.height, m_nBits, 4, 0, 0);
-  std::string caption = MakeLoadCaption(path);
-  std::optional<CTimedProgressCtrl> progress;
-  if (plan.progress)
-    progress.emplace(m_nHeight, caption.c_str());
-  // Slack behind the row for the strided store of reduced 1-bit rows.
-  BYTE* row = RowBuffer(static_cast<std::size_t>(m_nRowBytes) + 4 * static_cast<std::size_t>(plan.factor) + 16);
-  for (int y = 0; y < m_nHeight; ++y)
-  {
+  LOADCODEC codec;
+  codec.readHeader = [this](const char* p) {
+    OpenPcxForRead(p);
+    return m_nBits;
+  };
+  codec.decodeRow = [this](BYTE* row) {
     if (m_nBits == 24)
       ReadPcxRow24(row);
     else
       ReadPcxRow(row);
     --m_nRowsLeft;
-    bool more = StoreLoadedRow(image, plan, y, row, false);
-    if (progress)
-      StepOrBreak(*progress, y + 1);
-    if (!more)
-      break;
-  }
-  ReadPcxExtras();
-  FinishImageLoad(image, true);
+  };
+  codec.finish = [this] { ReadPcxExtras(); };
+  LoadImage(path, image, codec);
 }

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 using namespace imagefile_detail;
 using namespace tiff_detail;
@@ -428,8 +427,7 @@ void CImageFile::ReadTiffRow(BYTE* row)
   {
     st.decoders[0].ReadRow(row);
     if (m_nBits == 24)
-      for (std::size_t i = 0; i < w; ++i)
-        std::swap(row[3 * i], row[3 * i + 2]);
+      SwapRedAndBlue(row, w);
     else if (m_nBits == 1 && m_bInvert)
       for (std::int64_t i = 0; i < st.rowBytes; ++i)
         row[i] = static_cast<BYTE>(~row[i]);
@@ -488,31 +486,20 @@ void CImageFile::ReadTiffRaster(const char* path, std::unique_ptr<BYTE[]>* bits,
 
 void CImageFile::LoadTiff(const char* path, CTiledImage* image)
 {
-  image->FreeTiles();
-  OpenTiffForRead(path, FALSE);
-  // An 8-bit white-is-zero file without a palette shows through a reversed ramp.
-  if (m_nBits == 8 && !m_pPalette && m_bInvert)
-  {
-    m_pPalette = std::make_unique<RGBQUAD[]>(256);
-    for (int i = 0; i < 256; ++i)
-      m_pPalette[i] = {BYTE(255 - i), BYTE(255 - i), BYTE(255 - i), 0};
-  }
-  LOADPLAN plan = PlanImageLoad();
-  image->AllocateTiles(plan.width, plan.height, m_nBits, 4, 0, 0);
-  std::string caption = MakeLoadCaption(path);
-  std::optional<CTimedProgressCtrl> progress;
-  if (plan.progress)
-    progress.emplace(m_nHeight, caption.c_str());
-  BYTE* row = RowBuffer(static_cast<std::size_t>(RowBytesOf(m_nWidth, m_nBits)) + 4 * static_cast<std::size_t>(plan.factor) + 16);
-  for (int y = 0; y < m_nHeight; ++y)
-  {
-    ReadTiffRow(row);
-    bool more = StoreLoadedRow(image, plan, y, row, false);
-    if (progress)
-      StepOrBreak(*progress, y + 1);
-    if (!more)
-      break;
-  }
-  FinishRead();
-  FinishImageLoad(image, true);
+  LOADCODEC codec;
+  codec.readHeader = [this](const char* p) {
+    OpenTiffForRead(p, FALSE);
+    // An 8-bit white-is-zero file without a palette shows through a
+    // reversed ramp.
+    if (m_nBits == 8 && !m_pPalette && m_bInvert)
+    {
+      m_pPalette = std::make_unique<RGBQUAD[]>(256);
+      for (int i = 0; i < 256; ++i)
+        m_pPalette[i] = {BYTE(255 - i), BYTE(255 - i), BYTE(255 - i), 0};
+    }
+    return m_nBits;
+  };
+  codec.decodeRow = [this](BYTE* row) { ReadTiffRow(row); };
+  codec.finish = [this] { FinishRead(); };
+  LoadImage(path, image, codec);
 }

@@ -9,7 +9,66 @@
 #include <algorithm>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TIFF_SWAP_SSSE3 1
+#endif
+
 namespace tiff_detail {
+
+// --- Pixels --------------------------------------------------------------------
+
+namespace {
+
+#ifdef TIFF_SWAP_SSSE3
+// 16 pixels (48 bytes) a step: four overlapping 16-byte loads at 12-byte
+// steps, each shuffled within its first 12 bytes, merged into three stores
+// that do not overlap the next step's loads. Returns the pixels done.
+__attribute__((target("ssse3"))) std::size_t SwapRedAndBlueSsse3(BYTE* p, std::size_t count)
+{
+  const __m128i shuffle = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  const __m128i low12 = _mm_setr_epi32(-1, -1, -1, 0);
+  const __m128i low4 = _mm_setr_epi32(-1, 0, 0, 0);
+  const std::size_t bytes = 3 * count;
+  std::size_t i = 0;
+  // The last load of a step reads 52 bytes from its start.
+  for (; i + 52 <= bytes; i += 48)
+  {
+    BYTE* q = p + i;
+    __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), shuffle);
+    __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), shuffle);
+    __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 24)), shuffle);
+    __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 36)), shuffle);
+    __m128i out0 = _mm_or_si128(_mm_and_si128(a, low12), _mm_slli_si128(b, 12));
+    __m128i out1 = _mm_unpacklo_epi64(_mm_srli_si128(b, 4), c);
+    __m128i out2 = _mm_or_si128(_mm_and_si128(_mm_srli_si128(c, 8), low4), _mm_slli_si128(d, 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16), out1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 32), out2);
+  }
+  return i / 3;
+}
+#endif
+
+} // namespace
+
+void SwapRedAndBlue(BYTE* pixels, std::size_t count)
+{
+  std::size_t done = 0;
+#ifdef TIFF_SWAP_SSSE3
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3)
+    done = SwapRedAndBlueSsse3(pixels, count);
+#endif
+  for (BYTE* p = pixels + 3 * done; done < count; ++done, p += 3)
+    std::swap(p[0], p[2]);
+}
+
+void CTiffByteSource::ReadExactAt(std::int64_t offset, void* buffer, UINT count)
+{
+  if (ReadAt(offset, buffer, count) != count)
+    throw IDS_FILE_BAD_DATA;
+}
 
 // --- PackBits ------------------------------------------------------------------
 
@@ -508,6 +567,8 @@ std::int64_t MaxDecodedBytesPerStoredByte(int compression)
 
 namespace {
 constexpr std::size_t kWindowBytes = 524288;
+// Rows of at least this many bytes are read without the window.
+constexpr std::size_t kDirectRowBytes = 16384;
 } // namespace
 
 void CTiffRowDecoder::Reset()
@@ -637,6 +698,17 @@ void CTiffRowDecoder::ReadRow(BYTE* dst)
   std::size_t done = 0;
   if (m_nCompression == 1)
   {
+    // Long rows go straight from the file into the caller's memory, one
+    // read a row and no copy; shorter ones come through the window, which
+    // reads many of them at once.
+    if (rowBytes >= kDirectRowBytes && m_nPos == m_nFill)
+    {
+      if (m_nStripEnd - m_nNextRead < m_nRowBytes)
+        throw IDS_FILE_BAD_DATA;
+      m_pSource->ReadExactAt(m_nNextRead, dst, static_cast<UINT>(rowBytes));
+      m_nNextRead += m_nRowBytes;
+      return;
+    }
     while (done < rowBytes)
     {
       std::size_t have = Ensure(std::min(rowBytes - done, m_window.size()));

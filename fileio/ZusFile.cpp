@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 using namespace imagefile_detail;
 using namespace tiff_detail;
@@ -380,50 +379,34 @@ void CImageFile::CloseZus()
 
 void CImageFile::LoadZus(const char* path, CTiledImage* image)
 {
-  image->FreeTiles();
-  OpenZusForRead(path);
-  const int bits = IsZusDirect() ? 24 : m_nBits;
-  const int fileBits = m_nBits;
-
-  if ((g_bJobImageLoad || g_bPreviewLoad) && !m_ZusPreview.empty())
-  {
+  // Rows arrive as the image holds them: packed bits, indices, or blue,
+  // green, red (also the mixes of direct files, which make 24-bit images).
+  int imageBits = 0;
+  LOADCODEC codec;
+  codec.readHeader = [this, &imageBits](const char* p) {
+    OpenZusForRead(p);
+    imageBits = IsZusDirect() ? 24 : m_nBits;
+    return imageBits;
+  };
+  codec.loadWithoutRows = [this](CTiledImage* img) {
+    if (!(g_bJobImageLoad || g_bPreviewLoad) || m_ZusPreview.empty())
+      return false;
     // The stored preview stands for the file in the job view and dialogs.
     g_nLoadScale = 1;
     g_nSourceWidth = m_nWidth;
     g_nSourceHeight = m_nHeight;
-    image->AllocateTiles(m_nZusPreviewWidth, m_nZusPreviewHeight, m_nZusPreviewBits, 4, 0, 0);
+    img->AllocateTiles(m_nZusPreviewWidth, m_nZusPreviewHeight, m_nZusPreviewBits, 4, 0, 0);
     const std::size_t rowBytes = static_cast<std::size_t>(m_nZusPreviewWidth) * (m_nZusPreviewBits / 8);
     for (int y = 0; y < m_nZusPreviewHeight; ++y)
-      image->WriteRow(m_ZusPreview.data() + y * rowBytes, y);
+      img->WriteRow(m_ZusPreview.data() + y * rowBytes, y);
     m_nBits = m_nZusPreviewBits;
     CloseZus();
-    FinishImageLoad(image, true);
-    return;
-  }
-
-  // The load plan sizes by the pixels the image will hold.
-  m_nBits = bits;
-  LOADPLAN plan = PlanImageLoad();
-  m_nBits = fileBits;
-  image->AllocateTiles(plan.width, plan.height, bits, 4, 0, 0);
-  std::string caption = MakeLoadCaption(path);
-  std::optional<CTimedProgressCtrl> progress;
-  if (plan.progress)
-    progress.emplace(m_nHeight, caption.c_str());
-  std::size_t rowBytes = static_cast<std::size_t>(std::max(RowBytesOf(m_nWidth, m_nBits), RowBytesOf(m_nWidth, bits)));
-  std::vector<BYTE> row(rowBytes + 4 * static_cast<std::size_t>(plan.factor) + 16);
-  // Rows arrive as the image holds them: packed bits, indices, or blue,
-  // green, red (also the mixes of direct files).
-  for (int y = 0; y < m_nHeight; ++y)
-  {
-    ReadZusRgbRow(row.data());
-    bool more = StoreLoadedRow(image, plan, y, row.data(), false);
-    if (progress)
-      StepOrBreak(*progress, y + 1);
-    if (!more)
-      break;
-  }
-  m_nBits = bits;
-  CloseZus();
-  FinishImageLoad(image, true);
+    return true;
+  };
+  codec.decodeRow = [this](BYTE* row) { ReadZusRgbRow(row); };
+  codec.finish = [this, &imageBits] {
+    m_nBits = imageBits;
+    CloseZus();
+  };
+  LoadImage(path, image, codec);
 }

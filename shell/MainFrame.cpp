@@ -7,6 +7,7 @@
 #include "shell/DesignFileDialog.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
+#include "shell/PrintInterfaceView.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -171,6 +172,26 @@ int CMainFrame::CreateToolBars()
     m_wndToolBar.SetButtonControl(17, m_pPenBar);
   }
   return 0;
+}
+
+void CMainFrame::HideJobBarsWithoutJobs()
+{
+  if (IsDestroyed())
+    return;
+  for (CMDIChildWnd* child : GetChildFrames())
+    if (!child->IsDestroying() && dynamic_cast<CPrintInterfaceView*>(child->GetActiveView()))
+      return;
+  COstrelApp& app = theApp();
+  if (!m_wndPositionBar.isHidden())
+  {
+    ShowControlBar(&m_wndPositionBar, FALSE);
+    app.m_bRestorePositionBar = TRUE;
+  }
+  if (!m_wndViewBar.isHidden())
+  {
+    ShowControlBar(&m_wndViewBar, FALSE);
+    app.m_bRestoreViewBar = TRUE;
+  }
 }
 
 int CMainFrame::ScreenBufferSize(int width, int height)

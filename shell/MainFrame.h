@@ -28,6 +28,10 @@ public:
   void OnDestroy() override;
 
   int AllocScreenBuffer();
+  // When no window of a print job is left, the print-job bars (position
+  // bar, view bar) are hidden with their restore flags set, so the next job
+  // view brings them back and an empty frame looks as it did at start-up.
+  void HideJobBarsWithoutJobs();
   int CreateToolBars();
   int CreatePaletteBar();
 

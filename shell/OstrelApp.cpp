@@ -206,6 +206,7 @@ BOOL COstrelApp::InitInstance()
   Step("profile");
   SetProfilePath(ProfilePathFor(m_szAppDir, LoadString(AFX_IDS_APP_TITLE)));
   SetStringLanguage(static_cast<int>(GetProfileInt("General", "Language", GetLocaleLanguage())));
+  LoadToolkitTranslations(GetStringLanguage());
   SetMessageBoxTitle(LoadString(AFX_IDS_APP_TITLE));
   CCrashReporter::PrepareMessage();
 

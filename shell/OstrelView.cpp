@@ -1,5 +1,6 @@
 #include "shell/OstrelView.h"
 
+#include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/PrintInterfaceView.h"
@@ -26,8 +27,16 @@ void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pD
     theApp().m_pActiveView = this;
     theApp().SwitchWorkspaceBars(dynamic_cast<CPrintInterfaceView*>(this) != nullptr);
   }
-  else if (theApp().m_pActiveView == this && pActivateView != this)
-    theApp().m_pActiveView = nullptr;
+  else
+  {
+    if (theApp().m_pActiveView == this && pActivateView != this)
+      theApp().m_pActiveView = nullptr;
+    // The window closed and no other took over: a job's bars must not
+    // outlive the last job.
+    if (!pActivateView && dynamic_cast<CPrintInterfaceView*>(this))
+      if (auto* frame = dynamic_cast<CMainFrame*>(theApp().m_pMainWnd))
+        frame->HideJobBarsWithoutJobs();
+  }
 }
 
 void COstrelView::DrawHairCross(QPoint screenPoint)

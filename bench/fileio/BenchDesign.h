@@ -1,10 +1,11 @@
 #pragma once
-// What the image-file benchmarks share: a folder of their own with the tile
-// memory's swap file in it, and a woven-check design (coloured stripes of
-// several widths across and down with a fine twill line, runs and detail as
-// textile designs have them).
+// What the image-file benchmarks share: a folder of their own below the
+// program's private folder (the tile memory's swap file lies there too), and
+// a woven-check design (coloured stripes of several widths across and down
+// with a fine twill line, runs and detail as textile designs have them).
+#include "bench/BenchFolder.h"
+#include "bench/BenchInput.h"
 #include "fileio/ImageFile.h"
-#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 
 #include <cstddef>
@@ -12,17 +13,19 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
+// A folder of its own for one benchmark file, below the program's private
+// folder; the tile memory (started once for the program) keeps its swap file
+// there too, never in the shared temporary folder.
 class CBenchFolder
 {
 public:
-  explicit CBenchFolder(const char* prefix)
+  explicit CBenchFolder(const char* name) : m_dir(BenchFolder() + "/" + name)
   {
-    std::string templ = std::string("/tmp/") + prefix + "-XXXXXX";
-    m_dir = ::mkdtemp(templ.data()) ? templ : "/tmp";
-    g_tileMemory.Init(std::int64_t(32) << 30, 25, m_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(m_dir, ec);
+    StartBenchTileMemory();
     InstallImageFileLoader();
   }
   ~CBenchFolder()

@@ -41,6 +41,10 @@ inline std::size_t PackBitsMaxSize(std::size_t count)
 // needs PackBitsMaxSize(count) bytes. Returns the bytes written.
 std::size_t PackBitsEncodeRow(const BYTE* src, std::size_t count, BYTE* dst);
 
+// Swaps the first and third byte of count 3-byte pixels in place (red,
+// green, blue to blue, green, red and back).
+void SwapRedAndBlue(BYTE* pixels, std::size_t count);
+
 // --- Writing -------------------------------------------------------------------
 
 // What the writer needs to know to lay out the header area. Strip offsets
@@ -92,6 +96,8 @@ public:
   virtual ~CTiffByteSource() = default;
   // Up to count bytes at offset; fewer at the end of the file.
   virtual UINT ReadAt(std::int64_t offset, void* buffer, UINT count) = 0;
+  // Exactly count bytes at offset, or IDS_FILE_BAD_DATA.
+  virtual void ReadExactAt(std::int64_t offset, void* buffer, UINT count);
   virtual std::int64_t Size() = 0;
 };
 

@@ -2,8 +2,22 @@
 // The update-handler state of a menu item or tool-bar button (a QAction).
 // Used inside platform/gui only.
 #include "platform/gui/CmdTarget.h"
+#include "platform/gui/Resources.h"
 
 #include <QAction>
+
+// The property of a menu item's QAction that holds the key shown for it.
+inline constexpr char kMenuKeyProperty[] = "orvo_key";
+
+// A menu item's text: the label, and the key after a tab, where the menu
+// shows it in its own column.
+inline QString MenuActionText(const std::string& label, const std::string& key)
+{
+  QString text = QString::fromStdString(label);
+  if (!key.empty())
+    text += QLatin1Char('\t') + QString::fromStdString(key);
+  return text;
+}
 
 class CActionCmdUI : public CCmdUI
 {
@@ -20,10 +34,14 @@ public:
     m_pAction->setCheckable(true);
     m_pAction->setChecked(nCheck != 0);
   }
+  // A new text keeps the key the item was given: the key a handler's text
+  // names need not be the one that sends the command.
   void SetText(const char* text) override
   {
     CCmdUI::SetText(text);
-    m_pAction->setText(QString::fromUtf8(text ? text : ""));
+    std::string label, named;
+    SplitMenuText(text ? text : "", &label, &named);
+    m_pAction->setText(MenuActionText(label, m_pAction->property(kMenuKeyProperty).toString().toStdString()));
   }
 
 private:

@@ -31,9 +31,18 @@ std::string GetCommandTip(UINT nID)
 QIcon MakeCommandIcon(UINT nID, int size)
 {
   QString tip = QString::fromStdString(GetCommandTip(nID));
+  // Two initials of a Latin tip; a Chinese tip gives its first character,
+  // which alone fills the face.
   QString letters;
-  for (const QString& word : tip.split(QRegularExpression(QStringLiteral("[^\\w]+")), Qt::SkipEmptyParts))
+  const QRegularExpression words(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+  for (const QString& word : tip.split(words, Qt::SkipEmptyParts))
   {
+    if (word.at(0).script() == QChar::Script_Han)
+    {
+      if (letters.isEmpty())
+        letters = word.left(1);
+      break;
+    }
     letters += word.at(0).toUpper();
     if (letters.size() == 2)
       break;
@@ -47,12 +56,50 @@ QIcon MakeCommandIcon(UINT nID, int size)
   p.setBrush(QColor(232, 232, 232));
   p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 3, 3);
   QFont f = p.font();
-  f.setPixelSize(std::max(7, size / 2));
-  f.setBold(true);
+  bool han = letters.at(0).script() == QChar::Script_Han;
+  f.setPixelSize(std::max(7, han ? size * 3 / 4 : size / 2));
+  f.setBold(!han);
   p.setFont(f);
   p.setPen(Qt::black);
   p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letters);
   return QIcon(pm);
+}
+
+QIcon MakeFrameIcon(UINT nIDResource)
+{
+  // A woven swatch: warp and weft threads crossing over and under, in the
+  // program's colours; a print job's window shows a printed page instead.
+  const bool job = nIDResource == 406;
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64})
+  {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal r = size / 6.0;
+    QRectF face(0.5, 0.5, size - 1, size - 1);
+    p.setPen(QPen(QColor(40, 60, 90), 1));
+    p.setBrush(job ? QColor(250, 250, 250) : QColor(32, 96, 160));
+    p.drawRoundedRect(face, r, r);
+    const int n = 4;
+    const qreal cell = (size - 2 * r) / n;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+      {
+        bool warpOver = (i + j) % 2 == 0;
+        QColor warp = job ? QColor(0, 150, 200) : QColor(240, 200, 60);
+        QColor weft = job ? QColor(220, 60, 120) : QColor(235, 240, 245);
+        QRectF c(r + i * cell, r + j * cell, cell, cell);
+        QRectF vertical = c.adjusted(cell * 0.15, 0, -cell * 0.15, 0);
+        QRectF horizontal = c.adjusted(0, cell * 0.15, 0, -cell * 0.15);
+        // The thread on top is drawn last.
+        p.fillRect(warpOver ? horizontal : vertical, warpOver ? weft : warp);
+        p.fillRect(warpOver ? vertical : horizontal, warpOver ? warp : weft);
+      }
+    icon.addPixmap(pm);
+  }
+  return icon;
 }
 
 CControlBar::~CControlBar()

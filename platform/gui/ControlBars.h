@@ -177,6 +177,9 @@ private:
 // An icon for a command that has no picture yet: the first letters of its
 // short name on a small button face.
 QIcon MakeCommandIcon(UINT nID, int size);
+// The icon of the main frame (128) and of a document template's windows
+// (129 designs, 406 print jobs).
+QIcon MakeFrameIcon(UINT nIDResource);
 // The command's prompt ("status text\ntooltip") split in its two parts.
 std::string GetCommandPrompt(UINT nID);
 std::string GetCommandTip(UINT nID);

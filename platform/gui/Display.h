@@ -6,7 +6,6 @@
 #include <QtGlobal>
 
 #include <string>
-#include <vector>
 
 // Exit code of a program that found no display to open.
 constexpr int NO_DISPLAY_EXIT_CODE = 2;

@@ -11,12 +11,15 @@
 #include "platform/gui/WinApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -137,6 +140,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT, CMDIFrameWnd* pParent, CCreateContext* pConte
   if (!PreCreateWindow(cs))
     return FALSE;
   m_dwStyle = cs.style;
+  setWindowIcon(MakeFrameIcon(m_pTemplate ? m_pTemplate->GetResourceID() : 0));
   pParent->GetMDIArea()->addSubWindow(this);
   // A window shown normal gets three quarters of the area, as a new
   // document window does by default.
@@ -233,9 +237,29 @@ void CMDIChildWnd::DestroyWindow()
     if (CDocument* d = v->GetDocument())
       d->RemoveView(v);
   m_pActiveView = nullptr;
+  QMdiArea* area = m_pMDIFrame ? m_pMDIFrame->GetMDIArea() : nullptr;
+  // The active window's place goes to the one active before it, maximised
+  // when this one was.
+  QMdiSubWindow* next = nullptr;
+  if (area && area->currentSubWindow() == this)
+  {
+    QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend() && !next; ++it)
+      if (*it != this && !(*it)->isHidden())
+        next = *it;
+  }
+  const bool wasMaximized = isMaximized();
   hide();
-  if (m_pMDIFrame && m_pMDIFrame->GetMDIArea())
-    m_pMDIFrame->GetMDIArea()->removeSubWindow(this);
+  if (area)
+  {
+    area->removeSubWindow(this);
+    if (next)
+    {
+      if (wasMaximized && !next->isMinimized())
+        next->showMaximized();
+      area->setActiveSubWindow(next);
+    }
+  }
   deleteLater();
 }
 
@@ -266,6 +290,13 @@ void CMDIChildWnd::closeEvent(QCloseEvent* e)
     OnClose();
 }
 
+void CMDIChildWnd::changeEvent(QEvent* e)
+{
+  QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && m_pMDIFrame && !m_bDestroying && m_pMDIFrame->MDIGetActive() == this)
+    m_pMDIFrame->OnUpdateFrameTitle(TRUE);
+}
+
 // ------------------------------------------------------------- CMDIFrameWnd
 
 CMDIFrameWnd::CMDIFrameWnd() : QMainWindow(nullptr), CFrameWnd(this)
@@ -288,7 +319,7 @@ CMDIFrameWnd::CMDIFrameWnd() : QMainWindow(nullptr), CFrameWnd(this)
     ui->Enable(bar != nullptr);
     ui->SetCheck(bar && !bar->GetSafeHwnd()->isHidden());
   });
-  OnCommand(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
+  OnCommand(ID_WINDOW_CASCADE, [this] { MDICascade(); });
   OnCommand(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
   OnCommand(ID_WINDOW_TILE_VERT, [this] { m_pMdiArea->tileSubWindows(); });
   OnCommand(ID_WINDOW_ARRANGE, [this] { m_pMdiArea->tileSubWindows(); });
@@ -335,6 +366,9 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle)
   std::string title = LoadString(static_cast<int>(nIDResource));
   m_strTitle = title.substr(0, title.find('\n'));
   m_accel = LoadAccelerators(nIDResource);
+  // The frame's icon is also that of every window the program opens.
+  QApplication::setWindowIcon(MakeFrameIcon(nIDResource));
+  setWindowIcon(QApplication::windowIcon());
   SetMenuResource(nIDResource);
   OnUpdateFrameTitle(TRUE);
   return OnCreate() != -1;
@@ -354,6 +388,41 @@ int CMDIFrameWnd::OnCreate()
     OnChildActivated(MDIGetActive());
   });
   return 0;
+}
+
+void CMDIFrameWnd::MDICascade()
+{
+  if (!m_pMdiArea)
+    return;
+  // Bottom to top, so that the active window ends on top, as it was.
+  std::vector<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList(QMdiArea::StackingOrder))
+    if (!w->isHidden() && !w->isMinimized())
+      windows.push_back(w);
+  if (windows.empty())
+    return;
+  QRect area = m_pMdiArea->viewport()->rect();
+  QStyleOptionTitleBar option;
+  option.initFrom(windows.front());
+  int step = std::max(windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.front()),
+                      windows.front()->fontMetrics().height() + 8);
+  // Each window keeps at least two thirds of the area; a longer cascade
+  // starts again at the top left.
+  int perRun = std::max(1, std::min(area.width(), area.height()) / (3 * step) + 1);
+  int run = std::min(static_cast<int>(windows.size()), perRun);
+  QSize size(std::max(area.width() - (run - 1) * step, 1), std::max(area.height() - (run - 1) * step, 1));
+  QMdiSubWindow* active = m_pMdiArea->activeSubWindow();
+  for (size_t i = 0; i < windows.size(); ++i)
+  {
+    QMdiSubWindow* w = windows[i];
+    if (w->isMaximized())
+      w->showNormal();
+    int offset = static_cast<int>(i % static_cast<size_t>(perRun)) * step;
+    w->setGeometry(QRect(area.topLeft() + QPoint(offset, offset), size.expandedTo(w->minimumSizeHint())));
+    w->raise();
+  }
+  if (active)
+    m_pMdiArea->setActiveSubWindow(active);
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const
@@ -438,13 +507,21 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
 {
   std::string title = m_strTitle;
   CMDIChildWnd* child = MDIGetActive();
+  // A maximised child has no caption bar of its own: its caption goes into
+  // the frame's, once, as "<title> - [<caption>]". A child shown normal adds
+  // its document's title. The MDI area appends a maximised child's caption
+  // to whatever the frame's caption was; the whole caption written here after
+  // every change replaces that.
   if (bAddToTitle && (m_dwStyle & FWS_ADDTOTITLE) && child && !child->IsDestroying())
   {
-    std::string caption = child->GetCaption();
-    if (!caption.empty())
+    CDocument* doc = child->GetActiveDocument();
+    std::string name = child->isMaximized() ? "[" + child->GetCaption() + "]"
+                       : doc                ? doc->GetTitle()
+                                            : child->GetCaption();
+    if (name != "[]" && !name.empty())
     {
       title += " - ";
-      title += caption;
+      title += name;
     }
   }
   setWindowTitle(QString::fromStdString(title));
@@ -543,7 +620,13 @@ void CMDIFrameWnd::BuildMenus(UINT nIDResource)
         }
         case MenuItemResource::Item:
         {
-          QAction* a = menu->addAction(text);
+          // The key shown is the one the accelerator table maps to this
+          // item's command, whatever key the text names.
+          std::string label, hint;
+          SplitMenuText(item.Text(language), &label, &hint);
+          std::string key = m_accel.KeyTextFor(item.nID, hint);
+          QAction* a = menu->addAction(MenuActionText(label, key));
+          a->setProperty(kMenuKeyProperty, QString::fromStdString(key));
           a->setData(item.nID);
           std::string tip = GetCommandPrompt(item.nID);
           if (!tip.empty())

@@ -101,6 +101,8 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  // Maximising or restoring moves the caption into or out of the frame's.
+  void changeEvent(QEvent* e) override;
 
 private:
   class CMDIFrameWnd* m_pMDIFrame = nullptr;
@@ -138,6 +140,9 @@ public:
   CMDIChildWnd* MDIGetActive() const;
   std::vector<CMDIChildWnd*> GetChildFrames() const;
   void MDIActivate(CMDIChildWnd* pChild);
+  // Window > Cascade: the windows shown normal, each offset by a title bar
+  // from the one below, and all of one size that leaves each most of the area.
+  void MDICascade();
   CView* GetActiveView() const override;
   CDocument* GetActiveDocument() const override;
   void OnUpdateFrameTitle(BOOL bAddToTitle) override;

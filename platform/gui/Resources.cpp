@@ -39,6 +39,22 @@ UINT CAcceleratorTable::Translate(int key, Qt::KeyboardModifiers mods, const QSt
   return 0;
 }
 
+namespace {
+
+struct NamedKey
+{
+  const char* name;
+  int key;
+};
+constexpr NamedKey kKeyNames[] = {
+  {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},       {"Left", Qt::Key_Left},           {"Right", Qt::Key_Right},
+  {"Home", Qt::Key_Home},     {"End", Qt::Key_End},         {"PageUp", Qt::Key_PageUp},       {"PageDown", Qt::Key_PageDown},
+  {"Insert", Qt::Key_Insert}, {"Delete", Qt::Key_Delete},   {"Backspace", Qt::Key_Backspace}, {"Clear", Qt::Key_Clear},
+  {"Enter", Qt::Key_Return},  {"Escape", Qt::Key_Escape},   {"Tab", Qt::Key_Tab},             {"Space", Qt::Key_Space},
+};
+
+} // namespace
+
 bool ParseKeyName(const std::string& name, int* key, Qt::KeyboardModifiers* mods)
 {
   *mods = Qt::NoModifier;
@@ -59,18 +75,12 @@ bool ParseKeyName(const std::string& name, int* key, Qt::KeyboardModifiers* mods
       return false;
     rest = rest.substr(plus + 1);
   }
-  static const std::map<std::string, int> names = {
-    {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right},
-    {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown},
-    {"Insert", Qt::Key_Insert}, {"Delete", Qt::Key_Delete}, {"Backspace", Qt::Key_Backspace},
-    {"Clear", Qt::Key_Clear}, {"Enter", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
-    {"Space", Qt::Key_Space},
-  };
-  if (auto it = names.find(rest); it != names.end())
-  {
-    *key = it->second;
-    return true;
-  }
+  for (const NamedKey& k : kKeyNames)
+    if (rest == k.name)
+    {
+      *key = k.key;
+      return true;
+    }
   if (rest.size() == 1 && std::isupper(static_cast<unsigned char>(rest[0])))
   {
     *key = Qt::Key_A + (rest[0] - 'A');
@@ -84,13 +94,86 @@ bool ParseKeyName(const std::string& name, int* key, Qt::KeyboardModifiers* mods
   if (rest.size() >= 2 && rest[0] == 'F')
   {
     int n = std::atoi(rest.c_str() + 1);
-    if (n >= 1 && n <= 24)
+    if (n >= 1 && n <= 24 && rest == "F" + std::to_string(n))
     {
       *key = Qt::Key_F1 + n - 1;
       return true;
     }
   }
   return false;
+}
+
+std::string KeyName(int key, Qt::KeyboardModifiers mods)
+{
+  std::string base;
+  for (const NamedKey& k : kKeyNames)
+    if (key == k.key)
+      base = k.name;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    base = std::string(1, static_cast<char>('A' + (key - Qt::Key_A)));
+  else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    base = std::string(1, static_cast<char>('0' + (key - Qt::Key_0)));
+  else if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    base = "F" + std::to_string(key - Qt::Key_F1 + 1);
+  if (base.empty())
+    return {};
+  std::string text;
+  if (mods & Qt::ControlModifier)
+    text += "Ctrl+";
+  if (mods & Qt::AltModifier)
+    text += "Alt+";
+  if (mods & Qt::ShiftModifier)
+    text += "Shift+";
+  return text + base;
+}
+
+std::string CAcceleratorTable::KeyTextFor(UINT nCmd, const std::string& hint) const
+{
+  std::string first;
+  for (const AcceleratorEntry& a : m_entries)
+  {
+    if (a.nCmd != nCmd)
+      continue;
+    // An earlier entry for the same key would take the press.
+    std::string name = a.bChar ? a.text.toStdString() : KeyName(a.key, a.mods);
+    bool sends = a.bChar ? Translate(0, Qt::NoModifier, a.text) == nCmd : Translate(a.key, a.mods, QString()) == nCmd;
+    if (name.empty() || !sends)
+      continue;
+    if (name == hint)
+      return name;
+    if (first.empty())
+      first = name;
+  }
+  return first;
+}
+
+void SplitMenuText(const std::string& text, std::string* label, std::string* keyText)
+{
+  keyText->clear();
+  if (size_t tab = text.find('\t'); tab != std::string::npos)
+  {
+    *label = text.substr(0, tab);
+    *keyText = text.substr(tab + 1);
+    return;
+  }
+  *label = text;
+  size_t last = text.find_last_of(' ');
+  if (last == std::string::npos || last + 1 == text.size())
+    return;
+  size_t spaceStart = text.find_last_not_of(' ', last);
+  if (spaceStart == std::string::npos)
+    return;
+  std::string tail = text.substr(last + 1);
+  size_t spaces = last - spaceStart;
+  int key = 0;
+  Qt::KeyboardModifiers mods;
+  bool named = ParseKeyName(tail, &key, &mods);
+  bool typed = tail.size() == 1 && std::ispunct(static_cast<unsigned char>(tail[0]));
+  if ((named && mods != Qt::NoModifier) || ((named || typed) && spaces >= 2))
+  {
+    *label = text.substr(0, spaceStart + 1);
+    *keyText = tail;
+  }
 }
 
 namespace {

@@ -69,6 +69,11 @@ public:
   // The command a key press sends, or 0.
   UINT Translate(const QKeyEvent* e) const;
   UINT Translate(int key, Qt::KeyboardModifiers mods, const QString& text) const;
+  // The name of a key that sends nCmd, as the tables write it ("Ctrl+N",
+  // "+"): the one named by hint when that key sends nCmd, otherwise the first
+  // such key of the table; empty when no key sends it. A menu shows this, so
+  // that the key it shows is the key that runs it.
+  std::string KeyTextFor(UINT nCmd, const std::string& hint = {}) const;
   const std::vector<AcceleratorEntry>& Entries() const { return m_entries; }
 
 private:
@@ -100,3 +105,12 @@ const ToolBarResource* FindToolBarResource(UINT nID);
 // "Ctrl+A", "Shift+F1", "Alt+Backspace": the key and its modifiers; false for
 // a name it does not know.
 bool ParseKeyName(const std::string& name, int* key, Qt::KeyboardModifiers* mods);
+// The name ParseKeyName reads back; empty for a key it has no name for.
+std::string KeyName(int key, Qt::KeyboardModifiers mods);
+
+// A menu text as the tables give it: the label, and the key text shown at
+// the right of the menu, which follows a tab or, in older texts, a run of
+// spaces ("Zoom &In          +", "Import Image... Ctrl+I"). A trailing word
+// counts as a key only when it names one with a modifier, or any key after
+// two or more spaces, so "Save  Template As" stays a label.
+void SplitMenuText(const std::string& text, std::string* label, std::string* keyText);

@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -154,6 +157,7 @@ CWinApp::~CWinApp()
 {
   if (QCoreApplication::instance())
     QCoreApplication::instance()->removeEventFilter(m_pFilter.get());
+  LoadToolkitTranslations(-1);
   // Documents close (without asking) before their frames and templates go.
   CloseAllDocuments(TRUE);
   delete m_pMainWnd;
@@ -255,6 +259,34 @@ void CWinApp::AddToRecentFileList(const std::string& path)
 {
   if (m_pRecentFileList)
     m_pRecentFileList->Add(path);
+}
+
+void CWinApp::LoadToolkitTranslations(int language)
+{
+  if (m_pToolkitTranslator)
+  {
+    QCoreApplication::removeTranslator(m_pToolkitTranslator.get());
+    m_pToolkitTranslator.reset();
+  }
+  if (!m_pDesktopLocale)
+    m_pDesktopLocale = std::make_unique<QLocale>();
+  // -1 (the application going away) gives the desktop's settings back.
+  if (language < 0)
+  {
+    QLocale::setDefault(*m_pDesktopLocale);
+    return;
+  }
+  QLocale locale = language == 1   ? QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China)
+                   : language == 2 ? QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan)
+                                   : QLocale(QLocale::English, QLocale::UnitedStates);
+  QLocale::setDefault(locale);
+  if (language != 1 && language != 2)
+    return;
+  auto translator = std::make_unique<QTranslator>();
+  const char* file = language == 1 ? "qtbase_zh_CN" : "qtbase_zh_TW";
+  if (translator->load(QString::fromLatin1(file), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator.get()))
+    m_pToolkitTranslator = std::move(translator);
 }
 
 void CWinApp::BeginWaitCursor()

@@ -14,6 +14,8 @@ class CDocument;
 class CMDIFrameWnd;
 class QObject;
 class QEvent;
+class QLocale;
+class QTranslator;
 
 // The recent-file list, kept in the profile: section "Recent File List", keys
 // "File1" (newest) to "File<n>", and the count in section "Recent File Count",
@@ -77,6 +79,12 @@ public:
   virtual void AddToRecentFileList(const std::string& path);
   CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
+  // The toolkit's own texts (standard buttons, file dialogs, key names) and
+  // its date and number display follow the program's language setting
+  // (StringLanguage), not the desktop's. Without the toolkit's translation
+  // files installed its texts stay English.
+  void LoadToolkitTranslations(int language);
+
   void BeginWaitCursor();
   void EndWaitCursor();
   void RestoreWaitCursor();
@@ -92,6 +100,8 @@ private:
   std::vector<std::unique_ptr<CDocTemplate>> m_templates;
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
   bool m_bIdlePending = false;
+  std::unique_ptr<QTranslator> m_pToolkitTranslator;
+  std::unique_ptr<QLocale> m_pDesktopLocale; // the default locale before the setting replaced it
 };
 
 CWinApp* AfxGetApp();

@@ -423,3 +423,22 @@ TEST_F(TiffReaderTest, ImagesTheirStripsCannotHoldAreRefusedAtOpen)
     }
   }
 }
+
+TEST(TiffPixels, RedAndBlueSwapAgreesWithThePlainLoopAtEveryLengthAndOffset)
+{
+  // The fast path works in steps of 16 pixels: every length around those
+  // steps and every start offset, bytes before and after left alone.
+  std::mt19937 rng(27);
+  for (std::size_t count = 0; count < 120; ++count)
+    for (std::size_t offset = 0; offset < 16; ++offset)
+    {
+      std::vector<BYTE> bytes(offset + 3 * count + 32);
+      for (BYTE& b : bytes)
+        b = static_cast<BYTE>(rng());
+      std::vector<BYTE> expected = bytes;
+      for (std::size_t i = 0; i < count; ++i)
+        std::swap(expected[offset + 3 * i], expected[offset + 3 * i + 2]);
+      SwapRedAndBlue(bytes.data() + offset, count);
+      ASSERT_EQ(bytes, expected) << count << " pixels at offset " << offset;
+    }
+}

@@ -1,10 +1,14 @@
+#include "platform/core/StringTable.h"
 #include "platform/gui/ControlBars.h"
+#include "platform/gui/Resources.h"
 #include "tests/platform_gui/GuiFixture.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -167,6 +171,80 @@ TEST_F(CommandRoutingTest, AcceleratorsDispatchTheirCommands)
   QTest::keyClick(view, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_EQ(Log(), (std::vector<std::string>{"20051", "32811", "32777", "57637", "57643", "32791", "32805"}));
+}
+
+// Every menu item of every menu bar and language: the key it shows, pressed,
+// sends the item's own command, and an item whose command some key sends
+// shows that key, after a tab, with nothing but the label before it.
+TEST_F(CommandRoutingTest, EveryMenuShowsTheKeyThatSendsItsCommand)
+{
+  const CAcceleratorTable& accel = m_frame->GetAccelerators();
+  auto keyOf = [&](UINT id) {
+    for (const AcceleratorEntry& a : accel.Entries())
+      if (a.bChar ? accel.Translate(0, Qt::NoModifier, a.text) == id : accel.Translate(a.key, a.mods, {}) == id)
+        return true;
+    return false;
+  };
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
+  {
+    SetStringLanguage(language);
+    auto* frame = new TestFrame;
+    m_app->m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    frame->show();
+    for (UINT menu : {128u, 129u, 406u})
+    {
+      frame->SetMenuResource(menu);
+      std::function<void(QMenu*)> walk = [&](QMenu* popup) {
+        for (QAction* a : popup->actions())
+        {
+          if (a->menu())
+          {
+            walk(a->menu());
+            continue;
+          }
+          if (a->isSeparator())
+            continue;
+          UINT id = a->data().toUInt();
+          std::string where = std::to_string(language) + "/" + std::to_string(menu) + "/" + std::to_string(id) + " " +
+                              a->text().toStdString();
+          QStringList parts = a->text().split(QLatin1Char('\t'));
+          ASSERT_LE(parts.size(), 2) << where;
+          EXPECT_EQ(parts[0], parts[0].trimmed()) << where;
+          EXPECT_EQ(parts.size() == 2, keyOf(id)) << where;
+          if (parts.size() < 2)
+            continue;
+          Log().clear();
+          frame->Handle(id, "sent");
+          std::string key = parts[1].toStdString();
+          int code = 0;
+          Qt::KeyboardModifiers mods;
+          if (ParseKeyName(key, &code, &mods))
+            QTest::keyClick(frame, static_cast<Qt::Key>(code), mods);
+          else
+            QTest::keyClick(frame, key.at(0));
+          EXPECT_EQ(Log(), std::vector<std::string>{"sent"}) << where;
+          frame->Forget(id);
+        }
+      };
+      for (QAction* top : frame->menuBar()->actions())
+        walk(top->menu());
+    }
+    m_app->m_pMainWnd = m_frame;
+    delete frame;
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
+}
+
+// An update handler's text keeps the key the item shows, whatever key the
+// text names.
+TEST_F(CommandRoutingTest, UpdateTextsKeepTheItemsKey)
+{
+  m_app->Update(20051, [](CCmdUI* ui) { ui->SetText("New &Job\tCtrl+J"); });
+  m_app->Update(20077, [](CCmdUI* ui) { ui->SetText("Page Setup...     Ctrl+P"); });
+  m_frame->UpdateMenu(m_frame->menuBar()->actions().at(0)->menu());
+  EXPECT_EQ(m_frame->FindMenuAction(20051)->text(), QStringLiteral("New &Job\tCtrl+N"));
+  EXPECT_EQ(m_frame->FindMenuAction(20077)->text(), QStringLiteral("Page Setup..."));
 }
 
 TEST_F(CommandRoutingTest, ActivationTellsBothViews)

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <fstream>
@@ -221,6 +223,73 @@ TEST_F(FrameworkTest, SplitterPanesAreViewsOfTheDocument)
   split.DoUpdate(m_frame, TRUE);
   EXPECT_FALSE(split.m_bEnabled);
   EXPECT_EQ(doc->GetViews().size(), 1u);
+}
+
+// Window > Cascade: from maximised or normal windows, every shown window
+// ends normal, offset down and right from the one below it, inside the area
+// and large enough to work in; the active window stays active, on top, and a
+// minimised window stays where it is.
+TEST_F(FrameworkTest, CascadeLeavesWindowsToWorkIn)
+{
+  m_frame->show();
+  std::vector<TestChild*> children;
+  for (int i = 0; i < 4; ++i)
+    children.push_back(ChildOf(NewDoc()));
+  children[0]->showMaximized();
+  m_frame->MDIActivate(children[1]);
+  auto check = [&](size_t cascaded) {
+    ASSERT_TRUE(m_frame->SendCommand(ID_WINDOW_CASCADE));
+    QRect area = m_frame->GetMDIArea()->viewport()->rect();
+    std::vector<QMdiSubWindow*> order;
+    for (QMdiSubWindow* w : m_frame->GetMDIArea()->subWindowList(QMdiArea::StackingOrder))
+      if (!w->isMinimized())
+        order.push_back(w);
+    ASSERT_EQ(order.size(), cascaded);
+    EXPECT_EQ(order.back(), children[1]);
+    EXPECT_EQ(m_frame->MDIGetActive(), children[1]);
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+      QRect g = order[i]->geometry();
+      EXPECT_FALSE(order[i]->isMaximized()) << i;
+      EXPECT_TRUE(area.contains(g)) << i;
+      EXPECT_GE(g.width() * 3, area.width() * 2) << i;
+      EXPECT_GE(g.height() * 3, area.height() * 2) << i;
+      if (i > 0)
+      {
+        QPoint step = g.topLeft() - order[i - 1]->geometry().topLeft();
+        EXPECT_GT(step.x(), 0) << i;
+        EXPECT_GT(step.y(), 0) << i;
+      }
+    }
+  };
+  ASSERT_TRUE(children[1]->isMaximized());
+  check(4);
+  children[3]->showMinimized();
+  m_frame->MDIActivate(children[1]);
+  QRect minimised = children[3]->geometry();
+  check(3);
+  EXPECT_TRUE(children[3]->isMinimized());
+  EXPECT_EQ(children[3]->geometry(), minimised);
+}
+
+// Closing a maximised window leaves the one that takes over maximised; a
+// window shown normal leaves the others as they are.
+TEST_F(FrameworkTest, TheNextWindowKeepsTheMaximisedState)
+{
+  m_frame->show();
+  TestDoc* first = NewDoc();
+  TestDoc* second = NewDoc();
+  TestDoc* third = NewDoc();
+  ChildOf(third)->showMaximized();
+  m_nAnswer = IDNO;
+  ChildOf(third)->OnClose();
+  ASSERT_EQ(m_frame->MDIGetActive(), ChildOf(second));
+  EXPECT_TRUE(ChildOf(second)->isMaximized());
+
+  ChildOf(second)->showNormal();
+  ChildOf(second)->OnClose();
+  ASSERT_EQ(m_frame->MDIGetActive(), ChildOf(first));
+  EXPECT_FALSE(ChildOf(first)->isMaximized());
 }
 
 TEST(ResourcesTest, TablesParseAndReportBadLines)

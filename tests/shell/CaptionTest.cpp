@@ -95,6 +95,8 @@ class ChildFrameTest : public ShellFixture
 TEST_F(ChildFrameTest, TheFramesCaptionFollowsTheLayerAndZoom)
 {
   ASSERT_TRUE(Start());
+  CMDIFrameWnd* main = m_app->m_pMainWnd;
+  main->show(); // as start-up does, before any document opens
   m_app->m_nNewWidth = 1000;
   m_app->m_nNewHeight = 1000;
   m_app->m_nNewBits = 8;
@@ -110,8 +112,15 @@ TEST_F(ChildFrameTest, TheFramesCaptionFollowsTheLayerAndZoom)
   view->m_nZoom = 4;
   frame->OnUpdateFrameTitle(TRUE);
   EXPECT_NE(frame->GetCaption().find("(4:1)"), std::string::npos);
-  // The main window's caption carries the document's.
-  EXPECT_EQ(m_app->m_pMainWnd->windowTitle().toStdString(), "Orvo - " + frame->GetCaption());
+  // The main window's caption carries the child's once: in brackets while
+  // the child is maximised, as the document's title while it is not.
+  EXPECT_EQ(main->windowTitle().toStdString(), "Orvo - [" + frame->GetCaption() + "]");
+  frame->showNormal();
+  EXPECT_EQ(main->windowTitle().toStdString(), "Orvo - Orvo1");
+  frame->showMaximized();
+  view->m_nZoom = 2;
+  frame->OnUpdateFrameTitle(TRUE);
+  EXPECT_EQ(main->windowTitle().toStdString(), "Orvo - [" + frame->GetCaption() + "]");
 
   // A design without active layer keeps its caption.
   std::string caption = frame->GetCaption();
