@@ -294,6 +294,7 @@ BOOL COstrelApp::InitInstance()
   // Grid settings.
   Step("grid");
   LoadGridSettings();
+  DeleteTempFiles();
 
   // The measurement unit.
   m_nUnits = (m_nUnits & ~0xF) | (static_cast<int>(GetProfileInt("PrintSetting", "Metric", 2)) & 0xF);

@@ -90,6 +90,9 @@ public:
   // File > New and the other callers: a new design document, or nullptr.
   COstrelDoc* NewImageDocument();
   void LoadGridSettings();
+  // Deletes the print-job workspace's temporary files a previous run left in
+  // the program folder.
+  void DeleteTempFiles();
   // Workspace bars: the design workspace owns the main tool bar, the palette
   // bar, the Layers panel and the Navigator; the print-job workspace the
   // position bar and the view bar. When a view of one kind becomes active,

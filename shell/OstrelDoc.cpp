@@ -2,6 +2,8 @@
 // selection and the repeat-mode command.
 #include "shell/OstrelDoc.h"
 
+#include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
@@ -236,6 +238,8 @@ COstrelDoc::~COstrelDoc()
       frame->m_pPenColorFrame->hide();
   }
   Notify([this](CDesignObserver* o) { o->OnLayersOrPaletteChanged(this); });
+  // The current tool may hold layers or views of this design.
+  g_paintContext.DeleteCurrentTool();
   if (COstrelApp* app = App(); app && app->m_pNewDocument == this)
     app->m_pNewDocument = nullptr;
 }
@@ -345,6 +349,8 @@ void COstrelDoc::AddLayer(CTiledImage* layer, BOOL bMakeActive)
     SetActiveLayer(index, TRUE);
   layer->m_bModified = TRUE;
   m_bLayersChanged = TRUE;
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    tool->OnLayerAdded(layer, index);
   Notify([&](CDesignObserver* o) { o->OnLayerAdded(this, layer, index); });
   Notify([this](CDesignObserver* o) { o->OnLayerListChanged(this); });
   if (bMakeActive)
@@ -392,6 +398,8 @@ int COstrelDoc::SetActiveLayer(int index, BOOL bNotify)
     Notify([&](CDesignObserver* o) { o->OnFitToImage(this, layer); });
     if (view)
       view->Invalidate(TRUE);
+    if (CPaintTool* tool = g_paintContext.m_pTool)
+      tool->OnActiveLayerChanged(layer);
     Notify([&](CDesignObserver* o) { o->OnActiveLayerChanged(this, layer); });
   }
   // Protected colours are palette indices: only 8-bit layers have them.

@@ -22,7 +22,8 @@ class COstrelDoc;
 class COstrelView;
 
 // Who hears about changes of design documents: the palette panel, the Layers
-// panel, the Navigator and the current tool each take what concerns them.
+// panel and the Navigator each take what concerns them. The current tool is
+// told directly (CPaintTool::OnLayerAdded, OnActiveLayerChanged) before them.
 class CDesignObserver
 {
 public:
@@ -35,7 +36,6 @@ public:
   virtual void OnLayerSaved(COstrelDoc*, CTiledImage*) {}
   // The Navigator shows this layer whole.
   virtual void OnFitToImage(COstrelDoc*, CTiledImage*) {}
-  // For the current tool.
   virtual void OnLayerAdded(COstrelDoc*, CTiledImage*, int) {}
   virtual void OnActiveLayerChanged(COstrelDoc*, CTiledImage*) {}
   // The document is being destroyed; its layers still exist.

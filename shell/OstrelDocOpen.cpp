@@ -2,6 +2,8 @@
 #include "shell/OstrelDoc.h"
 
 #include "fileio/ImageFile.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
@@ -135,6 +137,8 @@ int COstrelDoc::LoadLayer(const char* path)
   RecordLayerFile(layer, path);
   if (m_nLayerCount == 1)
     SetPathName(path, TRUE);
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    tool->OnLayerAdded(layer, index);
   NotifyDesignObservers([&](CDesignObserver* o) { o->OnLayerAdded(this, layer, index); });
   return index;
 }

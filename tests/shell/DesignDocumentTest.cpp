@@ -1,9 +1,12 @@
 // The design document: new designs and their palettes, who owns a new
 // design's source image, layer names, the active layer, the selection mask
 // and its outline, the repeat-mode command.
+#include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
 #include "shell/MaskBoundary.h"
+#include "tests/imaging/TileMemoryFixture.h"
 #include "tests/shell/DesignFixture.h"
 
 namespace {
@@ -23,6 +26,23 @@ struct Recorder : CDesignObserver
   std::vector<std::pair<CTiledImage*, int>> added;
   std::vector<CTiledImage*> activated;
   int listChanges = 0;
+};
+
+// The current tool hears about layers; the log outlives it.
+struct ToolLog
+{
+  std::vector<std::pair<CTiledImage*, int>> added;
+  std::vector<CTiledImage*> activated;
+  bool deleted = false;
+};
+
+struct SpyTool : CPaintTool
+{
+  explicit SpyTool(ToolLog& log) : m_log(log) {}
+  ~SpyTool() override { m_log.deleted = true; }
+  void OnLayerAdded(CTiledImage* layer, int index) override { m_log.added.emplace_back(layer, index); }
+  void OnActiveLayerChanged(CTiledImage* layer) override { m_log.activated.push_back(layer); }
+  ToolLog& m_log;
 };
 
 COLORREF Entry(const CTiledImage* img, int i)
@@ -141,6 +161,8 @@ TEST_F(DesignDocumentTest, AddedLayersAreNamedAfterTheDesign)
   // make-active it is active and shown.
   COstrelDoc* doc = NewDesign(8);
   Recorder rec;
+  ToolLog tool;
+  g_paintContext.m_pTool = new SpyTool(tool);
   auto named = Pattern(8, 8, 8, 0);
   named->m_pszDir = "/d/";
   named->m_pszTitle = "kept";
@@ -155,6 +177,8 @@ TEST_F(DesignDocumentTest, AddedLayersAreNamedAfterTheDesign)
   EXPECT_EQ(rec.added[0], std::make_pair(raw, 1));
   EXPECT_EQ(rec.activated, std::vector<CTiledImage*>{raw});
   EXPECT_EQ(rec.listChanges, 1);
+  EXPECT_EQ(tool.added, rec.added);
+  EXPECT_EQ(tool.activated, rec.activated);
 
   // Replacing the active layer deletes it and names the new one afresh.
   auto processed = Pattern(8, 8, 24, 1);
@@ -165,6 +189,11 @@ TEST_F(DesignDocumentTest, AddedLayersAreNamedAfterTheDesign)
   EXPECT_EQ(doc->GetActiveLayer(), replacement);
   EXPECT_EQ(replacement->m_pszTitle, "Orvo" + std::to_string(3) + "L1");
   EXPECT_TRUE(replacement->m_bModified);
+
+  // A design that closes ends the current tool, which may hold its layers.
+  doc->OnCloseDocument();
+  EXPECT_TRUE(tool.deleted);
+  EXPECT_EQ(g_paintContext.m_pTool, nullptr);
 }
 
 TEST_F(DesignDocumentTest, OnlyAnIndexOfALayerBecomesActive)
@@ -201,7 +230,11 @@ TEST_F(DesignDocumentTest, OnlyAnIndexOfALayerBecomesActive)
   }
 }
 
-TEST(MaskBoundaryTest, BoundaryPixelsOfMasks)
+class MaskBoundaryTest : public TileMemoryTest
+{
+};
+
+TEST_F(MaskBoundaryTest, BoundaryPixelsOfMasks)
 {
   // '#' selected (0), '.' not selected (255), '+' partly selected (128).
   struct
@@ -242,7 +275,7 @@ TEST(MaskBoundaryTest, BoundaryPixelsOfMasks)
   }
 }
 
-TEST(MaskBoundaryTest, EscStopsTheTrace)
+TEST_F(MaskBoundaryTest, EscStopsTheTrace)
 {
   struct CancelAtOnce : CProgressBackend
   {

@@ -482,4 +482,24 @@ TEST_F(DesignOpenSaveTest, SaveAsWritesTheFormatOfTheExtension)
   EXPECT_FALSE(Exists(Path("missing-folder")));
 }
 
+TEST_F(DesignOpenSaveTest, StartUpDeletesThePrintJobWorkspacesLeftoverFiles)
+{
+  struct
+  {
+    const char* name;
+    bool removed;
+  } files[] = {
+    {"zoz1.pcx", true}, {"ZOZ2.ZUS", true}, {"Zoz3.Pcx", true}, {"zozpcx", true},
+    {"zoz4.tif", false}, {"azoz5.pcx", false}, {"zo.pcx", false}, {"zoz6.pcx.bak", false},
+  };
+  for (const auto& f : files)
+    WriteText(m_strAppDir + "/" + f.name, "x");
+  std::filesystem::create_directories(m_strAppDir + "/zozdir.pcx");
+  ASSERT_TRUE(Start());
+  for (const auto& f : files)
+    EXPECT_EQ(Exists(m_strAppDir + "/" + f.name), !f.removed) << f.name;
+  EXPECT_TRUE(Exists(m_strAppDir + "/zozdir.pcx"));
+  EXPECT_TRUE(Exists(m_strAppDir + "/InkDefine.dat"));
+}
+
 } // namespace
