@@ -7,7 +7,8 @@
 #   -j  targets run at once (default 3)
 #   -b  build folder (default build/fuzz)
 #   -k  keep going after a finding (libFuzzer's fork mode), so that one known
-#       fault does not end the run; every finding is written all the same
+#       fault does not end the run; every input that fails is written, often
+#       many for one fault: replay them to sort them
 #   TARGET  names as in fuzz/corpus/ (load_pcx, profile, ...); default all
 #
 # Each target starts from its seed corpus fuzz/corpus/<target>/ and keeps what
@@ -29,7 +30,7 @@ while getopts "t:j:b:kh" opt; do
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
     k) keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1) ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    *) sed -n '2,18p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
