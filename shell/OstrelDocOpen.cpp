@@ -127,6 +127,8 @@ int COstrelDoc::LoadLayer(const char* path)
   auto image = std::make_unique<CTiledImage>();
   if (!RunCommand([&] { image->LoadFile(path); }))
     return -1;
+  // Filling the tiles marks them written: a layer just read equals its file.
+  image->m_bModified = FALSE;
   const SPLITPATH split = SplitPath(path);
   image->m_pszDir = split.strDir;
   image->m_pszTitle = split.strName;

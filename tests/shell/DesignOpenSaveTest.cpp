@@ -96,6 +96,10 @@ TEST_F(DesignOpenSaveTest, EachKindOfFileOpensAsWhatItIs)
     EXPECT_EQ(doc->GetPathName(), path);
     EXPECT_EQ(Visible(doc), std::vector<int>{0});
     EXPECT_EQ(Pixels(doc->m_aLayers[0]), PixelsOfFile(path));
+    // A design just opened closes without a question.
+    EXPECT_FALSE(doc->m_aLayers[0]->m_bModified);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_TRUE(m_boxes.empty());
     doc->OnCloseDocument();
   }
 
