@@ -578,7 +578,8 @@ void CMDIFrameWnd::DestroyWindow()
   OnDestroy();
   m_bDestroyed = TRUE;
   hide();
-  QCoreApplication::exit(0);
+  if (CWinApp* app = AfxGetApp(); app && app->IsRunning())
+    QCoreApplication::exit(0);
 }
 
 void CMDIFrameWnd::closeEvent(QCloseEvent* e)

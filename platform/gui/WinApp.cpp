@@ -196,8 +196,13 @@ int CWinApp::Run()
 {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
     app->setQuitOnLastWindowClosed(false);
-  RequestIdle();
-  QApplication::exec();
+  if (m_pMainWnd && !m_pMainWnd->IsDestroyed())
+  {
+    RequestIdle();
+    m_bRunning = TRUE;
+    QApplication::exec();
+    m_bRunning = FALSE;
+  }
   return ExitInstance();
 }
 

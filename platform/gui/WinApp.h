@@ -59,8 +59,13 @@ public:
   // Every event before delivery; TRUE consumes it. The base lets the main
   // frame translate accelerators.
   virtual BOOL PreTranslateMessage(QObject* target, QEvent* e);
-  // The message loop; returns ExitInstance's result.
+  // The message loop; returns ExitInstance's result. A main window that is
+  // already gone ends the program at once.
   int Run();
+  // TRUE while Run's message loop runs. Only then may closing the main
+  // window end it: a request to end a loop that does not run would end the
+  // next one that starts (a modal dialog's) at once.
+  BOOL IsRunning() const { return m_bRunning; }
   // Ask for an idle pass once the event queue is empty.
   void RequestIdle();
 
@@ -100,6 +105,7 @@ private:
   std::vector<std::unique_ptr<CDocTemplate>> m_templates;
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
   bool m_bIdlePending = false;
+  BOOL m_bRunning = FALSE;
   std::unique_ptr<QTranslator> m_pToolkitTranslator;
   std::unique_ptr<QLocale> m_pDesktopLocale; // the default locale before the setting replaced it
 };

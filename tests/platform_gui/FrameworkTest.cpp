@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -290,6 +292,42 @@ TEST_F(FrameworkTest, TheNextWindowKeepsTheMaximisedState)
   ChildOf(second)->OnClose();
   ASSERT_EQ(m_frame->MDIGetActive(), ChildOf(first));
   EXPECT_FALSE(ChildOf(first)->isMaximized());
+}
+
+// Closing the main window ends the message loop when it runs; closed
+// before it runs, the program ends at once and event loops started later
+// (a dialog's) still run.
+TEST_F(FrameworkTest, ClosingTheMainWindowEndsOnlyARunningLoop)
+{
+  bool failsafe = false;
+  QTimer guard; // ends a loop that would wait for ever, and stops with the test
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&failsafe] {
+    failsafe = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(5000);
+  QTimer::singleShot(0, m_frame, [this] { m_frame->OnClose(); });
+  m_app->Run();
+  EXPECT_FALSE(failsafe);
+  EXPECT_TRUE(m_frame->IsDestroyed());
+
+  auto* closedEarly = new TestFrame;
+  m_app->m_pMainWnd = closedEarly;
+  ASSERT_TRUE(closedEarly->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+  closedEarly->OnClose();
+  EXPECT_EQ(m_app->Run(), 0); // returns without waiting for anything
+  EXPECT_FALSE(failsafe);
+  QEventLoop loop;
+  bool ran = false;
+  QTimer::singleShot(0, &loop, [&] {
+    ran = true;
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_TRUE(ran);
+  m_app->m_pMainWnd = m_frame;
+  delete closedEarly;
 }
 
 TEST(ResourcesTest, TablesParseAndReportBadLines)
