@@ -47,14 +47,25 @@ constexpr int IMAGEFILE_ZUT = 9;
 constexpr int IMAGEFILE_ZUS = 10;
 constexpr int IMAGEFILE_PSD = 11;
 
-// Program-wide load modes and what the last reduced load found. The flags are
-// set by their callers immediately before a load and cleared after it.
-//  g_bPreviewLoad: file-dialog and colour-dialog previews; the loaders make a
-//    reduced copy of about 2 MB without a progress window.
-//  g_bJobImageLoad: the print-job view places an image; reduced copy with a
-//    progress window.
-// While either is set, the PCX and BMP loaders write the reduction factor and
-// the file's full size into the three values below.
+// What a whole-image load is asked to make instead of the whole image.
+struct IMAGELOADOPTIONS
+{
+  // File-dialog and colour-dialog previews: a reduced copy of about 2 MB
+  // without a progress window.
+  BOOL bPreviewLoad = FALSE;
+  // The print-job view places an image: a reduced copy with a progress
+  // window.
+  BOOL bJobImageLoad = FALSE;
+};
+
+// The program-wide defaults of the load options, and what the last reduced
+// load that used them found. The single-threaded user-interface paths set
+// the flags immediately before a load and clear them after it; a load whose
+// CImageFile was not given options of its own (CImageFile::SetLoadOptions)
+// takes the flags once, when it starts, and while either was set writes the
+// reduction factor and the file's full size into the three values below.
+// Loads on other threads give their options to their own object and read
+// what it found from it, never from here.
 extern BOOL g_bPreviewLoad;
 extern BOOL g_bJobImageLoad;
 extern int g_nLoadScale;
@@ -126,6 +137,17 @@ public:
   // Writes the whole image; type 5 (.zuf) returns 5 without writing. Unhandled
   // types throw IDS_FILE_TYPE_ERROR. Clears the image's modified flag.
   int Save(const char* path, CTiledImage* image, int type);
+
+  // --- Load options -------------------------------------------------------------
+  // Options for this object's whole-image loads, in place of the
+  // program-wide defaults; its loads then leave the program-wide values
+  // alone.
+  void SetLoadOptions(const IMAGELOADOPTIONS& options)
+  {
+    m_LoadOptions = options;
+    m_bOwnLoadOptions = true;
+  }
+  const IMAGELOADOPTIONS& GetLoadOptions() const { return m_LoadOptions; }
 
   // --- File access ------------------------------------------------------------
   // Opens the file with CFile open flags: with modeCreate it is created for
@@ -354,6 +376,11 @@ public:
   int m_nRowsLeft = 0;
   BOOL m_bShowProgress = TRUE;
   int m_nFileType = 0; // type of the last dispatch
+  // What this object's last reduced load found: the reduction factor (1 when
+  // none) and the file's full size. Loads without reduction leave them.
+  int m_nLoadScale = 1;
+  int m_nSourceWidth = 0;
+  int m_nSourceHeight = 0;
 
   // Ink data of a .zus: set by the caller before a save, filled by
   // ReadZusInfo. m_InkChannels: byte 0 the channel count (at most 20), bytes
@@ -417,6 +444,15 @@ protected:
   // The plan for an image of imageBits from the open file's size, under the
   // load's options; reduced loads report their factor and the full size.
   LOADPLAN PlanImageLoad(int imageBits, bool reducible);
+  // The options of a load that starts now: the object's own, or else the
+  // program-wide defaults as they are at this moment.
+  void TakeLoadOptions();
+  bool IsReducedLoad() const { return m_LoadOptions.bPreviewLoad || m_LoadOptions.bJobImageLoad; }
+  // A reduced load's figures: into the object, and into the program-wide
+  // values when the load runs on the defaults.
+  void ReportReducedLoad(int factor);
+  IMAGELOADOPTIONS m_LoadOptions;
+  bool m_bOwnLoadOptions = false;
   // Stores file row fileRow (in file order) of a load; row is scratch with
   // room for the strided 1-bit store. Returns false once every row of the
   // image is filled. bottomUp: file rows run from the last image row upwards.

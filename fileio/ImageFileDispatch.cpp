@@ -256,9 +256,30 @@ void CImageFile::FinishImageLoad(CTiledImage* image, bool applySettings)
   }
 }
 
+void CImageFile::TakeLoadOptions()
+{
+  if (m_bOwnLoadOptions)
+    return;
+  m_LoadOptions.bPreviewLoad = g_bPreviewLoad;
+  m_LoadOptions.bJobImageLoad = g_bJobImageLoad;
+}
+
+void CImageFile::ReportReducedLoad(int factor)
+{
+  m_nLoadScale = factor;
+  m_nSourceWidth = m_nWidth;
+  m_nSourceHeight = m_nHeight;
+  if (m_bOwnLoadOptions)
+    return;
+  g_nLoadScale = factor;
+  g_nSourceWidth = m_nWidth;
+  g_nSourceHeight = m_nHeight;
+}
+
 void CImageFile::LoadImage(const char* path, CTiledImage* image, const LOADCODEC& codec)
 {
   image->FreeTiles();
+  TakeLoadOptions();
   const int imageBits = codec.readHeader(path);
   if (codec.loadWithoutRows && codec.loadWithoutRows(image))
   {
@@ -295,19 +316,16 @@ CImageFile::LOADPLAN CImageFile::PlanImageLoad(int imageBits, bool reducible)
   LOADPLAN plan;
   plan.width = m_nWidth;
   plan.height = m_nHeight;
-  if (reducible && (g_bJobImageLoad || g_bPreviewLoad))
+  if (reducible && IsReducedLoad())
   {
-    g_nLoadScale = 1;
-    g_nSourceWidth = m_nWidth;
-    g_nSourceHeight = m_nHeight;
     plan.factor = ComputeLoadScale(m_nWidth, m_nHeight, imageBits);
     if (plan.factor > 1)
     {
       plan.width = std::max(1, m_nWidth / plan.factor);
       plan.height = std::max(1, m_nHeight / plan.factor);
-      g_nLoadScale = plan.factor;
     }
-    plan.progress = g_bJobImageLoad != FALSE;
+    ReportReducedLoad(plan.factor);
+    plan.progress = m_LoadOptions.bJobImageLoad != FALSE;
   }
   else
     plan.progress = m_bShowProgress != FALSE;

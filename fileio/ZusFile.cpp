@@ -389,12 +389,10 @@ void CImageFile::LoadZus(const char* path, CTiledImage* image)
     return imageBits;
   };
   codec.loadWithoutRows = [this](CTiledImage* img) {
-    if (!(g_bJobImageLoad || g_bPreviewLoad) || m_ZusPreview.empty())
+    if (!IsReducedLoad() || m_ZusPreview.empty())
       return false;
     // The stored preview stands for the file in the job view and dialogs.
-    g_nLoadScale = 1;
-    g_nSourceWidth = m_nWidth;
-    g_nSourceHeight = m_nHeight;
+    ReportReducedLoad(1);
     img->AllocateTiles(m_nZusPreviewWidth, m_nZusPreviewHeight, m_nZusPreviewBits, 4, 0, 0);
     const std::size_t rowBytes = static_cast<std::size_t>(m_nZusPreviewWidth) * (m_nZusPreviewBits / 8);
     for (int y = 0; y < m_nZusPreviewHeight; ++y)

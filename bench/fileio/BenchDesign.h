@@ -6,6 +6,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchInput.h"
 #include "fileio/ImageFile.h"
+#include "fileio/TiffClientIo.h"
 #include "imaging/TiledImage.h"
 
 #include <cstddef>
@@ -50,4 +51,25 @@ inline void WovenCheckRow(int y, int width, BYTE* row)
     p[1] = static_cast<BYTE>(60 * weft);
     p[2] = static_cast<BYTE>(twill ? 200 : 30 * (warp + weft));
   }
+}
+
+// The in-process reference reader: libtiff reads every strip of a TIFF into
+// memory, one strip after another (TIFFReadEncodedStrip). memory must hold
+// bytes; false when libtiff refuses the file or it holds another amount.
+inline bool LibtiffReadStrips(const std::string& path, BYTE* memory, std::int64_t bytes)
+{
+  TIFF* tif = TiffOpenReadOnly(path.c_str(), "r");
+  if (!tif)
+    return false;
+  const tmsize_t stripSize = TIFFStripSize(tif);
+  bool ok = true;
+  BYTE* at = memory;
+  for (uint32_t s = 0, n = TIFFNumberOfStrips(tif); s < n && ok; ++s)
+  {
+    tmsize_t got = TIFFReadEncodedStrip(tif, s, at, stripSize);
+    ok = got > 0;
+    at += got;
+  }
+  TIFFClose(tif);
+  return ok && at - memory == bytes;
 }

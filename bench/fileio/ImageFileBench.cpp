@@ -1,10 +1,12 @@
 // Whole-image load and save of a 24-bit 10000 x 10000 design as PCX and BMP
-// (300 MB of pixels), in MB/s of pixels. ImageMagick's convert runs on the
-// same files in the same process as the reference: decoding each file
-// (convert file null:) and encoding it from raw RGB (convert rgb:file
-// file.pcx).
+// (300 MB of pixels), in MB/s of pixels. No library here reads or writes
+// these formats in-process, so ImageMagick's convert is the reference, run in
+// every iteration right after our job: decoding the same file (convert file
+// null:) and encoding the same pixels from raw RGB (convert rgb:file
+// file.pcx). The counter "ratio" is our time over convert's.
+#include "bench/ReferenceTiming.h"
+#include "bench/fileio/BenchDesign.h"
 #include "fileio/ImageFile.h"
-#include "imaging/TileMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include "bench/fileio/BenchDesign.h"
-
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -28,7 +28,7 @@ const char* const kConvert = "/usr/bin/convert";
 class CBenchFiles : public CBenchFolder
 {
 public:
-  CBenchFiles() : CBenchFolder("orvo-bench-fileio")
+  CBenchFiles() : CBenchFolder("formats")
   {
     m_image = std::make_unique<CTiledImage>();
     m_image->AllocateTiles(kSide, kSide, 24, 4, 0, 0);
@@ -64,33 +64,6 @@ CBenchFiles& Files()
 {
   static CBenchFiles files;
   return files;
-}
-
-void Load(benchmark::State& state, const char* name)
-{
-  CBenchFiles& f = Files();
-  for (auto _ : state)
-  {
-    CTiledImage img;
-    CImageFile file;
-    file.m_bShowProgress = FALSE;
-    file.Load(f.Path(name).c_str(), &img, 0);
-    benchmark::DoNotOptimize(img.m_nWidth);
-  }
-  state.SetBytesProcessed(state.iterations() * kPixelBytes);
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(f.Path(name))) / 1e6;
-}
-
-void Save(benchmark::State& state, const char* name)
-{
-  CBenchFiles& f = Files();
-  for (auto _ : state)
-  {
-    CImageFile file;
-    file.m_bShowProgress = FALSE;
-    file.Save(f.Path(name).c_str(), f.m_image.get(), 0);
-  }
-  state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
 
 // 'path' for the shell.
@@ -146,54 +119,75 @@ std::string ConvertSees(const std::string& path)
   return out;
 }
 
-// mustSucceed: the exit status counts. Decoding our BMP files ends with
+// Our job against convert doing the same on the same file in each iteration.
+// mustSucceed: convert's exit status counts. Decoding our BMP files ends with
 // status 1 because convert reports their file-size field, which leaves the
 // trailing extras out; the file is checked to decode before timing instead.
-void RunConvert(benchmark::State& state, const std::string& args, bool mustSucceed)
+template <class Job>
+void RunAgainstConvert(benchmark::State& state, Job&& job, const std::string& args, bool mustSucceed)
 {
   if (::access(kConvert, X_OK) != 0)
   {
     state.SkipWithError("ImageMagick's convert is missing");
     return;
   }
-  std::string command = ConvertCommand(args);
-  command += " >/dev/null 2>&1";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0 && mustSucceed)
-    {
-      state.SkipWithError(("convert failed: " + args).c_str());
-      return;
-    }
+  std::string command = ConvertCommand(args) + " >/dev/null 2>&1";
+  RunAgainstReference(
+    state,
+    [&] {
+      job();
+      return true;
+    },
+    [&] {
+      if (std::system(command.c_str()) != 0 && mustSucceed)
+        state.SkipWithError(("convert failed: " + args).c_str());
+    });
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
 
-void RunConvertDecode(benchmark::State& state, const char* name)
+void Load(benchmark::State& state, const char* name)
 {
-  std::string path = Files().Path(name);
+  CBenchFiles& f = Files();
+  std::string path = f.Path(name);
   if (ConvertSees(path) != "10000 10000")
   {
     state.SkipWithError(("convert does not decode " + path).c_str());
     return;
   }
-  RunConvert(state, DecodeArgs(name), false);
+  RunAgainstConvert(
+    state,
+    [&] {
+      CTiledImage img;
+      CImageFile file;
+      file.m_bShowProgress = FALSE;
+      file.Load(path.c_str(), &img, 0);
+      benchmark::DoNotOptimize(img.m_nWidth);
+    },
+    DecodeArgs(name), false);
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
+void Save(benchmark::State& state, const char* name, const char* convertTarget)
+{
+  CBenchFiles& f = Files();
+  RunAgainstConvert(
+    state,
+    [&] {
+      CImageFile file;
+      file.m_bShowProgress = FALSE;
+      file.Save(f.Path(name).c_str(), f.m_image.get(), 0);
+    },
+    EncodeArgs(convertTarget), true);
 }
 
 void BM_LoadPcx(benchmark::State& state) { Load(state, "design.pcx"); }
 void BM_LoadBmp(benchmark::State& state) { Load(state, "design.bmp"); }
-void BM_SavePcx(benchmark::State& state) { Save(state, "out.pcx"); }
-void BM_SaveBmp(benchmark::State& state) { Save(state, "out.bmp"); }
-void BM_ConvertDecodePcx(benchmark::State& state) { RunConvertDecode(state, "design.pcx"); }
-void BM_ConvertDecodeBmp(benchmark::State& state) { RunConvertDecode(state, "design.bmp"); }
-void BM_ConvertEncodePcx(benchmark::State& state) { RunConvert(state, EncodeArgs("PCX:"), true); }
-void BM_ConvertEncodeBmp(benchmark::State& state) { RunConvert(state, EncodeArgs("BMP3:"), true); }
+void BM_SavePcx(benchmark::State& state) { Save(state, "out.pcx", "PCX:"); }
+void BM_SaveBmp(benchmark::State& state) { Save(state, "out.bmp", "BMP3:"); }
 
 } // namespace
 
-BENCHMARK(BM_LoadPcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConvertDecodePcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConvertDecodeBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SavePcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConvertEncodePcx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SaveBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConvertEncodeBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadPcx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SavePcx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SaveBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

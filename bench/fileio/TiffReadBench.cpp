@@ -8,7 +8,6 @@
 // memory, and against ImageMagick's decoder as a second reference.
 #include "bench/fileio/BenchDesign.h"
 #include "fileio/ImageFile.h"
-#include "fileio/TiffClientIo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +31,7 @@ const char* const kConvert = "/usr/bin/convert";
 class CTiffFile : public CBenchFolder
 {
 public:
-  CTiffFile() : CBenchFolder("orvo-bench-tiffread")
+  CTiffFile() : CBenchFolder("tiffread")
   {
     m_path = Path("design.tif");
     CImageFile f;
@@ -56,25 +55,6 @@ CTiffFile& File()
 {
   static CTiffFile file;
   return file;
-}
-
-// libtiff: every strip of the file into memory, one after another.
-bool LibtiffRead(const std::string& path, BYTE* memory)
-{
-  TIFF* tif = TiffOpenReadOnly(path.c_str(), "r");
-  if (!tif)
-    return false;
-  const tmsize_t stripSize = TIFFStripSize(tif);
-  bool ok = true;
-  BYTE* at = memory;
-  for (uint32_t s = 0, n = TIFFNumberOfStrips(tif); s < n && ok; ++s)
-  {
-    tmsize_t got = TIFFReadEncodedStrip(tif, s, at, stripSize);
-    ok = got > 0;
-    at += got;
-  }
-  TIFFClose(tif);
-  return ok && at - memory == kPixelBytes;
 }
 
 void Finish(benchmark::State& state)
@@ -146,7 +126,7 @@ void BM_OwnReaderIntoFreshMemory(benchmark::State& state)
     },
     [&] {
       std::unique_ptr<BYTE[]> memory(new BYTE[kPixelBytes]);
-      if (!LibtiffRead(path, memory.get()))
+      if (!LibtiffReadStrips(path, memory.get(), kPixelBytes))
         state.SkipWithError("libtiff failed");
       benchmark::DoNotOptimize(memory[kPixelBytes - 1]);
     });
@@ -172,7 +152,7 @@ void BM_OwnReaderIntoReusedMemory(benchmark::State& state)
       benchmark::DoNotOptimize(memory[kPixelBytes - 1]);
     },
     [&] {
-      if (!LibtiffRead(path, reference.get()))
+      if (!LibtiffReadStrips(path, reference.get(), kPixelBytes))
         state.SkipWithError("libtiff failed");
       benchmark::DoNotOptimize(reference[kPixelBytes - 1]);
     });
@@ -196,7 +176,7 @@ void BM_OwnReaderIntoFreshLayer(benchmark::State& state)
     },
     [&] {
       std::unique_ptr<BYTE[]> memory(new BYTE[kPixelBytes]);
-      if (!LibtiffRead(f.m_path, memory.get()))
+      if (!LibtiffReadStrips(f.m_path, memory.get(), kPixelBytes))
         state.SkipWithError("libtiff failed");
       benchmark::DoNotOptimize(memory[kPixelBytes - 1]);
     });
