@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -90,6 +91,16 @@ public:
   }
   bool m_bEscape = false;
 };
+
+// Widgets and the event queue belong to the user-interface thread.
+void RequireUserInterfaceThread(const char* call)
+{
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread())
+    qFatal("CTimedProgressCtrl::%s reached the status-bar display from a thread other than the user-interface "
+           "thread; a worker's progress belongs to its own sink",
+           call);
+}
 
 } // namespace
 
@@ -214,7 +225,7 @@ public:
   ProgressPaintState m_lastState;
 };
 
-CStatusProgressBackend::CStatusProgressBackend() = default;
+CStatusProgressBackend::CStatusProgressBackend() : m_pTick(&g_bTick) {}
 
 CStatusProgressBackend::~CStatusProgressBackend()
 {
@@ -224,6 +235,7 @@ CStatusProgressBackend::~CStatusProgressBackend()
 
 void CStatusProgressBackend::Begin(CTimedProgressCtrl* progress)
 {
+  RequireUserInterfaceThread("Begin");
   DoWaitCursor(1);
   CMDIFrameWnd* frame = AfxGetMainWnd();
   CStatusBar* bar = frame ? frame->GetMessageBar() : nullptr;
@@ -232,6 +244,7 @@ void CStatusProgressBackend::Begin(CTimedProgressCtrl* progress)
 
 int CStatusProgressBackend::Step(CTimedProgressCtrl* progress)
 {
+  RequireUserInterfaceThread("Step");
   auto it = m_bars.find(progress);
   CBar* bar = it == m_bars.end() ? nullptr : it->second;
   if (QCoreApplication::instance())
@@ -253,13 +266,14 @@ int CStatusProgressBackend::Step(CTimedProgressCtrl* progress)
         return VK_ESCAPE;
     }
   }
-  if (g_bTick.exchange(0) && bar)
+  if (m_pTick->exchange(0) && bar)
     bar->repaint();
   return 0;
 }
 
 void CStatusProgressBackend::End(CTimedProgressCtrl* progress)
 {
+  RequireUserInterfaceThread("End");
   auto it = m_bars.find(progress);
   if (it == m_bars.end())
     return;

@@ -11,12 +11,19 @@
 // an Esc press makes it answer VK_ESCAPE. Timers, posted work and quit
 // requests are delivered, not lost. The bar repaints at most once per tick of
 // the application's 100 ms tick thread (g_bTick).
+//
+// Only the user-interface thread may reach this backend: a progress object on
+// a worker reports to the worker's own sink (platform/core/WorkerThread.h).
+// A call from any other thread ends the program with a message, so a worker
+// that reaches the display is found at once, in tests too.
 #include "platform/core/TimedProgress.h"
+#include "platform/core/Types.h"
 
 #include <QImage>
 #include <QRect>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,6 +65,10 @@ public:
   int Step(CTimedProgressCtrl* progress) override;
   void End(CTimedProgressCtrl* progress) override;
 
+  // The flag whose ticks let the bar repaint: the tick thread's g_bTick
+  // unless a test drives a flag of its own. Not owned.
+  void SetTickSource(std::atomic<LONG>* tick) { m_pTick = tick; }
+
   // For tests: the bar widget of a running progress and its paint count.
   QWidget* GetBarWidget(CTimedProgressCtrl* progress) const;
   int GetPaintCount(CTimedProgressCtrl* progress) const;
@@ -66,4 +77,5 @@ public:
 
 private:
   std::map<CTimedProgressCtrl*, CBar*> m_bars;
+  std::atomic<LONG>* m_pTick;
 };

@@ -6,15 +6,25 @@
 
 namespace {
 std::atomic<CProgressBackend*> g_pProgressBackend{nullptr};
-}
+thread_local CProgressBackend* t_pThreadProgressBackend = nullptr;
+} // namespace
 
 CProgressBackend* SetProgressBackend(CProgressBackend* backend)
 {
   return g_pProgressBackend.exchange(backend);
 }
 
+CProgressBackend* SetThreadProgressBackend(CProgressBackend* backend)
+{
+  CProgressBackend* old = t_pThreadProgressBackend;
+  t_pThreadProgressBackend = backend;
+  return old;
+}
+
 CTimedProgressCtrl::CTimedProgressCtrl(int total, const char* caption)
-  : m_nTotal(total == 0 ? 2147483647 : total), m_pszCaption(caption), m_pBackend(g_pProgressBackend.load())
+  : m_nTotal(total == 0 ? 2147483647 : total),
+    m_pszCaption(caption),
+    m_pBackend(t_pThreadProgressBackend ? t_pThreadProgressBackend : g_pProgressBackend.load())
 {
   if (m_pBackend)
     m_pBackend->Begin(this);

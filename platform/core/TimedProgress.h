@@ -22,6 +22,12 @@ public:
 // Returns the previous one.
 CProgressBackend* SetProgressBackend(CProgressBackend* backend);
 
+// The backend of CTimedProgressCtrl objects made on the calling thread, in
+// place of the program-wide one; nullptr goes back to the program-wide one.
+// A worker thread installs its own (CWorkerThread does) so that its progress
+// never reaches the user-interface thread's display. Returns the previous one.
+CProgressBackend* SetThreadProgressBackend(CProgressBackend* backend);
+
 class CTimedProgressCtrl
 {
 public:

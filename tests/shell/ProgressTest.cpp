@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -137,21 +138,25 @@ TEST_F(ProgressTest, OtherInputIsDiscardedAndDoesNotCancel)
 
 TEST_F(ProgressTest, RepaintsOnlyOnTheTick)
 {
+  // The test's own tick: the tick thread keeps setting g_bTick, which this
+  // bar no longer reads.
+  std::atomic<LONG> tick{0};
+  Backend()->SetTickSource(&tick);
   CTimedProgressCtrl progress(100, "Working");
   StepFor(progress, 1, 50); // the bar's first paint
-  g_bTick = 0;
-  // The tick thread keeps running: take its ticks away between steps.
   int paints = Backend()->GetPaintCount(&progress);
   for (int i = 0; i < 200; ++i)
-  {
-    g_bTick = 0;
     progress.Step(i % 100);
-  }
   EXPECT_EQ(Backend()->GetPaintCount(&progress), paints);
-  g_bTick = 1;
-  progress.Step(50);
-  EXPECT_EQ(Backend()->GetPaintCount(&progress), paints + 1);
-  EXPECT_EQ(g_bTick.load(), 0);
+  for (int tickCount = 1; tickCount <= 3; ++tickCount)
+  {
+    tick = 1;
+    progress.Step(50);
+    progress.Step(51); // the tick is used up: no second paint
+    EXPECT_EQ(Backend()->GetPaintCount(&progress), paints + tickCount);
+    EXPECT_EQ(tick.load(), 0);
+  }
+  Backend()->SetTickSource(&g_bTick);
 }
 
 TEST_F(ProgressTest, TimersPostedWorkAndQuitSurviveALongOperation)

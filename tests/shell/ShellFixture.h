@@ -20,7 +20,10 @@ class ShellFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    std::string root = __FILE__;
+    // The build reaches this header through a link; the source tree is
+    // where the link leads.
+    std::error_code ec;
+    std::string root = std::filesystem::weakly_canonical(__FILE__, ec).string();
     m_strSource = root.substr(0, root.rfind("/tests/shell/"));
     m_strAppDir = m_dir.Path() + "/program";
     m_strRuntime = m_dir.Path() + "/runtime";
