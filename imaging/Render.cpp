@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -488,13 +489,13 @@ int RunRender(CTiledImage& src, const RenderTarget& target, int dx, int dy, int 
   return 0;
 }
 
-void ReportRenderError(const CException& e)
+void ReportRenderError(std::exception_ptr failure)
 {
   if (RenderErrorHandler handler = g_renderErrorHandler)
   {
     try
     {
-      handler(e);
+      handler(std::move(failure));
     }
     catch (...)
     {
@@ -517,16 +518,15 @@ int Render(CTiledImage* src, const RenderTarget& target, int dx, int dy, int dw,
   {
     return RunRender(*src, target, dx, dy, dw, dh, sx, sy, sw, sh, repeatType, mode);
   }
-  catch (const CException& e)
-  {
-    ReportRenderError(e);
-  }
   catch (const std::bad_alloc&)
   {
-    ReportRenderError(CMemoryException());
+    ReportRenderError(std::make_exception_ptr(CMemoryException()));
   }
   catch (...)
   {
+    // A damaged tile throws its string id; it is reported like any other
+    // failure, so the layer that stays blank says why.
+    ReportRenderError(std::current_exception());
   }
   return -1;
 }

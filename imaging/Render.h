@@ -22,11 +22,11 @@
 // skipped rows are never read.
 #include "platform/core/Types.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
 class CTiledImage;
-class CException;
 
 // Renders the source rectangle (sx, sy, sw, sh) of src, read with the given
 // repeat type, into the rectangle (dx, dy, dw, dh) of a bitmap: biWidth x
@@ -79,9 +79,13 @@ using BlendRowProc = void (*)(const BYTE* src, BYTE* dst, BYTE* scratch, int cou
 std::unique_ptr<BYTE[]> BuildBlendTable(const CTiledImage& src, WORD dstBits, int mode, BlendRowProc* out,
                                         BOOL toImage);
 
-// Where a rendering failure is reported before the call returns -1: the GUI
-// installs a handler that shows the exception's message box. Memory
-// exhaustion arrives as a CMemoryException. Returns the previous handler;
-// nullptr for none (headless: the failure is only the -1).
-using RenderErrorHandler = void (*)(const CException& e);
+// Where a failure raised while rendering is reported before the call returns
+// -1: the GUI installs a handler that shows the failure's message box. The
+// failure keeps its kind (a thrown string id such as a damaged tile's, a
+// CFileException with its cause and path, ...), except that memory
+// exhaustion always arrives as a CMemoryException. Refused arguments and
+// rectangles are not failures of this kind: they only give -1. A handler that
+// throws is ignored. Returns the previous handler; nullptr for none
+// (headless: the failure is only the -1).
+using RenderErrorHandler = void (*)(std::exception_ptr failure);
 RenderErrorHandler SetRenderErrorHandler(RenderErrorHandler handler);

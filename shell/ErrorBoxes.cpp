@@ -4,6 +4,11 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <mutex>
+
 void ShowSystemError()
 {
   AfxMessageBox(IDS_SYSTEM_ERROR, MB_OK);
@@ -52,4 +57,48 @@ int FileErrorStringId(int cause)
 void ShowFileError(const CFileException* e)
 {
   AfxMessageBox(FileErrorStringId(e ? e->m_cause : -1), MB_OK);
+}
+
+void ShowFailure(std::exception_ptr failure)
+{
+  if (failure)
+    RunCommand([&] { std::rethrow_exception(failure); });
+}
+
+namespace {
+std::mutex g_renderFailureMutex;
+std::exception_ptr g_pendingRenderFailure;
+} // namespace
+
+void ReportRenderFailure(std::exception_ptr failure)
+{
+  if (!failure)
+    return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app)
+  {
+    ShowFailure(failure);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_renderFailureMutex);
+    if (g_pendingRenderFailure)
+      return;
+    g_pendingRenderFailure = failure;
+  }
+  QMetaObject::invokeMethod(
+    app,
+    [] {
+      std::exception_ptr pending;
+      {
+        std::lock_guard<std::mutex> lock(g_renderFailureMutex);
+        pending = g_pendingRenderFailure;
+      }
+      ShowFailure(pending);
+      // Cleared only after the box: a repaint while it is open fails again,
+      // and that must not stack a second box.
+      std::lock_guard<std::mutex> lock(g_renderFailureMutex);
+      g_pendingRenderFailure = nullptr;
+    },
+    Qt::QueuedConnection);
 }

@@ -5,6 +5,7 @@
 // application title as caption; none changes any state.
 #include "platform/core/Exceptions.h"
 
+#include <exception>
 #include <new>
 #include <string>
 
@@ -57,3 +58,15 @@ bool RunCommand(F&& fn)
   }
   return false;
 }
+
+// Shows the box of a failure kept as data (a worker's, the renderer's), in
+// the same catch row.
+void ShowFailure(std::exception_ptr failure);
+
+// The renderer's failure handler (SetRenderErrorHandler), installed at
+// start-up. A redraw that fails shows one box, after the paint has ended
+// (a modal box inside a paint would paint again): the first failure waits
+// for the event loop, and failures that come until its box is closed are
+// dropped, so repaints behind an open box never stack more boxes. May be
+// called from any thread; the box comes on the user-interface thread.
+void ReportRenderFailure(std::exception_ptr failure);

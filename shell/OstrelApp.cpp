@@ -1,5 +1,7 @@
 #include "shell/OstrelApp.h"
 
+#include "imaging/PaintContext.h"
+#include "imaging/Render.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
@@ -31,8 +33,6 @@
 #include <unistd.h>
 
 std::atomic<LONG> g_bTick{0};
-std::recursive_mutex g_csPrintBlocks;
-std::recursive_mutex g_csDiffusionTables;
 BOOL g_bHairCrossShown = FALSE;
 QPoint g_ptLastMouse(-500, -500);
 QWidget* g_hwndLastMouse = nullptr;
@@ -135,6 +135,8 @@ COstrelApp::~COstrelApp()
     SetProgressBackend(m_pOldProgress);
     m_pProgress.reset();
   }
+  if (m_bRenderHandler)
+    SetRenderErrorHandler(m_pOldRenderHandler);
   delete m_pClipImage;
   delete m_pClipMask;
   m_pClipImage = m_pClipMask = nullptr;
@@ -210,9 +212,13 @@ BOOL COstrelApp::InitInstance()
   SetMessageBoxTitle(LoadString(AFX_IDS_APP_TITLE));
   CCrashReporter::PrepareMessage();
 
-  // The folder the program was started in (the main frame changes it).
+  // The folder the program was started in (the main frame changes it), and
+  // the program folder for the paint context, which finds the film mark
+  // images there: the working folder of a start from a shell or a desktop
+  // launcher need not be the program's.
   std::error_code ec;
   m_strStartDir = std::filesystem::current_path(ec).string();
+  g_paintContext.m_strAppDir = m_szAppDir;
 
   // The recent-file list.
   LoadStdProfileSettings(8);
@@ -254,6 +260,10 @@ BOOL COstrelApp::InitInstance()
   }
   m_pProgress = std::make_unique<CStatusProgressBackend>();
   m_pOldProgress = SetProgressBackend(m_pProgress.get());
+  // A layer that cannot be drawn (a damaged tile, no memory) says why in a
+  // box, at most one per redraw.
+  m_pOldRenderHandler = SetRenderErrorHandler(ReportRenderFailure);
+  m_bRenderHandler = TRUE;
 
   // Colours.
   Step("colors");

@@ -8,6 +8,8 @@
 // reads its part through CAppState.
 #include "color/InkDefineTable.h"
 #include "imaging/AppState.h"
+#include "imaging/EngineLocks.h"
+#include "imaging/Render.h"
 #include "platform/gui/WinApp.h"
 #include "shell/SingleInstance.h"
 
@@ -31,10 +33,6 @@ class CProgressBackend;
 // Set to 1 every 100 ms by the tick thread, swapped back to 0 by the progress
 // bar, which repaints only when it was set.
 extern std::atomic<LONG> g_bTick;
-// The print job's band-block table and the error-diffusion tables' reference
-// count; they exist before any thread starts.
-extern std::recursive_mutex g_csPrintBlocks;
-extern std::recursive_mutex g_csDiffusionTables;
 // g_bPreviewLoad, set while the file dialog's preview loads an image, lives
 // with the image files (fileio/ImageFile.h), whose loaders read it.
 // Hair cross state shared with the design view.
@@ -71,11 +69,13 @@ std::string ProfilePathFor(const std::string& folder, const std::string& title);
 class COstrelApp : public CWinApp, public CAppState
 {
 public:
+  // The program folder goes to CAppState::m_szAppDir, which the engine reads
+  // (the application declares no copy of its own).
   struct Options
   {
     std::string strAppDir;        // program folder; empty: the executable's folder
     std::string strInstanceName = "QuorvanRIP";
-    std::string strInstanceFolder; // empty: the user's runtime folder
+    std::string strInstanceFolder; // empty: the user's own lock folder (CSingleInstance)
     bool bShowWindow = true;
   };
 
@@ -119,7 +119,6 @@ public:
 
   CInkDefineTable m_inkTable;
   std::atomic<BOOL> m_bStopTick{FALSE};
-  std::string m_szAppDir; // program folder without a trailing separator
   BOOL m_bShowGrid = FALSE;
   GRIDSETTINGS m_grid;
   BOOL m_bHairCross = FALSE;
@@ -177,6 +176,8 @@ private:
   std::condition_variable m_tickWake;
   std::unique_ptr<CStatusProgressBackend> m_pProgress;
   CProgressBackend* m_pOldProgress = nullptr;
+  RenderErrorHandler m_pOldRenderHandler = nullptr;
+  BOOL m_bRenderHandler = FALSE;
   BOOL m_bColorsLoaded = FALSE;
 };
 

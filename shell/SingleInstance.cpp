@@ -1,32 +1,37 @@
 #include "shell/SingleInstance.h"
 
-#include "platform/core/SystemInfo.h"
-
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 std::string Folder(const std::string& folder)
 {
-  std::string f = folder.empty() ? CSingleInstance::RuntimeFolder() : folder;
-  if (!f.empty() && f.back() == '/')
+  std::string f = folder.empty() ? CSingleInstance::UserLockFolder() : folder;
+  if (f.size() > 1 && f.back() == '/')
     f.pop_back();
   return f;
 }
 
-// The temporary folder is shared by all users: names there carry the uid.
-std::string BaseName(const std::string& name, const std::string& folder)
+// The home folder the password database gives the calling user.
+std::string PasswdHome()
 {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  bool shared = folder.empty() && !(runtime && *runtime);
-  return shared ? name + "-" + std::to_string(::getuid()) : name;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return std::string();
+  return found->pw_dir;
 }
 
 } // namespace
@@ -38,20 +43,47 @@ CSingleInstance::~CSingleInstance()
   Close();
 }
 
-std::string CSingleInstance::RuntimeFolder()
+bool CSingleInstance::MakePrivateFolder(const std::string& dir)
 {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime)
-    return runtime;
-  return GetTempFolder();
+  if (dir.empty())
+    return false;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return false;
+  // Opened without following a link, then checked through the descriptor, so
+  // that what is checked is what is used.
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+  ::close(fd);
+  return ok;
+}
+
+std::string CSingleInstance::UserLockFolder()
+{
+  const std::string uid = std::to_string(::getuid());
+  std::string temp = std::string(P_tmpdir) + "/orvo-" + uid;
+  if (MakePrivateFolder(temp))
+    return temp;
+  std::string home = PasswdHome();
+  if (home.empty())
+    return std::string();
+  std::string cache = home + "/.cache";
+  ::mkdir(cache.c_str(), 0700); // usually there already
+  std::string own = cache + "/Orvo-" + uid;
+  return MakePrivateFolder(own) ? own : std::string();
 }
 
 CSingleInstance::Result CSingleInstance::Create(const std::string& name, const std::string& folder)
 {
   Close();
   std::string dir = Folder(folder);
-  std::string base = dir + "/" + BaseName(name, folder);
-  int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (dir.empty())
+    return Failed;
+  std::string base = dir + "/" + name;
+  int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return Failed;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -61,7 +93,6 @@ CSingleInstance::Result CSingleInstance::Create(const std::string& name, const s
     return err == EWOULDBLOCK ? AlreadyRunning : Failed;
   }
   m_fd = fd;
-  m_strLockPath = base + ".lock";
   // Holding the lock, a socket left by a crashed instance can go.
   QString socket = QString::fromStdString(base + ".sock");
   QLocalServer::removeServer(socket);
@@ -88,8 +119,11 @@ void CSingleInstance::Close()
 
 bool CSingleInstance::IsRunning(const std::string& name, const std::string& folder)
 {
+  std::string dir = Folder(folder);
+  if (dir.empty())
+    return false;
   QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(Folder(folder) + "/" + BaseName(name, folder) + ".sock"));
+  socket.connectToServer(QString::fromStdString(dir + "/" + name + ".sock"));
   bool ok = socket.waitForConnected(500);
   socket.abort();
   return ok;

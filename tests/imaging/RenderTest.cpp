@@ -5,6 +5,8 @@
 #include <climits>
 #include <numeric>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -392,17 +394,40 @@ TEST_F(RenderTest, BadOffsetsAndSizesAreRefusedWithoutWriting)
 
 namespace {
 
-int g_reported = 0;
-void CountReport(const CException&)
+// What reached the failure handler, by kind: "file", "id <n>", "memory",
+// "other".
+std::vector<std::string> g_reported;
+void RecordReport(std::exception_ptr failure)
 {
-  ++g_reported;
+  try
+  {
+    std::rethrow_exception(failure);
+  }
+  catch (const CFileException&)
+  {
+    g_reported.push_back("file");
+  }
+  catch (const CMemoryException&)
+  {
+    g_reported.push_back("memory");
+  }
+  catch (int id)
+  {
+    g_reported.push_back("id " + std::to_string(id));
+  }
+  catch (...)
+  {
+    g_reported.push_back("other");
+  }
 }
 
 } // namespace
 
 // The renderer turns the source's repeat on with the type it was given; the
 // settings used to stay changed when a tile read threw on the way. They are
-// what they were after every call, and failures come back as -1.
+// what they were after every call, and failures come back as -1. A failure
+// raised on the way reaches the handler once, with its kind: a damaged tile's
+// string id used to be dropped without a word.
 TEST_F(RenderTest, RepeatSettingsAreRestoredAfterEveryCall)
 {
   enum Failure
@@ -417,9 +442,13 @@ TEST_F(RenderTest, RepeatSettingsAreRestoredAfterEveryCall)
   {
     Failure failure;
     int result;
-    int reports;
-  } cases[] = {{none, 0, 0}, {refused, -1, 0}, {badArgs, -1, 0}, {fileException, -1, 1}, {stringId, -1, 0}};
-  RenderErrorHandler old = SetRenderErrorHandler(CountReport);
+    std::vector<std::string> reports;
+  } cases[] = {{none, 0, {}},
+               {refused, -1, {}},
+               {badArgs, -1, {}},
+               {fileException, -1, {"file"}},
+               {stringId, -1, {"id 57368"}}};
+  RenderErrorHandler old = SetRenderErrorHandler(RecordReport);
   for (const Case& c : cases)
     for (bool toImage : {false, true})
     {
@@ -438,7 +467,7 @@ TEST_F(RenderTest, RepeatSettingsAreRestoredAfterEveryCall)
       }
       int sw = c.failure == refused ? 17 : 8; // type 3 reaches 16 columns
       int dw = c.failure == badArgs ? -8 : 8;
-      g_reported = 0;
+      g_reported.clear();
       int result;
       if (toImage)
       {

@@ -2,8 +2,11 @@
 #include "platform/gui/MessageBox.h"
 #include "shell/ErrorBoxes.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,59 @@ TEST_F(ErrorBoxesTest, CatchOrderOfTheCommandHandlers)
   EXPECT_EQ(m_boxes[0].text, "Ready text");
   EXPECT_EQ(m_boxes[0].nType & 0xF, MB_OK);
   EXPECT_EQ(m_boxes[0].caption, "Orvo");
+}
+
+// Failures kept as data (a worker's, the renderer's) show the box their
+// kind shows when a command throws them.
+TEST_F(ErrorBoxesTest, StoredFailuresShowTheirOwnBox)
+{
+  struct
+  {
+    std::exception_ptr failure;
+    const char* text;
+  } cases[] = {
+    {std::make_exception_ptr(57368), "FILE  BAD DATA"},
+    {std::make_exception_ptr(CFileException(CFileException::diskFull, "/x")), "The disk is full."},
+    {std::make_exception_ptr(CMemoryException()), "OUT OF MEMORY"},
+    {std::make_exception_ptr(std::runtime_error("x")), "System Error"},
+  };
+  for (const auto& c : cases)
+  {
+    m_boxes.clear();
+    ShowFailure(c.failure);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, c.text);
+  }
+  m_boxes.clear();
+  ShowFailure(nullptr);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// The renderer's failures of one redraw show one box, after the paint, and
+// repaints behind the open box add none.
+TEST_F(ErrorBoxesTest, RenderFailuresShowOneBoxPerRedraw)
+{
+  ReportRenderFailure(std::make_exception_ptr(57368));
+  ReportRenderFailure(std::make_exception_ptr(CFileException(CFileException::endOfFile, "/x")));
+  ReportRenderFailure(std::make_exception_ptr(CMemoryException()));
+  EXPECT_TRUE(m_boxes.empty());
+  SetMessageBoxHook([this](const MessageBoxCall& c) {
+    m_boxes.push_back(c);
+    // A repaint while the box is open fails again.
+    ReportRenderFailure(std::make_exception_ptr(57368));
+    QCoreApplication::processEvents();
+    return IDOK;
+  });
+  QCoreApplication::processEvents();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "FILE  BAD DATA");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_boxes.size(), 1u);
+  // The next redraw that fails shows its box again.
+  ReportRenderFailure(std::make_exception_ptr(CMemoryException()));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_EQ(m_boxes[1].text, "OUT OF MEMORY");
 }
 
 TEST_F(ErrorBoxesTest, LongExceptionTextsAreCut)

@@ -1,4 +1,8 @@
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/Render.h"
 #include "imaging/TileMemory.h"
+#include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Splitter.h"
@@ -13,8 +17,12 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +85,171 @@ TEST_F(StartupTest, OneInstanceOnly)
   EXPECT_FALSE(m_app->InitInstance());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Create mutex handle failed!"});
   EXPECT_EQ(m_boxes[0].nType & 0xF0, MB_ICONINFORMATION);
+}
+
+// Starts from su, ssh or cron carry other runtime and temporary folders than
+// the desktop's; they still find the one lock of the user.
+TEST_F(StartupTest, OneLockPerUserWhateverTheSessionSets)
+{
+  struct SavedEnv
+  {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"XDG_RUNTIME_DIR", {}}, {"TMPDIR", {}}};
+  for (SavedEnv& e : saved)
+    if (const char* v = std::getenv(e.name))
+      e.value = v;
+  auto session = [&](const char* tag) {
+    if (tag)
+    {
+      std::string dir = m_dir.Path() + "/" + tag;
+      std::filesystem::create_directories(dir);
+      ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+      ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    else
+    {
+      ::unsetenv("XDG_RUNTIME_DIR"); // cron
+      ::unsetenv("TMPDIR");
+    }
+  };
+  const std::string name = "OrvoTest-" + std::to_string(::getpid());
+  const std::string folder = CSingleInstance::UserLockFolder();
+  ASSERT_FALSE(folder.empty());
+
+  session("desktop");
+  CSingleInstance first;
+  ASSERT_EQ(first.Create(name), CSingleInstance::Created);
+  for (const char* tag : {"ssh", "su", static_cast<const char*>(nullptr)})
+  {
+    SCOPED_TRACE(tag ? tag : "no runtime folder");
+    session(tag);
+    EXPECT_EQ(CSingleInstance::UserLockFolder(), folder);
+    CSingleInstance second;
+    EXPECT_EQ(second.Create(name), CSingleInstance::AlreadyRunning);
+    EXPECT_TRUE(CSingleInstance::IsRunning(name));
+  }
+  // The application's own start takes the same lock.
+  auto options = Options();
+  options.strInstanceFolder.clear();
+  options.strInstanceName = name;
+  m_app = std::make_unique<COstrelApp>(options);
+  EXPECT_FALSE(m_app->InitInstance());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Application has run!"});
+  m_app.reset();
+  first.Close();
+  session("ssh");
+  CSingleInstance later;
+  EXPECT_EQ(later.Create(name), CSingleInstance::Created);
+  later.Close();
+
+  struct stat st{};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  for (SavedEnv& e : saved)
+    if (e.value)
+      ::setenv(e.name, e.value->c_str(), 1);
+    else
+      ::unsetenv(e.name);
+  std::filesystem::remove(folder + "/" + name + ".lock");
+}
+
+// The lock folder is the user's alone: a link, a file or another user's
+// folder planted at its name is refused, and a folder of the user's own that
+// others could enter is closed.
+TEST_F(StartupTest, TheLockFolderIsPrivate)
+{
+  const std::string target = m_dir.Path() + "/target";
+  std::filesystem::create_directories(target);
+  struct Case
+  {
+    const char* name;
+    std::function<bool(const std::string&)> plant; // false: cannot be set up here
+    bool accepted;
+  } cases[] = {
+    {"new", [](const std::string&) { return true; }, true},
+    {"open to others", [](const std::string& p) { return ::mkdir(p.c_str(), 0777) == 0 && ::chmod(p.c_str(), 0777) == 0; },
+     true},
+    {"link", [&](const std::string& p) { return ::symlink(target.c_str(), p.c_str()) == 0; }, false},
+    {"file", [](const std::string& p) { return std::ofstream(p).good(); }, false},
+    {"another user's",
+     [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0 && ::chown(p.c_str(), 65534, 65534) == 0; },
+     false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string path = m_dir.Path() + "/" + c.name;
+    if (!c.plant(path))
+    {
+      // Giving a folder away needs privileges this run may not have.
+      EXPECT_EQ(std::string(c.name), "another user's");
+      continue;
+    }
+    EXPECT_EQ(CSingleInstance::MakePrivateFolder(path), c.accepted);
+    struct stat st{};
+    if (c.accepted)
+    {
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      EXPECT_EQ(CSingleInstance().Create("OrvoTest", path), CSingleInstance::Created);
+    }
+  }
+  // Nothing was made through the link.
+  EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+// The program folder reaches the engine: the application keeps no copy of
+// its own beside CAppState's.
+TEST_F(StartupTest, TheEngineSeesTheProgramFolder)
+{
+  {
+    auto options = Options();
+    options.strAppDir.clear(); // the folder of the running program
+    COstrelApp plain(options);
+    EXPECT_EQ(AppState().m_szAppDir, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+  }
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(AppState().m_szAppDir, m_strAppDir);
+  EXPECT_EQ(g_paintContext.m_strAppDir, m_strAppDir);
+}
+
+// A layer whose tile cannot be read stays blank and says why: start-up
+// installs the renderer's failure handler, and one redraw with failing
+// layers shows one box.
+TEST_F(StartupTest, ADamagedTileShowsItsMessageOncePerRedraw)
+{
+  // A bound file too short for the tile's data.
+  struct ShortFile : CTiledFileBinding
+  {
+    void Seek(std::int64_t) override {}
+    UINT Read(void*, UINT) override { return 0; }
+    std::string GetFilePath() const override { return "short.zuf"; }
+  };
+  ASSERT_TRUE(Start());
+  {
+    CTiledImage layer;
+    layer.AllocateTiles(8, 8, 24, 4, 0, 0);
+    layer.m_pImageFile = std::make_unique<ShortFile>();
+    layer.GetTile(0)->nFlags = TILE_IN_FILE;
+    layer.GetTile(0)->nFileLen = 0;
+    CTiledImage screen;
+    screen.Create(8, 8, 24, 0xFFFFFF);
+    for (size_t redraw = 1; redraw <= 2; ++redraw)
+    {
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RenderToImage(&layer, &screen, 0, 0, 8, 8, 0, 0, 8, 8, 0, 0), -1);
+      EXPECT_EQ(m_boxes.size(), redraw - 1) << "no box inside the paint";
+      QCoreApplication::processEvents();
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>(redraw, "FILE  BAD DATA"));
+    }
+  }
+  Stop();
+  RenderErrorHandler none = SetRenderErrorHandler(nullptr);
+  EXPECT_EQ(none, nullptr) << "the handler outlived the application";
 }
 
 TEST_F(StartupTest, EndsWhenTheInkTableCannotBeRead)
