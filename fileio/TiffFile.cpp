@@ -403,6 +403,8 @@ void CImageFile::OpenTiffForRead(const char* path, BOOL rowsOnly)
     throw IDS_NOT_SUPPORT_COMPRESSION;
   (void)rowsOnly;
   StartTiffRows(layout);
+  // Interleaved colour rows are handed out as blue, green, red.
+  Tiff().decoders[0].SetSwapRedAndBlue(layout.planes == 1 && m_nBits == 24);
 }
 
 void CImageFile::ReadTiffRow(BYTE* row)
@@ -425,10 +427,9 @@ void CImageFile::ReadTiffRow(BYTE* row)
   }
   else
   {
+    // 24-bit rows come from the decoder as blue, green, red.
     st.decoders[0].ReadRow(row);
-    if (m_nBits == 24)
-      SwapRedAndBlue(row, w);
-    else if (m_nBits == 1 && m_bInvert)
+    if (m_nBits == 1 && m_bInvert)
       for (std::int64_t i = 0; i < st.rowBytes; ++i)
         row[i] = static_cast<BYTE>(~row[i]);
   }

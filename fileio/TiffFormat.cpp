@@ -22,9 +22,10 @@ namespace {
 
 #ifdef TIFF_SWAP_SSSE3
 // 16 pixels (48 bytes) a step: four overlapping 16-byte loads at 12-byte
-// steps, each shuffled within its first 12 bytes, merged into three stores
-// that do not overlap the next step's loads. Returns the pixels done.
-__attribute__((target("ssse3"))) std::size_t SwapRedAndBlueSsse3(BYTE* p, std::size_t count)
+// steps, each shuffled within its first 12 bytes, merged into three stores.
+// All loads of a step come before its stores and reach no further than the
+// next step's first byte plus 4, so src may be dst. Returns the pixels done.
+__attribute__((target("ssse3"))) std::size_t SwapRedAndBlueSsse3(const BYTE* src, BYTE* dst, std::size_t count)
 {
   const __m128i shuffle = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
   const __m128i low12 = _mm_setr_epi32(-1, -1, -1, 0);
@@ -34,14 +35,15 @@ __attribute__((target("ssse3"))) std::size_t SwapRedAndBlueSsse3(BYTE* p, std::s
   // The last load of a step reads 52 bytes from its start.
   for (; i + 52 <= bytes; i += 48)
   {
-    BYTE* q = p + i;
-    __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), shuffle);
-    __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), shuffle);
-    __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 24)), shuffle);
-    __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 36)), shuffle);
+    const BYTE* s = src + i;
+    __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), shuffle);
+    __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), shuffle);
+    __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 24)), shuffle);
+    __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 36)), shuffle);
     __m128i out0 = _mm_or_si128(_mm_and_si128(a, low12), _mm_slli_si128(b, 12));
     __m128i out1 = _mm_unpacklo_epi64(_mm_srli_si128(b, 4), c);
     __m128i out2 = _mm_or_si128(_mm_and_si128(_mm_srli_si128(c, 8), low4), _mm_slli_si128(d, 4));
+    BYTE* q = dst + i;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16), out1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 32), out2);
@@ -52,16 +54,21 @@ __attribute__((target("ssse3"))) std::size_t SwapRedAndBlueSsse3(BYTE* p, std::s
 
 } // namespace
 
-void SwapRedAndBlue(BYTE* pixels, std::size_t count)
+void SwapRedAndBlue(const BYTE* src, BYTE* dst, std::size_t count)
 {
   std::size_t done = 0;
 #ifdef TIFF_SWAP_SSSE3
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   if (ssse3)
-    done = SwapRedAndBlueSsse3(pixels, count);
+    done = SwapRedAndBlueSsse3(src, dst, count);
 #endif
-  for (BYTE* p = pixels + 3 * done; done < count; ++done, p += 3)
-    std::swap(p[0], p[2]);
+  for (std::size_t i = 3 * done; done < count; ++done, i += 3)
+  {
+    const BYTE red = src[i], blue = src[i + 2];
+    dst[i] = blue;
+    dst[i + 1] = src[i + 1];
+    dst[i + 2] = red;
+  }
 }
 
 void CTiffByteSource::ReadExactAt(std::int64_t offset, void* buffer, UINT count)
@@ -579,6 +586,7 @@ void CTiffRowDecoder::Reset()
   std::vector<BYTE>().swap(m_window);
   m_nRow = m_nRows = 0;
   m_nPos = m_nFill = 0;
+  m_bSwapRedAndBlue = false;
 }
 
 void CTiffRowDecoder::Start(CTiffByteSource* source, const TIFFINFO& info, std::int64_t rowBytes, std::int64_t rows)
@@ -698,10 +706,22 @@ void CTiffRowDecoder::ReadRow(BYTE* dst)
   std::size_t done = 0;
   if (m_nCompression == 1)
   {
-    // Long rows go straight from the file into the caller's memory, one
-    // read a row and no copy; shorter ones come through the window, which
-    // reads many of them at once.
-    if (rowBytes >= kDirectRowBytes && m_nPos == m_nFill)
+    // Rows that change on the way come into the window (which stays in
+    // the cache) and go to the caller's memory in one pass with their
+    // change: a row read straight into fresh memory would have to be read
+    // back from main memory.
+    if (m_bSwapRedAndBlue && rowBytes <= m_window.size())
+    {
+      if (Ensure(rowBytes) < rowBytes)
+        throw IDS_FILE_BAD_DATA;
+      SwapRedAndBlue(m_window.data() + m_nPos, dst, rowBytes / 3);
+      m_nPos += rowBytes;
+      return;
+    }
+    // Other long rows go straight from the file into the caller's memory,
+    // one read a row and no copy; shorter ones come through the window,
+    // which reads many of them at once.
+    if (!m_bSwapRedAndBlue && rowBytes >= kDirectRowBytes && m_nPos == m_nFill)
     {
       if (m_nStripEnd - m_nNextRead < m_nRowBytes)
         throw IDS_FILE_BAD_DATA;
@@ -719,6 +739,8 @@ void CTiffRowDecoder::ReadRow(BYTE* dst)
       m_nPos += take;
       done += take;
     }
+    if (m_bSwapRedAndBlue)
+      SwapRedAndBlue(dst, dst, rowBytes / 3);
     return;
   }
   while (done < rowBytes)
@@ -747,6 +769,8 @@ void CTiffRowDecoder::ReadRow(BYTE* dst)
     else
       ++m_nPos;
   }
+  if (m_bSwapRedAndBlue)
+    SwapRedAndBlue(dst, dst, rowBytes / 3);
 }
 
 } // namespace tiff_detail

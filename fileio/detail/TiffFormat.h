@@ -41,9 +41,10 @@ inline std::size_t PackBitsMaxSize(std::size_t count)
 // needs PackBitsMaxSize(count) bytes. Returns the bytes written.
 std::size_t PackBitsEncodeRow(const BYTE* src, std::size_t count, BYTE* dst);
 
-// Swaps the first and third byte of count 3-byte pixels in place (red,
-// green, blue to blue, green, red and back).
-void SwapRedAndBlue(BYTE* pixels, std::size_t count);
+// count 3-byte pixels from src to dst with their first and third bytes
+// swapped (red, green, blue to blue, green, red and back). src and dst are
+// the same or do not overlap.
+void SwapRedAndBlue(const BYTE* src, BYTE* dst, std::size_t count);
 
 // --- Writing -------------------------------------------------------------------
 
@@ -198,6 +199,9 @@ public:
   // throws IDS_FILE_BAD_DATA.
   void ReadRow(BYTE* dst);
   std::int64_t RowsRead() const { return m_nRow; }
+  // Rows of 3-byte pixels are handed out with their first and third bytes
+  // swapped (red, green, blue as blue, green, red).
+  void SetSwapRedAndBlue(bool swap) { m_bSwapRedAndBlue = swap; }
   // Continues at row (the first row of a plane), for reading the planes of a
   // planar file side by side.
   void SkipRows(std::int64_t rows);
@@ -223,6 +227,7 @@ private:
   std::vector<std::uint64_t> m_counts;
   std::int64_t m_nFileSize = 0;
   std::int64_t m_nRow = 0;
+  bool m_bSwapRedAndBlue = false;
 
   // The window of the current strip: bytes [m_nWinStart, m_nWinStart + fill)
   // of the file; m_nStripEnd bounds reads.

@@ -427,7 +427,8 @@ TEST_F(TiffReaderTest, ImagesTheirStripsCannotHoldAreRefusedAtOpen)
 TEST(TiffPixels, RedAndBlueSwapAgreesWithThePlainLoopAtEveryLengthAndOffset)
 {
   // The fast path works in steps of 16 pixels: every length around those
-  // steps and every start offset, bytes before and after left alone.
+  // steps and every start offset, in place and into other memory, bytes
+  // before and after left alone.
   std::mt19937 rng(27);
   for (std::size_t count = 0; count < 120; ++count)
     for (std::size_t offset = 0; offset < 16; ++offset)
@@ -438,7 +439,29 @@ TEST(TiffPixels, RedAndBlueSwapAgreesWithThePlainLoopAtEveryLengthAndOffset)
       std::vector<BYTE> expected = bytes;
       for (std::size_t i = 0; i < count; ++i)
         std::swap(expected[offset + 3 * i], expected[offset + 3 * i + 2]);
-      SwapRedAndBlue(bytes.data() + offset, count);
-      ASSERT_EQ(bytes, expected) << count << " pixels at offset " << offset;
+      std::vector<BYTE> copy(bytes.size(), 0xEE);
+      std::vector<BYTE> expectedCopy = expected;
+      std::fill(expectedCopy.begin(), expectedCopy.begin() + static_cast<std::ptrdiff_t>(offset), 0xEE);
+      std::fill(expectedCopy.begin() + static_cast<std::ptrdiff_t>(offset + 3 * count), expectedCopy.end(), 0xEE);
+      SwapRedAndBlue(bytes.data() + offset, copy.data() + offset, count);
+      ASSERT_EQ(copy, expectedCopy) << count << " pixels at offset " << offset << ", copied";
+      SwapRedAndBlue(bytes.data() + offset, bytes.data() + offset, count);
+      ASSERT_EQ(bytes, expected) << count << " pixels at offset " << offset << ", in place";
     }
+}
+
+TEST_F(TiffReaderTest, ColourRowsLongerThanTheReadWindowReadBackWhole)
+{
+  // 200000 pixels of 24 bits make rows of 600000 bytes, more than the reader
+  // holds at once: they come in pieces and are still handed out whole.
+  std::mt19937 rng(28);
+  for (int compression : {1, 32773})
+  {
+    auto img = MakeRunImage(200000, 3, 24, rng);
+    std::string path = File("wide.tif");
+    CImageFile().SaveTiff(path.c_str(), img.get(), compression);
+    CTiledImage back;
+    CImageFile().LoadTiff(path.c_str(), &back);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(*img)) << compression;
+  }
 }
