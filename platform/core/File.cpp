@@ -22,7 +22,9 @@ BOOL CFile::Open(const std::string& path, UINT flags, CFileException* error)
     oflags |= O_RDONLY;
   if (flags & modeNoFollow)
     oflags |= O_NOFOLLOW;
-  if (flags & modeCreate)
+  if (flags & modeCreateNew)
+    oflags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  else if (flags & modeCreate)
   {
     oflags |= O_CREAT;
     if (!(flags & modeNoTruncate))
@@ -30,7 +32,7 @@ BOOL CFile::Open(const std::string& path, UINT flags, CFileException* error)
   }
   int fd;
   do
-    fd = ::open(path.c_str(), oflags, 0666);
+    fd = ::open(path.c_str(), oflags, (flags & modeCreateNew) ? 0600 : 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
   {
@@ -55,26 +57,42 @@ void CFile::Fail(int err) const
   ThrowFileException(CFileException::ErrnoToCause(err), m_strPath, err);
 }
 
-UINT CFile::Read(void* buffer, UINT count)
+namespace {
+
+// Calls transfer(done) (a read or write of the bytes after the first `done`)
+// until count bytes have moved or a call moves none, retrying after signals.
+// Returns the bytes moved, or -1 with errno set.
+template <class Transfer>
+ssize_t TransferAll(UINT count, Transfer transfer)
 {
-  if (m_fd < 0)
-    ThrowFileException(CFileException::invalidFile, m_strPath);
-  BYTE* p = static_cast<BYTE*>(buffer);
   UINT done = 0;
   while (done < count)
   {
-    ssize_t n = ::read(m_fd, p + done, count - done);
+    ssize_t n = transfer(done);
     if (n < 0)
     {
       if (errno == EINTR)
         continue;
-      Fail(errno);
+      return -1;
     }
     if (n == 0)
       break;
     done += static_cast<UINT>(n);
   }
   return done;
+}
+
+} // namespace
+
+UINT CFile::Read(void* buffer, UINT count)
+{
+  if (m_fd < 0)
+    ThrowFileException(CFileException::invalidFile, m_strPath);
+  BYTE* p = static_cast<BYTE*>(buffer);
+  ssize_t done = TransferAll(count, [&](UINT d) { return ::read(m_fd, p + d, count - d); });
+  if (done < 0)
+    Fail(errno);
+  return static_cast<UINT>(done);
 }
 
 void CFile::ReadExact(void* buffer, UINT count)
@@ -88,20 +106,37 @@ void CFile::Write(const void* buffer, UINT count)
   if (m_fd < 0)
     ThrowFileException(CFileException::invalidFile, m_strPath);
   const BYTE* p = static_cast<const BYTE*>(buffer);
-  UINT done = 0;
-  while (done < count)
-  {
-    ssize_t n = ::write(m_fd, p + done, count - done);
-    if (n < 0)
-    {
-      if (errno == EINTR)
-        continue;
-      Fail(errno);
-    }
-    if (n == 0)
-      Fail(ENOSPC);
-    done += static_cast<UINT>(n);
-  }
+  ssize_t done = TransferAll(count, [&](UINT d) { return ::write(m_fd, p + d, count - d); });
+  if (done < 0)
+    Fail(errno);
+  if (static_cast<UINT>(done) != count)
+    Fail(ENOSPC);
+}
+
+void CFile::ReadExactAt(void* buffer, UINT count, std::int64_t offset)
+{
+  if (m_fd < 0)
+    ThrowFileException(CFileException::invalidFile, m_strPath);
+  BYTE* p = static_cast<BYTE*>(buffer);
+  ssize_t done =
+    TransferAll(count, [&](UINT d) { return ::pread(m_fd, p + d, count - d, static_cast<off_t>(offset + d)); });
+  if (done < 0)
+    Fail(errno);
+  if (static_cast<UINT>(done) != count)
+    ThrowFileException(CFileException::endOfFile, m_strPath);
+}
+
+void CFile::WriteAt(const void* buffer, UINT count, std::int64_t offset)
+{
+  if (m_fd < 0)
+    ThrowFileException(CFileException::invalidFile, m_strPath);
+  const BYTE* p = static_cast<const BYTE*>(buffer);
+  ssize_t done =
+    TransferAll(count, [&](UINT d) { return ::pwrite(m_fd, p + d, count - d, static_cast<off_t>(offset + d)); });
+  if (done < 0)
+    Fail(errno);
+  if (static_cast<UINT>(done) != count)
+    Fail(ENOSPC);
 }
 
 std::int64_t CFile::Seek(std::int64_t offset, int from)

@@ -19,6 +19,8 @@ public:
     modeCreate = 0x1000,     // create, emptying an existing file
     modeNoTruncate = 0x2000, // with modeCreate: keep an existing file's bytes
     modeNoFollow = 0x4000,   // refuse a symbolic link in the last path part
+    modeCreateNew = 0x8000,  // create a new file only its owner may read and write;
+                             // fail when anything (file, link, FIFO) is at the path
   };
   enum SeekPosition
   {
@@ -45,6 +47,10 @@ public:
   void Write(const void* buffer, UINT count);
   std::int64_t Seek(std::int64_t offset, int from);
   std::int64_t SeekToBegin() { return Seek(0, begin); }
+  // Positioned transfers that leave the file position alone, so that several
+  // threads may use one open file at different offsets at once.
+  void ReadExactAt(void* buffer, UINT count, std::int64_t offset);
+  void WriteAt(const void* buffer, UINT count, std::int64_t offset);
   std::int64_t GetPosition() const;
   std::int64_t GetLength() const;
   void SetLength(std::int64_t length);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <cstdlib>
 #include <system_error>
-#include <sys/mman.h>
 #include <unistd.h>
 
 std::int64_t GetTotalPhysicalMemory()
@@ -13,16 +12,6 @@ std::int64_t GetTotalPhysicalMemory()
   if (pages <= 0 || pageSize <= 0)
     return std::int64_t(1) << 30; // unknown: assume 1 GB rather than page everything out
   return static_cast<std::int64_t>(pages) * pageSize;
-}
-
-void ReleaseMemoryLazily(void* p, std::size_t bytes)
-{
-  // Only whole pages inside the block can go.
-  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGE_SIZE));
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-  if (end > begin)
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_FREE);
 }
 
 int GetCurrentProcessId()

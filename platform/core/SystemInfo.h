@@ -1,17 +1,10 @@
 #pragma once
 // Facts about the machine and the places the program keeps its files.
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
 // Installed physical memory in bytes.
 std::int64_t GetTotalPhysicalMemory();
-
-// Tells the system it may take back the memory pages inside [p, p + bytes)
-// whenever it needs them, without waiting for the block to be freed. The
-// block stays valid; its contents become undefined until written again, and
-// writing it again costs nothing when the pages were not taken back.
-void ReleaseMemoryLazily(void* p, std::size_t bytes);
 
 // The id of the running process.
 int GetCurrentProcessId();
