@@ -5,21 +5,26 @@
 #include "platform/core/SystemInfo.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <filesystem>
+#include <random>
 
 CTileMemory g_tileMemory;
 
 namespace {
 
 constexpr std::int64_t kMinReserve = 0x1400000; // 20 MB
+// Unique swap-file names tried in one folder before giving up on it.
+constexpr int kUniqueNameTries = 64;
 
-struct FreeDeleter
+bool IsReady(const IMAGETILE* tile)
 {
-  void operator()(BYTE* p) const { FreeTileBytes(p); }
-};
-using TileBuffer = std::unique_ptr<BYTE, FreeDeleter>;
+  return (tile->nPinState.load(std::memory_order_acquire) & TILE_PIN_READY) != 0;
+}
 
 } // namespace
 
@@ -40,8 +45,7 @@ CTileMemory::CTileMemory() = default;
 
 CTileMemory::~CTileMemory()
 {
-  // The swap file stays on disk; only the handle is closed.
-  m_swapFile.Close();
+  Shutdown();
 }
 
 std::int64_t CTileMemory::ComputeReserve(int freeMemMB, std::int64_t totalPhys)
@@ -63,40 +67,103 @@ void CTileMemory::Init()
 
 void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string& tmpDisk)
 {
+  Shutdown();
+  Lock lock(m_mutex);
   m_nTotalPhys = totalPhys;
-  m_nPackedBytes = 0;
-  m_nUnpackedBytes = 0;
-  m_pLruHead = nullptr;
-  m_nTiles = 0;
   m_nReserve = ComputeReserve(freeMemMB, totalPhys);
+  m_nPoolLimit = m_nTotalPhys - m_nReserve;
 
   // The setting names a folder; accept it with or without the separator.
   std::string folder = tmpDisk;
   if (!folder.empty() && folder.back() != '/')
     folder += '/';
-  m_swapFile.Close();
   // The configured folder, then the system temporary folder, then the user's
-  // own cache folder: the shared temporary folder may hold another user's
-  // swap file of the same name. A symbolic link planted at the name is never
-  // followed, so emptying the swap file cannot empty somebody else's file.
-  const std::string candidates[] = {folder + SWAP_FILE_NAME, GetTempFolder() + SWAP_FILE_NAME,
-                                    GetUserCacheFolder() + SWAP_FILE_NAME};
-  bool opened = false;
-  for (const std::string& path : candidates)
-    if (m_swapFile.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::modeNoFollow, &m_swapError))
-    {
-      m_strSwapPath = path;
-      opened = true;
-      break;
-    }
+  // own cache folder (when the folders cannot be written in).
+  bool opened = OpenSwapFileIn(folder) || OpenSwapFileIn(GetTempFolder()) || OpenSwapFileIn(GetUserCacheFolder());
   if (!opened)
     throw m_swapError;
+  m_nSwapOwner = GetCurrentProcessId();
 
   m_aSwapBlocks.clear();
   m_aSwapBlocks.reserve(10);
   m_nSwapBlocksUsed = 0;
   m_nSwapWrites = 0;
 }
+
+// The swap file holds the pixels of every open design, so nobody else may see
+// or supply it: it is always a new file of our own. An existing entry at the
+// name (another instance's swap file, a file, link or FIFO planted by another
+// user) is never opened; the swap file then takes a unique name beside it.
+bool CTileMemory::OpenSwapFileIn(const std::string& folder)
+{
+  const UINT flags = CFile::modeCreateNew | CFile::modeReadWrite;
+  std::string path = folder + SWAP_FILE_NAME;
+  if (m_swapFile.Open(path, flags, &m_swapError))
+  {
+    m_strSwapPath = path;
+    return true;
+  }
+  if (m_swapError.m_lOsError != EEXIST)
+    return false;
+  const std::string name = SWAP_FILE_NAME;
+  const std::string stem = name.substr(0, name.rfind('.'));
+  const std::string ext = name.substr(name.rfind('.'));
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int i = 0; i < kUniqueNameTries; ++i)
+  {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(random()));
+    path = folder + stem + suffix + ext;
+    if (m_swapFile.Open(path, flags, &m_swapError))
+    {
+      m_strSwapPath = path;
+      return true;
+    }
+    if (m_swapError.m_lOsError != EEXIST)
+      return false;
+  }
+  return false;
+}
+
+void CTileMemory::Shutdown()
+{
+  Lock lock(m_mutex);
+  if (m_swapFile.IsOpen())
+  {
+    m_swapFile.Close();
+    // A child made by fork holds its parent's swap file too: only the
+    // process that made the file removes it.
+    if (m_nSwapOwner == GetCurrentProcessId())
+    {
+      std::error_code ec;
+      std::filesystem::remove(m_strSwapPath, ec);
+    }
+  }
+  FreePool();
+  m_aSwapBlocks.clear();
+  m_nSwapBlocksUsed = 0;
+}
+
+std::int64_t CTileMemory::GetMemoryInUse() const
+{
+  Lock lock(m_mutex);
+  return m_nPackedBytes + m_nUnpackedBytes;
+}
+
+std::int64_t CTileMemory::GetSwapWrites() const
+{
+  Lock lock(m_mutex);
+  return m_nSwapWrites;
+}
+
+std::int64_t CTileMemory::GetPooledBytes() const
+{
+  Lock lock(m_mutex);
+  return m_nPoolBytes;
+}
+
+// The ring.
 
 void CTileMemory::LinkAtHead(IMAGETILE* tile)
 {
@@ -138,6 +205,10 @@ void CTileMemory::AddToMemory(IMAGETILE* tile)
   LinkAtHead(tile);
   (tile->nFlags & TILE_PACKED ? m_nPackedBytes : m_nUnpackedBytes) += tile->nMemBytes;
   ++m_nTiles;
+  // A tile just brought in counts as used: its caller is about to use it, and
+  // without the mark the next pass would take it before older tiles that were
+  // pinned since.
+  tile->nPinState.fetch_or(TILE_PIN_USED | (tile->nFlags & TILE_PACKED ? 0 : TILE_PIN_READY), std::memory_order_release);
 }
 
 void CTileMemory::RemoveFromMemory(IMAGETILE* tile)
@@ -145,24 +216,150 @@ void CTileMemory::RemoveFromMemory(IMAGETILE* tile)
   Unlink(tile);
   (tile->nFlags & TILE_PACKED ? m_nPackedBytes : m_nUnpackedBytes) -= tile->nMemBytes;
   --m_nTiles;
+  // Nobody pins the tile (the caller made sure), and without READY nobody can.
+  tile->nPinState.store(0, std::memory_order_relaxed);
 }
+
+void CTileMemory::EndBusy(IMAGETILE* tile)
+{
+  tile->bBusy = false;
+  m_idle.notify_all();
+}
+
+// The buffer pool.
+
+bool CTileMemory::PoolHolds(std::int64_t size) const
+{
+  for (const POOLBIN& bin : m_aPool)
+    if (bin.size == size)
+      return !bin.buffers.empty();
+  return false;
+}
+
+BYTE* CTileMemory::TakePooled(std::int64_t size)
+{
+  for (POOLBIN& bin : m_aPool)
+    if (bin.size == size && !bin.buffers.empty())
+    {
+      BYTE* p = bin.buffers.back();
+      bin.buffers.pop_back();
+      m_nPoolBytes -= size;
+      return p;
+    }
+  return nullptr;
+}
+
+void CTileMemory::ReleaseBuffer(BYTE* p, std::int64_t size, bool poolable)
+{
+  if (!p)
+    return;
+  if (poolable && m_nPoolBytes + size <= m_nPoolLimit)
+  {
+    auto bin = std::find_if(m_aPool.begin(), m_aPool.end(), [&](const POOLBIN& b) { return b.size == size; });
+    if (bin == m_aPool.end())
+    {
+      m_aPool.push_back({size, {}});
+      bin = m_aPool.end() - 1;
+    }
+    bin->buffers.push_back(p);
+    m_nPoolBytes += size;
+    return;
+  }
+  FreeTileBytes(p);
+}
+
+void CTileMemory::DropPooled(std::int64_t keepSize)
+{
+  POOLBIN* victim = nullptr;
+  for (POOLBIN& bin : m_aPool)
+  {
+    std::size_t keep = bin.size == keepSize ? 1 : 0;
+    if (bin.buffers.size() > keep)
+    {
+      victim = &bin;
+      if (!keep)
+        break;
+    }
+  }
+  if (!victim)
+    return;
+  FreeTileBytes(victim->buffers.back());
+  victim->buffers.pop_back();
+  m_nPoolBytes -= victim->size;
+}
+
+void CTileMemory::FreePool()
+{
+  for (POOLBIN& bin : m_aPool)
+    for (BYTE* p : bin.buffers)
+      FreeTileBytes(p);
+  m_aPool.clear();
+  m_nPoolBytes = 0;
+}
+
+// Making room.
 
 void CTileMemory::MakeRoom(std::int64_t bytes)
 {
-  if (!m_pLruHead || m_pLruHead->pNewer == m_pLruHead)
-    return;
-  IMAGETILE* candidate = m_pLruHead->pNewer;
-  while (m_nPackedBytes + m_nUnpackedBytes + bytes + m_nReserve >= m_nTotalPhys)
+  Lock lock(m_mutex);
+  MakeRoomLocked(lock, bytes, 0);
+}
+
+void CTileMemory::MakeRoomLocked(Lock& lock, std::int64_t bytes, std::int64_t reuseSize)
+{
+  for (;;)
   {
-    IMAGETILE* next = candidate->pNewer;
-    EvictTile(candidate);
-    if (next == m_pLruHead)
-      break;
-    candidate = next;
+    // A pooled buffer of the size wanted is taken instead of new memory.
+    const std::int64_t reusable = reuseSize > 0 && PoolHolds(reuseSize) ? reuseSize : 0;
+    const std::int64_t held =
+      m_nPackedBytes + m_nUnpackedBytes + m_nPendingBytes - m_nEvictingBytes + m_nPoolBytes - reusable;
+    if (held + bytes + m_nReserve < m_nTotalPhys)
+      return;
+    if (m_nPoolBytes > reusable)
+    {
+      DropPooled(reuseSize);
+      continue;
+    }
+    if (m_nTiles <= 1)
+      return;
+    IMAGETILE* victim = ClaimVictim();
+    if (!victim)
+      return; // everything else is pinned or busy: the allocation goes ahead
+    EvictClaimed(lock, victim);
   }
 }
 
-void CTileMemory::EvictTile(IMAGETILE* tile)
+IMAGETILE* CTileMemory::ClaimVictim()
+{
+  // Walk from the least recently used end towards the head. Pins taken
+  // without the lock do not reorder the ring; they mark the tile used, and a
+  // used tile moves to the head instead of going. Two rounds clear every mark.
+  IMAGETILE* tile = m_pLruHead->pNewer;
+  for (int steps = 2 * m_nTiles + 1; steps > 0 && tile != m_pLruHead; --steps)
+  {
+    IMAGETILE* next = tile->pNewer;
+    if (!tile->bBusy)
+    {
+      std::uint32_t s = tile->nPinState.load(std::memory_order_acquire);
+      if (s & TILE_PIN_COUNT)
+      {
+        // Pinned: in use right now.
+      }
+      else if (s & TILE_PIN_USED)
+      {
+        tile->nPinState.fetch_and(~TILE_PIN_USED, std::memory_order_relaxed);
+        Unlink(tile);
+        LinkAtHead(tile);
+      }
+      else if (tile->nPinState.compare_exchange_strong(s, s & ~TILE_PIN_READY, std::memory_order_acq_rel))
+        return tile; // no pin can reach it now
+    }
+    tile = next;
+  }
+  return nullptr;
+}
+
+void CTileMemory::EvictClaimed(Lock& lock, IMAGETILE* tile)
 {
   if (!(tile->nFlags & (TILE_IN_FILE | TILE_IN_SWAP)))
   {
@@ -171,54 +368,200 @@ void CTileMemory::EvictTile(IMAGETILE* tile)
     // them (a packed tile evicted later unpacked, or the reverse) would either
     // overrun its neighbours or be read back at the wrong length: it moves.
     if (tile->nSwapBlock >= 0 && m_aSwapBlocks[tile->nSwapBlock].bytes != tile->nMemBytes)
-      FreeSwapBlocks(tile);
+      FreeSwapBlocksLocked(tile);
     if (tile->nSwapBlock < 0)
     {
-      tile->nSwapBlock = AllocSwapBlocks(tile->nMemBytes);
+      tile->nSwapBlock = AllocSwapBlocksLocked(tile->nMemBytes);
       newBlocks = true;
     }
+    // The write happens without the lock: other threads go on with other
+    // tiles, and those who want this one wait until it is idle.
+    tile->bBusy = true;
+    const BYTE* data = tile->pData;
+    const std::int64_t bytes = tile->nMemBytes;
+    const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
+    m_nEvictingBytes += bytes;
+    lock.unlock();
     try
     {
-      m_swapFile.Seek(static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize, CFile::begin);
-      m_swapFile.Write(tile->pData, static_cast<UINT>(tile->nMemBytes));
+      m_swapFile.WriteAt(data, static_cast<UINT>(bytes), offset);
     }
     catch (...)
     {
       // The tile stays in memory and in the ring; blocks it took just now go back.
+      lock.lock();
+      m_nEvictingBytes -= bytes;
       if (newBlocks)
-        FreeSwapBlocks(tile);
+        FreeSwapBlocksLocked(tile);
+      if (!(tile->nFlags & TILE_PACKED))
+        tile->nPinState.fetch_or(TILE_PIN_READY, std::memory_order_release);
+      EndBusy(tile);
       throw;
     }
+    lock.lock();
+    m_nEvictingBytes -= bytes;
     ++m_nSwapWrites;
     tile->nFlags |= TILE_IN_SWAP;
     if (tile->nFlags & TILE_PACKED)
       tile->nFlags |= TILE_SWAP_PACKED;
     else
       tile->nFlags &= ~TILE_SWAP_PACKED;
+    EndBusy(tile);
   }
   RemoveFromMemory(tile);
-  FreeTileBytes(tile->pData);
+  ReleaseBuffer(tile->pData, tile->nMemBytes, !(tile->nFlags & TILE_PACKED));
   tile->pData = nullptr;
   tile->nMemBytes = 0;
   tile->nPackedLen = 0;
   tile->nFlags &= ~(TILE_IN_MEMORY | TILE_PACKED);
 }
 
-void CTileMemory::SwapInTile(IMAGETILE* tile)
+void CTileMemory::EvictTile(IMAGETILE* tile)
 {
-  int size = m_aSwapBlocks[tile->nSwapBlock].bytes;
-  MakeRoom(size);
-  TileBuffer buffer(AllocTileBytes(size));
-  m_swapFile.Seek(static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize, CFile::begin);
-  // A short read means the swap file was cut behind our back: never hand out
-  // a tile of garbage.
-  m_swapFile.ReadExact(buffer.get(), static_cast<UINT>(size));
-  tile->pData = buffer.release();
-  tile->nMemBytes = size;
-  if (tile->nFlags & TILE_SWAP_PACKED)
+  Lock lock(m_mutex);
+  m_idle.wait(lock, [&] { return !tile->bBusy; });
+  if (!(tile->nFlags & TILE_IN_MEMORY))
+    return;
+  std::uint32_t s = tile->nPinState.load(std::memory_order_acquire);
+  if ((s & TILE_PIN_COUNT) ||
+      !tile->nPinState.compare_exchange_strong(s, s & ~TILE_PIN_READY, std::memory_order_acq_rel))
+    return;
+  EvictClaimed(lock, tile);
+}
+
+// Bringing tiles in.
+
+BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode)
+{
+  Lock lock(m_mutex);
+  for (;;)
+  {
+    m_idle.wait(lock, [&] { return !tile->bBusy; });
+    if (IsReady(tile))
+    {
+      // Unpacked in memory. READY only goes away under the lock, so the pin
+      // taken here cannot race an eviction.
+      if (mode == FetchMode::pin)
+        tile->nPinState.fetch_add(1, std::memory_order_relaxed);
+      if (mode != FetchMode::peek)
+      {
+        Unlink(tile);
+        LinkAtHead(tile);
+      }
+      return tile->pData;
+    }
+    if (tile->nFlags & TILE_IN_MEMORY)
+    {
+      // Packed in memory.
+      if (mode == FetchMode::peek)
+        return tile->pData;
+      UnpackTile(lock, tile);
+      continue;
+    }
+    if (mode == FetchMode::peek && !(tile->nFlags & (TILE_IN_SWAP | TILE_IN_FILE)))
+      return nullptr;
+    LoadTile(lock, tile);
+  }
+}
+
+template <class Fill>
+BYTE* CTileMemory::FillOutsideLock(Lock& lock, IMAGETILE* tile, std::int64_t size, std::int64_t grow, bool poolable,
+                                   Fill fill)
+{
+  BYTE* buffer = nullptr;
+  bool pending = false;
+  try
+  {
+    MakeRoomLocked(lock, grow, poolable ? size : 0);
+    if (poolable)
+      buffer = TakePooled(size);
+    m_nPendingBytes += grow;
+    pending = true;
+    lock.unlock();
+    if (!buffer)
+      buffer = AllocTileBytes(static_cast<std::size_t>(size));
+    fill(buffer);
+    lock.lock();
+  }
+  catch (...)
+  {
+    if (!lock.owns_lock())
+      lock.lock();
+    if (pending)
+      m_nPendingBytes -= grow;
+    ReleaseBuffer(buffer, size, poolable);
+    EndBusy(tile);
+    throw;
+  }
+  m_nPendingBytes -= grow;
+  return buffer;
+}
+
+void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
+{
+  enum
+  {
+    fromSwap,
+    fromFile,
+    blank
+  } source;
+  std::int64_t size;
+  bool packed;
+  if (tile->nFlags & TILE_IN_SWAP)
+  {
+    source = fromSwap;
+    // A block beyond the table belongs to a swap file replaced since.
+    if (tile->nSwapBlock < 0 || tile->nSwapBlock >= m_nSwapBlocksUsed)
+      ThrowFileException(CFileException::endOfFile, m_strSwapPath);
+    size = m_aSwapBlocks[tile->nSwapBlock].bytes;
+    packed = (tile->nFlags & TILE_SWAP_PACKED) != 0;
+  }
+  else if (tile->nFlags & TILE_IN_FILE)
+  {
+    source = fromFile;
+    if (!tile->pImage || !tile->pImage->m_pImageFile)
+      ThrowFileException(CFileException::invalidFile,
+                         tile->pImage ? tile->pImage->m_pszDir + tile->pImage->m_pszTitle : std::string());
+    packed = (tile->nFlags & TILE_FILE_PACKED) != 0;
+    // Lengths come from the file: an unpacked copy is exactly the tile, and a
+    // packed one spends at least one byte per pair, at most one pair per byte
+    // (plus one partial pair per 24-bit plane).
+    std::int64_t maxLen = packed ? 2 * static_cast<std::int64_t>(tile->nBytes) + 6 : tile->nBytes;
+    if (tile->nFileLen <= 0 || tile->nFileLen > maxLen || (!packed && tile->nFileLen != tile->nBytes) ||
+        tile->nFileOffset < 0)
+      throw IDS_FILE_BAD_DATA;
+    size = tile->nFileLen;
+  }
+  else
+  {
+    source = blank;
+    size = tile->nBytes;
+    packed = false;
+  }
+  const BYTE blankByte = tile->pImage ? tile->pImage->GetBlankByte() : 0xFF;
+
+  tile->bBusy = true;
+  const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
+  BYTE* buffer = FillOutsideLock(lock, tile, size, size, !packed, [&](BYTE* dst) {
+    switch (source)
+    {
+    case fromSwap:
+      // A short read means the swap file was cut behind our back: never hand
+      // out a tile of garbage.
+      m_swapFile.ReadExactAt(dst, static_cast<UINT>(size), offset);
+      break;
+    case fromFile: tile->pImage->ReadTileFromFile(tile, dst); break;
+    case blank: std::memset(dst, blankByte, static_cast<std::size_t>(size)); break;
+    }
+  });
+  tile->pData = buffer;
+  tile->nMemBytes = static_cast<int>(size);
+  if (source == blank)
+    tile->nFlags = 0; // never written, no copy anywhere
+  if (packed)
   {
     tile->nFlags |= TILE_PACKED;
-    tile->nPackedLen = size;
+    tile->nPackedLen = static_cast<int>(size);
   }
   else
   {
@@ -226,6 +569,7 @@ void CTileMemory::SwapInTile(IMAGETILE* tile)
     tile->nPackedLen = 0;
   }
   AddToMemory(tile);
+  EndBusy(tile);
 }
 
 void CTileMemory::DecodeTile(const IMAGETILE* tile, BYTE* dst)
@@ -263,22 +607,32 @@ void CTileMemory::DecodeTile(const IMAGETILE* tile, BYTE* dst)
   }
 }
 
-void CTileMemory::UnpackTile(IMAGETILE* tile)
+void CTileMemory::UnpackTile(Lock& lock, IMAGETILE* tile)
 {
+  tile->bBusy = true;
   Unlink(tile);
   LinkAtHead(tile);
-  MakeRoom(static_cast<std::int64_t>(tile->nBytes) - tile->nMemBytes);
-  TileBuffer buffer(AllocTileBytes(tile->nBytes));
-  DecodeTile(tile, buffer.get());
+  const std::int64_t grow = static_cast<std::int64_t>(tile->nBytes) - tile->nMemBytes;
+  BYTE* buffer = FillOutsideLock(lock, tile, tile->nBytes, grow, true, [&](BYTE* dst) { DecodeTile(tile, dst); });
   FreeTileBytes(tile->pData);
-  tile->pData = buffer.release();
+  tile->pData = buffer;
   m_nPackedBytes -= tile->nMemBytes;
   tile->nMemBytes = tile->nBytes;
   m_nUnpackedBytes += tile->nBytes;
-  tile->nFlags &= ~TILE_PACKED;
+  tile->nFlags &= ~TILE_PACKED; // nPackedLen keeps the packed length
+  tile->nPinState.fetch_or(TILE_PIN_READY, std::memory_order_release);
+  EndBusy(tile);
 }
 
+// Swap blocks.
+
 int CTileMemory::AllocSwapBlocks(int bytes)
+{
+  Lock lock(m_mutex);
+  return AllocSwapBlocksLocked(bytes);
+}
+
+int CTileMemory::AllocSwapBlocksLocked(int bytes)
 {
   int k = std::max(1, BlocksFor(bytes));
   int s = 0;
@@ -305,7 +659,14 @@ int CTileMemory::AllocSwapBlocks(int bytes)
 
 void CTileMemory::FreeSwapBlocks(IMAGETILE* tile)
 {
-  if (tile->nSwapBlock >= 0)
+  Lock lock(m_mutex);
+  FreeSwapBlocksLocked(tile);
+}
+
+void CTileMemory::FreeSwapBlocksLocked(IMAGETILE* tile)
+{
+  // A block beyond the table belongs to a swap file that was replaced since.
+  if (tile->nSwapBlock >= 0 && tile->nSwapBlock < m_nSwapBlocksUsed)
   {
     int k = std::max(1, BlocksFor(m_aSwapBlocks[tile->nSwapBlock].bytes));
     for (int i = 0; i < k && tile->nSwapBlock + i < m_nSwapBlocksUsed; ++i)
@@ -315,86 +676,40 @@ void CTileMemory::FreeSwapBlocks(IMAGETILE* tile)
   tile->nFlags &= ~TILE_IN_SWAP;
 }
 
+void CTileMemory::ReleaseTile(IMAGETILE* tile)
+{
+  Lock lock(m_mutex);
+  m_idle.wait(lock, [&] { return !tile->bBusy; });
+  assert(!(tile->nPinState.load(std::memory_order_relaxed) & TILE_PIN_COUNT) && "a pinned tile is destroyed");
+  if (tile->nFlags & TILE_IN_MEMORY)
+    RemoveFromMemory(tile);
+  ReleaseBuffer(tile->pData, tile->nMemBytes, !(tile->nFlags & TILE_PACKED) && tile->nMemBytes == tile->nBytes);
+  tile->pData = nullptr;
+  tile->nMemBytes = 0;
+  FreeSwapBlocksLocked(tile);
+}
+
 IMAGETILE::~IMAGETILE()
 {
-  if (nFlags & TILE_IN_MEMORY)
-    g_tileMemory.RemoveFromMemory(this);
-  FreeTileBytes(pData);
-  pData = nullptr;
-  g_tileMemory.FreeSwapBlocks(this);
+  g_tileMemory.ReleaseTile(this);
 }
 
 // The image side of paging: how a tile's bytes come into memory.
 
 BYTE* CTiledImage::GetTileData(IMAGETILE* tile)
 {
-  if (tile->nFlags & TILE_IN_MEMORY)
-  {
-    g_tileMemory.Unlink(tile);
-    g_tileMemory.LinkAtHead(tile);
-  }
-  else if (tile->nFlags & TILE_IN_SWAP)
-    g_tileMemory.SwapInTile(tile);
-  else if (tile->nFlags & TILE_IN_FILE)
-    ReadTileFromFile(tile);
-  else
-  {
-    // Never written and no copy anywhere: blank bytes.
-    g_tileMemory.MakeRoom(tile->nBytes);
-    BYTE* data = AllocTileBytes(tile->nBytes);
-    std::memset(data, GetBlankByte(), tile->nBytes);
-    tile->pData = data;
-    tile->nMemBytes = tile->nBytes;
-    tile->nFlags = 0;
-    g_tileMemory.AddToMemory(tile);
-  }
-  if (tile->nFlags & TILE_PACKED)
-    g_tileMemory.UnpackTile(tile);
-  return tile->pData;
+  return g_tileMemory.Fetch(tile, CTileMemory::FetchMode::use);
 }
 
 BYTE* CTiledImage::PeekTileData(IMAGETILE* tile)
 {
-  if (tile->nFlags & TILE_IN_MEMORY)
-    return tile->pData;
-  if (tile->nFlags & TILE_IN_SWAP)
-    g_tileMemory.SwapInTile(tile);
-  else if (tile->nFlags & TILE_IN_FILE)
-    ReadTileFromFile(tile);
-  else
-    return nullptr;
-  return tile->pData;
+  return g_tileMemory.Fetch(tile, CTileMemory::FetchMode::peek);
 }
 
-void CTiledImage::ReadTileFromFile(IMAGETILE* tile)
+void CTiledImage::ReadTileFromFile(IMAGETILE* tile, BYTE* dst)
 {
-  if (!m_pImageFile)
-    ThrowFileException(CFileException::invalidFile, m_pszDir + m_pszTitle);
-  // Lengths come from the file: an unpacked copy is exactly the tile, and a
-  // packed one spends at least one byte per pair, at most one pair per byte
-  // (plus one partial pair per 24-bit plane).
-  bool packed = (tile->nFlags & TILE_FILE_PACKED) != 0;
-  std::int64_t maxLen = packed ? 2 * static_cast<std::int64_t>(tile->nBytes) + 6 : tile->nBytes;
-  if (tile->nFileLen <= 0 || tile->nFileLen > maxLen || (!packed && tile->nFileLen != tile->nBytes) ||
-      tile->nFileOffset < 0)
-    throw IDS_FILE_BAD_DATA;
-
-  g_tileMemory.MakeRoom(tile->nFileLen);
-  TileBuffer buffer(AllocTileBytes(tile->nFileLen));
+  std::lock_guard<std::mutex> lock(m_fileReadLock);
   m_pImageFile->Seek(tile->nFileOffset);
-  if (m_pImageFile->Read(buffer.get(), static_cast<UINT>(tile->nFileLen)) != static_cast<UINT>(tile->nFileLen))
+  if (m_pImageFile->Read(dst, static_cast<UINT>(tile->nFileLen)) != static_cast<UINT>(tile->nFileLen))
     ThrowFileException(CFileException::endOfFile, m_pImageFile->GetFilePath());
-  tile->pData = buffer.release();
-  tile->nMemBytes = tile->nFileLen;
-  if (packed)
-  {
-    tile->nFlags |= TILE_PACKED;
-    tile->nPackedLen = tile->nFileLen;
-  }
-  else
-  {
-    tile->nFlags &= ~TILE_PACKED;
-    tile->nPackedLen = 0;
-  }
-  g_tileMemory.AddToMemory(tile);
 }

@@ -8,7 +8,9 @@
 //
 // Swap file: block b lies at byte b x 131072; a tile occupies
 // ceil(size / 131072) consecutive blocks from its nSwapBlock and keeps them
-// until it is destroyed, so a changed tile is written into the same place.
+// until it is destroyed, so a changed tile is written into the same place. The
+// file is private to the process: created new (never an existing file, link or
+// FIFO), readable by its owner only, and removed at shut-down.
 //
 // Packed tiles (tiled files, and in memory while TILE_PACKED): byte pairs
 // (n, v), each n + 1 bytes of value v. 1-bit and 8-bit tiles run over the
@@ -17,11 +19,30 @@
 // crossing from one plane into the next.
 //
 // Memory figures are 64-bit: every machine we run on has more than 2 GB.
-// Used by the user-interface thread only; no lock.
+//
+// Threads. Several threads may read and write tiles at once through pins
+// (CTilePin): a pinned tile stays in memory at the same address until its
+// last pin goes, and eviction takes the next unpinned candidate instead. The
+// ring, the totals, the swap block table and the buffer pool are guarded by
+// one mutex that is held for bookkeeping only: a tile being read in, unpacked
+// or written out is marked busy and the lock is released around its I/O; a
+// thread that wants a busy tile waits until it is idle again. Pinning a tile
+// that is already in memory takes no lock at all (an atomic pin count), so
+// threads working on different tiles do not meet.
+//
+// Buffers of evicted and destroyed tiles are kept in a pool for the next tile
+// of the same size, so paging through the swap file, or closing one image and
+// opening the next, reuses memory instead of returning it to the system and
+// faulting it in again. The pool is sized by the budget: pooled bytes count
+// against it, so tiles and pool together never hold more than tiles alone
+// could, and pooled buffers are the first to go when room is needed. Init and
+// Shutdown give them back.
 #include "imaging/TiledImage.h"
 #include "platform/core/File.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +58,7 @@ public:
   };
 
   CTileMemory();
+  // Shut-down: the swap file is closed and removed.
   ~CTileMemory();
   CTileMemory(const CTileMemory&) = delete;
   CTileMemory& operator=(const CTileMemory&) = delete;
@@ -44,36 +66,61 @@ public:
   // Start-up: physical memory, "SystemSetUp" "FreeMem" and "TmpDisk" from the
   // program's profile, a new empty swap file.
   void Init();
-  // The same with the figures given: tests use it to start the manager fresh
-  // with a small budget and a swap folder of their own. tmpDisk is a folder.
+  // The same with the figures given: tests and benchmarks use it to start the
+  // manager fresh with a budget and a swap folder of their own. tmpDisk is a
+  // folder; the swap file is made there, else in the system temporary folder,
+  // else in the user's cache folder, under the program's name or, when that
+  // is taken, a unique name beside it.
+  //
+  // Call it while no other thread uses tiles and no tile has a copy in the
+  // swap file (start-up, or once the images of a test are gone): the old swap
+  // file is removed. Tiles still in memory stay in the ring and the totals.
   void Init(std::int64_t totalPhys, int freeMemMB, const std::string& tmpDisk);
+  // Closes and removes the swap file (only the process that made it removes
+  // it: a child made by fork leaves its parent's file alone) and frees the
+  // pooled buffers. Same conditions as Init.
+  void Shutdown();
   // The reserve for "FreeMem" megabytes: at least 20 MB, at most half of
   // physical memory.
   static std::int64_t ComputeReserve(int freeMemMB, std::int64_t totalPhys);
 
+  // The paging policy's steps, for one thread at a time (tests, the file
+  // writer). Each takes the lock itself.
+  //
+  // Evicts least recently used tiles until `bytes` more fit the budget; a
+  // pinned or busy tile is passed over, the most recently used one is kept.
   void MakeRoom(std::int64_t bytes);
+  // Writes the tile to the swap file unless it has a valid copy, and frees its
+  // memory. A pinned tile stays: nobody may lose bytes they are using.
   void EvictTile(IMAGETILE* tile);
-  void SwapInTile(IMAGETILE* tile);
-  void UnpackTile(IMAGETILE* tile);
   // Unpacks the tile's packed pData (nMemBytes long) into dst (nBytes bytes);
   // a stream that does not fill the tile exactly throws IDS_FILE_BAD_DATA.
   static void DecodeTile(const IMAGETILE* tile, BYTE* dst);
   int AllocSwapBlocks(int bytes);
   void FreeSwapBlocks(IMAGETILE* tile);
 
-  // The ring. The head is the most recently used tile; head->pNewer the least.
-  void LinkAtHead(IMAGETILE* tile);
-  void Unlink(IMAGETILE* tile);
-  // Accounts a tile that just got pData: totals, tile count and the ring.
-  void AddToMemory(IMAGETILE* tile);
-  // Takes a tile out of the ring and the totals (its data stays with the caller).
-  void RemoveFromMemory(IMAGETILE* tile);
+  // How a fetch treats the tile (see CTiledImage::GetTileData, PeekTileData
+  // and CTilePin).
+  enum class FetchMode
+  {
+    pin,  // unpacked, most recently used, pinned for the caller
+    use,  // unpacked, most recently used, not pinned
+    peek, // as held (maybe packed), place in the ring unchanged, not pinned;
+          // null for a tile that has no bytes anywhere
+  };
+  BYTE* Fetch(IMAGETILE* tile, FetchMode mode);
+  // A tile record going away: out of the ring and the totals, its buffer
+  // pooled or freed, its swap blocks released. Waits while the tile is busy.
+  void ReleaseTile(IMAGETILE* tile);
 
-  std::int64_t GetMemoryInUse() const { return m_nPackedBytes + m_nUnpackedBytes; }
+  std::int64_t GetMemoryInUse() const;
   const std::string& GetSwapPath() const { return m_strSwapPath; }
   // Counts swap-file writes, so that tests and benchmarks can see the traffic.
-  std::int64_t GetSwapWrites() const { return m_nSwapWrites; }
+  std::int64_t GetSwapWrites() const;
+  // Bytes of evicted buffers kept for reuse.
+  std::int64_t GetPooledBytes() const;
 
+  // Read these only while no other thread uses tiles.
   std::int64_t m_nTotalPhys = 0;
   std::int64_t m_nPackedBytes = 0;
   std::int64_t m_nUnpackedBytes = 0;
@@ -88,12 +135,138 @@ public:
   const int m_nBlockSize = 0x20000;
 
 private:
+  using Lock = std::unique_lock<std::mutex>;
+
+  // Evicted buffers of one size.
+  struct POOLBIN
+  {
+    std::int64_t size;
+    std::vector<BYTE*> buffers;
+  };
+
   int BlocksFor(std::int64_t bytes) const { return static_cast<int>((bytes + m_nBlockSize - 1) / m_nBlockSize); }
+  bool OpenSwapFileIn(const std::string& folder);
+
+  // All below run with m_mutex held (some release it around I/O and take it
+  // again before they return).
+  void LinkAtHead(IMAGETILE* tile);
+  void Unlink(IMAGETILE* tile);
+  // Accounts a tile that just got pData: totals, tile count, the ring, and
+  // lets threads pin it without the lock when it is unpacked.
+  void AddToMemory(IMAGETILE* tile);
+  // Takes a tile out of the ring and the totals (its data stays with the caller).
+  void RemoveFromMemory(IMAGETILE* tile);
+  // Makes room for `bytes` more, counting a pooled buffer of reuseSize bytes
+  // (0: none wanted) as already held.
+  void MakeRoomLocked(Lock& lock, std::int64_t bytes, std::int64_t reuseSize);
+  // The least recently used tile nobody pins or uses, claimed so that no pin
+  // can reach it; null when there is none. Tiles pinned since the last pass
+  // get a second chance at the head of the ring.
+  IMAGETILE* ClaimVictim();
+  // Evicts a tile claimed by ClaimVictim (or an unpinned one claimed by the caller).
+  void EvictClaimed(Lock& lock, IMAGETILE* tile);
+  // Brings a tile that is not in memory in, from the swap file, its tiled file
+  // or as blank bytes; packed copies stay packed.
+  void LoadTile(Lock& lock, IMAGETILE* tile);
+  // Replaces a packed tile in memory by its unpacked bytes.
+  void UnpackTile(Lock& lock, IMAGETILE* tile);
+  // For a busy tile: makes room for `grow` more bytes, takes a buffer of
+  // `size` bytes (pooled when poolable) and runs fill(buffer) without the
+  // lock. Returns with the lock held and the buffer for the caller to hand to
+  // the tile; on failure the buffer goes back, the tile is idle again and the
+  // failure goes on.
+  template <class Fill>
+  BYTE* FillOutsideLock(Lock& lock, IMAGETILE* tile, std::int64_t size, std::int64_t grow, bool poolable, Fill fill);
+  // Marks the tile idle again and wakes threads waiting for it.
+  void EndBusy(IMAGETILE* tile);
+  void FreeSwapBlocksLocked(IMAGETILE* tile);
+  int AllocSwapBlocksLocked(int bytes);
+
+  BYTE* TakePooled(std::int64_t size);
+  bool PoolHolds(std::int64_t size) const;
+  // Keeps an unpacked tile's buffer for reuse while the pool has room, else frees it.
+  void ReleaseBuffer(BYTE* p, std::int64_t size, bool poolable);
+  // Frees one pooled buffer, preferring any size but keepSize.
+  void DropPooled(std::int64_t keepSize);
+  void FreePool();
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_idle; // a busy tile became idle
   std::int64_t m_nSwapWrites = 0;
+  std::int64_t m_nPendingBytes = 0;  // room promised to reads in flight
+  std::int64_t m_nEvictingBytes = 0; // bytes of tiles being written out
+  std::vector<POOLBIN> m_aPool;
+  std::int64_t m_nPoolBytes = 0;
+  std::int64_t m_nPoolLimit = 0; // the budget
+  int m_nSwapOwner = 0; // process that made the swap file
 };
 
 // The program's one tile memory.
 extern CTileMemory g_tileMemory;
+
+// A pin: fetches a tile's unpacked bytes and keeps them in memory, at the
+// same address, for as long as the pin lives. Any thread may pin any tile;
+// several pins of one tile may coexist. While pinned, the tile is never
+// evicted, unpacked or moved, so Data() stays valid and the bytes are the
+// tile's. Writers of the bytes call CTiledImage::MarkTileWritten while the
+// pin lives; writers of different rows of one tile do not disturb each other,
+// writers of the same pixels must agree among themselves. The tile's image
+// must outlive the pin.
+class CTilePin
+{
+public:
+  CTilePin() = default;
+  explicit CTilePin(IMAGETILE* tile) : m_pTile(tile)
+  {
+    m_pData = TryPinResident(tile) ? tile->pData : g_tileMemory.Fetch(tile, CTileMemory::FetchMode::pin);
+  }
+  ~CTilePin() { Release(); }
+  CTilePin(CTilePin&& other) noexcept : m_pTile(other.m_pTile), m_pData(other.m_pData)
+  {
+    other.m_pTile = nullptr;
+    other.m_pData = nullptr;
+  }
+  CTilePin& operator=(CTilePin&& other) noexcept
+  {
+    if (this != &other)
+    {
+      Release();
+      m_pTile = other.m_pTile;
+      m_pData = other.m_pData;
+      other.m_pTile = nullptr;
+      other.m_pData = nullptr;
+    }
+    return *this;
+  }
+  CTilePin(const CTilePin&) = delete;
+  CTilePin& operator=(const CTilePin&) = delete;
+
+  BYTE* Data() const { return m_pData; }
+  IMAGETILE* Tile() const { return m_pTile; }
+  // Unpins now; the pin holds nothing afterwards.
+  void Release()
+  {
+    if (m_pTile)
+      m_pTile->nPinState.fetch_sub(1, std::memory_order_release);
+    m_pTile = nullptr;
+    m_pData = nullptr;
+  }
+
+private:
+  // The lock-free pin of a tile whose unpacked bytes are in memory.
+  static bool TryPinResident(IMAGETILE* tile)
+  {
+    std::uint32_t s = tile->nPinState.load(std::memory_order_relaxed);
+    while (s & TILE_PIN_READY)
+      if (tile->nPinState.compare_exchange_weak(s, (s + 1) | TILE_PIN_USED, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
+        return true;
+    return false;
+  }
+
+  IMAGETILE* m_pTile = nullptr;
+  BYTE* m_pData = nullptr;
+};
 
 // Tile buffers: malloc-backed, CMemoryException when the allocation fails.
 BYTE* AllocTileBytes(std::size_t bytes);

@@ -230,7 +230,8 @@ void CTiledImage::Create(int width, int height, WORD bits, DWORD fill)
     for (int i = 0, n = GetTileCount(); i < n; ++i)
     {
       IMAGETILE* t = GetTile(i);
-      BYTE* data = GetTileData(t);
+      CTilePin pin(t);
+      BYTE* data = pin.Data();
       if (uniform)
         std::memset(data, px[0], t->nBytes);
       else
@@ -406,7 +407,8 @@ int CTiledImage::SortPaletteByUsage(int first, int last)
       if (progress.Step(i) == VK_ESCAPE)
         break;
       IMAGETILE* t = GetTile(i);
-      const BYTE* data = GetTileData(t);
+      CTilePin pin(t);
+      const BYTE* data = pin.Data();
       for (int r = 0; r < t->rows; ++r)
       {
         const BYTE* row = data + static_cast<std::size_t>(r) * t->stride;
@@ -443,7 +445,8 @@ int CTiledImage::SortPaletteByUsage(int first, int last)
     {
       IMAGETILE* t = GetTile(done);
       StepOrBreak(progress, std::min(m_nHeight, t->y + t->rows * m_nInterleave));
-      BYTE* data = GetTileData(t);
+      CTilePin pin(t);
+      BYTE* data = pin.Data();
       for (int r = 0; r < t->rows; ++r)
       {
         BYTE* row = data + static_cast<std::size_t>(r) * t->stride;
@@ -458,7 +461,8 @@ int CTiledImage::SortPaletteByUsage(int first, int last)
     for (int i = 0; i < done; ++i)
     {
       IMAGETILE* t = GetTile(i);
-      BYTE* data = GetTileData(t);
+      CTilePin pin(t);
+      BYTE* data = pin.Data();
       for (int r = 0; r < t->rows; ++r)
       {
         BYTE* row = data + static_cast<std::size_t>(r) * t->stride;

@@ -12,8 +12,10 @@
 #include "imaging/ScanRun.h"
 #include "platform/core/Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,16 @@ constexpr int TILE_PACKED = 8;         // pData holds the packed form
 constexpr int TILE_FILE_PACKED = 0x10; // the copy in the tiled file is packed
 constexpr int TILE_SWAP_PACKED = 0x20; // the copy in the swap file is packed
 
+// The pin word of a tile (IMAGETILE::nPinState): the number of pins in the
+// low bits, and two marks.
+constexpr std::uint32_t TILE_PIN_COUNT = 0x00FFFFFF;
+constexpr std::uint32_t TILE_PIN_READY = 0x40000000; // unpacked bytes in memory: pins need no lock
+constexpr std::uint32_t TILE_PIN_USED = 0x20000000;  // pinned since eviction last passed the tile
+
 // One tile. Records live in their image's tile array and never move, because
-// the LRU ring links them by address.
+// the LRU ring links them by address. The paging fields (pData, the lengths,
+// nFlags, the ring links) belong to the tile memory and change under its
+// lock, or while the tile is busy or pinned by the thread that changes them.
 struct IMAGETILE
 {
   int x = 0;      // first image column
@@ -48,6 +58,8 @@ struct IMAGETILE
   IMAGETILE* pOlder = nullptr;  // towards the least recently used end of the ring
   IMAGETILE* pNewer = nullptr;  // towards the most recently used end
   CTiledImage* pImage = nullptr;
+  std::atomic<std::uint32_t> nPinState{0}; // pins and marks, TILE_PIN_*
+  bool bBusy = false; // being read in, unpacked or written out (under the tile memory's lock)
 
   IMAGETILE() = default;
   IMAGETILE(const IMAGETILE&) = delete;
@@ -145,9 +157,23 @@ public:
   int GetPaletteSize() const;
 
   // Tile access and paging.
+  //
+  // GetTileData: the tile's unpacked bytes, brought into memory as needed and
+  // made the most recently used tile. Not pinned: the pointer is good until
+  // the next fetch of any other tile, which may evict this one, so only a
+  // program with a single thread on tiles may use it. Threads pin instead
+  // (CTilePin in TileMemory.h), as every pixel operation here does.
   BYTE* GetTileData(IMAGETILE* tile);
+  // PeekTileData: the tile's bytes as held (packed when TILE_PACKED), for the
+  // tiled-file writer; it brings a tile in without unpacking it or moving it
+  // in the ring, and returns null for a tile without bytes anywhere. Same
+  // validity as GetTileData: for the saving thread while no other thread uses
+  // the image.
   BYTE* PeekTileData(IMAGETILE* tile);
-  void ReadTileFromFile(IMAGETILE* tile);
+  // Reads the tile's copy in the bound tiled file (nFileLen bytes at
+  // nFileOffset) into dst. Threads may read tiles of one image at once: the
+  // binding's seek and read go under the image's own lock.
+  void ReadTileFromFile(IMAGETILE* tile, BYTE* dst);
   IMAGETILE* GetTile(int index) { return &m_pTiles[index]; }
   int GetTileCount() const { return m_nTilesX * m_nTileRows; }
   // Tile holding pixel (x, y), which must lie inside the image.
@@ -237,10 +263,15 @@ public:
   int RenderToImage(CTiledImage* dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, int repeatType,
                     int mode);
 
-  // The bookkeeping of every pixel write into a tile.
+  // The bookkeeping of every pixel write into a tile: the modified flag, the
+  // tile's copies in the swap and tiled files no longer valid. Call it while
+  // the tile is pinned (or fetched by the only thread); writers of one tile
+  // may call it at the same time.
   void MarkTileWritten(IMAGETILE* tile);
   // Stores written pixels of row y, columns x .. x + count - 1, into the
   // preview; src holds them one byte (1-, 8-bit) or three bytes per pixel.
+  // A preview pixel samples one image row, so writers of different rows
+  // never store into the same preview bytes.
   void UpdatePreview(int y, int x, int count, const BYTE* src);
 
   // Layer settings as the image files carry them.
@@ -289,6 +320,7 @@ public:
 private:
   void AllocateDibBlock();
   std::unique_ptr<DIBHEADERBLOCK> m_dibBlock;
+  std::mutex m_fileReadLock; // the bound file's seek and read
 };
 
 // Checks the separation descriptor and clears it (type and count 0) unless it

@@ -7,6 +7,7 @@
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -74,7 +75,7 @@ void ForEachPreviewSample(const CTiledImage& img, int y, int x, int count, Store
 // Walks a clipped row span tile by tile: piece(tile, tileRow, tileX, done, n)
 // gets the tile's row bytes of image row y, the span's first column within
 // the tile, the pixels done before this piece and its length. The tile is
-// fetched right before its piece.
+// pinned for its piece, so other threads' fetches cannot take it away.
 template <class Piece>
 void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece)
 {
@@ -84,7 +85,8 @@ void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece)
     IMAGETILE* t = img.TileAt(x + done, y);
     int tx = x + done - t->x;
     int n = std::min(count - done, t->width - tx);
-    BYTE* row = img.GetTileData(t) + static_cast<std::size_t>((y - t->y) / img.m_nInterleave) * t->stride;
+    CTilePin pin(t);
+    BYTE* row = pin.Data() + static_cast<std::size_t>((y - t->y) / img.m_nInterleave) * t->stride;
     piece(t, row, tx, done, n);
     done += n;
   }
@@ -92,7 +94,7 @@ void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece)
 
 // Walks a clipped column span: pixel(tile, pixelPtrRow, tileX, i) for each
 // pixel i of the span, going down the tile rows of each band in turn so that
-// every tile is fetched once per span.
+// every tile is pinned once per span.
 template <class Pixel>
 void ForEachColumnPixel(CTiledImage& img, int x, int y, int count, Pixel pixel)
 {
@@ -113,7 +115,8 @@ void ForEachColumnPixel(CTiledImage& img, int x, int y, int count, Pixel pixel)
       int last = std::min(t->rows - 1, (end - t->y) / il);
       if (end < t->y || first > last)
         continue;
-      BYTE* data = img.GetTileData(t);
+      CTilePin pin(t);
+      BYTE* data = pin.Data();
       int tx = x - t->x;
       for (int r = first; r <= last; ++r)
         pixel(t, data + static_cast<std::size_t>(r) * t->stride, tx, t->y + r * il - y);
@@ -158,9 +161,18 @@ IMAGETILE* CTiledImage::TileAt(int x, int y)
 
 void CTiledImage::MarkTileWritten(IMAGETILE* tile)
 {
-  m_bModified = TRUE;
-  tile->nPackedLen = 0;
-  tile->nFlags &= ~(TILE_IN_FILE | TILE_IN_SWAP);
+  // Writers of different rows of one tile come here at the same time. Each
+  // field only ever goes one way here, so a read first keeps the usual case
+  // (already marked) free of shared writes, and the updates are atomic.
+  std::atomic_ref<BOOL> modified(m_bModified);
+  if (!modified.load(std::memory_order_relaxed))
+    modified.store(TRUE, std::memory_order_relaxed);
+  std::atomic_ref<int> packedLen(tile->nPackedLen);
+  if (packedLen.load(std::memory_order_relaxed) != 0)
+    packedLen.store(0, std::memory_order_relaxed);
+  std::atomic_ref<int> flags(tile->nFlags);
+  if (flags.load(std::memory_order_relaxed) & (TILE_IN_FILE | TILE_IN_SWAP))
+    flags.fetch_and(~(TILE_IN_FILE | TILE_IN_SWAP), std::memory_order_relaxed);
 }
 
 void CTiledImage::UpdatePreview(int y, int x, int count, const BYTE* src)

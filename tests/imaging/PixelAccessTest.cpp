@@ -207,7 +207,9 @@ TEST_F(PixelAccessTest, FillsSetEveryPixelOfTheSpan)
       BYTE expect0 = in ? (bits == 1 ? 1 : 1) : (bits == 1 ? 0 : 0xFF);
       ASSERT_EQ(row[x * bpp], expect0) << bits << " bits at " << x;
       if (bits == 24 && in)
+      {
         ASSERT_EQ(row[x * bpp + 2], 3) << x;
+      }
     }
   }
 }

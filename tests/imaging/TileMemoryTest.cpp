@@ -2,7 +2,6 @@
 
 #include "platform/core/StringIds.h"
 
-#include <filesystem>
 #include <random>
 #include <unistd.h>
 
@@ -82,53 +81,6 @@ TEST(TileMemoryReserve, ClampsToTwentyMegabytesAndHalfOfMemory)
   };
   for (const Case& c : cases)
     EXPECT_EQ(CTileMemory::ComputeReserve(c.freeMem, c.totalPhys), c.reserve) << c.freeMem << " MB of " << c.totalPhys;
-}
-
-TEST_F(TileMemoryTest, InitCreatesAnEmptySwapFileInTheGivenFolder)
-{
-  std::string path = m_dir.File(SWAP_FILE_NAME);
-  {
-    CFile f;
-    ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeReadWrite));
-    f.Write("stale", 5);
-  }
-  StartTileMemory(8 * GB, 25);
-  EXPECT_EQ(g_tileMemory.GetSwapPath(), path);
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
-}
-
-TEST_F(TileMemoryTest, UnwritableSwapFolderFallsBackToTheTempFolder)
-{
-  StartTileMemory(8 * GB, 25);
-  g_tileMemory.Init(8 * GB, 25, m_dir.File("no/such/folder"));
-  EXPECT_EQ(std::filesystem::path(g_tileMemory.GetSwapPath()).filename(), SWAP_FILE_NAME);
-  EXPECT_NE(g_tileMemory.GetSwapPath().find(std::filesystem::temp_directory_path().string()), std::string::npos);
-  StartTileMemory(8 * GB, 25); // leave the shared temp file alone for other tests
-}
-
-TEST_F(TileMemoryTest, ASymbolicLinkAtTheSwapNameIsNeverFollowed)
-{
-  // Another user of a shared temporary folder may plant a link at the name:
-  // start-up must not empty the file it points to, and goes on elsewhere.
-  TempDir shared, own;
-  std::string victim = own.File("victim.txt");
-  {
-    CFile f;
-    ASSERT_TRUE(f.Open(victim, CFile::modeCreate | CFile::modeWrite));
-    f.Write("keep me", 7);
-  }
-  std::filesystem::create_symlink(victim, shared.File(SWAP_FILE_NAME));
-  const char* oldTmp = std::getenv("TMPDIR");
-  std::string saved = oldTmp ? oldTmp : "";
-  ::setenv("TMPDIR", own.Path().c_str(), 1);
-  g_tileMemory.Init(8 * GB, 25, shared.Path());
-  if (oldTmp)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
-  EXPECT_EQ(std::filesystem::file_size(victim), 7u);
-  EXPECT_EQ(g_tileMemory.GetSwapPath(), own.File(SWAP_FILE_NAME));
-  StartTileMemory(8 * GB, 25);
 }
 
 TEST_F(TileMemoryTest, SwapBlocksAreTakenFirstFit)
@@ -306,6 +258,56 @@ TEST_F(TileMemoryTest, LeastRecentlyUsedTileGoesFirst)
   EXPECT_TRUE(img.GetTile(1)->nFlags & TILE_IN_SWAP);
   EXPECT_TRUE(img.GetTile(2)->nFlags & TILE_IN_MEMORY);
   ExpectTile(img, 1, 1);
+}
+
+// Pins of tiles in memory take no lock and leave the ring as it is; they mark
+// the tile used instead, and eviction passes marked tiles over once. A tile
+// just brought in counts as used too: it used to be taken before older tiles
+// that had been pinned since, so a row writer lost the tile it was filling.
+TEST_F(TileMemoryTest, PinnedAndNewTilesOutliveOlderOnes)
+{
+  CTiledImage img;
+  img.AllocateTiles(64 * 4, 4, 8, 1, 64, 4); // four tiles of 256 bytes in a row
+  StartWithTileBudget(3 * 256 + 128);        // three fit
+  IMAGETILE* a = img.GetTile(0);
+  IMAGETILE* b = img.GetTile(1);
+  IMAGETILE* c = img.GetTile(2);
+  for (IMAGETILE* t : {a, b, a, b, c}) // a and b come in and are pinned again; c comes last
+    CTilePin{t};
+  CTilePin{img.GetTile(3)};
+  EXPECT_FALSE(a->nFlags & TILE_IN_MEMORY) << "the least recently used tile goes";
+  EXPECT_TRUE(b->nFlags & TILE_IN_MEMORY);
+  EXPECT_TRUE(c->nFlags & TILE_IN_MEMORY);
+
+  // Pinned again, b outlives c, which nobody touched since it came in.
+  CTilePin{b};
+  CTilePin{a};
+  EXPECT_TRUE(b->nFlags & TILE_IN_MEMORY);
+  EXPECT_FALSE(c->nFlags & TILE_IN_MEMORY);
+}
+
+// Buffers of evicted and destroyed tiles are kept for later tiles of the same
+// size, up to the budget; a tile that gets one must never show the bytes it
+// held before.
+TEST_F(TileMemoryTest, ReusedBuffersNeverShowTheirOldBytes)
+{
+  StartWithTileBudget(4 * MB);
+  {
+    CTiledImage old;
+    old.Create(2048, 2048, 8, 0x5A); // 16 tiles of 256 KB, more than the budget
+  }
+  EXPECT_GT(g_tileMemory.GetPooledBytes(), 0);
+  EXPECT_LE(g_tileMemory.GetPooledBytes(), 4 * MB);
+  CTiledImage img;
+  img.Create(2048, 2048, 8, 255);
+  for (int i = 0; i < img.GetTileCount(); ++i)
+  {
+    IMAGETILE* t = img.GetTile(i);
+    CTilePin pin(t);
+    for (int k = 0; k < t->nBytes; ++k)
+      ASSERT_EQ(pin.Data()[k], 0xFF) << "tile " << i << " byte " << k;
+  }
+  EXPECT_LE(g_tileMemory.GetMemoryInUse() + g_tileMemory.GetPooledBytes(), 4 * MB + img.GetTile(0)->nBytes);
 }
 
 TEST_F(TileMemoryTest, UnchangedTileIsWrittenToSwapOnce)

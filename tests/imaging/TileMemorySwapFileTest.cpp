@@ -1,0 +1,280 @@
+// The swap file belongs to one process: it is made new, readable by its owner
+// only, never at a path where something already is (another instance's swap
+// file, or a file, link or FIFO somebody planted), and it is gone once the
+// tile memory shuts down or the process ends.
+#include "tests/imaging/TileMemoryFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t GB = std::int64_t(1) << 30;
+
+class TileMemorySwapFileTest : public TileMemoryTest
+{
+protected:
+  // Starts the tile memory on `folder` with room for a quarter of a PagedImage.
+  static void StartSmall(const std::string& folder) { g_tileMemory.Init(2 * (64 << 10), 20, folder); }
+};
+
+// Points the system temporary folder somewhere else for as long as it lives.
+class TempFolderOverride
+{
+public:
+  explicit TempFolderOverride(const std::string& folder)
+  {
+    if (const char* old = std::getenv("TMPDIR"))
+      m_strOld = old, m_bHadOld = true;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TempFolderOverride()
+  {
+    if (m_bHadOld)
+      ::setenv("TMPDIR", m_strOld.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+private:
+  std::string m_strOld;
+  bool m_bHadOld = false;
+};
+
+BYTE PatternByte(int seed, int x, int y)
+{
+  return static_cast<BYTE>(seed * 91 + x * 7 + y * 13 + (x ^ y));
+}
+
+// An 8-bit image of 256 KB in 1 KB tiles, written and read back through the
+// budget of StartSmall, so that most of it goes through the swap file.
+class PagedImage
+{
+public:
+  explicit PagedImage(int seed) : m_nSeed(seed)
+  {
+    m_image.AllocateTiles(kSide, kSide, 8, 4, 64, 16);
+    std::vector<BYTE> row(kSide);
+    for (int y = 0; y < kSide; ++y)
+    {
+      for (int x = 0; x < kSide; ++x)
+        row[x] = PatternByte(seed, x, y);
+      m_image.WriteRow(row.data(), y);
+    }
+  }
+  // True when every pixel comes back.
+  bool ReadsBack()
+  {
+    std::vector<BYTE> row(kSide);
+    for (int y = 0; y < kSide; ++y)
+    {
+      m_image.ReadRow(row.data(), y);
+      for (int x = 0; x < kSide; ++x)
+        if (row[x] != PatternByte(m_nSeed, x, y))
+          return false;
+    }
+    return true;
+  }
+
+private:
+  static constexpr int kSide = 512;
+  CTiledImage m_image;
+  int m_nSeed;
+};
+
+bool IsPrivateRegularFile(const std::string& path)
+{
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) == 0600;
+}
+
+std::string ReadText(const std::string& path)
+{
+  CFile f;
+  if (!f.Open(path, CFile::modeRead))
+    return "(cannot open)";
+  char buf[64] = {};
+  UINT n = f.Read(buf, sizeof buf - 1);
+  return std::string(buf, n);
+}
+
+// The exit code of a child process once it has ended, -1 when it did not end
+// by exiting.
+int ExitCodeOf(pid_t child)
+{
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
+// Swap files in a folder, whatever their names.
+std::vector<std::string> SwapFilesIn(const std::string& folder)
+{
+  std::vector<std::string> found;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind("_@dezeruredavev", 0) == 0)
+      found.push_back(e.path().string());
+  return found;
+}
+
+} // namespace
+
+TEST_F(TileMemorySwapFileTest, SwapFileIsNewAndPrivateInTheGivenFolder)
+{
+  std::string path = m_dir.File(SWAP_FILE_NAME);
+  EXPECT_EQ(g_tileMemory.GetSwapPath(), path);
+  EXPECT_TRUE(IsPrivateRegularFile(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+// What somebody put at the name stays as it was and is never opened: the swap
+// file takes a unique name beside it, and pages as usual. A planted link used
+// to be followed and the file behind it emptied; a planted file or FIFO used
+// to be opened, so its owner could read every tile.
+TEST_F(TileMemorySwapFileTest, AnEntryPlantedAtTheNameIsNeverOpened)
+{
+  enum Kind
+  {
+    file,
+    fifo,
+    link,
+    folder
+  };
+  for (Kind kind : {file, fifo, link, folder})
+  {
+    SCOPED_TRACE(kind);
+    TempDir shared, elsewhere;
+    const std::string planted = shared.File(SWAP_FILE_NAME);
+    const std::string victim = elsewhere.File("victim.txt");
+    if (kind == file || kind == link)
+    {
+      CFile f;
+      ASSERT_TRUE(f.Open(kind == file ? planted : victim, CFile::modeCreate | CFile::modeWrite));
+      f.Write("keep me", 7);
+    }
+    if (kind == fifo)
+    {
+      ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+    }
+    if (kind == link)
+      fs::create_symlink(victim, planted);
+    if (kind == folder)
+      fs::create_directory(planted);
+    const fs::file_type type = fs::symlink_status(planted).type();
+
+    StartSmall(shared.Path());
+    const std::string swap = g_tileMemory.GetSwapPath();
+    EXPECT_EQ(fs::path(swap).parent_path(), fs::path(shared.Path())) << "beside the name, not elsewhere";
+    EXPECT_NE(swap, planted);
+    EXPECT_TRUE(IsPrivateRegularFile(swap));
+    EXPECT_TRUE(PagedImage(int(kind)).ReadsBack());
+
+    EXPECT_EQ(fs::symlink_status(planted).type(), type);
+    if (kind == file || kind == link)
+    {
+      EXPECT_EQ(ReadText(kind == file ? planted : victim), "keep me");
+    }
+    g_tileMemory.Shutdown();
+    EXPECT_FALSE(fs::exists(swap));
+    EXPECT_EQ(fs::symlink_status(planted).type(), type) << "shut-down removes only its own file";
+  }
+}
+
+TEST_F(TileMemorySwapFileTest, AFolderThatCannotBeUsedFallsBackToTheTempFolder)
+{
+  TempDir temp;
+  TempFolderOverride useTemp(temp.Path());
+  g_tileMemory.Init(8 * GB, 25, m_dir.File("no/such/folder"));
+  EXPECT_EQ(g_tileMemory.GetSwapPath(), temp.File(SWAP_FILE_NAME));
+  EXPECT_TRUE(IsPrivateRegularFile(g_tileMemory.GetSwapPath()));
+}
+
+// A second instance on the same folder used to open the first one's swap file
+// by name, emptying it, and both swapped their tiles into one file.
+TEST_F(TileMemorySwapFileTest, TwoProcessesOnOneFolderEachKeepTheirOwn)
+{
+  StartSmall(m_dir.Path());
+  const std::string mine = g_tileMemory.GetSwapPath();
+  PagedImage image(1);
+  ASSERT_GT(g_tileMemory.GetSwapWrites(), 0);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    // The second instance: its own swap file in the same folder, its own image.
+    int code = 0;
+    try
+    {
+      StartSmall(m_dir.Path());
+      if (g_tileMemory.GetSwapPath() == mine || !IsPrivateRegularFile(g_tileMemory.GetSwapPath()))
+        code = 2;
+      char go = 1;
+      if (::write(ready[1], &go, 1) != 1)
+        code = 3;
+      if (!PagedImage(2).ReadsBack())
+        code = 4;
+      g_tileMemory.Shutdown();
+    }
+    catch (...)
+    {
+      code = 5;
+    }
+    ::_exit(code);
+  }
+  ::close(ready[1]);
+  char go = 0;
+  ASSERT_EQ(::read(ready[0], &go, 1), 1) << "the second instance did not start";
+  ::close(ready[0]);
+  EXPECT_TRUE(image.ReadsBack()) << "while the second instance pages";
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  EXPECT_TRUE(image.ReadsBack()) << "after the second instance ended";
+  EXPECT_EQ(SwapFilesIn(m_dir.Path()), std::vector<std::string>{mine}) << "the second instance removed its own";
+}
+
+TEST_F(TileMemorySwapFileTest, NoSwapFileRemainsAfterShutdownRestartOrExit)
+{
+  const std::string first = g_tileMemory.GetSwapPath();
+  ASSERT_TRUE(fs::exists(first));
+
+  // Started again, the manager removes the file it had.
+  TempDir other;
+  StartSmall(other.Path());
+  EXPECT_FALSE(fs::exists(first));
+  {
+    PagedImage image(3);
+    EXPECT_TRUE(image.ReadsBack());
+  }
+  const std::string second = g_tileMemory.GetSwapPath();
+  g_tileMemory.Shutdown();
+  EXPECT_FALSE(fs::exists(second));
+
+  // A process that ends normally leaves nothing behind.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    int code = 0;
+    try
+    {
+      StartSmall(other.Path());
+      if (!PagedImage(4).ReadsBack())
+        code = 1;
+    }
+    catch (...)
+    {
+      code = 2;
+    }
+    std::exit(code);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  EXPECT_TRUE(SwapFilesIn(other.Path()).empty());
+}
