@@ -429,7 +429,9 @@ TEST_F(UndoManagerTest, RingHoldsAtMost4999Records)
     if (i == 0)
       states.push_back(Take(Layer(0)));
     if (i == UNDO_SLOTS - 2)
+    {
       EXPECT_TRUE(m_undo.IsFull());
+    }
   }
   EXPECT_EQ(m_undo.GetUndoCount(), UNDO_SLOTS - 1);
   int undone = 0;
@@ -723,6 +725,6 @@ TEST_P(UndoHistoryTest, UndoAndRedoRetraceEveryState)
 
 INSTANTIATE_TEST_SUITE_P(Pools, UndoHistoryTest,
                          ::testing::Values(HistoryCase{UNDO_DEFAULT_POOL, "Default"}, HistoryCase{40000, "Small"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
