@@ -1,5 +1,6 @@
 #include "shell/OstrelApp.h"
 
+#include "fileio/ImageFile.h"
 #include "imaging/PaintContext.h"
 #include "imaging/Render.h"
 #include "imaging/TileMemory.h"
@@ -219,6 +220,16 @@ BOOL COstrelApp::InitInstance()
   std::error_code ec;
   m_strStartDir = std::filesystem::current_path(ec).string();
   g_paintContext.m_strAppDir = m_szAppDir;
+  // The film marks are TIFF files; the paint engine reads them through the
+  // image-file reader it cannot link itself.
+  SetTiffRasterReader([](const char* path, std::unique_ptr<BYTE[]>* bits, int* width, int* height) {
+    std::unique_ptr<RGBQUAD[]> palette;
+    int bitsPerPixel = 0, dpi = 0;
+    CImageFile().ReadTiffRaster(path, bits, &palette, width, height, &bitsPerPixel, &dpi);
+    return bitsPerPixel;
+  });
+  // The undo pool size and hidden-layer question chosen in Undo Setup.
+  m_undo.LoadSettings();
 
   // The recent-file list.
   LoadStdProfileSettings(8);

@@ -127,7 +127,6 @@ public:
   CTiledImage* m_pClipImage = nullptr;
   CTiledImage* m_pClipMask = nullptr;
   int m_nPlexoTiff = 0;
-  int m_nUnits = 0x10; // bits 0-3 unit, bits 4-8 colour readouts (RGB on)
   // Header used to blit display rows, filled by the main frame.
   struct DisplayHeader
   {
