@@ -1,0 +1,123 @@
+// Paging at disk speed: a 24-bit 30000 x 30000 image (2.7 GB) written row by
+// row and read back through a 1 GB tile budget, so most of it goes through
+// the swap file and comes back. The reference, in the same run and the same
+// folder: the same bytes written to a plain file in tile-sized pieces and read
+// back. The counter `ratio` is paging time over reference time. Neither run
+// waits for its data to reach the disk.
+//
+// Needs about 3 GB free in the temporary folder.
+#include "bench/TileBudget.h"
+#include "imaging/TileMemory.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/File.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 30000;
+constexpr std::size_t kRowBytes = 3 * static_cast<std::size_t>(kSize);
+constexpr std::int64_t kImageBytes = static_cast<std::int64_t>(kRowBytes) * kSize;
+using PagingBudget = TileBudget<1024>;
+
+// Seconds fn() takes. Every timed run starts with the page cache written out:
+// whichever run came second would otherwise wait for the first one's 2.7 GB
+// to reach the disk.
+template <class Fn>
+double TimeFromCleanCache(Fn fn)
+{
+  ::sync();
+  auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Row y's bytes: a pattern that differs per row, cheap to make and to check.
+void MakeRow(std::vector<BYTE>& row, int y)
+{
+  std::memset(row.data(), static_cast<BYTE>(y * 7), row.size());
+  std::memcpy(row.data(), &y, sizeof y);
+}
+
+bool RowMatches(const std::vector<BYTE>& row, int y)
+{
+  int stored;
+  std::memcpy(&stored, row.data(), sizeof stored);
+  return stored == y && row[kRowBytes / 2] == static_cast<BYTE>(y * 7) && row[kRowBytes - 1] == static_cast<BYTE>(y * 7);
+}
+
+// One image written and read back. The tile memory lives on from run to run,
+// as it does in the program: its swap file is rewritten in place, and the
+// buffers of one run's image serve the next one's.
+bool PagedWriteRead(benchmark::State& state)
+{
+  std::vector<BYTE> row(kRowBytes);
+  bool ok = true;
+  {
+    CTiledImage img;
+    img.Create(kSize, kSize, 24, 0xFFFFFF);
+    for (int y = 0; y < kSize; ++y)
+    {
+      MakeRow(row, y);
+      img.WriteRow(row.data(), y);
+    }
+    for (int y = 0; y < kSize && ok; ++y)
+    {
+      img.ReadRow(row.data(), y);
+      ok = RowMatches(row, y);
+    }
+  }
+  if (!ok)
+    state.SkipWithError("a row came back changed");
+  return ok;
+}
+
+// The same bytes through a plain file: tile-sized writes, then tile-sized reads.
+void PlainWriteRead()
+{
+  CTiledImage layout;
+  layout.AllocateTiles(kSize, kSize, 24, 4, 0, 0);
+  const std::int64_t piece = layout.GetTile(0)->nBytes;
+  std::vector<BYTE> buffer(static_cast<std::size_t>(piece), 0x5A);
+  std::string path = BenchFolder() + "/reference.bin";
+  {
+    CFile f;
+    f.Open(path, CFile::modeCreate | CFile::modeReadWrite);
+    for (std::int64_t done = 0; done < kImageBytes; done += piece)
+      f.Write(buffer.data(), static_cast<UINT>(std::min(piece, kImageBytes - done)));
+    f.SeekToBegin();
+    for (std::int64_t done = 0; done < kImageBytes; done += piece)
+      f.ReadExact(buffer.data(), static_cast<UINT>(std::min(piece, kImageBytes - done)));
+  }
+  std::filesystem::remove(path);
+}
+
+void BM_PagingWriteRead30000(benchmark::State& state)
+{
+  BenchInput<PagingBudget>();
+  double paged = 0, plain = 0;
+  for (auto _ : state)
+  {
+    bool ok = true;
+    const double seconds = TimeFromCleanCache([&] { ok = PagedWriteRead(state); });
+    if (!ok)
+      break;
+    state.SetIterationTime(seconds);
+    paged += seconds;
+    plain += TimeFromCleanCache(PlainWriteRead);
+  }
+  const double mb = 2.0 * static_cast<double>(kImageBytes) / (1 << 20) * static_cast<double>(state.iterations());
+  state.counters["paged_MBps"] = mb / paged;
+  state.counters["plain_MBps"] = mb / plain;
+  state.counters["ratio"] = paged / plain;
+  state.counters["swap_writes"] = static_cast<double>(g_tileMemory.GetSwapWrites());
+}
+BENCHMARK(BM_PagingWriteRead30000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+
+} // namespace
