@@ -129,7 +129,8 @@ public:
   // --- Dispatch -------------------------------------------------------------
   static int GetFileType(const char* path);
   // Size, bits, dpi, palette and layer extras without pixels; type 0 takes the
-  // type from the extension. Unhandled types throw IDS_NOT_SUPPORT_FORMAT.
+  // type from the extension. Unhandled types throw IDS_NOT_SUPPORT_FORMAT; a
+  // header that states no width or height throws IDS_FILE_BAD_DATA.
   void ReadHeaderInfo(const char* path, int type);
   // Empties the image, loads the whole file into it and returns the type
   // loaded (0 after a .zus file). Unhandled types throw IDS_FILE_TYPE_ERROR.

@@ -94,6 +94,10 @@ void CImageFile::ReadHeaderInfo(const char* path, int type)
   if (type == 0)
     type = GetFileType(path);
   m_nFileType = type;
+  // A size left from an earlier read of this object must not pass for this
+  // file's: a header that states none is refused below, as its load is.
+  m_nWidth = 0;
+  m_nHeight = 0;
   switch (type)
   {
   case IMAGEFILE_PCX: ReadPcxInfo(path); break;
@@ -106,6 +110,8 @@ void CImageFile::ReadHeaderInfo(const char* path, int type)
   case IMAGEFILE_ZUS: ReadZusInfo(path); break;
   default: throw IDS_NOT_SUPPORT_FORMAT;
   }
+  if (m_nWidth <= 0 || m_nHeight <= 0)
+    throw IDS_FILE_BAD_DATA;
 }
 
 int CImageFile::Load(const char* path, CTiledImage* image, int type)

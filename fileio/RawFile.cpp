@@ -266,7 +266,8 @@ std::unique_ptr<CRawImage> CImageFile::ReadRect(const char* path, int x0, int y0
   {
     std::vector<BYTE> rgb = ReadBmpRect(path, x0, y0, x1, y1);
     std::unique_ptr<BYTE[]> pixels(new BYTE[rgb.size() + 1]);
-    std::memcpy(pixels.get(), rgb.data(), rgb.size());
+    if (!rgb.empty()) // an empty rectangle reads no bytes
+      std::memcpy(pixels.get(), rgb.data(), rgb.size());
     int w = std::max(0, x1 - x0 + 1), h = std::max(0, y1 - y0 + 1);
     image->Attach(w, h, 3, nullptr, RAW_HEADER_SIZE, RAW_KIND_COLOR, std::move(pixels));
     return image;
