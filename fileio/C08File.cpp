@@ -29,7 +29,6 @@ using namespace imagefile_detail;
 
 namespace {
 
-constexpr int kHeaderSize = 256;
 constexpr int kHeaderReadSize = 120; // through the field at 116
 constexpr int kPreviewOffset = 256;
 constexpr int kPreviewSide = 150;
