@@ -1,16 +1,73 @@
+// COstrelView: construction, the scroll bars and the scroll model, zoom,
+// the coordinate mappings, and activation.
 #include "shell/OstrelView.h"
 
+#include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
+#include "imaging/TiledImage.h"
+#include "platform/gui/Frame.h"
+#include "platform/gui/WinInput.h"
+#include "shell/DesignPaintHost.h"
+#include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/PrintInterfaceView.h"
 
-COstrelView::COstrelView() = default;
+#include <QApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+COstrelApp* App()
+{
+  return dynamic_cast<COstrelApp*>(AfxGetApp());
+}
+
+int Near(double v)
+{
+  return static_cast<int>(v + 0.5);
+}
+
+} // namespace
+
+COstrelView::COstrelView()
+{
+  setMouseTracking(true);
+  CreateScrollBars();
+  RegisterCommands();
+  RegisterDesignView(this);
+  if (App())
+    InstallDesignPaintHost(*App());
+}
 
 COstrelView::~COstrelView()
 {
-  if (AfxGetApp() && theApp().m_pActiveView == this)
-    theApp().m_pActiveView = nullptr;
+  if (m_nTimerID)
+    KillTimer(m_nTimerID);
+  if (COstrelApp* app = App())
+  {
+    if (app->m_pActiveView == this)
+      app->m_pActiveView = nullptr;
+    if (app->m_pColorSelectView == this)
+    {
+      app->m_pColorSelectView = nullptr;
+      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
+      {
+        if (frame->m_pSeparationFrame)
+          frame->m_pSeparationFrame->hide();
+        frame->m_dlgProtectColor.hide();
+      }
+    }
+  }
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    RunCommand([&] { tool->OnViewDestroyed(this); });
+  UnregisterDesignView(this);
 }
 
 COstrelDoc* COstrelView::GetDocument() const
@@ -18,38 +75,371 @@ COstrelDoc* COstrelView::GetDocument() const
   return dynamic_cast<COstrelDoc*>(CView::GetDocument());
 }
 
-void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+CTiledImage* COstrelView::GetActiveLayer() const
 {
-  if (!AfxGetApp() || theApp().m_bSuppressActivation)
-    return;
-  if (bActivate)
+  COstrelDoc* doc = GetDocument();
+  return doc ? doc->GetActiveLayer() : nullptr;
+}
+
+// --- Scroll bars -------------------------------------------------------------------
+
+void COstrelView::CreateScrollBars()
+{
+  m_pHBar = new QScrollBar(Qt::Horizontal, this);
+  m_pVBar = new QScrollBar(Qt::Vertical, this);
+  m_pCorner = new QWidget(this);
+  m_pCorner->setAutoFillBackground(true);
+  for (QScrollBar* bar : {m_pHBar, m_pVBar})
   {
-    theApp().m_pActiveView = this;
-    theApp().SwitchWorkspaceBars(dynamic_cast<CPrintInterfaceView*>(this) != nullptr);
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->setRange(0, 0);
+    const bool vertical = bar == m_pVBar;
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                     [this, vertical](int action) { OnScrollAction(vertical, action); });
+    QObject::connect(bar, &QAbstractSlider::sliderReleased, bar,
+                     [this, vertical] { Scroll(vertical, SB_ENDSCROLL, 0); });
   }
-  else
+  LayoutScrollBars();
+}
+
+void COstrelView::LayoutScrollBars()
+{
+  const int e = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int w = std::max(width() - e, 0);
+  const int h = std::max(height() - e, 0);
+  m_pHBar->setGeometry(0, h, w, e);
+  m_pVBar->setGeometry(w, 0, e, h);
+  m_pCorner->setGeometry(w, h, e, e);
+}
+
+void COstrelView::OnScrollAction(bool vertical, int action)
+{
+  QScrollBar* bar = vertical ? m_pVBar : m_pHBar;
+  int code = -1;
+  switch (action)
   {
-    if (theApp().m_pActiveView == this && pActivateView != this)
-      theApp().m_pActiveView = nullptr;
-    // The window closed and no other took over: a job's bars must not
-    // outlive the last job.
-    if (!pActivateView && dynamic_cast<CPrintInterfaceView*>(this))
-      if (auto* frame = dynamic_cast<CMainFrame*>(theApp().m_pMainWnd))
-        frame->HideJobBarsWithoutJobs();
+  case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+  case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+  case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+  case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+  case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+  case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+  case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+  default: break;
+  }
+  const int thumb = bar->sliderPosition();
+  if (code >= 0)
+    Scroll(vertical, code, thumb);
+  // The bar shows the position the handler chose, not its own step.
+  bar->setSliderPosition(vertical ? m_v.nPos : m_h.nPos);
+}
+
+void COstrelView::SetBarPosition(bool vertical, int pos)
+{
+  SCROLLAXIS& axis = vertical ? m_v : m_h;
+  axis.nPos = pos;
+  QScrollBar* bar = vertical ? m_pVBar : m_pHBar;
+  m_bSettingBars = true;
+  const QSignalBlocker block(bar);
+  if (pos > bar->maximum())
+    bar->setMaximum(pos);
+  bar->setValue(pos);
+  m_bSettingBars = false;
+}
+
+void COstrelView::resizeEvent(QResizeEvent* e)
+{
+  CView::resizeEvent(e);
+  LayoutScrollBars();
+  if (m_bInitialPending)
+    ApplyInitialPositions();
+  UpdateScrollSizes();
+}
+
+// --- Geometry and mappings ------------------------------------------------------------
+
+VIEWGEOMETRY COstrelView::GetGeometry() const
+{
+  VIEWGEOMETRY g;
+  g.nZoom = m_nZoom;
+  RECT rc;
+  GetClientRect(&rc);
+  g.cx = rc.right;
+  g.cy = rc.bottom;
+  g.hpos = m_h.nPos;
+  g.vpos = m_v.nPos;
+  return g;
+}
+
+void COstrelView::GetClientRect(RECT* rc) const
+{
+  const int e = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  *rc = {0, 0, std::max(width() - e, 0), std::max(height() - e, 0)};
+}
+
+int COstrelView::ClientToImage(int x, int y, POINT* out, CTiledImage* target) const
+{
+  return MapClientToImage(GetGeometry(), GetActiveLayer(), x, y, out, target);
+}
+
+int COstrelView::ClientToTile(int x, int y, POINT* out, CTiledImage* target) const
+{
+  return MapClientToTile(GetGeometry(), GetActiveLayer(), x, y, out, target);
+}
+
+int COstrelView::ImageToClient(int x, int y, POINT* out, CTiledImage* source) const
+{
+  return MapImageToClient(GetGeometry(), GetActiveLayer(), x, y, out, source);
+}
+
+int COstrelView::GetVisibleImageRect(RECT area, RECT* client, RECT* source, CTiledImage* layer) const
+{
+  return MapVisibleImageRect(GetGeometry(), area, client, source, layer);
+}
+
+// --- Scroll ranges ---------------------------------------------------------------------
+
+void COstrelView::UpdateScrollSizes()
+{
+  COstrelDoc* doc = GetDocument();
+  CTiledImage* active = GetActiveLayer();
+  if (!doc || doc->m_nLayerCount == 0 || !active || m_visibleLayers.empty())
+    return;
+  const VIEWGEOMETRY g = GetGeometry();
+  const SIZE ext = DisplayedExtent(active);
+  m_h.nPage = ScrollPageSize(m_nZoom, g.cx, active->m_nWidth);
+  m_h.nMax = ScrollMax(m_h.nPage, ext.cx);
+  m_v.nPage = ScrollPageSize(m_nZoom, g.cy, active->m_nHeight);
+  m_v.nMax = ScrollMax(m_v.nPage, ext.cy);
+  // The positions run from 0 to the extent - 1 whatever the page.
+  m_h.nPos = std::clamp(m_h.nPos, 0, std::max(static_cast<int>(ext.cx) - 1, 0));
+  m_v.nPos = std::clamp(m_v.nPos, 0, std::max(static_cast<int>(ext.cy) - 1, 0));
+  for (bool vertical : {false, true})
+  {
+    const SCROLLAXIS& a = vertical ? m_v : m_h;
+    QScrollBar* bar = vertical ? m_pVBar : m_pHBar;
+    const QSignalBlocker block(bar);
+    bar->setRange(a.nMin, std::max(a.nMax - std::max(a.nPage - 1, 0), a.nMin));
+    bar->setPageStep(std::max(a.nPage, 1));
+    bar->setSingleStep(m_nZoom >= 1 ? 1 : -m_nZoom);
+    bar->setValue(a.nPos);
   }
 }
 
-void COstrelView::DrawHairCross(QPoint screenPoint)
+void COstrelView::ApplyInitialPositions()
 {
-  QPoint p = mapFromGlobal(screenPoint);
-  CClientDC dc(this);
-  CPen pen(PS_SOLID, 1, theApp().m_aRubberColors[theApp().m_nRubberLine & 7]);
-  dc.SelectObject(&pen);
-  dc.SetROP2(R2_XORPEN);
-  dc.MoveTo(0, p.y());
-  dc.LineTo(width(), p.y());
-  dc.MoveTo(p.x(), 0);
-  dc.LineTo(p.x(), p.y());
-  dc.MoveTo(p.x(), p.y() + 1);
-  dc.LineTo(p.x(), height());
+  CTiledImage* active = GetActiveLayer();
+  if (!active)
+    return;
+  const VIEWGEOMETRY g = GetGeometry();
+  const SIZE ext = DisplayedExtent(active);
+  m_h.nMin = m_v.nMin = 0;
+  m_h.nPage = ScrollPageSize(m_nZoom, g.cx, active->m_nWidth);
+  m_h.nMax = ScrollMax(m_h.nPage, ext.cx);
+  m_v.nPage = ScrollPageSize(m_nZoom, g.cy, active->m_nHeight);
+  m_v.nMax = ScrollMax(m_v.nPage, ext.cy);
+  m_h.nPos = InitialScrollPos(m_nZoom, g.cx, ext.cx);
+  m_v.nPos = InitialScrollPos(m_nZoom, g.cy, ext.cy);
+}
+
+void COstrelView::OnInitialUpdate()
+{
+  CView::OnInitialUpdate();
+  if (!GetActiveLayer())
+    return;
+  // The window may not have its final size yet: until the view is first
+  // painted or scrolled, a resize places the image again.
+  m_bInitialPending = true;
+  ApplyInitialPositions();
+  UpdateScrollSizes();
+}
+
+void COstrelView::OnUpdate(CView* pSender, long lHint, void* pHint)
+{
+  UpdateScrollSizes();
+  CView::OnUpdate(pSender, lHint, pHint);
+}
+
+// --- Scrolling ---------------------------------------------------------------------------
+
+void COstrelView::OnHScroll(int code, int thumb)
+{
+  Scroll(false, code, thumb);
+}
+
+void COstrelView::OnVScroll(int code, int thumb)
+{
+  Scroll(true, code, thumb);
+}
+
+void COstrelView::Scroll(bool vertical, int code, int thumb)
+{
+  if (m_bSettingBars)
+    return;
+  // The tool forgets its XOR feedback before the content moves.
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    RunCommand([&] { tool->OnViewDraw(2, this, nullptr); });
+  CTiledImage* active = GetActiveLayer();
+  if (!active)
+    return;
+  m_bInitialPending = false;
+  const VIEWGEOMETRY g = GetGeometry();
+  const SIZE ext = DisplayedExtent(active);
+  const bool endless = IsEndlessRepeat(active);
+  const double drop = active->m_nDropDen ? static_cast<double>(active->m_nDropNum) / active->m_nDropDen : 0.0;
+  // Brick copies move down the side of a horizontal wrap, half-drop copies
+  // move along a vertical one.
+  int dropMove = 0;
+  if (endless && !vertical && active->m_nRepeatType == 2)
+    dropMove = Near(drop * active->m_nHeight);
+  if (endless && vertical && active->m_nRepeatType == 1)
+    dropMove = Near(drop * active->m_nWidth);
+  const int old = vertical ? m_v.nPos : m_h.nPos;
+  const SCROLLSTEP step = ComputeScroll(code, thumb, old, m_nZoom, vertical ? ext.cy : ext.cx,
+                                        ViewSpan(m_nZoom, vertical ? g.cy : g.cx), endless, dropMove);
+  if (step.bEnd)
+    return;
+  COstrelApp* app = App();
+  const bool rulers = app && app->m_bShowRuler;
+  const int span = vertical ? g.cy : g.cx;
+  const int d = step.nDelta;
+  RECT strip = {0, 0, g.cx, g.cy};
+  if (std::abs(d) < span)
+  {
+    RECT moved = {0, 0, g.cx, g.cy};
+    if (rulers)
+      (vertical ? moved.top : moved.left) = m_nRulerSize;
+    ScrollWindow(vertical ? 0 : d, vertical ? d : 0, &moved);
+    if (vertical)
+      strip = d < 0 ? RECT{0, g.cy + d, g.cx, g.cy} : RECT{0, 0, g.cx, d};
+    else
+      strip = d < 0 ? RECT{g.cx + d, 0, g.cx, g.cy} : RECT{0, 0, d, g.cy};
+  }
+  if (step.nOtherMove != 0)
+  {
+    const int otherSize = vertical ? active->m_nWidth : active->m_nHeight;
+    const int other = WrapPosition((vertical ? m_h.nPos : m_v.nPos) + step.nOtherMove, otherSize);
+    SetBarPosition(!vertical, other);
+    strip = {0, 0, g.cx, g.cy};
+  }
+  SetBarPosition(vertical, step.nNew);
+  if (rulers && std::abs(d) < span)
+  {
+    CClientDC dc(this);
+    DrawRulers(&dc, RECT{0, 0, 0, 0});
+  }
+  if (std::abs(d) >= span || RipPreviewOn())
+    Invalidate(TRUE);
+  else if (strip.right > strip.left && strip.bottom > strip.top)
+    InvalidateRect(&strip, TRUE);
+}
+
+void COstrelView::SetScrollPositions(int hpos, int vpos)
+{
+  m_bInitialPending = false;
+  SetBarPosition(false, hpos);
+  SetBarPosition(true, vpos);
+  Invalidate(TRUE);
+}
+
+void COstrelView::OnJumpCommand(UINT id)
+{
+  CTiledImage* active = GetActiveLayer();
+  const JUMPACTION a = JumpCommand(id, GetGeometry(), active != nullptr, DisplayedExtent(active), IsScrollLockOn());
+  if (a.bArrowKey)
+  {
+    OnKeyDown(a.nKey, 1, 0);
+    return;
+  }
+  switch (a.kind)
+  {
+  case JumpKind::Scroll:
+    Scroll(a.bVertical, a.nCode, a.nThumb);
+    break;
+  case JumpKind::Set:
+    SetScrollPositions(a.bSetH ? a.hpos : m_h.nPos, a.bSetV ? a.vpos : m_v.nPos);
+    break;
+  case JumpKind::None:
+    break;
+  }
+}
+
+// --- Zoom ---------------------------------------------------------------------------------
+
+void COstrelView::SetZoom(int zoom)
+{
+  m_nZoom = zoom;
+  UpdateScrollSizes();
+  Invalidate(TRUE);
+  RefreshCaption();
+  InvalidateNavigator();
+}
+
+void COstrelView::OnZoomIn()
+{
+  SetZoom(ZoomIn(m_nZoom));
+}
+
+void COstrelView::OnZoomOut()
+{
+  SetZoom(ZoomOut(m_nZoom));
+}
+
+void COstrelView::RefreshCaption()
+{
+  if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
+    frame->OnUpdateFrameTitle(TRUE);
+}
+
+void COstrelView::InvalidateNavigator()
+{
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+    frame->m_dlgNavigator.update();
+}
+
+// --- Activation ------------------------------------------------------------------------------
+
+void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+  COstrelApp* app = App();
+  if (!app || app->m_bSuppressActivation)
+    return;
+  RunCommand([&] {
+    if (bActivate)
+    {
+      app->SwitchWorkspaceBars(dynamic_cast<CPrintInterfaceView*>(this) != nullptr);
+      // The next mouse message in the view counts as entering it.
+      g_hwndLastMouse = nullptr;
+      m_nTimerID = SetTimer(VIEW_TIMER_ID, 150);
+      CTiledImage* prev = g_paintContext.GetActiveImage(nullptr);
+      app->m_pActiveView = this;
+      if (CPaintTool* tool = g_paintContext.m_pTool)
+      {
+        if (tool->m_pView != this)
+          tool->OnViewActivated(this);
+        tool->m_pView = this;
+      }
+      COstrelDoc* doc = GetDocument();
+      if (doc && doc->GetActiveLayer() && doc->GetActiveLayer() != prev)
+        doc->SetActiveLayer(doc->GetActiveLayerIndex(), TRUE);
+    }
+    else
+    {
+      if (m_nTimerID == VIEW_TIMER_ID)
+      {
+        KillTimer(m_nTimerID);
+        m_nTimerID = 0;
+        // The marching ants go with the next paint.
+        if (pDeactiveView)
+          pDeactiveView->Invalidate(TRUE);
+      }
+      if (app->m_pActiveView == this && pActivateView != this)
+        app->m_pActiveView = nullptr;
+      // The window closed and no other took over: a job's bars must not
+      // outlive the last job.
+      if (!pActivateView && dynamic_cast<CPrintInterfaceView*>(this))
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
+          frame->HideJobBarsWithoutJobs();
+    }
+  });
 }

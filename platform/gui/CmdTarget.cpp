@@ -67,6 +67,15 @@ void CCmdTarget::RemoveCommand(UINT nID)
   m_updates.erase(nID);
 }
 
+namespace {
+UINT g_nRunningCommand = 0;
+} // namespace
+
+UINT GetRunningCommandId()
+{
+  return g_nRunningCommand;
+}
+
 BOOL CCmdTarget::DispatchOwn(UINT nID, CmdCode code, CCmdUI* pCmdUI)
 {
   switch (code)
@@ -88,6 +97,14 @@ BOOL CCmdTarget::DispatchOwn(UINT nID, CmdCode code, CCmdUI* pCmdUI)
         }
     if (!fn)
       return FALSE;
+    // Nested commands (a handler sending another) restore the outer id.
+    const UINT outer = g_nRunningCommand;
+    g_nRunningCommand = nID;
+    struct Restore
+    {
+      UINT id;
+      ~Restore() { g_nRunningCommand = id; }
+    } restore{outer};
     fn(nID);
     return TRUE;
   }

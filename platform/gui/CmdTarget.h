@@ -93,6 +93,10 @@ protected:
   BOOL OnOwnCmdMsg(UINT nID, CmdCode code, CCmdUI* pCmdUI) { return DispatchOwn(nID, code, pCmdUI); }
 };
 
+// The id of the command whose handler is running on the user-interface
+// thread, 0 outside a command handler.
+UINT GetRunningCommandId();
+
 // Runs the command through target when its update handlers leave it enabled.
 // Returns TRUE when a handler ran.
 BOOL SendCommand(CCmdTarget* target, UINT nID);

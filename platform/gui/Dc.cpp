@@ -278,6 +278,18 @@ void CDC::SelectClipRect(const RECT* pRect)
     IntersectClipRect(pRect->left, pRect->top, pRect->right, pRect->bottom);
 }
 
+int CDC::GetClipBox(RECT* rc) const
+{
+  const QRect r = ClipDevice();
+  if (r.isEmpty())
+  {
+    *rc = {0, 0, 0, 0};
+    return 1;
+  }
+  *rc = {r.left() - m_ptOrg.x, r.top() - m_ptOrg.y, r.right() + 1 - m_ptOrg.x, r.bottom() + 1 - m_ptOrg.y};
+  return 2;
+}
+
 QRect CDC::ClipDevice() const
 {
   QRect all = m_pImage->rect();

@@ -203,6 +203,9 @@ public:
   // Drawing is limited to this rectangle (logical coordinates) and the image.
   void IntersectClipRect(int l, int t, int r, int b);
   void SelectClipRect(const RECT* pRect); // nullptr: no clip but the image
+  // The drawable rectangle in logical coordinates (the clip within the
+  // image): 1 when it is empty, else 2.
+  int GetClipBox(RECT* rc) const;
 
   POINT MoveTo(int x, int y);
   BOOL LineTo(int x, int y);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <cstring>
+
 CView::CView() : QWidget(nullptr), CWnd(this)
 {
   setFocusPolicy(Qt::StrongFocus);
@@ -53,6 +55,32 @@ void CView::InvalidateView(const QRect& r)
 {
   m_rgnInvalid += r.isNull() ? rect() : r;
   update(r.isNull() ? rect() : r);
+}
+
+void CView::ScrollWindow(int dx, int dy, const RECT* rc)
+{
+  QImage* buffer = GetDrawingSurface();
+  if (buffer->isNull())
+    return;
+  QRect r = rc ? QRect(QPoint(rc->left, rc->top), QPoint(rc->right - 1, rc->bottom - 1)) : rect();
+  r &= buffer->rect();
+  if (r.isEmpty())
+    return;
+  const QRect src = r.translated(-dx, -dy) & r;
+  const QRect dst = src.translated(dx, dy);
+  if (!src.isEmpty())
+  {
+    // Rows are moved through a copy: source and destination overlap.
+    const QImage part = buffer->copy(src);
+    const int bytes = src.width() * 4;
+    for (int y = 0; y < part.height(); ++y)
+      std::memcpy(buffer->scanLine(dst.top() + y) + dst.left() * 4, part.constScanLine(y), static_cast<size_t>(bytes));
+  }
+  const QRegion pending = m_rgnInvalid & r;
+  m_rgnInvalid -= r;
+  m_rgnInvalid += pending.translated(dx, dy) & r;
+  m_rgnInvalid += QRegion(r) - QRegion(dst);
+  update(r);
 }
 
 void CView::paintEvent(QPaintEvent* e)

@@ -39,6 +39,11 @@ public:
   QImage* GetDrawingSurface() override;
   void FlushDrawing(int left, int top, int right, int bottom) override;
   void InvalidateView(const QRect& r);
+  // Moves what is drawn inside rect (null: the whole view) by dx, dy, as the
+  // system scrolls a window: content moved out of rect is lost, parts of
+  // rect still waiting to be drawn move along, and the part the move
+  // uncovers is marked to be drawn.
+  void ScrollWindow(int dx, int dy, const RECT* rect = nullptr);
 
 protected:
   void paintEvent(QPaintEvent* e) override;

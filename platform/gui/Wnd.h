@@ -31,7 +31,7 @@ public:
   void Invalidate(BOOL bErase = TRUE);
   virtual void InvalidateRect(const RECT* rc, BOOL bErase = TRUE);
   void UpdateWindow();
-  void GetClientRect(RECT* rc) const;
+  virtual void GetClientRect(RECT* rc) const;
   void GetWindowRect(RECT* rc) const; // screen coordinates
   void SetFocus();
 

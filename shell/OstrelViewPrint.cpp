@@ -1,0 +1,288 @@
+// COstrelView: printing a design, the colour card and the test card on a
+// desktop printer through Qt's printer and print preview. The layout is
+// DesignPrint.cpp and ColorCard.cpp; this file sends it to the printer.
+#include "shell/OstrelView.h"
+
+#include "imaging/TiledImage.h"
+#include "platform/core/Profile.h"
+#include "shell/ColorCard.h"
+#include "shell/ColorCode.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/OstrelApp.h"
+#include "shell/OstrelDoc.h"
+#include "shell/ViewCompose.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+PrintSettingsDialog g_settingsDialog = nullptr;
+
+PRINTDEVICE DeviceOf(QPrinter* printer)
+{
+  return {printer->width(), printer->height(), printer->logicalDpiX(), printer->logicalDpiY()};
+}
+
+QFont PrintFont(const char* family, int pixelHeight, bool heavy = false)
+{
+  QFont f(QString::fromLatin1(family));
+  f.setPixelSize(std::max(pixelHeight, 1));
+  if (heavy)
+    f.setWeight(QFont::Black);
+  return f;
+}
+
+void DrawFootnote(QPainter& p, const QRect& box, const std::string& text, int height)
+{
+  if (text.empty() || box.isEmpty())
+    return;
+  p.fillRect(box, Qt::white);
+  p.setFont(PrintFont("Liberation Sans", height));
+  p.setPen(Qt::black);
+  p.drawText(box, Qt::AlignCenter, QString::fromStdString(text));
+}
+
+// Converts rendered rows (bottom-up layout does not apply: one row each) of
+// bits per pixel into a line of image.
+void RowToImage(const BYTE* row, int width, int bits, QImage* image, int line)
+{
+  uchar* dst = image->scanLine(line);
+  if (bits == 24)
+    for (int x = 0; x < width; ++x)
+    {
+      dst[3 * x] = row[3 * x + 2];
+      dst[3 * x + 1] = row[3 * x + 1];
+      dst[3 * x + 2] = row[3 * x];
+    }
+  else
+    std::memcpy(dst, row, static_cast<size_t>(bits == 8 ? width : (width + 7) / 8));
+}
+
+} // namespace
+
+PrintSettingsDialog SetPrintSettingsDialog(PrintSettingsDialog dialog)
+{
+  PrintSettingsDialog old = g_settingsDialog;
+  g_settingsDialog = dialog;
+  return old;
+}
+
+void COstrelView::PreparePrintSettings(int mode)
+{
+  PRINTSETTINGS& s = m_printSettings;
+  s.m_nPrintMode = mode;
+  if (mode == PRINT_TEST_CARD)
+    return;
+  if (mode == PRINT_COLOR_CARD)
+  {
+    s.m_nRangeButton = 1056;
+    s.m_nFromPage = 1;
+    s.m_nToPage = 21;
+    s.m_nMaxPage = 21;
+    s.m_dLeft = s.m_dRight = s.m_dTop = s.m_dBottom = 0.1;
+    s.m_nPageWidth = s.m_nPageHeight = s.m_nPageDpiX = s.m_nPageDpiY = -1;
+    s.m_nOutput = 0;
+  }
+  else
+    ResetDesignPrintSettings(s);
+  const std::time_t now = std::time(nullptr);
+  const char* when = std::ctime(&now);
+  COstrelDoc* doc = GetDocument();
+  s.m_strFootnote = BuildFootnote(GetProfileString("COMPANY", "NAME", "Orvo"), mode,
+                                  doc ? doc->GetTitle() : std::string(), when ? when : "");
+  if (mode != PRINT_COLOR_CARD)
+  {
+    CTiledImage* active = GetActiveLayer();
+    s.m_nColorLabels = m_visibleLayers.size() == 1 && active && active->m_nBits == 8 && active->m_nSepType != 0
+                         ? -active->m_nSepColors
+                         : 0;
+  }
+}
+
+BOOL COstrelView::CanPrint() const
+{
+  COstrelDoc* doc = GetDocument();
+  return doc && doc->m_nLayerCount > 0 && doc->GetActiveLayer() && !m_visibleLayers.empty();
+}
+
+void COstrelView::StartPrint(int mode, bool preview)
+{
+  PreparePrintSettings(mode);
+  if (mode != PRINT_TEST_CARD && !CanPrint())
+    return;
+  QPrinter printer(QPrinter::HighResolution);
+  if (mode != PRINT_TEST_CARD && g_settingsDialog && !g_settingsDialog(m_printSettings, &printer))
+    return;
+  if (mode == PRINT_COLOR_CARD && m_printSettings.m_nOutput == 2)
+  {
+    // The page goes into the active layer instead of a printer.
+    RunCommand([this] { DrawColorCardIntoLayer(GetActiveLayer(), m_printSettings); });
+    Invalidate(TRUE);
+    return;
+  }
+  if (preview)
+  {
+    QPrintPreviewDialog dialog(&printer, this);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* p) { PrintPages(p); });
+    dialog.exec();
+    return;
+  }
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted)
+    PrintPages(&printer);
+}
+
+void COstrelView::OnFilePrint()
+{
+  StartPrint(PRINT_DESIGN, false);
+}
+
+void COstrelView::OnFilePrintPreview()
+{
+  StartPrint(PRINT_PREVIEW, true);
+}
+
+// The colour card always opens in the preview.
+void COstrelView::OnColorCard()
+{
+  StartPrint(PRINT_COLOR_CARD, true);
+}
+
+void COstrelView::OnPrintTestCard()
+{
+  StartPrint(PRINT_TEST_CARD, false);
+}
+
+BOOL COstrelView::PrintPages(QPrinter* printer)
+{
+  const PRINTSETTINGS& s = m_printSettings;
+  const PRINTDEVICE dev = DeviceOf(printer);
+  if (dev.X <= 0 || dev.Y <= 0 || dev.dpx <= 0 || dev.dpy <= 0)
+    return FALSE;
+  if (s.m_nPrintMode != PRINT_TEST_CARD && !CanPrint())
+    return FALSE;
+  int first = 1, last = 1;
+  if (s.m_nPrintMode == PRINT_COLOR_CARD)
+  {
+    first = std::max(s.m_nFromPage, 1);
+    last = std::min(std::max(s.m_nToPage, first), std::max(s.m_nMaxPage, 1));
+  }
+  else if (s.m_nPrintMode != PRINT_TEST_CARD)
+    last = std::max(DesignPageCount(dev, s, GetActiveLayer(), std::max(s.m_nColorLabels, 0)), 1);
+  QPainter painter;
+  if (!painter.begin(printer))
+    return FALSE;
+  const std::string printerName = printer->printerName().toStdString();
+  for (int page = first; page <= last; ++page)
+  {
+    if (page > first)
+      printer->newPage();
+    // A page that fails shows its box and stays empty; later pages still
+    // print.
+    RunCommand([&] {
+      if (s.m_nPrintMode == PRINT_TEST_CARD)
+        PrintTestCardPage(painter, dev);
+      else if (s.m_nPrintMode == PRINT_COLOR_CARD)
+        PrintColorCardPage(painter, dev, page, printerName);
+      else
+        PrintDesignPage(painter, dev, page, last, printerName);
+    });
+  }
+  painter.end();
+  return TRUE;
+}
+
+void COstrelView::PrintDesignPage(QPainter& painter, const PRINTDEVICE& dev, int page, int maxPage,
+                                  const std::string& printerName)
+{
+  COstrelDoc* doc = GetDocument();
+  CTiledImage* active = GetActiveLayer();
+  const PRINTSETTINGS& s = m_printSettings;
+  const DESIGNPAGE pg = ComputeDesignPage(dev, s, active, page, std::max(s.m_nColorLabels, 0));
+  if (pg.bValid)
+  {
+    PRINTROWS rows;
+    rows.layers = &doc->m_aLayers;
+    rows.visible.assign(m_visibleLayers.begin(), m_visibleLayers.end());
+    rows.nActive = doc->GetActiveLayerIndex();
+    rows.nLayerMode = doc->m_nLayerMode;
+    RGBQUAD colors[256] = {};
+    const int bits = PrintRowBits(rows, colors);
+    std::vector<BYTE> row(static_cast<size_t>(DibStride(pg.W, bits)));
+    const QImage::Format format =
+      bits == 24 ? QImage::Format_RGB888 : bits == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono;
+    QList<QRgb> table;
+    if (bits != 24)
+      for (int i = 0; i < (bits == 8 ? 256 : 2); ++i)
+        table.append(qRgb(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue));
+    // Rows go to the printer in bands, each drawn 1:1.
+    constexpr int kBand = 256;
+    for (int r0 = 0; r0 < pg.H; r0 += kBand)
+    {
+      const int n = std::min(kBand, pg.H - r0);
+      QImage band(pg.W, n, format);
+      if (bits != 24)
+        band.setColorTable(table);
+      for (int i = 0; i < n; ++i)
+      {
+        if (!RenderPrintRow(rows, pg, bits, colors, r0 + i, row.data()))
+          return; // a layer that cannot render ends the page
+        RowToImage(row.data(), pg.W, bits, &band, i);
+      }
+      painter.drawImage(pg.L, pg.T + r0, band);
+    }
+  }
+  if (pg.F > 0)
+    DrawFootnote(painter, QRect(pg.L, dev.Y - pg.F - pg.B, dev.X - pg.R - pg.L, pg.F),
+                 ExpandFootnote(s.m_strFootnote, page, maxPage, printerName), pg.F);
+}
+
+void COstrelView::PrintTestCardPage(QPainter& painter, const PRINTDEVICE& dev)
+{
+  const TESTCARD c = ComputeTestCard(dev);
+  const std::vector<RGBQUAD> colours = TestCardColors();
+  for (int k = 0; k < 34; ++k)
+    for (int col = 0; col < 22; ++col)
+    {
+      const RGBQUAD& q = colours[static_cast<size_t>(k) * 22 + col];
+      painter.fillRect(c.x0 + col * c.cw, c.y0 + k * c.ch, c.cw - c.gx, c.ch - c.gy,
+                       QColor(q.rgbRed, q.rgbGreen, q.rgbBlue));
+    }
+}
+
+void COstrelView::PrintColorCardPage(QPainter& painter, const PRINTDEVICE& dev, int page,
+                                     const std::string& printerName)
+{
+  const PRINTSETTINGS& s = m_printSettings;
+  const COLORCARDCODES codes = ColorCardCodes(page, s.m_nMaxPage);
+  const COLORCARDGEOMETRY g = ComputeColorCardGeometry(dev, s, codes.bLastPage);
+  BYTE bgr[3] = {255, 255, 255};
+  painter.setPen(Qt::black);
+  painter.setFont(PrintFont("Liberation Sans", 2 * g.h / 3));
+  for (int k = 0; k < codes.nRows; ++k)
+    for (int j = 0; j < 9; ++j)
+    {
+      const std::string& code = codes.rows[static_cast<size_t>(k)][static_cast<size_t>(j)];
+      if (code.empty())
+        continue;
+      ColorCodeToRgb(code.c_str(), bgr);
+      const int x = g.Lp + j * g.c, y = g.Tp + g.r * k;
+      painter.fillRect(x, y, g.s, g.h, QColor(bgr[2], bgr[1], bgr[0]));
+      painter.drawText(QRect(x, y + g.h, g.s, g.r - g.h), Qt::AlignHCenter | Qt::AlignTop,
+                       QString::fromStdString(code));
+    }
+  painter.setFont(PrintFont("Liberation Serif", 3 * g.r / 2, true));
+  painter.drawText(QPoint(g.Lp + 2 * g.c, g.Tp + 3 * g.r / 2), QStringLiteral("COLOR"));
+  painter.setFont(PrintFont("Liberation Serif", 2 * g.r / 3));
+  painter.drawText(QPoint(g.Lp + 5 * g.c, g.Tp + g.r / 3 + 2 * g.r / 3), QString::fromStdString(codes.strTitle));
+  if (g.Fh > 0)
+    DrawFootnote(painter, QRect(g.Lp, dev.Y - g.Fh - g.B, dev.X - g.R - g.Lp, g.Fh),
+                 ExpandFootnote(s.m_strFootnote, page, s.m_nMaxPage, printerName), g.Fh);
+}
