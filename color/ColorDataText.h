@@ -1,0 +1,57 @@
+#pragma once
+// The text handling the colour data files share (.clr, .cha): reading a small
+// file whole, white-space separated tokens with strict numbers, numbers
+// written in the C locale, and saving through a temporary beside the target.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace colortext {
+
+// Files of colour data are a few kilobytes; anything larger is not one.
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+enum class ReadResult
+{
+  ok,
+  cannotOpen,
+  tooLarge
+};
+ReadResult ReadWholeFile(const std::string& path, std::string& out);
+
+// Tokens separated by spaces, tabs, line ends (either kind), vertical tabs
+// and form feeds.
+class CTokenReader
+{
+public:
+  explicit CTokenReader(std::string_view text) : m_text(text) {}
+
+  // False at the end of the text.
+  bool Next(std::string_view& token);
+  // An optional sign and decimal digits, within int; false otherwise or at
+  // the end.
+  bool NextInt(int& value);
+  // Decimal with an optional sign, fraction and exponent ("1", "-.5",
+  // "2.5e-3"), finite and at most 1e6 in magnitude: the values of colour data
+  // are small, and the bound keeps every sum and square derived from them
+  // finite. No "inf", "nan" or hexadecimal forms.
+  bool NextNumber(double& value);
+  void Restart() { m_pos = 0; }
+
+private:
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+};
+
+// printf's "%*.*f" in the C locale, whatever the process's locale.
+std::string FormatFixed(double value, int width, int precision);
+
+// Writes data to a temporary file in path's folder and renames it over path,
+// so that a failure leaves the old file. False on any failure (the temporary
+// is removed).
+bool ReplaceFile(const std::string& path, std::string_view data);
+
+// ASCII comparison without regard to case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+} // namespace colortext
