@@ -277,7 +277,13 @@ public:
   // when white is zero). The caller owns what it gets.
   void ReadTiffRaster(const char* path, std::unique_ptr<BYTE[]>* bits, std::unique_ptr<RGBQUAD[]>* palette,
                       int* width, int* height, int* bitsPerPixel, int* dpi);
+  // The own strip reader's whole-image load (1-, 8- and 24-bit images as
+  // stored).
   void LoadTiff(const char* path, CTiledImage* image);
+  // The whole-image load of Load: every TIFF libtiff reads, colour-managed
+  // to 24 bits (CIccTiffReader, reduced by its own rules), with the file's
+  // layer extras applied.
+  void LoadTiffColorManaged(const char* path, CTiledImage* image);
   // libtiff's client I/O over this object's open file (TiffClientIo.cpp):
   // bytes moved, 0 when no file is open.
   std::int64_t TiffReadProc(void* buffer, std::int64_t size);
@@ -542,6 +548,9 @@ protected:
   void EndTiffStream();
   void ReadTiffHeaderInfo(const char* path, bool zus);
   void ReadTaggedExtras(int kind, int minSide);
+  // The layer extras of a TIFF the own header reader understands; files it
+  // does not understand carry none. The file is closed afterwards.
+  void ReadTiffExtrasOnly(const char* path);
   // Starts the strip decoders on the rows of the open file's layout.
   void StartTiffRows(const tiff_detail::TIFFROWLAYOUT& layout);
   void CloseTiffHandle(); // TiffClientIo.cpp

@@ -122,8 +122,7 @@ int CImageFile::Load(const char* path, CTiledImage* image, int type)
   switch (type)
   {
   case IMAGEFILE_PCX: LoadPcx(path, image); return type;
-  // The own strip reader until the colour-managed TIFF reader takes over.
-  case IMAGEFILE_TIFF: LoadTiff(path, image); return type;
+  case IMAGEFILE_TIFF: LoadTiffColorManaged(path, image); return type;
   case IMAGEFILE_BMP: LoadBmp(path, image); return type;
   case IMAGEFILE_JPEG: LoadJpeg(path, image); return type;
   case IMAGEFILE_ZUF: LoadZuf(path, image); return type;

@@ -4,6 +4,7 @@
 // at the end, so a source that fails half-way leaves no cache file behind.
 #include "fileio/ImageFile.h"
 #include "fileio/detail/ImageFileDetail.h"
+#include "fileio/detail/RawFileWriter.h"
 
 #include "platform/core/StringIds.h"
 
@@ -15,83 +16,9 @@ using namespace imagefile_detail;
 
 namespace {
 
-// A .zut being written: buffered, complete only after Commit.
-class CRawFileWriter
-{
-public:
-  explicit CRawFileWriter(const std::string& path) : m_strPath(path)
-  {
-    m_strTarget = ResolveWriteTarget(path);
-    m_strTemp = PrepareTempFor(m_strTarget);
-    CFileException error;
-    if (!m_file.Open(m_strTemp, CFile::modeWrite | CFile::modeCreate, &error))
-    {
-      error.m_strFileName = path;
-      throw error;
-    }
-    m_buffer.reserve(kBufferBytes);
-  }
-  ~CRawFileWriter()
-  {
-    if (!m_strTemp.empty())
-    {
-      m_file.Close();
-      std::error_code ec;
-      std::filesystem::remove(m_strTemp, ec);
-    }
-  }
-  CRawFileWriter(const CRawFileWriter&) = delete;
-  CRawFileWriter& operator=(const CRawFileWriter&) = delete;
-
-  void Write(const BYTE* data, std::size_t count)
-  {
-    if (m_buffer.size() + count > kBufferBytes)
-      Flush();
-    if (count >= kBufferBytes)
-      WriteFile(data, count);
-    else
-      m_buffer.insert(m_buffer.end(), data, data + count);
-  }
-  void Commit()
-  {
-    Flush();
-    m_file.Close();
-    std::string temp = m_strTemp;
-    m_strTemp.clear();
-    ReplaceWithTemp(temp, m_strTarget, m_strPath);
-  }
-
-private:
-  static constexpr std::size_t kBufferBytes = 1 << 20;
-  void Flush()
-  {
-    if (!m_buffer.empty())
-      WriteFile(m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
-  }
-  void WriteFile(const BYTE* data, std::size_t count)
-  {
-    try
-    {
-      m_file.Write(data, static_cast<UINT>(count));
-    }
-    catch (CFileException& e)
-    {
-      e.m_strFileName = m_strPath;
-      throw;
-    }
-  }
-
-  CFile m_file;
-  std::string m_strPath, m_strTarget, m_strTemp;
-  std::vector<BYTE> m_buffer;
-};
-
 void WriteRawHeader(CRawFileWriter& out, const RAWHEADER& header)
 {
-  BYTE bytes[RAW_HEADER_SIZE];
-  EncodeRawHeader(header, bytes);
-  out.Write(bytes, RAW_HEADER_SIZE);
+  out.WriteHeader(header);
 }
 
 } // namespace

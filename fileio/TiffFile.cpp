@@ -16,6 +16,7 @@
 #include "fileio/ImageFile.h"
 #include "fileio/detail/ImageFileDetail.h"
 #include "fileio/detail/TiffFormat.h"
+#include "fileio/IccTiffReader.h"
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/StringIds.h"
@@ -503,4 +504,58 @@ void CImageFile::LoadTiff(const char* path, CTiledImage* image)
   codec.decodeRow = [this](BYTE* row) { ReadTiffRow(row); };
   codec.finish = [this] { FinishRead(); };
   LoadImage(path, image, codec);
+}
+
+// --- The colour-managed whole-image load -----------------------------------------
+
+void CImageFile::ReadTiffExtrasOnly(const char* path)
+{
+  ClearLayerExtras();
+  m_pThumbnail.reset();
+  m_nThumbnailBytes = 0;
+  OpenForRead(path);
+  m_pTiffState.reset();
+  TIFFSTATE& st = Tiff();
+  CImageFileTiffSource source(this);
+  bool understood = true;
+  try
+  {
+    ReadTiffHeader(source, false, st.info);
+  }
+  catch (int)
+  {
+    understood = false; // not a layout of the own reader: no extras to take
+  }
+  if (understood && st.info.hasExtras)
+    ReadTaggedExtras(IMAGEFILE_TIFF, 10);
+  Close();
+  m_pTiffState.reset();
+}
+
+void CImageFile::LoadTiffColorManaged(const char* path, CTiledImage* image)
+{
+  TakeLoadOptions();
+  int fullWidth = 0, fullHeight = 0;
+  int step = 1;
+  {
+    CIccTiffReader reader;
+    reader.m_bShowProgress = m_bShowProgress;
+    reader.m_bJobImageLoad = m_LoadOptions.bJobImageLoad;
+    reader.m_bThumbnailLoad = m_LoadOptions.bPreviewLoad;
+    reader.LoadImage(path, image, &fullWidth, &fullHeight);
+    step = reader.m_nStep;
+  }
+  m_nWidth = fullWidth;
+  m_nHeight = fullHeight;
+  if (IsReducedLoad())
+    ReportReducedLoad(step);
+  // The reader settled the resolution (72 outside 10..10000) and the depth.
+  const int dpi = image->m_nDpi;
+  // The file's own layer extras, which the program writes into its TIFFs.
+  ReadTiffExtrasOnly(path);
+  m_nWidth = fullWidth;
+  m_nHeight = fullHeight;
+  m_nBits = 24;
+  m_nDpi = dpi;
+  FinishImageLoad(image, true);
 }

@@ -13,6 +13,7 @@
 //    palette.
 #include "fuzz/FuzzSupport.h"
 
+#include "fileio/IccTiffReader.h"
 #include "fileio/ImageFile.h"
 
 #include <cstring>
@@ -78,7 +79,10 @@ void CheckReducedLoad(const std::string& path, const CTiledImage& full, const st
     return;
   // Only these loaders reduce; the others load the whole image whatever the flag.
   const bool reduces = kExt == "pcx" || kExt == "bmp" || kExt == "tif";
-  const int factor = reduces ? CImageFile::ComputeLoadScale(full.m_nWidth, full.m_nHeight, full.m_nBits) : 1;
+  // TIFF files are reduced by the colour-managed reader's own thumbnail limit.
+  const int factor = kExt == "tif"  ? CIccTiffReader::ReducedStep(full.m_nWidth, full.m_nHeight, false)
+                     : reduces ? CImageFile::ComputeLoadScale(full.m_nWidth, full.m_nHeight, full.m_nBits)
+                               : 1;
   Check(reduced.m_nBits == full.m_nBits, "a reduced load changes the depth");
   Check(reduced.m_nWidth == std::max(1, full.m_nWidth / factor) &&
           reduced.m_nHeight == std::max(1, full.m_nHeight / factor),

@@ -3,7 +3,7 @@
 //
 // A raster that was read holds every row (each byte is touched, so a short
 // buffer shows) and the same stored values and, for 8-bit files, the same
-// palette as opening the file as a layer gives.
+// palette as the own reader's whole-image load gives.
 #include "fuzz/FuzzSupport.h"
 
 #include "fileio/ImageFile.h"
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::int64_t(width) * height > kMaxComparedPixels)
     return 0;
   CTiledImage layer;
-  if (!Accepts([&] { layer.LoadFile(path.c_str()); }, kImageFileIds))
+  // The own reader's whole-image load (opening a layer converts to 24 bits).
+  if (!Accepts([&] { CImageFile().LoadTiff(path.c_str(), &layer); }, kImageFileIds))
     return 0;
   Check(layer.m_nWidth == width && layer.m_nHeight == height && layer.m_nBits == depth,
         "the raster and the layer disagree on size or depth");

@@ -2,6 +2,7 @@
 // one reduced and one whole, each get the image and the figures a load of
 // their own would give, whatever the program-wide defaults say meanwhile,
 // and the program-wide figures are left alone.
+#include "fileio/IccTiffReader.h"
 #include "tests/fileio/ImageFileTestSupport.h"
 
 #include <thread>
@@ -63,8 +64,10 @@ TEST_F(LoadOptionsThreadsTest, TwoThreadsLoadingOneFileWithAndWithoutReductionGe
     CImageFile().Save(path.c_str(), src.get(), 0);
     // What each load gives on its own, one after the other.
     const LOADRESULT alone[2] = {LoadWith(path, reduced), LoadWith(path, whole)};
-    ASSERT_EQ(alone[0].width, 1000) << name;
-    ASSERT_EQ(alone[0].loadScale, 2) << name;
+    // TIFF previews are reduced by the colour-managed reader's own limit.
+    const int step = std::string(name).ends_with(".tif") ? CIccTiffReader::ReducedStep(2000, 1200, false) : 2;
+    ASSERT_EQ(alone[0].width, 2000 / step) << name;
+    ASSERT_EQ(alone[0].loadScale, step) << name;
     ASSERT_EQ(alone[0].sourceWidth, 2000) << name;
     ASSERT_EQ(alone[1].width, 2000) << name;
     ASSERT_EQ(alone[1].loadScale, 1) << name;

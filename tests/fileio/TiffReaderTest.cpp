@@ -140,7 +140,9 @@ TEST_F(TiffReaderTest, CompressionsItCannotDecodeAreRefusedAtOpen)
   EXPECT_EQ(ThrownId([&] { rows.OpenTiffForRead(lzw.c_str()); }), IDS_NOT_SUPPORT_COMPRESSION);
   CTiledImage img2;
   EXPECT_EQ(ThrownId([&] { CImageFile().LoadTiff(lzw.c_str(), &img2); }), IDS_NOT_SUPPORT_COMPRESSION);
-  EXPECT_EQ(ThrownId([&] { CImageFile().Load(lzw.c_str(), &img2, 0); }), IDS_NOT_SUPPORT_COMPRESSION);
+  // Opening the file as a layer goes through libtiff and decodes it.
+  ASSERT_EQ(CImageFile().Load(lzw.c_str(), &img2, 0), IMAGEFILE_TIFF);
+  EXPECT_EQ(RgbOf(img2), RgbOf(*img));
 }
 
 TEST_F(TiffReaderTest, StripsAreReadAtTheirOwnOffsets)
