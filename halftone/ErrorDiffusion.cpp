@@ -1,0 +1,283 @@
+#include "halftone/ErrorDiffusion.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
+#include "platform/core/SystemInfo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr int kLevels = CErrorDiffusion::MAX_LEVEL + 1;
+
+// Ostromoukhov's variable coefficients, from V. Ostromoukhov, "A Simple and
+// Efficient Error-Diffusion Algorithm", SIGGRAPH 2001: for input levels 0 to
+// 127 of 255 (the upper half mirrors them) the weights right, down-back and
+// down as integers over their sum.
+struct Coefficients
+{
+  short nRight, nDownBack, nDown, nSum;
+};
+constexpr Coefficients kVariableCoefficients[128] = {
+  {13, 0, 5, 18},       {13, 0, 5, 18},       {21, 0, 10, 31},      {7, 0, 4, 11},        {8, 0, 5, 13},
+  {47, 3, 28, 78},      {23, 3, 13, 39},      {15, 3, 8, 26},       {22, 6, 11, 39},      {43, 15, 20, 78},
+  {7, 3, 3, 13},        {501, 224, 211, 936}, {249, 116, 103, 468}, {165, 80, 67, 312},   {123, 62, 49, 234},
+  {489, 256, 191, 936}, {81, 44, 31, 156},    {483, 272, 181, 936}, {60, 35, 22, 117},    {53, 32, 19, 104},
+  {237, 148, 83, 468},  {471, 304, 161, 936}, {3, 2, 1, 6},         {459, 304, 161, 924}, {38, 25, 14, 77},
+  {453, 296, 175, 924}, {225, 146, 91, 462},  {149, 96, 63, 308},   {111, 71, 49, 231},   {63, 40, 29, 132},
+  {73, 46, 35, 154},    {435, 272, 217, 924}, {108, 67, 56, 231},   {13, 8, 7, 28},       {213, 130, 119, 462},
+  {423, 256, 245, 924}, {5, 3, 3, 11},        {281, 173, 162, 616}, {141, 89, 78, 308},   {283, 183, 150, 616},
+  {71, 47, 36, 154},    {285, 193, 138, 616}, {13, 9, 6, 28},       {41, 29, 18, 88},     {36, 26, 15, 77},
+  {289, 213, 114, 616}, {145, 109, 54, 308},  {291, 223, 102, 616}, {73, 57, 24, 154},    {293, 233, 90, 616},
+  {21, 17, 6, 44},      {295, 243, 78, 616},  {37, 31, 9, 77},      {27, 23, 6, 56},      {149, 129, 30, 308},
+  {299, 263, 54, 616},  {75, 67, 12, 154},    {43, 39, 6, 88},      {151, 139, 18, 308},  {303, 283, 30, 616},
+  {38, 36, 3, 77},      {305, 293, 18, 616},  {153, 149, 6, 308},   {307, 303, 6, 616},   {1, 1, 0, 2},
+  {101, 105, 2, 208},   {49, 53, 2, 104},     {95, 107, 6, 208},    {23, 27, 2, 52},      {89, 109, 10, 208},
+  {43, 55, 6, 104},     {83, 111, 14, 208},   {5, 7, 1, 13},        {172, 181, 37, 390},  {97, 76, 22, 195},
+  {72, 41, 17, 130},    {119, 47, 29, 195},   {4, 1, 1, 6},         {4, 1, 1, 6},         {4, 1, 1, 6},
+  {4, 1, 1, 6},         {4, 1, 1, 6},         {4, 1, 1, 6},         {4, 1, 1, 6},         {4, 1, 1, 6},
+  {4, 1, 1, 6},         {65, 18, 17, 100},    {95, 29, 26, 150},    {185, 62, 53, 300},   {30, 11, 9, 50},
+  {35, 14, 11, 60},     {85, 37, 28, 150},    {55, 26, 19, 100},    {80, 41, 29, 150},    {155, 86, 59, 300},
+  {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},
+  {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},
+  {5, 3, 2, 10},        {5, 3, 2, 10},        {5, 3, 2, 10},        {305, 176, 119, 600}, {155, 86, 59, 300},
+  {105, 56, 39, 200},   {80, 41, 29, 150},    {65, 32, 23, 120},    {55, 26, 19, 100},    {335, 152, 113, 600},
+  {85, 37, 28, 150},    {115, 48, 37, 200},   {35, 14, 11, 60},     {355, 136, 109, 600}, {30, 11, 9, 50},
+  {365, 128, 107, 600}, {185, 62, 53, 300},   {25, 8, 7, 40},       {95, 29, 26, 150},    {385, 112, 103, 600},
+  {65, 18, 17, 100},    {395, 104, 101, 600}, {4, 1, 1, 6},
+};
+
+// Pair-split masks of levels 0..1275 (the upper half mirrors them): from the
+// first level of a range on; "odd" ranges give the mask to odd levels only,
+// even levels keep the plain 0x0000FFFF.
+struct MaskRange
+{
+  int nFirst;
+  DWORD dwMask;
+  bool bOddOnly;
+};
+constexpr MaskRange kMaskRanges[] = {
+  {0, 0x0000FFFF, false},   {401, 0x01010100, true},  {461, 0x02082080, true},  {511, 0x04210820, true},
+  {561, 0x04442210, true},  {601, 0x11111110, true},  {641, 0x09224488, true},  {671, 0x12492248, true},
+  {701, 0x15249248, true},  {731, 0x15252524, true},  {761, 0x2A94A528, true},  {791, 0x2AA54AA4, true},
+  {801, 0x2AA54AA4, false}, {820, 0x2AAAA554, false}, {850, 0x55555554, false}, {880, 0x3AAAB554, false},
+  {910, 0x3AB55AB4, false}, {940, 0x3AD6B5AC, false}, {970, 0x3B5B5B5A, false}, {1000, 0x3B6DB6DA, false},
+  {1030, 0x7B6DBB6C, false}, {1060, 0x7BB76EDC, false}, {1090, 0x7BBBBBBA, false}, {1120, 0x7DEEF77A, false},
+  {1150, 0x7EF7BEF6, false}, {1170, 0x7F7DFBEE, false}, {1190, 0x7FBFBFBE, false}, {1210, 0x7FF7FEFE, false},
+  {1230, 0x7FFFBFFE, false}, {1250, 0x7FFFFFFE, false}, {1270, 0x7FFFFFFF, false},
+};
+
+// What the kernels read per level. The pair split needs selector bits 3 or 4,
+// that is s & 31 of 8 or more, so the mask they test has bits 0..7 cleared.
+struct LevelEntry
+{
+  int nRight;
+  int nDownBack;
+  DWORD dwSplitMask;
+};
+
+struct Tables
+{
+  std::array<DIFFUSIONWEIGHTS, kLevels> weights;
+  std::array<DWORD, kLevels> masks;
+  std::array<LevelEntry, kLevels> entries;
+};
+
+// The weight of a coefficient: its share of the sum, as the tables have
+// always held it, to six decimals, times 65535 and truncated. (The exact
+// share would differ by one where 65535 x share is a whole number, as in
+// the 3, 2, 1 row: 21845 instead of 21844.)
+int Weight(int part, int sum)
+{
+  const double share = std::round(static_cast<double>(part) / sum * 1e6) / 1e6;
+  return static_cast<int>(share * 65535.0);
+}
+
+const Tables& GetTables()
+{
+  static const Tables tables = [] {
+    Tables t{};
+    for (int v = 0; v < kLevels; ++v)
+    {
+      const int half = std::min(v, CErrorDiffusion::MAX_LEVEL - v);
+      const Coefficients& c = kVariableCoefficients[half / 10];
+      DIFFUSIONWEIGHTS& w = t.weights[static_cast<std::size_t>(v)];
+      w.nRight = Weight(c.nRight, c.nSum);
+      w.nDownBack = Weight(c.nDownBack, c.nSum);
+      w.nDown = 65535 - w.nRight - w.nDownBack;
+
+      const MaskRange* range = &kMaskRanges[0];
+      for (const MaskRange& r : kMaskRanges)
+        if (half >= r.nFirst)
+          range = &r;
+      const DWORD mask = range->bOddOnly && half % 2 == 0 ? 0x0000FFFF : range->dwMask;
+      t.masks[static_cast<std::size_t>(v)] = mask;
+      t.entries[static_cast<std::size_t>(v)] = {w.nRight, w.nDownBack, mask & ~DWORD{0xFF}};
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// One row in direction D (+1 left to right). cur and next point at column 0
+// of their rows, which have two guard cells on either side.
+template <int D, bool Gray, class Pixel, class Level>
+void DiffuseRow(Pixel* px, int start, int width, int* cur, int* next, const BYTE* selector, WORD& position,
+                const LevelEntry* entries, Level level, Pixel dot)
+{
+  WORD pos = position;
+  const int end = D > 0 ? width : start - 1;
+  for (int x = D > 0 ? start : width - 1; x != end; x += D)
+  {
+    const int v = level(px[x]);
+    int e = cur[x] + v;
+    if (e >= CErrorDiffusion::THRESHOLD)
+    {
+      px[x] = dot;
+      e -= CErrorDiffusion::MAX_LEVEL;
+    }
+    else
+      px[x] = 0;
+    const unsigned s = selector[pos++] & 31u;
+    const LevelEntry& w = entries[v];
+    if ((w.dwSplitMask >> s) & 1u)
+    {
+      const int h = Gray ? (e * CErrorDiffusion::PAIR_SPLIT_FACTOR) >> 16 : e >> 1;
+      cur[x + D] += h;
+      cur[x + 2 * D] += e - h;
+    }
+    else
+    {
+      const int a = (e * w.nRight) >> 16;
+      const int b = (e * w.nDownBack) >> 16;
+      cur[x + D] += a;
+      next[x - D] += b;
+      next[x] += e - a - b;
+    }
+  }
+  position = pos;
+}
+
+} // namespace
+
+const DIFFUSIONWEIGHTS& GetDiffusionWeights(int level)
+{
+  return GetTables().weights[static_cast<std::size_t>(std::clamp(level, 0, CErrorDiffusion::MAX_LEVEL))];
+}
+
+DWORD GetPairSplitMask(int level)
+{
+  return GetTables().masks[static_cast<std::size_t>(std::clamp(level, 0, CErrorDiffusion::MAX_LEVEL))];
+}
+
+CErrorDiffusion::CErrorDiffusion()
+{
+  for (int i = 0; i < 256; ++i)
+    m_anLevel[i] = static_cast<short>(i * 10);
+}
+
+std::vector<BYTE> CErrorDiffusion::LoadParameterFile() const
+{
+  const std::string path =
+    m_strParameterFile.empty() ? GetProgramFolder() + PARAMETER_FILE : m_strParameterFile;
+  CFile file;
+  CFileException error;
+  if (!file.Open(path, CFile::modeRead, &error))
+    throw error;
+  std::vector<BYTE> data(2 * static_cast<std::size_t>(PARAMETER_BLOCK), 0);
+  UINT got = file.Read(data.data(), PARAMETER_BLOCK);
+  if (got == PARAMETER_BLOCK)
+    got += file.Read(data.data() + PARAMETER_BLOCK, PARAMETER_BLOCK);
+  // The selector position reaches byte 65535: a shorter file cannot serve.
+  if (got < static_cast<UINT>(SELECTOR_USED))
+    ThrowFileException(CFileException::endOfFile, path);
+  return data;
+}
+
+void CErrorDiffusion::ReadParameterFile()
+{
+  m_selector = LoadParameterFile();
+}
+
+void CErrorDiffusion::Init(int width, const short* table)
+{
+  std::vector<BYTE> selector = LoadParameterFile();
+  width = std::max(width, 0);
+  std::vector<int> cur, next;
+  try
+  {
+    cur.assign(static_cast<std::size_t>(width) + 4, 0);
+    next.assign(static_cast<std::size_t>(width) + 4, 0);
+  }
+  catch (const std::bad_alloc&)
+  {
+    ThrowMemoryException();
+  }
+  m_nWidth = width;
+  for (int i = 0; i < 256; ++i)
+    m_anLevel[i] = table ? static_cast<short>(std::clamp<int>(table[i], 0, MAX_LEVEL)) : static_cast<short>(i * 10);
+  m_curRow = std::move(cur);
+  m_nextRow = std::move(next);
+  m_selector = std::move(selector);
+}
+
+template <class Pixel, class Level>
+void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Level level)
+{
+  if (m_curRow.empty() || m_selector.size() < static_cast<std::size_t>(SELECTOR_USED))
+    return;
+  start = std::clamp(start, 0, m_nWidth);
+  const LevelEntry* entries = GetTables().entries.data();
+  const Pixel dot = gray ? 255 : 1;
+  for (int r = 0; r < rows; ++r)
+  {
+    Pixel* px = buf + static_cast<std::ptrdiff_t>(r) * stride;
+    int* cur = m_curRow.data() + 2;
+    int* next = m_nextRow.data() + 2;
+    const BYTE* sel = m_selector.data();
+    m_nDirection = -m_nDirection;
+    if (m_nDirection > 0)
+    {
+      if (gray)
+        DiffuseRow<1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+      else
+        DiffuseRow<1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+    }
+    else
+    {
+      if (gray)
+        DiffuseRow<-1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+      else
+        DiffuseRow<-1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+    }
+    std::swap(m_curRow, m_nextRow);
+    std::fill(m_nextRow.begin(), m_nextRow.end(), 0);
+  }
+}
+
+void CErrorDiffusion::HalftoneRows(unsigned char* buf, int width, int stride, int rows, int start)
+{
+  if (!buf || width != m_nWidth || rows < 1)
+    return;
+  const short* levels = m_anLevel;
+  Diffuse(buf, stride, rows, start, false, [levels](unsigned char v) { return static_cast<int>(levels[v]); });
+}
+
+void CErrorDiffusion::HalftoneLevelRows(unsigned short* buf, int width, int stride, int rows, int start)
+{
+  if (!buf || width != m_nWidth || rows < 1)
+    return;
+  Diffuse(buf, stride, rows, start, false, [](unsigned short v) { return std::min<int>(v, MAX_LEVEL); });
+}
+
+void CErrorDiffusion::HalftoneGrayRows(unsigned char* buf, int width, int rows)
+{
+  if (!buf || width != m_nWidth || rows < 1)
+    return;
+  const short* levels = m_anLevel;
+  Diffuse(buf, width, rows, 0, true, [levels](unsigned char v) { return static_cast<int>(levels[v]); });
+}

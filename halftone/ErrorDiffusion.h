@@ -1,0 +1,103 @@
+#pragma once
+// CErrorDiffusion: halftones one ink channel for printing, turning rows of
+// 8-bit values or 16-bit levels (0..2550, ten per 8-bit step) into dots by
+// serpentine error diffusion with level-dependent weights. One object serves
+// one channel and keeps its state (error rows, direction, position in the
+// selector data) from row to row and call to call, so a channel arriving in
+// bands is diffused as one continuous image.
+//
+// Per pixel: e = carried error + level; a dot when e >= 1280, then e -= 2550.
+// The selector byte of the pixel picks how e travels on: when its bits 3 or 4
+// are set and the level's pair-split mask has the bit numbered by its low
+// five bits, e goes in two halves to the next two pixels of the row;
+// otherwise it is split by the level's weights to the next pixel, the pixel
+// below-behind and the pixel below. Rows alternate direction; the first row
+// of a new object runs right to left. All arithmetic is 32-bit integer and
+// right shifts keep the sign.
+//
+// The selector data come from "EDPar.txt" beside the program: binary despite
+// the name, at least 65,536 bytes (two blocks of 65,535 are read; the 16-bit
+// selector position uses the first 65,536, one byte per pixel, in file
+// order). Only the low five bits of a byte matter.
+//
+// An object belongs to one thread at a time (the halftone pool gives every
+// channel its own); the weight and mask tables are constant and shared.
+#include "platform/core/Types.h"
+
+#include <string>
+#include <vector>
+
+// The weighted split of one level, in 1/65536: to the next pixel in the
+// direction of travel, to the pixel below and behind, to the pixel below;
+// the three add up to 65535.
+struct DIFFUSIONWEIGHTS
+{
+  int nRight;
+  int nDownBack;
+  int nDown;
+};
+// Level 0..2550 (clamped).
+const DIFFUSIONWEIGHTS& GetDiffusionWeights(int level);
+DWORD GetPairSplitMask(int level);
+
+class CErrorDiffusion
+{
+public:
+  static constexpr int MAX_LEVEL = 2550;
+  static constexpr int THRESHOLD = 1280;
+  static constexpr int SELECTOR_USED = 65536;  // bytes the selector position reaches
+  static constexpr int PARAMETER_BLOCK = 65535; // the file is read in two of these
+  static constexpr int PAIR_SPLIT_FACTOR = 31101; // 1/65536, gray rows only
+  static constexpr const char* PARAMETER_FILE = "EDPar.txt";
+
+  CErrorDiffusion();
+  virtual ~CErrorDiffusion() = default;
+  CErrorDiffusion(const CErrorDiffusion&) = delete;
+  CErrorDiffusion& operator=(const CErrorDiffusion&) = delete;
+
+  // The selector file to read; empty (the default) means EDPar.txt in the
+  // program's folder.
+  void SetParameterFile(const std::string& path) { m_strParameterFile = path; }
+
+  // Sets the width, the level table (the caller's 256 entries, clamped to
+  // 0..2550, or value x 10 when null) and zeroed error rows, and reads the
+  // selector file. Direction and selector position are kept. Throws
+  // CFileException when the file cannot be opened (fileNotFound and the
+  // like) or holds fewer than 65,536 bytes (endOfFile); the object is then
+  // unchanged.
+  void Init(int width, const short* table);
+
+  // Diffuses rows of 8-bit values in place: pixel x of row r is
+  // buf[r * stride + x]; columns start .. width - 1 are processed (start
+  // below 0 counts as 0) and become 1 (dot) or 0. Nothing happens, not even a
+  // change of direction, when width is not the width set up or rows < 1.
+  void HalftoneRows(unsigned char* buf, int width, int stride, int rows, int start);
+  // The same for 16-bit levels, used as they are (above 2550 taken as 2550).
+  void HalftoneLevelRows(unsigned short* buf, int width, int stride, int rows, int start);
+  // rows consecutive 8-bit rows of width pixels, all columns; dots become
+  // 255, the pair split takes PAIR_SPLIT_FACTOR of the error for the first
+  // half. Nothing happens when width is not the width set up.
+  void HalftoneGrayRows(unsigned char* buf, int width, int rows);
+
+  // Reads the selector file (as Init does); throws as Init does.
+  void ReadParameterFile();
+
+  int GetWidth() const { return m_nWidth; }
+  int GetDirection() const { return m_nDirection; }
+  WORD GetSelectorPosition() const { return m_wSelector; }
+
+private:
+  std::vector<BYTE> LoadParameterFile() const;
+  template <class Pixel, class Level>
+  void Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Level level);
+
+  int m_nWidth = 0;
+  int m_nDirection = 1; // of the last row diffused: +1 left to right
+  WORD m_wSelector = 0; // wraps from 65535 to 0
+  std::vector<BYTE> m_selector;
+  short m_anLevel[256];
+  // width + 4 cells each: two guard cells on either side of the row.
+  std::vector<int> m_curRow;
+  std::vector<int> m_nextRow;
+  std::string m_strParameterFile;
+};
