@@ -71,20 +71,15 @@ constexpr MaskRange kMaskRanges[] = {
   {1230, 0x7FFFBFFE, false}, {1250, 0x7FFFFFFE, false}, {1270, 0x7FFFFFFF, false},
 };
 
-// What the kernels read per level. The pair split needs selector bits 3 or 4,
-// that is s & 31 of 8 or more, so the mask they test has bits 0..7 cleared.
-struct LevelEntry
-{
-  int nRight;
-  int nDownBack;
-  DWORD dwSplitMask;
-};
+using KernelEntry = CErrorDiffusion::KernelEntry;
 
 struct Tables
 {
   std::array<DIFFUSIONWEIGHTS, kLevels> weights;
   std::array<DWORD, kLevels> masks;
-  std::array<LevelEntry, kLevels> entries;
+  // The pair split needs selector bits 3 or 4, that is s & 31 of 8 or more,
+  // so the masks the kernels test have bits 0..7 cleared.
+  std::array<KernelEntry, kLevels> entries;
 };
 
 // The weight of a coefficient: its share of the sum, as the tables have
@@ -116,7 +111,7 @@ const Tables& GetTables()
           range = &r;
       const DWORD mask = range->bOddOnly && half % 2 == 0 ? 0x0000FFFF : range->dwMask;
       t.masks[static_cast<std::size_t>(v)] = mask;
-      t.entries[static_cast<std::size_t>(v)] = {w.nRight, w.nDownBack, mask & ~DWORD{0xFF}};
+      t.entries[static_cast<std::size_t>(v)] = {v, w.nRight, w.nDownBack, mask & ~DWORD{0xFF}};
     }
     return t;
   }();
@@ -124,41 +119,54 @@ const Tables& GetTables()
 }
 
 // One row in direction D (+1 left to right). cur and next point at column 0
-// of their rows, which have two guard cells on either side.
-template <int D, bool Gray, class Pixel, class Level>
-void DiffuseRow(Pixel* px, int start, int width, int* cur, int* next, const BYTE* selector, WORD& position,
-                const LevelEntry* entries, Level level, Pixel dot)
+// of their rows, which have two guard cells on either side; next is all 0.
+//
+// The error a pixel passes along its own row never goes through memory: the
+// two pixels ahead are only ever reached by the two pixels before them, so
+// their additions ride in two registers (toHere, toAfter) and vanish at the
+// row's end like errors pushed into the guard cells. Each cell of the next
+// row receives exactly two shares, from the pixel above (down) and from the
+// pixel after that one (down-back), so it is stored once, whole, when the
+// second arrives.
+template <int D, bool Gray, class Pixel, class Entry>
+void DiffuseRow(Pixel* px, int start, int width, const int* cur, int* next, const BYTE* selector, WORD& position,
+                Entry entry)
 {
+  constexpr int kHalf = Gray ? CErrorDiffusion::PAIR_SPLIT_FACTOR : 32768;
+  constexpr int kDot = Gray ? 255 : 1;
   WORD pos = position;
+  int toHere = 0, toAfter = 0, down = 0;
+  const int first = D > 0 ? start : width - 1;
   const int end = D > 0 ? width : start - 1;
-  for (int x = D > 0 ? start : width - 1; x != end; x += D)
+  int x = first;
+  for (; x != end; x += D)
   {
-    const int v = level(px[x]);
-    int e = cur[x] + v;
-    if (e >= CErrorDiffusion::THRESHOLD)
-    {
-      px[x] = dot;
-      e -= CErrorDiffusion::MAX_LEVEL;
-    }
-    else
-      px[x] = 0;
-    const unsigned s = selector[pos++] & 31u;
-    const LevelEntry& w = entries[v];
-    if ((w.dwSplitMask >> s) & 1u)
-    {
-      const int h = Gray ? (e * CErrorDiffusion::PAIR_SPLIT_FACTOR) >> 16 : e >> 1;
-      cur[x + D] += h;
-      cur[x + 2 * D] += e - h;
-    }
-    else
-    {
-      const int a = (e * w.nRight) >> 16;
-      const int b = (e * w.nDownBack) >> 16;
-      cur[x + D] += a;
-      next[x - D] += b;
-      next[x] += e - a - b;
-    }
+    const KernelEntry& k = entry(px[x]);
+    // A mask of all ones or zeros, so that the compiler keeps the selections
+    // free of branches: the selector is random, a branch on it would be
+    // mispredicted half the time.
+    const int pair = -static_cast<int>((k.dwSplitMask >> selector[pos++]) & 1u);
+    // The pair split's half is a share of the error too: e >> 1 is
+    // (e x 32768) >> 16. So both splits take one multiplier for the share
+    // ahead, chosen before the error is known.
+    const int mulAhead = k.nRight + ((kHalf - k.nRight) & pair);
+    const int mulDownBack = k.nDownBack - (k.nDownBack & pair);
+    const int e0 = cur[x] + k.nLevel + toHere;
+    const int isDot = -static_cast<int>(e0 >= CErrorDiffusion::THRESHOLD);
+    px[x] = static_cast<Pixel>(kDot & isDot);
+    const int e = e0 - (CErrorDiffusion::MAX_LEVEL & isDot);
+    // (e x mulAhead) >> 16, with the product started before the dot is
+    // decided: the chain from pixel to pixel runs through it.
+    const int ahead = (e0 * mulAhead - ((CErrorDiffusion::MAX_LEVEL * mulAhead) & isDot)) >> 16;
+    const int b = (e * mulDownBack) >> 16;
+    const int rest = e - ahead;
+    next[x - D] = down + b;
+    toHere = toAfter + ahead;
+    toAfter = rest & pair;
+    down = rest - b - toAfter; // 0 after a pair split, whose b is 0
   }
+  if (x != first)
+    next[x - D] = down;
   position = pos;
 }
 
@@ -176,8 +184,14 @@ DWORD GetPairSplitMask(int level)
 
 CErrorDiffusion::CErrorDiffusion()
 {
+  SetLevelTable(nullptr);
+}
+
+void CErrorDiffusion::SetLevelTable(const short* table)
+{
+  const KernelEntry* entries = GetTables().entries.data();
   for (int i = 0; i < 256; ++i)
-    m_anLevel[i] = static_cast<short>(i * 10);
+    m_aByteEntry[i] = entries[table ? std::clamp<int>(table[i], 0, MAX_LEVEL) : i * 10];
 }
 
 std::vector<BYTE> CErrorDiffusion::LoadParameterFile() const
@@ -195,6 +209,9 @@ std::vector<BYTE> CErrorDiffusion::LoadParameterFile() const
   // The selector position reaches byte 65535: a shorter file cannot serve.
   if (got < static_cast<UINT>(SELECTOR_USED))
     ThrowFileException(CFileException::endOfFile, path);
+  // Only the low five bits select; the kernels shift by the byte as it is.
+  for (BYTE& b : data)
+    b &= 31;
   return data;
 }
 
@@ -218,21 +235,18 @@ void CErrorDiffusion::Init(int width, const short* table)
     ThrowMemoryException();
   }
   m_nWidth = width;
-  for (int i = 0; i < 256; ++i)
-    m_anLevel[i] = table ? static_cast<short>(std::clamp<int>(table[i], 0, MAX_LEVEL)) : static_cast<short>(i * 10);
+  SetLevelTable(table);
   m_curRow = std::move(cur);
   m_nextRow = std::move(next);
   m_selector = std::move(selector);
 }
 
-template <class Pixel, class Level>
-void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Level level)
+template <class Pixel, class Entry>
+void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Entry entry)
 {
   if (m_curRow.empty() || m_selector.size() < static_cast<std::size_t>(SELECTOR_USED))
     return;
   start = std::clamp(start, 0, m_nWidth);
-  const LevelEntry* entries = GetTables().entries.data();
-  const Pixel dot = gray ? 255 : 1;
   for (int r = 0; r < rows; ++r)
   {
     Pixel* px = buf + static_cast<std::ptrdiff_t>(r) * stride;
@@ -243,16 +257,16 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, bool 
     if (m_nDirection > 0)
     {
       if (gray)
-        DiffuseRow<1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+        DiffuseRow<1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
       else
-        DiffuseRow<1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+        DiffuseRow<1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
     }
     else
     {
       if (gray)
-        DiffuseRow<-1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+        DiffuseRow<-1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
       else
-        DiffuseRow<-1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entries, level, dot);
+        DiffuseRow<-1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
     }
     std::swap(m_curRow, m_nextRow);
     std::fill(m_nextRow.begin(), m_nextRow.end(), 0);
@@ -263,21 +277,23 @@ void CErrorDiffusion::HalftoneRows(unsigned char* buf, int width, int stride, in
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  const short* levels = m_anLevel;
-  Diffuse(buf, stride, rows, start, false, [levels](unsigned char v) { return static_cast<int>(levels[v]); });
+  const KernelEntry* byValue = m_aByteEntry;
+  Diffuse(buf, stride, rows, start, false, [byValue](unsigned char v) -> const KernelEntry& { return byValue[v]; });
 }
 
 void CErrorDiffusion::HalftoneLevelRows(unsigned short* buf, int width, int stride, int rows, int start)
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  Diffuse(buf, stride, rows, start, false, [](unsigned short v) { return std::min<int>(v, MAX_LEVEL); });
+  const KernelEntry* byLevel = GetTables().entries.data();
+  Diffuse(buf, stride, rows, start, false,
+          [byLevel](unsigned short v) -> const KernelEntry& { return byLevel[std::min<int>(v, MAX_LEVEL)]; });
 }
 
 void CErrorDiffusion::HalftoneGrayRows(unsigned char* buf, int width, int rows)
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  const short* levels = m_anLevel;
-  Diffuse(buf, width, rows, 0, true, [levels](unsigned char v) { return static_cast<int>(levels[v]); });
+  const KernelEntry* byValue = m_aByteEntry;
+  Diffuse(buf, width, rows, 0, true, [byValue](unsigned char v) -> const KernelEntry& { return byValue[v]; });
 }

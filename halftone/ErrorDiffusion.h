@@ -86,16 +86,27 @@ public:
   int GetDirection() const { return m_nDirection; }
   WORD GetSelectorPosition() const { return m_wSelector; }
 
+  // What the kernels read per input value: its level, the level's weights
+  // and its pair-split mask as the kernels test it.
+  struct KernelEntry
+  {
+    int nLevel;
+    int nRight;
+    int nDownBack;
+    DWORD dwSplitMask;
+  };
+
 private:
   std::vector<BYTE> LoadParameterFile() const;
-  template <class Pixel, class Level>
-  void Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Level level);
+  void SetLevelTable(const short* table);
+  template <class Pixel, class Entry>
+  void Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Entry entry);
 
   int m_nWidth = 0;
   int m_nDirection = 1; // of the last row diffused: +1 left to right
   WORD m_wSelector = 0; // wraps from 65535 to 0
   std::vector<BYTE> m_selector;
-  short m_anLevel[256];
+  KernelEntry m_aByteEntry[256]; // per 8-bit value, through the level table
   // width + 4 cells each: two guard cells on either side of the row.
   std::vector<int> m_curRow;
   std::vector<int> m_nextRow;
