@@ -1,6 +1,5 @@
 // The formats the dispatch already names whose readers are not in this build
-// yet: JPEG (and with it its raw cache converter), PostScript/EPS/PDF import
-// and Photoshop files.
+// yet: PostScript/EPS/PDF import and Photoshop files.
 //
 // Every entry point here refuses with IDS_NOT_SUPPORT_FORMAT. Each format
 // that arrives takes its functions out of this file into a file of its own.
@@ -17,8 +16,5 @@ namespace {
 
 } // namespace
 
-void CImageFile::ReadJpegInfo(const char*) { RefuseFormatNotBuilt(); }
-void CImageFile::LoadJpeg(const char*, CTiledImage*) { RefuseFormatNotBuilt(); }
-void CImageFile::ConvertJpegToRaw(const char*, const char*) { RefuseFormatNotBuilt(); }
 void CImageFile::LoadPostScript(const char*, CTiledImage*) { RefuseFormatNotBuilt(); }
 void CImageFile::LoadPsd(const char*, CTiledImage*) { RefuseFormatNotBuilt(); }

@@ -1,5 +1,6 @@
 // CImageFile: object life, the open file and its I/O buffer.
 #include "fileio/ImageFile.h"
+#include "color/IccProfile.h"
 #include "fileio/detail/ImageFileDetail.h"
 #include "fileio/detail/TiffFormat.h"
 #include "fileio/detail/ZufFormat.h"
@@ -138,6 +139,7 @@ CImageFile::CImageFile()
 
 CImageFile::~CImageFile()
 {
+  DeleteCmykTransform();
   try
   {
     Close();

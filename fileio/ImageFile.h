@@ -87,6 +87,9 @@ constexpr int THUMBNAIL_BUFFER_SIZE = THUMBNAIL_SIDE * THUMBNAIL_SIDE * 3 + THUM
 
 constexpr std::size_t IMAGEFILE_IO_BUFFER_SIZE = 524288;
 
+// "ICC profile load error!": the profiles a CMYK JPEG needs are missing.
+constexpr int IDS_ICC_PROFILE_LOAD_ERROR = 61447;
+
 // .zus ink data sizes.
 constexpr int ZUS_MAX_CHANNELS = 20;
 constexpr int ZUS_CHANNEL_LIST_SIZE = 21;
@@ -96,6 +99,9 @@ constexpr int ZUS_INK_TABLE_SIZE = 256 * ZUS_INK_ENTRY_SIZE;
 // The "Option" "PlexoTiff" setting: 1-bit layers saved as TIFF use PackBits
 // when it is non-zero. The application sets it at start-up.
 extern int g_nPlexoTiff;
+
+class CIccProfile;
+class COutputIccProfile;
 
 namespace tiff_detail {
 struct TIFFSTATE;
@@ -318,7 +324,7 @@ public:
 
   // --- Raw cache .zut (RawFile.cpp) ------------------------------------------------
   void ConvertPcxToRaw(const char* source, const char* rawPath);
-  // Needs the JPEG reader: refused until it is built (FormatsToCome.cpp).
+  // RGB and grey as red, green, blue; CMYK as its inks (4 bytes).
   void ConvertJpegToRaw(const char* source, const char* rawPath);
   void ConvertZusToRaw(const char* source, const char* rawPath);
   // m_nWidth and m_nHeight from the header; closes.
@@ -347,10 +353,25 @@ public:
   // them durable, then writes the header at 0 and makes that durable.
   void WriteZufDirectory(std::int64_t endOffset, CTiledImage* image);
 
+  // --- JPEG (JpegFile.cpp), read only --------------------------------------------------
+  // Opens the file at its start; refuses a file not starting with FF D8
+  // (IDS_FILE_BAD_DATA).
+  void OpenJpeg(const char* path);
+  // Size, depth (8 for grey, else 24), the stated resolution and the
+  // extras appended after the image; closes the file.
+  void ReadJpegInfo(const char* path);
+  // The extras trailer of the open file; closes it.
+  void ReadJpegExtras(bool readThumbnail);
+  // RGB and CMYK (through the default profiles) as 24 bits, grey as 8 bits.
+  // A stream libjpeg cannot decode is IDS_FILE_BAD_DATA; a CMYK file without
+  // the profiles IDS_ICC_PROFILE_LOAD_ERROR.
+  void LoadJpeg(const char* path, CTiledImage* image);
+  // The CMYK-to-screen transform, built once per object: 1 when it exists.
+  int CreateCmykTransform();
+  void DeleteCmykTransform();
+
   // --- Formats whose readers are not in this build yet ----------------------------
   // (FormatsToCome.cpp: each throws IDS_NOT_SUPPORT_FORMAT.)
-  void ReadJpegInfo(const char* path);
-  void LoadJpeg(const char* path, CTiledImage* image);
   void LoadPostScript(const char* path, CTiledImage* image);
   void LoadPsd(const char* path, CTiledImage* image);
 
@@ -554,6 +575,21 @@ protected:
   // Starts the strip decoders on the rows of the open file's layout.
   void StartTiffRows(const tiff_detail::TIFFROWLAYOUT& layout);
   void CloseTiffHandle(); // TiffClientIo.cpp
+
+  // JPEG (JpegFile.cpp): the decoder of the open file, the CMYK transform
+  // and its two profiles.
+  struct JPEGSTATE;
+  struct JPEGSTATEDELETER
+  {
+    void operator()(JPEGSTATE* state) const; // JpegFile.cpp, where the type is whole
+  };
+  std::unique_ptr<JPEGSTATE, JPEGSTATEDELETER> m_pJpeg;
+  std::unique_ptr<CIccProfile> m_pScreenProfile;
+  std::unique_ptr<COutputIccProfile> m_pCmykProfile;
+  void* m_hCmykTransform = nullptr;
+  void StartJpegDecoder();
+  void ReadJpegScanline();
+  void CloseJpeg();
 
   // .zuf (ZufFile.cpp): the tile table being written, the output of a copy.
   std::unique_ptr<zuf_detail::ZUFSTATE> m_pZufState;

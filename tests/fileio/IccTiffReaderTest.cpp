@@ -5,7 +5,7 @@
 // images.
 #include "fileio/IccTiffReader.h"
 #include "color/IccProfile.h"
-#include "tests/fileio/ImageFileTestSupport.h"
+#include "tests/fileio/ImportTestSupport.h"
 #include "tests/fileio/TiffWriting.h"
 
 #include "fileio/TiffClientIo.h"
@@ -23,23 +23,9 @@ namespace {
 const char* const kTificc = "/usr/bin/tificc";
 const char* const kTiffCpTool = "/usr/bin/tiffcp";
 
-#define SKIP_WITHOUT(tool)                                                                                         \
-  do                                                                                                               \
-  {                                                                                                                \
-    if (!FileExists(tool))                                                                                         \
-      GTEST_SKIP() << "outside program " << (tool) << " is missing (scripts/deps.sh installs it)";                \
-  } while (0)
-
-std::string Q(const std::string& s)
-{
-  return "'" + s + "'";
-}
-
 std::string ShippedProfile(const std::string& relative)
 {
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path();
-  return (root / "resources" / "profile" / relative).string();
+  return ResourcesFolder() + "/profile/" + relative;
 }
 
 // Smooth ramps with a little noise: every value occurs, and JPEG keeps it

@@ -153,15 +153,3 @@ inline std::vector<std::uint8_t> RgbByLibtiff(const std::string& path)
   TIFFClose(t);
   return rgb;
 }
-
-// The largest difference of two equally long byte arrays; 256 when their
-// lengths differ.
-inline int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
-{
-  if (a.size() != b.size())
-    return 256;
-  int worst = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-  return worst;
-}
