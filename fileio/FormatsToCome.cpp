@@ -1,5 +1,5 @@
 // The formats the dispatch already names whose readers are not in this build
-// yet: PostScript/EPS/PDF import and Photoshop files.
+// yet: PostScript/EPS/PDF import.
 //
 // Every entry point here refuses with IDS_NOT_SUPPORT_FORMAT. Each format
 // that arrives takes its functions out of this file into a file of its own.
@@ -17,4 +17,3 @@ namespace {
 } // namespace
 
 void CImageFile::LoadPostScript(const char*, CTiledImage*) { RefuseFormatNotBuilt(); }
-void CImageFile::LoadPsd(const char*, CTiledImage*) { RefuseFormatNotBuilt(); }

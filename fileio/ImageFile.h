@@ -373,6 +373,10 @@ public:
   // --- Formats whose readers are not in this build yet ----------------------------
   // (FormatsToCome.cpp: each throws IDS_NOT_SUPPORT_FORMAT.)
   void LoadPostScript(const char* path, CTiledImage* image);
+
+  // --- Photoshop (PsdReader.cpp) ----------------------------------------------------
+  // The merged image as 24 bits through CPsdReader; its failures are its
+  // texts (CMessageException). Reduced only in job loads.
   void LoadPsd(const char* path, CTiledImage* image);
 
   // --- Helpers shared by the formats ------------------------------------------

@@ -134,7 +134,7 @@ TEST_F(ImageFileTest, TypesTheOperationsDoNotHandleAreRefused)
     {"a.zut", IDS_FILE_TYPE_ERROR, -1, IDS_FILE_TYPE_ERROR},
     {"a.jpg", -1, -1, IDS_FILE_TYPE_ERROR}, // read only
     {"a.ps", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
-    {"a.psd", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
+    {"a.psd", -1, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR}, // read only, no header reader
     {"a.tif", -1, -1, 0},
     {"a.zus", -1, -1, 0},
     {"a.zuf", -1, -1, 0},
