@@ -1,0 +1,91 @@
+#include "fileio/PaletteMerger.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The nearest colour of palette[0 .. count - 1] into each entry's reserved
+// byte; 0 when the palette is empty.
+void MapEntries(RGBQUAD* entries, const RGBQUAD* palette, int count)
+{
+  for (int e = 0; e < 256; ++e)
+  {
+    int best = 195075, index = 0; // 3 x 255 x 255
+    for (int i = 0; i < count; ++i)
+    {
+      const int db = entries[e].rgbBlue - palette[i].rgbBlue, dg = entries[e].rgbGreen - palette[i].rgbGreen,
+                dr = entries[e].rgbRed - palette[i].rgbRed;
+      const int d = db * db + dg * dg + dr * dr;
+      if (d < best)
+      {
+        best = d;
+        index = i;
+      }
+    }
+    entries[e].rgbReserved = static_cast<BYTE>(index);
+  }
+}
+
+} // namespace
+
+void CPaletteMerger::Merge(CTiledImage* image1, CTiledImage* image2, int wanted, RGBQUAD palette[256])
+{
+  if (!image1 || image1->m_nBits != 8 || (image2 && image2->m_nBits != 8) || !palette)
+    return;
+  m_nWanted = std::clamp(wanted, 1, 256);
+  // The new palette is built aside, so a failure leaves every palette as it was.
+  RGBQUAD built[256];
+  m_pPalette = built;
+  try
+  {
+    BuildPalette(image1, image2);
+  }
+  catch (const std::bad_alloc&)
+  {
+    ThrowMemoryException();
+  }
+  SortByHue(built, m_nPaletteLen);
+  std::copy(built, built + 256, palette);
+  m_pPalette = palette;
+  MapEntries(image1->m_pPalette, palette, m_nPaletteLen);
+  if (image2)
+    MapEntries(image2->m_pPalette, palette, m_nPaletteLen);
+}
+
+void CPaletteMerger::BuildPalette(CTiledImage* image1, CTiledImage* image2)
+{
+  CTimedProgressCtrl progress(100, "Making Palette ");
+  CTiledImage* images[2] = {image1, image2};
+  for (;;)
+  {
+    ClearHistogram();
+    bool fits = true;
+    for (CTiledImage* img : images)
+    {
+      if (!img || !fits)
+        continue;
+      std::vector<BYTE> row(static_cast<std::size_t>(img->m_nWidth));
+      for (int y = 0; y < img->m_nHeight && fits; ++y)
+      {
+        StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * 50 / img->m_nHeight));
+        img->ReadRow(row.data(), y);
+        for (BYTE index : row)
+        {
+          const RGBQUAD& q = img->m_pPalette[index];
+          if (!(fits = CountColor(q.rgbBlue, q.rgbGreen, q.rgbRed)))
+            break;
+        }
+      }
+    }
+    if (fits || m_nLevel >= 10)
+      break;
+    ++m_nLevel;
+  }
+  SortByCount();
+  std::fill(reinterpret_cast<BYTE*>(m_pPalette), reinterpret_cast<BYTE*>(m_pPalette + 256), 255);
+  ClusterColors(static_cast<int>(m_ColorList.size()), &progress);
+  RestorePalette();
+}
