@@ -173,8 +173,8 @@ int CColorData::Read(const std::string& path, std::string* halftone, std::vector
     double limit = 0.0;
     if (version >= 2 && !in.NextNumber(limit))
       return -2;
-    if (version == 3)
-      limit = std::max(0.0, limit - base);
+    // A limit below nothing is none (for Ver3: below the base).
+    limit = std::max(0.0, limit - base);
     for (int k = 0; k < n; ++k)
     {
       double density = 0.0;
@@ -244,7 +244,10 @@ int CColorData::Save(const std::string& path, const std::string& halftone,
     return -1;
   const int count = GetChannelCount();
   const double base = m_bBaseSubtracted ? m_dPaperBase : 0.0;
-  auto num = [](double v) { return FormatFixed(v, 12, 4); };
+  // Within the readers' bound, so that whatever the data hold reads back.
+  auto num = [](double v) {
+    return FormatFixed(std::clamp(v, -colortext::kMaxNumber, colortext::kMaxNumber), 12, 4);
+  };
 
   std::string out = "Ver3\n";
   out += m_pPrinter->m_strPrinterName + " " + std::to_string(count) + "\n";

@@ -24,7 +24,7 @@
 //     Ver3, Ver2:  limit, n x (ink density L a b)
 //     unversioned:        n x (ink L a b)
 // Ver3 values are read relative to the base: limit - base (0 when negative)
-// and density - base.
+// and density - base; a negative Ver2 limit is 0 too.
 //
 // Results of the readers: 0 success; -1 empty path or file not opened;
 // -2 another printer or channel count, or a damaged file (a token that is not
@@ -84,7 +84,8 @@ public:
   int LoadWithNames(const std::string& path, std::string* halftone, std::vector<std::string>* texts);
   int Load(const std::string& path);
 
-  // Writes Ver3 (line feeds only, "%12.4f" numbers): 0, or -1 when the path
+  // Writes Ver3 (line feeds only, "%12.4f" numbers, each within the
+  // readers' bound of 1e6): 0, or -1 when the path
   // is empty or the file cannot be written. The file is written beside the
   // target and renamed over it. texts as for LoadWithNames; a missing or empty
   // text is taken from the printer (ink name, "y"/"n" used, "y"/"n" text ink),

@@ -118,7 +118,7 @@ bool CTokenReader::NextNumber(double& value)
     t.remove_prefix(1);
   double v = 0.0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || std::fabs(v) > 1e6)
+  if (ec != std::errc() || end != t.data() + t.size() || !(std::fabs(v) <= kMaxNumber))
     return false;
   value = v;
   return true;

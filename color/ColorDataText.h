@@ -11,6 +11,12 @@ namespace colortext {
 // Files of colour data are a few kilobytes; anything larger is not one.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
+// The largest magnitude a number of a colour data file may have. Real values
+// are small (ink fractions, densities, L a b); the bound keeps every sum and
+// square derived from them finite, and writers keep to it, so that every
+// file the program writes reads back.
+constexpr double kMaxNumber = 1e6;
+
 enum class ReadResult
 {
   ok,
@@ -32,9 +38,8 @@ public:
   // the end.
   bool NextInt(int& value);
   // Decimal with an optional sign, fraction and exponent ("1", "-.5",
-  // "2.5e-3"), finite and at most 1e6 in magnitude: the values of colour data
-  // are small, and the bound keeps every sum and square derived from them
-  // finite. No "inf", "nan" or hexadecimal forms.
+  // "2.5e-3"), at most kMaxNumber in magnitude. No "inf", "nan" or
+  // hexadecimal forms.
   bool NextNumber(double& value);
   void Restart() { m_pos = 0; }
 

@@ -304,6 +304,45 @@ const char kInkFile[] =
   "\n"
   "[/option]\n";
 
+// Printer colour data for the fuzz targets' printer (four channels C, M, K,
+// LK): Ver3 with a base, Ver2 with a light ink, unversioned with a dark paper.
+const char* const kColorDataFiles[][2] = {
+  {"ver3.clr",
+   "Ver3\nFuzzPrinter 4\nErrorDiffusion\nC y n\nM y n\nK y y\nLK y n\n"
+   "      0.1200      95.0000       0.0000       0.0000\n\n"
+   "2\n      1.0000\n      0.5000       0.6000      70.0000     -20.0000     -30.0000\n"
+   "      1.0000       1.1000      55.0000     -37.0000     -50.0000\n\n"
+   "2\n      1.0000\n      0.5000       0.6000      70.0000      40.0000      -2.0000\n"
+   "      1.0000       1.1000      48.0000      74.0000      -3.0000\n\n"
+   "3\n      2.0000\n      0.2500       0.6200      70.0000       0.0000       0.0000\n"
+   "      0.5000       1.1200      50.0000       0.0000       0.0000\n"
+   "      1.0000       2.1200      16.0000       0.0000       0.0000\n\n"
+   "2\n      0.5000\n      0.5000       0.3700      80.0000       0.0000       0.0000\n"
+   "      1.0000       0.6200      70.0000       1.0000       1.0000\n\n"},
+  {"ver2.clr",
+   "ver2 FuzzPrinter\t4 ErrorDiffusion C y n M y n K y y LK y n\r\n15 0 0\r\n"
+   "2 1.0 0.5 0.5 70 -20 -30 1.0 1.0 55 -37 -50\r\n"
+   "2 1.0 0.5 0.5 70 40 -2 1.0 1.0 48 74 -3\r\n"
+   "4 2.0 0.25 0.5 70 0 0 0.5 1.0 50 0 0 0.75 1.5 30 0 0 1.0 2.0 16 0 0\r\n"
+   "2 0.5 0.5 0.25 80 0 0 1.0 0.5 70 1 1\r\n"},
+  {"unversioned.clr",
+   "FuzzPrinter 4 Advance C y n M y n K y y LK n n 15 0 0 "
+   "1 1.0 55 -37 -50 1 1.0 48 74 -3 2 0.5 40 0 0 1e0 16 0 0 1 1 70 1 1"},
+};
+
+// Channel curve files: the identity curves as the dialog saves them, and
+// curves of every length with points outside the plot.
+const char* const kChannelCurveFiles[][2] = {
+  {"identity.cha",
+   "5\r\n3\r\n0\t100\r\n50\t50\r\n100\t0\r\n3\r\n0\t100\r\n50\t50\r\n100\t0\r\n"
+   "3\r\n0\t100\r\n50\t50\r\n100\t0\r\n3\r\n0\t100\r\n50\t50\r\n100\t0\r\n"
+   "3\r\n0\t100\r\n50\t50\r\n100\t0\r\n"},
+  {"shapes.cha",
+   "5 1 40 60 2 0 100 100 50 4 0 120 30 70 60 20 100 -5 "
+   "12 0 100 10 90 20 80 30 70 40 60 50 50 60 40 70 30 80 20 90 10 95 5 100 0 "
+   "16 0 0 7 100 14 0 21 100 28 0 35 100 42 0 49 100 56 0 63 100 70 0 77 100 84 0 91 100 98 0 100 100"},
+};
+
 const char* const kIniFiles[][2] = {
   {"settings.ini",
    "; program settings\r\n"
@@ -445,6 +484,26 @@ int main(int argc, char** argv)
     corpus.Put({"tagged_text"}, "narrow", narrow);
     for (const auto& ini : kIniFiles)
       corpus.Put({"profile"}, ini[0], Bytes(ini[1], ini[1] + std::char_traits<char>::length(ini[1])));
+    for (const auto& clr : kColorDataFiles)
+      corpus.Put({"color_data"}, clr[0], Bytes(clr[1], clr[1] + std::char_traits<char>::length(clr[1])));
+    for (const auto& cha : kChannelCurveFiles)
+      corpus.Put({"channel_curves"}, cha[0], Bytes(cha[1], cha[1] + std::char_traits<char>::length(cha[1])));
+    // Selector data: a short run of every selector (refused as it is, the
+    // target repeats it to full length) and the first 4 KB of well mixed
+    // selectors.
+    Bytes selectors(32), mixed(4096);
+    for (std::size_t i = 0; i < selectors.size(); ++i)
+      selectors[i] = static_cast<BYTE>(i);
+    std::uint32_t state = 2463534242u;
+    for (BYTE& b : mixed)
+    {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      b = static_cast<BYTE>(state >> 27);
+    }
+    corpus.Put({"selector_file"}, "every-selector", selectors);
+    corpus.Put({"selector_file"}, "mixed", mixed);
 
     std::error_code ec;
     fs::remove_all(dir, ec);
