@@ -111,7 +111,8 @@ const Tables& GetTables()
           range = &r;
       const DWORD mask = range->bOddOnly && half % 2 == 0 ? 0x0000FFFF : range->dwMask;
       t.masks[static_cast<std::size_t>(v)] = mask;
-      t.entries[static_cast<std::size_t>(v)] = {v, w.nRight, w.nDownBack, mask & ~DWORD{0xFF}};
+      t.entries[static_cast<std::size_t>(v)] = {v, w.nRight, w.nDownBack, mask & ~DWORD{0xFF},
+                                                 {32768 - w.nRight, CErrorDiffusion::PAIR_SPLIT_FACTOR - w.nRight}};
     }
     return t;
   }();
@@ -132,7 +133,6 @@ template <int D, bool Gray, class Pixel, class Entry>
 void DiffuseRow(Pixel* px, int start, int width, const int* cur, int* next, const BYTE* selector, WORD& position,
                 Entry entry)
 {
-  constexpr int kHalf = Gray ? CErrorDiffusion::PAIR_SPLIT_FACTOR : 32768;
   constexpr int kDot = Gray ? 255 : 1;
   WORD pos = position;
   int toHere = 0, toAfter = 0, down = 0;
@@ -149,7 +149,7 @@ void DiffuseRow(Pixel* px, int start, int width, const int* cur, int* next, cons
     // The pair split's half is a share of the error too: e >> 1 is
     // (e x 32768) >> 16. So both splits take one multiplier for the share
     // ahead, chosen before the error is known.
-    const int mulAhead = k.nRight + ((kHalf - k.nRight) & pair);
+    const int mulAhead = k.nRight + (k.anPairDelta[Gray] & pair);
     const int mulDownBack = k.nDownBack - (k.nDownBack & pair);
     const int e0 = cur[x] + k.nLevel + toHere;
     const int isDot = -static_cast<int>(e0 >= CErrorDiffusion::THRESHOLD);

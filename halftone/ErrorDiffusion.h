@@ -94,6 +94,7 @@ public:
     int nRight;
     int nDownBack;
     DWORD dwSplitMask;
+    int anPairDelta[2]; // the pair split's multiplier less nRight: plain, gray
   };
 
 private:
