@@ -8,6 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "fileio/ImageFile.h"
+#include "imaging/AppState.h"
 
 #include <string>
 
@@ -22,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxImageInput)
     return 0;
   StartTileMemory();
+  // CMYK JPEG files convert through the profiles beside the program: the
+  // source tree's.
+  static const bool profiles = [] {
+    const std::string file = __FILE__;
+    AppState().m_szAppDir = file.substr(0, file.rfind("/fuzz/")) + "/resources";
+    return true;
+  }();
+  (void)profiles;
   const std::string ext = ORVO_FUZZ_EXT;
   static const std::string path = PrivatePath("input." + ext);
   WriteFile(path, data, size);

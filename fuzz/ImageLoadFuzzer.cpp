@@ -15,6 +15,7 @@
 
 #include "fileio/IccTiffReader.h"
 #include "fileio/ImageFile.h"
+#include "imaging/AppState.h"
 
 #include <cstring>
 #include <string>
@@ -78,7 +79,7 @@ void CheckReducedLoad(const std::string& path, const CTiledImage& full, const st
   if (kExt == "zus")
     return;
   // Only these loaders reduce; the others load the whole image whatever the flag.
-  const bool reduces = kExt == "pcx" || kExt == "bmp" || kExt == "tif";
+  const bool reduces = kExt == "pcx" || kExt == "bmp" || kExt == "tif" || kExt == "jpg";
   // TIFF files are reduced by the colour-managed reader's own thumbnail limit.
   const int factor = kExt == "tif"  ? CIccTiffReader::ReducedStep(full.m_nWidth, full.m_nHeight, false)
                      : reduces ? CImageFile::ComputeLoadScale(full.m_nWidth, full.m_nHeight, full.m_nBits)
@@ -126,6 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxImageInput)
     return 0;
   StartTileMemory();
+  // CMYK JPEG files convert through the profiles beside the program: the
+  // source tree's.
+  static const bool profiles = [] {
+    const std::string file = __FILE__;
+    AppState().m_szAppDir = file.substr(0, file.rfind("/fuzz/")) + "/resources";
+    return true;
+  }();
+  (void)profiles;
   static const std::string path = PrivatePath("input." + kExt);
   WriteFile(path, data, size);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -23,6 +24,12 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+// ImportSeeds.cpp: the seeds of the JPEG, Photoshop, colour-managed TIFF and
+// ICC profile targets.
+void WriteImportSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
+                                               const std::vector<BYTE>&)>& put,
+                      const fs::path& work);
 
 namespace {
 
@@ -504,6 +511,10 @@ int main(int argc, char** argv)
     }
     corpus.Put({"selector_file"}, "every-selector", selectors);
     corpus.Put({"selector_file"}, "mixed", mixed);
+
+    WriteImportSeeds([&](const std::vector<std::string>& targets, const std::string& name,
+                         const Bytes& bytes) { corpus.Put(targets, name, bytes); },
+                     dir);
 
     std::error_code ec;
     fs::remove_all(dir, ec);
