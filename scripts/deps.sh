@@ -7,6 +7,7 @@ ORVO_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2
   libtiff-dev libtiff-tools liblcms2-dev liblcms2-utils libjpeg-dev libjpeg-turbo-progs
   imagemagick python3-pil ghostscript
+  cups-client
 )
 
 # How long to wait for another package manager (an automatic update, apt in

@@ -98,11 +98,17 @@ protected:
 TEST_F(DesignViewTest, AnOpenedDesignShowsItsPixelsAtOnce)
 {
   ASSERT_TRUE(Start());
-  for (int bits : {24, 8, 1})
+  const struct
   {
-    const std::string path = WritePattern("shown" + std::to_string(bits) + ".bmp", bits, 1);
+    const char* name;
+    int bits;
+  } files[] = {{"a.bmp", 24}, {"b.bmp", 8}, {"c.bmp", 1}, {"d.pcx", 8}, {"e.tif", 24}, {"f.zuf", 24}, {"g.zuf", 8}};
+  for (const auto& f : files)
+  {
+    const int bits = f.bits;
+    const std::string path = WritePattern(f.name, bits, 1);
     COstrelView* view = OpenView(path);
-    ASSERT_NE(view, nullptr) << bits;
+    ASSERT_NE(view, nullptr) << f.name;
     CTiledImage* layer = view->GetActiveLayer();
     const QImage shot = Shot(view);
     RECT client;
@@ -114,8 +120,8 @@ TEST_F(DesignViewTest, AnOpenedDesignShowsItsPixelsAtOnce)
     EXPECT_EQ(c.y, client.bottom / 2 - 15 + 6);
     DWORD colour;
     layer->GetPixelColor(&colour, 5, 6);
-    EXPECT_EQ(shot.pixel(c.x, c.y) & 0xFFFFFF, colour & 0xFFFFFF) << bits;
-    EXPECT_EQ(shot.pixel(2, 2) & 0xFFFFFF, 0xC0C0C0u) << bits; // grey margin
+    EXPECT_EQ(shot.pixel(c.x, c.y) & 0xFFFFFF, colour & 0xFFFFFF) << f.name;
+    EXPECT_EQ(shot.pixel(2, 2) & 0xFFFFFF, 0xC0C0C0u) << f.name; // grey margin
   }
 }
 
