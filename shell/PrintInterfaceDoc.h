@@ -1,8 +1,35 @@
 #pragma once
-// CPrintInterfaceDoc: the print-job document. It shares the design
-// document's storage; the job itself comes with the print-job workspace.
+// CPrintInterfaceDoc: the print-job document. It holds the canvas layer, a
+// 24-bit image that stands for the media roll at the canvas resolution; the
+// layout itself lives in its view's CJobLayout, to which the document gives
+// its title, the canvas geometry and the recent job list.
+#include "jobs/JobLayout.h"
 #include "shell/OstrelDoc.h"
 
-class CPrintInterfaceDoc : public COstrelDoc
+class CPrintInterfaceView;
+
+class CPrintInterfaceDoc : public COstrelDoc, public CJobLayoutHost
 {
+public:
+  // The canvas layer from the application's new-image parameters (the print
+  // job commands set them to the canvas geometry); the view's layout takes
+  // the profile's layout settings and the canvas resolution and length.
+  BOOL OnNewDocument() override;
+  // Before a changed job closes: Yes writes it (to the path its title holds,
+  // else to one the save dialog gives), No closes without, Cancel keeps it.
+  // A write that fails is reported, the job stays changed and stays open.
+  BOOL SaveModified() override;
+
+  // The print-job view showing this document, or nullptr.
+  CPrintInterfaceView* GetJobView() const;
+
+  // CJobLayoutHost.
+  std::string GetJobTitle() override { return GetTitle(); }
+  void SetJobTitle(const std::string& title) override { SetTitle(title); }
+  void AddToRecentJobList(const std::string& path) override;
+  void ReportFailure(std::exception_ptr failure) override;
 };
+
+// String ids of the job document.
+constexpr int IDS_ASK_SAVE_JOB = 61453;      // "Job will be closed,Save Job %s ?"
+constexpr int IDS_ASK_SAVE_TEMPLATE = 61488; // "Template will be closed,Save Template %s ?"

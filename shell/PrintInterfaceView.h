@@ -1,6 +1,8 @@
 #pragma once
 // CPrintInterfaceView: the print-job view; the layout and its commands come
-// with the print-job workspace.
+// with the print-job workspace. The layout itself (records, placement,
+// import, job files) is the view's CJobLayout, which runs without a window.
+#include "jobs/JobLayout.h"
 #include "shell/OstrelView.h"
 
 class CPrintInterfaceView : public COstrelView
@@ -9,6 +11,9 @@ public:
   // Reads the zoom combo's text as a percentage and applies it.
   void ApplyZoomComboText();
 
-  BOOL m_bTemplate = FALSE;
-  BOOL m_bPrintMarks = TRUE;
+  CJobLayout m_layout;
+  // The layout's template mode and print-marks default under the names the
+  // application's job commands use.
+  BOOL& m_bTemplate = m_layout.m_bTemplate;
+  BOOL& m_bPrintMarks = m_layout.m_bPrintMarksDefault;
 };

@@ -1,0 +1,94 @@
+#include "shell/PrintInterfaceDoc.h"
+
+#include "imaging/TiledImage.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
+#include "shell/DesignFileDialog.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/OstrelApp.h"
+#include "shell/PrintInterfaceView.h"
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* tail)
+{
+  const std::string t(tail);
+  return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+}
+
+} // namespace
+
+CPrintInterfaceView* CPrintInterfaceDoc::GetJobView() const
+{
+  for (CView* v : GetViews())
+    if (auto* view = dynamic_cast<CPrintInterfaceView*>(v))
+      return view;
+  return nullptr;
+}
+
+BOOL CPrintInterfaceDoc::OnNewDocument()
+{
+  if (!COstrelDoc::OnNewDocument())
+    return FALSE;
+  if (CPrintInterfaceView* view = GetJobView())
+  {
+    CJobLayout& layout = view->m_layout;
+    layout.SetHost(this);
+    layout.ApplySettings(ReadJobSettings());
+    if (CTiledImage* canvas = GetActiveLayer())
+      layout.SetCanvas(canvas->m_nDpi, canvas->m_nHeight);
+  }
+  return TRUE;
+}
+
+void CPrintInterfaceDoc::AddToRecentJobList(const std::string& path)
+{
+  if (auto* app = dynamic_cast<COstrelApp*>(AfxGetApp()))
+    app->AddToRecentJobList(path);
+}
+
+void CPrintInterfaceDoc::ReportFailure(std::exception_ptr failure)
+{
+  ShowFailure(failure);
+}
+
+BOOL CPrintInterfaceDoc::SaveModified()
+{
+  CPrintInterfaceView* view = GetJobView();
+  if (!view || !view->m_layout.m_bModified)
+    return TRUE;
+  CJobLayout& layout = view->m_layout;
+  const bool isTemplate = layout.m_bTemplate != FALSE;
+
+  std::string question = LoadString(isTemplate ? IDS_ASK_SAVE_TEMPLATE : IDS_ASK_SAVE_JOB);
+  if (std::size_t at = question.find("%s"); at != std::string::npos)
+    question.replace(at, 2, GetTitle());
+  switch (AfxMessageBox(question, MB_YESNOCANCEL))
+  {
+  case IDCANCEL: return FALSE;
+  case IDNO: return TRUE;
+  default: break;
+  }
+
+  const char* extension = isTemplate ? ".ptf" : ".pjf";
+  std::string path = GetTitle();
+  if (!EndsWith(path, extension))
+  {
+    DESIGNFILEDIALOG request;
+    request.bOpen = FALSE;
+    request.strFileName = GetTitle();
+    request.aFilters = {isTemplate ? std::make_pair(std::string("Ptf Files (*.ptf)"), std::string("*.ptf"))
+                                   : std::make_pair(std::string("Pjf Files (*.pjf)"), std::string("*.pjf"))};
+    path = RunFileDialog(request, nullptr);
+    if (path.empty())
+      return FALSE;
+    if (!EndsWith(path, extension))
+      path += extension;
+  }
+  // A job that could not be written must not be closed: the failure is
+  // shown and the job stays open and changed.
+  if (!RunCommand([&] { layout.WriteJobFile(path); }))
+    return FALSE;
+  layout.m_bModified = FALSE;
+  return TRUE;
+}

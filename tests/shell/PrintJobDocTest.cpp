@@ -1,0 +1,152 @@
+#include "imaging/TiledImage.h"
+#include "platform/core/Profile.h"
+#include "platform/gui/DocTemplate.h"
+#include "shell/MainFrame.h"
+#include "shell/DesignFileDialog.h"
+#include "shell/PrintInterfaceDoc.h"
+#include "shell/PrintInterfaceView.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class PrintJobDocTest : public ShellFixture
+{
+protected:
+  void SetUp() override
+  {
+    ShellFixture::SetUp();
+    m_oldDialog = SetFileDialogHook([this](DESIGNFILEDIALOG& request) {
+      m_requests.push_back(request);
+      return m_strDialogAnswer;
+    });
+    ASSERT_TRUE(Start());
+    m_app->OnNewJob();
+    m_doc = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().at(0));
+    ASSERT_TRUE(m_doc);
+    m_view = m_doc->GetJobView();
+    ASSERT_TRUE(m_view);
+  }
+  void TearDown() override
+  {
+    // Closing the program asks about a changed job: nothing is left to ask.
+    if (m_view)
+      m_view->m_layout.m_bModified = FALSE;
+    Stop();
+    SetFileDialogHook(m_oldDialog);
+    ShellFixture::TearDown();
+  }
+
+  CPrintInterfaceDoc* m_doc = nullptr;
+  CPrintInterfaceView* m_view = nullptr;
+  std::string m_strDialogAnswer;
+  std::vector<DESIGNFILEDIALOG> m_requests;
+  FileDialogHook m_oldDialog;
+};
+
+TEST_F(PrintJobDocTest, NewJobTakesTheCanvasAndTheProfileSettings)
+{
+  CTiledImage* canvas = m_doc->GetActiveLayer();
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(canvas->m_nBits, 24);
+  EXPECT_EQ(m_view->m_layout.m_nCanvasDpi, canvas->m_nDpi);
+  EXPECT_EQ(m_view->m_layout.m_nCanvasHeight, canvas->m_nHeight);
+  EXPECT_EQ(m_view->m_layout.m_dMediaWidth, 164);
+  EXPECT_EQ(m_view->m_layout.GetHost(), m_doc);
+  EXPECT_EQ(m_doc->GetJobTitle(), "Job1");
+}
+
+TEST_F(PrintJobDocTest, UnchangedJobClosesWithoutAQuestion)
+{
+  EXPECT_TRUE(m_doc->SaveModified());
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PrintJobDocTest, AnswersToTheQuestion)
+{
+  const struct
+  {
+    const char* what;
+    int answer;
+    const char* dialog; // nullptr: the dialog must not open; "" Cancel
+    BOOL closes;
+    bool written;
+  } cases[] = {
+    {"cancel", IDCANCEL, nullptr, FALSE, false},
+    {"no", IDNO, nullptr, TRUE, false},
+    {"yes, saved", IDYES, "saved.pjf", TRUE, true},
+    {"yes, no extension given", IDYES, "named", TRUE, true},
+    {"yes, dialog cancelled", IDYES, "", FALSE, false},
+  };
+  for (const auto& c : cases)
+  {
+    m_boxes.clear();
+    m_requests.clear();
+    m_view->m_layout.m_bModified = TRUE;
+    m_nAnswer = c.answer;
+    m_strDialogAnswer = c.dialog && *c.dialog ? m_dir.File(c.dialog) : "";
+    EXPECT_EQ(m_doc->SaveModified(), c.closes) << c.what;
+    ASSERT_EQ(m_boxes.size(), 1u) << c.what;
+    EXPECT_EQ(m_boxes[0].text, "Job will be closed,Save Job Job1 ?");
+    EXPECT_EQ(m_requests.size(), c.dialog ? 1u : 0u) << c.what;
+    if (c.dialog)
+    {
+      EXPECT_EQ(m_requests[0].strFileName, "Job1");
+      ASSERT_EQ(m_requests[0].aFilters.size(), 1u);
+      EXPECT_EQ(m_requests[0].aFilters[0].second, "*.pjf");
+    }
+    if (c.written)
+    {
+      std::string path = m_strDialogAnswer;
+      if (path.size() < 4 || path.compare(path.size() - 4, 4, ".pjf") != 0)
+        path += ".pjf";
+      EXPECT_TRUE(std::filesystem::exists(path)) << c.what;
+      EXPECT_FALSE(m_view->m_layout.m_bModified) << c.what;
+    }
+  }
+}
+
+// A save that fails keeps the job open and changed, and says why.
+TEST_F(PrintJobDocTest, FailedSaveKeepsTheJobOpenAndChanged)
+{
+  m_view->m_layout.m_bModified = TRUE;
+  m_nAnswer = IDYES;
+  m_strDialogAnswer = m_dir.File("no such folder/job.pjf");
+  EXPECT_FALSE(m_doc->SaveModified());
+  EXPECT_TRUE(m_view->m_layout.m_bModified);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_NE(m_boxes[1].text, m_boxes[0].text); // the failure's own box
+}
+
+TEST_F(PrintJobDocTest, JobTitledWithItsPathIsWrittenThereWithoutADialog)
+{
+  const std::string path = m_dir.File("kept.pjf");
+  m_doc->SetTitle(path);
+  m_view->m_layout.m_bModified = TRUE;
+  m_nAnswer = IDYES;
+  EXPECT_TRUE(m_doc->SaveModified());
+  EXPECT_TRUE(m_requests.empty());
+  std::ifstream in(path);
+  std::string first;
+  in >> first;
+  EXPECT_EQ(first, "164.000000");
+}
+
+TEST_F(PrintJobDocTest, TemplateAsksItsOwnQuestionAndOffersPtfFiles)
+{
+  m_view->m_bTemplate = TRUE;
+  m_doc->SetTitle(m_dir.File("looks like a job.pjf"));
+  m_view->m_layout.m_bModified = TRUE;
+  m_nAnswer = IDYES;
+  m_strDialogAnswer = m_dir.File("t.ptf");
+  EXPECT_TRUE(m_doc->SaveModified());
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_EQ(m_boxes[0].text.rfind("Template will be closed,Save Template ", 0), 0u);
+  ASSERT_EQ(m_requests.size(), 1u);
+  EXPECT_EQ(m_requests[0].aFilters[0].second, "*.ptf");
+  EXPECT_TRUE(std::filesystem::exists(m_dir.File("t.ptf")));
+}
+
+} // namespace
