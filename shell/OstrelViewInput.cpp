@@ -30,8 +30,6 @@ namespace {
 
 constexpr int CURSOR_COLOR_PICK = 135;
 constexpr int CURSOR_PROTECT_PICK = 148;
-constexpr UINT WM_COLOR_PICKED = 1132;
-constexpr UINT WM_PROTECT_COLOR_PICKED = 1126;
 
 COstrelApp* App()
 {

@@ -10,7 +10,7 @@
 // Designs: 12000 x 8000 pixels in three layers (24-bit, 8-bit, 24-bit at
 // half resolution) with the machine's tile memory, and one 24-bit layer of
 // 30000 x 30000 pixels (2.7 GB) in a tile memory of 1 GB, most of it in the
-// swap file.
+// swap file. Each zoom starts with one frame that brings its tiles in.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "bench/TileBudget.h"
@@ -108,6 +108,12 @@ void Redraw(benchmark::State& state, const std::vector<CTiledImage*>& layers, st
   std::vector<BYTE> copy;
   size_t frameBytes = 0;
   long long frames = 0;
+  // One frame first: the tiles a view at this zoom keeps using come into
+  // memory once, as they do when the user starts scrolling.
+  {
+    COMPOSEOUTPUT out;
+    ComposeLayers(in, &bmi.header, bmi.colors, app, &out);
+  }
   RunAgainstReference(
     state,
     [&] {

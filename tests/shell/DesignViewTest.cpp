@@ -125,6 +125,38 @@ TEST_F(DesignViewTest, AnOpenedDesignShowsItsPixelsAtOnce)
   }
 }
 
+TEST_F(DesignViewTest, ScrollingMovesThePictureAsAFullRedrawShowsIt)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = OpenView(WritePattern("scroll.bmp", 24, 3, 900, 700));
+  ASSERT_NE(view, nullptr);
+  struct Step
+  {
+    bool vertical;
+    int code;
+  } steps[] = {{false, SB_LINERIGHT}, {false, SB_PAGERIGHT}, {true, SB_LINEDOWN}, {true, SB_PAGEDOWN},
+               {false, SB_LINELEFT}, {true, SB_LINEUP},      {false, SB_RIGHT},     {true, SB_BOTTOM}};
+  for (BOOL rulers : {FALSE, TRUE})
+    for (int zoom : {1, 3, -2})
+    {
+      m_app->m_bShowRuler = rulers;
+      view->SetZoom(zoom);
+      view->SetScrollPositions(300, 300);
+      Shot(view);
+      for (const Step& s : steps)
+      {
+        if (s.vertical)
+          view->OnVScroll(s.code, 0);
+        else
+          view->OnHScroll(s.code, 0);
+        const QImage moved = Shot(view);
+        view->Invalidate(TRUE);
+        const QImage redrawn = Shot(view);
+        ASSERT_EQ(moved, redrawn) << "rulers " << rulers << " zoom " << zoom << " code " << s.code;
+      }
+    }
+}
+
 TEST_F(DesignViewTest, InputReachesTheToolWithTheAltState)
 {
   ASSERT_TRUE(Start());
