@@ -219,3 +219,59 @@ TEST_F(ImportTest, TiffSizeComesFromTheLoadersPhysicalSizeWhenGiven)
 }
 
 } // namespace
+
+namespace {
+
+bool Exists(const char* path)
+{
+  return ::access(path, X_OK) == 0;
+}
+
+// A PPM of width x height with a horizontal ramp, for the outside writers.
+std::string WritePpm(const std::string& path, int width, int height)
+{
+  std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      bytes += {static_cast<char>(x * 255 / width), static_cast<char>(y * 255 / height), static_cast<char>(90)};
+  WriteText(path, bytes);
+  return path;
+}
+
+// JPEG files from cjpeg and Photoshop files from ImageMagick import like the
+// program's own formats: full-size geometry, a reduced display copy.
+TEST_F(ImportTest, JpegAndPhotoshopFilesOfOtherPrograms)
+{
+  const char* cjpeg = "/usr/bin/cjpeg";
+  const char* convert = "/usr/bin/convert";
+  if (!Exists(cjpeg) || !Exists(convert))
+    GTEST_SKIP() << "cjpeg or ImageMagick's convert is missing (scripts/deps.sh installs them)";
+  const struct
+  {
+    int width, height;
+  } sizes[] = {{300, 200}, {2000, 1300}};
+  for (const auto& s : sizes)
+  {
+    const std::string ppm = WritePpm(File("ramp.ppm"), s.width, s.height);
+    const std::string stem = File("ramp" + std::to_string(s.width));
+    ASSERT_EQ(std::system((std::string(cjpeg) + " -outfile '" + stem + ".jpg' '" + ppm + "'").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(convert) + " '" + ppm + "' '" + stem + ".psd'").c_str()), 0);
+    for (const char* ext : {".jpg", ".psd"})
+    {
+      auto layout = MakeLayout();
+      layout->AddImageFile(stem + ext, FALSE);
+      CPlacedImage* r = layout->m_pImages;
+      ASSERT_TRUE(r && r->m_pImage) << ext;
+      EXPECT_EQ(r->m_nSrcRight, s.width - 1) << ext;
+      EXPECT_EQ(r->m_nImageBottom, s.height - 1) << ext;
+      EXPECT_DOUBLE_EQ(r->m_dWidth, s.width * 2.54 / r->m_dResolution) << ext;
+      EXPECT_LT(static_cast<double>(r->m_pImage->m_nWidth) * r->m_pImage->m_nHeight * 3, 2.6 * 1048576) << ext;
+      if (s.width == 300)
+        EXPECT_EQ(r->m_pImage->m_nWidth, 300) << ext;
+      else
+        EXPECT_LT(r->m_pImage->m_nWidth, s.width) << ext;
+    }
+  }
+}
+
+} // namespace
