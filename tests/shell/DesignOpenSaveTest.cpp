@@ -46,13 +46,33 @@ protected:
     img.GetPixelRaw(&v, x, y);
     return v;
   }
+
+  // The colour at (x, y) as red, green, blue with blue in the low byte: a TIFF
+  // opens through colour management as 24 bits whatever depth it was saved
+  // with, so a saved index is checked by the colour it stands for.
+  static DWORD ColourOf(const CTiledImage& img, DWORD raw)
+  {
+    if (img.m_nBits != 8 || !img.m_pPalette)
+      return raw;
+    const RGBQUAD& q = img.m_pPalette[raw & 0xFF];
+    return (DWORD(q.rgbRed) << 16) | (DWORD(q.rgbGreen) << 8) | q.rgbBlue;
+  }
+  static DWORD ColourOfFile(const std::string& path, int x, int y)
+  {
+    CTiledImage img;
+    img.LoadFile(path.c_str());
+    DWORD v = 0;
+    img.GetPixelRaw(&v, x, y);
+    return ColourOf(img, v);
+  }
 };
 
 TEST_F(DesignOpenSaveTest, EachKindOfFileOpensAsWhatItIs)
 {
   ASSERT_TRUE(Start());
   WritePattern("a.bmp", 24, 1);
-  WriteText(Path("JOB.PJF"), "164\n");
+  // An empty job: the header lines and no sections.
+  WriteText(Path("JOB.PJF"), "164\n1\n1\n5\n8\t100\t0\t8\n1808\n0\n0\t0\t0\t0\n0\n");
   WriteText(Path("junk.bmp"), "not a bitmap");
   struct
   {
@@ -185,7 +205,7 @@ TEST_F(DesignOpenSaveTest, ZufLayersSaveInPlaceAsCopiesAndInOtherFormats)
     Touch(layer, 3, 4, 201);
     EXPECT_EQ(doc->SaveLayerToFile(layer, Path(c.name)), IDYES);
     EXPECT_EQ(CImageFile::GetFileType(Path(c.name).c_str()), c.type);
-    EXPECT_EQ(PixelOfFile(Path(c.name), 3, 4), 201u);
+    EXPECT_EQ(ColourOfFile(Path(c.name), 3, 4), ColourOf(*layer, 201));
     // The layer stays bound to, named after and changed against its own file.
     EXPECT_EQ(PixelOfFile(zuf, 3, 4), 200u);
     EXPECT_TRUE(IsBound(layer));
@@ -470,7 +490,7 @@ TEST_F(DesignOpenSaveTest, SaveAsWritesTheFormatOfTheExtension)
     Menu(ID_FILE_SAVE_AS);
     ASSERT_TRUE(Exists(Path(f.name)));
     EXPECT_EQ(ReadText(Path(f.name)).substr(0, f.magic.size()), f.magic);
-    EXPECT_EQ(PixelOfFile(Path(f.name), 5, 6), value);
+    EXPECT_EQ(ColourOfFile(Path(f.name), 5, 6), ColourOf(*layer, value));
     EXPECT_FALSE(layer->m_bModified);
     EXPECT_EQ(layer->m_pszTitle, "x");
   }
