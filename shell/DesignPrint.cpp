@@ -1,5 +1,7 @@
 #include "shell/DesignPrint.h"
 
+#include "halftone/ErrorDiffusion.h"
+#include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 #include "shell/ViewCompose.h"
@@ -20,39 +22,7 @@ std::vector<int> DrawingOrder(const PRINTROWS& rows)
   return LayerDrawingOrder(rows.visible, rows.layers ? static_cast<int>(rows.layers->size()) : 0);
 }
 
-// Floyd and Steinberg's weights 7, 3, 5, 1 over 16.
-void PlainDiffusion(BYTE* rows, int width, int count)
-{
-  std::vector<int> cur(static_cast<size_t>(width) + 2, 0), next(static_cast<size_t>(width) + 2, 0);
-  for (int y = 0; y < count; ++y)
-  {
-    BYTE* row = rows + static_cast<size_t>(y) * width;
-    std::fill(next.begin(), next.end(), 0);
-    for (int x = 0; x < width; ++x)
-    {
-      const int v = row[x] + cur[static_cast<size_t>(x) + 1] / 16;
-      const int out = v >= 128 ? 255 : 0;
-      const int e = v - out;
-      row[x] = static_cast<BYTE>(out);
-      cur[static_cast<size_t>(x) + 2] += e * 7;
-      next[static_cast<size_t>(x)] += e * 3;
-      next[static_cast<size_t>(x) + 1] += e * 5;
-      next[static_cast<size_t>(x) + 2] += e;
-    }
-    std::swap(cur, next);
-  }
-}
-
-GrayRowDiffuser g_grayDiffuser = PlainDiffusion;
-
 } // namespace
-
-GrayRowDiffuser SetGrayRowDiffuser(GrayRowDiffuser diffuser)
-{
-  GrayRowDiffuser old = g_grayDiffuser;
-  g_grayDiffuser = diffuser ? diffuser : PlainDiffusion;
-  return old;
-}
 
 void MakeGrayTestPatch(CTiledImage* layer, CUndoManager& undo)
 {
@@ -61,7 +31,12 @@ void MakeGrayTestPatch(CTiledImage* layer, CUndoManager& undo)
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
       rows[static_cast<size_t>(y) * W + x] = static_cast<BYTE>(x / 20);
-  g_grayDiffuser(rows.data(), W, H);
+  // The diffusion reads its parameter file first: when that fails, the
+  // layer is left as it was.
+  CErrorDiffusion diffusion;
+  diffusion.SetParameterFile(AppState().m_szAppDir + "/" + CErrorDiffusion::PARAMETER_FILE);
+  diffusion.Init(W, nullptr);
+  diffusion.HalftoneGrayRows(rows.data(), W, H);
   if (layer->m_nBits != 24 || layer->m_nWidth != W || layer->m_nHeight != H || !layer->m_bTilesAllocated)
   {
     // Records of the old layout would write old rows into the new one.

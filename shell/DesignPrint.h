@@ -124,16 +124,13 @@ BOOL RenderPrintRow(const PRINTROWS& rows, const DESIGNPAGE& page, int bits, con
 int NearestWhiteIndex(const RGBQUAD* palette, int count);
 
 // The grey test patch: a 5120 x 500 ramp of 256 steps of 20 columns,
-// error-diffused to dots, written into layer as black and white 24-bit
-// pixels. The layer takes that layout; the change is one undo step (the
-// history keeps pixels, so a layer whose layout changes loses its older
-// records and its undo brings back the blank patch).
+// error-diffused to dots (with the parameter file of the program folder),
+// written into layer as black and white 24-bit pixels. The layer takes that
+// layout; the change is one undo step (the history keeps pixels, so a layer
+// whose layout changes loses its older records and its undo brings back the
+// blank patch). A missing parameter file throws its file exception before
+// the layer is touched.
 void MakeGrayTestPatch(CTiledImage* layer, class CUndoManager& undo);
-// Diffuses rows 8-bit rows of width pixels in place, each pixel becoming 255
-// (dot) or 0. The halftoning subsystem installs its own; until then a plain
-// error diffusion serves.
-using GrayRowDiffuser = void (*)(BYTE* rows, int width, int count);
-GrayRowDiffuser SetGrayRowDiffuser(GrayRowDiffuser diffuser);
 
 // The calibration test card: a grid of 22 x 34 patches.
 struct TESTCARD

@@ -344,6 +344,12 @@ TEST_F(DesignViewTest, TheGreyTestPatchIsOneUndoStep)
   COstrelView* view = OpenView(WritePattern("patch.bmp", 8, 0, 100, 100));
   ASSERT_NE(view, nullptr);
   CTiledImage* layer = view->GetActiveLayer();
+  // Without the diffusion's parameter file the layer stays as it was.
+  EXPECT_TRUE(Frame()->SendCommand(20049));
+  EXPECT_EQ(layer->m_nWidth, 100);
+  EXPECT_EQ(layer->m_nBits, 8);
+  EXPECT_EQ(BoxTexts().size(), 1u);
+  std::filesystem::copy_file(m_strSource + "/resources/EDPar.txt", m_strAppDir + "/EDPar.txt");
   const int undoBefore = m_app->m_undo.GetUndoCount();
   EXPECT_TRUE(Frame()->SendCommand(20049));
   EXPECT_EQ(layer->m_nWidth, 5120);
