@@ -30,6 +30,10 @@ namespace fs = std::filesystem;
 void WriteImportSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
                                                const std::vector<BYTE>&)>& put,
                       const fs::path& work);
+// JobSeeds.cpp: the seeds of the job and template targets.
+void WriteJobSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
+                                            const std::vector<BYTE>&)>& put,
+                   const fs::path& work);
 
 namespace {
 
@@ -515,6 +519,9 @@ int main(int argc, char** argv)
     WriteImportSeeds([&](const std::vector<std::string>& targets, const std::string& name,
                          const Bytes& bytes) { corpus.Put(targets, name, bytes); },
                      dir);
+    WriteJobSeeds([&](const std::vector<std::string>& targets, const std::string& name,
+                      const Bytes& bytes) { corpus.Put(targets, name, bytes); },
+                  dir);
 
     std::error_code ec;
     fs::remove_all(dir, ec);

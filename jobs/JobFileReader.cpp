@@ -29,6 +29,13 @@ constexpr std::size_t MAX_JOB_FILE = std::size_t(1) << 31;
 constexpr std::size_t MAX_PATH_TEXT = 4095;
 constexpr int MAX_EMBEDDED_SIDE = 1 << 20;
 constexpr int MAX_COLOR_ENTRIES = 256;
+// Lengths the file can carry in six decimals: a positive size below a
+// millionth would be written as 0 and refused when read back. Upper bounds
+// keep every length (and the canvas holding them) far from overflow; they
+// are inclusive, since a value just below one is written rounded up to it.
+constexpr double MIN_LENGTH = 1e-6;
+constexpr double MAX_POSITION = 1e7;
+constexpr double MAX_MARGIN = 1e6;
 
 struct JOBFILEENTRY
 {
@@ -85,6 +92,16 @@ int ReadFlag(CJobTextReader& in)
   return v;
 }
 
+bool IsMargin(double v)
+{
+  return v >= 0 && v <= MAX_MARGIN;
+}
+
+bool IsSize(double v)
+{
+  return v >= MIN_LENGTH && v <= MAX_POSITION;
+}
+
 double ReadFinite(CJobTextReader& in)
 {
   return in.ReadDouble(); // the reader refuses infinities and NaN
@@ -94,7 +111,7 @@ double ReadFinite(CJobTextReader& in)
 int TenthsToInt(double cm)
 {
   const double v = cm * 10;
-  Require(std::fabs(v) < 2147483647.0);
+  Require(std::fabs(v) < 2147483648.0);
   return static_cast<int>(v);
 }
 
@@ -119,8 +136,8 @@ JOBFILEHEADER ReadHeaderLines(CJobTextReader& in)
   h.nTestBarPos = in.ReadInt();
   h.dTestBarWidth = ReadFinite(in);
   // The canvas is computed from the media width.
-  Require(h.dMediaWidth > 0 && h.dMediaWidth < 1e6);
-  Require(h.dLeftMargin >= 0 && h.dRightMargin >= 0 && h.dAutoTileOverlap >= 0);
+  Require(h.dMediaWidth >= MIN_LENGTH && h.dMediaWidth <= MAX_MARGIN);
+  Require(IsMargin(h.dLeftMargin) && IsMargin(h.dRightMargin) && IsMargin(h.dAutoTileOverlap));
   Require(h.nTestBarPos >= 0 && h.nTestBarPos <= 3);
   return h;
 }
@@ -235,8 +252,11 @@ std::unique_ptr<CPlacedImage> ReadPlacedImage(CJobTextReader& in, std::string* p
   // a source part that exist, a page and group that can be numbers of them.
   // Mark records are never written; a file that holds one was not ours.
   Require(IsAngle(r->m_nAngle) && IsAngle(r->m_nImageAngle));
-  Require(r->m_dResolution > 0 && r->m_dWidth > 0 && r->m_dHeight > 0 && r->m_dBaseWidth > 0 && r->m_dBaseHeight > 0);
-  Require(r->m_dWidth < 1e7 && r->m_dHeight < 1e7 && std::fabs(r->m_dX) < 1e7 && std::fabs(r->m_dY) < 1e7);
+  Require(r->m_dResolution >= MIN_LENGTH && IsSize(r->m_dWidth) && IsSize(r->m_dHeight) && IsSize(r->m_dBaseWidth) &&
+          IsSize(r->m_dBaseHeight));
+  Require(std::fabs(r->m_dX) <= MAX_POSITION && std::fabs(r->m_dY) <= MAX_POSITION);
+  Require(IsMargin(r->m_dMarginLeft) && IsMargin(r->m_dMarginRight) && IsMargin(r->m_dMarginTop) &&
+          IsMargin(r->m_dMarginBottom));
   Require(r->m_nSrcLeft >= 0 && r->m_nSrcTop >= 0 && r->m_nSrcRight >= r->m_nSrcLeft && r->m_nSrcBottom >= r->m_nSrcTop);
   Require(r->m_nImageLeft >= 0 && r->m_nImageTop >= 0 && r->m_nImageRight >= r->m_nImageLeft &&
           r->m_nImageBottom >= r->m_nImageTop);
@@ -274,7 +294,10 @@ JOBFILECONTENT ParseJobFile(std::string_view bytes, bool isTemplate, bool readCo
   Require(c.nCanvasHeight >= 0);
   c.bMirror = in.ReadInt();
   for (double& m : c.margins)
+  {
     m = ReadFinite(in);
+    Require(IsMargin(m));
+  }
 
   std::string word = in.ReadWord();
   int sections = 0;

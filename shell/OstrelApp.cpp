@@ -5,6 +5,7 @@
 #include "imaging/Render.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
+#include "jobs/JobText.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
@@ -48,10 +49,11 @@ void ShowInkTableMessage(const char* text)
   SystemMessageBox(text, "Error", MB_OK);
 }
 
-// Scans a double the way "%lf" does; false when nothing scans.
+// Scans a double the way "%lf" does in the C locale, whatever the desktop's
+// locale; false when nothing scans.
 bool ScanDouble(const std::string& text, double* out)
 {
-  return std::sscanf(text.c_str(), "%lf", out) == 1;
+  return ParseJobDouble(text, out);
 }
 
 } // namespace
@@ -477,9 +479,9 @@ void COstrelApp::OnOpenTemplate()
   }
 }
 
-BOOL COstrelApp::OpenJobFile(const std::string&, BOOL)
+BOOL COstrelApp::OpenJobFile(const std::string& path, BOOL bTemplate)
 {
-  return FALSE;
+  return OpenPrintJobFile(*this, path, bTemplate);
 }
 
 void COstrelApp::LoadGridSettings()

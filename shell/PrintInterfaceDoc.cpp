@@ -2,11 +2,16 @@
 
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DocTemplate.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/ErrorBoxes.h"
+#include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/PrintInterfaceView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -90,5 +95,64 @@ BOOL CPrintInterfaceDoc::SaveModified()
   if (!RunCommand([&] { layout.WriteJobFile(path); }))
     return FALSE;
   layout.m_bModified = FALSE;
+  return TRUE;
+}
+
+BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
+{
+  JOBFILEHEADER header;
+  try
+  {
+    header = ReadJobFileHeader(path);
+  }
+  catch (const CFileException&)
+  {
+    AfxMessageBox("Open File Fail!", MB_OK);
+    if (!bTemplate)
+      app.RemoveFromRecentJobList(path);
+    return FALSE;
+  }
+  catch (int id)
+  {
+    ShowErrorMessage(id);
+    return FALSE;
+  }
+  if (!bTemplate)
+    app.AddToRecentJobList(path);
+
+  if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd))
+  {
+    if (frame->m_wndViewBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
+    if (frame->m_wndPositionBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
+  }
+  int screenWidth = 1024;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screenWidth = screen->availableGeometry().width();
+  const CANVASGEOMETRY canvas = ComputeCanvasGeometry(screenWidth, header.dMediaWidth);
+  app.m_nNewResolution = canvas.nDpi;
+  app.m_nNewBits = 24;
+  app.m_nNewWidth = canvas.nWidth;
+  app.m_nNewHeight = canvas.nHeight;
+  app.m_pNewImageSource = nullptr;
+  CDocTemplate* jobs = app.GetDocTemplate(1);
+  auto* doc = jobs ? dynamic_cast<CPrintInterfaceDoc*>(jobs->OpenDocumentFile(nullptr)) : nullptr;
+  CPrintInterfaceView* view = doc ? doc->GetJobView() : nullptr;
+  if (!view)
+    return FALSE;
+  view->m_bTemplate = bTemplate;
+  doc->SetTitle(path);
+  // All or nothing: a job that cannot be read whole leaves no document.
+  if (!RunCommand([&] { view->m_layout.ReadJobFile(path, bTemplate); }))
+  {
+    doc->OnCloseDocument();
+    return FALSE;
+  }
+  if (bTemplate)
+    view->m_bPrintMarks = FALSE;
+  if ((app.m_nUnits & 0xF) == 0)
+    app.m_nUnits |= 2;
+  app.m_bShowRuler = TRUE;
   return TRUE;
 }

@@ -30,6 +30,15 @@ public:
   void ReportFailure(std::exception_ptr failure) override;
 };
 
+class COstrelApp;
+
+// Opens a job (.pjf) or template (.ptf) file in a new print-job document
+// whose canvas is made from the media width the file starts with. A file
+// that does not open shows "Open File Fail!" (a job also leaves the recent
+// job list); a damaged file or a missing source image is shown and no
+// document stays. A job goes to the recent job list.
+BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate);
+
 // String ids of the job document.
 constexpr int IDS_ASK_SAVE_JOB = 61453;      // "Job will be closed,Save Job %s ?"
 constexpr int IDS_ASK_SAVE_TEMPLATE = 61488; // "Template will be closed,Save Template %s ?"

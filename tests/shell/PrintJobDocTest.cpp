@@ -1,3 +1,4 @@
+#include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/DocTemplate.h"
@@ -147,6 +148,80 @@ TEST_F(PrintJobDocTest, TemplateAsksItsOwnQuestionAndOffersPtfFiles)
   ASSERT_EQ(m_requests.size(), 1u);
   EXPECT_EQ(m_requests[0].aFilters[0].second, "*.ptf");
   EXPECT_TRUE(std::filesystem::exists(m_dir.File("t.ptf")));
+}
+
+class OpenPrintJobTest : public PrintJobDocTest
+{
+protected:
+  // A saved job with one image of a file that exists.
+  std::string SavedJob(const std::string& name)
+  {
+    CTiledImage image;
+    image.AllocateTiles(40, 20, 8, 4, 0, 0);
+    const std::string pcx = m_dir.File(name + ".pcx");
+    CImageFile file;
+    file.Save(pcx.c_str(), &image, 0);
+    m_view->m_layout.AddImageFile(pcx, FALSE);
+    const std::string path = m_dir.File(name + ".pjf");
+    m_view->m_layout.WriteJobFile(path);
+    m_view->m_layout.m_bModified = FALSE;
+    m_image = pcx;
+    return path;
+  }
+  std::size_t Jobs() const { return m_app->GetDocTemplate(1)->GetDocuments().size(); }
+
+  std::string m_image;
+};
+
+TEST_F(OpenPrintJobTest, OpensAJobInANewDocumentTitledWithItsPath)
+{
+  const std::string path = SavedJob("one");
+  ASSERT_TRUE(m_app->OpenJobFile(path, FALSE));
+  ASSERT_EQ(Jobs(), 2u);
+  auto* opened = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().back());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->GetTitle(), path);
+  CJobLayout& layout = opened->GetJobView()->m_layout;
+  EXPECT_EQ(CountPlacedImages(layout.m_pImages), 1);
+  EXPECT_EQ(layout.m_pSelImage, layout.m_pImages);
+  EXPECT_EQ(layout.m_nCanvasDpi, opened->GetActiveLayer()->m_nDpi);
+  EXPECT_EQ(layout.FormatJobFile(), m_view->m_layout.FormatJobFile());
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(OpenPrintJobTest, FailuresLeaveNoDocument)
+{
+  const std::string good = SavedJob("good");
+  const std::string damaged = m_dir.File("damaged.pjf");
+  {
+    std::ofstream out(damaged);
+    out << "164.000000\n1.000000\n1.000000\n5.000000\nwhat\n";
+  }
+  const std::string text = [&] {
+    std::ifstream in(good);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::filesystem::remove(m_image); // the job's image is gone
+  const struct
+  {
+    std::string path;
+    const char* box;
+  } cases[] = {
+    {m_dir.File("missing.pjf"), "Open File Fail!"},
+    {damaged, "FILE  BAD DATA"},
+    {good, nullptr}, // the file error names the missing image
+  };
+  for (const auto& c : cases)
+  {
+    m_boxes.clear();
+    EXPECT_FALSE(m_app->OpenJobFile(c.path, FALSE)) << c.path;
+    EXPECT_EQ(Jobs(), 1u) << c.path;
+    ASSERT_EQ(m_boxes.size(), 1u) << c.path;
+    if (c.box)
+    {
+      EXPECT_EQ(m_boxes[0].text, c.box);
+    }
+  }
 }
 
 } // namespace
