@@ -424,30 +424,10 @@ void COstrelApp::OnFileNew()
 
 void COstrelApp::OnNewJob()
 {
-  auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
-  if (frame)
-  {
-    if (frame->m_wndViewBar.isHidden())
-      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
-    if (frame->m_wndPositionBar.isHidden())
-      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
-  }
-  int screenWidth = 1024;
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    screenWidth = screen->availableGeometry().width();
-  NewJobSize size = ComputeNewJobSize(screenWidth, static_cast<int>(GetProfileInt("PrintSetting", "MetricFlag", 2)),
-                                      GetProfileString("PrintSetting", "MediaWidth", "164"));
-  m_nNewResolution = size.nResolution;
-  m_nNewBits = 24;
-  m_nNewWidth = size.nWidth;
-  m_nNewHeight = size.nHeight;
-  m_pNewImageSource = nullptr;
-  m_pNewDocument = nullptr;
-  if (CDocTemplate* job = GetDocTemplate(1))
-    job->OpenDocumentFile(nullptr);
-  if ((m_nUnits & 0xF) == 0)
-    m_nUnits |= 2;
-  m_bShowRuler = TRUE;
+  // The media width of the profile; the canvas follows from it and the screen.
+  const NewJobSize size = ComputeNewJobSize(1024, static_cast<int>(GetProfileInt("PrintSetting", "MetricFlag", 2)),
+                                            GetProfileString("PrintSetting", "MediaWidth", "164"));
+  NewPrintJobDocument(*this, size.dMediaWidthCm);
 }
 
 void COstrelApp::OnNewTemplate()

@@ -98,6 +98,33 @@ BOOL CPrintInterfaceDoc::SaveModified()
   return TRUE;
 }
 
+CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm)
+{
+  if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd))
+  {
+    if (frame->m_wndViewBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
+    if (frame->m_wndPositionBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
+  }
+  int screenWidth = 1024;
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screenWidth = screen->availableGeometry().width();
+  const CANVASGEOMETRY canvas = ComputeCanvasGeometry(screenWidth, mediaWidthCm);
+  app.m_nNewResolution = canvas.nDpi;
+  app.m_nNewBits = 24;
+  app.m_nNewWidth = canvas.nWidth;
+  app.m_nNewHeight = canvas.nHeight;
+  app.m_pNewImageSource = nullptr;
+  app.m_pNewDocument = nullptr;
+  CDocTemplate* jobs = app.GetDocTemplate(1);
+  auto* doc = jobs ? dynamic_cast<CPrintInterfaceDoc*>(jobs->OpenDocumentFile(nullptr)) : nullptr;
+  if ((app.m_nUnits & 0xF) == 0)
+    app.m_nUnits |= 2;
+  app.m_bShowRuler = TRUE;
+  return doc;
+}
+
 BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
 {
   JOBFILEHEADER header;
@@ -119,25 +146,7 @@ BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
   }
   if (!bTemplate)
     app.AddToRecentJobList(path);
-
-  if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd))
-  {
-    if (frame->m_wndViewBar.isHidden())
-      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
-    if (frame->m_wndPositionBar.isHidden())
-      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
-  }
-  int screenWidth = 1024;
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    screenWidth = screen->availableGeometry().width();
-  const CANVASGEOMETRY canvas = ComputeCanvasGeometry(screenWidth, header.dMediaWidth);
-  app.m_nNewResolution = canvas.nDpi;
-  app.m_nNewBits = 24;
-  app.m_nNewWidth = canvas.nWidth;
-  app.m_nNewHeight = canvas.nHeight;
-  app.m_pNewImageSource = nullptr;
-  CDocTemplate* jobs = app.GetDocTemplate(1);
-  auto* doc = jobs ? dynamic_cast<CPrintInterfaceDoc*>(jobs->OpenDocumentFile(nullptr)) : nullptr;
+  CPrintInterfaceDoc* doc = NewPrintJobDocument(app, header.dMediaWidth);
   CPrintInterfaceView* view = doc ? doc->GetJobView() : nullptr;
   if (!view)
     return FALSE;
@@ -151,8 +160,5 @@ BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
   }
   if (bTemplate)
     view->m_bPrintMarks = FALSE;
-  if ((app.m_nUnits & 0xF) == 0)
-    app.m_nUnits |= 2;
-  app.m_bShowRuler = TRUE;
   return TRUE;
 }

@@ -32,6 +32,13 @@ public:
 
 class COstrelApp;
 
+// A new print-job document for media mediaWidthCm wide (File > New Job and
+// the job opener): the zoom and position bars are shown, the canvas is made
+// at the resolution that gives the media seven eighths of the screen width,
+// the unit becomes centimetres when none is chosen and the rulers are shown.
+// Null when no document could be made.
+CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm);
+
 // Opens a job (.pjf) or template (.ptf) file in a new print-job document
 // whose canvas is made from the media width the file starts with. A file
 // that does not open shows "Open File Fail!" (a job also leaves the recent
