@@ -8,6 +8,8 @@ ORVO_PACKAGES=(
   libtiff-dev libtiff-tools liblcms2-dev liblcms2-utils libjpeg-dev libjpeg-turbo-progs
   imagemagick python3-pil ghostscript
   cups-client
+  # locale sources: the job-file tests compile de_DE.UTF-8 to run under a comma decimal
+  locales
 )
 
 # How long to wait for another package manager (an automatic update, apt in
