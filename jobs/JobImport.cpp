@@ -114,7 +114,15 @@ void CJobLayout::ImportFiles(const std::vector<std::string>& paths)
   {
     AddToRecentImages(path);
     m_pHost->RebuildRecentImagesMenu();
-    AddImageFile(path, several ? FALSE : TRUE);
+    // A file that fails is reported and the others still come in.
+    try
+    {
+      AddImageFile(path, several ? FALSE : TRUE);
+    }
+    catch (...)
+    {
+      m_pHost->ReportFailure(std::current_exception());
+    }
   }
 }
 

@@ -150,7 +150,8 @@ public:
   // Adds one image file: a new placement of a file already in the job, or a
   // load, one record or the tiles of an image wider than the printable width.
   void AddImageFile(const std::string& path, BOOL bRecordUndo);
-  // Adds several files as one undo entry (one file: its own entry).
+  // Adds several files as one undo entry (one file: its own entry); a file
+  // that fails is reported to the host and the others are still added.
   void ImportFiles(const std::vector<std::string>& paths);
   void PlaceImageAgain(CPlacedImage* p, BOOL bPostScript);
   void ComputePsRenderSize(const CPlacedImage* p, double* resolution, int* width, int* height) const;

@@ -68,8 +68,10 @@ TEST_F(ImportTest, SameFileTwiceSharesImageAndStreamWithoutLoadingAgain)
 TEST_F(ImportTest, SeveralFilesAreOneUndoEntry)
 {
   auto layout = MakeLayout();
-  layout->ImportFiles({WriteImage("a.pcx", 10, 10, 8), WriteImage("b.pcx", 10, 10, 8), WriteImage("c.bmp", 10, 10, 24)});
+  layout->ImportFiles({WriteImage("a.pcx", 10, 10, 8), File("missing.pcx"), WriteImage("b.pcx", 10, 10, 8),
+                       WriteImage("c.bmp", 10, 10, 24)});
   EXPECT_EQ(CountPlacedImages(layout->m_pImages), 3);
+  EXPECT_EQ(m_host.m_nFailures, 1); // reported, and the files after it still came in
   EXPECT_EQ(m_host.m_aUndoCodes, std::vector<int>{JOB_UNDO_IMPORT_SEVERAL});
   EXPECT_EQ(m_host.m_nUndoAfter, 1);
   EXPECT_TRUE(layout->m_bModified);
