@@ -138,6 +138,31 @@ TEST_F(JobFileTest, ReadingRestoresRecordsSetsAndSharing)
   EXPECT_TRUE(a->HasColorBar());
 }
 
+// The reader takes a colour block after colour modes 1 and 2 only: a
+// replacement record with an empty list and a plain record that kept a list
+// must both leave the lines after them where they are.
+TEST_F(JobFileTest, ColourBlockFollowsTheColourMode)
+{
+  auto job = MakeLayout();
+  job->AddImageFile(m_a, FALSE);
+  job->AddImageFile(m_wide, FALSE);
+  CPlacedImage* emptyList = job->m_pImages;
+  CPlacedImage* plain = emptyList->m_pNext;
+  emptyList->m_nColorMode = 1;
+  plain->m_nColorMode = 0;
+  plain->m_pColorList.resize(2);
+  plain->m_pChannels[0] = 1;
+  plain->m_dMarginTop = 0.5;
+  const std::string text = job->FormatJobFile();
+  auto read = MakeLayout();
+  read->ReadJobBytes(text, File("c.pjf"), FALSE);
+  ASSERT_EQ(CountPlacedImages(read->m_pImages), 2);
+  EXPECT_EQ(read->m_pImages->m_nColorMode, 1);
+  EXPECT_TRUE(read->m_pImages->m_pColorList.empty());
+  EXPECT_EQ(read->m_pImages->m_pNext->m_dMarginTop, 0.5);
+  EXPECT_EQ(read->FormatJobFile(), text);
+}
+
 TEST_F(JobFileTest, LineLayoutOfGroupStacksAndTileSets)
 {
   auto job = MakeRichJob();
