@@ -286,10 +286,13 @@ public:
   // The own strip reader's whole-image load (1-, 8- and 24-bit images as
   // stored).
   void LoadTiff(const char* path, CTiledImage* image);
-  // The whole-image load of Load: every TIFF libtiff reads, colour-managed
-  // to 24 bits (CIccTiffReader, reduced by its own rules), with the file's
-  // layer extras applied.
+  // The whole-image load of Load: 1- and 8-bit files of the own reader's
+  // kind through LoadTiff (they keep their depth and palette); every other
+  // TIFF libtiff reads colour-managed to 24 bits (CIccTiffReader, reduced by
+  // its own rules), with the file's layer extras applied.
   void LoadTiffColorManaged(const char* path, CTiledImage* image);
+  // A 1- or 8-bit TIFF the own strip reader decodes.
+  bool IsOwnIndexedTiff(const char* path);
   // libtiff's client I/O over this object's open file (TiffClientIo.cpp):
   // bytes moved, 0 when no file is open.
   std::int64_t TiffReadProc(void* buffer, std::int64_t size);

@@ -532,8 +532,35 @@ void CImageFile::ReadTiffExtrasOnly(const char* path)
   m_pTiffState.reset();
 }
 
+bool CImageFile::IsOwnIndexedTiff(const char* path)
+{
+  bool own = false;
+  try
+  {
+    ReadTiffHeaderInfo(path, false);
+    const TIFFINFO& info = Tiff().info;
+    own = (m_nBits == 1 || m_nBits == 8) && !info.tiled && (m_nCompression == 1 || m_nCompression == 32773) &&
+          OwnReaderDecodes(TiffRowLayout(info));
+  }
+  catch (int)
+  {
+    own = false; // not a file of the own reader's kind
+  }
+  Close();
+  m_pTiffState.reset();
+  return own;
+}
+
 void CImageFile::LoadTiffColorManaged(const char* path, CTiledImage* image)
 {
+  // 1- and 8-bit files the own reader decodes stay layers of their depth:
+  // converting a saved indexed or 1-bit design to 24 bits on opening would
+  // lose its palette indices.
+  if (IsOwnIndexedTiff(path))
+  {
+    LoadTiff(path, image);
+    return;
+  }
   TakeLoadOptions();
   int fullWidth = 0, fullHeight = 0;
   int step = 1;

@@ -80,8 +80,9 @@ void CheckReducedLoad(const std::string& path, const CTiledImage& full, const st
     return;
   // Only these loaders reduce; the others load the whole image whatever the flag.
   const bool reduces = kExt == "pcx" || kExt == "bmp" || kExt == "tif" || kExt == "jpg";
-  // TIFF files are reduced by the colour-managed reader's own thumbnail limit.
-  const int factor = kExt == "tif"  ? CIccTiffReader::ReducedStep(full.m_nWidth, full.m_nHeight, false)
+  // Colour TIFF files are reduced by the colour-managed reader's own
+  // thumbnail limit; 1- and 8-bit ones by the own reader's.
+  const int factor = kExt == "tif" && full.m_nBits == 24 ? CIccTiffReader::ReducedStep(full.m_nWidth, full.m_nHeight, false)
                      : reduces ? CImageFile::ComputeLoadScale(full.m_nWidth, full.m_nHeight, full.m_nBits)
                                : 1;
   Check(reduced.m_nBits == full.m_nBits, "a reduced load changes the depth");

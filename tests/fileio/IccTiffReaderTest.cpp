@@ -397,7 +397,7 @@ TEST_F(IccTiffReaderTest, RawCacheKeepsInksOfCmykAndOneBitFiles)
 TEST_F(IccTiffReaderTest, LoadAppliesTheLayerExtrasTheProgramWrites)
 {
   std::mt19937 rng(13);
-  auto src = MakeRandomImage(48, 30, 8, rng);
+  auto src = MakeRandomImage(48, 30, 24, rng);
   src->m_crColor = RGB(12, 34, 56);
   src->m_nRepeatType = 4;
   src->m_nDropNum = 1;
@@ -411,7 +411,7 @@ TEST_F(IccTiffReaderTest, LoadAppliesTheLayerExtrasTheProgramWrites)
   CTiledImage back;
   ASSERT_EQ(CImageFile().Load(path.c_str(), &back, 0), IMAGEFILE_TIFF);
   EXPECT_EQ(back.m_nBits, 24);
-  EXPECT_EQ(RgbOf(back), RgbOf(*src)); // the palette's colours
+  EXPECT_EQ(RgbOf(back), RgbOf(*src));
   EXPECT_EQ(back.m_crColor, RGB(12, 34, 56));
   EXPECT_EQ(back.m_nRepeatType, 4);
   EXPECT_EQ(back.m_nDropDen, 3);
@@ -478,6 +478,32 @@ TEST_F(IccTiffReaderTest, FilesBeyondFourGigabytesAreReadWhereTheirOffsetsPoint)
   EXPECT_EQ(strip, pixels);
   TIFFClose(t);
   std::filesystem::remove(path);
+}
+
+TEST_F(IccTiffReaderTest, IndexedAndOneBitFilesOfTheOwnKindKeepTheirDepth)
+{
+  // A saved 8-bit or 1-bit design opens with its palette indices; the same
+  // file compressed with LZW (which only libtiff decodes) opens in colour.
+  std::mt19937 rng(14);
+  for (int bits : {1, 8})
+  {
+    auto src = MakeRandomImage(40, 20, bits, rng);
+    std::string path = File("own.tif");
+    CImageFile().Save(path.c_str(), src.get(), 0);
+    CTiledImage back;
+    CImageFile().Load(path.c_str(), &back, 0);
+    EXPECT_EQ(back.m_nBits, bits);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(*src)) << bits;
+  }
+  SKIP_WITHOUT(kTiffCpTool);
+  auto src = MakeRandomImage(40, 20, 8, rng);
+  std::string own = File("own8.tif"), lzw = File("lzw8.tif");
+  CImageFile().Save(own.c_str(), src.get(), 0);
+  ASSERT_TRUE(RunCommand(std::string(kTiffCpTool) + " -c lzw " + Q(own) + " " + Q(lzw)));
+  CTiledImage back;
+  CImageFile().Load(lzw.c_str(), &back, 0);
+  EXPECT_EQ(back.m_nBits, 24);
+  EXPECT_EQ(RgbOf(back), RgbOf(*src));
 }
 
 TEST_F(IccTiffReaderTest, ColourSpaceCodesHaveTheirSignatures)
