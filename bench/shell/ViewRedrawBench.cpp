@@ -94,9 +94,9 @@ void Redraw(benchmark::State& state, const std::vector<CTiledImage*>& layers, st
   in.nActive = 0;
   in.visible = std::move(visible);
   in.nLayerMode = 1;
-  const int width = layers[0]->m_nWidth, height = layers[0]->m_nHeight;
+  const int width = layers[0]->m_nWidth;
   in.geo.hpos = width / 2;
-  in.geo.vpos = height / 2;
+  in.geo.vpos = layers[0]->m_nHeight / 2;
   const int step = std::max(ViewSpan(zoom, kClientWidth) / 8, 1);
   struct
   {
@@ -136,7 +136,6 @@ void Redraw(benchmark::State& state, const std::vector<CTiledImage*>& layers, st
       std::memcpy(copy.data(), app.m_pScreenBuf, frameBytes);
       benchmark::DoNotOptimize(copy.data());
     });
-  (void)height;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
