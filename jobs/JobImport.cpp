@@ -398,12 +398,7 @@ void CJobLayout::MirrorSelImage()
   if (!image && s->m_pImage)
   {
     const BOOL vertical = s->m_nImageAngle == 90 || s->m_nImageAngle == 270;
-    bool sharedOutside = false;
-    for (const CPlacedImage* q = m_pImages; q; q = q->m_pNext)
-      if (q != s && (q->m_pImage == s->m_pImage || q->m_pRotatedImage == s->m_pImage) &&
-          (!head || q->m_pTileHead != head))
-        sharedOutside = true;
-    if (sharedOutside)
+    if (IsImageSharedOutsideSet(s))
       image = MirrorCopy(s->m_pImage.get(), vertical);
     else
     {
