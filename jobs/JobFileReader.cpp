@@ -724,14 +724,7 @@ void CJobLayout::ReadTemplateFile(const std::string& path)
       // The turned image: shared within the background, else made.
       if (r->m_nAngle != r->m_nImageAngle && r->m_pImage)
       {
-        for (const CPlacedImage* q = list; q && !r->m_pRotatedImage; q = q->m_pNext)
-          if (q != r && IsSameFile(q, r) && q->m_bMirror == r->m_bMirror)
-          {
-            if (q->m_nImageAngle == r->m_nAngle)
-              r->m_pRotatedImage = q->m_pImage;
-            else if (q->m_nAngle == r->m_nAngle)
-              r->m_pRotatedImage = q->m_pRotatedImage;
-          }
+        r->m_pRotatedImage = FindImageAtAngle(list, r, r->m_nAngle, false);
         if (!r->m_pRotatedImage)
           r->m_pRotatedImage = RotateImage(r->m_pImage.get(), r->m_nAngle - r->m_nImageAngle);
       }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,46 +175,39 @@ BOOL CJobLayout::IsRotatedImageSharedOutsideSet(const CPlacedImage* p) const
   return SharedOutsideSet(m_pImages, p, &CPlacedImage::m_pRotatedImage);
 }
 
+SharedImage CJobLayout::FindImageAtAngle(const CPlacedImage* list, const CPlacedImage* p, int angle, bool samePage)
+{
+  for (const CPlacedImage* q = list; q; q = q->m_pNext)
+  {
+    if (q == p || !IsSameFile(p, q) || q->m_bMirror != p->m_bMirror ||
+        (samePage && p->m_nPage > 0 && q->m_nPage != p->m_nPage))
+      continue;
+    if (q->m_nImageAngle == angle && q->m_pImage)
+      return q->m_pImage;
+    if (q->m_nAngle == angle && q->m_pRotatedImage)
+      return q->m_pRotatedImage;
+  }
+  return nullptr;
+}
+
 int CJobLayout::ShareRotatedImage(CPlacedImage* p)
 {
-  for (const CPlacedImage* q = m_pImages; q; q = q->m_pNext)
-  {
-    if (q == p || !IsSameFile(p, q) || q->m_bMirror != p->m_bMirror || (p->m_nPage > 0 && q->m_nPage != p->m_nPage))
-      continue;
-    if (q->m_nImageAngle == p->m_nAngle && q->m_pImage)
-    {
-      p->m_pRotatedImage = q->m_pImage;
-      return 0;
-    }
-    if (q->m_nAngle == p->m_nAngle && q->m_pRotatedImage)
-    {
-      p->m_pRotatedImage = q->m_pRotatedImage;
-      return 0;
-    }
-  }
-  return 1;
+  SharedImage image = FindImageAtAngle(m_pImages, p, p->m_nAngle, true);
+  if (!image)
+    return 1;
+  p->m_pRotatedImage = std::move(image);
+  return 0;
 }
 
 int CJobLayout::ShareImage(CPlacedImage* p)
 {
   if (p->m_nColorMode == 2)
     return 1;
-  for (const CPlacedImage* q = m_pImages; q; q = q->m_pNext)
-  {
-    if (q == p || !IsSameFile(p, q) || q->m_bMirror != p->m_bMirror || (p->m_nPage > 0 && q->m_nPage != p->m_nPage))
-      continue;
-    if (q->m_nImageAngle == p->m_nImageAngle && q->m_pImage)
-    {
-      p->m_pImage = q->m_pImage;
-      return 0;
-    }
-    if (q->m_nAngle == p->m_nImageAngle && q->m_pRotatedImage)
-    {
-      p->m_pImage = q->m_pRotatedImage;
-      return 0;
-    }
-  }
-  return 1;
+  SharedImage image = FindImageAtAngle(m_pImages, p, p->m_nImageAngle, true);
+  if (!image)
+    return 1;
+  p->m_pImage = std::move(image);
+  return 0;
 }
 
 void CJobLayout::MakeRotatedImage(CPlacedImage* p)
@@ -227,15 +221,8 @@ void CJobLayout::MakeRotatedImage(CPlacedImage* p)
 
 SharedImage CJobLayout::GetImageForAngle(const CPlacedImage* p, const CPlacedImage* q, BOOL bTemplate) const
 {
-  for (const CPlacedImage* r = bTemplate ? m_pTemplateImages : m_pImages; r; r = r->m_pNext)
-  {
-    if (r == p || !IsSameFile(p, r) || r->m_bMirror != p->m_bMirror)
-      continue;
-    if (r->m_nImageAngle == p->m_nImageAngle && r->m_pImage)
-      return r->m_pImage;
-    if (r->m_pRotatedImage && r->m_nAngle == p->m_nImageAngle)
-      return r->m_pRotatedImage;
-  }
+  if (SharedImage shared = FindImageAtAngle(bTemplate ? m_pTemplateImages : m_pImages, p, p->m_nImageAngle, false))
+    return shared;
   if (!q || !q->m_pImage)
     return nullptr;
   SharedImage image = RotateImage(q->m_pImage.get(), p->m_nImageAngle - q->m_nImageAngle);

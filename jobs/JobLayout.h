@@ -266,6 +266,10 @@ private:
     double left, right, top, bottom;
   };
   void GrowCanvasTo(double bottomCm);
+  // The display image another record of p's file in list, mirrored as p is,
+  // already shows at `angle`: its own image or its turned one; null when none
+  // does. With samePage, a record of a PostScript page only takes its page's.
+  static SharedImage FindImageAtAngle(const CPlacedImage* list, const CPlacedImage* p, int angle, bool samePage);
   // The import split of an image wider than the printable width.
   void SplitImport(const SharedImage& image, const SharedName& name, const SharedFile& file, int widthPx,
                    int heightPx, double dpi, int lastColumn, BOOL bMirrorColumns, const CPlacedImage* pageFields);
