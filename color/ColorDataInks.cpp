@@ -20,6 +20,25 @@ const double* LastLab(const INKCHANNEL& ch)
   return ch.dLab[std::max(ch.nSteps, 1) - 1];
 }
 
+// The broken line through (0, 0) and the n points (from[k], to[k]), read
+// from the from side: v falls on the first piece whose end is at or beyond
+// it (past the last point, on the last point), and the piece gives the
+// value on the to side. Both directions of the ink linearisation use it.
+double Interpolate(const double* from, const double* to, int n, double v)
+{
+  int i = 0;
+  while (i < n && !(from[i] >= v))
+    ++i;
+  if (i == n)
+  {
+    i = n - 1;
+    v = from[n - 1];
+  }
+  const double f0 = i == 0 ? 0.0 : from[i - 1], t0 = i == 0 ? 0.0 : to[i - 1];
+  const double f1 = from[i], t1 = to[i];
+  return std::fabs(f1 - f0) >= kFlat ? t0 + (t1 - t0) * (v - f0) / (f1 - f0) : t0;
+}
+
 double Hue(const INKCHANNEL& ch)
 {
   const double* lab = LastLab(ch);
@@ -34,19 +53,7 @@ double CColorData::InkToLevel(int ch, double x) const
   const int n = c.nSteps;
   if (n < 1)
     return 0.0;
-  const double* curve = c.dCurve[m_nDensitySelector];
-  x = std::min(x, c.dInk[n - 1]);
-  int i = 0;
-  while (i < n && !(c.dInk[i] >= x))
-    ++i;
-  if (i == n)
-  {
-    i = n - 1;
-    x = c.dInk[n - 1];
-  }
-  const double x0 = i == 0 ? 0.0 : c.dInk[i - 1], y0 = i == 0 ? 0.0 : curve[i - 1];
-  const double x1 = c.dInk[i], y1 = curve[i];
-  const double value = std::fabs(x1 - x0) >= kFlat ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y0;
+  const double value = Interpolate(c.dInk, c.dCurve[m_nDensitySelector], n, std::min(x, c.dInk[n - 1]));
   // A channel without density reaches no level.
   const double limit = c.dLimit[m_nDensitySelector];
   return limit > 0.0 ? value / limit : 0.0;
@@ -58,19 +65,8 @@ double CColorData::LevelToInk(int ch, double level) const
   const int n = c.nSteps;
   if (n < 1)
     return 0.0;
-  const double* curve = c.dCurve[m_nDensitySelector];
-  double target = std::clamp(level, 0.0, 1.0) * c.dLimit[m_nDensitySelector];
-  int i = 0;
-  while (i < n && !(curve[i] >= target))
-    ++i;
-  if (i == n)
-  {
-    i = n - 1;
-    target = curve[n - 1];
-  }
-  const double y0 = i == 0 ? 0.0 : curve[i - 1], x0 = i == 0 ? 0.0 : c.dInk[i - 1];
-  const double y1 = curve[i], x1 = c.dInk[i];
-  const double ink = std::fabs(y1 - y0) >= kFlat ? x0 + (x1 - x0) * (target - y0) / (y1 - y0) : x0;
+  const double target = std::clamp(level, 0.0, 1.0) * c.dLimit[m_nDensitySelector];
+  const double ink = Interpolate(c.dCurve[m_nDensitySelector], c.dInk, n, target);
   return std::clamp(ink, 0.0, std::max(0.0, c.dInk[n - 1]));
 }
 
