@@ -13,6 +13,7 @@
 #include "fileio/IccTiffReader.h"
 
 #include "color/IccProfile.h"
+#include "fileio/ImageFile.h"
 #include "fileio/RawImage.h"
 #include "fileio/TiffClientIo.h"
 #include "fileio/detail/ImageFileDetail.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -103,11 +103,7 @@ int CIccTiffReader::ColorSpaceSignature(int code)
 
 int CIccTiffReader::ReducedStep(std::int64_t width, std::int64_t height, bool jobLoad)
 {
-  const double megabytes = static_cast<double>(width) * static_cast<double>(height) * 3.0 / 1048576.0;
-  const double limit = jobLoad ? 2.0 : 0.03;
-  if (megabytes <= limit)
-    return 1;
-  return std::max(1, static_cast<int>(std::sqrt(megabytes / limit) + 0.5));
+  return CImageFile::ComputeLoadScale(width, height, 24, jobLoad ? 2.0 : 0.03);
 }
 
 DWORD CIccTiffReader::GetPixelType(TIFF* tif)

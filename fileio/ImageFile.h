@@ -390,9 +390,9 @@ public:
   // dpi / 0.0254, rounded to the nearest (300 -> 11811), and back.
   static LONG DpiToPelsPerMeter(int dpi);
   static int PelsPerMeterToDpi(LONG pelsPerMeter);
-  // The reduction factor of a reduced load: 1 up to 2 MB of pixels, else
-  // sqrt(MB / 2) rounded to the nearest.
-  static int ComputeLoadScale(int width, int height, int bits);
+  // The reduction factor of a reduced load: 1 up to limitMegabytes of
+  // pixels, else sqrt(MB / limitMegabytes) rounded to the nearest.
+  static int ComputeLoadScale(std::int64_t width, std::int64_t height, int bits, double limitMegabytes = 2.0);
 
   // --- Members (the names every format uses) ------------------------------------
   int m_nWidth = 0;

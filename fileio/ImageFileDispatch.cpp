@@ -183,12 +183,12 @@ int CImageFile::PelsPerMeterToDpi(LONG pelsPerMeter)
   return static_cast<int>(std::floor(pelsPerMeter * 0.0254 + 0.5));
 }
 
-int CImageFile::ComputeLoadScale(int width, int height, int bits)
+int CImageFile::ComputeLoadScale(std::int64_t width, std::int64_t height, int bits, double limitMegabytes)
 {
   double megabytes = (bits == 24 ? 3.0 : 1.0) * width * height / 1048576.0;
-  if (megabytes <= 2.0)
+  if (megabytes <= limitMegabytes)
     return 1;
-  return std::max(1, static_cast<int>(std::floor(std::sqrt(megabytes / 2.0) + 0.5)));
+  return std::max(1, static_cast<int>(std::floor(std::sqrt(megabytes / limitMegabytes) + 0.5)));
 }
 
 // --- Whole-image save and load ---------------------------------------------------

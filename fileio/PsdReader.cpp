@@ -217,11 +217,7 @@ int CPsdReader::ChannelsUsed() const
 void CPsdReader::AllocateImage(int width, int height, CTiledImage* image)
 {
   if (m_bJobImageLoad)
-  {
-    const double megabytes = static_cast<double>(width) * height * 3 / 1048576.0;
-    if (megabytes > 2.0)
-      m_nStep = static_cast<int>(std::sqrt(megabytes / 2.0) + 0.5);
-  }
+    m_nStep = CImageFile::ComputeLoadScale(width, height, 24);
   image->AllocateTiles(std::max(1, width / m_nStep), std::max(1, height / m_nStep), 24, 4, 0, 0);
 }
 
