@@ -18,6 +18,7 @@
 #include "fileio/TiffClientIo.h"
 #include "fileio/detail/ImageFileDetail.h"
 #include "fileio/detail/RawFileWriter.h"
+#include "fileio/detail/TiffFormat.h"
 #include "imaging/AppState.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
@@ -491,7 +492,7 @@ void CIccTiffReader::LoadImage(const char* path, CTiledImage* image, int* fullWi
   if (fullHeight)
     *fullHeight = static_cast<int>(m_nHeight);
   if (m_bJobImageLoad || m_bThumbnailLoad)
-    LoadPreview(path, image, fullWidth, fullHeight);
+    LoadPreview(image);
   else
   {
     image->AllocateTiles(static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), 24, 4, 0, 0);
@@ -511,14 +512,8 @@ void CIccTiffReader::LoadImage(const char* path, CTiledImage* image, int* fullWi
   image->m_nBits = 24;
 }
 
-void CIccTiffReader::LoadPreview(const char* path, CTiledImage* image, int* fullWidth, int* fullHeight)
+void CIccTiffReader::LoadPreview(CTiledImage* image)
 {
-  if (!m_pTiff || m_nWidth == 0 || m_nHeight == 0)
-    return;
-  if (fullWidth)
-    *fullWidth = static_cast<int>(m_nWidth);
-  if (fullHeight)
-    *fullHeight = static_cast<int>(m_nHeight);
   const int step = ReducedStep(m_nWidth, m_nHeight, m_bJobImageLoad != FALSE);
   m_nStep = step;
   const std::uint32_t width = std::max<std::uint32_t>(1, m_nWidth / step);
@@ -540,7 +535,6 @@ void CIccTiffReader::LoadPreview(const char* path, CTiledImage* image, int* full
         image->WriteRowStrided(bgr, static_cast<int>(y / s), step);
       StepProgress(static_cast<int>(y) + 1);
     });
-  (void)path;
 }
 
 // Raw cache layouts (.zut, RawImage.h):
@@ -590,12 +584,7 @@ BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath)
     {
       ReadRows([](std::uint32_t, std::uint32_t) { return true; },
                [&](std::uint32_t y, const BYTE* bgr) {
-                 for (std::size_t i = 0; i < w; ++i)
-                 {
-                   rgb[3 * i] = bgr[3 * i + 2];
-                   rgb[3 * i + 1] = bgr[3 * i + 1];
-                   rgb[3 * i + 2] = bgr[3 * i];
-                 }
+                 tiff_detail::SwapRedAndBlue(bgr, rgb.data(), w);
                  out.Write(rgb.data(), rgb.size());
                  StepProgress(static_cast<int>(y) + 1);
                });
@@ -622,7 +611,7 @@ BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath)
     std::vector<BYTE> band(static_cast<std::size_t>(bandBytes));
     const std::size_t unitWidth = layout.strips ? w : layout.tileWidth;
     const std::size_t bytesPerSample = bps / 8;
-    const std::size_t stride = layout.strips || layout.tiles ? static_cast<std::size_t>(std::max<int>(1, spp)) : 1;
+    const std::size_t stride = std::max<std::size_t>(1, spp);
     const BYTE white = m_bMinIsWhite ? 0 : 255;
     // Row r of the unit just read, columns [0, cols), into band row r at x.
     auto place = [&](std::size_t r, std::size_t x, std::size_t cols) {

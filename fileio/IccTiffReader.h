@@ -61,7 +61,6 @@ public:
   // m_bJobImageLoad or m_bThumbnailLoad is set; the full size goes to the
   // two out-parameters.
   void LoadImage(const char* path, CTiledImage* image, int* fullWidth, int* fullHeight);
-  void LoadPreview(const char* path, CTiledImage* image, int* fullWidth, int* fullHeight);
   // The file as a raw cache file: 4 bytes a pixel (C, M, Y, K) for CMYK and
   // 1-bit files, else 3 (R, G, B). TRUE when every row was written.
   BOOL ConvertToRaw(const char* tiffPath, const char* rawPath);
@@ -101,6 +100,8 @@ public:
 private:
   struct LAYOUT;
   LAYOUT ReadLayout() const;
+  // LoadImage's reduced copy of the open file, every step-th row and column.
+  void LoadPreview(CTiledImage* image);
   // Throws the failure of an Open that left no handle.
   void ThrowOpenFailure(const char* path) const;
   // Band readers: rows [first, first + rows) as blue, green, red into band
