@@ -14,15 +14,6 @@
 
 using namespace imagefile_detail;
 
-namespace {
-
-void WriteRawHeader(CRawFileWriter& out, const RAWHEADER& header)
-{
-  out.WriteHeader(header);
-}
-
-} // namespace
-
 // --- Converters -------------------------------------------------------------------
 
 void CImageFile::ConvertPcxToRaw(const char* source, const char* rawPath)
@@ -37,7 +28,7 @@ void CImageFile::ConvertPcxToRaw(const char* source, const char* rawPath)
   header.nHeight = m_nHeight;
   header.nBytesPerPixel = 3;
   header.nKind = RAW_KIND_COLOR;
-  WriteRawHeader(out, header);
+  out.WriteHeader(header);
 
   const std::size_t w = static_cast<std::size_t>(m_nWidth);
   std::vector<BYTE> row(std::max<std::size_t>(3 * w, static_cast<std::size_t>(m_nRowBytes)) + 16);
@@ -105,7 +96,7 @@ void CImageFile::ConvertZusToRaw(const char* source, const char* rawPath)
   // The list has room for 16 ids.
   std::memcpy(header.aChannels, m_InkChannels + 1, std::min(channels, 16));
   header.nKind = RAW_KIND_INK;
-  WriteRawHeader(out, header);
+  out.WriteHeader(header);
 
   const std::size_t w = static_cast<std::size_t>(m_nWidth);
   std::vector<BYTE> row(w * std::max<std::size_t>(channels, 3) + static_cast<std::size_t>(RowBytesOf(m_nWidth, m_nBits)) + 16);
