@@ -1,23 +1,15 @@
 #include "color/IccProfile.h"
 
-#include <cctype>
+#include "color/ColorDataText.h"
+
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
+using colortext::EqualsNoCase;
 
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 double Clamp(double v, double low, double high)
 {
@@ -59,7 +51,7 @@ std::string FindFileNoCase(const std::string& path)
     for (fs::directory_iterator it(found, ec), end; !ec && it != end; it.increment(ec))
     {
       std::string entry = it->path().filename().string();
-      if (EqualNoCase(entry, name))
+      if (EqualsNoCase(entry, name))
       {
         found /= entry;
         result /= entry;
@@ -86,7 +78,7 @@ int CIccProfile::Open(const std::string& path)
 {
   lcms1::SilenceLittleCms();
   Close();
-  if (path.empty() || EqualNoCase(path, "none"))
+  if (path.empty() || EqualsNoCase(path, "none"))
     return 0;
   std::string file = FindFileNoCase(path);
   if (file.empty())
