@@ -50,11 +50,8 @@ int CChannelCurves::LoadCurves()
   if (m_strCurveFile.empty())
     m_strCurveFile = DefaultCurveFile(m_strSection);
   std::string text;
-  colortext::ReadResult got = colortext::ReadWholeFile(m_strCurveFile, text);
-  if (got == colortext::ReadResult::cannotOpen)
-    return -1;
-  if (got == colortext::ReadResult::tooLarge)
-    return -2;
+  if (const int got = colortext::ReadWholeFile(m_strCurveFile, text); got != 0)
+    return got;
 
   colortext::CTokenReader in(text);
   int curves = 0;

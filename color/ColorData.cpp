@@ -125,11 +125,8 @@ int CColorData::Read(const std::string& path, std::string* halftone, std::vector
                      bool namesRule)
 {
   std::string text;
-  colortext::ReadResult got = colortext::ReadWholeFile(path, text);
-  if (got == colortext::ReadResult::cannotOpen)
-    return -1;
-  if (got == colortext::ReadResult::tooLarge)
-    return -2;
+  if (const int got = colortext::ReadWholeFile(path, text); got != 0)
+    return got;
 
   CTokenReader in(text);
   std::string_view token;

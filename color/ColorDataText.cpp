@@ -59,14 +59,14 @@ std::size_t DecimalLength(std::string_view t)
 
 } // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::string& out)
+int ReadWholeFile(const std::string& path, std::string& out)
 {
   std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (!f)
-    return ReadResult::cannotOpen;
+    return -1;
   out.clear();
   char buffer[8192];
-  ReadResult result = ReadResult::ok;
+  int result = 0;
   for (;;)
   {
     std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
@@ -74,7 +74,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& out)
       break;
     if (out.size() + got > kMaxFileSize)
     {
-      result = ReadResult::tooLarge;
+      result = -2;
       break;
     }
     out.append(buffer, got);

@@ -17,13 +17,10 @@ constexpr std::size_t kMaxFileSize = 1 << 20;
 // file the program writes reads back.
 constexpr double kMaxNumber = 1e6;
 
-enum class ReadResult
-{
-  ok,
-  cannotOpen,
-  tooLarge
-};
-ReadResult ReadWholeFile(const std::string& path, std::string& out);
+// The whole file into out, answered as the colour data readers answer: 0,
+// -1 when the path is empty or the file cannot be opened, -2 when it is
+// larger than kMaxFileSize.
+int ReadWholeFile(const std::string& path, std::string& out);
 
 // Tokens separated by spaces, tabs, line ends (either kind), vertical tabs
 // and form feeds.
