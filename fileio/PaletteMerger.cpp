@@ -5,32 +5,6 @@
 #include <algorithm>
 #include <new>
 
-namespace {
-
-// The nearest colour of palette[0 .. count - 1] into each entry's reserved
-// byte; 0 when the palette is empty.
-void MapEntries(RGBQUAD* entries, const RGBQUAD* palette, int count)
-{
-  for (int e = 0; e < 256; ++e)
-  {
-    int best = 195075, index = 0; // 3 x 255 x 255
-    for (int i = 0; i < count; ++i)
-    {
-      const int db = entries[e].rgbBlue - palette[i].rgbBlue, dg = entries[e].rgbGreen - palette[i].rgbGreen,
-                dr = entries[e].rgbRed - palette[i].rgbRed;
-      const int d = db * db + dg * dg + dr * dr;
-      if (d < best)
-      {
-        best = d;
-        index = i;
-      }
-    }
-    entries[e].rgbReserved = static_cast<BYTE>(index);
-  }
-}
-
-} // namespace
-
 void CPaletteMerger::Merge(CTiledImage* image1, CTiledImage* image2, int wanted, RGBQUAD palette[256])
 {
   if (!image1 || image1->m_nBits != 8 || (image2 && image2->m_nBits != 8) || !palette)
@@ -50,9 +24,19 @@ void CPaletteMerger::Merge(CTiledImage* image1, CTiledImage* image2, int wanted,
   SortByHue(built, m_nPaletteLen);
   std::copy(built, built + 256, palette);
   m_pPalette = palette;
-  MapEntries(image1->m_pPalette, palette, m_nPaletteLen);
+  MapEntries(image1->m_pPalette);
   if (image2)
-    MapEntries(image2->m_pPalette, palette, m_nPaletteLen);
+    MapEntries(image2->m_pPalette);
+}
+
+void CPaletteMerger::MapEntries(RGBQUAD* entries) const
+{
+  for (int e = 0; e < 256; ++e)
+  {
+    int distance;
+    entries[e].rgbReserved =
+      static_cast<BYTE>(Nearest(entries[e].rgbBlue, entries[e].rgbGreen, entries[e].rgbRed, &distance));
+  }
 }
 
 void CPaletteMerger::BuildPalette(CTiledImage* image1, CTiledImage* image2)

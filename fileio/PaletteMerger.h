@@ -22,4 +22,9 @@ public:
   // changes no palette.
   void Merge(CTiledImage* image1, CTiledImage* image2, int wanted, RGBQUAD palette[256]);
   void BuildPalette(CTiledImage* image1, CTiledImage* image2);
+
+private:
+  // The nearest new colour into the reserved byte of each of the 256
+  // entries.
+  void MapEntries(RGBQUAD* entries) const;
 };

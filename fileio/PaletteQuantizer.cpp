@@ -69,6 +69,23 @@ void CPaletteQuantizer::SortByCount()
                    [this](const COLORENTRY& a, const COLORENTRY& b) { return Count(a) > Count(b); });
 }
 
+int CPaletteQuantizer::Nearest(int blue, int green, int red, int* distance) const
+{
+  int best = 1 << 24, index = 0;
+  for (int i = 0; i < m_nPaletteLen; ++i)
+  {
+    const int db = blue - m_pPalette[i].rgbBlue, dg = green - m_pPalette[i].rgbGreen, dr = red - m_pPalette[i].rgbRed;
+    const int d = db * db + dg * dg + dr * dr;
+    if (d < best)
+    {
+      best = d;
+      index = i;
+    }
+  }
+  *distance = best;
+  return index;
+}
+
 int CPaletteQuantizer::Distance(const COLORENTRY& a, const RGBQUAD& b)
 {
   const int db = a.blue - b.rgbBlue, dg = a.green - b.rgbGreen, dr = a.red - b.rgbRed;

@@ -62,6 +62,9 @@ public:
 protected:
   CPaletteQuantizer();
   ~CPaletteQuantizer() = default;
+  // The nearest entry of m_pPalette[0 .. m_nPaletteLen - 1] (the lowest index
+  // wins ties; 0 for an empty palette) and its squared distance.
+  int Nearest(int blue, int green, int red, int* distance) const;
 
 private:
   int Count(const COLORENTRY& e) const { return m_Histogram[static_cast<std::size_t>(e.key)]; }

@@ -70,23 +70,6 @@ void CTrueColorToIndexed::BuildAdaptivePalette(CTiledImage* source)
   RestorePalette();
 }
 
-int CTrueColorToIndexed::Nearest(int blue, int green, int red, int* distance) const
-{
-  int best = 1 << 24, index = 0;
-  for (int i = 0; i < m_nPaletteLen; ++i)
-  {
-    const int db = blue - m_pPalette[i].rgbBlue, dg = green - m_pPalette[i].rgbGreen, dr = red - m_pPalette[i].rgbRed;
-    const int d = db * db + dg * dg + dr * dr;
-    if (d < best)
-    {
-      best = d;
-      index = i;
-    }
-  }
-  *distance = best;
-  return index;
-}
-
 void CTrueColorToIndexed::MapNearest(CTiledImage* source, CTiledImage* target)
 {
   m_Lookup.assign(std::size_t(1) << KeyBits(m_nLevel), 0);

@@ -35,9 +35,4 @@ public:
   // The lookup cache of the last mapping: one byte per quantised colour key,
   // 0 empty, else a palette index.
   std::vector<BYTE> m_Lookup;
-
-private:
-  // The nearest palette entry (the lowest index wins ties) and its squared
-  // distance.
-  int Nearest(int blue, int green, int red, int* distance) const;
 };
