@@ -16,6 +16,7 @@
 #include "fileio/IccTiffReader.h"
 #include "fileio/ImageFile.h"
 #include "imaging/AppState.h"
+#include "tests/support/SourceTree.h"
 
 #include <cstring>
 #include <string>
@@ -131,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // CMYK JPEG files convert through the profiles beside the program: the
   // source tree's.
   static const bool profiles = [] {
-    const std::string file = __FILE__;
-    AppState().m_szAppDir = file.substr(0, file.rfind("/fuzz/")) + "/resources";
+    AppState().m_szAppDir = ShippedResource();
     return true;
   }();
   (void)profiles;

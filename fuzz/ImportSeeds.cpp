@@ -5,6 +5,7 @@
 // profiles made by Little CMS. Called by MakeCorpus.cpp.
 #include "color/LittleCms.h"
 #include "imaging/TiledImage.h"
+#include "tests/support/SourceTree.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -238,8 +239,7 @@ void WriteImportSeeds(const PutSeed& put, const fs::path& work)
   put({"icc_profile"}, "srgb.icm", srgb);
   put({"icc_profile"}, "grey.icm", grey);
   put({"icc_profile"}, "lab.icm", SaveProfile(cmsCreateLab2Profile(nullptr)));
-  // The shipped CMYK profile, from the source tree beside this file.
-  const fs::path cmyk = fs::path(__FILE__).parent_path().parent_path() / "resources/profile/output/DefaultCMYK.icm";
+  const fs::path cmyk = ShippedResource("profile/output/DefaultCMYK.icm");
   if (fs::exists(cmyk))
     put({"icc_profile"}, "cmyk.icm", ReadAll(cmyk));
 

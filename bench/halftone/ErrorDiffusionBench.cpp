@@ -10,6 +10,7 @@
 // place.
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/WorkerThread.h"
+#include "tests/support/SourceTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +27,7 @@ constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kRows;
 
 std::string SelectorFile()
 {
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path();
-  return (root / "resources" / CErrorDiffusion::PARAMETER_FILE).string();
+  return ShippedResource(CErrorDiffusion::PARAMETER_FILE);
 }
 
 // A photograph-like channel: smooth ramps across and down with a little

@@ -4,6 +4,7 @@
 // encoding, and the shipped default profiles.
 #include "color/IccProfile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,9 @@
 
 namespace {
 
-std::string SourceRoot()
-{
-  std::error_code ec;
-  return std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path().string();
-}
-
 std::string Shipped(const std::string& relative)
 {
-  return SourceRoot() + "/resources/profile/" + relative;
+  return ShippedResource("profile/" + relative);
 }
 
 const std::string kMonitor = "monitor/sRGB Color Space Profile.icm";

@@ -1,6 +1,7 @@
 #include "color/InkDefineTable.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -175,10 +176,7 @@ TEST_F(InkDefineTableTest, LimitsKeepTheFirstHundredAndCutNames)
 TEST_F(InkDefineTableTest, ShippedFileLoads)
 {
   CInkDefineTable table;
-  // The repository root, from this file's path (tests/color/...).
-  std::string root = __FILE__;
-  root = root.substr(0, root.rfind("/tests/color/"));
-  ASSERT_TRUE(table.Load(root + "/resources/InkDefine.dat"));
+  ASSERT_TRUE(table.Load(ShippedResource("InkDefine.dat")));
   // Images that carry no ink list print with the four process inks 1 to 4.
   for (int id = 1; id <= 4; ++id)
     EXPECT_NE(table.FindInkName(id), nullptr) << id;

@@ -8,6 +8,7 @@
 // saturated corners; unoptimised it stays within half a step.
 #include "color/IccProfile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ namespace {
 
 std::string ShippedCmyk()
 {
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path();
-  return (root / "resources/profile/output/DefaultCMYK.icm").string();
+  return ShippedResource("profile/output/DefaultCMYK.icm");
 }
 
 // transicc's inks, percent, one line of four per input line.

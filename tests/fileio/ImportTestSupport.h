@@ -3,6 +3,7 @@
 // programs that skip a test when missing, the shipped profiles, and the
 // largest difference of two images' bytes.
 #include "tests/fileio/ImageFileTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +25,7 @@ inline std::string Q(const std::string& s)
 // need the profiles shipped beside the program.
 inline std::string ResourcesFolder()
 {
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path();
-  return (root / "resources").string();
+  return ShippedResource();
 }
 
 // The largest difference of two equally long byte arrays; 256 when their

@@ -5,6 +5,7 @@
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/Exceptions.h"
 #include "tests/halftone/ReferenceDiffusion.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@ namespace {
 
 std::string ShippedSelectorFile()
 {
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path();
-  return (root / "resources" / CErrorDiffusion::PARAMETER_FILE).string();
+  return ShippedResource(CErrorDiffusion::PARAMETER_FILE);
 }
 
 // An object of the given width on the shipped selector data.

@@ -3,6 +3,7 @@
 // them: every channel's dots equal those of the same channel diffused alone.
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/WorkerThread.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ namespace {
 
 std::string ShippedSelectorFile()
 {
-  std::error_code ec;
-  auto root = std::filesystem::weakly_canonical(__FILE__, ec).parent_path().parent_path().parent_path();
-  return (root / "resources" / CErrorDiffusion::PARAMETER_FILE).string();
+  return ShippedResource(CErrorDiffusion::PARAMETER_FILE);
 }
 
 constexpr int kWidth = 700, kRows = 96, kBand = 16, kChannels = 8;

@@ -6,6 +6,7 @@
 #include "platform/gui/MessageBox.h"
 #include "shell/OstrelApp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ class ShellFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    // The build reaches this header through a link; the source tree is
-    // where the link leads.
-    std::error_code ec;
-    std::string root = std::filesystem::weakly_canonical(__FILE__, ec).string();
-    m_strSource = root.substr(0, root.rfind("/tests/shell/"));
+    m_strSource = SourceRoot();
     m_strAppDir = m_dir.Path() + "/program";
     m_strRuntime = m_dir.Path() + "/runtime";
     std::filesystem::create_directories(m_strAppDir);
