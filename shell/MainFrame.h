@@ -5,8 +5,8 @@
 // clock) and the modeless panels (Layers, Align and Interval, Navigator,
 // Select Protect Color), routes the menu and tool-bar commands, shows the
 // build date beside the menu bar, and on closing saves the bar layout and
-// closes the documents. The contents of the bars and panels that other parts
-// of the program specify come with them; the frame makes their places.
+// closes the documents. The bars and panels get their contents from the
+// modules that own them; the frame only makes their places.
 #include "platform/gui/ControlBars.h"
 #include "platform/gui/Frame.h"
 

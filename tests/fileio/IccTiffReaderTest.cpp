@@ -92,7 +92,7 @@ TEST_F(IccTiffReaderTest, EveryLayoutLoadsToTheColoursItHolds)
   struct
   {
     const char* what;
-    TIFFSPEC spec;
+    TIFFFILELAYOUT layout;
     const std::vector<BYTE>* samples;
     bool transform; // expected: the samples themselves, else libtiff's reading
     int tolerance;
@@ -118,8 +118,8 @@ TEST_F(IccTiffReaderTest, EveryLayoutLoadsToTheColoursItHolds)
   for (const auto& c : cases)
   {
     std::string path = File("layout.tif");
-    ASSERT_TRUE(WriteTiffFile(path, c.spec, *c.samples)) << c.what;
-    std::vector<BYTE> expected = c.transform ? ColourOf(*c.samples, c.spec.samples) : RgbByLibtiff(path);
+    ASSERT_TRUE(WriteTiffFile(path, c.layout, *c.samples)) << c.what;
+    std::vector<BYTE> expected = c.transform ? ColourOf(*c.samples, c.layout.samples) : RgbByLibtiff(path);
     ASSERT_FALSE(expected.empty()) << c.what;
     CIccTiffReader reader;
     CTiledImage img;
@@ -191,10 +191,10 @@ TEST_F(IccTiffReaderTest, ADamagedEmbeddedProfileIsIgnored)
 {
   const int W = 20, H = 10;
   const std::vector<BYTE> colours = MakeSamples(W, H, 3, 7);
-  TIFFSPEC spec{W, H};
-  spec.icc.assign(300, 0x5A); // not a profile
+  TIFFFILELAYOUT layout{W, H};
+  layout.icc.assign(300, 0x5A); // not a profile
   std::string path = File("badicc.tif");
-  ASSERT_TRUE(WriteTiffFile(path, spec, colours));
+  ASSERT_TRUE(WriteTiffFile(path, layout, colours));
   CIccTiffReader reader;
   CTiledImage img;
   EXPECT_EQ(LoadRgb(path, reader, img), colours);
@@ -214,11 +214,11 @@ TEST_F(IccTiffReaderTest, ResolutionsAreTruncatedAndImplausibleOnesBecome72)
   };
   for (const auto& c : cases)
   {
-    TIFFSPEC spec{8, 4};
-    spec.resolution = c.resolution;
-    spec.unit = c.unit;
+    TIFFFILELAYOUT layout{8, 4};
+    layout.resolution = c.resolution;
+    layout.unit = c.unit;
     std::string path = File("dpi.tif");
-    ASSERT_TRUE(WriteTiffFile(path, spec, MakeSamples(8, 4, 3, 8)));
+    ASSERT_TRUE(WriteTiffFile(path, layout, MakeSamples(8, 4, 3, 8)));
     CTiledImage img;
     CImageFile().Load(path.c_str(), &img, 0);
     EXPECT_EQ(img.m_nDpi, c.dpi) << c.resolution << " unit " << c.unit;
@@ -379,9 +379,9 @@ TEST_F(IccTiffReaderTest, RawCacheKeepsInksOfCmykAndOneBitFiles)
     for (int bits : {8, 16})
     {
       std::string cmyk = File("inks.tif");
-      TIFFSPEC spec{.width = W, .height = H, .samples = 5, .extra = 1, .bits = bits,
+      TIFFFILELAYOUT layout{.width = W, .height = H, .samples = 5, .extra = 1, .bits = bits,
                     .photometric = PHOTOMETRIC_SEPARATED, .tile = tile};
-      ASSERT_TRUE(WriteTiffFile(cmyk, spec, inks));
+      ASSERT_TRUE(WriteTiffFile(cmyk, layout, inks));
       EXPECT_EQ(rawPixels(cmyk, &bpp), expected) << "tile " << tile << " bits " << bits;
       EXPECT_EQ(bpp, 4);
     }

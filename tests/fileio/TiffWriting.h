@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-struct TIFFSPEC
+// How a test TIFF is laid out: what libtiff is told before the samples go in.
+struct TIFFFILELAYOUT
 {
   int width = 0;
   int height = 0;
@@ -32,7 +33,7 @@ struct TIFFSPEC
 // samples: 8-bit values, samples per pixel interleaved, rows top first (16-bit
 // files store v x 257); for 1-bit files the packed rows, (width + 7) / 8
 // bytes each. Returns false when libtiff refuses.
-inline bool WriteTiffFile(const std::string& path, const TIFFSPEC& s, const std::vector<std::uint8_t>& samples)
+inline bool WriteTiffFile(const std::string& path, const TIFFFILELAYOUT& s, const std::vector<std::uint8_t>& samples)
 {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t)
