@@ -18,11 +18,6 @@ namespace {
 
 std::vector<COstrelView*> g_views;
 
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 CMainFrame* Frame()
 {
   return dynamic_cast<CMainFrame*>(AfxGetMainWnd());

@@ -63,6 +63,11 @@ COstrelApp& theApp()
   return *g_pTheApp;
 }
 
+COstrelApp* App()
+{
+  return dynamic_cast<COstrelApp*>(AfxGetApp());
+}
+
 NewJobSize ComputeNewJobSize(int screenWidth, int metricFlag, const std::string& mediaWidthText)
 {
   NewJobSize s;

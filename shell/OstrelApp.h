@@ -182,6 +182,10 @@ private:
 
 // The one application object; only valid while it exists.
 COstrelApp& theApp();
+// The application object while it is one: nullptr before it is made and
+// once its own destructor has run, so that the documents and views the
+// framework closes after that leave its members alone.
+COstrelApp* App();
 
 // Installed as the run time's terminate handler: asks to save, closes the
 // documents and ends the program with exit code -1.

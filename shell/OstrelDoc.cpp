@@ -35,12 +35,6 @@ RepeatModeDialog& RepeatDialog()
   return dialog;
 }
 
-// The application object while it exists (not while it is being torn down).
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 CMainFrame* MainFrame()
 {
   return dynamic_cast<CMainFrame*>(AfxGetMainWnd());

@@ -15,15 +15,6 @@
 #include <fstream>
 #include <memory>
 
-namespace {
-
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
-} // namespace
-
 BOOL COstrelDoc::OnOpenDocument(const char* pathArg)
 {
   std::string path = pathArg ? pathArg : "";

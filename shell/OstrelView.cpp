@@ -24,11 +24,6 @@
 
 namespace {
 
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 int Near(double v)
 {
   return static_cast<int>(v + 0.5);

@@ -20,11 +20,6 @@
 
 namespace {
 
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 void DropInternalCopy(COstrelApp* app)
 {
   delete app->m_pClipImage;

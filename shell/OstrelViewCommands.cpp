@@ -24,11 +24,6 @@ constexpr int IDS_JOBS_DELETED = 62102;
 constexpr int IDS_JOBS_NOT_DELETED = 62103;
 constexpr int IDS_NO_PRINT_SYSTEM = 62104;
 
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 std::string Format(int id, const char* arg)
 {
   char text[1024];

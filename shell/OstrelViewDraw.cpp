@@ -22,11 +22,6 @@
 
 namespace {
 
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 // Rounds half away from zero.
 int RoundAway(double v)
 {

@@ -31,11 +31,6 @@ namespace {
 constexpr int CURSOR_COLOR_PICK = 135;
 constexpr int CURSOR_PROTECT_PICK = 148;
 
-COstrelApp* App()
-{
-  return dynamic_cast<COstrelApp*>(AfxGetApp());
-}
-
 // The tool, with its view pointer set to view; null without a tool.
 CPaintTool* ToolFor(COstrelView* view)
 {

@@ -48,7 +48,7 @@ BOOL CPrintInterfaceDoc::OnNewDocument()
 
 void CPrintInterfaceDoc::AddToRecentJobList(const std::string& path)
 {
-  if (auto* app = dynamic_cast<COstrelApp*>(AfxGetApp()))
+  if (COstrelApp* app = App())
     app->AddToRecentJobList(path);
 }
 
