@@ -2,36 +2,22 @@
 // (1.2 GB), each against memcpy of the same bytes between a row buffer and
 // one contiguous block of the same size (the reference, in the same run). The
 // counter "ratio" is the row access's time over the memcpy's.
-#include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
-#include "imaging/TiledImage.h"
+#include "bench/RowsInput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kSize = 20000;
-constexpr std::size_t kRowBytes = 3 * static_cast<std::size_t>(kSize);
-
-struct Rows
-{
-  Rows() : block(std::make_unique<BYTE[]>(kRowBytes * kSize))
-  {
-    StartBenchTileMemory();
-    image.Create(kSize, kSize, 24, 0x808080);
-    std::memset(block.get(), 0x80, kRowBytes * kSize);
-  }
-  CTiledImage image;
-  std::unique_ptr<BYTE[]> block;
-};
+constexpr int kSize = RowsInput::kSize;
+constexpr std::size_t kRowBytes = RowsInput::kRowBytes;
 
 void BM_GetRow(benchmark::State& state)
 {
-  Rows& rows = BenchInput<Rows>();
+  RowsInput& rows = BenchInput<RowsInput>();
   std::vector<BYTE> row(kRowBytes);
   RunAgainstReference(
     state,
@@ -56,7 +42,7 @@ BENCHMARK(BM_GetRow)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PutRow(benchmark::State& state)
 {
-  Rows& rows = BenchInput<Rows>();
+  RowsInput& rows = BenchInput<RowsInput>();
   std::vector<BYTE> row(kRowBytes, 0x40);
   RunAgainstReference(
     state,

@@ -5,38 +5,19 @@
 // counter `ratio` is the tiled reads' time over the reference's: when it stays
 // level from 1 to 8 threads, the pins scale as well as the memory does. The
 // speed-up of n threads over one is the ratio of their times.
-#include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
-#include "imaging/TiledImage.h"
+#include "bench/RowsInput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kSize = 20000;
-constexpr std::size_t kRowBytes = 3 * static_cast<std::size_t>(kSize);
-
-struct ThreadRowsInput
-{
-  ThreadRowsInput() : block(std::make_unique<BYTE[]>(kRowBytes * kSize))
-  {
-    StartBenchTileMemory();
-    image.Create(kSize, kSize, 24, 0x102030);
-    for (std::size_t i = 0; i < kRowBytes * kSize; i += 3)
-    {
-      block[i] = 0x30;
-      block[i + 1] = 0x20;
-      block[i + 2] = 0x10;
-    }
-  }
-  CTiledImage image;
-  std::unique_ptr<BYTE[]> block;
-};
+constexpr int kSize = RowsInput::kSize;
+constexpr std::size_t kRowBytes = RowsInput::kRowBytes;
 
 // Runs read(top, bottom) on `threads` threads, each over its own band of rows.
 template <class Read>
@@ -56,7 +37,7 @@ void OnBands(int threads, Read read)
 
 void BM_RowReadThreads(benchmark::State& state)
 {
-  ThreadRowsInput& input = BenchInput<ThreadRowsInput>();
+  RowsInput& input = BenchInput<RowsInput>();
   const int threads = static_cast<int>(state.range(0));
   RunAgainstReference(
     state,
