@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -50,6 +51,37 @@ inline void WovenCheckRow(int y, int width, BYTE* row)
     p[0] = static_cast<BYTE>(twill ? 40 : 50 * warp);
     p[1] = static_cast<BYTE>(60 * weft);
     p[2] = static_cast<BYTE>(twill ? 200 : 30 * (warp + weft));
+  }
+}
+
+// The design, side x side, written by the own TIFF writer row by row (no
+// layer in memory) as an uncompressed 24-bit file.
+inline void WriteWovenCheckTiff(const std::string& path, int side)
+{
+  CImageFile f;
+  f.m_nWidth = side;
+  f.m_nHeight = side;
+  f.m_nBits = 24;
+  f.m_nCompression = 1;
+  f.BeginTiffWrite(path.c_str());
+  std::vector<BYTE> row(static_cast<std::size_t>(side) * 3);
+  for (int y = 0; y < side; ++y)
+  {
+    WovenCheckRow(y, side, row.data());
+    f.WriteTiffRow(row.data());
+  }
+  f.EndTiffWrite();
+}
+
+// Reads the whole file into a small scratch buffer, so that it is in the
+// page cache before a timed read: on a shared machine the file may have
+// been pushed out, and whichever reader came first would pay for the disk.
+inline void WarmFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> scratch(1 << 20);
+  while (in.read(scratch.data(), static_cast<std::streamsize>(scratch.size())) || in.gcount() > 0)
+  {
   }
 }
 

@@ -11,10 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -37,19 +35,7 @@ public:
     const std::string rgb = Path("design.tif");
     m_path = Path("cmyk.tif");
     m_out = Path("tificc-out.tif");
-    CImageFile f;
-    f.m_nWidth = kSide;
-    f.m_nHeight = kSide;
-    f.m_nBits = 24;
-    f.m_nCompression = 1;
-    f.BeginTiffWrite(rgb.c_str());
-    std::vector<BYTE> row(static_cast<std::size_t>(kSide) * 3);
-    for (int y = 0; y < kSide; ++y)
-    {
-      WovenCheckRow(y, kSide, row.data());
-      f.WriteTiffRow(row.data());
-    }
-    f.EndTiffWrite();
+    WriteWovenCheckTiff(rgb, kSide);
     m_ok = ::access(kTificc, X_OK) == 0 &&
            std::system((std::string(kTificc) + " -o '" + CmykProfile() + "' -e '" + rgb + "' '" + m_path +
                         "' >/dev/null 2>&1")
@@ -64,15 +50,6 @@ CCmykFile& File()
 {
   static CCmykFile file;
   return file;
-}
-
-void WarmFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> scratch(1 << 20);
-  while (in.read(scratch.data(), static_cast<std::streamsize>(scratch.size())) || in.gcount() > 0)
-  {
-  }
 }
 
 void BM_ColorManagedLoadAgainstTificc(benchmark::State& state)

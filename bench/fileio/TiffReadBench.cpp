@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -34,19 +33,7 @@ public:
   CTiffFile() : CBenchFolder("tiffread")
   {
     m_path = Path("design.tif");
-    CImageFile f;
-    f.m_nWidth = kSide;
-    f.m_nHeight = kSide;
-    f.m_nBits = 24;
-    f.m_nCompression = 1;
-    f.BeginTiffWrite(m_path.c_str());
-    std::vector<BYTE> row(static_cast<std::size_t>(kRowBytes));
-    for (int y = 0; y < kSide; ++y)
-    {
-      WovenCheckRow(y, kSide, row.data());
-      f.WriteTiffRow(row.data());
-    }
-    f.EndTiffWrite();
+    WriteWovenCheckTiff(m_path, kSide);
   }
   std::string m_path;
 };
@@ -60,18 +47,6 @@ CTiffFile& File()
 void Finish(benchmark::State& state)
 {
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
-}
-
-// Reads the whole file into a small scratch buffer, so that it is in the
-// page cache before a timed read: on a shared machine the file may have
-// been pushed out, and whichever reader came first would pay for the disk.
-void WarmFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> scratch(1 << 20);
-  while (in.read(scratch.data(), static_cast<std::streamsize>(scratch.size())) || in.gcount() > 0)
-  {
-  }
 }
 
 // Like RunAgainstReference, with the file warmed before each side and the
