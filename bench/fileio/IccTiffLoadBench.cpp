@@ -6,6 +6,7 @@
 // the layer's tiles). Goal: at most 1.5.
 #include "bench/fileio/BenchDesign.h"
 #include "fileio/IccTiffReader.h"
+#include "tests/support/SourceTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +23,7 @@ const char* const kTificc = "/usr/bin/tificc";
 // The program's default CMYK profile from the source tree.
 std::string CmykProfile()
 {
-  std::string root = __FILE__;
-  root = root.substr(0, root.rfind("/bench/"));
-  return root + "/resources/profile/output/DefaultCMYK.icm";
+  return ShippedResource("profile/output/DefaultCMYK.icm");
 }
 
 class CCmykFile : public CBenchFolder
