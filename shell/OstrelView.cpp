@@ -126,13 +126,12 @@ void COstrelView::OnScrollAction(bool vertical, int action)
   if (code >= 0)
     Scroll(vertical, code, thumb);
   // The bar shows the position the handler chose, not its own step.
-  bar->setSliderPosition(vertical ? m_v.nPos : m_h.nPos);
+  bar->setSliderPosition(vertical ? m_nVPos : m_nHPos);
 }
 
 void COstrelView::SetBarPosition(bool vertical, int pos)
 {
-  SCROLLAXIS& axis = vertical ? m_v : m_h;
-  axis.nPos = pos;
+  (vertical ? m_nVPos : m_nHPos) = pos;
   QScrollBar* bar = vertical ? m_pVBar : m_pHBar;
   m_bSettingBars = true;
   const QSignalBlocker block(bar);
@@ -161,8 +160,8 @@ VIEWGEOMETRY COstrelView::GetGeometry() const
   GetClientRect(&rc);
   g.cx = rc.right;
   g.cy = rc.bottom;
-  g.hpos = m_h.nPos;
-  g.vpos = m_v.nPos;
+  g.hpos = m_nHPos;
+  g.vpos = m_nVPos;
   return g;
 }
 
@@ -202,22 +201,20 @@ void COstrelView::UpdateScrollSizes()
     return;
   const VIEWGEOMETRY g = GetGeometry();
   const SIZE ext = DisplayedExtent(active);
-  m_h.nPage = ScrollPageSize(m_nZoom, g.cx, active->m_nWidth);
-  m_h.nMax = ScrollMax(m_h.nPage, ext.cx);
-  m_v.nPage = ScrollPageSize(m_nZoom, g.cy, active->m_nHeight);
-  m_v.nMax = ScrollMax(m_v.nPage, ext.cy);
-  // The positions run from 0 to the extent - 1 whatever the page.
-  m_h.nPos = std::clamp(m_h.nPos, 0, std::max(static_cast<int>(ext.cx) - 1, 0));
-  m_v.nPos = std::clamp(m_v.nPos, 0, std::max(static_cast<int>(ext.cy) - 1, 0));
   for (bool vertical : {false, true})
   {
-    const SCROLLAXIS& a = vertical ? m_v : m_h;
+    const int extent = static_cast<int>(vertical ? ext.cy : ext.cx);
+    const int page = ScrollPageSize(m_nZoom, vertical ? g.cy : g.cx, vertical ? active->m_nHeight : active->m_nWidth);
+    const int max = ScrollMax(page, extent);
+    // The positions run from 0 to the extent - 1 whatever the page.
+    int& pos = vertical ? m_nVPos : m_nHPos;
+    pos = std::clamp(pos, 0, std::max(extent - 1, 0));
     QScrollBar* bar = vertical ? m_pVBar : m_pHBar;
     const QSignalBlocker block(bar);
-    bar->setRange(a.nMin, std::max(a.nMax - std::max(a.nPage - 1, 0), a.nMin));
-    bar->setPageStep(std::max(a.nPage, 1));
+    bar->setRange(0, std::max(max - std::max(page - 1, 0), 0));
+    bar->setPageStep(std::max(page, 1));
     bar->setSingleStep(m_nZoom >= 1 ? 1 : -m_nZoom);
-    bar->setValue(a.nPos);
+    bar->setValue(pos);
   }
 }
 
@@ -228,13 +225,8 @@ void COstrelView::ApplyInitialPositions()
     return;
   const VIEWGEOMETRY g = GetGeometry();
   const SIZE ext = DisplayedExtent(active);
-  m_h.nMin = m_v.nMin = 0;
-  m_h.nPage = ScrollPageSize(m_nZoom, g.cx, active->m_nWidth);
-  m_h.nMax = ScrollMax(m_h.nPage, ext.cx);
-  m_v.nPage = ScrollPageSize(m_nZoom, g.cy, active->m_nHeight);
-  m_v.nMax = ScrollMax(m_v.nPage, ext.cy);
-  m_h.nPos = InitialScrollPos(m_nZoom, g.cx, ext.cx);
-  m_v.nPos = InitialScrollPos(m_nZoom, g.cy, ext.cy);
+  m_nHPos = InitialScrollPos(m_nZoom, g.cx, ext.cx);
+  m_nVPos = InitialScrollPos(m_nZoom, g.cy, ext.cy);
 }
 
 void COstrelView::OnInitialUpdate()
@@ -289,7 +281,7 @@ void COstrelView::Scroll(bool vertical, int code, int thumb)
     dropMove = Near(drop * active->m_nHeight);
   if (endless && vertical && active->m_nRepeatType == 1)
     dropMove = Near(drop * active->m_nWidth);
-  const int old = vertical ? m_v.nPos : m_h.nPos;
+  const int old = vertical ? m_nVPos : m_nHPos;
   const SCROLLSTEP step = ComputeScroll(code, thumb, old, m_nZoom, vertical ? ext.cy : ext.cx,
                                         ViewSpan(m_nZoom, vertical ? g.cy : g.cx), endless, dropMove);
   if (step.bEnd)
@@ -313,7 +305,7 @@ void COstrelView::Scroll(bool vertical, int code, int thumb)
   if (step.nOtherMove != 0)
   {
     const int otherSize = vertical ? active->m_nWidth : active->m_nHeight;
-    const int other = WrapPosition((vertical ? m_h.nPos : m_v.nPos) + step.nOtherMove, otherSize);
+    const int other = WrapPosition((vertical ? m_nHPos : m_nVPos) + step.nOtherMove, otherSize);
     SetBarPosition(!vertical, other);
     strip = {0, 0, g.cx, g.cy};
   }
@@ -352,7 +344,7 @@ void COstrelView::OnJumpCommand(UINT id)
     Scroll(a.bVertical, a.nCode, a.nThumb);
     break;
   case JumpKind::Set:
-    SetScrollPositions(a.bSetH ? a.hpos : m_h.nPos, a.bSetV ? a.vpos : m_v.nPos);
+    SetScrollPositions(a.bSetH ? a.hpos : m_nHPos, a.bSetV ? a.vpos : m_nVPos);
     break;
   case JumpKind::None:
     break;

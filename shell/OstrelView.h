@@ -183,7 +183,9 @@ private:
   QScrollBar* m_pHBar = nullptr;
   QScrollBar* m_pVBar = nullptr;
   QWidget* m_pCorner = nullptr;
-  SCROLLAXIS m_h, m_v;
+  // The scroll positions: the active-layer pixel at the centre of the client
+  // area. The bars' ranges follow from the layer and the zoom.
+  int m_nHPos = 0, m_nVPos = 0;
   bool m_bSettingBars = false;
   bool m_bInitialPending = false; // a resize still places the image as a new view does
 };

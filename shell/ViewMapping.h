@@ -72,14 +72,7 @@ int MapImageToClient(const VIEWGEOMETRY& geo, const CTiledImage* active, int x, 
 // 8 bottom, or -1 when nothing of the layer is visible.
 int MapVisibleImageRect(const VIEWGEOMETRY& geo, RECT area, RECT* client, RECT* source, const CTiledImage* layer);
 
-// Scroll bar of one axis: positions 0 .. extent - 1 whatever the page.
-struct SCROLLAXIS
-{
-  int nMin = 0;
-  int nMax = 0;
-  int nPage = 0;
-  int nPos = 0;
-};
+// A scroll bar's positions run 0 .. extent - 1 whatever the page.
 // nPage for the client span over an image of imageSize pixels (the width,
 // not the displayed extent).
 int ScrollPageSize(int zoom, int clientSize, int imageSize);
