@@ -180,8 +180,7 @@ CPlacedImage* CJobLayout::GetBlockBounds(CPlacedImage* p, JOBBOUNDS* bounds, BOO
 {
   auto box = [withMargins](const CPlacedImage* r) {
     if (withMargins)
-      return JOBBOUNDS{r->m_dX - r->m_dMarginLeft, r->m_dX + r->m_dWidth + r->m_dMarginRight,
-                       r->m_dY - r->m_dMarginTop, r->m_dY + r->m_dHeight + r->m_dMarginBottom};
+      return MarginBounds(r);
     return JOBBOUNDS{r->m_dX, r->m_dX + r->m_dWidth, r->m_dY, r->m_dY + r->m_dHeight};
   };
   *bounds = box(p);

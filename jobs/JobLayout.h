@@ -98,6 +98,12 @@ struct JOBBOUNDS
 {
   double left = 0, right = 0, top = 0, bottom = 0;
 };
+// A record's box with its image margins: the room it keeps on the media.
+inline JOBBOUNDS MarginBounds(const CPlacedImage* r)
+{
+  return {r->m_dX - r->m_dMarginLeft, r->m_dX + r->m_dWidth + r->m_dMarginRight, r->m_dY - r->m_dMarginTop,
+          r->m_dY + r->m_dHeight + r->m_dMarginBottom};
+}
 
 class CJobLayout
 {
@@ -260,11 +266,6 @@ public:
   BOOL m_bModified = FALSE;
 
 private:
-  // The obstacle boxes of one FindFreePlace call.
-  struct OBSTACLE
-  {
-    double left, right, top, bottom;
-  };
   void GrowCanvasTo(double bottomCm);
   // The display image another record of p's file in list, mirrored as p is,
   // already shows at `angle`: its own image or its turned one; null when none

@@ -96,15 +96,14 @@ void CJobLayout::FindFreePlace(double* px, double* py, CPlacedImage* p, CPlacedI
     return;
   }
 
-  std::vector<OBSTACLE> obstacles;
+  std::vector<JOBBOUNDS> obstacles;
   for (const CPlacedImage* v = m_pImages; v; v = v->m_pNext)
   {
     if (v == skip)
       continue;
     if (group ? v->m_nGroup == p->m_nGroup : v == p)
       continue;
-    obstacles.push_back({v->m_dX - v->m_dMarginLeft, v->m_dX + v->m_dWidth + v->m_dMarginRight,
-                         v->m_dY - v->m_dMarginTop, v->m_dY + v->m_dHeight + v->m_dMarginBottom});
+    obstacles.push_back(MarginBounds(v));
   }
 
   if (length >= 0 && xs + boxW <= rightLimit)
@@ -119,7 +118,7 @@ void CJobLayout::FindFreePlace(double* px, double* py, CPlacedImage* p, CPlacedI
       {
         const double e = x + boxW;
         bool hit = false;
-        for (const OBSTACLE& v : obstacles)
+        for (const JOBBOUNDS& v : obstacles)
           if (v.top <= y + boxH && v.bottom >= y && v.left < e && e - v.left > 0.0001 && v.right > x)
           {
             x = v.right;
@@ -143,7 +142,7 @@ void CJobLayout::FindFreePlace(double* px, double* py, CPlacedImage* p, CPlacedI
       }
       // The next row where an obstacle leaves or enters the box's rows.
       long long next = std::numeric_limits<long long>::max();
-      for (const OBSTACLE& v : obstacles)
+      for (const JOBBOUNDS& v : obstacles)
       {
         if (v.bottom < y)
           continue; // above the box for good
@@ -173,8 +172,7 @@ BOOL CJobLayout::NeedsNewPlace(CPlacedImage* p)
   if (group)
     GetBlockBounds(p, &box, TRUE);
   else
-    box = {p->m_dX - p->m_dMarginLeft, p->m_dX + p->m_dWidth + p->m_dMarginRight, p->m_dY - p->m_dMarginTop,
-           p->m_dY + p->m_dHeight + p->m_dMarginBottom};
+    box = MarginBounds(p);
   GetBlockBounds(p, &image, FALSE);
 
   if (image.left < m_dLeftMargin || box.left < 0 || image.right > rightLimit || box.right > m_dMediaWidth ||
@@ -184,12 +182,9 @@ BOOL CJobLayout::NeedsNewPlace(CPlacedImage* p)
   {
     if (q == p || (group && q->m_nGroup == p->m_nGroup))
       continue;
-    const double left = q->m_dX - q->m_dMarginLeft;
-    const double right = q->m_dX + q->m_dWidth + q->m_dMarginRight;
-    const double top = q->m_dY - q->m_dMarginTop;
-    const double bottom = q->m_dY + q->m_dHeight + q->m_dMarginBottom;
-    if (box.right - left > 0.00001 && right - box.left > 0.00001 && box.bottom - top > 0.00001 &&
-        bottom - box.top > 0.00001)
+    const JOBBOUNDS other = MarginBounds(q);
+    if (box.right - other.left > 0.00001 && other.right - box.left > 0.00001 && box.bottom - other.top > 0.00001 &&
+        other.bottom - box.top > 0.00001)
       return TRUE;
   }
   if (box.bottom > GetCanvasLength())
