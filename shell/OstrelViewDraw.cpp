@@ -77,7 +77,6 @@ void COstrelView::OnDraw(CDC* pDC)
   GetClientRect(&client);
   area.right = std::min(area.right, client.right);
   area.bottom = std::min(area.bottom, client.bottom);
-  bool drawn = false;
   RunCommand([&] {
     std::unique_ptr<CWaitCursor> wait;
     if (m_bWaitCursorOnDraw)
@@ -118,9 +117,7 @@ void COstrelView::OnDraw(CDC* pDC)
     overlays();
     if (app->m_bHairCross && g_bHairCrossShown)
       DrawHairCross(g_ptLastMouse);
-    drawn = true;
   });
-  (void)drawn;
   if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
     frame->DrawBuildStamp();
 }
