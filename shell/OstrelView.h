@@ -137,7 +137,8 @@ public:
   BOOL m_bWaitCursorOnDraw = TRUE;
   int m_nRulerSize = 16;
   POINT m_ptMouse = {-1, -1};
-  DWORD m_crSavedEntry = 0;
+  // The palette entry the entry pick blinks, and what it held before.
+  RGBQUAD m_savedEntry = {};
   int m_nSavedEntryIndex = -1;
   PRINTSETTINGS m_printSettings;
   // What the last pointer readout showed (position pane, colour line).

@@ -441,11 +441,7 @@ void COstrelView::OnSysKeyUp(UINT key, UINT repeat, UINT flags)
     if (m_nSavedEntryIndex != -1)
     {
       if (CTiledImage* layer = GetActiveLayer(); layer && layer->m_pPalette)
-      {
-        RGBQUAD& q = layer->m_pPalette[m_nSavedEntryIndex];
-        q = RGBQUAD{static_cast<BYTE>(m_crSavedEntry), static_cast<BYTE>(m_crSavedEntry >> 8),
-                    static_cast<BYTE>(m_crSavedEntry >> 16), static_cast<BYTE>(m_crSavedEntry >> 24)};
-      }
+        layer->m_pPalette[m_nSavedEntryIndex] = m_savedEntry;
       m_nSavedEntryIndex = -1;
       Invalidate(TRUE);
       if (app && app->m_pPaletteDlg)
@@ -603,14 +599,9 @@ void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
         // The entry under the pointer blinks black and white in the palette.
         RGBQUAD* pal = layer->m_pPalette;
         if (m_nSavedEntryIndex != -1)
-        {
-          pal[m_nSavedEntryIndex] = RGBQUAD{static_cast<BYTE>(m_crSavedEntry), static_cast<BYTE>(m_crSavedEntry >> 8),
-                                            static_cast<BYTE>(m_crSavedEntry >> 16),
-                                            static_cast<BYTE>(m_crSavedEntry >> 24)};
-        }
+          pal[m_nSavedEntryIndex] = m_savedEntry;
         m_nSavedEntryIndex = index;
-        const RGBQUAD& e = pal[index];
-        m_crSavedEntry = e.rgbBlue | (e.rgbGreen << 8) | (e.rgbRed << 16) | (static_cast<DWORD>(e.rgbReserved) << 24);
+        m_savedEntry = pal[index];
         const BYTE v = (g_nHighlightBlink & 1) ? 0 : 255;
         pal[index] = RGBQUAD{v, v, v, 0};
         ++g_nHighlightBlink;
