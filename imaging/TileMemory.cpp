@@ -71,7 +71,6 @@ void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string&
   Lock lock(m_mutex);
   m_nTotalPhys = totalPhys;
   m_nReserve = ComputeReserve(freeMemMB, totalPhys);
-  m_nPoolLimit = m_nTotalPhys - m_nReserve;
 
   // The setting names a folder; accept it with or without the separator.
   std::string folder = tmpDisk;
@@ -253,7 +252,8 @@ void CTileMemory::ReleaseBuffer(BYTE* p, std::int64_t size, bool poolable)
 {
   if (!p)
     return;
-  if (poolable && m_nPoolBytes + size <= m_nPoolLimit)
+  // The pool never holds more than the budget.
+  if (poolable && m_nPoolBytes + size <= m_nTotalPhys - m_nReserve)
   {
     auto bin = std::find_if(m_aPool.begin(), m_aPool.end(), [&](const POOLBIN& b) { return b.size == size; });
     if (bin == m_aPool.end())

@@ -197,7 +197,6 @@ private:
   std::int64_t m_nEvictingBytes = 0; // bytes of tiles being written out
   std::vector<POOLBIN> m_aPool;
   std::int64_t m_nPoolBytes = 0;
-  std::int64_t m_nPoolLimit = 0; // the budget
   int m_nSwapOwner = 0; // process that made the swap file
 };
 
