@@ -98,19 +98,15 @@ std::vector<BYTE> ImageToClipboardDib(CTiledImage* img, DWORD* stamp, long long 
     e[3] = q.rgbReserved;
   }
   BYTE* pixels = dib.data() + 40 + 4 * P;
-  std::vector<BYTE> row(static_cast<size_t>(img->m_nWidth) * img->GetBytesPerPixel());
+  // The bitmap packs 1-bit rows the way the tiles hold them.
   for (int k = 0; k < img->m_nHeight; ++k)
   {
     BYTE* dst = pixels + static_cast<size_t>(stride) * k;
-    img->GetRow(0, img->m_nHeight - 1 - k, img->m_nWidth, row.data(), 0xFFFFFFFF);
+    const int y = img->m_nHeight - 1 - k;
     if (bits == 1)
-    {
-      for (int x = 0; x < img->m_nWidth; ++x)
-        if (row[static_cast<size_t>(x)])
-          dst[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-    }
+      img->ReadRowBits(dst, y);
     else
-      std::memcpy(dst, row.data(), row.size());
+      img->ReadRow(dst, y);
   }
   PutLE32(pixels + S, CLIP_STAMP);
   return dib;
@@ -177,23 +173,15 @@ ClipRead ClipboardDibToImage(const BYTE* dib, size_t size, DWORD stamp, std::uni
     img->m_pPalette[i] = RGBQUAD{table[4 * i], table[4 * i + 1], table[4 * i + 2], 0};
   img->FillDibHeader(img->m_pDibHeader);
   const BYTE* pixels = table + 4 * C;
-  std::vector<BYTE> row(static_cast<size_t>(w) * (bits == 24 ? 3 : 1));
   for (long long k = 0; k < h; ++k)
   {
     const BYTE* src = pixels + stride * k;
     // Positive heights are stored bottom-up, negative ones top-down.
     const int y = static_cast<int>(hs > 0 ? h - 1 - k : k);
     if (bits == 1)
-    {
-      for (long long x = 0; x < w; ++x)
-        row[static_cast<size_t>(x)] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-      img->PutRow(0, y, static_cast<int>(w), row.data());
-    }
+      img->WriteRowBits(src, y);
     else
-    {
-      std::memcpy(row.data(), src, row.size());
-      img->PutRow(0, y, static_cast<int>(w), row.data());
-    }
+      img->WriteRow(src, y);
   }
   auto m = std::make_unique<CTiledImage>();
   m->Create(static_cast<int>(w), static_cast<int>(h), 8, 0); // all selected

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using DesignClipboardTest = TiledFixture;
@@ -107,6 +108,31 @@ TEST_F(DesignClipboardTest, EveryDepthReadsBackAsItWasWritten)
     EXPECT_EQ(m, 0u); // all selected
     // With this run's stamp it is the program's own: nothing is rebuilt.
     EXPECT_EQ(ClipboardDibToImage(dib.data(), dib.size(), CLIP_STAMP, &back, &mask, &message), ClipRead::Own);
+  }
+}
+
+TEST_F(DesignClipboardTest, OneBitRowsCarryTheFirstPixelInTheHighBit)
+{
+  // The bottom row (y = 10) of the pattern sets x = 2, 5, 8, 11, 14.
+  auto img = Image(37, 11, 1);
+  DWORD stamp = 0;
+  const std::vector<BYTE> dib = ImageToClipboardDib(img.get(), &stamp, kMemory, 0);
+  const BYTE* bottom = dib.data() + 40 + 4 * 2;
+  EXPECT_EQ(bottom[0], 0x24);
+  EXPECT_EQ(bottom[1], 0x92);
+  // Another program's bitmap in that layout: pixels 0 and 8 of the bottom row.
+  std::vector<BYTE> foreign = ForeignDib(9, 2, 1);
+  foreign[40 + 8] = 0x80;
+  foreign[40 + 8 + 1] = 0x80;
+  std::unique_ptr<CTiledImage> back, mask;
+  int message = -1;
+  ASSERT_EQ(ClipboardDibToImage(foreign.data(), foreign.size(), CLIP_STAMP, &back, &mask, &message),
+            ClipRead::Rebuilt);
+  for (auto [x, y, set] : {std::tuple{0, 1, 1u}, {1, 1, 0u}, {8, 1, 1u}, {0, 0, 0u}})
+  {
+    DWORD v = 7;
+    back->GetPixelRaw(&v, x, y);
+    EXPECT_EQ(v, set) << x << "," << y;
   }
 }
 
