@@ -12,12 +12,6 @@ namespace {
 
 constexpr DWORD kChildStyle = 0x51CF8000; // child, visible, maximised, caption, sizing, add title
 
-bool EndsWith(const std::string& s, const char* tail)
-{
-  std::string t = tail;
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 std::string CutCaption(std::string s)
 {
   if (s.size() <= MAX_CAPTION)
@@ -41,7 +35,7 @@ std::optional<std::string> FormatFrameCaption(const std::string& title, int nWin
     text += '-';
     text += std::to_string(nWindow);
   }
-  if (text.rfind("Job", 0) == 0 || EndsWith(text, ".pjf") || EndsWith(text, ".ptf"))
+  if (text.rfind("Job", 0) == 0 || text.ends_with(".pjf") || text.ends_with(".ptf"))
     return CutCaption(text);
   if (!hasActiveLayer)
     return std::nullopt;

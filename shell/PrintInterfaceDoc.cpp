@@ -13,16 +13,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace {
-
-bool EndsWith(const std::string& text, const char* tail)
-{
-  const std::string t(tail);
-  return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
-}
-
-} // namespace
-
 CPrintInterfaceView* CPrintInterfaceDoc::GetJobView() const
 {
   for (CView* v : GetViews())
@@ -77,7 +67,7 @@ BOOL CPrintInterfaceDoc::SaveModified()
 
   const char* extension = isTemplate ? ".ptf" : ".pjf";
   std::string path = GetTitle();
-  if (!EndsWith(path, extension))
+  if (!path.ends_with(extension))
   {
     DESIGNFILEDIALOG request;
     request.bOpen = FALSE;
@@ -87,7 +77,7 @@ BOOL CPrintInterfaceDoc::SaveModified()
     path = RunFileDialog(request, nullptr);
     if (path.empty())
       return FALSE;
-    if (!EndsWith(path, extension))
+    if (!path.ends_with(extension))
       path += extension;
   }
   // A job that could not be written must not be closed: the failure is
