@@ -44,6 +44,9 @@ CMainFrame::CMainFrame()
     std::filesystem::current_path(path, ec);
   OnUpdateCommandUI(ID_INDICATOR_CLOCK, [this](CCmdUI* ui) { OnUpdateClock(ui); });
   OnCommand(ID_FILE_OPEN, [this] { OnOpenDesignCommand(this); });
+  RegisterToolCommands();
+  RegisterToolPropertyCommands();
+  RegisterMenuCommands();
 }
 
 CMainFrame::~CMainFrame()

@@ -48,6 +48,19 @@ public:
   // The clock pane's text: "%I:%M  " and "AM " or "PM ".
   static std::string FormatClockText(const std::tm& t);
 
+  // --- Tool machinery (MainFrameTools.cpp) ---
+  // Ends the current tool (commands 32774 and 745; tools and pages call it
+  // to end themselves).
+  void OnClearTool();
+  // The tool palette's and the fly-out's enable rule for a button.
+  BOOL IsToolAvailable(UINT nID);
+  void OnGetSeedColor(); // command 32773; the separation pages call it too
+  void OnEditUndo();     // command 57643
+
+  // --- Tool property window (PenColorFrame.cpp) ---
+  void ShowToolPropertyFrame(BOOL show);
+  void OnShowToolProperty(); // commands 32775 and 32900
+
   CToolBar m_wndMainToolsBar; // tool palette, resource 130
   CToolBar m_wndToolFlyout;   // fly-out with the tools of one palette group
   CStatusBar m_wndStatusBar;
@@ -72,6 +85,11 @@ protected:
   bool eventFilter(QObject* watched, class QEvent* e) override;
 
 private:
+  // Each adds its commands and update handlers to the frame's table.
+  void RegisterToolCommands(); // MainFrameTools.cpp
+  void RegisterMenuCommands(); // MainFrameMenus.cpp
+  void RegisterToolPropertyCommands(); // PenColorFrame.cpp
+
   void OnUpdateClock(CCmdUI* pCmdUI);
   QLabel* m_pBuildStamp = nullptr;
   bool m_bStampPending = false;
