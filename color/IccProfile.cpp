@@ -131,17 +131,23 @@ int CIccProfile::CreateLabTransforms(int format, int intent, int which)
   if (!m_hProfile || which < 1 || which > 3)
     return 0;
   const auto device = static_cast<cmsUInt32Number>(format);
+  // Unoptimised: Little CMS's optimisation resamples a lookup-table profile
+  // on a 33-point grid, and for a printer's CMYK profile that moves inks by
+  // up to 11 of 255 even inside the gamut. Evaluating the profile's own
+  // tables keeps each ink within half a step of the exact value, at about a
+  // quarter of the speed.
+  constexpr cmsUInt32Number kFlags = cmsFLAGS_NOOPTIMIZE;
   if (which & 1)
   {
     if (m_hToLab)
       cmsDeleteTransform(m_hToLab);
-    m_hToLab = lcms1::CreateTransform(m_hProfile, device, nullptr, lcms1::TYPE_Lab_16_V1, intent, 0);
+    m_hToLab = lcms1::CreateTransform(m_hProfile, device, nullptr, lcms1::TYPE_Lab_16_V1, intent, kFlags);
   }
   if (which & 2)
   {
     if (m_hFromLab)
       cmsDeleteTransform(m_hFromLab);
-    m_hFromLab = lcms1::CreateTransform(nullptr, lcms1::TYPE_Lab_16_V1, m_hProfile, device, intent, 0);
+    m_hFromLab = lcms1::CreateTransform(nullptr, lcms1::TYPE_Lab_16_V1, m_hProfile, device, intent, kFlags);
   }
   return 1;
 }

@@ -1,11 +1,7 @@
-// Lab to printer ink through a CMYK output profile, checked against Little
-// CMS's own command-line calculator on the same profile: every ink within
-// one step of 255.
-//
-// The transform must be built without Little CMS's pipeline optimisation:
-// the optimised 8-bit transform resamples the profile's perceptual tables on
-// a coarser grid and misses the calculator by up to 9 steps in the dark,
-// saturated corners; unoptimised it stays within half a step.
+// Lab to printer ink through a CMYK output profile's own transform, checked
+// against Little CMS's command-line calculator on the same profile: every
+// ink within one step of 255. (An optimised transform misses it by up to 11
+// steps, inside the gamut too.)
 #include "color/IccProfile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SourceTree.h"
@@ -47,9 +43,7 @@ TEST(LabToDeviceTest, OutputProfileInksMatchTransicc)
   TempDir dir;
   COutputIccProfile cmyk;
   ASSERT_EQ(cmyk.Open(ShippedCmyk()), 1);
-  cmsHTRANSFORM toInk =
-    lcms1::CreateTransform(nullptr, lcms1::TYPE_Lab_16_V1, cmyk.m_hProfile, TYPE_CMYK_8, 0, cmsFLAGS_NOOPTIMIZE);
-  ASSERT_NE(toInk, nullptr);
+  ASSERT_EQ(cmyk.CreateLabTransforms(TYPE_CMYK_8, 0, 2), 1);
 
   std::ostringstream input;
   std::vector<unsigned short> lab;
@@ -64,8 +58,7 @@ TEST(LabToDeviceTest, OutputProfileInksMatchTransicc)
       }
   const int count = static_cast<int>(lab.size() / 3);
   std::vector<BYTE> ink(static_cast<std::size_t>(count) * 4);
-  cmsDoTransform(toInk, lab.data(), ink.data(), static_cast<cmsUInt32Number>(count));
-  cmsDeleteTransform(toInk);
+  cmyk.LabToDevice(lab.data(), ink.data(), count);
 
   const std::vector<double> expected = Transicc(ShippedCmyk(), input.str(), dir);
   ASSERT_EQ(expected.size(), ink.size());
