@@ -58,6 +58,12 @@ std::int64_t CTileMemory::ComputeReserve(int freeMemMB, std::int64_t totalPhys)
   return reserve;
 }
 
+void CTileMemory::SetReserve(std::int64_t bytes)
+{
+  Lock lock(m_mutex);
+  m_nReserve = bytes;
+}
+
 void CTileMemory::Init()
 {
   int freeMem = static_cast<int>(GetProfileInt("SystemSetUp", "FreeMem", 25));

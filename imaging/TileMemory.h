@@ -83,6 +83,10 @@ public:
   // The reserve for "FreeMem" megabytes: at least 20 MB, at most half of
   // physical memory.
   static std::int64_t ComputeReserve(int freeMemMB, std::int64_t totalPhys);
+  // A new reserve while the program runs (the memory setup dialog): taken
+  // under the lock every reader of it holds, and heeded from the next
+  // allocation on.
+  void SetReserve(std::int64_t bytes);
 
   // The paging policy's steps, for one thread at a time (tests, the file
   // writer). Each takes the lock itself.
