@@ -507,6 +507,11 @@ void CIccTiffReader::LoadImage(const char* path, CTiledImage* image, int* fullWi
   }
   const double resolution = m_dResolution;
   Close();
+  if (m_bJobImageLoad)
+  {
+    m_dImportWidth = m_nWidth * 2.54 / resolution;
+    m_dImportHeight = m_nHeight * 2.54 / resolution;
+  }
   int dpi = static_cast<int>(resolution);
   image->m_nDpi = dpi < 10 || dpi > 10000 ? 72 : dpi;
   image->m_nBits = 24;

@@ -68,6 +68,9 @@ public:
   BOOL m_bCmyk = FALSE;
   BOOL m_bShowProgress = TRUE;
   double m_dResolution = 72;
+  // After a job-import load: the file's full size in centimetres at its own
+  // resolution, untruncated (the placed size of the job's record).
+  double m_dImportWidth = 0, m_dImportHeight = 0;
   TIFF* m_pTiff = nullptr;
   cmsHPROFILE m_hInputProfile = nullptr;
   cmsHPROFILE m_hOutputProfile = nullptr;

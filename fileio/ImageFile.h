@@ -416,6 +416,9 @@ public:
   int m_nLoadScale = 1;
   int m_nSourceWidth = 0;
   int m_nSourceHeight = 0;
+  // A job-import load of a colour-managed TIFF: the full size in centimetres
+  // at the file's untruncated resolution; 0 from every other load.
+  double m_dImportWidth = 0, m_dImportHeight = 0;
 
   // Ink data of a .zus: set by the caller before a save, filled by
   // ReadZusInfo. m_InkChannels: byte 0 the channel count (at most 20), bytes

@@ -119,6 +119,7 @@ int CImageFile::Load(const char* path, CTiledImage* image, int type)
   if (type == 0)
     type = GetFileType(path);
   m_nFileType = type;
+  m_dImportWidth = m_dImportHeight = 0;
   switch (type)
   {
   case IMAGEFILE_PCX: LoadPcx(path, image); return type;

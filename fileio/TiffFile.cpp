@@ -571,6 +571,8 @@ void CImageFile::LoadTiffColorManaged(const char* path, CTiledImage* image)
     reader.m_bThumbnailLoad = m_LoadOptions.bPreviewLoad;
     reader.LoadImage(path, image, &fullWidth, &fullHeight);
     step = reader.m_nStep;
+    m_dImportWidth = reader.m_dImportWidth;
+    m_dImportHeight = reader.m_dImportHeight;
   }
   m_nWidth = fullWidth;
   m_nHeight = fullHeight;

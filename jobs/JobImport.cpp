@@ -41,6 +41,8 @@ JOBIMAGELOAD LoadWithOptions(const std::string& path, CTiledImage* image, const 
   // A load that was not reduced reports no full size: the image is the file.
   info.nSourceWidth = file->m_nSourceWidth > 0 ? file->m_nSourceWidth : image->m_nWidth;
   info.nSourceHeight = file->m_nSourceHeight > 0 ? file->m_nSourceHeight : image->m_nHeight;
+  info.dImportWidth = file->m_dImportWidth;
+  info.dImportHeight = file->m_dImportHeight;
   if (type == IMAGEFILE_ZUF)
   {
     // Its tiles are read on demand from the file.

@@ -191,7 +191,9 @@ TEST_F(IccTiffReaderTest, ADamagedEmbeddedProfileIsIgnored)
 {
   const int W = 20, H = 10;
   const std::vector<BYTE> colours = MakeSamples(W, H, 3, 7);
-  TIFFFILELAYOUT layout{W, H};
+  TIFFFILELAYOUT layout;
+  layout.width = W;
+  layout.height = H;
   layout.icc.assign(300, 0x5A); // not a profile
   std::string path = File("badicc.tif");
   ASSERT_TRUE(WriteTiffFile(path, layout, colours));
@@ -280,6 +282,35 @@ TEST_F(IccTiffReaderTest, ReducedLoadsKeepEveryStepthRowAndPixel)
   EXPECT_EQ(f.m_nLoadScale, 4);
   EXPECT_EQ(f.m_nSourceWidth, W);
   EXPECT_EQ(f.m_nSourceHeight, H);
+}
+
+TEST_F(IccTiffReaderTest, AJobLoadReportsThePlacedSizeAtTheUntruncatedResolution)
+{
+  // 59.1 dots per centimetre is 150.114 dpi; truncated to 150 dpi the
+  // 4000-pixel width would be placed 0.02 cm too wide.
+  const int W = 4000, H = 10;
+  TIFFFILELAYOUT layout;
+  layout.width = W;
+  layout.height = H;
+  layout.resolution = 59.1f;
+  layout.unit = RESUNIT_CENTIMETER;
+  std::string path = File("cm.tif");
+  ASSERT_TRUE(WriteTiffFile(path, layout, MakeSamples(W, H, 3, 8)));
+  const double cmPerPixel = 1.0 / static_cast<double>(59.1f);
+  CImageFile f;
+  IMAGELOADOPTIONS job;
+  job.bJobImageLoad = TRUE;
+  f.SetLoadOptions(job);
+  f.m_bShowProgress = FALSE;
+  CTiledImage img;
+  f.Load(path.c_str(), &img, 0);
+  EXPECT_EQ(img.m_nDpi, 150);
+  EXPECT_NEAR(f.m_dImportWidth, W * cmPerPixel, 1e-9);
+  EXPECT_NEAR(f.m_dImportHeight, H * cmPerPixel, 1e-9);
+  // A load outside job import says nothing of a placed size.
+  f.SetLoadOptions({});
+  f.Load(path.c_str(), &img, 0);
+  EXPECT_EQ(f.m_dImportWidth, 0);
 }
 
 TEST_F(IccTiffReaderTest, FilesThatCannotBeReadAreErrorsNeverEmptyImages)

@@ -1,3 +1,4 @@
+#include "tests/fileio/TiffWriting.h"
 #include "tests/jobs/JobTestSupport.h"
 
 #include <cmath>
@@ -218,6 +219,27 @@ TEST_F(ImportTest, TiffSizeComesFromTheLoadersPhysicalSizeWhenGiven)
   CPlacedImage* r = layout->m_pImages;
   EXPECT_DOUBLE_EQ(r->m_dResolution, 2.54 * 100 / 10.0);
   EXPECT_DOUBLE_EQ(r->m_dWidth, 10.0);
+}
+
+TEST_F(ImportTest, AColourTiffIsPlacedAtItsOwnResolutionNotTheTruncatedOne)
+{
+  // 59.1 dots per centimetre (150.114 dpi, kept as 150 by the image).
+  const int W = 3000, H = 20;
+  TIFFFILELAYOUT tiff;
+  tiff.width = W;
+  tiff.height = H;
+  tiff.resolution = 59.1f;
+  tiff.unit = RESUNIT_CENTIMETER;
+  const std::string path = File("fine.tif");
+  ASSERT_TRUE(WriteTiffFile(path, tiff, std::vector<std::uint8_t>(static_cast<std::size_t>(W) * H * 3, 128)));
+  auto layout = MakeLayout();
+  layout->AddImageFile(path, FALSE);
+  const CPlacedImage* r = layout->m_pImages;
+  ASSERT_TRUE(r);
+  const double cm = W / static_cast<double>(59.1f);
+  EXPECT_NEAR(r->m_dWidth, cm, 1e-9);
+  EXPECT_NEAR(r->m_dHeight, H / static_cast<double>(59.1f), 1e-9);
+  EXPECT_NEAR(r->m_dResolution, 59.1f * 2.54, 1e-4);
 }
 
 } // namespace
