@@ -3,6 +3,7 @@
 // kinds, descriptions, the Lab transforms with the version-2 16-bit Lab
 // encoding, and the shipped default profiles.
 #include "color/IccProfile.h"
+#include "platform/core/Types.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SourceTree.h"
 

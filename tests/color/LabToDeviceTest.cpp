@@ -3,6 +3,7 @@
 // ink within one step of 255. (An optimised transform misses it by up to 11
 // steps, inside the gamut too.)
 #include "color/IccProfile.h"
+#include "platform/core/Types.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SourceTree.h"
 
