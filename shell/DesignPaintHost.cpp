@@ -8,6 +8,7 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "shell/PenColorSheet.h"
 
 #include <QCursor>
 
@@ -154,6 +155,23 @@ public:
       view->setCursor(QCursor(ShapeOf(cursorId)));
   }
   UINT GetCurrentCommandId() override { return GetRunningCommandId(); }
+  void SendToolSheetMessage(UINT message, CToolPage* page) override
+  {
+    if (COstrelApp* app = App(); app && app->m_pPenColorSheet)
+      app->m_pPenColorSheet->SendMessage(message, page);
+  }
+  // The sheet lives exactly as long as the window around it, so the window
+  // is found through it even while the main frame is going away.
+  void HideToolPropertyWindow() override
+  {
+    if (COstrelApp* app = App(); app && app->m_pPenColorSheet && app->m_pPenColorSheet->parentWidget())
+      app->m_pPenColorSheet->parentWidget()->hide();
+  }
+  void ToggleToolsDialog() override
+  {
+    if (CMainFrame* frame = Frame())
+      frame->OnShowToolProperty();
+  }
   BOOL GetDCClientRect(CDC* dc, RECT* rect) override
   {
     if (!dc)

@@ -69,7 +69,7 @@ public:
   CModelessPanel m_dlgNavigator;    // dialog 172
   CModelessPanel m_dlgProtectColor; // dialog 146
   QWidget* m_pSeparationFrame = nullptr;
-  QWidget* m_pPenColorFrame = nullptr;
+  class CPenColorFrame* m_pPenColorFrame = nullptr; // the tool property window
   CToolBar m_wndToolBar;    // main tool bar, resource 128, with the pen bar
   CToolBar m_wndViewBar;    // print-job tool bar, resource 408, with the zoom combo
   CToolBar m_wndPaletteBar; // resource 228, holds the palette panel

@@ -140,7 +140,7 @@ public:
   CView* m_pColorSelectView = nullptr;
   QWidget* m_pActiveSeparationPage = nullptr;
   QWidget* m_pPaletteDlg = nullptr;    // the palette panel in the palette bar
-  QWidget* m_pPenColorSheet = nullptr; // the tool property sheet
+  class CPenColorSheet* m_pPenColorSheet = nullptr; // the tool property sheet (set by the sheet)
   COLORREF m_aRubberColors[8] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF};
   int m_nRubberLine = 2;
   int m_nAltFlag = 0;

@@ -10,6 +10,7 @@
 #include "shell/MaskBoundary.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelView.h"
+#include "shell/PenColorSheet.h"
 
 #include <algorithm>
 #include <cctype>

@@ -15,6 +15,7 @@
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
+#include "shell/PenColorSheet.h"
 #include "shell/ViewReadout.h"
 
 #include <QApplication>
@@ -527,6 +528,9 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
     }
     if (CPaintTool* tool = g_paintContext.m_pTool)
       tool->OnNotify(which, static_cast<int>(colour), index);
+    // The colour page hears which side was picked (bit 31: background).
+    if (app->m_pPenColorSheet)
+      app->m_pPenColorSheet->m_pColorPage->OnViewColorPicked(left ? colour : colour | 0x80000000, index);
     if (app->m_pPaletteDlg)
       app->m_pPaletteDlg->update();
     ShowPointerReadout(flags, x, y);

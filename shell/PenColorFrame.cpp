@@ -2,14 +2,64 @@
 // that holds the colour picker page and the current tool's page.
 #include "shell/MainFrame.h"
 
+#include "platform/core/StringTable.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/PenColorSheet.h"
+
+namespace {
+
+constexpr UINT ID_SHOW_SELECT_COLOR = 32775;
+constexpr UINT ID_TOOLS_DIALOG = 32900;
+constexpr int IDS_PROPERTY = 93;
+
+} // namespace
+
 void CMainFrame::RegisterToolPropertyCommands()
 {
+  for (UINT id : {ID_SHOW_SELECT_COLOR, ID_TOOLS_DIALOG})
+    OnCommand(id, [this] { RunCommand([this] { OnShowToolProperty(); }); });
 }
 
-void CMainFrame::ShowToolPropertyFrame(BOOL /*show*/)
+void CMainFrame::ShowToolPropertyFrame(BOOL show)
 {
+  if (!m_pPenColorFrame)
+  {
+    // The frame goes to the place the profile keeps for it (not centred,
+    // which would lose that place every session).
+    auto* frame = new CPenColorFrame(this);
+    if (!frame->Create(LoadString(IDS_PROPERTY)))
+    {
+      delete frame;
+      return;
+    }
+    m_pPenColorFrame = frame;
+  }
+  CPenColorSheet* sheet = m_pPenColorFrame->m_pSheet;
+  if (!m_pPenColorFrame->isVisible() && sheet->GetPageCount() == 1)
+    sheet->SetActivePage(0);
+  m_pPenColorFrame->setVisible(show != FALSE);
 }
 
 void CMainFrame::OnShowToolProperty()
 {
+  if (!m_pPenColorFrame)
+  {
+    ShowToolPropertyFrame(TRUE);
+    if (m_pPenColorFrame)
+      m_pPenColorFrame->m_pSheet->SendMessage(WM_ACTIVE_IMAGE_CHANGED);
+    return;
+  }
+  if (m_pPenColorFrame->isVisible())
+  {
+    m_pPenColorFrame->hide();
+    return;
+  }
+  CPenColorSheet* sheet = m_pPenColorFrame->m_pSheet;
+  if (sheet->GetPageCount() < 1)
+    return;
+  if (sheet->GetPageCount() == 1)
+    sheet->SetActivePage(0);
+  m_pPenColorFrame->setAttribute(Qt::WA_ShowWithoutActivating);
+  m_pPenColorFrame->show();
+  m_pPenColorFrame->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
