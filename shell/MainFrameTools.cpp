@@ -1,12 +1,123 @@
 // The main frame's tool commands: ending the current tool and making a new
 // one current, the palette's enable rule, the selection-region switch, the
-// protected and background colours, undo and redo.
+// protected and background colours, undo and redo, the colour separation
+// window. The rules and the protocol are plain code in ToolCommands.cpp;
+// this file wires them to the frame's command table.
 #include "shell/MainFrame.h"
 
+#include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/Exceptions.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/OstrelApp.h"
+#include "shell/ToolCommands.h"
+
+#include <QAction>
+
+namespace {
+
+constexpr UINT ID_ARROW = 32774;
+constexpr UINT ID_CLEAR_TOOLS = 745;
+constexpr UINT ID_MASK = 620;
+constexpr UINT ID_REGION = 32770;
+constexpr UINT ID_PROTECTED_COLOR = 630;
+constexpr UINT ID_BACKGROUND_COLOR = 631;
+constexpr UINT ID_DISABLE_PROTECT = 632;
+constexpr UINT ID_SHOW_PROTECT_PANEL = 32827;
+constexpr UINT ID_UNDO = 740;
+constexpr UINT ID_REDO_MENU = 32815;
+constexpr UINT ID_UNDO_SETUP = 32816;
+constexpr UINT ID_SEPARATION = 32817;
+constexpr UINT ID_GET_SEED_COLOR = 32773;
+
+CTiledImage* ActiveImage()
+{
+  return g_paintContext.GetActiveImage(nullptr);
+}
+
+int ActiveLayerCount()
+{
+  COstrelDoc* doc = g_paintContext.GetDocument(nullptr);
+  return doc ? PaintHost().GetLayerCount(doc) : 0;
+}
+
+BOOL ActiveImageNotTrueColor()
+{
+  CTiledImage* image = ActiveImage();
+  return image && image->m_nBits != 24;
+}
+
+} // namespace
 
 void CMainFrame::RegisterToolCommands()
 {
+  RegisterBuiltTools();
+  for (const TOOLCOMMAND& row : ToolCommandTable())
+  {
+    const UINT id = row.nID;
+    OnCommand(id, [this, id] {
+      RunCommand([this, id] { RunToolCommand(id, [this](BOOL show) { ShowToolPropertyFrame(show); }); });
+    });
+    OnUpdateCommandUI(id, [id](CCmdUI* ui) { ui->Enable(IsToolCommandEnabled(id, ActiveImage(), ActiveLayerCount())); });
+  }
+
+  OnCommand(ID_ARROW, [this] { OnClearTool(); });
+  OnCommand(ID_CLEAR_TOOLS, [this] { OnClearTool(); });
+  // The mask button has no tool behind it.
+  OnCommand(ID_MASK, [] {});
+  OnUpdateCommandUI(ID_MASK, [](CCmdUI* ui) { ui->Enable(FALSE); });
+
+  OnCommand(ID_REGION, [] {
+    COstrelApp* app = App();
+    ToggleSelectionRegion(app ? app->m_nPlexoTiff : 0);
+  });
+
+  for (UINT id : {ID_PROTECTED_COLOR, ID_BACKGROUND_COLOR})
+    OnCommand(id, [this, id] {
+      // The palette toggles its check box before it sends the command.
+      const int index = m_wndMainToolsBar.CommandToIndex(id);
+      QAction* action = index >= 0 ? m_wndMainToolsBar.GetButtonAction(index) : nullptr;
+      ApplyProtectColorButton(this, id, action && action->isChecked());
+    });
+  OnCommand(ID_DISABLE_PROTECT, [this] {
+    if (CTiledImage* image = ActiveImage())
+      image->m_nColorMaskMode = 0;
+    m_dlgProtectColor.hide();
+  });
+  OnUpdateCommandUI(ID_DISABLE_PROTECT, [](CCmdUI* ui) { ui->Enable(ActiveImageNotTrueColor()); });
+  OnCommand(ID_SHOW_PROTECT_PANEL, [this] { m_dlgProtectColor.showNormal(); });
+  OnUpdateCommandUI(ID_SHOW_PROTECT_PANEL, [this](CCmdUI* ui) {
+    ui->Enable(ActiveImageNotTrueColor());
+    ui->SetCheck(m_dlgProtectColor.isVisible() ? 1 : 0);
+  });
+
+  OnCommand(ID_UNDO, [this] { OnEditUndo(); });
+  OnCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
+  OnCommand(ID_EDIT_REDO, [] { RunCommand([] { AppState().m_undo.Redo(); }); });
+  OnCommand(ID_REDO_MENU, [] { RunCommand([] { AppState().m_undo.Redo(); }); });
+  OnUpdateCommandUI(ID_REDO_MENU, [](CCmdUI* ui) { ui->Enable(AppState().m_undo.m_nRedoCount != 0); });
+  OnCommand(ID_UNDO_SETUP, [] { RunCommand([] { AppState().m_undo.Configure(); }); });
+
+  OnCommand(ID_SEPARATION, [this] {
+    RunCommand([this] {
+      OnClearTool();
+      if (!m_pSeparationFrame)
+      {
+        m_pSeparationFrame = CreateSeparationFrame(this);
+        if (!m_pSeparationFrame)
+          return;
+      }
+      if (m_pSeparationFrame->isHidden())
+      {
+        m_pSeparationFrame->show();
+        if (COstrelApp* app = App())
+          app->m_pColorSelectView = app->m_pActiveView;
+      }
+    });
+  });
+  OnUpdateCommandUI(ID_SEPARATION, [](CCmdUI* ui) { ui->Enable(HasSeparationFrameFactory()); });
 }
 
 void CMainFrame::OnClearTool()
@@ -14,15 +125,17 @@ void CMainFrame::OnClearTool()
   g_paintContext.DeleteCurrentTool();
 }
 
-BOOL CMainFrame::IsToolAvailable(UINT /*nID*/)
+BOOL CMainFrame::IsToolAvailable(UINT nID)
 {
-  return FALSE;
+  return IsToolAvailableFor(nID, ActiveImage(), AppState().m_undo);
 }
 
 void CMainFrame::OnGetSeedColor()
 {
+  RunCommand([this] { RunToolCommand(ID_GET_SEED_COLOR, [this](BOOL show) { ShowToolPropertyFrame(show); }); });
 }
 
 void CMainFrame::OnEditUndo()
 {
+  RunCommand([] { AppState().m_undo.Undo(); });
 }
