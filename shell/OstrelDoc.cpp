@@ -242,6 +242,9 @@ COstrelDoc::~COstrelDoc()
 void COstrelDoc::DeleteLayer(CTiledImage* layer)
 {
   ForgetLayerFile(layer);
+  // Undo records of the layer must not reach a later layer that happens to
+  // get the same address (a turned copy put in its place, for one).
+  AppState().m_undo.ForgetImage(layer);
   delete layer;
 }
 
