@@ -30,8 +30,6 @@ const DIALOGTEXT kStyle = {"Style:", "线型:", "線型:"};
 const DIALOGTEXT kSpace = {"Space:", "间距:", "間距:"};
 const DIALOGTEXT kSmall = {"Small grid:", "小网格:", "小格線:"};
 const DIALOGTEXT kStyles[] = {{"Solid Line", "实线", "實線"}, {"Dot Line", "点线", "點線"}, {"Dot", "点", "點"}};
-const DIALOGTEXT kUnits[] = {{"Pixel", "像素", "像素"}, {"mm", "毫米", "公釐"}, {"Cm", "厘米", "公分"},
-                             {"Inch", "英寸", "英吋"}};
 
 // "%0.<decimals>f" with a '.' whatever the locale: the profile is read back
 // in the C locale.
@@ -85,7 +83,7 @@ CGridParameterDlg::CGridParameterDlg(GRIDSETTINGS& grid, QWidget* parent) : QDia
     m_pStyle->addItem(DialogText(t));
   m_pUnit = new QComboBox(this);
   m_pUnit->setObjectName(QString::number(IDC_UNIT));
-  for (const DIALOGTEXT& t : kUnits)
+  for (const DIALOGTEXT& t : kLengthUnitTexts)
     m_pUnit->addItem(DialogText(t));
   m_pSpace = new QLineEdit(this);
   m_pSpace->setObjectName(QString::number(IDC_SPACE));
@@ -108,6 +106,8 @@ CGridParameterDlg::CGridParameterDlg(GRIDSETTINGS& grid, QWidget* parent) : QDia
   form->addWidget(smallLabel, 3, 0);
   form->addWidget(m_pSmall, 3, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(DialogText(kDialogOk));
+  buttons->button(QDialogButtonBox::Cancel)->setText(DialogText(kDialogCancel));
   auto* top = new QVBoxLayout(this);
   top->addLayout(form);
   top->addWidget(buttons);

@@ -31,8 +31,6 @@ const DIALOGTEXT kPhysical = {"Physical memory (MB):", "物理内存 (MB):", "�
 const DIALOGTEXT kFree = {"Free memory (MB):", "保留内存 (MB):", "保留記憶體 (MB):"};
 const DIALOGTEXT kSystemUse = {"System use (%):", "系统使用 (%):", "系統使用 (%):"};
 const DIALOGTEXT kGrayLevels = {"Grayscale levels:", "灰度级数:", "灰階級數:"};
-const DIALOGTEXT kOk = {"OK", "确定", "確定"};
-const DIALOGTEXT kCancel = {"Cancel", "取消", "取消"};
 
 // A folder as the profile keeps it: with a trailing separator.
 QString WithSeparator(QString folder)
@@ -95,10 +93,10 @@ CMemoryCacheSetupDlg::CMemoryCacheSetupDlg(QWidget* parent, std::int64_t physica
   gray->hide();
   grayLabel->hide();
 
-  auto* ok = new QPushButton(DialogText(kOk), this);
+  auto* ok = new QPushButton(DialogText(kDialogOk), this);
   ok->setObjectName(QString::number(IDOK_SETUP));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(DialogText(kCancel), this);
+  auto* cancel = new QPushButton(DialogText(kDialogCancel), this);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QVBoxLayout;

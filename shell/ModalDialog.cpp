@@ -10,6 +10,11 @@ ModalDialogHook g_hook;
 
 } // namespace
 
+const DIALOGTEXT kDialogOk = {"OK", "确定", "確定"};
+const DIALOGTEXT kDialogCancel = {"Cancel", "取消", "取消"};
+const DIALOGTEXT kLengthUnitTexts[4] = {
+  {"Pixel", "像素", "像素"}, {"mm", "毫米", "公釐"}, {"Cm", "厘米", "公分"}, {"Inch", "英寸", "英吋"}};
+
 ModalDialogHook SetModalDialogHook(ModalDialogHook hook)
 {
   ModalDialogHook old = std::move(g_hook);

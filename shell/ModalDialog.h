@@ -30,3 +30,8 @@ struct DIALOGTEXT
 };
 // The text in the program's language.
 QString DialogText(const DIALOGTEXT& text);
+// The two buttons every dialog has.
+extern const DIALOGTEXT kDialogOk;
+extern const DIALOGTEXT kDialogCancel;
+// The length units of the program, by their index: Pixel, mm, Cm, Inch.
+extern const DIALOGTEXT kLengthUnitTexts[4];

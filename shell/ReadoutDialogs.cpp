@@ -15,9 +15,6 @@ namespace {
 
 const DIALOGTEXT kMetricTitle = {"Image Metric", "图像度量", "影像度量"};
 const DIALOGTEXT kColorTitle = {"Color Infomation", "颜色信息", "顏色資訊"};
-const DIALOGTEXT kOk = {"OK", "确定", "確定"};
-const DIALOGTEXT kUnits[4] = {{"Pixel", "像素", "像素"}, {"mm", "毫米", "公釐"}, {"Cm", "厘米", "公分"},
-                              {"Inch", "英寸", "英吋"}};
 const int kUnitIds[4] = {1026, 1027, 1052, 1053};
 const char* const kReadouts[5] = {"RGB", "HLS", "HSB", "CMYK", "Lab"};
 constexpr int kFirstReadoutBit = 4;
@@ -28,7 +25,7 @@ QVBoxLayout* FrameWithOk(QDialog* dlg)
 {
   auto* group = new QGroupBox(dlg);
   auto* inner = new QVBoxLayout(group);
-  auto* ok = new QPushButton(DialogText(kOk), dlg);
+  auto* ok = new QPushButton(DialogText(kDialogOk), dlg);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
   auto* buttons = new QHBoxLayout;
@@ -66,7 +63,7 @@ CImageMetricDlg::CImageMetricDlg(QWidget* parent) : QDialog(parent)
   QVBoxLayout* inner = FrameWithOk(this);
   for (int i = 0; i < 4; ++i)
   {
-    m_apUnit[i] = new QRadioButton(DialogText(kUnits[i]), this);
+    m_apUnit[i] = new QRadioButton(DialogText(kLengthUnitTexts[i]), this);
     m_apUnit[i]->setObjectName(QString::number(kUnitIds[i]));
     inner->addWidget(m_apUnit[i]);
   }
