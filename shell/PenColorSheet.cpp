@@ -520,7 +520,8 @@ void CPenColor::paintEvent(QPaintEvent*)
     m_crPageBack = palette().color(QPalette::Window);
     m_bNeedPageBack = FALSE;
   }
-  m_btnModel->setIcon(ModelBitmap());
+  // The Model button got its picture when it was made: setting it again
+  // here would repaint the button, and through it the page, for ever.
   if (SyncValues())
     UpdateFields();
   QPainter p(this);

@@ -532,6 +532,21 @@ TEST_F(PenColorPageTest, EveryPaintWhileAToolIsCurrentTellsItTheActiveColour)
   EXPECT_EQ(AppState().m_nBackIndex, -1);
 }
 
+TEST_F(PenColorPageTest, AShownPageSettlesAfterItsPaint)
+{
+  std::vector<std::string> log;
+  g_paintContext.m_pTool = new CRecordingTool(false, &log);
+  CPenColor page;
+  page.show();
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents();
+  const std::size_t settled = log.size();
+  EXPECT_GE(settled, 1u);
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents();
+  EXPECT_EQ(log.size(), settled); // nothing keeps repainting the page
+}
+
 // Pictures of the window in the three languages, with the colour page and
 // with a tool's page, for a person to look at: written where ORVO_SHOT_DIR
 // says.
