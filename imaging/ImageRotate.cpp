@@ -91,20 +91,38 @@ std::unique_ptr<CTiledImage> RotateImage45Smooth(CTiledImage* src)
   if (!Usable(src) || src->m_nBits != 8)
     return nullptr;
   const int w = src->m_nWidth, h = src->m_nHeight;
-  const int size = (w + h) / 2;
+  const int size = (w + h) / 2, pairs = h / 2, half = w / 2;
   auto dst = NewWhiteImage(size, size, 8);
-  std::vector<BYTE> even(static_cast<std::size_t>(w)), odd(static_cast<std::size_t>(w));
-  CTimedProgressCtrl progress(h / 2, " ");
-  for (int i = 0; i < h / 2; ++i)
+  // Pixel (x, y) of the result comes from row pair i = d / 2 with
+  // d = H/2 + y - x: from (2k, 2i) with k = y - i when d is even, from
+  // (2k + 1, 2i + 1) with k = y - 1 - i when d is odd; nothing (white) when
+  // k lies outside 0 .. W/2 - 1. So a band of n row pairs fills, in each
+  // result row it reaches, one run of 2n pixels, written at once instead of
+  // pixel by pixel. The result has no repeat, so plain writes are the writes
+  // through the repeat.
+  constexpr int kBand = 64;
+  std::vector<BYTE> band(static_cast<std::size_t>(2 * kBand) * w), run(2 * kBand);
+  CTimedProgressCtrl progress(pairs, " ");
+  for (int first = 0; first < pairs; first += kBand)
   {
-    StepOrBreak(progress, i);
-    src->ReadRow(even.data(), 2 * i);
-    src->ReadRow(odd.data(), 2 * i + 1);
-    for (int k = 0; k < w / 2; ++k)
+    const int n = std::min(kBand, pairs - first);
+    for (int j = 0; j < n; ++j)
     {
-      const int x = h / 2 - i + k, y = i + k;
-      dst->SetPixel(x, y, even[2 * k]);
-      dst->SetPixel(x, y + 1, odd[2 * k + 1]);
+      StepOrBreak(progress, first + j);
+      src->ReadRow(&band[static_cast<std::size_t>(2 * j) * w], 2 * (first + j));
+      src->ReadRow(&band[static_cast<std::size_t>(2 * j + 1) * w], 2 * (first + j) + 1);
+    }
+    for (int y = first; y < first + n + half; ++y)
+    {
+      const int left = h / 2 + y - 1 - 2 * (first + n - 1);
+      for (int t = 0; t < 2 * n; ++t)
+      {
+        const int d = h / 2 + y - (left + t);
+        const int i = d / 2, odd = d & 1;
+        const int k = y - odd - i;
+        run[t] = k >= 0 && k < half ? band[static_cast<std::size_t>(2 * (i - first) + odd) * w + 2 * k + odd] : 255;
+      }
+      dst->WriteRowSpan(run.data(), y, left, 2 * n);
     }
   }
   CPaintContext::CopyImageSettings(dst.get(), src);

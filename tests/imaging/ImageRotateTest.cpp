@@ -162,6 +162,29 @@ TEST_F(ImageRotateTest, FortyFiveDegreesPlacesPixelPairsOnDiagonals)
   EXPECT_EQ(dst->m_nDpi, 200);
   EXPECT_EQ(dst->m_pPalette[5].rgbRed, 7);
 
+  // Against the pixel-pair rule, pixel by pixel, on odd sides and on images
+  // tall enough to be turned in several bands of rows.
+  for (auto [w, h] : {std::pair{37, 203}, std::pair{150, 131}, std::pair{2, 2}})
+  {
+    auto img = RandomImage(w, h, 8, static_cast<unsigned>(w * h));
+    auto out = RotateImage45Smooth(img.get());
+    ASSERT_TRUE(out);
+    const int s = (w + h) / 2;
+    ASSERT_EQ(out->m_nWidth, s);
+    std::vector<DWORD> expected(static_cast<std::size_t>(s) * s, 255);
+    for (int i = 0; i < h / 2; ++i)
+      for (int k = 0; k < w / 2; ++k)
+      {
+        expected[static_cast<std::size_t>(i + k) * s + h / 2 - i + k] = Raw(*img, 2 * k, 2 * i);
+        expected[static_cast<std::size_t>(i + k + 1) * s + h / 2 - i + k] = Raw(*img, 2 * k + 1, 2 * i + 1);
+      }
+    int differ = 0;
+    for (int y = 0; y < s; ++y)
+      for (int x = 0; x < s; ++x)
+        differ += Raw(*out, x, y) != expected[static_cast<std::size_t>(y) * s + x];
+    EXPECT_EQ(differ, 0) << w << " x " << h;
+  }
+
   // Odd sides drop the last column and row; other depths are refused.
   auto odd = RandomImage(5, 3, 8, 4);
   auto oddTurned = RotateImage45Smooth(odd.get());
