@@ -1,6 +1,7 @@
 #include "rip/PackBits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 std::size_t PackBitsEncode(const BYTE* source, std::size_t length, BYTE* target)
@@ -67,13 +68,23 @@ std::ptrdiff_t PackBitsDecode(const BYTE* packed, std::size_t packedLength, BYTE
 
 std::size_t PackDotsToBits(const BYTE* dots, std::size_t count, BYTE* bits)
 {
+  // Eight dots at a time: read them with the first dot highest, turn every
+  // non-zero byte into its top bit, and gather the eight top bits with one
+  // multiply (each lands on its own bit of the top byte; no two products
+  // overlap, so nothing carries).
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kGather = 0x0002040810204081ULL;
   const std::size_t whole = count / 8;
   for (std::size_t i = 0; i < whole; ++i)
   {
     const BYTE* d = dots + 8 * i;
-    bits[i] = static_cast<BYTE>((d[0] != 0) << 7 | (d[1] != 0) << 6 | (d[2] != 0) << 5 |
-                                (d[3] != 0) << 4 | (d[4] != 0) << 3 | (d[5] != 0) << 2 |
-                                (d[6] != 0) << 1 | (d[7] != 0));
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k)
+      v |= static_cast<std::uint64_t>(d[k]) << (56 - 8 * k);
+    const std::uint64_t set = (((v & kLow7) + kLow7) | v) & kHigh;
+    // Dot k sits at bit 63 - 8k and lands on bit 63 - k.
+    bits[i] = static_cast<BYTE>((set * kGather) >> 56);
   }
   if (const std::size_t rest = count % 8)
   {

@@ -1,0 +1,470 @@
+// RIP files: the bytes the writer puts down, reading them back in and out of
+// order, old files, empty files, unfinished writes and damaged files.
+#include "rip/RipFile.h"
+
+#include "platform/core/ByteOrder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Append(Bytes& out, const std::string& text)
+{
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+void AppendLE32(Bytes& out, std::uint32_t v)
+{
+  BYTE b[4];
+  PutLE32(b, v);
+  out.insert(out.end(), b, b + 4);
+}
+
+std::unique_ptr<CRipFileHeader> MakeHeader(int width, int left, int rows, int channels)
+{
+  auto h = std::make_unique<CRipFileHeader>();
+  h->m_strPrinter = "TestPrinter";
+  h->m_strJobName = "20240102_101112";
+  h->m_strMode = "720*720";
+  h->m_dXRes = h->m_dYRes = 720;
+  h->m_dWidth = 100;
+  h->m_dHeight = 50;
+  h->m_nWidth = width;
+  h->m_nLeft = left;
+  h->m_nRows = rows;
+  h->m_nChannels = channels;
+  for (int c = 0; c < channels; ++c)
+    h->m_strChannel[c] = "Ink" + std::to_string(c);
+  return h;
+}
+
+// Rows with long runs and noise, as halftoned rows have.
+std::vector<Bytes> MakeRows(std::size_t count, std::size_t rowBytes, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::vector<Bytes> rows(count, Bytes(rowBytes));
+  for (Bytes& row : rows)
+  {
+    const bool noisy = rng() % 2;
+    for (std::size_t i = 0; i < rowBytes; ++i)
+      row[i] = noisy ? static_cast<BYTE>(rng()) : (i / 50 % 2 ? 0xFF : 0x00);
+  }
+  return rows;
+}
+
+// Writes a whole file of rows (row-major: row r, channel c at r x N + c).
+void WriteFile(const std::string& path, std::unique_ptr<CRipFileHeader> header, const std::vector<Bytes>& rows)
+{
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path, std::move(header)));
+  for (const Bytes& row : rows)
+    rip.WriteRow(row.data());
+  rip.FinishWrite();
+}
+
+class RipFileTest : public ::testing::Test
+{
+protected:
+  TempDir m_dir;
+};
+
+} // namespace
+
+// The whole file byte for byte, built here from the layout: CR LF lines,
+// "%lf" with six decimals, the BGR preview, the packed rows back to back and
+// the little-endian length table at the end.
+TEST_F(RipFileTest, WritesTheGoldenLayout)
+{
+  auto h = std::make_unique<CRipFileHeader>();
+  h->m_strPrinter = "Group_File_Printer";
+  h->m_strJobName = "2024-01-02_10:11:12";
+  h->m_strMode = "360*720";
+  h->m_dXRes = 360;
+  h->m_dYRes = 720;
+  h->m_dWidth = 1600.5;
+  h->m_dHeight = 25.4;
+  h->m_dLeft = 10;
+  h->m_dTop = 0.125;
+  h->m_nWidth = 20;
+  h->m_nRows = 2;
+  h->m_nLeft = 5; // R = (20 + 5 + 7) / 8 = 4
+  h->m_nTop = 7;
+  h->m_nPreviewWidth = 2;
+  h->m_nPreviewHeight = 1;
+  h->m_nChannels = 2;
+  h->m_strChannel[0] = "Cyan";
+  h->m_strChannel[1] = "Magenta";
+  h->m_pPreview = {1, 2, 3, 4, 5, 6};
+  const std::vector<Bytes> rows = {{0, 0, 0, 0}, {0x0F, 0xF0, 0xF0, 0x80}, {1, 2, 3, 3}, {0xFF, 0xFF, 0xFF, 0xC0}};
+  const std::vector<Bytes> packed = {{0xFD, 0}, {0x00, 0x0F, 0xFF, 0xF0, 0x00, 0x80}, {0x01, 1, 2, 0xFF, 3}, {0xFE, 0xFF, 0x00, 0xC0}};
+
+  const std::string path = m_dir.File("golden.rip");
+  WriteFile(path, std::move(h), rows);
+
+  Bytes expected;
+  Append(expected, "002\r\nGroup_File_Printer\r\n2024-01-02_10:11:12\r\n360*720\r\n1\r\n"
+                   "360.000000\r\n720.000000\r\n1600.500000\r\n25.400000\r\n10.000000\r\n0.125000\r\n"
+                   "20\r\n2\r\n5\r\n7\r\n2\r\n1\r\n2\r\nCyan\r\nMagenta\r\n");
+  expected.insert(expected.end(), {1, 2, 3, 4, 5, 6});
+  for (const Bytes& p : packed)
+    expected.insert(expected.end(), p.begin(), p.end());
+  for (const Bytes& p : packed)
+    AppendLE32(expected, static_cast<std::uint32_t>(p.size()));
+  EXPECT_EQ(ReadAll(path), expected);
+
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path));
+  const CRipFileHeader* r = rip.GetHeader();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->m_strVersion, "002");
+  EXPECT_EQ(r->m_strPrinter, "Group_File_Printer");
+  EXPECT_EQ(r->m_strJobName, "2024-01-02_10:11:12");
+  EXPECT_EQ(r->m_strMode, "360*720");
+  EXPECT_EQ(r->m_nReserved, 1);
+  EXPECT_EQ(r->m_dXRes, 360);
+  EXPECT_EQ(r->m_dYRes, 720);
+  EXPECT_EQ(r->m_dWidth, 1600.5);
+  EXPECT_EQ(r->m_dHeight, 25.4);
+  EXPECT_EQ(r->m_dLeft, 10);
+  EXPECT_EQ(r->m_dTop, 0.125);
+  EXPECT_EQ(r->m_nWidth, 20);
+  EXPECT_EQ(r->m_nRows, 2);
+  EXPECT_EQ(r->m_nLeft, 5);
+  EXPECT_EQ(r->m_nTop, 7);
+  EXPECT_EQ(r->m_nChannels, 2);
+  EXPECT_EQ(r->m_strChannel[0], "Cyan");
+  EXPECT_EQ(r->m_strChannel[1], "Magenta");
+  EXPECT_EQ(r->m_pPreview, (Bytes{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(r->m_pRowLengths, (std::vector<std::int32_t>{2, 6, 5, 4}));
+  EXPECT_EQ(rip.GetRowBytes(), 4u);
+  for (int i = 0; i < 4; ++i)
+  {
+    const BYTE* row = rip.ReadRow(i / 2, i % 2);
+    ASSERT_NE(row, nullptr) << i;
+    EXPECT_EQ(Bytes(row, row + 4), rows[static_cast<std::size_t>(i)]) << i;
+  }
+}
+
+// Text fields are single tokens a reader can take back: blanks and empty
+// fields would shift every later field, and a reader holds 259 characters.
+TEST_F(RipFileTest, TextFieldsStayOneTokenEach)
+{
+  auto h = MakeHeader(8, 0, 1, 2);
+  h->m_strPrinter = "My Printer";
+  h->m_strJobName = "";
+  h->m_strMode = "4 pass\tbi";
+  h->m_strChannel[0] = std::string(300, 'c');
+  h->m_strChannel[1] = std::string(258, 'x') + "\xE9\x9D\x92"; // a 3-byte character across the limit
+  const std::string path = m_dir.File("names.rip");
+  WriteFile(path, std::move(h), {{0x80}, {0x01}});
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path));
+  const CRipFileHeader* r = rip.GetHeader();
+  EXPECT_EQ(r->m_strPrinter, "My_Printer");
+  EXPECT_EQ(r->m_strJobName, "_");
+  EXPECT_EQ(r->m_strMode, "4_pass_bi");
+  EXPECT_EQ(r->m_strChannel[0], std::string(259, 'c'));
+  EXPECT_EQ(r->m_strChannel[1], std::string(258, 'x'));
+  EXPECT_EQ(r->m_dXRes, 720);
+  ASSERT_NE(rip.ReadRow(0, 1), nullptr);
+  EXPECT_EQ(rip.ReadRow(0, 1)[0], 0x01);
+}
+
+// Reading in file order, starting over, jumping back and reading one row
+// twice all give the rows written.
+TEST_F(RipFileTest, ReadsRowsInAnyOrder)
+{
+  const int width = 1000, left = 37, rowsCount = 40, channels = 4;
+  const std::size_t rowBytes = (width + left + 7) / 8;
+  const auto rows = MakeRows(rowsCount * channels, rowBytes, 5);
+  const std::string path = m_dir.File("order.rip");
+  WriteFile(path, MakeHeader(width, left, rowsCount, channels), rows);
+
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path));
+  ASSERT_TRUE(rip.IsOpen());
+  ASSERT_EQ(rip.GetRowBytes(), rowBytes);
+  auto check = [&](int r, int c) {
+    const BYTE* row = rip.ReadRow(r, c);
+    ASSERT_NE(row, nullptr) << r << "," << c;
+    ASSERT_EQ(Bytes(row, row + rowBytes), rows[static_cast<std::size_t>(r * channels + c)]) << r << "," << c;
+  };
+  for (int pass = 0; pass < 2; ++pass) // the second pass starts over from the last row
+    for (int r = 0; r < rowsCount; ++r)
+      for (int c = 0; c < channels; ++c)
+        check(r, c);
+  check(7, 2);
+  check(7, 2);
+  check(3, 0);
+  check(39, 3);
+  check(0, 0);
+  std::mt19937 rng(9);
+  for (int k = 0; k < 200; ++k)
+    check(static_cast<int>(rng() % rowsCount), static_cast<int>(rng() % channels));
+  EXPECT_EQ(rip.ReadRow(rowsCount, 0), nullptr);
+  EXPECT_EQ(rip.ReadRow(0, channels), nullptr);
+  EXPECT_EQ(rip.ReadRow(-1, 0), nullptr);
+  check(1, 1);
+  rip.CloseRead();
+  EXPECT_FALSE(rip.IsOpen());
+  EXPECT_EQ(rip.GetHeader(), nullptr);
+  EXPECT_EQ(rip.ReadRow(0, 0), nullptr);
+}
+
+// A file of the first format: no version line and no channel names.
+TEST_F(RipFileTest, ReadsOldFiles)
+{
+  Bytes file;
+  Append(file, "OldPrinter\r\nJob_1\r\n360*360\r\n1\r\n360.000000\r\n360.000000\r\n"
+               "10.000000\r\n5.000000\r\n0.000000\r\n0.000000\r\n"
+               "12\r\n2\r\n0\r\n0\r\n1\r\n1\r\n6\r\n");
+  file.insert(file.end(), {9, 8, 7}); // a one-pixel preview
+  // R = 2: each channel row a two-byte literal.
+  for (int i = 0; i < 12; ++i)
+    file.insert(file.end(), {0x01, static_cast<BYTE>(i), static_cast<BYTE>(0xF0)});
+  for (int i = 0; i < 12; ++i)
+    AppendLE32(file, 3);
+  const std::string path = m_dir.File("old.rip");
+  WriteAll(path, file);
+
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path));
+  const CRipFileHeader* h = rip.GetHeader();
+  EXPECT_EQ(h->m_strVersion, "OldPrinter");
+  EXPECT_EQ(h->m_strPrinter, "OldPrinter");
+  EXPECT_EQ(h->m_strJobName, "Job_1");
+  EXPECT_EQ(h->m_strMode, "360*360");
+  EXPECT_EQ(h->m_nChannels, 6);
+  EXPECT_EQ(h->m_strChannel[0], "");
+  EXPECT_EQ(h->m_pPreview, (Bytes{9, 8, 7}));
+  for (int i = 0; i < 12; ++i)
+  {
+    const BYTE* row = rip.ReadRow(i / 6, i % 6);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row[0], i);
+    EXPECT_EQ(row[1], 0xF0);
+  }
+}
+
+TEST_F(RipFileTest, FilesWithoutRowsOpenAndGiveNoRows)
+{
+  const struct
+  {
+    int rows, channels;
+  } cases[] = {{5, 0}, {0, 3}, {0, 0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.channels) + " channels");
+    const std::string path = m_dir.File("empty.rip");
+    {
+      CRipFile rip;
+      ASSERT_TRUE(rip.Open(path, MakeHeader(100, 0, c.rows, c.channels)));
+      const Bytes row(13, 0xFF);
+      rip.WriteRow(row.data()); // nothing to write it into
+      rip.FinishWrite();
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path));
+    EXPECT_EQ(rip.GetHeader()->m_nRows, c.rows);
+    EXPECT_EQ(rip.GetHeader()->m_nChannels, c.channels);
+    EXPECT_TRUE(rip.GetHeader()->m_pRowLengths.empty());
+    EXPECT_EQ(rip.ReadRow(0, 0), nullptr);
+  }
+}
+
+// An interrupted print never leaves a partial file; rows past the declared
+// count are ignored; a short row is padded with blank dots.
+TEST_F(RipFileTest, OnlyWholeFilesAreKept)
+{
+  const auto rows = MakeRows(3 * 2, 2, 1);
+  const std::string whole = m_dir.File("whole.rip");
+  WriteFile(whole, MakeHeader(16, 0, 3, 2), rows);
+
+  const std::string path = m_dir.File("part.rip");
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path, MakeHeader(16, 0, 3, 2)));
+    for (int i = 0; i < 5; ++i)
+      rip.WriteRow(rows[static_cast<std::size_t>(i)].data());
+    rip.FinishWrite();
+    EXPECT_FALSE(rip.IsWriting());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  {
+    CRipFile rip; // destroyed while writing
+    ASSERT_TRUE(rip.Open(path, MakeHeader(16, 0, 3, 2)));
+    rip.WriteRow(rows[0].data());
+    ASSERT_TRUE(std::filesystem::exists(path));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  {
+    CRipFile rip; // a new Open finishes the unfinished file first
+    ASSERT_TRUE(rip.Open(path, MakeHeader(16, 0, 3, 2)));
+    rip.WriteRow(rows[0].data());
+    EXPECT_TRUE(rip.Open(whole));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path, MakeHeader(16, 0, 3, 2)));
+    for (int k = 0; k < 3; ++k)
+      for (const Bytes& row : rows)
+        rip.WriteRow(row.data());
+    rip.FinishWrite();
+  }
+  EXPECT_EQ(ReadAll(path), ReadAll(whole));
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path, MakeHeader(20, 0, 1, 2))); // R = 3
+    const Bytes shortRow = {0xAB};
+    const Bytes longRow = {1, 2, 3, 4, 5};
+    rip.WriteRow(shortRow.data(), shortRow.size());
+    rip.WriteRow(longRow.data(), longRow.size());
+    rip.FinishWrite();
+    ASSERT_TRUE(rip.Open(path));
+    const BYTE* row = rip.ReadRow(0, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(Bytes(row, row + 3), (Bytes{0xAB, 0, 0}));
+    row = rip.ReadRow(0, 1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(Bytes(row, row + 3), (Bytes{1, 2, 3}));
+  }
+}
+
+TEST_F(RipFileTest, RefusesHeadersTheFormatCannotHold)
+{
+  const std::string path = m_dir.File("bad.rip");
+  auto tooMany = MakeHeader(8, 0, 1, 1);
+  tooMany->m_nChannels = 33;
+  auto negative = MakeHeader(8, 0, 1, 1);
+  negative->m_nWidth = -8;
+  auto preview = MakeHeader(8, 0, 1, 1);
+  preview->m_nPreviewWidth = 4;
+  preview->m_nPreviewHeight = 4;
+  preview->m_pPreview.assign(47, 0);
+  auto infinite = MakeHeader(8, 0, 1, 1);
+  infinite->m_dXRes = 1.0 / 0.0;
+  std::unique_ptr<CRipFileHeader> headers[] = {std::move(tooMany), std::move(negative), std::move(preview),
+                                               std::move(infinite)};
+  for (auto& h : headers)
+  {
+    CRipFile rip;
+    EXPECT_FALSE(rip.Open(path, std::move(h)));
+    EXPECT_FALSE(rip.IsWriting());
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  CRipFile rip;
+  EXPECT_THROW(rip.Open(m_dir.File("no/such/folder.rip"), MakeHeader(8, 0, 1, 1)), CFileException);
+  EXPECT_FALSE(rip.IsWriting());
+  EXPECT_EQ(rip.GetHeader(), nullptr);
+}
+
+// Truncated, foreign and oversized files are refused at Open, with nothing
+// allocated from their counts; a damaged row is refused when read.
+TEST_F(RipFileTest, RefusesDamagedFiles)
+{
+  const std::string good = m_dir.File("good.rip");
+  WriteFile(good, MakeHeader(64, 0, 3, 2), MakeRows(6, 8, 4));
+  const Bytes bytes = ReadAll(good);
+  const std::size_t tableAt = bytes.size() - 6 * 4;
+
+  auto header = [](const std::string& counts) {
+    Bytes b;
+    Append(b, "002\r\nP\r\nJ\r\nM\r\n1\r\n720.000000\r\n720.000000\r\n1.000000\r\n1.000000\r\n"
+              "0.000000\r\n0.000000\r\n" + counts);
+    return b;
+  };
+  auto withEntry = [&](std::size_t index, std::uint32_t value) {
+    Bytes b = bytes;
+    PutLE32(b.data() + tableAt + 4 * index, value);
+    return b;
+  };
+  Bytes hugeWidth = header("2000000000\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\nK\r\n");
+  hugeWidth.insert(hugeWidth.end(), {0xFF, 0});
+  AppendLE32(hugeWidth, 2); // a packed row far too short for its width
+  Bytes hugePreview = header("8\r\n0\r\n0\r\n0\r\n2000000000\r\n2000000000\r\n0\r\n");
+  Bytes manyChannels = header("8\r\n0\r\n0\r\n0\r\n0\r\n0\r\n33\r\n");
+  Bytes negativeRows = header("8\r\n-1\r\n0\r\n0\r\n0\r\n0\r\n1\r\nK\r\n");
+  Bytes longToken = header("8\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n");
+  Append(longToken, std::string(260, 'k') + "\r\n");
+  Bytes notNumber = header("8x\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+  Bytes noLineEnd = header("8\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0");
+  Bytes shiftedTable = bytes; // one byte more in front: the table no longer meets the header
+  shiftedTable.insert(shiftedTable.begin() + 4, 'X');
+
+  const struct
+  {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+    {"empty", {}},
+    {"header only", Bytes(bytes.begin(), bytes.begin() + 60)},
+    {"one byte short", Bytes(bytes.begin(), bytes.end() - 1)},
+    {"half", Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2))},
+    {"one byte more", [&] { Bytes b = bytes; b.push_back(0); return b; }()},
+    {"length past the end", withEntry(2, 0x7FFFFFFF)},
+    {"negative length", withEntry(0, 0xFFFFFFFF)},
+    {"length one more", withEntry(5, 3)},
+    {"header shifted", shiftedTable},
+    {"33 channels", manyChannels},
+    {"negative rows", negativeRows},
+    {"width far beyond the rows", hugeWidth},
+    {"preview larger than the file", hugePreview},
+    {"a name of 260 characters", longToken},
+    {"a count that is not a number", notNumber},
+    {"header without its line end", noLineEnd},
+    {"foreign", [] { Bytes b(5000); std::mt19937 rng(2); for (BYTE& x : b) x = static_cast<BYTE>(rng()); return b; }()},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_dir.File("damaged.rip");
+    WriteAll(path, c.file);
+    CRipFile rip;
+    EXPECT_FALSE(rip.Open(path));
+    EXPECT_FALSE(rip.IsOpen());
+    EXPECT_EQ(rip.GetHeader(), nullptr);
+    EXPECT_EQ(rip.ReadRow(0, 0), nullptr);
+  }
+  EXPECT_FALSE(CRipFile().Open(m_dir.File("missing.rip")));
+
+  // A row whose items expand past R: the file opens, that row is refused and
+  // the rest still read.
+  Bytes badRow = bytes;
+  const std::size_t firstRow = tableAt - [&] {
+    std::size_t sum = 0;
+    for (int i = 0; i < 6; ++i)
+      sum += GetLE32(bytes.data() + tableAt + 4 * i);
+    return sum;
+  }();
+  badRow[firstRow] = 0x80; // 129 repeats where 8 bytes belong
+  const std::string path = m_dir.File("badrow.rip");
+  WriteAll(path, badRow);
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path));
+  EXPECT_EQ(rip.ReadRow(0, 0), nullptr);
+  EXPECT_NE(rip.ReadRow(0, 1), nullptr);
+}
