@@ -34,6 +34,10 @@ void WriteImportSeeds(const std::function<void(const std::vector<std::string>&, 
 void WriteJobSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
                                             const std::vector<BYTE>&)>& put,
                    const fs::path& work);
+// RipSeeds.cpp: the seeds of the RIP file target.
+void WriteRipSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
+                                            const std::vector<BYTE>&)>& put,
+                   const fs::path& work);
 
 namespace {
 
@@ -520,6 +524,9 @@ int main(int argc, char** argv)
                          const Bytes& bytes) { corpus.Put(targets, name, bytes); },
                      dir);
     WriteJobSeeds([&](const std::vector<std::string>& targets, const std::string& name,
+                      const Bytes& bytes) { corpus.Put(targets, name, bytes); },
+                  dir);
+    WriteRipSeeds([&](const std::vector<std::string>& targets, const std::string& name,
                       const Bytes& bytes) { corpus.Put(targets, name, bytes); },
                   dir);
 
