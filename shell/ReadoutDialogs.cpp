@@ -27,6 +27,7 @@ QVBoxLayout* FrameWithOk(QDialog* dlg)
   auto* inner = new QVBoxLayout(group);
   auto* ok = new QPushButton(DialogText(kDialogOk), dlg);
   ok->setDefault(true);
+  ok->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -35,6 +36,8 @@ QVBoxLayout* FrameWithOk(QDialog* dlg)
   top->addWidget(group);
   top->addLayout(buttons);
   top->setSizeConstraint(QLayout::SetFixedSize);
+  // Wide enough for the caption in every language.
+  group->setMinimumWidth(160);
   return inner;
 }
 
