@@ -656,12 +656,14 @@ TEST_F(MenuCommandsTest, DialogsOfLaterSubsystemsWaitForTheirRunner)
   EXPECT_TRUE(State(32948).m_bEnabled);
   ASSERT_TRUE(Send(32948));
   EXPECT_EQ(runs, 1);
-  // What a runner throws reaches the user.
-  SetMenuCommandRunner(32948, [](CMainFrame*) { throw IDS_FILE_BAD_DATA; });
-  ASSERT_TRUE(Send(32948));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadString(IDS_FILE_BAD_DATA)});
   SetMenuCommandRunner(32948, nullptr);
   EXPECT_FALSE(State(32948).m_bEnabled);
+  // What a runner throws reaches the user: a colour-card file that cannot be
+  // read is reported, not passed over in silence.
+  SetMenuCommandRunner(20159, [](CMainFrame*) { throw IDS_FILE_BAD_DATA; });
+  ASSERT_TRUE(Send(20159));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadString(IDS_FILE_BAD_DATA)});
+  SetMenuCommandRunner(20159, nullptr);
 
   // Colour percentage also needs a separated 8-bit layer.
   SetMenuCommandRunner(32932, [](CMainFrame*) {});
