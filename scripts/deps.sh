@@ -3,7 +3,7 @@
 ORVO_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-translations-l10n qt6-svg-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2
   libtiff-dev libtiff-tools liblcms2-dev liblcms2-utils libjpeg-dev libjpeg-turbo-progs
   imagemagick python3-pil ghostscript

@@ -9,6 +9,7 @@
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "shell/PenColorSheet.h"
+#include "shell/PenWidthDlg.h"
 
 #include <QCursor>
 
@@ -22,6 +23,12 @@ std::vector<COstrelView*> g_views;
 CMainFrame* Frame()
 {
   return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+
+CPenWidthDlg* PenBar()
+{
+  CMainFrame* frame = Frame();
+  return frame ? frame->m_pPenBar : nullptr;
 }
 
 Qt::CursorShape ShapeOf(int id)
@@ -143,6 +150,39 @@ public:
   {
     if (COstrelApp* app = App(); app && app->m_pPaletteDlg)
       app->m_pPaletteDlg->update();
+  }
+  void SetPenBarWidth(int width) override
+  {
+    if (CPenWidthDlg* pen = PenBar())
+      pen->m_nWidth = width;
+  }
+  void SetPenBarOpacity(int opacity) override
+  {
+    if (CPenWidthDlg* pen = PenBar())
+      pen->m_nOpacity = opacity;
+  }
+  void UpdatePenBarControls() override
+  {
+    if (CPenWidthDlg* pen = PenBar())
+      pen->UpdateData(FALSE);
+  }
+  void RepaintPenBar() override
+  {
+    if (CPenWidthDlg* pen = PenBar())
+      pen->Invalidate(TRUE);
+  }
+  void EnablePenBarControls(BOOL width, BOOL opacity) override
+  {
+    if (CPenWidthDlg* pen = PenBar())
+    {
+      pen->EnableWidth(width);
+      pen->EnableOpacity(opacity);
+    }
+  }
+  void EnablePenTipControl(BOOL enable) override
+  {
+    if (CPenWidthDlg* pen = PenBar())
+      pen->EnableShapePreview(enable);
   }
   void SetStatusText(const char* text) override
   {

@@ -7,6 +7,7 @@
 #include "shell/DesignFileDialog.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
+#include "shell/PenWidthDlg.h"
 #include "shell/PrintInterfaceView.h"
 
 #include <QComboBox>
@@ -143,12 +144,13 @@ int CMainFrame::CreatePaletteBar()
 
 int CMainFrame::CreateToolBars()
 {
-  if (!m_wndMainToolsBar.Create(this, kBarStyle, 130) || !m_wndMainToolsBar.LoadToolBar(130))
+  // The palette: one button per tool group, showing the group's current
+  // member; the fly-out opens a group's members beside it.
+  if (!m_wndMainToolsBar.Create(this, kBarStyle, 130))
     return -1;
   m_wndMainToolsBar.setOrientation(Qt::Vertical);
   if (!m_wndToolFlyout.Create(this, kBarStyle, 229))
     return -1;
-  m_wndToolFlyout.hide();
   if (!m_wndToolBar.Create(this, kBarStyle, AFX_IDW_TOOLBAR) || !m_wndToolBar.LoadToolBar(128))
     return -1;
   if (!m_wndViewBar.Create(this, kBarStyle, 408) || !m_wndViewBar.LoadToolBar(408))
@@ -170,8 +172,8 @@ int CMainFrame::CreateToolBars()
   // The pen bar (dialog 108) in place of button 17.
   if (m_wndToolBar.GetCount() > 17)
   {
-    m_pPenBar = new QWidget;
-    m_pPenBar->setFixedSize(300, 22);
+    m_pPenBar = new CPenWidthDlg(&m_wndToolBar);
+    m_pPenBar->OnInitDialog();
     m_wndToolBar.SetButtonControl(17, m_pPenBar);
   }
   return 0;

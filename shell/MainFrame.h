@@ -9,10 +9,12 @@
 // modules that own them; the frame only makes their places.
 #include "platform/gui/ControlBars.h"
 #include "platform/gui/Frame.h"
+#include "shell/ToolPalette.h"
 
 #include <ctime>
 #include <string>
 
+class CPenWidthDlg;
 class QComboBox;
 class QLabel;
 
@@ -61,8 +63,8 @@ public:
   void ShowToolPropertyFrame(BOOL show);
   void OnShowToolProperty(); // commands 32775 and 32900
 
-  CToolBar m_wndMainToolsBar; // tool palette, resource 130
-  CToolBar m_wndToolFlyout;   // fly-out with the tools of one palette group
+  CMainToolsBar m_wndMainToolsBar; // tool palette, resource 130
+  CToolFlyoutBar m_wndToolFlyout;  // fly-out with the tools of one palette group
   CStatusBar m_wndStatusBar;
   CModelessPanel m_dlgLayers;       // dialog 132
   CModelessPanel m_dlgAlign;        // dialog 429
@@ -70,12 +72,12 @@ public:
   CModelessPanel m_dlgProtectColor; // dialog 146
   QWidget* m_pSeparationFrame = nullptr;
   class CPenColorFrame* m_pPenColorFrame = nullptr; // the tool property window
-  CToolBar m_wndToolBar;    // main tool bar, resource 128, with the pen bar
-  CToolBar m_wndViewBar;    // print-job tool bar, resource 408, with the zoom combo
-  CToolBar m_wndPaletteBar; // resource 228, holds the palette panel
+  CComboToolBar m_wndToolBar; // main tool bar, resource 128, with the pen bar
+  CComboToolBar m_wndViewBar; // print-job tool bar, resource 408, with the zoom combo
+  CPaletteBar m_wndPaletteBar; // resource 228, holds the palette panel
   CDialogBar m_wndPositionBar; // dialog bar 405
   QComboBox* m_pZoomCombo = nullptr; // control 1595
-  QWidget* m_pPenBar = nullptr;      // dialog 108
+  CPenWidthDlg* m_pPenBar = nullptr; // dialog 108
   int m_nClockPane = 0;
   int m_nInfoPane = 0;
 

@@ -5,15 +5,21 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
+#include "resources/EmbeddedData.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
+#include <QPixmapCache>
+#include <QSvgRenderer>
 #include <QWidgetAction>
 
-#include <cctype>
+#include <algorithm>
+#include <map>
+#include <sstream>
 
 std::string GetCommandPrompt(UINT nID)
 {
@@ -28,41 +34,126 @@ std::string GetCommandTip(UINT nID)
   return nl == std::string::npos ? s : s.substr(nl + 1);
 }
 
-QIcon MakeCommandIcon(UINT nID, int size)
+namespace {
+
+// The colour every button picture is drawn in; it stands for the palette's
+// button-text colour, which replaces it when the picture is rendered, so
+// the pictures follow a light or a dark palette.
+constexpr char kIconInk[] = "#2e3436";
+// The picture of commands without one of their own.
+constexpr char kFallbackIcon[] = "tool.svg";
+
+// icons/icons.txt: "<command id> <file below icons/>" per line, '#' starts
+// a comment.
+const std::map<UINT, std::string>& CommandIconFiles()
 {
-  QString tip = QString::fromStdString(GetCommandTip(nID));
-  // Two initials of a Latin tip; a Chinese tip gives its first character,
-  // which alone fills the face.
-  QString letters;
-  const QRegularExpression words(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
-  for (const QString& word : tip.split(words, Qt::SkipEmptyParts))
-  {
-    if (word.at(0).script() == QChar::Script_Han)
+  static const std::map<UINT, std::string> files = [] {
+    std::map<UINT, std::string> out;
+    const EmbeddedFile* f = FindEmbeddedFile("icons/icons.txt");
+    if (!f)
+      return out;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(f->data), f->size));
+    std::string line;
+    while (std::getline(in, line))
     {
-      if (letters.isEmpty())
-        letters = word.left(1);
-      break;
+      std::istringstream fields(line.substr(0, line.find('#')));
+      UINT id = 0;
+      std::string file;
+      if (fields >> id >> file)
+        out[id] = file;
     }
-    letters += word.at(0).toUpper();
-    if (letters.size() == 2)
-      break;
+    return out;
+  }();
+  return files;
+}
+
+QByteArray IconSvg(const std::string& file)
+{
+  const EmbeddedFile* f = FindEmbeddedFile(("icons/" + file).c_str());
+  return f ? QByteArray(reinterpret_cast<const char*>(f->data), static_cast<qsizetype>(f->size)) : QByteArray();
+}
+
+// Renders an SVG picture at any size (sharp on dense screens) in the
+// colour of the application palette for the button's state.
+class CCommandIconEngine : public QIconEngine
+{
+public:
+  CCommandIconEngine(QString name, QByteArray svg) : m_strName(std::move(name)), m_svg(std::move(svg)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+  {
+    QSvgRenderer renderer(Inked(mode));
+    // Square pictures stay square in a rectangle of another shape.
+    const int side = std::min(rect.width(), rect.height());
+    renderer.render(painter, QRectF(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2,
+                                    side, side));
   }
-  if (letters.isEmpty())
-    letters = QString::number(nID % 100);
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setPen(QColor(96, 96, 96));
-  p.setBrush(QColor(232, 232, 232));
-  p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 3, 3);
-  QFont f = p.font();
-  bool han = letters.at(0).script() == QChar::Script_Han;
-  f.setPixelSize(std::max(7, han ? size * 3 / 4 : size / 2));
-  f.setBold(!han);
-  p.setFont(f);
-  p.setPen(Qt::black);
-  p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, letters);
-  return QIcon(pm);
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+  {
+    const QString key = QStringLiteral("orvo-icon-%1-%2x%3-%4")
+                          .arg(m_strName)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(InkFor(mode).name());
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm))
+      return pm;
+    pm = QPixmap(size);
+    pm.fill(Qt::transparent);
+    {
+      QPainter painter(&pm);
+      paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    }
+    QPixmapCache::insert(key, pm);
+    return pm;
+  }
+
+  QIconEngine* clone() const override { return new CCommandIconEngine(m_strName, m_svg); }
+  QString key() const override { return QStringLiteral("OrvoCommandIcon"); }
+
+private:
+  static QColor InkFor(QIcon::Mode mode)
+  {
+    const QPalette palette = QGuiApplication::palette();
+    if (mode == QIcon::Disabled)
+      return palette.color(QPalette::Disabled, QPalette::ButtonText);
+    if (mode == QIcon::Selected)
+      return palette.color(QPalette::Active, QPalette::HighlightedText);
+    return palette.color(QPalette::Active, QPalette::ButtonText);
+  }
+
+  QByteArray Inked(QIcon::Mode mode) const
+  {
+    QByteArray svg = m_svg;
+    return svg.replace(kIconInk, InkFor(mode).name().toLatin1());
+  }
+
+  QString m_strName;
+  QByteArray m_svg;
+};
+
+} // namespace
+
+BOOL HasCommandIcon(UINT nID)
+{
+  const auto& files = CommandIconFiles();
+  auto it = files.find(nID);
+  return it != files.end() && !IconSvg(it->second).isEmpty();
+}
+
+QIcon LoadCommandIcon(UINT nID)
+{
+  const auto& files = CommandIconFiles();
+  auto it = files.find(nID);
+  std::string file = it != files.end() ? it->second : kFallbackIcon;
+  QByteArray svg = IconSvg(file);
+  if (svg.isEmpty())
+  {
+    file = kFallbackIcon;
+    svg = IconSvg(file);
+  }
+  return QIcon(new CCommandIconEngine(QString::fromStdString(file), std::move(svg)));
 }
 
 QIcon MakeFrameIcon(UINT nIDResource)
@@ -146,7 +237,7 @@ BOOL CToolBar::Create(CMDIFrameWnd* pParent, DWORD dwStyle, UINT nID)
   m_dwStyle = dwStyle;
   SetDlgCtrlID(nID);
   setObjectName(QStringLiteral("Bar%1").arg(nID));
-  setIconSize(QSize(16, 15));
+  setIconSize(QSize(16, 16));
   setFloatable(true);
   Qt::ToolBarArea area = dwStyle & 0x8000 ? Qt::BottomToolBarArea
                          : dwStyle & 0x1000 ? Qt::LeftToolBarArea
@@ -159,7 +250,7 @@ BOOL CToolBar::Create(CMDIFrameWnd* pParent, DWORD dwStyle, UINT nID)
 
 QAction* CToolBar::MakeAction(UINT nID, UINT nStyle)
 {
-  auto* a = new QAction(MakeCommandIcon(nID, iconSize().width()), QString::fromStdString(GetCommandTip(nID)), this);
+  auto* a = new QAction(LoadCommandIcon(nID), QString::fromStdString(GetCommandTip(nID)), this);
   a->setData(nID);
   a->setStatusTip(QString::fromStdString(GetCommandPrompt(nID)));
   a->setCheckable(nStyle == TBBS_CHECKBOX || nStyle == TBBS_CHECKGROUP);

@@ -174,9 +174,13 @@ private:
   UINT m_nIDTemplate = 0;
 };
 
-// An icon for a command that has no picture yet: the first letters of its
-// short name on a small button face.
-QIcon MakeCommandIcon(UINT nID, int size);
+// The picture of a command's button (resources/icons, listed by command id
+// in icons/icons.txt), drawn in the palette's button-text colour at any
+// size; a command without a picture of its own gets the plain tool
+// picture.
+QIcon LoadCommandIcon(UINT nID);
+// Whether the command has a picture of its own.
+BOOL HasCommandIcon(UINT nID);
 // The icon of the main frame (128) and of a document template's windows
 // (129 designs, 406 print jobs).
 QIcon MakeFrameIcon(UINT nIDResource);
