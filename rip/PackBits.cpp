@@ -1,20 +1,60 @@
 #include "rip/PackBits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Eight bytes with the first in the low byte, whatever the host's order.
+std::uint64_t LoadLE64(const BYTE* p)
+{
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big)
+    v = __builtin_bswap64(v);
+  return v;
+}
+
+// Index of the first zero byte of x, or 8. Borrows only run upwards from a
+// zero byte, so the lowest flagged byte is always a true zero.
+unsigned FirstZeroByte(std::uint64_t x)
+{
+  const std::uint64_t z = (x - kOnes) & ~x & kHighBits;
+  return z ? static_cast<unsigned>(std::countr_zero(z)) / 8 : 8;
+}
+
+} // namespace
+
+// The scans look at eight positions a word while a whole word stays inside
+// the row, then byte by byte.
 std::size_t PackBitsEncode(const BYTE* source, std::size_t length, BYTE* target)
 {
   std::size_t in = 0;
   std::size_t out = 0;
   while (in < length)
   {
+    const std::size_t limit = std::min<std::size_t>(length - in, 128);
     if (in + 1 < length && source[in] == source[in + 1])
     {
       const BYTE value = source[in];
-      const std::size_t limit = std::min<std::size_t>(length - in, 128);
       std::size_t count = 2;
+      const std::uint64_t pattern = value * kOnes;
+      while (count + 8 <= limit)
+      {
+        // The first byte that differs is the lowest non-zero byte.
+        const std::uint64_t differ = LoadLE64(source + in + count) ^ pattern;
+        if (differ)
+        {
+          count += static_cast<unsigned>(std::countr_zero(differ)) / 8;
+          break;
+        }
+        count += 8;
+      }
       while (count < limit && source[in + count] == value)
         ++count;
       target[out++] = static_cast<BYTE>(1 - static_cast<int>(count));
@@ -24,11 +64,25 @@ std::size_t PackBitsEncode(const BYTE* source, std::size_t length, BYTE* target)
     }
     // A literal runs up to 128 bytes and stops where two equal neighbours
     // begin, so that they start a run of their own.
-    const std::size_t limit = std::min<std::size_t>(length - in, 128);
-    std::size_t literal = 1;
-    while (literal < limit &&
-           !(in + literal + 1 < length && source[in + literal] == source[in + literal + 1]))
-      ++literal;
+    const std::size_t stop = in + limit;
+    std::size_t q = in + 1;
+    while (q < stop)
+    {
+      if (q + 9 <= length)
+      {
+        const unsigned k = FirstZeroByte(LoadLE64(source + q) ^ LoadLE64(source + q + 1));
+        q += k;
+        if (k < 8)
+          break;
+      }
+      else
+      {
+        if (q + 1 < length && source[q] == source[q + 1])
+          break;
+        ++q;
+      }
+    }
+    const std::size_t literal = std::min(q, stop) - in;
     target[out++] = static_cast<BYTE>(literal - 1);
     std::memmove(target + out, source + in, literal);
     out += literal;
@@ -68,22 +122,17 @@ std::ptrdiff_t PackBitsDecode(const BYTE* packed, std::size_t packedLength, BYTE
 
 std::size_t PackDotsToBits(const BYTE* dots, std::size_t count, BYTE* bits)
 {
-  // Eight dots at a time: read them with the first dot highest, turn every
-  // non-zero byte into its top bit, and gather the eight top bits with one
-  // multiply (each lands on its own bit of the top byte; no two products
-  // overlap, so nothing carries).
+  // Eight dots at a time, dot k in byte k of the word. Every non-zero byte
+  // becomes 1 in its low bit, and one multiply moves the bit of byte k to bit 63 - k:
+  // only those products land in the top byte, and no two products share a
+  // bit, so nothing carries.
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kGather = 0x0002040810204081ULL;
+  constexpr std::uint64_t kGather = 0x8040201008040201ULL;
   const std::size_t whole = count / 8;
   for (std::size_t i = 0; i < whole; ++i)
   {
-    const BYTE* d = dots + 8 * i;
-    std::uint64_t v = 0;
-    for (int k = 0; k < 8; ++k)
-      v |= static_cast<std::uint64_t>(d[k]) << (56 - 8 * k);
-    const std::uint64_t set = (((v & kLow7) + kLow7) | v) & kHigh;
-    // Dot k sits at bit 63 - 8k and lands on bit 63 - k.
+    const std::uint64_t v = LoadLE64(dots + 8 * i);
+    const std::uint64_t set = ((((v & kLow7) + kLow7) | v) & kHighBits) >> 7;
     bits[i] = static_cast<BYTE>((set * kGather) >> 56);
   }
   if (const std::size_t rest = count % 8)
