@@ -10,6 +10,7 @@
 #include "imaging/PaintTool.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Resources.h"
+#include "shell/PenColorSheet.h"
 #include "shell/PenWidthDlg.h"
 #include "shell/ToolCommands.h"
 #include "shell/ToolPalette.h"
@@ -75,6 +76,7 @@ protected:
     g_paintContext.DeleteCurrentTool();
     m_palette.reset();
     DesignFixture::TearDown();
+    ResetToolFactories();
   }
 
   // The frame shown, with a test palette docked beside the real one.
@@ -588,6 +590,102 @@ QImage ComposeBars(CMainFrame* frame)
 }
 
 } // namespace
+
+namespace {
+
+// A tool that hands the sheet a page named after its class.
+class CPagedTool : public CPaintTool
+{
+public:
+  explicit CPagedTool(const std::string& name)
+  {
+    auto page = std::make_unique<CToolPropertyPage>(0, name);
+    m_pToolPage = page.get();
+    AttachPage(std::move(page));
+  }
+  CToolPropertyPage* m_pToolPage = nullptr;
+};
+
+void RegisterPagedTools()
+{
+  for (const TOOLGROUP& g : DefaultToolGroups())
+    for (int m = 0; m < g.nMemberCount; ++m)
+      if (const TOOLCOMMAND* row = FindToolCommand(g.aMembers[m].nID))
+      {
+        const std::string name = row->pszClass;
+        RegisterToolFactory(row->nID, row->pszClass,
+                            [name](TOOLARGS&) -> std::unique_ptr<CPaintTool> { return std::make_unique<CPagedTool>(name); });
+      }
+  RegisterToolFactory(661, BRUSH_CLASS_OTHER, [](TOOLARGS&) -> std::unique_ptr<CPaintTool> {
+    return std::make_unique<CPagedTool>(BRUSH_CLASS_OTHER);
+  });
+}
+
+} // namespace
+
+TEST_F(ToolPaletteTest, ClickingEachGroupMakesItsToolCurrentWithItsPage)
+{
+  ASSERT_TRUE(Start());
+  RegisterPagedTools();
+  CMainFrame* frame = Frame();
+  CMainToolsBar& palette = frame->m_wndMainToolsBar;
+  frame->resize(900, 700);
+  frame->show();
+  QApplication::processEvents();
+
+  struct Case
+  {
+    int group;
+    const char* on8;  // the class made on an 8-bit design, null: the button is disabled
+    const char* on24;
+  };
+  const Case cases[] = {
+    {2, "CLassoTool", "CLassoTool"},
+    {3, "CEraserTool", "CEraserTool"},
+    {4, "CSeedFillTool", "CSeedFillTool"},
+    {5, "CPencilTool", "CPenBrushTool"},
+    {6, "CCurveTool", "CCurveTool"},
+    {7, "CStrokeTool", "CStrokeTool"},
+    {8, "CBlockTool", "CBlockTool"},
+    {9, "CPatternLineTool", "CPatternLineTool"},
+    {10, "CGradientTool", "CGradientTool"},
+    {11, nullptr, "CSmudgeTool"}, // smudging needs continuous tones
+    {12, "CCopyPenTool", "CCopyPenTool"},
+    {13, "CHandMoveTool", "CHandMoveTool"},
+  };
+  for (int bits : {24, 8})
+  {
+    ASSERT_NE(NewDesign(bits), nullptr);
+    QApplication::processEvents();
+    for (const Case& c : cases)
+    {
+      g_paintContext.DeleteCurrentTool();
+      frame->OnIdleUpdateCmdUI();
+      QTest::mouseClick(ButtonOf(palette, c.group), Qt::LeftButton);
+      QApplication::processEvents();
+      const char* expected = bits == 8 ? c.on8 : c.on24;
+      auto* tool = dynamic_cast<CPagedTool*>(g_paintContext.m_pTool);
+      if (!expected)
+      {
+        EXPECT_FALSE(palette.GetButtonAction(c.group)->isEnabled()) << c.group << " on " << bits;
+        EXPECT_EQ(tool, nullptr) << c.group << " on " << bits;
+        continue;
+      }
+      ASSERT_NE(tool, nullptr) << c.group << " on " << bits;
+      EXPECT_EQ(static_cast<UINT>(tool->m_nCommandID), palette.GetItemID(c.group));
+      EXPECT_EQ(tool->m_pToolPage->GetCaption(), expected);
+      // The sheet shows the tool's page; the colour page stays beside it for
+      // a 24-bit design only.
+      CPenColorSheet* sheet = m_app->m_pPenColorSheet;
+      ASSERT_NE(sheet, nullptr);
+      EXPECT_EQ(sheet->GetActivePage(), tool->m_pToolPage) << c.group << " on " << bits;
+      EXPECT_EQ(sheet->GetPageCount(), bits == 24 ? 2 : 1) << c.group << " on " << bits;
+      frame->OnIdleUpdateCmdUI();
+      EXPECT_TRUE(palette.GetButtonAction(c.group)->isChecked()) << c.group << " on " << bits;
+    }
+    m_app->CloseAllDocuments(TRUE);
+  }
+}
 
 TEST_F(ToolPaletteTest, PicturesOfTheBarsInEachLanguage)
 {
