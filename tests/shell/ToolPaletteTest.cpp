@@ -443,7 +443,8 @@ TEST_F(ToolPaletteTest, WidthBarShowsTheWidthAtTheViewsZoom)
 TEST_F(ToolPaletteTest, ToolsReachThePenPanelThroughThePaintContext)
 {
   ASSERT_TRUE(Start());
-  ASSERT_NE(NewDesign(8), nullptr); // the first view brings the design workspace to the engine
+  COstrelDoc* doc = NewDesign(8); // the first view brings the design workspace to the engine
+  ASSERT_NE(doc, nullptr);
   CPenWidthDlg* pen = Frame()->m_pPenBar;
   ASSERT_NE(pen, nullptr);
   g_paintContext.EnablePenBar(FALSE, TRUE);
@@ -470,6 +471,20 @@ TEST_F(ToolPaletteTest, ToolsReachThePenPanelThroughThePaintContext)
   EXPECT_TRUE(AppState().m_bSquareTip);
   QTest::mouseClick(pen, Qt::LeftButton, {}, left);
   EXPECT_FALSE(AppState().m_bSquareTip);
+
+  // Enter and Esc in the panel give the keyboard back to the design.
+  g_paintContext.EnablePenBar(TRUE, TRUE);
+  Frame()->ShowControlBar(&Frame()->m_wndToolBar, TRUE);
+  Frame()->show();
+  QApplication::processEvents();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape})
+  {
+    QWidget* edit = pen->GetDlgItem(key == Qt::Key_Return ? IDC_PEN_WIDTH : IDC_PEN_OPACITY);
+    edit->setFocus();
+    ASSERT_EQ(Frame()->focusWidget(), edit);
+    QTest::keyClick(edit, key);
+    EXPECT_EQ(Frame()->focusWidget(), doc->GetFirstDesignView()) << key;
+  }
 }
 
 TEST_F(ToolPaletteTest, EveryButtonHasAPictureInTheColoursOfThePalette)
@@ -513,7 +528,11 @@ TEST_F(ToolPaletteTest, EveryButtonHasAPictureInTheColoursOfThePalette)
     EXPECT_LT(onLight, 100) << id;
     QApplication::setPalette(dark);
     EXPECT_GT(meanInk(LoadCommandIcon(id), 16), 180) << id;
-    EXPECT_EQ(LoadCommandIcon(id).pixmap(32, 32).size(), QSize(32, 32)) << id;
+    // On a screen of twice the density the picture is drawn at twice the
+    // pixels, not enlarged.
+    const QPixmap dense = LoadCommandIcon(id).pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(dense.size(), QSize(32, 32)) << id;
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0) << id;
   }
   QApplication::setPalette(light);
   // A command without a picture of its own still gets a picture.
