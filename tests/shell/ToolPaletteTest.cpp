@@ -732,6 +732,7 @@ TEST_F(ToolPaletteTest, PicturesOfTheBarsInEachLanguage)
       ASSERT_TRUE(Start());
       RegisterPlainTools();
       ASSERT_NE(NewDesign(24), nullptr);
+      g_paintContext.EnablePenTipShape(TRUE); // the pen panel with its tip choice
       CMainFrame* frame = Frame();
       frame->ShowControlBar(&frame->m_wndToolBar, TRUE);
       frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
