@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QWidget>
 
 #include <memory>
@@ -624,6 +625,27 @@ TEST_F(ToolCommandsFrameTest, ColourButtonsStartAndEndTheProtectPick)
   ASSERT_NE(NewDesign(24), nullptr);
   EXPECT_FALSE(Frame()->SendCommand(632));
   EXPECT_FALSE(Frame()->SendCommand(32827));
+}
+
+// A click on the palette's colour button toggles it and sends the command,
+// which reads the button's new state.
+TEST_F(ToolCommandsFrameTest, PaletteClickOnTheColourButtonTogglesThePick)
+{
+  ASSERT_NE(NewDesign(8), nullptr);
+  COstrelView* view = ActiveView();
+  CMainToolsBar& palette = Frame()->m_wndMainToolsBar;
+  const int index = palette.CommandToIndex(631);
+  ASSERT_GE(index, 0);
+  QAction* button = palette.GetButtonAction(index);
+  ASSERT_NE(button, nullptr);
+  button->trigger();
+  EXPECT_TRUE(button->isChecked());
+  EXPECT_EQ(view->GetActiveLayer()->m_nColorMaskMode, 1);
+  EXPECT_EQ(view->m_nModeFlags & 0xF, 2);
+  button->trigger();
+  EXPECT_FALSE(button->isChecked());
+  EXPECT_EQ(view->GetActiveLayer()->m_nColorMaskMode, 0);
+  EXPECT_EQ(view->m_nModeFlags & 0xF, 0);
 }
 
 // Undo and redo through the palette's and the framework's commands; the
