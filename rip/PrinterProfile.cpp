@@ -1,0 +1,33 @@
+#include "rip/PrinterProfile.h"
+
+#include "platform/core/Profile.h"
+
+#include <charconv>
+#include <cmath>
+
+std::string GetCurrentPrinterName()
+{
+  return GetProfileString("DigitalPrinter", "PrinterName", "");
+}
+
+int ProfileLengthToDots(const std::string& section, const char* key, double defaultMm, int dpi)
+{
+  // The number at the start of the text, in the C locale whatever the
+  // desktop's.
+  const std::string text = GetProfileString(section.c_str(), key, "");
+  const char* begin = text.c_str();
+  while (*begin == ' ' || *begin == '\t')
+    ++begin;
+  if (*begin == '+')
+    ++begin;
+  double mm = 0;
+  const auto [end, error] = std::from_chars(begin, text.c_str() + text.size(), mm);
+  if (error != std::errc() || end == begin || !std::isfinite(mm))
+    mm = defaultMm;
+  // Lengths become dots by truncating mm x dpi / 25.4; a value no media has
+  // is cut to what an int holds.
+  const double dots = mm * dpi * 0.03937007874015748;
+  if (!(dots > 0))
+    return 0;
+  return dots >= 2147483647.0 ? 2147483647 : static_cast<int>(dots);
+}

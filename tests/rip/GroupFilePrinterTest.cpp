@@ -1,0 +1,145 @@
+// The per-channel TIFF device: the .group file word for word, and every
+// channel's TIFF read back with libtiff.
+#include "rip/GroupFilePrinter.h"
+#include "rip/PrinterFactory.h"
+#include "tests/rip/PrinterTestSupport.h"
+
+#include <tiffio.h>
+
+#include <memory>
+
+namespace {
+
+constexpr char kGroup[] = "Group_File_Printer";
+
+class GroupFilePrinterTest : public PrinterTest
+{
+protected:
+  void SetUp() override
+  {
+    PrinterTest::SetUp();
+    UsePrinter(kGroup);
+    Set(kGroup, "ColorCount", "3");
+    Set(kGroup, "HorResolution", "300");
+  }
+
+  struct TIFFDATA
+  {
+    std::uint32_t width = 0, rows = 0;
+    std::uint16_t bits = 0, photometric = 0, compression = 0;
+    float xResolution = 0;
+    std::vector<Bytes> data;
+  };
+  static TIFFDATA ReadTiff(const std::string& path)
+  {
+    TIFFDATA t;
+    TIFFSetWarningHandler(nullptr); // tags libtiff does not know are no fault
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif)
+      return t;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.rows);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &t.bits);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &t.compression);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &t.xResolution);
+    Bytes row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+    for (std::uint32_t r = 0; r < t.rows; ++r)
+    {
+      if (TIFFReadScanline(tif, row.data(), r) < 0)
+        break;
+      t.data.push_back(row);
+    }
+    TIFFClose(tif);
+    return t;
+  }
+};
+
+TEST_F(GroupFilePrinterTest, GroupFileAndOneTiffPerChannel)
+{
+  for (bool compressed : {true, false})
+  {
+    SCOPED_TRACE(compressed);
+    Set(kGroup, "Compression", compressed ? "1" : "0");
+    ChooseFile(m_dir.File("job.group"));
+    auto device = MakePrinterDevice();
+    ASSERT_TRUE(device);
+    // A job of 6 rows whose image starts at row 2; channel 0 gets rows 2..5
+    // (and one row wider than the page), channel 1 only row 4, channel 2
+    // nothing.
+    const int width = 20;
+    const Bytes a = {0xF0, 0x0F, 0xA0};
+    const Bytes b = {0x81, 0x42, 0x30};
+    device->SetOutputTargets(FALSE, TRUE);
+    device->Reopen();
+    device->StartJob(6, width);
+    for (int r = 2; r < 6; ++r)
+      device->WriteRow({width, r, 0, -1}, DotsFromBits(a, width).data());
+    const Bytes wide = DotsFromBits({0x81, 0x42, 0x3F, 0xFF}, 32);
+    device->WriteRow({32, 4, 1, -1}, wide.data());
+    device->WriteRow({width, 9, 1, -1}, wide.data()); // past the job: dropped
+    device->EndJob();
+    device->Close();
+
+    EXPECT_EQ(m_lastDialog.strTitle, "Save Group As");
+    EXPECT_EQ(m_lastDialog.strDefaultExt, "group");
+    EXPECT_EQ(m_lastDialog.strFileName, "GroupFilePrint.group");
+    const std::string folder = m_dir.Path() + "/";
+    EXPECT_EQ(ReadText(m_dir.File("job.group")),
+              "[GENERAL]\r\nLayerCount=3\r\nActiveLayer=0\r\n"
+              "\r\n[Layer1]\r\nfile=" + folder + "job1.tif\r\nLoadStatus=YES\r\nDisplayStatus=YES\r\nOpacity=100\r\n"
+              "\r\n[Layer2]\r\nfile=" + folder + "job2.tif\r\nLoadStatus=YES\r\nDisplayStatus=NO\r\nOpacity=100\r\n"
+              "\r\n[Layer3]\r\nfile=" + folder + "job3.tif\r\nLoadStatus=YES\r\nDisplayStatus=NO\r\nOpacity=100\r\n");
+
+    const Bytes blank(3, 0);
+    for (int c = 0; c < 3; ++c)
+    {
+      SCOPED_TRACE(c);
+      const TIFFDATA t = ReadTiff(m_dir.File("job" + std::to_string(c + 1) + ".tif"));
+      EXPECT_EQ(t.width, 20u);
+      EXPECT_EQ(t.rows, 6u);
+      EXPECT_EQ(t.bits, 1);
+      EXPECT_EQ(t.photometric, PHOTOMETRIC_MINISWHITE);
+      EXPECT_EQ(t.compression, compressed ? COMPRESSION_PACKBITS : COMPRESSION_NONE);
+      EXPECT_FLOAT_EQ(t.xResolution, 300);
+      ASSERT_EQ(t.data.size(), 6u);
+      for (int r = 0; r < 6; ++r)
+      {
+        const Bytes& want = c == 0 && r >= 2 ? a : c == 1 && r == 4 ? Bytes{0x81, 0x42, 0x30} : blank;
+        EXPECT_EQ(t.data[static_cast<std::size_t>(r)], want) << "row " << r;
+      }
+    }
+  }
+}
+
+TEST_F(GroupFilePrinterTest, CancelledGroupDialogEndsThePrint)
+{
+  SetPrinterFileChooser([](const PRINTERFILEDIALOG&, std::string&) { return false; });
+  auto device = MakePrinterDevice();
+  device->Reopen();
+  try
+  {
+    device->StartJob(1, 8);
+    ADD_FAILURE() << "the job started";
+  }
+  catch (int id)
+  {
+    EXPECT_EQ(id, 1);
+  }
+}
+
+TEST_F(GroupFilePrinterTest, DefaultInksAndMedia)
+{
+  Set(kGroup, "ColorCount", "10");
+  auto device = MakePrinterDevice();
+  const char* inks[] = {"C", "M", "Y", "K", "OR", "B", "LC", "LM", "U", "U"};
+  for (int c = 0; c < 10; ++c)
+  {
+    EXPECT_EQ(device->m_astrInkName[c], inks[c]);
+    EXPECT_EQ(device->m_anInkUsed[c], c < 8 ? 1 : 0);
+  }
+  EXPECT_EQ(device->m_nMediaWidth, 25984);   // 2200 mm at 300 dpi
+  EXPECT_EQ(device->m_nMediaLength, 118110); // 10000 mm
+}
+
+} // namespace
