@@ -56,7 +56,9 @@ public:
   }
 
 private:
-  static bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+  // Blanks, line ends and every other control character part tokens, so no
+  // name ever holds one (a zero byte would cut a file name short).
+  static bool IsBlank(int c) { return c <= ' ' || c == 0x7F; }
 
   std::ifstream m_in;
 };

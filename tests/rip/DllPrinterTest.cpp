@@ -6,6 +6,7 @@
 #include "rip/DllPrinter.h"
 #include "rip/PrinterFactory.h"
 #include "tests/rip/PrinterTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -283,6 +284,41 @@ TEST_F(DllPrinterTest, MissingOrOutsideLibrariesMakeNoPrinter)
   // None was ever called: not the one without ZUPWriteOne, and not the one a
   // model names outside the printer folder.
   EXPECT_TRUE(Calls().empty());
+}
+
+// The printers the program ships: every listed name makes a device, and the
+// listed driver printer prints through the stand-in library built beside the
+// program, from the shipped files as they stand.
+TEST_F(DllPrinterTest, ShippedPrinterListPrintsToTheStandIn)
+{
+  const std::string shipped = m_dir.File("shipped");
+  std::filesystem::create_directory(shipped);
+  for (const char* file : {"PrinterList.txt", "OrvoPrinter.pmg"})
+    std::filesystem::copy_file(ShippedResource(file), shipped + "/" + file);
+  std::filesystem::create_symlink(ORVO_STANDIN_DRIVER, shipped + "/" + std::filesystem::path(ORVO_STANDIN_DRIVER).filename().string());
+  SetPrinterFolder(shipped);
+
+  CPrinterRegistry registry;
+  ASSERT_EQ(registry.LoadPrinterList(), 1);
+  ASSERT_EQ(registry.m_nPrinterCount, 3);
+  for (int i = 0; i < registry.m_nPrinterCount; ++i)
+  {
+    SCOPED_TRACE(registry.GetPrinterName(i));
+    UsePrinter(registry.GetPrinterName(i));
+    EXPECT_TRUE(MakePrinterDevice());
+  }
+  ASSERT_EQ(registry.LoadModels("OrvoPrinter"), 1);
+  UsePrinter("OrvoPrinter");
+  UseModel(registry.GetModelName(0));
+  auto device = MakeDevice();
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->m_bUsable);
+  EXPECT_EQ(device->GetChannelCount(), 8);
+  Start(*device, 2);
+  WriteRows(*device, 0, 2, 8);
+  device->EndJob();
+  EXPECT_EQ(Calls().back(), "ZUPTaskFlush -> 1");
+  EXPECT_EQ(Rows().size(), 2u * 8 * 2);
 }
 
 } // namespace
