@@ -119,7 +119,7 @@ void DrawColorCardIntoLayer(CTiledImage* layer, const PRINTSETTINGS& s)
 {
   if (!layer || (layer->m_nBits != 8 && layer->m_nBits != 24))
     return;
-  const PRINTDEVICE dev = {layer->m_nWidth, layer->m_nHeight, layer->m_nDpi, layer->m_nDpi};
+  const PRINTDEVICE dev = ImageAsPage(layer);
   const int page = s.m_nFromPage;
   const COLORCARDCODES codes = ColorCardCodes(page, s.m_nMaxPage);
   const COLORCARDGEOMETRY g = ComputeColorCardGeometry(dev, s, codes.bLastPage);
@@ -174,4 +174,103 @@ void DrawColorCardIntoLayer(CTiledImage* layer, const PRINTSETTINGS& s)
   if (layer->m_pDibHeader)
     layer->FillDibHeader(layer->m_pDibHeader);
   layer->m_bModified = TRUE;
+}
+
+int ColorCardPageCount(const COLORCARDDLGDATA& d)
+{
+  return d.nPages == 1 ? 101 : 21;
+}
+
+PRINTDEVICE ImageAsPage(const CTiledImage* image)
+{
+  if (!image)
+    return {};
+  const int dpi = image->m_nDpi > 0 ? image->m_nDpi : 300;
+  return {image->m_nWidth, image->m_nHeight, dpi, dpi};
+}
+
+std::string RemovePrinterPlaceholder(std::string footnote)
+{
+  static const std::string placeholder = "PRINTER: %r%";
+  for (size_t p = footnote.find(placeholder); p != std::string::npos; p = footnote.find(placeholder, p))
+    footnote.erase(p, placeholder.size());
+  return footnote;
+}
+
+bool UpdateColorCardLayout(COLORCARDDLGDATA& d, const PRINTSETTINGS* s, const PRINTDEVICE& printer,
+                           const CTiledImage* image, int nFocusId, PRINTDEVICE* page)
+{
+  if (s)
+  {
+    LoadPrintDialogPage(*s, d);
+    d.nPages = s->m_nMaxPage == 101 ? 1 : 0;
+    d.nOutput = s->m_nOutput;
+  }
+  // Only an 8- or 24-bit layer can take the card.
+  if (d.nOutput == CARDOUT_IMAGE && (!image || (image->m_nBits != 8 && image->m_nBits != 24)))
+    d.nOutput = CARDOUT_PRINTER;
+  if (d.nOutput < CARDOUT_PRINTER || d.nOutput > CARDOUT_IMAGE)
+    d.nOutput = CARDOUT_PRINTER;
+
+  PRINTDEVICE dev = printer;
+  if (d.nOutput == CARDOUT_IMAGE)
+  {
+    dev = ImageAsPage(image);
+    d.strFootnote = RemovePrinterPlaceholder(d.strFootnote);
+    d.nRangeButton = IDC_RANGE_PAGES;
+  }
+  else
+    d.bPrintToFile = d.nOutput != CARDOUT_PRINTER;
+  if (page)
+    *page = dev;
+  if (dev.X <= 0 || dev.Y <= 0 || dev.dpx <= 0 || dev.dpy <= 0)
+    return false;
+
+  auto L = [&] { return static_cast<int>(d.dLeft * dev.dpx); };
+  auto R = [&] { return static_cast<int>(d.dRight * dev.dpx); };
+  auto T = [&] { return static_cast<int>(d.dTop * dev.dpy); };
+  auto B = [&] { return static_cast<int>(d.dBottom * dev.dpy); };
+  auto band = [&] { return !d.strFootnote.empty() && dev.Y > T() + B() ? (dev.Y - T() - B()) / 60 : 0; };
+  bool bStands = true;
+  if (!KeepCheckedPage(d, dev))
+  {
+    if (band() > dev.Y)
+      d.strFootnote.clear();
+    if (L() + R() >= dev.X || band() + T() + B() >= dev.Y)
+      d.dLeft = d.dRight = d.dTop = d.dBottom = 0;
+  }
+  else if (L() + R() >= dev.X)
+  {
+    bStands = false;
+    if (nFocusId == IDC_PRINT_LEFT)
+      d.dLeft = 0;
+    else if (nFocusId == IDC_PRINT_RIGHT)
+      d.dRight = 0;
+    if (L() + R() >= dev.X)
+      d.dLeft = d.dRight = 0;
+  }
+  else if (band() + T() + B() >= dev.Y)
+  {
+    bStands = false;
+    if (nFocusId == IDC_PRINT_TOP)
+      d.dTop = 0;
+    else if (nFocusId == IDC_PRINT_BOTTOM)
+      d.dBottom = 0;
+    else if (nFocusId == IDC_PRINT_FOOTNOTE)
+      d.strFootnote.clear();
+    if (band() + T() + B() >= dev.Y)
+    {
+      d.dTop = d.dBottom = 0;
+      d.strFootnote.clear();
+    }
+  }
+  FitPageRange(d, ColorCardPageCount(d), nFocusId, d.nOutput == CARDOUT_IMAGE);
+  return bStands;
+}
+
+void StoreColorCardData(const COLORCARDDLGDATA& d, PRINTSETTINGS& s)
+{
+  StorePrintDialogPage(d, s);
+  s.m_nMaxPage = ColorCardPageCount(d);
+  s.m_nOutput = d.nOutput;
 }

@@ -44,3 +44,41 @@ COLORCARDGEOMETRY ComputeColorCardGeometry(const PRINTDEVICE& dev, const PRINTSE
 // layer gets black and white in entries 0 and 1 and its swatches in the
 // entries from 2 on.
 void DrawColorCardIntoLayer(CTiledImage* layer, const PRINTSETTINGS& s);
+
+// --- The colour card print dialog's values --------------------------------------------------
+
+// Destinations and the page-count list of the colour card dialog.
+constexpr int IDC_CARD_PRINTER = 1174;
+constexpr int IDC_CARD_PRNFILE = 1175;
+constexpr int IDC_CARD_IMAGE = 1176;
+constexpr int IDC_CARD_PAGES = 1182;
+constexpr int CARDOUT_PRINTER = 0;
+constexpr int CARDOUT_FILE = 1;
+constexpr int CARDOUT_IMAGE = 2;
+
+// What the colour card dialog's controls hold.
+struct COLORCARDDLGDATA : PRINTDLGPAGE
+{
+  int nOutput = CARDOUT_PRINTER;
+  int nPages = 0; // 0 "21 Pages", 1 "101 Pages"
+};
+
+// 21 or 101 pages.
+int ColorCardPageCount(const COLORCARDDLGDATA& d);
+// The page a card drawn into an image lays out on: the image's size, its
+// resolution both ways (300 when it has none).
+PRINTDEVICE ImageAsPage(const CTiledImage* image);
+// The footnote without its printer placeholder "PRINTER: %r%".
+std::string RemovePrinterPlaceholder(std::string footnote);
+
+// The dialog's layout check, as for the design dialog: from the record
+// (settings) or from the controls (d); on the printer's page, or the
+// image's for the destination Current Image (which takes a single page and
+// drops the printer from the footnote). *page receives the page used.
+// FALSE when margins or footnote had to give way on the page of the last
+// check.
+bool UpdateColorCardLayout(COLORCARDDLGDATA& d, const PRINTSETTINGS* settings, const PRINTDEVICE& printer,
+                           const CTiledImage* image, int nFocusId, PRINTDEVICE* page);
+// OK: the page range and count, margins, page, range button, footnote and
+// destination go into the record.
+void StoreColorCardData(const COLORCARDDLGDATA& d, PRINTSETTINGS& s);

@@ -8,13 +8,22 @@
 #include "shell/ViewMapping.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 int Round(double v)
 {
   return static_cast<int>(v + 0.5);
+}
+
+// A design size in device pixels; a scale that would overflow an int is
+// held where no page reaches.
+int ToDots(double v)
+{
+  return static_cast<int>(std::min(v, 1e9));
 }
 
 std::vector<int> DrawingOrder(const PRINTROWS& rows)
@@ -158,8 +167,8 @@ DESIGNPAGE ComputeDesignPage(const PRINTDEVICE& dev, const PRINTSETTINGS& s, con
     const double f = std::min(pg.W / (ext.cx * pg.sx), pg.H / (ext.cy * pg.sy));
     pg.sx *= f;
     pg.sy *= f;
-    pg.iw = static_cast<int>(ext.cx * pg.sx);
-    pg.ih = static_cast<int>(ext.cy * pg.sy);
+    pg.iw = ToDots(ext.cx * pg.sx);
+    pg.ih = ToDots(ext.cy * pg.sy);
     break;
   }
   case PRINTZOOM_PIXEL:
@@ -169,14 +178,14 @@ DESIGNPAGE ComputeDesignPage(const PRINTDEVICE& dev, const PRINTSETTINGS& s, con
     if (dev.dpx > dev.dpy)
     {
       const double r = static_cast<double>(dev.dpx) / dev.dpy;
-      pg.iw = static_cast<int>(ext.cx * r);
+      pg.iw = ToDots(ext.cx * r);
       pg.W = static_cast<int>(pg.W / r);
       pg.Ox = static_cast<int>(pg.Ox / r);
     }
     else if (dev.dpx < dev.dpy)
     {
       const double r = static_cast<double>(dev.dpx) / dev.dpy;
-      pg.ih = static_cast<int>(ext.cy / r);
+      pg.ih = ToDots(ext.cy / r);
       pg.H = static_cast<int>(pg.H * r);
       pg.Oy = static_cast<int>(pg.Oy * r);
     }
@@ -186,15 +195,15 @@ DESIGNPAGE ComputeDesignPage(const PRINTDEVICE& dev, const PRINTSETTINGS& s, con
     const double f = (s.m_dZoomScale > 0 ? s.m_dZoomScale : 1.0) / dpi;
     pg.sx = dev.dpx * f;
     pg.sy = dev.dpy * f;
-    pg.iw = static_cast<int>(ext.cx * pg.sx);
-    pg.ih = static_cast<int>(ext.cy * pg.sy);
+    pg.iw = ToDots(ext.cx * pg.sx);
+    pg.ih = ToDots(ext.cy * pg.sy);
     break;
   }
   default:
     pg.sx = dev.dpx / dpi;
     pg.sy = dev.dpy / dpi;
-    pg.iw = static_cast<int>(ext.cx * pg.sx);
-    pg.ih = static_cast<int>(ext.cy * pg.sy);
+    pg.iw = ToDots(ext.cx * pg.sx);
+    pg.ih = ToDots(ext.cy * pg.sy);
     break;
   }
   if (pg.W <= 0 || pg.H <= 0 || !(pg.sx > 0) || !(pg.sy > 0))
@@ -383,5 +392,319 @@ int DesignPageCount(const PRINTDEVICE& dev, const PRINTSETTINGS& s, const CTiled
     full.H = static_cast<int>(full.H * (static_cast<double>(dev.dpx) / dev.dpy));
   const int oy = first.Oy < full.H ? first.Oy : 0;
   const int rows = first.ih <= full.H ? 1 : std::max((first.ih - 2 * oy + full.H - 1) / (full.H - oy), 1);
-  return first.columns * rows;
+  // The print dialogs number pages up to 9999.
+  return static_cast<int>(std::min(static_cast<long long>(first.columns) * rows, 9999LL));
+}
+
+int InitialColorLabelCount(int nVisibleLayers, const CTiledImage* active)
+{
+  if (nVisibleLayers != 1 || !active || active->m_nBits != 8 || active->m_nSepType == 0)
+    return 0;
+  return -std::clamp(active->m_nSepColors, 0, static_cast<int>(std::size(active->m_aSepRange)));
+}
+
+std::vector<COLORLABEL> BuildColorLabels(CTiledImage* layer)
+{
+  std::vector<COLORLABEL> labels;
+  if (!layer || layer->m_nBits != 8 || !layer->m_pPalette || layer->m_nWidth <= 0 || layer->m_nHeight <= 0)
+    return labels;
+  const int ranges = std::clamp(layer->m_nSepColors, 0, static_cast<int>(std::size(layer->m_aSepRange)));
+  if (ranges == 0)
+    return labels;
+  std::vector<long long> histogram(256, 0);
+  std::vector<BYTE> row(static_cast<size_t>(layer->m_nWidth));
+  for (int y = 0; y < layer->m_nHeight; ++y)
+  {
+    layer->ReadRow(row.data(), y);
+    for (BYTE v : row)
+      ++histogram[v];
+  }
+  const double total = static_cast<double>(layer->m_nWidth) * layer->m_nHeight;
+  for (int k = 0; k < ranges; ++k)
+  {
+    // Ranges come from the file: keep them inside the palette.
+    COLORLABEL label;
+    label.nFirst = std::clamp(layer->m_aSepRange[k].first, 0, 255);
+    label.nLast = std::clamp(label.nFirst + std::max(layer->m_aSepRange[k].count, 1) - 1, label.nFirst, 255);
+    label.color = layer->m_pPalette[(label.nFirst + label.nLast) / 2];
+    long long pixels = 0;
+    for (int i = label.nFirst; i <= label.nLast; ++i)
+      pixels += histogram[static_cast<size_t>(i)];
+    label.dPercent = static_cast<double>(pixels) * 100.0 / total;
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+COLORLABELCELL ColorLabelCell(const LABELSTRIP& strip, int i)
+{
+  COLORLABELCELL c;
+  const int columns = std::max(strip.columns, 1);
+  const int lw = strip.lw, lh = strip.lh;
+  const int cx = strip.x + (i % columns) * lw;
+  const int cy = strip.y + (i / columns) * lh;
+  const int fh = 2 * lh / 5;
+  c.fontHeight = fh - 1;
+  const LONG top = cy + lh - fh, bottom = cy + lh;
+  c.swatch = RECT{cx, top, cx + lw / 4, bottom};
+  c.index = RECT{cx + lw / 3, top, cx + 2 * lw / 3, bottom};
+  c.percent = RECT{cx + 2 * lw / 3, top, cx + lw, bottom};
+  c.rgb = RECT{cx, cy + lh, cx + lw, cy + lh + 5 * lh / 6 - fh};
+  return c;
+}
+
+COLORLABELTEXTS ColorLabelTexts(const COLORLABEL& label)
+{
+  char buf[64];
+  COLORLABELTEXTS t;
+  if (label.nFirst == label.nLast)
+    std::snprintf(buf, sizeof buf, "%d", label.nFirst);
+  else
+    std::snprintf(buf, sizeof buf, "%d-%d", label.nFirst, label.nLast);
+  t.strIndex = buf;
+  std::snprintf(buf, sizeof buf, "%.3f", label.dPercent);
+  t.strPercent = buf;
+  std::snprintf(buf, sizeof buf, "R%d,G%d,B%d", label.color.rgbRed, label.color.rgbGreen, label.color.rgbBlue);
+  t.strRgb = buf;
+  return t;
+}
+
+namespace {
+
+// A typed length or scale: negative (or not a number) is 0, and a value so
+// large that its dots would not fit an int is held at a size no paper has.
+double NonNegative(double v, double most)
+{
+  return v > 0 ? std::min(v, most) : 0.0;
+}
+
+constexpr double kMostInches = 10000.0;
+
+int Dots(double inches, int dpi)
+{
+  return static_cast<int>(inches * dpi);
+}
+
+} // namespace
+
+bool CanPrintRepeat(const CTiledImage* image)
+{
+  return image && IsEndlessRepeat(image);
+}
+
+bool UpdateDesignPrintLayout(DESIGNPRINTDATA& d, const PRINTSETTINGS* s, const PRINTDEVICE& dev,
+                             const CTiledImage* image, int nFocusId)
+{
+  if (s)
+  {
+    LoadPrintDialogPage(*s, d);
+    d.nZoomMode = std::clamp(s->m_nZoomMode, PRINTZOOM_ACTUAL, PRINTZOOM_PROPORTION);
+    if (s->m_dZoomScale > 0)
+      d.dProportion = s->m_dZoomScale;
+    d.nPageCount = s->m_nMaxPage;
+    d.bRepeat = s->m_bPrintRepeat;
+    d.dOverlap = s->m_dOverlap;
+    d.nColors = s->m_nColorLabels < 0 ? -s->m_nColorLabels : s->m_nColorLabels;
+    d.bColorLabel = s->m_nColorLabels > 0;
+  }
+  else if (d.nZoomMode != PRINTZOOM_FIT)
+    d.bColorLabel = FALSE;
+  d.dOverlap = NonNegative(d.dOverlap, kMostInches);
+  // A scale so large that the design's dots overflow has no paper either.
+  if (!(d.dProportion > 0))
+    d.dProportion = 1.0;
+  d.dProportion = std::min(d.dProportion, 1000.0);
+  if (!CanPrintRepeat(image))
+    d.bRepeat = FALSE;
+  if (dev.X <= 0 || dev.Y <= 0 || dev.dpx <= 0 || dev.dpy <= 0)
+    return false;
+
+  auto widthTaken = [&] { return Dots(d.dLeft, dev.dpx) + Dots(d.dRight, dev.dpx) + 2 * Dots(d.dOverlap, dev.dpx); };
+  auto heightTaken = [&] {
+    const int F = d.strFootnote.empty() ? 0 : static_cast<int>(dev.dpy * 0.15);
+    return Dots(d.dTop, dev.dpy) + Dots(d.dBottom, dev.dpy) + 2 * Dots(d.dOverlap, dev.dpy) + F;
+  };
+  bool bStands = true;
+  const bool samePage = KeepCheckedPage(d, dev);
+  if (samePage)
+  {
+    if (widthTaken() >= dev.X)
+    {
+      bStands = false;
+      if (nFocusId == IDC_PRINT_LEFT)
+        d.dLeft = 0;
+      else if (nFocusId == IDC_PRINT_RIGHT)
+        d.dRight = 0;
+      else if (nFocusId == IDC_PRINT_OVERLAP)
+        d.dOverlap = 0;
+      if (widthTaken() >= dev.X)
+        d.dLeft = d.dRight = d.dOverlap = 0;
+    }
+    else if (heightTaken() >= dev.Y)
+    {
+      bStands = false;
+      if (nFocusId == IDC_PRINT_TOP)
+        d.dTop = 0;
+      else if (nFocusId == IDC_PRINT_BOTTOM)
+        d.dBottom = 0;
+      else if (nFocusId == IDC_PRINT_OVERLAP)
+        d.dOverlap = 0;
+      else if (nFocusId == IDC_PRINT_FOOTNOTE)
+        d.strFootnote.clear();
+      if (heightTaken() >= dev.Y)
+      {
+        d.dTop = d.dBottom = d.dOverlap = 0;
+        d.strFootnote.clear();
+      }
+    }
+  }
+  else
+  {
+    // A footnote as tall as the page would leave no row for the design.
+    if (!d.strFootnote.empty() && static_cast<int>(dev.dpy * 0.15) >= dev.Y)
+      d.strFootnote.clear();
+    if (widthTaken() >= dev.X || heightTaken() >= dev.Y)
+      d.dLeft = d.dRight = d.dTop = d.dBottom = d.dOverlap = 0;
+  }
+
+  // The page count and the proportion come from the geometry the printed
+  // pages use, so the dialog never offers a page that prints nothing.
+  PRINTSETTINGS layout;
+  StoreDesignPrintData(d, layout);
+  if (d.nZoomMode == PRINTZOOM_FIT && d.bColorLabel)
+  {
+    if (d.nColors <= 0 || !ComputeDesignPage(dev, layout, image, 1, d.nColors).labels.bShown)
+      d.bColorLabel = FALSE;
+  }
+  const int nLabels = d.nZoomMode == PRINTZOOM_FIT && d.bColorLabel ? d.nColors : 0;
+  d.nPageCount = std::max(DesignPageCount(dev, layout, image, nLabels), 1);
+  const double dpi = image && image->m_nDpi > 0 ? image->m_nDpi : 300;
+  switch (d.nZoomMode)
+  {
+  case PRINTZOOM_ACTUAL: d.dProportion = 1.0; break;
+  case PRINTZOOM_FIT:
+  {
+    const DESIGNPAGE pg = ComputeDesignPage(dev, layout, image, 1, nLabels);
+    if (pg.bValid)
+      d.dProportion = pg.sx * dpi / dev.dpx;
+    break;
+  }
+  case PRINTZOOM_PIXEL: d.dProportion = dpi / std::min(dev.dpx, dev.dpy); break;
+  default: break;
+  }
+
+  FitPageRange(d, d.nPageCount, nFocusId, false);
+  return bStands;
+}
+
+void StoreDesignPrintData(const DESIGNPRINTDATA& d, PRINTSETTINGS& s)
+{
+  StorePrintDialogPage(d, s);
+  s.m_nZoomMode = d.nZoomMode;
+  s.m_dZoomScale = d.dProportion;
+  s.m_nMaxPage = d.nPageCount;
+  s.m_bPrintRepeat = d.bRepeat;
+  s.m_dOverlap = d.dOverlap;
+  s.m_nColorLabels = d.bColorLabel ? d.nColors : -d.nColors;
+}
+
+void LoadPrintDialogPage(const PRINTSETTINGS& s, PRINTDLGPAGE& d)
+{
+  d.dLeft = s.m_dLeft;
+  d.dRight = s.m_dRight;
+  d.dTop = s.m_dTop;
+  d.dBottom = s.m_dBottom;
+  d.strFootnote = s.m_strFootnote;
+  d.nRangeButton = s.m_nRangeButton;
+  d.nFromPage = s.m_nFromPage;
+  d.nToPage = s.m_nToPage;
+  d.bPrintToFile = s.m_nOutput != 0;
+  d.nPageWidth = s.m_nPageWidth;
+  d.nPageHeight = s.m_nPageHeight;
+  d.nPageDpiX = s.m_nPageDpiX;
+  d.nPageDpiY = s.m_nPageDpiY;
+}
+
+void StorePrintDialogPage(const PRINTDLGPAGE& d, PRINTSETTINGS& s)
+{
+  s.m_dLeft = d.dLeft;
+  s.m_dRight = d.dRight;
+  s.m_dTop = d.dTop;
+  s.m_dBottom = d.dBottom;
+  s.m_strFootnote = d.strFootnote;
+  s.m_nRangeButton = d.nRangeButton;
+  s.m_nFromPage = d.nFromPage;
+  s.m_nToPage = d.nToPage;
+  s.m_nOutput = d.bPrintToFile ? 1 : 0;
+  s.m_nPageWidth = d.nPageWidth;
+  s.m_nPageHeight = d.nPageHeight;
+  s.m_nPageDpiX = d.nPageDpiX;
+  s.m_nPageDpiY = d.nPageDpiY;
+}
+
+bool KeepCheckedPage(PRINTDLGPAGE& d, const PRINTDEVICE& dev)
+{
+  // Margins are typed in inches: without a sign, and never so large that
+  // their dots overflow.
+  d.dLeft = NonNegative(d.dLeft, kMostInches);
+  d.dRight = NonNegative(d.dRight, kMostInches);
+  d.dTop = NonNegative(d.dTop, kMostInches);
+  d.dBottom = NonNegative(d.dBottom, kMostInches);
+  if (d.nRangeButton != IDC_RANGE_PAGES)
+    d.nRangeButton = IDC_RANGE_ALL;
+  if (d.nPageWidth == dev.X && d.nPageHeight == dev.Y && d.nPageDpiX == dev.dpx && d.nPageDpiY == dev.dpy)
+    return true;
+  d.nPageWidth = dev.X;
+  d.nPageHeight = dev.Y;
+  d.nPageDpiX = dev.dpx;
+  d.nPageDpiY = dev.dpy;
+  return false;
+}
+
+void FitPageRange(PRINTDLGPAGE& d, int count, int nFocusId, bool bOnePage)
+{
+  count = std::max(count, 1);
+  if (d.nRangeButton != IDC_RANGE_PAGES)
+  {
+    d.nFromPage = 1;
+    d.nToPage = count;
+    return;
+  }
+  // A first page past the count would print nothing, or another page
+  // under its number.
+  d.nFromPage = std::clamp(d.nFromPage, 1, count);
+  d.nToPage = std::clamp(d.nToPage, 1, count);
+  if (bOnePage)
+    d.nFromPage = d.nToPage;
+  else if (d.nToPage < d.nFromPage)
+  {
+    if (nFocusId == IDC_PRINT_FROM)
+      d.nFromPage = d.nToPage;
+    else
+      d.nToPage = d.nFromPage;
+  }
+}
+
+std::string CompanyNameOfFootnote(const std::string& footnote)
+{
+  const size_t dash = footnote.find("---");
+  if (dash == std::string::npos)
+    return "Orvo";
+  // The footnote is built as "<name> --- ...": without trimming, every
+  // print would add a blank to the stored name.
+  const std::string name = footnote.substr(0, dash);
+  const size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos)
+    return std::string();
+  return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
+std::string PrintAreaText(const PRINTDEVICE& dev, const char* separator)
+{
+  if (dev.dpx <= 0 || dev.dpy <= 0)
+    return std::string();
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.3f%s%.3f", static_cast<double>(dev.X) / dev.dpx, separator,
+                static_cast<double>(dev.Y) / dev.dpy);
+  return buf;
 }

@@ -147,8 +147,125 @@ std::vector<RGBQUAD> TestCardColors();
 // Pages a design print needs: columns x rows of the layout (1 fitted).
 int DesignPageCount(const PRINTDEVICE& dev, const PRINTSETTINGS& s, const CTiledImage* active, int nLabels);
 
+// The colour-label count a new design print starts with: minus the
+// separated colour count (labels remembered but off) when the view shows
+// exactly one layer and the active layer is a separated 8-bit layer, else 0.
+int InitialColorLabelCount(int nVisibleLayers, const CTiledImage* active);
+
+// --- Colour labels of a fitted page --------------------------------------------------------
+
+// One label per separated colour of an 8-bit layer.
+struct COLORLABEL
+{
+  int nFirst = 0; // palette indices of the colour's range
+  int nLast = 0;
+  RGBQUAD color{}; // the palette entry of the middle index
+  double dPercent = 0; // share of the layer's pixels in the range
+};
+// The labels of an 8-bit layer's separation ranges, from a histogram of all
+// its pixels. Empty for another depth or without ranges.
+std::vector<COLORLABEL> BuildColorLabels(CTiledImage* layer);
+
+// Where label i (0-based) of a strip draws, in device pixels.
+struct COLORLABELCELL
+{
+  RECT swatch{};  // the label colour
+  RECT index{};   // "%d" or "%d-%d"
+  RECT percent{}; // "%.3f"
+  RECT rgb{};     // "R%d,G%d,B%d", below the cell's line
+  int fontHeight = 0;
+};
+COLORLABELCELL ColorLabelCell(const LABELSTRIP& strip, int i);
+// The three texts of a label: index range, percentage, colour.
+struct COLORLABELTEXTS
+{
+  std::string strIndex, strPercent, strRgb;
+};
+COLORLABELTEXTS ColorLabelTexts(const COLORLABEL& label);
+
+// --- The design print dialog's values -------------------------------------------------------
+
+// Control ids of the design and colour-card print dialogs.
+constexpr int IDC_PRINT_LEFT = 1000;
+constexpr int IDC_PRINT_RIGHT = 1001;
+constexpr int IDC_PRINT_TOP = 1002;
+constexpr int IDC_PRINT_BOTTOM = 1004;
+constexpr int IDC_PRINT_OVERLAP = 1005;
+constexpr int IDC_PRINT_TOFILE = 1040;
+constexpr int IDC_PRINT_PROPERTIES = 1025;
+constexpr int IDC_RANGE_ALL = 1056;
+constexpr int IDC_RANGE_SELECTION = 1057;
+constexpr int IDC_RANGE_PAGES = 1058;
+constexpr int IDC_PRINT_FROM = 1152;
+constexpr int IDC_PRINT_TO = 1153;
+constexpr int IDC_PRINT_REPEAT = 1164;
+constexpr int IDC_PRINT_ZOOMMODE = 1165;
+constexpr int IDC_PRINT_AREA = 1168;
+constexpr int IDC_PRINT_PROPORTION = 1169;
+constexpr int IDC_PRINT_COLORLABEL = 1170;
+constexpr int IDC_PRINT_FOOTNOTE = 1172;
+
+// What both print dialogs hold of a page: margins, footnote, page range,
+// print to file and the page (pixels across and down, dots per inch) of the
+// last check.
+struct PRINTDLGPAGE
+{
+  double dLeft = 0, dRight = 0, dTop = 0, dBottom = 0; // inches
+  std::string strFootnote;
+  int nRangeButton = IDC_RANGE_ALL;
+  int nFromPage = 1, nToPage = 1;
+  BOOL bPrintToFile = FALSE;
+  int nPageWidth = -1, nPageHeight = -1, nPageDpiX = -1, nPageDpiY = -1;
+};
+void LoadPrintDialogPage(const PRINTSETTINGS& s, PRINTDLGPAGE& d);
+void StorePrintDialogPage(const PRINTDLGPAGE& d, PRINTSETTINGS& s);
+// True when dev is the page of the last check; else it becomes that page.
+bool KeepCheckedPage(PRINTDLGPAGE& d, const PRINTDEVICE& dev);
+// All: pages 1 to count. Pages: both within 1..count; when the last is
+// below the first, the field with the focus gives way (the first page when
+// it has the focus, else the last); bOnePage makes the first the last.
+void FitPageRange(PRINTDLGPAGE& d, int count, int nFocusId, bool bOnePage);
+
+// What the design print dialog's controls hold.
+struct DESIGNPRINTDATA : PRINTDLGPAGE
+{
+  double dOverlap = 0; // inches
+  int nZoomMode = PRINTZOOM_FIT;
+  double dProportion = 1.0;
+  BOOL bRepeat = FALSE;
+  BOOL bColorLabel = FALSE;
+  int nColors = 0; // colours a label strip would show
+  int nPageCount = 1;
+};
+
+// The dialog's layout check. With settings, the values are taken from the
+// record (a positive label count switches labels on); without, d holds what
+// the controls show and labels go off unless the zoom mode is Fit To Page.
+// Margins that do not fit the printer's page dev are corrected: on the page
+// of the last check the field that has the focus (nFocusId) gives way
+// first, then all of its kind, and the values cannot stand (FALSE); on a new
+// page all margins and the overlap are cleared at once and the page is
+// remembered. Then the page count, the proportion and the page range follow
+// from the same geometry the printed pages use, and labels that do not fit
+// go off.
+bool UpdateDesignPrintLayout(DESIGNPRINTDATA& d, const PRINTSETTINGS* settings, const PRINTDEVICE& dev,
+                             const CTiledImage* image, int nFocusId);
+// OK: everything the dialog edits goes into the record; the label count is
+// negative while labels are off.
+void StoreDesignPrintData(const DESIGNPRINTDATA& d, PRINTSETTINGS& s);
+// Whether the image's own repeat can be printed endlessly (the Repeat box).
+bool CanPrintRepeat(const CTiledImage* image);
+// The company name a footnote starts with: its text before the first "---",
+// without the blanks around it, or "Orvo" when it has none.
+std::string CompanyNameOfFootnote(const std::string& footnote);
+// "%.3f<sep>%.3f": the printable page in inches.
+std::string PrintAreaText(const PRINTDEVICE& dev, const char* separator);
+
+// The printer's page: the printable pixels across and down, dots per inch.
+PRINTDEVICE PrintDeviceOf(QPrinter* printer);
+
 // The print dialogs of the design and the colour card fill the record and
-// set up the printer; the dialog subsystem installs them. Without one the
-// record's defaults are printed. FALSE: the user cancelled.
-using PrintSettingsDialog = bool (*)(PRINTSETTINGS& settings, QPrinter* printer);
+// set up the printer; the default runs the program's own dialogs, tests
+// install their own. FALSE: the user cancelled.
+using PrintSettingsDialog = bool (*)(PRINTSETTINGS& settings, CTiledImage* active, QPrinter* printer);
 PrintSettingsDialog SetPrintSettingsDialog(PrintSettingsDialog dialog);

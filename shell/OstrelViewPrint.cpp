@@ -6,12 +6,16 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "shell/ColorCard.h"
+#include "shell/ColorCardDialog.h"
 #include "shell/ColorCode.h"
 #include "shell/ErrorBoxes.h"
+#include "shell/MyPrintDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/ViewCompose.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -23,12 +27,17 @@
 
 namespace {
 
-PrintSettingsDialog g_settingsDialog = nullptr;
-
-PRINTDEVICE DeviceOf(QPrinter* printer)
+// The view's own dialogs: the colour card's for the colour card, the
+// design print dialog for everything else.
+bool RunViewPrintDialog(PRINTSETTINGS& settings, CTiledImage* active, QPrinter* printer)
 {
-  return {printer->width(), printer->height(), printer->logicalDpiX(), printer->logicalDpiY()};
+  QWidget* parent = QApplication::activeWindow();
+  if (settings.m_nPrintMode == PRINT_COLOR_CARD)
+    return RunColorCardDialog(settings, active, printer, parent);
+  return RunDesignPrintDialog(settings, active, printer, parent);
 }
+
+PrintSettingsDialog g_settingsDialog = RunViewPrintDialog;
 
 QFont PrintFont(const char* family, int pixelHeight, bool heavy = false)
 {
@@ -65,13 +74,41 @@ void RowToImage(const BYTE* row, int width, int bits, QImage* image, int line)
     std::memcpy(dst, row, static_cast<size_t>(bits == 8 ? width : (width + 7) / 8));
 }
 
+// The colour labels of a fitted page, cell after cell along the strip's
+// lines: swatch, index range and percentage on one line, the colour's
+// components below them.
+void DrawColorLabels(QPainter& p, const LABELSTRIP& strip, const std::vector<COLORLABEL>& labels)
+{
+  const int n = std::min(strip.n, static_cast<int>(labels.size()));
+  if (n <= 0)
+    return;
+  p.setFont(PrintFont("Liberation Sans", ColorLabelCell(strip, 0).fontHeight));
+  p.setPen(Qt::black);
+  auto rect = [](const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); };
+  for (int i = 0; i < n; ++i)
+  {
+    const COLORLABEL& label = labels[static_cast<size_t>(i)];
+    const COLORLABELCELL cell = ColorLabelCell(strip, i);
+    const COLORLABELTEXTS texts = ColorLabelTexts(label);
+    p.fillRect(rect(cell.swatch), QColor(label.color.rgbRed, label.color.rgbGreen, label.color.rgbBlue));
+    p.drawText(rect(cell.index), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts.strIndex));
+    p.drawText(rect(cell.percent), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts.strPercent));
+    p.drawText(rect(cell.rgb), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts.strRgb));
+  }
+}
+
 } // namespace
 
 PrintSettingsDialog SetPrintSettingsDialog(PrintSettingsDialog dialog)
 {
   PrintSettingsDialog old = g_settingsDialog;
-  g_settingsDialog = dialog;
+  g_settingsDialog = dialog ? dialog : RunViewPrintDialog;
   return old;
+}
+
+PRINTDEVICE PrintDeviceOf(QPrinter* printer)
+{
+  return {printer->width(), printer->height(), printer->logicalDpiX(), printer->logicalDpiY()};
 }
 
 void COstrelView::PreparePrintSettings(int mode)
@@ -98,12 +135,7 @@ void COstrelView::PreparePrintSettings(int mode)
   s.m_strFootnote = BuildFootnote(GetProfileString("COMPANY", "NAME", "Orvo"), mode,
                                   doc ? doc->GetTitle() : std::string(), when ? when : "");
   if (mode != PRINT_COLOR_CARD)
-  {
-    CTiledImage* active = GetActiveLayer();
-    s.m_nColorLabels = m_visibleLayers.size() == 1 && active && active->m_nBits == 8 && active->m_nSepType != 0
-                         ? -active->m_nSepColors
-                         : 0;
-  }
+    s.m_nColorLabels = InitialColorLabelCount(static_cast<int>(m_visibleLayers.size()), GetActiveLayer());
 }
 
 BOOL COstrelView::CanPrint() const
@@ -118,14 +150,32 @@ void COstrelView::StartPrint(int mode, bool preview)
   if (mode != PRINT_TEST_CARD && !CanPrint())
     return;
   QPrinter printer(QPrinter::HighResolution);
-  if (mode != PRINT_TEST_CARD && g_settingsDialog && !g_settingsDialog(m_printSettings, &printer))
+  if (mode == PRINT_TEST_CARD)
+  {
+    // The test card has no settings: the printer's own dialog chooses.
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+      PrintPages(&printer);
     return;
-  if (mode == PRINT_COLOR_CARD && m_printSettings.m_nOutput == 2)
+  }
+  // The view's dialog is the print dialog: it chooses the printer too.
+  if (!g_settingsDialog(m_printSettings, GetActiveLayer(), &printer))
+    return;
+  if (mode == PRINT_COLOR_CARD && m_printSettings.m_nOutput == CARDOUT_IMAGE)
   {
     // The page goes into the active layer instead of a printer.
     RunCommand([this] { DrawColorCardIntoLayer(GetActiveLayer(), m_printSettings); });
     Invalidate(TRUE);
     return;
+  }
+  if (m_printSettings.m_nOutput == CARDOUT_FILE)
+  {
+    // Printing to a file: the pages become a PDF file of the user's naming.
+    const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+      return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
   }
   if (preview)
   {
@@ -134,9 +184,7 @@ void COstrelView::StartPrint(int mode, bool preview)
     dialog.exec();
     return;
   }
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() == QDialog::Accepted)
-    PrintPages(&printer);
+  PrintPages(&printer);
 }
 
 void COstrelView::OnFilePrint()
@@ -163,19 +211,26 @@ void COstrelView::OnPrintTestCard()
 BOOL COstrelView::PrintPages(QPrinter* printer)
 {
   const PRINTSETTINGS& s = m_printSettings;
-  const PRINTDEVICE dev = DeviceOf(printer);
+  const PRINTDEVICE dev = PrintDeviceOf(printer);
   if (dev.X <= 0 || dev.Y <= 0 || dev.dpx <= 0 || dev.dpy <= 0)
     return FALSE;
   if (s.m_nPrintMode != PRINT_TEST_CARD && !CanPrint())
     return FALSE;
-  int first = 1, last = 1;
-  if (s.m_nPrintMode == PRINT_COLOR_CARD)
+  int first = 1, last = 1, maxPage = 1;
+  if (s.m_nPrintMode != PRINT_TEST_CARD)
   {
-    first = std::max(s.m_nFromPage, 1);
-    last = std::min(std::max(s.m_nToPage, first), std::max(s.m_nMaxPage, 1));
+    // The dialog chose the range on its page; a preview may have changed
+    // the paper since, so a design's pages are counted on this one.
+    maxPage = s.m_nPrintMode == PRINT_COLOR_CARD
+                ? std::max(s.m_nMaxPage, 1)
+                : std::max(DesignPageCount(dev, s, GetActiveLayer(), std::max(s.m_nColorLabels, 0)), 1);
+    last = maxPage;
+    if (s.m_nRangeButton == IDC_RANGE_PAGES)
+    {
+      first = std::clamp(s.m_nFromPage, 1, maxPage);
+      last = std::clamp(s.m_nToPage, first, maxPage);
+    }
   }
-  else if (s.m_nPrintMode != PRINT_TEST_CARD)
-    last = std::max(DesignPageCount(dev, s, GetActiveLayer(), std::max(s.m_nColorLabels, 0)), 1);
   QPainter painter;
   if (!painter.begin(printer))
     return FALSE;
@@ -192,7 +247,7 @@ BOOL COstrelView::PrintPages(QPrinter* printer)
       else if (s.m_nPrintMode == PRINT_COLOR_CARD)
         PrintColorCardPage(painter, dev, page, printerName);
       else
-        PrintDesignPage(painter, dev, page, last, printerName);
+        PrintDesignPage(painter, dev, page, maxPage, printerName);
     });
   }
   painter.end();
@@ -206,6 +261,8 @@ void COstrelView::PrintDesignPage(QPainter& painter, const PRINTDEVICE& dev, int
   CTiledImage* active = GetActiveLayer();
   const PRINTSETTINGS& s = m_printSettings;
   const DESIGNPAGE pg = ComputeDesignPage(dev, s, active, page, std::max(s.m_nColorLabels, 0));
+  if (pg.bValid && pg.labels.bShown)
+    DrawColorLabels(painter, pg.labels, BuildColorLabels(active));
   if (pg.bValid)
   {
     PRINTROWS rows;

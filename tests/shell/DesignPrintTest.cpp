@@ -290,3 +290,415 @@ TEST(ColorCodeTest, WorkedExamples)
   }
   EXPECT_EQ(ParseColorCode("Y234.-2"), ParseColorCode("Y134.8"));
 }
+
+// --- Colour labels ----------------------------------------------------------------------------
+
+TEST_F(DesignPrintTest, TheLabelCountStartsAsMinusTheSeparatedColours)
+{
+  auto separated = Layer(4, 4, 8, 300, 0);
+  separated->m_nSepType = 1;
+  separated->m_nSepColors = 3;
+  auto plain = Layer(4, 4, 8, 300, 0);
+  plain->m_nSepType = 0;
+  auto colour = Layer(4, 4, 24, 300, 0);
+  colour->m_nSepType = 1;
+  colour->m_nSepColors = 3;
+  struct Case
+  {
+    int visible;
+    const CTiledImage* active;
+    int expected;
+  } cases[] = {
+    {1, separated.get(), -3}, {2, separated.get(), 0}, {0, separated.get(), 0},
+    {1, plain.get(), 0},      {1, colour.get(), 0},    {1, nullptr, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InitialColorLabelCount(c.visible, c.active), c.expected) << c.visible;
+  // A count read from a damaged file stays within the ranges a layer has.
+  separated->m_nSepColors = 1000;
+  EXPECT_EQ(InitialColorLabelCount(1, separated.get()), -50);
+}
+
+TEST_F(DesignPrintTest, LabelsCountThePixelsOfEachSeparatedRange)
+{
+  // 10 x 10: rows 0-4 index 0, rows 5-7 index 6, rows 8-9 index 255.
+  auto layer = Layer(10, 10, 8, 300, 0);
+  std::vector<BYTE> row(10);
+  for (int y = 5; y < 10; ++y)
+  {
+    std::fill(row.begin(), row.end(), static_cast<BYTE>(y < 8 ? 6 : 255));
+    layer->WriteRow(row.data(), y);
+  }
+  for (int i = 0; i < 256; ++i)
+    layer->m_pPalette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+  layer->m_nSepType = 1;
+  layer->m_nSepColors = 3;
+  layer->m_aSepRange[0] = {0, 1};
+  layer->m_aSepRange[1] = {5, 3};    // 5..7, colour of index 6
+  layer->m_aSepRange[2] = {250, 20}; // reaches past the palette: 250..255
+  const std::vector<COLORLABEL> labels = BuildColorLabels(layer.get());
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].nFirst, 0);
+  EXPECT_EQ(labels[0].nLast, 0);
+  EXPECT_DOUBLE_EQ(labels[0].dPercent, 50.0);
+  EXPECT_EQ(labels[1].nFirst, 5);
+  EXPECT_EQ(labels[1].nLast, 7);
+  EXPECT_EQ(labels[1].color.rgbBlue, 6);
+  EXPECT_DOUBLE_EQ(labels[1].dPercent, 30.0);
+  EXPECT_EQ(labels[2].nLast, 255);
+  EXPECT_EQ(labels[2].color.rgbBlue, 252);
+  EXPECT_DOUBLE_EQ(labels[2].dPercent, 20.0);
+
+  const COLORLABELTEXTS one = ColorLabelTexts(labels[0]);
+  EXPECT_EQ(one.strIndex, "0");
+  EXPECT_EQ(one.strPercent, "50.000");
+  EXPECT_EQ(one.strRgb, "R7,G255,B0");
+  EXPECT_EQ(ColorLabelTexts(labels[1]).strIndex, "5-7");
+
+  EXPECT_TRUE(BuildColorLabels(Layer(4, 4, 24, 300, 0).get()).empty());
+}
+
+TEST_F(DesignPrintTest, TheLabelStripGoesBelowOrBesideTheFittedDesign)
+{
+  const PRINTDEVICE dev = {4800, 6600, 600, 600};
+  // 6000 x 6400 dots at actual size: room below. 35 labels of 840 x 240 in
+  // lines of 5 take 7 lines, which the fitted design gives up.
+  auto squat = Layer(3000, 3200, 24, 300, 0);
+  const DESIGNPAGE below = ComputeDesignPage(dev, Settings(PRINTZOOM_FIT), squat.get(), 1, 35);
+  ASSERT_TRUE(below.labels.bShown);
+  EXPECT_EQ(below.labels.lw, 840);
+  EXPECT_EQ(below.labels.lh, 240);
+  EXPECT_EQ(below.labels.columns, 5);
+  EXPECT_EQ(below.ih, 6600 - 7 * 240);
+  EXPECT_EQ(below.labels.x, 0);
+  EXPECT_EQ(below.labels.y, 6600 - 120 - 7 * 240);
+  // Label 7 is the second of the second line.
+  const COLORLABELCELL cell = ColorLabelCell(below.labels, 6);
+  EXPECT_EQ(cell.fontHeight, 95);
+  const LONG cx = 840, cy = 4800 + 240;
+  EXPECT_EQ(cell.swatch.left, cx);
+  EXPECT_EQ(cell.swatch.top, cy + 240 - 96);
+  EXPECT_EQ(cell.swatch.right, cx + 210);
+  EXPECT_EQ(cell.swatch.bottom, cy + 240);
+  EXPECT_EQ(cell.index.left, cx + 280);
+  EXPECT_EQ(cell.index.right, cx + 560);
+  EXPECT_EQ(cell.percent.left, cx + 560);
+  EXPECT_EQ(cell.percent.right, cx + 840);
+  EXPECT_EQ(cell.rgb.top, cy + 240);
+  EXPECT_EQ(cell.rgb.bottom, cy + 240 + 200 - 96);
+
+  // 2000 x 4000 dots: room at the side. 27 labels a column; 30 labels take
+  // two columns from the printable width, which the design gives up.
+  auto tall = Layer(1000, 2000, 24, 300, 0);
+  const DESIGNPAGE side = ComputeDesignPage(dev, Settings(PRINTZOOM_FIT), tall.get(), 1, 30);
+  ASSERT_TRUE(side.labels.bShown);
+  EXPECT_EQ(side.labels.columns, 2);
+  EXPECT_EQ(side.iw, 4800 - 2 * 840);
+  EXPECT_EQ(side.labels.x, 4800 - 2 * 840);
+  EXPECT_EQ(side.labels.y, 0);
+  // Cells fill the lines two by two: the last label ends line 15.
+  EXPECT_EQ(ColorLabelCell(side.labels, 29).swatch.left, 4800 - 840);
+  EXPECT_EQ(ColorLabelCell(side.labels, 29).swatch.top, 14 * 240 + 240 - 96);
+
+  // Labels that would take the whole page are not drawn, and the design
+  // keeps its room.
+  const DESIGNPAGE none = ComputeDesignPage(dev, Settings(PRINTZOOM_FIT), squat.get(), 1, 5 * 28);
+  EXPECT_FALSE(none.labels.bShown);
+  EXPECT_EQ(none.ih, 5120);
+}
+
+// --- The design print dialog's values ------------------------------------------------------
+
+namespace {
+
+// 8 x 11 inches at 100 dots per inch.
+constexpr PRINTDEVICE kPage = {800, 1100, 100, 100};
+
+DESIGNPRINTDATA DialogValues(int zoom, double left, double right, double overlap, const PRINTDEVICE& checked)
+{
+  DESIGNPRINTDATA d;
+  d.nZoomMode = zoom;
+  d.dLeft = left;
+  d.dRight = right;
+  d.dOverlap = overlap;
+  d.nPageWidth = checked.X;
+  d.nPageHeight = checked.Y;
+  d.nPageDpiX = checked.dpx;
+  d.nPageDpiY = checked.dpy;
+  return d;
+}
+
+} // namespace
+
+TEST_F(DesignPrintTest, TheDialogCountsPagesAcross)
+{
+  // A design 12 inches wide on a page of 8 with 1-inch margins.
+  auto design = Layer(1200, 500, 24, 100, 0);
+  struct Case
+  {
+    int zoom;
+    double overlap;
+    double proportion;
+    int pages;
+  } cases[] = {
+    {PRINTZOOM_ACTUAL, 0, 1, 2},
+    {PRINTZOOM_ACTUAL, 0.5, 1, 3}, // ceil((12 - 0.5) / (6 - 0.5))
+    {PRINTZOOM_PROPORTION, 0, 0.5, 1},
+    {PRINTZOOM_PROPORTION, 0, 2, 4 * 1}, // 24 inches across, 10 down on 11
+    {PRINTZOOM_FIT, 0.5, 1, 1},
+  };
+  for (const Case& c : cases)
+  {
+    DESIGNPRINTDATA d = DialogValues(c.zoom, 1, 1, c.overlap, kPage);
+    d.dProportion = c.proportion;
+    EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), 0));
+    EXPECT_EQ(d.nPageCount, c.pages) << c.zoom << " " << c.overlap << " " << c.proportion;
+    EXPECT_EQ(d.nFromPage, 1);
+    EXPECT_EQ(d.nToPage, c.pages);
+    // Every page the dialog offers prints something.
+    PRINTSETTINGS s;
+    StoreDesignPrintData(d, s);
+    for (int page = 1; page <= d.nPageCount; ++page)
+    {
+      EXPECT_TRUE(ComputeDesignPage(kPage, s, design.get(), page, 0).bValid) << c.zoom << " page " << page;
+    }
+  }
+}
+
+TEST_F(DesignPrintTest, PixelToPixelCountsThePagesItPrints)
+{
+  // 4000 pixels down at 300 dpi on a 600-dpi page 6600 dots tall: one
+  // printer dot per pixel fits one page (a count from the design's printed
+  // height would offer a second, empty page).
+  auto design = Layer(3000, 4000, 24, 300, 0);
+  const PRINTDEVICE dev = {4800, 6600, 600, 600};
+  DESIGNPRINTDATA d = DialogValues(PRINTZOOM_PIXEL, 0, 0, 0, dev);
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, dev, design.get(), 0));
+  EXPECT_EQ(d.nPageCount, 1);
+  EXPECT_DOUBLE_EQ(d.dProportion, 0.5); // design dpi over the printer's
+}
+
+TEST_F(DesignPrintTest, MarginsThatDoNotFitGiveWay)
+{
+  auto design = Layer(1200, 500, 24, 100, 0);
+  // On the page of the last check a left margin of 9 inches is cleared
+  // when its field is left: the right margin has the focus and gives way
+  // first, which is not enough, so all three go.
+  DESIGNPRINTDATA d = DialogValues(PRINTZOOM_ACTUAL, 9, 1, 0.5, kPage);
+  EXPECT_FALSE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), IDC_PRINT_RIGHT));
+  EXPECT_EQ(d.dLeft, 0);
+  EXPECT_EQ(d.dRight, 0);
+  EXPECT_EQ(d.dOverlap, 0);
+  // With the focus in the field itself, that one alone gives way.
+  d = DialogValues(PRINTZOOM_ACTUAL, 9, 1, 0.5, kPage);
+  EXPECT_FALSE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), IDC_PRINT_LEFT));
+  EXPECT_EQ(d.dLeft, 0);
+  EXPECT_EQ(d.dRight, 1);
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), IDC_PRINT_LEFT));
+  // Too tall: the footnote with the focus goes first.
+  d = DialogValues(PRINTZOOM_ACTUAL, 0, 0, 0, kPage);
+  d.dTop = 5;
+  d.dBottom = 5.9;
+  d.strFootnote = "x";
+  EXPECT_FALSE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), IDC_PRINT_FOOTNOTE));
+  EXPECT_EQ(d.strFootnote, "");
+  EXPECT_EQ(d.dTop, 5);
+  // On a new page everything is cleared at once and the page remembered;
+  // the values stand.
+  d = DialogValues(PRINTZOOM_ACTUAL, 9, 1, 0.5, PRINTDEVICE{1, 1, 1, 1});
+  d.dTop = 0.25;
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), IDC_PRINT_LEFT));
+  EXPECT_EQ(d.dLeft + d.dRight + d.dTop + d.dOverlap, 0);
+  EXPECT_EQ(d.nPageWidth, 800);
+  EXPECT_EQ(d.nPageDpiY, 100);
+  // Negative values are 0; a typed nonsense scale is 1.
+  d = DialogValues(PRINTZOOM_PROPORTION, -1, -2, -0.5, kPage);
+  d.dProportion = -3;
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), 0));
+  EXPECT_EQ(d.dLeft, 0);
+  EXPECT_EQ(d.dOverlap, 0);
+  EXPECT_EQ(d.dProportion, 1.0);
+}
+
+TEST_F(DesignPrintTest, ThePageRangeFollowsTheCount)
+{
+  auto design = Layer(1200, 500, 24, 100, 0);
+  struct Case
+  {
+    int from, to, focus;
+    int expectedFrom, expectedTo;
+  } cases[] = {
+    {1, 9, 0, 1, 2},              // past the count
+    {0, 1, 0, 1, 1},              // before the first
+    {2, 1, IDC_PRINT_FROM, 1, 1}, // the first page gives way while edited
+    {2, 1, IDC_PRINT_TO, 2, 2},   // else the last page does
+  };
+  for (const Case& c : cases)
+  {
+    DESIGNPRINTDATA d = DialogValues(PRINTZOOM_ACTUAL, 1, 1, 0, kPage);
+    d.nRangeButton = IDC_RANGE_PAGES;
+    d.nFromPage = c.from;
+    d.nToPage = c.to;
+    UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), c.focus);
+    EXPECT_EQ(d.nFromPage, c.expectedFrom) << c.from << "-" << c.to;
+    EXPECT_EQ(d.nToPage, c.expectedTo) << c.from << "-" << c.to;
+  }
+}
+
+TEST_F(DesignPrintTest, TheDialogValuesRoundTripThroughTheRecord)
+{
+  auto design = Layer(3000, 1000, 8, 300, 0);
+  design->m_bRepeat = TRUE;
+  design->m_nRepeatType = 1;
+  const PRINTDEVICE dev = {4800, 6600, 600, 600};
+  PRINTSETTINGS s;
+  ResetDesignPrintSettings(s);
+  s.m_strFootnote = "Acme --- FILE: a   PAGE: %p%";
+  s.m_nColorLabels = -3; // remembered, off
+  DESIGNPRINTDATA d;
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, &s, dev, design.get(), 0));
+  EXPECT_EQ(d.nZoomMode, PRINTZOOM_FIT);
+  EXPECT_EQ(d.dLeft, 0.1);
+  EXPECT_FALSE(d.bColorLabel);
+  EXPECT_EQ(d.nColors, 3);
+  EXPECT_EQ(d.nPageWidth, 4800); // the record's -1 asked for a check
+  d.bColorLabel = TRUE;
+  d.bRepeat = TRUE;
+  d.bPrintToFile = TRUE;
+  d.dOverlap = 0.25;
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, dev, design.get(), 0));
+  ASSERT_TRUE(d.bColorLabel);
+  PRINTSETTINGS out;
+  StoreDesignPrintData(d, out);
+  EXPECT_EQ(out.m_nColorLabels, 3);
+  EXPECT_EQ(out.m_bPrintRepeat, TRUE);
+  EXPECT_EQ(out.m_nOutput, 1);
+  EXPECT_EQ(out.m_dOverlap, 0.25);
+  EXPECT_EQ(out.m_nPageDpiX, 600);
+  EXPECT_EQ(out.m_strFootnote, s.m_strFootnote);
+  DESIGNPRINTDATA again;
+  UpdateDesignPrintLayout(again, &out, dev, design.get(), 0);
+  EXPECT_TRUE(again.bColorLabel);
+  EXPECT_EQ(again.dOverlap, 0.25);
+  EXPECT_DOUBLE_EQ(again.dProportion, d.dProportion);
+
+  // Another zoom mode switches labels off; the count stays, negative.
+  d.nZoomMode = PRINTZOOM_ACTUAL;
+  UpdateDesignPrintLayout(d, nullptr, dev, design.get(), 0);
+  StoreDesignPrintData(d, out);
+  EXPECT_EQ(out.m_nColorLabels, -3);
+  // Repeat is only for the drop repeats.
+  design->m_nRepeatType = 3;
+  d.bRepeat = TRUE;
+  UpdateDesignPrintLayout(d, nullptr, dev, design.get(), 0);
+  EXPECT_FALSE(d.bRepeat);
+}
+
+TEST_F(DesignPrintTest, TheCompanyNameIsTheFootnoteBeforeItsDashes)
+{
+  const std::pair<const char*, const char*> cases[] = {
+    {"Orvo --- FILE: a   PAGE: %p%", "Orvo"},
+    {"  Acme Ltd  --- x --- y", "Acme Ltd"},
+    {"no dashes", "Orvo"},
+    {"", "Orvo"},
+    {"--- only", ""},
+  };
+  for (const auto& [footnote, name] : cases)
+    EXPECT_EQ(CompanyNameOfFootnote(footnote), name) << footnote;
+  // Built again from its own name, a footnote does not grow.
+  const std::string once = BuildFootnote("Orvo", PRINT_DESIGN, "t", "x");
+  EXPECT_EQ(BuildFootnote(CompanyNameOfFootnote(once), PRINT_DESIGN, "t", "x"), once);
+  EXPECT_EQ(PrintAreaText(kPage, " x "), "8.000 x 11.000");
+}
+
+// --- The colour card dialog's values -------------------------------------------------------
+
+TEST_F(ColorCardTest, CurrentImageTakesTheImagePageAndOnePage)
+{
+  auto image = Layer(200, 300, 24, 100, 0);
+  PRINTSETTINGS s;
+  s.m_nRangeButton = IDC_RANGE_ALL;
+  s.m_nFromPage = 1;
+  s.m_nToPage = 21;
+  s.m_nMaxPage = 21;
+  s.m_dLeft = s.m_dRight = s.m_dTop = s.m_dBottom = 0.1;
+  s.m_strFootnote = "ABC PRINTER: %r% XYZ";
+  s.m_nOutput = CARDOUT_IMAGE;
+  COLORCARDDLGDATA d;
+  PRINTDEVICE page;
+  EXPECT_TRUE(UpdateColorCardLayout(d, &s, kPage, image.get(), 0, &page));
+  EXPECT_EQ(PrintAreaText(page, " x "), "2.000 x 3.000");
+  EXPECT_EQ(d.strFootnote, "ABC  XYZ");
+  EXPECT_EQ(d.nRangeButton, IDC_RANGE_PAGES);
+  EXPECT_EQ(d.nFromPage, 21);
+  EXPECT_EQ(d.nToPage, 21);
+  PRINTSETTINGS out;
+  StoreColorCardData(d, out);
+  EXPECT_EQ(out.m_nOutput, CARDOUT_IMAGE);
+  EXPECT_EQ(out.m_nPageWidth, 200);
+  EXPECT_EQ(out.m_nMaxPage, 21);
+  EXPECT_EQ(out.m_nFromPage, out.m_nToPage);
+
+  // A 1-bit layer cannot take the card: the printer is used.
+  auto mono = Layer(200, 300, 1, 100, 0);
+  EXPECT_TRUE(UpdateColorCardLayout(d, &s, kPage, mono.get(), 0, &page));
+  EXPECT_EQ(d.nOutput, CARDOUT_PRINTER);
+  EXPECT_EQ(page.X, 800);
+}
+
+TEST_F(ColorCardTest, TheCardBookSetsThePageRange)
+{
+  COLORCARDDLGDATA d;
+  d.nPages = 1;
+  EXPECT_TRUE(UpdateColorCardLayout(d, nullptr, kPage, nullptr, 0, nullptr));
+  EXPECT_EQ(d.nFromPage, 1);
+  EXPECT_EQ(d.nToPage, 101);
+  d.nRangeButton = IDC_RANGE_PAGES;
+  d.nFromPage = 150;
+  d.nToPage = 150;
+  UpdateColorCardLayout(d, nullptr, kPage, nullptr, IDC_PRINT_TO, nullptr);
+  EXPECT_EQ(d.nToPage, 101);
+  EXPECT_EQ(d.nFromPage, 101);
+  d.nFromPage = 30;
+  d.nToPage = 20;
+  UpdateColorCardLayout(d, nullptr, kPage, nullptr, IDC_PRINT_FROM, nullptr);
+  EXPECT_EQ(d.nFromPage, 20);
+  d.bPrintToFile = FALSE;
+  d.nOutput = CARDOUT_FILE;
+  UpdateColorCardLayout(d, nullptr, kPage, nullptr, 0, nullptr);
+  EXPECT_TRUE(d.bPrintToFile);
+  PRINTSETTINGS out;
+  StoreColorCardData(d, out);
+  EXPECT_EQ(out.m_nMaxPage, 101);
+  EXPECT_EQ(out.m_nOutput, CARDOUT_FILE);
+  EXPECT_EQ(out.m_nRangeButton, IDC_RANGE_PAGES);
+}
+
+TEST_F(ColorCardTest, CardMarginsThatDoNotFitGiveWay)
+{
+  COLORCARDDLGDATA d;
+  d.dLeft = d.dRight = 5; // 10 inches on an 8-inch page
+  d.nPageWidth = kPage.X;
+  d.nPageHeight = kPage.Y;
+  d.nPageDpiX = kPage.dpx;
+  d.nPageDpiY = kPage.dpy;
+  // The margin whose field is left gives way; that check refuses an OK,
+  // the next one stands.
+  EXPECT_FALSE(UpdateColorCardLayout(d, nullptr, kPage, nullptr, IDC_PRINT_LEFT, nullptr));
+  EXPECT_EQ(d.dLeft, 0);
+  EXPECT_EQ(d.dRight, 5);
+  EXPECT_TRUE(UpdateColorCardLayout(d, nullptr, kPage, nullptr, IDC_PRINT_LEFT, nullptr));
+  // Too tall with a footnote: the bottom margin in its field gives way.
+  d.dTop = 5;
+  d.dBottom = 6;
+  d.strFootnote = "x";
+  EXPECT_FALSE(UpdateColorCardLayout(d, nullptr, kPage, nullptr, IDC_PRINT_BOTTOM, nullptr));
+  EXPECT_EQ(d.dBottom, 0);
+  EXPECT_EQ(d.strFootnote, "x");
+  // After a change of paper all four go at once, and the check stands.
+  d.dLeft = d.dRight = 5;
+  const PRINTDEVICE other = {850, 1100, 100, 100};
+  EXPECT_TRUE(UpdateColorCardLayout(d, nullptr, other, nullptr, IDC_PRINT_LEFT, nullptr));
+  EXPECT_EQ(d.dLeft + d.dRight + d.dTop + d.dBottom, 0);
+  EXPECT_EQ(d.nPageWidth, 850);
+}
