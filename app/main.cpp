@@ -4,6 +4,7 @@
 #include "fileio/ImageFile.h"
 #include "platform/gui/Display.h"
 #include "platform/gui/Frame.h"
+#include "rip/PrinterFactory.h"
 #include "shell/CrashReporter.h"
 #include "shell/OstrelApp.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char* argv[])
   displayGuard.reset();
   // Layers open through the image model, which reads files through fileio.
   InstallImageFileLoader();
+  // The printer's colour data makes its device through the printer factory.
+  InstallPrinterFactory();
   COstrelApp app;
   // The first argument that is not a switch names a file to open.
   for (int i = 1; i < argc; ++i)
