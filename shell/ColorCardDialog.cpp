@@ -62,7 +62,10 @@ CColorCardDialog::CColorCardDialog(CTiledImage* image, PRINTSETTINGS* settings, 
   auto* top = new QVBoxLayout(this);
   top->addWidget(m_pPrinterGroup);
   top->addLayout(middle);
-  top->addWidget(MarginsGroup());
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(MarginsGroup(), 1);
+  lower->addWidget(CopiesGroup());
+  top->addLayout(lower);
   top->addLayout(FootnoteRows());
   top->addLayout(ButtonRow());
   top->setSizeConstraint(QLayout::SetFixedSize);

@@ -284,6 +284,16 @@ QGroupBox* CPrintDialogBase::MarginsGroup()
   return margins;
 }
 
+QGroupBox* CPrintDialogBase::CopiesGroup()
+{
+  auto* copies = new QGroupBox(DialogText(kCopies), this);
+  auto* grid = new QGridLayout(copies);
+  grid->addWidget(Label(kCopyCount, copies, m_pPrinterGroup->m_pCopies), 0, 0);
+  grid->addWidget(m_pPrinterGroup->m_pCopies, 0, 1);
+  grid->addWidget(m_pPrinterGroup->m_pCollate, 1, 0, 1, 2);
+  return copies;
+}
+
 QGridLayout* CPrintDialogBase::FootnoteRows()
 {
   auto* rows = new QGridLayout;
@@ -413,11 +423,6 @@ CMyPrintDialog::CMyPrintDialog(CTiledImage* image, PRINTSETTINGS* settings, QPri
   : CPrintDialogBase(DialogText(kTitle), image, settings, printer, parent)
 {
   m_pFootnote->setMaxLength(100);
-  auto* copies = new QGroupBox(DialogText(kCopies), this);
-  auto* copiesGrid = new QGridLayout(copies);
-  copiesGrid->addWidget(Label(kCopyCount, copies, m_pPrinterGroup->m_pCopies), 0, 0);
-  copiesGrid->addWidget(m_pPrinterGroup->m_pCopies, 0, 1);
-  copiesGrid->addWidget(m_pPrinterGroup->m_pCollate, 1, 0, 1, 2);
 
   m_pOverlap = Field(this, IDC_PRINT_OVERLAP);
   m_pOverlapLabel = Named(Label(kOverlap, this, m_pOverlap), 1163);
@@ -441,7 +446,7 @@ CMyPrintDialog::CMyPrintDialog(CTiledImage* image, PRINTSETTINGS* settings, QPri
 
   auto* middle = new QHBoxLayout;
   middle->addWidget(m_pRange, 1);
-  middle->addWidget(copies);
+  middle->addWidget(CopiesGroup());
   auto* design = new QHBoxLayout;
   design->addWidget(MarginsGroup());
   design->addLayout(options);

@@ -125,6 +125,7 @@ protected:
 
   // The shared controls, for the subclass's layout.
   QGroupBox* MarginsGroup();
+  QGroupBox* CopiesGroup();
   QGridLayout* FootnoteRows();
   QHBoxLayout* ButtonRow();
   // Runs the layout check when these change.
