@@ -168,9 +168,12 @@ void COstrelView::StartPrint(int mode, bool preview)
     Invalidate(TRUE);
     return;
   }
-  if (m_printSettings.m_nOutput == CARDOUT_FILE)
+  const bool unnamedPdf =
+    !preview && printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+  if (m_printSettings.m_nOutput == CARDOUT_FILE || unnamedPdf)
   {
-    // Printing to a file: the pages become a PDF file of the user's naming.
+    // Printing to a file (or to the PDF writer that stands in for a missing
+    // printer): the pages become a PDF file of the user's naming.
     const QString path = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
       return;
