@@ -518,6 +518,16 @@ TEST_F(DesignPrintTest, MarginsThatDoNotFitGiveWay)
   EXPECT_EQ(d.dLeft, 0);
   EXPECT_EQ(d.dOverlap, 0);
   EXPECT_EQ(d.dProportion, 1.0);
+  // Typed values too large for any page never overflow the dot counts.
+  d = DialogValues(PRINTZOOM_PROPORTION, 1e300, 0, 0, kPage);
+  d.dProportion = 1e300;
+  d.dTop = 1e300;
+  EXPECT_FALSE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), 0));
+  EXPECT_EQ(d.dLeft, 0); // the width first, the height at the next check
+  EXPECT_FALSE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), 0));
+  EXPECT_EQ(d.dTop, 0);
+  EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), 0));
+  EXPECT_LE(d.nPageCount, 9999);
 }
 
 TEST_F(DesignPrintTest, ThePageRangeFollowsTheCount)
@@ -638,6 +648,11 @@ TEST_F(ColorCardTest, CurrentImageTakesTheImagePageAndOnePage)
   EXPECT_EQ(out.m_nPageWidth, 200);
   EXPECT_EQ(out.m_nMaxPage, 21);
   EXPECT_EQ(out.m_nFromPage, out.m_nToPage);
+
+  // An image without a resolution is laid out at 300 dpi.
+  image->m_nDpi = 0;
+  EXPECT_TRUE(UpdateColorCardLayout(d, &s, kPage, image.get(), 0, &page));
+  EXPECT_EQ(page.dpx, 300);
 
   // A 1-bit layer cannot take the card: the printer is used.
   auto mono = Layer(200, 300, 1, 100, 0);
