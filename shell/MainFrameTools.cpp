@@ -81,11 +81,8 @@ void CMainFrame::RegisterToolCommands()
       QAction* action = index >= 0 ? m_wndMainToolsBar.GetButtonAction(index) : nullptr;
       ApplyProtectColorButton(this, id, action && action->isChecked());
     });
-  OnCommand(ID_DISABLE_PROTECT, [this] {
-    if (CTiledImage* image = ActiveImage())
-      image->m_nColorMaskMode = 0;
-    m_dlgProtectColor.hide();
-  });
+  // Disable P&B is the unchecked state of both buttons, pick ended too.
+  OnCommand(ID_DISABLE_PROTECT, [this] { ApplyProtectColorButton(this, ID_DISABLE_PROTECT, FALSE); });
   OnUpdateCommandUI(ID_DISABLE_PROTECT, [](CCmdUI* ui) { ui->Enable(ActiveImageNotTrueColor()); });
   OnCommand(ID_SHOW_PROTECT_PANEL, [this] { m_dlgProtectColor.showNormal(); });
   OnUpdateCommandUI(ID_SHOW_PROTECT_PANEL, [this](CCmdUI* ui) {

@@ -22,7 +22,8 @@ void CMainFrame::RegisterToolPropertyCommands()
 
 void CMainFrame::ShowToolPropertyFrame(BOOL show)
 {
-  if (!m_pPenColorFrame)
+  const bool made = !m_pPenColorFrame;
+  if (made)
   {
     // The frame goes to the place the profile keeps for it (not centred,
     // which would lose that place every session).
@@ -38,6 +39,10 @@ void CMainFrame::ShowToolPropertyFrame(BOOL show)
   if (!m_pPenColorFrame->isVisible() && sheet->GetPageCount() == 1)
     sheet->SetActivePage(0);
   m_pPenColorFrame->setVisible(show != FALSE);
+  // A tool command may make the window first: the sheet takes the colour
+  // page in or out for the active layer (and hides an empty window).
+  if (made)
+    sheet->SendMessage(WM_ACTIVE_IMAGE_CHANGED);
 }
 
 void CMainFrame::OnShowToolProperty()
@@ -45,8 +50,6 @@ void CMainFrame::OnShowToolProperty()
   if (!m_pPenColorFrame)
   {
     ShowToolPropertyFrame(TRUE);
-    if (m_pPenColorFrame)
-      m_pPenColorFrame->m_pSheet->SendMessage(WM_ACTIVE_IMAGE_CHANGED);
     return;
   }
   if (m_pPenColorFrame->isVisible())

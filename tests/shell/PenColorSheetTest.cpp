@@ -264,6 +264,17 @@ protected:
   std::vector<std::string> m_notified;
 };
 
+// A tool command can make the window before any show command did: the
+// colour page must still follow the layer from the start.
+TEST_F(PenColorSheetTest, AWindowFirstMadeForAToolLeavesTheColourPageOutOnAnIndexedLayer)
+{
+  ASSERT_TRUE(Start());
+  ASSERT_NE(ShowDesign(8), nullptr);
+  Frame()->ShowToolPropertyFrame(TRUE);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_FALSE(Sheet()->m_bColorPageIn);
+}
+
 TEST_F(PenColorSheetTest, TheColourPageIsInOnlyWhileTheActiveLayerIsTrueColour)
 {
   ASSERT_TRUE(Start());

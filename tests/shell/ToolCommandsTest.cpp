@@ -619,6 +619,7 @@ TEST_F(ToolCommandsFrameTest, ColourButtonsStartAndEndTheProtectPick)
   ApplyProtectColorButton(Frame(), 630, TRUE);
   EXPECT_TRUE(Frame()->SendCommand(632));
   EXPECT_EQ(image->m_nColorMaskMode, 0);
+  EXPECT_EQ(view->m_nModeFlags & 0xF, 0);
   EXPECT_FALSE(Frame()->m_dlgProtectColor.isVisible());
   EXPECT_TRUE(Frame()->SendCommand(32827));
   EXPECT_TRUE(Frame()->m_dlgProtectColor.isVisible());
