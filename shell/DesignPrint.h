@@ -11,6 +11,7 @@
 #include <vector>
 
 class CTiledImage;
+class QPainter;
 class QPrinter;
 
 // Print modes.
@@ -182,6 +183,8 @@ struct COLORLABELTEXTS
   std::string strIndex, strPercent, strRgb;
 };
 COLORLABELTEXTS ColorLabelTexts(const COLORLABEL& label);
+// Draws the first strip.n labels into their cells.
+void DrawColorLabels(QPainter& painter, const LABELSTRIP& strip, const std::vector<COLORLABEL>& labels);
 
 // --- The design print dialog's values -------------------------------------------------------
 

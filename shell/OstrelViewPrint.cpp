@@ -74,9 +74,17 @@ void RowToImage(const BYTE* row, int width, int bits, QImage* image, int line)
     std::memcpy(dst, row, static_cast<size_t>(bits == 8 ? width : (width + 7) / 8));
 }
 
-// The colour labels of a fitted page, cell after cell along the strip's
-// lines: swatch, index range and percentage on one line, the colour's
-// components below them.
+} // namespace
+
+PrintSettingsDialog SetPrintSettingsDialog(PrintSettingsDialog dialog)
+{
+  PrintSettingsDialog old = g_settingsDialog;
+  g_settingsDialog = dialog ? dialog : RunViewPrintDialog;
+  return old;
+}
+
+// Cell after cell along the strip's lines: swatch, index range and
+// percentage on one line, the colour's components below them.
 void DrawColorLabels(QPainter& p, const LABELSTRIP& strip, const std::vector<COLORLABEL>& labels)
 {
   const int n = std::min(strip.n, static_cast<int>(labels.size()));
@@ -95,15 +103,6 @@ void DrawColorLabels(QPainter& p, const LABELSTRIP& strip, const std::vector<COL
     p.drawText(rect(cell.percent), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts.strPercent));
     p.drawText(rect(cell.rgb), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(texts.strRgb));
   }
-}
-
-} // namespace
-
-PrintSettingsDialog SetPrintSettingsDialog(PrintSettingsDialog dialog)
-{
-  PrintSettingsDialog old = g_settingsDialog;
-  g_settingsDialog = dialog ? dialog : RunViewPrintDialog;
-  return old;
 }
 
 PRINTDEVICE PrintDeviceOf(QPrinter* printer)

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -278,6 +279,41 @@ TEST_F(PrintDialogsTest, TheColorCardDialogCancelledOrOnAOneBitLayer)
   ClickOk(again);
   EXPECT_EQ(s.m_nOutput, CARDOUT_FILE);
   EXPECT_EQ(s.m_nMaxPage, 21);
+}
+
+TEST_F(PrintDialogsTest, LabelsDrawTheirSwatchesIntoTheirCells)
+{
+  LABELSTRIP strip;
+  strip.n = 2;
+  strip.lw = 840;
+  strip.lh = 240;
+  strip.columns = 1;
+  strip.x = 100;
+  strip.y = 50;
+  std::vector<COLORLABEL> labels(3);
+  labels[0].color = RGBQUAD{0, 0, 255, 0}; // red
+  labels[1].color = RGBQUAD{0, 255, 0, 0}; // green
+  labels[2].color = RGBQUAD{255, 0, 0, 0}; // beyond the count: not drawn
+  QImage page(1200, 800, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter painter(&page);
+    DrawColorLabels(painter, strip, labels);
+  }
+  // Label 1: swatch 210 x 96 at the bottom of its 240-pixel line.
+  EXPECT_EQ(page.pixel(100, 50 + 144), qRgb(255, 0, 0));
+  EXPECT_EQ(page.pixel(100 + 209, 50 + 239), qRgb(255, 0, 0));
+  EXPECT_EQ(page.pixel(100 + 210, 50 + 200), qRgb(255, 255, 255));
+  EXPECT_EQ(page.pixel(100, 50 + 143), qRgb(255, 255, 255));
+  // Label 2 on the next line.
+  EXPECT_EQ(page.pixel(150, 50 + 240 + 200), qRgb(0, 255, 0));
+  EXPECT_EQ(page.pixel(150, 50 + 480 + 200), qRgb(255, 255, 255));
+  // Its texts are drawn beside and below the swatch.
+  bool dark = false;
+  for (int y = 50 + 240 + 144; y < 50 + 480 + 104 && !dark; ++y)
+    for (int x = 100 + 280; x < 100 + 840 && !dark; ++x)
+      dark = qGray(page.pixel(x, y)) < 128;
+  EXPECT_TRUE(dark);
 }
 
 TEST_F(PrintDialogsTest, PicturesInEachLanguage)
