@@ -60,7 +60,7 @@ void CEpsonPrinter::Close()
   static const BYTE reset[2] = {0x1B, 0x40};
   try
   {
-    if (!GetPortPath().empty())
+    if (IsPortOpen())
       WriteChunks(reset, sizeof reset);
   }
   catch (...)

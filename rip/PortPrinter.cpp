@@ -74,6 +74,17 @@ void CPortPrinter::Open(const PRINTERSETTINGS& settings, int width, std::size_t 
 
 void CPortPrinter::Close()
 {
+  try
+  {
+    if (!m_bAborting && IsPortOpen())
+      FlushChunks();
+  }
+  catch (...)
+  {
+    CPrinterDevice::Close();
+    ClosePort();
+    throw;
+  }
   CPrinterDevice::Close();
   ClosePort();
 }
@@ -107,9 +118,23 @@ void CPortPrinter::WriteRow(const PrintRowHeader& header, const BYTE* row)
 
 void CPortPrinter::EndJob()
 {
-  CPrinterDevice::EndJob();
-  m_ripFile.FinishWrite();
-  m_bRipRecording = FALSE;
+  // The job ends, and its RIP file is settled, also when the last bytes
+  // cannot reach the printer.
+  auto end = [this] {
+    CPrinterDevice::EndJob();
+    m_ripFile.FinishWrite();
+    m_bRipRecording = FALSE;
+  };
+  try
+  {
+    FlushChunks();
+  }
+  catch (...)
+  {
+    end();
+    throw;
+  }
+  end();
 }
 
 BOOL CPortPrinter::OpenRipFile(const std::string& path, const CRipFileHeader& header)
@@ -125,6 +150,8 @@ void CPortPrinter::FreeBuffers()
   std::lock_guard<std::mutex> lock(m_csBuffer);
   m_pOutputBuffer.reset();
   m_nOutputBytes = m_nRowRoom = m_nPackOffset = 0;
+  m_pChunkBuffer.reset();
+  m_nChunkFill = 0;
 }
 
 void CPortPrinter::AllocOutputBuffer(int width, std::size_t size)
@@ -190,10 +217,39 @@ int CPortPrinter::CompressRow(int length)
 
 int CPortPrinter::WriteChunks(const BYTE* bytes, int length)
 {
-  int rest = std::max(length, 0);
+  if (length <= 0)
+    return 0;
+  if (!m_bPrinterOutput || !m_bUsable)
+    return length;
+  const auto total = static_cast<std::size_t>(length);
+  // A write larger than the queue goes out as it lies, after what waits.
+  if (total >= CHUNK_BUFFER)
+    return FlushChunks() ? WritePieces(bytes, length) : length;
+  if (!m_pChunkBuffer)
+    m_pChunkBuffer = std::make_unique<BYTE[]>(CHUNK_BUFFER);
+  if (m_nChunkFill + total > CHUNK_BUFFER && !FlushChunks())
+    return length;
+  std::memcpy(m_pChunkBuffer.get() + m_nChunkFill, bytes, total);
+  m_nChunkFill += total;
+  return 0;
+}
+
+bool CPortPrinter::FlushChunks()
+{
+  // The queue is empty whatever happens: bytes a failed port did not take
+  // are not sent again.
+  const auto fill = static_cast<int>(m_nChunkFill);
+  m_nChunkFill = 0;
+  return fill == 0 || WritePieces(m_pChunkBuffer.get(), fill) == 0;
+}
+
+int CPortPrinter::WritePieces(const BYTE* bytes, int length)
+{
+  const bool whole = m_bFileMode || m_strPortName == "NIC";
+  int rest = length;
   while (rest > 0 && m_bPrinterOutput && m_bUsable)
   {
-    const int piece = std::min(rest, CHUNK_SIZE);
+    const int piece = whole ? rest : std::min(rest, CHUNK_SIZE);
     const int written = WritePort(bytes + (length - rest), piece);
     if (written <= 0)
       break;
@@ -307,6 +363,8 @@ void CPortPrinter::OpenPort()
 
 void CPortPrinter::ClosePort()
 {
+  // What is still queued has no port to go to (an abort drops it).
+  m_nChunkFill = 0;
   m_socket.Close();
   if (m_hPort >= 0)
   {

@@ -59,8 +59,11 @@ bool ChoosePrinterFile(const PRINTERFILEDIALOG& dialog, std::string& path);
 class CPortPrinter : public CPrinterDevice
 {
 public:
-  // The largest piece handed to the port at once.
+  // The largest piece handed to a device port at once (its write time-out
+  // grows with the piece).
   static constexpr int CHUNK_SIZE = 4000;
+  // Bytes collected before they go to the port.
+  static constexpr std::size_t CHUNK_BUFFER = 2097152;
 
   CPortPrinter(std::string name, int channels);
   ~CPortPrinter() override;
@@ -68,7 +71,7 @@ public:
   // Stores the settings, allocates the buffer, then opens the port (only
   // when printer output is on).
   void Open(const PRINTERSETTINGS& settings, int width, std::size_t size) override;
-  // The base close, then the port's.
+  // The queued bytes go out, then the base close, then the port's.
   void Close() override;
   void StartJob(int rows, int width) override = 0;
   // The base step, then the packing position for the page width.
@@ -76,8 +79,8 @@ public:
   void WriteRowToDevice(const PrintRowHeader& header, const BYTE* row) override = 0;
   // The printer output, then the RIP file when recording is on.
   void WriteRow(const PrintRowHeader& header, const BYTE* row) override;
-  // The base end; the RIP file is finished (kept when every row arrived,
-  // deleted otherwise) and recording stops.
+  // The queued bytes go out, then the base end; the RIP file is finished
+  // (kept when every row arrived, deleted otherwise) and recording stops.
   void EndJob() override;
   // The base abort, then the port's pending output is dropped and it closes.
   void Abort() override;
@@ -99,9 +102,14 @@ public:
   // Buffer for rows of width dots: 3 x R + 3 bytes of row room plus size (2
   // MB when 0, at least 1000).
   void AllocOutputBuffer(int width, std::size_t size);
-  // Writes bytes to the port in pieces of at most CHUNK_SIZE while printer
-  // output is on and the device usable; returns the bytes not written.
+  // Queues bytes for the port while printer output is on and the device
+  // usable; returns the bytes not taken (all of them otherwise, or what a
+  // failed write left). The queue goes out when it is full, at the end of a
+  // job and when the port closes: to files and TCP printers in large writes,
+  // to device ports in pieces of CHUNK_SIZE.
   int WriteChunks(const BYTE* bytes, int length);
+  // Sends what is queued; false when not all of it went out.
+  bool FlushChunks();
   // Emits one row: the prefix, then the row packed and, with compression
   // mode 2, coded. The row number becomes the last row.
   void EmitRow(const PrintRowHeader& header, const BYTE* row, const BYTE* prefix, int prefixLength);
@@ -114,6 +122,7 @@ public:
   const BYTE* GetOutputBuffer() const { return m_pOutputBuffer.get(); }
   // The path the port was opened on ("PRN": the chosen file).
   const std::string& GetPortPath() const { return m_strPortPath; }
+  bool IsPortOpen() const { return m_hPort >= 0 || m_socket.IsOpen(); }
 
   int m_nSendTimeout = 20;    // seconds a TCP send may make no progress
   int m_nConnectTimeout = 20; // seconds
@@ -131,6 +140,8 @@ private:
   // The device node of a Windows port name, or the name as it stands.
   static std::string PortDevicePath(const std::string& port);
   int WriteDevice(const BYTE* bytes, int length);
+  // Writes bytes to the port in the pieces it takes; the bytes not written.
+  int WritePieces(const BYTE* bytes, int length);
   // Waits until the port takes bytes; false after the time or on cancel.
   bool WaitForPort(std::int64_t milliseconds);
 
@@ -140,6 +151,8 @@ private:
   std::size_t m_nRowRoom = 0;      // row bytes the buffer and position serve
   std::size_t m_nPackOffset = 0;   // packing position
   std::size_t m_nExtraSize = 0;    // the size asked beyond the row room
+  std::unique_ptr<BYTE[]> m_pChunkBuffer; // CHUNK_BUFFER bytes
+  std::size_t m_nChunkFill = 0;
 
   int m_hPort = -1;          // file or device, -1 when closed
   CTcpSocket m_socket;       // "NIC"

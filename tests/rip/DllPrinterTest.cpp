@@ -4,6 +4,7 @@
 // start, and libraries that lack entry points or lie outside the printer
 // folder.
 #include "rip/DllPrinter.h"
+#include "platform/core/StringTable.h"
 #include "rip/PrinterFactory.h"
 #include "tests/rip/PrinterTestSupport.h"
 #include "tests/support/SourceTree.h"
@@ -279,6 +280,7 @@ TEST_F(DllPrinterTest, MissingOrOutsideLibrariesMakeNoPrinter)
     catch (int id)
     {
       EXPECT_EQ(id, IDS_DLL_LOAD_ERROR);
+      EXPECT_EQ(LoadString(id), "DLL  load error!");
     }
   }
   // None was ever called: not the one without ZUPWriteOne, and not the one a

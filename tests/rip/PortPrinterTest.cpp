@@ -206,6 +206,47 @@ TEST_F(PortPrinterTest, RowsWiderThanTheBufferAndPrePackedRowsArriveWhole)
   }
 }
 
+// Rows recorded in a RIP file while they print: a job that sent every row
+// leaves a file that reads back as sent; one that ended early leaves none.
+TEST_F(PortPrinterTest, RipRecordingKeepsOnlyWholeJobs)
+{
+  Set(kEpson, "ColorCount", "2");
+  const Bytes bits[2] = {{0xC3, 0x5A, 0x80}, {0x01, 0xFF, 0x00}};
+  for (int rows : {2, 3})
+  {
+    SCOPED_TRACE(rows);
+    auto device = MakeEpson(m_dir.File("no-port-needed"));
+    CRipFileHeader header;
+    header.m_strPrinter = kEpson;
+    header.m_nWidth = 20;
+    header.m_nRows = rows;
+    header.m_nChannels = 2;
+    const std::string path = m_dir.File("job" + std::to_string(rows) + ".rip");
+    device->SetOutputTargets(TRUE, FALSE);
+    ASSERT_TRUE(device->OpenRipFile(path, header));
+    device->Reopen();
+    device->StartJob(rows, 20);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c)
+        device->WriteRow({20, r, static_cast<BYTE>(c), -1}, DotsFromBits(bits[c], 20).data());
+    device->EndJob();
+    if (rows == 3)
+    {
+      EXPECT_FALSE(std::filesystem::exists(path)) << "a RIP file of a job that ended early";
+      continue;
+    }
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path));
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c)
+      {
+        const BYTE* row = rip.ReadRow(r, c);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(Bytes(row, row + 3), bits[c]);
+      }
+  }
+}
+
 TEST_F(PortPrinterTest, FileChooserIsAskedUntilAFileIsGiven)
 {
   auto device = MakeEpson("PRN");
@@ -219,6 +260,11 @@ TEST_F(PortPrinterTest, FileChooserIsAskedUntilAFileIsGiven)
   EXPECT_EQ(m_lastDialog.strFileName, "Epson_Stylus_Photo_750.prn");
   EXPECT_EQ(m_lastDialog.strFilter, "Prn Files (*.prn)|*.prn||");
   // Set-up, form feed, reset.
+  EXPECT_EQ(ReadBytes(m_dir.File("out.prn")).size(), static_cast<std::size_t>(CEpsonPrinter::SETUP_BYTES + 3));
+  // Closing again, or aborting a closed device, sends nothing and throws
+  // nothing.
+  EXPECT_NO_THROW(device->Close());
+  EXPECT_NO_THROW(device->Abort());
   EXPECT_EQ(ReadBytes(m_dir.File("out.prn")).size(), static_cast<std::size_t>(CEpsonPrinter::SETUP_BYTES + 3));
 
   // Nobody to ask: the port cannot open.
