@@ -8,6 +8,7 @@
 #include "shell/ColorCardDialog.h"
 #include "shell/MyPrintDialog.h"
 
+#include "tests/shell/DesignFixture.h"
 #include "tests/shell/TiledFixture.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -338,4 +340,96 @@ TEST_F(PrintDialogsTest, PicturesInEachLanguage)
     card.grab().save(QString::fromLatin1(dir) + "/color_card_" + names[language] + ".png");
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
+}
+
+// --- The view's print commands through the dialog seam ------------------------------------
+
+namespace {
+
+// What the installed dialog saw, and what it answers.
+struct SeenDialog
+{
+  int calls = 0;
+  PRINTSETTINGS settings;
+  CTiledImage* active = nullptr;
+  bool answer = false;
+  int output = 0;
+} g_seen;
+
+bool RecordingDialog(PRINTSETTINGS& settings, CTiledImage* active, QPrinter*)
+{
+  ++g_seen.calls;
+  g_seen.settings = settings;
+  g_seen.active = active;
+  settings.m_nOutput = g_seen.output;
+  return g_seen.answer;
+}
+
+class PrintCommandTest : public DesignFixture
+{
+protected:
+  void SetUp() override
+  {
+    DesignFixture::SetUp();
+    ASSERT_TRUE(Start());
+    g_seen = SeenDialog();
+    m_oldDialog = SetPrintSettingsDialog(RecordingDialog);
+  }
+  void TearDown() override
+  {
+    SetPrintSettingsDialog(m_oldDialog);
+    DesignFixture::TearDown();
+  }
+  PrintSettingsDialog m_oldDialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(PrintCommandTest, APrintStartsFromAFreshRecordAndACancelPrintsNothing)
+{
+  COstrelDoc* doc = NewDesign(8, 60, 40);
+  ASSERT_TRUE(doc);
+  COstrelView* view = doc->GetFirstDesignView();
+  ASSERT_TRUE(view);
+  CTiledImage* layer = doc->GetActiveLayer();
+  layer->m_nSepType = 1;
+  layer->m_nSepColors = 4;
+  WriteProfileString("COMPANY", "NAME", "Acme");
+  view->m_printSettings.m_dLeft = 3; // left over from an earlier print
+  view->OnFilePrint();
+  ASSERT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_seen.active, layer);
+  EXPECT_EQ(g_seen.settings.m_nPrintMode, PRINT_DESIGN);
+  EXPECT_EQ(g_seen.settings.m_dLeft, 0.1);
+  EXPECT_EQ(g_seen.settings.m_nZoomMode, PRINTZOOM_FIT);
+  EXPECT_EQ(g_seen.settings.m_nColorLabels, -4);
+  EXPECT_EQ(g_seen.settings.m_strFootnote.rfind("Acme --- FILE: ", 0), 0u) << g_seen.settings.m_strFootnote;
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PrintCommandTest, TheColorCardDrawnIntoTheCurrentImage)
+{
+  COstrelDoc* doc = NewDesign(8, 850, 1100);
+  ASSERT_TRUE(doc);
+  CTiledImage* layer = doc->GetActiveLayer();
+  layer->m_nDpi = 100;
+  g_seen.answer = true;
+  g_seen.output = CARDOUT_IMAGE;
+  doc->GetFirstDesignView()->OnColorCard();
+  ASSERT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_seen.settings.m_nPrintMode, PRINT_COLOR_CARD);
+  EXPECT_EQ(g_seen.settings.m_nMaxPage, 21);
+  EXPECT_NE(g_seen.settings.m_strFootnote.find("PRINTER: %r%  TIME: "), std::string::npos);
+  // Page 1 went into the layer: black and white first, then the swatches.
+  EXPECT_EQ(layer->m_pPalette[0].rgbRed, 0);
+  EXPECT_EQ(layer->m_pPalette[1].rgbRed, 255);
+  std::set<int> values;
+  std::vector<BYTE> row(850);
+  for (int y = 0; y < 1100; y += 7)
+  {
+    layer->ReadRow(row.data(), y);
+    values.insert(row.begin(), row.end());
+  }
+  EXPECT_EQ(*values.rbegin(), 91); // 90 swatches, entries 2 to 91
+  EXPECT_TRUE(layer->m_bModified);
 }
