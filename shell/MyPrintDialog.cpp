@@ -1,6 +1,7 @@
 #include "shell/MyPrintDialog.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/JobText.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "shell/ModalDialog.h"
@@ -21,7 +22,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 
 namespace {
 
@@ -92,12 +92,9 @@ QLabel* Label(const DIALOGTEXT& text, QWidget* parent, QWidget* buddy = nullptr)
 
 double FieldDouble(const QLineEdit* edit, double previous)
 {
-  const std::string text = edit->text().trimmed().toStdString();
-  if (text.empty())
-    return previous;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  return end == text.c_str() ? previous : v;
+  // The fields show '.' whatever the desktop's locale, and read it back so.
+  double v = 0;
+  return ParseJobDouble(edit->text().left(200).toStdString(), &v) ? v : previous;
 }
 
 QString DoubleText(double value)

@@ -75,7 +75,7 @@ public:
   QLineEdit* m_pTo = nullptr;
 };
 
-// A number typed into a dialog field, read as the C library reads it; the
+// A number typed into a dialog field, read like "%lf" in the C locale; the
 // previous value when the field holds none.
 double FieldDouble(const QLineEdit* edit, double previous);
 // How a dialog shows a double: up to 15 significant digits.

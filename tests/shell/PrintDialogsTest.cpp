@@ -283,6 +283,20 @@ TEST_F(PrintDialogsTest, TheColorCardDialogCancelledOrOnAOneBitLayer)
   EXPECT_EQ(s.m_nMaxPage, 21);
 }
 
+TEST_F(PrintDialogsTest, FieldsReadNumbersWithAPointWhateverTheLocale)
+{
+  QLineEdit edit;
+  const std::pair<const char*, double> cases[] = {
+    {"0.5", 0.5}, {" 1.25 ", 1.25}, {"2.5inch", 2.5}, {"-1", -1}, {"", 7}, {"abc", 7}, {",5", 7}};
+  for (const auto& [text, value] : cases)
+  {
+    edit.setText(QString::fromLatin1(text));
+    EXPECT_EQ(FieldDouble(&edit, 7), value) << text;
+  }
+  EXPECT_EQ(DoubleText(0.1), "0.1");
+  EXPECT_EQ(DoubleText(1.0 / 3), "0.333333333333333");
+}
+
 TEST_F(PrintDialogsTest, LabelsDrawTheirSwatchesIntoTheirCells)
 {
   LABELSTRIP strip;
