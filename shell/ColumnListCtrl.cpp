@@ -322,8 +322,54 @@ private:
 };
 } // namespace
 
-CColumnListCtrl::CColumnListCtrl(QWidget* parent, int dialogId) : QTreeWidget(parent), m_nDialogId(dialogId)
+CColumnHeaderCtrl::CColumnHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
+}
+
+void CColumnHeaderCtrl::SetSortArrow(int column, BOOL ascending)
+{
+  m_nSortColumn = column;
+  m_bAscending = ascending;
+  viewport()->update();
+}
+
+void CColumnHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+  painter->save();
+  QHeaderView::paintSection(painter, rect, logicalIndex);
+  painter->restore();
+  if (logicalIndex != m_nSortColumn)
+    return;
+  // R and B are the edges just outside the section, q a quarter of its height.
+  const int q = rect.height() / 4, R = rect.x() + rect.width(), B = rect.y() + rect.height(), T = rect.y();
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  // Qt's header faces are near white, where the button highlight would vanish:
+  // the lit edges take the mid tone, the shadow edge stays darker.
+  const QPen light(palette().color(QPalette::Mid), 1), shadow(palette().color(QPalette::Shadow), 1);
+  if (m_bAscending)
+  {
+    const QPoint l[3] = {{R - 2 * q, T + q}, {R - q, B - q - 1}, {R - 3 * q - 2, B - q - 1}};
+    painter->setPen(light);
+    painter->drawPolyline(l, 3);
+    painter->setPen(shadow);
+    painter->drawLine(QPoint(R - 3 * q - 1, B - q - 1), QPoint(R - 2 * q, T + q - 1));
+  }
+  else
+  {
+    painter->setPen(light);
+    painter->drawLine(QPoint(R - q - 1, T + q), QPoint(R - 2 * q - 1, B - q));
+    const QPoint d[3] = {{R - 2 * q - 2, B - q}, {R - 3 * q - 1, T + q}, {R - q - 1, T + q}};
+    painter->setPen(shadow);
+    painter->drawPolyline(d, 3);
+  }
+  painter->restore();
+}
+
+CColumnListCtrl::CColumnListCtrl(QWidget* parent, int dialogId)
+  : QTreeWidget(parent), m_pHeader(new CColumnHeaderCtrl(this)), m_nDialogId(dialogId)
+{
+  setHeader(m_pHeader);
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -412,9 +458,7 @@ void CColumnListCtrl::ShowRows(const std::vector<const LISTROWDATA*>& selected)
 
 void CColumnListCtrl::ShowSortArrow()
 {
-  header()->setSortIndicatorShown(m_data.GetSortColumn() >= 0);
-  header()->setSortIndicator(m_data.GetSortColumn(), m_data.IsAscending() ? Qt::AscendingOrder
-                                                                          : Qt::DescendingOrder);
+  m_pHeader->SetSortArrow(m_data.GetSortColumn(), m_data.IsAscending());
 }
 
 int CColumnListCtrl::AddRow(const std::vector<std::string>& texts)

@@ -7,6 +7,7 @@
 // tests reach it; the widget paints it and forwards clicks.
 #include "platform/core/Types.h"
 
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <memory>
@@ -101,6 +102,24 @@ private:
   BOOL m_bSortEnabled = TRUE;
 };
 
+// The list's header: draws the outlined sort arrow at the right of the sort
+// column, a light edge and a shadow edge as a raised button face has.
+class CColumnHeaderCtrl : public QHeaderView
+{
+public:
+  explicit CColumnHeaderCtrl(QWidget* parent = nullptr);
+  void SetSortArrow(int column, BOOL ascending);
+  int GetSortColumn() const { return m_nSortColumn; }
+  BOOL IsAscending() const { return m_bAscending; }
+
+protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+  int m_nSortColumn = -1;
+  BOOL m_bAscending = TRUE;
+};
+
 class CColumnListCtrl : public QTreeWidget
 {
 public:
@@ -132,5 +151,6 @@ private:
   void TakeSystemColors();
 
   CColumnListData m_data;
+  CColumnHeaderCtrl* m_pHeader;
   int m_nDialogId;
 };

@@ -234,8 +234,10 @@ TEST(ColumnListCtrl, WidgetShowsAndSortsTheData)
   EXPECT_EQ(list.topLevelItem(0)->text(1), "9");
   EXPECT_EQ(list.GetRowTexts(1)[0], "C");
   EXPECT_TRUE(list.topLevelItem(1)->isSelected());
-  EXPECT_EQ(list.header()->sortIndicatorSection(), 1);
-  EXPECT_EQ(list.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+  const auto* header = dynamic_cast<const CColumnHeaderCtrl*>(list.header());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->GetSortColumn(), 1);
+  EXPECT_TRUE(header->IsAscending());
 
   list.SetCellColors(0, 0, RGB(255, 0, 0), RGB(0, 0, 255));
   list.clearSelection();
