@@ -238,6 +238,12 @@ TEST(ColumnListCtrl, WidgetShowsAndSortsTheData)
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->GetSortColumn(), 1);
   EXPECT_TRUE(header->IsAscending());
+  const QPoint density(list.header()->sectionViewportPosition(1) + 5, list.header()->height() / 2);
+  QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, density);
+  EXPECT_FALSE(header->IsAscending());
+  EXPECT_EQ(list.topLevelItem(0)->text(1), "12");
+  QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, density);
+  EXPECT_TRUE(header->IsAscending());
 
   list.SetCellColors(0, 0, RGB(255, 0, 0), RGB(0, 0, 255));
   list.clearSelection();
