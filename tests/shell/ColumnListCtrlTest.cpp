@@ -259,6 +259,22 @@ TEST(ColumnListCtrl, WidgetShowsAndSortsTheData)
   SetProfilePath("");
 }
 
+// A change of the desktop's colours reaches the defaults of new cells.
+TEST(ColumnListCtrl, PaletteChangeTakesNewColours)
+{
+  CColumnListCtrl list;
+  list.SetColumns("A,40");
+  QPalette p = list.palette();
+  p.setColor(QPalette::Text, QColor(10, 20, 30));
+  p.setColor(QPalette::Base, QColor(40, 50, 60));
+  list.setPalette(p);
+  list.AddRow({"x"});
+  COLORREF text = 0, back = 0;
+  list.Data().GetCellColors(0, 0, FALSE, &text, &back);
+  EXPECT_EQ(text, RGB(10, 20, 30));
+  EXPECT_EQ(back, RGB(40, 50, 60));
+}
+
 // The list with a coloured cell, a selected row and a sort arrow, for a
 // person to look at: written where ORVO_SHOT_DIR says.
 TEST(ColumnListCtrl, Screenshots)
