@@ -1,5 +1,6 @@
 #include "shell/OstrelApp.h"
 
+#include "color/ColorData.h"
 #include "fileio/ImageFile.h"
 #include "imaging/PaintContext.h"
 #include "imaging/Render.h"
@@ -22,6 +23,7 @@
 #include "shell/StatusProgress.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,6 +49,18 @@ void ShowInkTableMessage(const char* text)
 {
   // No owner window, the system's default caption.
   SystemMessageBox(text, "Error", MB_OK);
+}
+
+// The printer colour data's notices (inks it cannot pair). A box needs the
+// user-interface thread; from any other thread the notice goes to stderr.
+void ShowColorDataMessage(const char* text)
+{
+  if (QThread::currentThread() != QCoreApplication::instance()->thread())
+  {
+    std::fprintf(stderr, "%s\n", text);
+    return;
+  }
+  SystemMessageBox(text, LoadString(AFX_IDS_APP_TITLE), MB_OK);
 }
 
 // Scans a double the way "%lf" does in the C locale, whatever the desktop's
@@ -209,6 +223,7 @@ BOOL COstrelApp::InitInstance()
   // The ink definitions, from the program folder.
   Step("inks");
   CInkDefineTable::SetMessageHandler(ShowInkTableMessage);
+  CColorData::SetMessageHandler(ShowColorDataMessage);
   if (!m_inkTable.Load(m_szAppDir + "/" + CInkDefineTable::FILE_NAME))
     return FALSE;
 
