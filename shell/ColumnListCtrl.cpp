@@ -122,23 +122,23 @@ CColumnListData::CColumnListData()
 {
 }
 
-BOOL CColumnListData::SetColumns(const std::string& spec)
+BOOL CColumnListData::SetColumns(const std::string& columns)
 {
   size_t pos = 0;
   for (;;)
   {
-    const size_t comma = spec.find(',', pos);
+    const size_t comma = columns.find(',', pos);
     if (comma == std::string::npos)
       return TRUE;
-    size_t semicolon = spec.find(';', comma + 1);
+    size_t semicolon = columns.find(';', comma + 1);
     if (semicolon == std::string::npos)
-      semicolon = spec.size();
+      semicolon = columns.size();
     LISTCOLUMN column;
-    column.name = spec.substr(pos, comma - pos);
-    column.width = std::atoi(spec.substr(comma + 1, semicolon - comma - 1).c_str());
+    column.name = columns.substr(pos, comma - pos);
+    column.width = std::atoi(columns.substr(comma + 1, semicolon - comma - 1).c_str());
     m_columns.push_back(column);
     ++m_nColumnCount;
-    if (semicolon >= spec.size())
+    if (semicolon >= columns.size())
       return TRUE;
     pos = semicolon + 1;
   }
@@ -409,9 +409,9 @@ void CColumnListCtrl::changeEvent(QEvent* event)
   }
 }
 
-BOOL CColumnListCtrl::SetColumns(const std::string& spec)
+BOOL CColumnListCtrl::SetColumns(const std::string& columns)
 {
-  const BOOL ok = m_data.SetColumns(spec);
+  const BOOL ok = m_data.SetColumns(columns);
   ShowColumns();
   return ok;
 }

@@ -51,7 +51,7 @@ public:
 
   // Appends the columns of "name,width;name,width;..."; a part without a
   // comma ends the parse. FALSE when a column could not be inserted.
-  BOOL SetColumns(const std::string& spec);
+  BOOL SetColumns(const std::string& columns);
   // Appends a row with the default colours and returns its index. Missing
   // texts are empty and extra ones ignored, so a short call cannot read past
   // what it was given.
@@ -125,7 +125,7 @@ class CColumnListCtrl : public QTreeWidget
 public:
   explicit CColumnListCtrl(QWidget* parent = nullptr, int dialogId = 0);
 
-  BOOL SetColumns(const std::string& spec);
+  BOOL SetColumns(const std::string& columns);
   int AddRow(const std::vector<std::string>& texts);
   void DeleteRow(int row);
   void DeleteAllRows();

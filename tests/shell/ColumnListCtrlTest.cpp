@@ -73,7 +73,7 @@ TEST(ColumnListData, ColumnSpecParse)
 {
   struct Case
   {
-    const char* spec;
+    const char* text;
     std::vector<std::pair<std::string, int>> columns;
   };
   const Case cases[] = {
@@ -86,8 +86,8 @@ TEST(ColumnListData, ColumnSpecParse)
   for (const Case& c : cases)
   {
     CColumnListData data;
-    EXPECT_TRUE(data.SetColumns(c.spec)) << c.spec;
-    ASSERT_EQ(data.GetColumnCount(), static_cast<int>(c.columns.size())) << c.spec;
+    EXPECT_TRUE(data.SetColumns(c.text)) << c.text;
+    ASSERT_EQ(data.GetColumnCount(), static_cast<int>(c.columns.size())) << c.text;
     for (size_t i = 0; i < c.columns.size(); ++i)
     {
       EXPECT_EQ(data.GetColumn(static_cast<int>(i)).name, c.columns[i].first);
@@ -285,14 +285,14 @@ TEST(ColumnListCtrl, Screenshots)
   std::filesystem::create_directories(dir);
   const int old = GetStringLanguage();
   const char* const names[3] = {"en", "zh_CN", "zh_TW"};
-  const char* const specs[3] = {"INK,80;Color,80;Density,80;L,60;a,60;b,60",
+  const char* const columnTexts[3] = {"INK,80;Color,80;Density,80;L,60;a,60;b,60",
                                 "墨水,80;颜色,80;浓度,80;L,60;a,60;b,60",
                                 "墨水,80;顏色,80;濃度,80;L,60;a,60;b,60"};
   for (int language = 0; language < 3; ++language)
   {
     SetStringLanguage(language);
     CColumnListCtrl list;
-    list.SetColumns(specs[language]);
+    list.SetColumns(columnTexts[language]);
     list.AddRow({"C", "Cyan", "100", "55", "-37", "-50"});
     list.AddRow({"M", "Magenta", "95", "48", "74", "-3"});
     list.AddRow({"Y", "Yellow", "12", "89", "-5", "93"});
