@@ -194,13 +194,7 @@ CColorControl::CColorControl(QWidget* parent) : QWidget(parent), CWnd(this) {}
 
 BOOL CColorControl::Create(const QRect& rect, QWidget* parent, UINT nID)
 {
-  if (!parent)
-    return FALSE;
-  setParent(parent);
-  setGeometry(rect);
-  SetDlgCtrlID(nID);
-  show();
-  return TRUE;
+  return CreateChildControl(rect, parent, nID);
 }
 
 CColorControlOwner* CColorControl::Owner() const

@@ -271,13 +271,7 @@ CCurveCtrl::CCurveCtrl(QWidget* parent) : QWidget(parent), CWnd(this)
 
 BOOL CCurveCtrl::Create(const QRect& rect, QWidget* parent, UINT nID)
 {
-  if (!parent)
-    return FALSE;
-  setParent(parent);
-  setGeometry(rect);
-  SetDlgCtrlID(nID);
-  show();
-  return TRUE;
+  return CreateChildControl(rect, parent, nID);
 }
 
 void CCurveCtrl::OnPaint()

@@ -120,6 +120,17 @@ void CWnd::GetWindowRect(RECT* rc) const
   *rc = {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
 }
 
+BOOL CWnd::CreateChildControl(const QRect& rect, QWidget* parent, UINT nID)
+{
+  if (!parent)
+    return FALSE;
+  m_pWidget->setParent(parent);
+  m_pWidget->setGeometry(rect);
+  SetDlgCtrlID(nID);
+  m_pWidget->show();
+  return TRUE;
+}
+
 void CWnd::SetFocus()
 {
   m_pWidget->setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+class QRect;
 class QWidget;
 class QTimer;
 class QImage;
@@ -37,6 +38,9 @@ public:
 
   UINT GetDlgCtrlID() const { return m_nID; }
   void SetDlgCtrlID(UINT nID) { m_nID = nID; }
+  // Makes the window a shown child of parent at rect with control id nID,
+  // as controls made over a dialog's placeholder are; FALSE without a parent.
+  BOOL CreateChildControl(const QRect& rect, QWidget* parent, UINT nID);
 
   // Timers by id: OnTimer(id) runs every nElapse milliseconds until killed.
   // Setting an id again restarts it with the new period.
