@@ -1,9 +1,73 @@
 #include "platform/core/SystemInfo.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
+
+namespace {
+
+std::string ReadFirstLine(const std::string& path)
+{
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A limit file's value; 0 for "max", an empty or unreadable file, or a value
+// so large it means no limit (version 1 writes a page-rounded 2^63 - 1).
+std::int64_t ParseLimit(const std::string& text)
+{
+  if (text.empty() || text[0] < '0' || text[0] > '9')
+    return 0;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || v >= (1ULL << 62))
+    return 0;
+  return static_cast<std::int64_t>(v);
+}
+
+} // namespace
+
+std::int64_t FindCgroupMemoryLimit(const std::string& procSelfCgroup,
+                                   const std::function<std::string(const std::string&)>& readCgroupFile)
+{
+  std::int64_t v1 = 0, v2 = 0;
+  std::istringstream lines(procSelfCgroup);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    // hierarchy-id:controllers:path
+    std::size_t a = line.find(':');
+    std::size_t b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos)
+      continue;
+    std::string controllers = line.substr(a + 1, b - a - 1);
+    std::string path = line.substr(b + 1);
+    if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos)
+      continue;
+    if (line.compare(0, a, "0") == 0 && controllers.empty())
+    {
+      // The unified hierarchy is mounted at the root or, beside version 1
+      // controllers, below "unified".
+      v2 = ParseLimit(readCgroupFile(path.substr(1) + (path.size() > 1 ? "/" : "") + "memory.max"));
+      if (v2 == 0)
+        v2 = ParseLimit(readCgroupFile("unified" + path + (path.size() > 1 ? "/" : "") + "memory.max"));
+    }
+    else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+      v1 = ParseLimit(readCgroupFile("memory" + path + (path.size() > 1 ? "/" : "") + "memory.limit_in_bytes"));
+  }
+  if (v1 > 0 && v2 > 0)
+    return std::min(v1, v2);
+  return v1 > 0 ? v1 : v2;
+}
 
 std::int64_t GetTotalPhysicalMemory()
 {
@@ -11,7 +75,12 @@ std::int64_t GetTotalPhysicalMemory()
   long pageSize = ::sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || pageSize <= 0)
     return std::int64_t(1) << 30; // unknown: assume 1 GB rather than page everything out
-  return static_cast<std::int64_t>(pages) * pageSize;
+  std::int64_t phys = static_cast<std::int64_t>(pages) * pageSize;
+  std::ifstream self("/proc/self/cgroup");
+  std::string text((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  std::int64_t limit =
+    FindCgroupMemoryLimit(text, [](const std::string& rel) { return ReadFirstLine("/sys/fs/cgroup/" + rel); });
+  return limit > 0 && limit < phys ? limit : phys;
 }
 
 int GetCurrentProcessId()

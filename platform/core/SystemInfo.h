@@ -1,10 +1,22 @@
 #pragma once
 // Facts about the machine and the places the program keeps its files.
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// Installed physical memory in bytes.
+// The memory the program may use in bytes: the installed physical memory,
+// or less when the program runs in a control group (a container, a systemd
+// slice) with a memory limit, since the tile memory sizes itself from it and
+// would otherwise be killed by the limit long before it pages.
 std::int64_t GetTotalPhysicalMemory();
+
+// The memory limit of the control group the program runs in, from the text of
+// /proc/self/cgroup and a reader of files below /sys/fs/cgroup (given a path
+// relative to it, it returns the file's first line or an empty string); 0 when
+// no limit is set. Version 2 groups ("0::/path", memory.max, "max" for none)
+// and version 1 memory controllers ("N:memory:/path", memory.limit_in_bytes).
+std::int64_t FindCgroupMemoryLimit(const std::string& procSelfCgroup,
+                                   const std::function<std::string(const std::string&)>& readCgroupFile);
 
 // The id of the running process.
 int GetCurrentProcessId();
