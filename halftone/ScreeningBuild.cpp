@@ -29,68 +29,6 @@ int Mod(int v, int m)
   return r < 0 ? r + m : r;
 }
 
-// The running state of the growth by levels. Every dot takes one offset per
-// turn; a cell still holding the unset mark receives the level.
-class CGrowth
-{
-public:
-  CGrowth(std::vector<BYTE>& matrix, int width, CGrowingDot* dots, int count, BYTE unset)
-    : m_matrix(matrix), m_nWidth(width), m_pDots(dots), m_nDots(count), m_nUnset(unset)
-  {
-  }
-
-  void SetFirstDot(int i) { m_nDot = i; }
-  void RestartFilled() { m_nFilled = 0; }
-  int ShortLevels() const { return m_nShort; }
-
-  // Fills cells with the level until target cells are filled in this
-  // phase. When every dot has used up its offsets first, the level ends
-  // short (the remaining cells keep the unset mark) and is counted: the loop
-  // always ends.
-  template <class Wrap, class Accept>
-  void Level(int level, long long target, Wrap wrap, Accept accept)
-  {
-    int idle = 0;
-    while (m_nFilled < target)
-    {
-      CGrowingDot& dot = m_pDots[m_nDot];
-      m_nDot = (m_nDot + 1) % m_nDots;
-      if (!dot.CanGrow())
-      {
-        if (++idle >= m_nDots)
-        {
-          ++m_nShort;
-          return;
-        }
-        continue;
-      }
-      idle = 0;
-      const DOTOFFSET& o = dot.Take();
-      if (!accept(o))
-        continue;
-      int x = dot.m_nCx + o.dx;
-      int y = dot.m_nCy + o.dy;
-      wrap(x, y);
-      BYTE& cell = m_matrix[static_cast<size_t>(y) * m_nWidth + x];
-      if (cell == m_nUnset)
-      {
-        cell = static_cast<BYTE>(level);
-        ++m_nFilled;
-      }
-    }
-  }
-
-private:
-  std::vector<BYTE>& m_matrix;
-  int m_nWidth;
-  CGrowingDot* m_pDots;
-  int m_nDots;
-  BYTE m_nUnset;
-  int m_nDot = 0;
-  long long m_nFilled = 0;
-  int m_nShort = 0;
-};
-
 auto AnyOffset = [](const DOTOFFSET&) { return true; };
 
 // Places a dot at a point of the plane: the centre is the rounded point,
@@ -176,7 +114,7 @@ void CScreening::BuildSand(int mode)
 
 void CScreening::GrowAllLevels(CGrowingDot* dots, int count, BYTE unset, int firstDot, int lastLevel, int divisor)
 {
-  CGrowth growth(m_matrix, m_nMatrixWidth, dots, count, unset);
+  CDotGrowth growth(m_matrix.data(), m_nMatrixWidth, dots, count, unset);
   growth.SetFirstDot(firstDot);
   const int w = m_nMatrixWidth;
   const int h = m_nMatrixHeight;
@@ -227,7 +165,7 @@ void CScreening::BuildStandardReversed()
     dots[i].m_nCy = kPlaces[i][1] * a;
     m_nDotShape == 1 ? dots[i].BuildEllipse(r) : dots[i].BuildDisc(r, 0.0, 0.0);
   }
-  CGrowth growth(m_matrix, w, dots, 9, 255);
+  CDotGrowth growth(m_matrix.data(), w, dots, 9, 255);
   auto wrap = [w](int& x, int& y) {
     x = Mod(x, w);
     y = Mod(y, w);
@@ -392,7 +330,7 @@ void CScreening::BuildRotatedStandardReversed()
   const int v = cells > 0 ? static_cast<int>(std::clamp(255 * std::max(e, 0LL) / cells, 0LL, 254LL)) : 254;
   AllocateMatrix(m_tile.GetWidth(), m_tile.GetHeight(), static_cast<BYTE>(v));
 
-  CGrowth growth(m_matrix, m_nMatrixWidth, dots, 9, static_cast<BYTE>(v));
+  CDotGrowth growth(m_matrix.data(), m_nMatrixWidth, dots, 9, static_cast<BYTE>(v));
   auto wrap = [this](int& x, int& y) { m_tile.Wrap(x, y); };
   auto inDiamond = [&inside](const DOTOFFSET& o) { return inside.count({o.dx, o.dy}) != 0; };
   for (int k = 0; k < v; ++k)
@@ -401,7 +339,7 @@ void CScreening::BuildRotatedStandardReversed()
 
   // The holes take the levels 254 down to v + 1; the closing level v would
   // only write v over v.
-  CGrowth holes(m_matrix, m_nMatrixWidth, dots + 9, 9, static_cast<BYTE>(v));
+  CDotGrowth holes(m_matrix.data(), m_nMatrixWidth, dots + 9, 9, static_cast<BYTE>(v));
   for (int j = 1; j <= 254 - v; ++j)
     holes.Level(255 - j, (cells - e) * j / (254 - v), wrap, AnyOffset);
   m_nShortLevels += holes.ShortLevels();
