@@ -98,6 +98,14 @@ public:
   // because every dot had used up its offsets.
   int GetShortLevels() const { return m_nShortLevels; }
 
+  // The mapping the last setup chose: a preview pixel advances num / den
+  // matrix cells; the film's extra (+1) or held (-1) row steps.
+  int GetStepNumerator() const { return m_nNum; }
+  int GetStepDenominator() const { return m_nDen; }
+  const std::vector<int>& GetColumnTable() const { return m_colTable; }
+  int GetRowFitSign() const { return m_nRowFitSign; }
+  const std::vector<int>& GetRowFitPositions() const { return m_rowFit; }
+
   // Preview rows: count pixels per row, zoom > 0 magnifies, <= 0 reduces.
   void SetupRowMapping(int count, int rows, int startRow, int startColumn, int zoom);
   // Rewrites one row in place: each pixel becomes the 1-based number of the

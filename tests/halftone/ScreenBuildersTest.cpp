@@ -2,6 +2,7 @@
 // sizes and per-level cell counts of every builder, the rotated tile's
 // wrap, the pattern picture's scaling, and that every build ends.
 #include "halftone/Screening.h"
+#include "tests/halftone/ScreenFixture.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
@@ -195,11 +196,7 @@ std::vector<long long> CumulativeCounts(const CScreening& s)
 struct BUILDCASE
 {
   const char* what;
-  int method;
-  double angle;
-  double lpi;
-  int reverse;
-  int shape;
+  SCREENSETUP setup;
   int width, height; // 0: not checked
   int lastLevel;     // cells up to it follow area x (k + 1) / divisor
   int divisor;
@@ -210,30 +207,25 @@ using ScreenBuildersTest = QuietScreening;
 TEST_F(ScreenBuildersTest, TileSizesAndCellsPerLevel)
 {
   const BUILDCASE cases[] = {
-    {"standard 0 deg", 1, 0.0, 50.0, 0, 0, 39, 39, 253, 255},
-    {"standard 0.5 deg is unrotated", 1, 0.5, 50.0, 0, 0, 39, 39, 253, 255},
-    {"standard ellipse", 1, 0.0, 50.0, 0, 1, 39, 39, 253, 255},
-    {"bee nest", 3, 0.0, 60.0, 0, 0, 30, 17, 253, 255},
-    {"N series", 2, 0.0, 50.0, 0, 0, 0, 0, 253, 255},
-    {"standard 45 deg", 1, 45.0, 50.0, 0, 0, 0, 0, 253, 255},
-    {"standard 15 deg ellipse", 1, 15.0, 50.0, 0, 1, 0, 0, 253, 255},
-    {"N series 30 deg", 2, 30.0, 40.0, 0, 0, 0, 0, 253, 255},
-    {"N series 60 deg", 2, 60.0, 40.0, 0, 0, 0, 0, 253, 255},
-    {"bee nest 20 deg", 3, 20.0, 60.0, 0, 0, 0, 0, 252, 254},
+    {"standard 0 deg", {1, 0.0, 50.0, 0, 0}, 39, 39, 253, 255},
+    {"standard 0.5 deg is unrotated", {1, 0.5, 50.0, 0, 0}, 39, 39, 253, 255},
+    {"standard ellipse", {1, 0.0, 50.0, 0, 1}, 39, 39, 253, 255},
+    {"bee nest", {3, 0.0, 60.0, 0, 0}, 30, 17, 253, 255},
+    {"N series", {2, 0.0, 50.0, 0, 0}, 0, 0, 253, 255},
+    {"standard 45 deg", {1, 45.0, 50.0, 0, 0}, 0, 0, 253, 255},
+    {"standard 15 deg ellipse", {1, 15.0, 50.0, 0, 1}, 0, 0, 253, 255},
+    {"N series 30 deg", {2, 30.0, 40.0, 0, 0}, 0, 0, 253, 255},
+    {"N series 60 deg", {2, 60.0, 40.0, 0, 0}, 0, 0, 253, 255},
+    {"bee nest 20 deg", {3, 20.0, 60.0, 0, 0}, 0, 0, 252, 254},
   };
   for (const BUILDCASE& c : cases)
   {
     SCOPED_TRACE(c.what);
-    CScreening s;
-    s.m_nMethod = c.method;
-    s.m_dAngle = c.angle;
-    s.m_dLpi = c.lpi;
-    s.m_bAutoReverse = c.reverse;
-    s.m_nDotShape = c.shape;
-    s.Generate(0);
+    const std::unique_ptr<CScreening> screen = MakeScreen(c.setup);
+    const CScreening& s = *screen;
     ASSERT_EQ(s.m_bMatrixReady, 1);
     EXPECT_EQ(s.GetShortLevels(), 0);
-    EXPECT_EQ(s.HasRotatedTile(), c.angle >= 1.0);
+    EXPECT_EQ(s.HasRotatedTile(), c.setup.angle >= 1.0);
     if (c.width)
     {
       EXPECT_EQ(s.m_nMatrixWidth, c.width);
@@ -255,11 +247,8 @@ TEST_F(ScreenBuildersTest, UnrotatedDotPlaces)
 {
   // Reversed standard at 600 dpi, 50 lpi: a = 12, five black cells at level 0,
   // the first dot's centre black first, the first hole's centre lightest.
-  CScreening rev;
-  rev.m_dAngle = 0.0;
-  rev.m_dLpi = 50.0;
-  rev.m_bAutoReverse = 1;
-  rev.Generate(0);
+  const std::unique_ptr<CScreening> reversed = MakeScreen({1, 0.0, 50.0, 1, 0});
+  const CScreening& rev = *reversed;
   ASSERT_EQ(rev.m_bMatrixReady, 1);
   EXPECT_EQ(rev.m_nMatrixWidth, 36);
   EXPECT_EQ(rev.m_nMatrixHeight, 36);
@@ -273,12 +262,8 @@ TEST_F(ScreenBuildersTest, UnrotatedDotPlaces)
 
   // Bee nest at 600 dpi, 60 lpi: six dots at (0,0), (5,9), (15,9), (25,9),
   // (20,0), (10,0), two cells per level, in dot order.
-  CScreening bee;
-  bee.m_nMethod = CScreening::METHOD_BEENEST;
-  bee.m_dAngle = 0.0;
-  bee.m_dLpi = 60.0;
-  bee.m_bAutoReverse = 0;
-  bee.Generate(0);
+  const std::unique_ptr<CScreening> nest = MakeScreen({CScreening::METHOD_BEENEST, 0.0, 60.0, 0, 0});
+  const CScreening& bee = *nest;
   ASSERT_EQ(bee.m_bMatrixReady, 1);
   const int places[6][2] = {{0, 0}, {5, 9}, {15, 9}, {25, 9}, {20, 0}, {10, 0}};
   for (int i = 0; i < 6; ++i)
@@ -287,11 +272,8 @@ TEST_F(ScreenBuildersTest, UnrotatedDotPlaces)
 
 TEST_F(ScreenBuildersTest, Rotated45DegreeStandardTile)
 {
-  CScreening s;
-  s.m_dAngle = 45.0;
-  s.m_dLpi = 50.0;
-  s.m_bAutoReverse = 0;
-  s.Generate(0);
+  const std::unique_ptr<CScreening> screen = MakeScreen({1, 45.0, 50.0, 0, 0});
+  const CScreening& s = *screen;
   ASSERT_EQ(s.m_bMatrixReady, 1);
   ASSERT_TRUE(s.HasRotatedTile());
   // L = 8: the 24 x 24 tile turned by 45 degrees.
@@ -321,11 +303,8 @@ TEST_F(ScreenBuildersTest, Rotated45DegreeStandardTile)
 
 TEST_F(ScreenBuildersTest, RotatedReversedDotsBelowHolesAbove)
 {
-  CScreening s;
-  s.m_dAngle = 30.0;
-  s.m_dLpi = 50.0;
-  s.m_bAutoReverse = 1;
-  s.Generate(0);
+  const std::unique_ptr<CScreening> screen = MakeScreen({1, 30.0, 50.0, 1, 0});
+  const CScreening& s = *screen;
   ASSERT_EQ(s.m_bMatrixReady, 1);
   ASSERT_TRUE(s.HasRotatedTile());
   const std::vector<long long> counts = CumulativeCounts(s);
