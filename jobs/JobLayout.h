@@ -19,6 +19,7 @@
 // CFileException, CMemoryException. A job or template file that is damaged
 // throws IDS_FILE_BAD_DATA and changes nothing of the layout.
 #include "jobs/JobSettings.h"
+#include "jobs/JobUndoHistory.h"
 #include "jobs/PlacedImage.h"
 
 #include <exception>
@@ -27,8 +28,8 @@
 #include <vector>
 
 // Undo operation codes of the import.
-constexpr int JOB_UNDO_IMPORT = 13;
-constexpr int JOB_UNDO_IMPORT_SEVERAL = 14;
+constexpr int JOB_UNDO_IMPORT = JOB_UNDO_ADD_FILE;
+constexpr int JOB_UNDO_IMPORT_SEVERAL = JOB_UNDO_ADD_FILES;
 
 // String ids of the job workspace.
 constexpr int IDS_CANT_OPEN_IMAGE = 61469; // "Can't Open File,the file may be not exist"
@@ -121,8 +122,8 @@ public:
   // The canvas resolution and length (canvas pixels); a length of 0 takes
   // the canvas's own: twice the media width.
   void SetCanvas(int canvasDpi, int canvasHeight = 0);
-  void SetHost(CJobLayoutHost* host) { m_pHost = host ? host : &m_nullHost; }
-  CJobLayoutHost* GetHost() const { return m_pHost; }
+  void SetHost(CJobLayoutHost* host) { m_recordingHost.m_pTarget = host ? host : &m_nullHost; }
+  CJobLayoutHost* GetHost() const { return m_recordingHost.m_pTarget; }
   void SetImageLoader(JobImageLoader loader);
 
   // --- Records (PlacedImage rules that need the layout) ------------------------
@@ -166,6 +167,98 @@ public:
   void OpenRecentImage(int k);
   // Mirrors the selected image with its tile set (removed tiles included).
   void MirrorSelImage();
+
+  // --- Undo and redo -------------------------------------------------------------
+  // Edit > Undo and Redo: one step back or forward when there is one; the job
+  // is then changed.
+  void OnUndo();
+  void OnRedo();
+  BOOL CanUndo() const { return m_undo.CanUndo(); }
+  BOOL CanRedo() const { return m_undo.CanRedo(); }
+
+  // --- Position, size, turn and mirror of the selected block ----------------------
+  // Each On... command and each Set... is one undo step and changes the job;
+  // the other routines are their steps (also what a command repeats).
+  // Clamps x into the printable band (left margin .. media width - right
+  // margin - width) and a negative y to 0; no overlap test.
+  void SetSelImagePosition(double x, double y);
+  void SetSelGroupPosition(double x, double y);
+  void SetSelImageSize(double width, double height);
+  void SetSelGroupSize(double width, double height);
+  // The selected image (or page set) at width x height, cut again when wider
+  // than the printable width.
+  void ScaleSelected(double width, double height);
+  void ScalePageSet(double width, double height);
+  // Rotate 90, 180, 270: the group form when a group is selected. Nothing
+  // (and no step) for a page set whose page would not fit across.
+  void OnRotate90() { OnRotate(90); }
+  void OnRotate180() { OnRotate(180); }
+  void OnRotate270() { OnRotate(270); }
+  void OnRotate(int degrees);
+  void RotateSelected90() { RotateSelected(90); }
+  void RotateSelected180() { RotateSelected(180); }
+  void RotateSelected270() { RotateSelected(270); }
+  void RotateSelected(int degrees);
+  void RotatePageSet(int degrees);
+  // Turns only the printed box; nothing (no step) when the turned box would
+  // not fit across the printable width.
+  void OnRotatePart();
+  void RotateSelectedPart();
+  // Turns only the selected record's display image by degrees.
+  void TurnSelectedImage(int degrees);
+  void OnMirror();
+  void MirrorSelImageAlone();
+  void MirrorSelGroup();
+  // Frees the other members of the tile set (head) on the media and in the
+  // removed tiles; without a head the selected record's marks instead.
+  void RemoveTileSetMembers(CPlacedImage* head);
+  // Ungroups every group the other members of the selected image's tile set
+  // belong to (each an Ungroup step of its own).
+  void DissolveTileSetGroups();
+  // Moves every record of the selected group by dx, dy (cm).
+  void MoveSelGroup(double dx, double dy, BOOL updateBar);
+  void ScaleSelGroup(double x0, double y0, double nx0, double ny0, double sx, double sy);
+  void ScaleSelGroupAndPlace(double x0, double y0, double nx0, double ny0, double sx, double sy);
+  void PlaceSelGroupFree();
+  void RotateSelGroup90() { RotateSelGroup(90); }
+  void RotateSelGroup180() { RotateSelGroup(180); }
+  void RotateSelGroup270() { RotateSelGroup(270); }
+  void RotateSelGroup(int degrees);
+
+  // --- Duplicate and delete ---------------------------------------------------------
+  // One copy of source at a free place, pushed at the head; heads tileHead's
+  // set, or its own when source is tiled and no head is given.
+  CPlacedImage* DuplicateRecord(const CPlacedImage* source, CPlacedImage* tileHead, BOOL withMarks);
+  // Duplicate: n copies of the selected image (its whole tile set, or with
+  // bTile only the tile and the rest of its set as removed tiles), or a copy
+  // of the selected group; one undo step. n below 1 does nothing.
+  void OnDuplicate(int n, BOOL bTile);
+  void DuplicateTileCopies(int n);
+  void DuplicateSelected(int n);
+  void OnDelete();
+  void DeleteSelectedImage();
+  void OnDeleteTile();
+  void DeleteSelectedTile();
+  void OnBlockCopy();
+  void CopySelectedBlocks();
+  void OnBlockDelete();
+  void DeleteSelectedBlocksAndReselect();
+
+  // --- Block selection, copy and groups ------------------------------------------------
+  void OnSelectAll();
+  // The first record of each group in list order, highest group number first.
+  std::vector<CPlacedImage*> ListGroupRepresentatives() const;
+  void OnGroup();
+  void OnUngroup();
+  void GroupSelection();
+  void UngroupSelGroup();
+  // Numbers above n move one down, on the records and on their stacks.
+  void CloseGroupNumber(int n);
+  void DeleteSelectedBlocks();
+  void CopySelGroup();
+  void CloneSelectedRecords();
+  void OnCopySelected();
+  BOOL CanCopySelected() const { return m_pSelImage || m_pSelGroup || !m_aSelBlocks.empty(); }
 
   // --- Display-image services ---------------------------------------------------
   static SharedImage RotateImage90(const CTiledImage* source);
@@ -265,6 +358,10 @@ public:
   int m_nLastGroup = 0;
   BOOL m_bModified = FALSE;
 
+  // The job's undo steps. Every undo bracket the layout asks of its host is
+  // recorded here first.
+  CJobUndoHistory m_undo{this};
+
 private:
   void GrowCanvasTo(double bottomCm);
   // The display image another record of p's file in list, mirrored as p is,
@@ -280,8 +377,58 @@ private:
   SharedImage LoadRecordImage(CPlacedImage* p, const std::string& path, const std::string& templatePath) const;
   BOOL LoadEmbeddedImageFrom(const std::string& templatePath, const std::string& fileName, SharedImage* image) const;
 
+  // After a delete: the lowest image on the roll becomes the selection (its
+  // group when it has one); nothing when no image is left.
+  void ReselectLowest();
+  // Moves p to a free place when it overlaps or leaves the media.
+  void PlaceFreeIfNeeded(CPlacedImage* p);
+  // A record of a set that was taken out to be changed: linked in again at
+  // the head, at a free place when needed.
+  void RelinkAtFreePlace(CPlacedImage* p);
+  // One pass of Duplicate: a copy of p, or of its whole tile set.
+  void DuplicatePass(CPlacedImage* p);
+  // Copies of every removed tile of set `head` (and, with members, of its
+  // other records on the media but skip) into new removed tiles of newHead.
+  void CopyTilesAsRemoved(const CPlacedImage* head, CPlacedImage* newHead, bool members, const CPlacedImage* skip);
+  // Copy of the selected group: the copies stand selected at a free place.
+  void CopySelGroupCommand();
+  // Re-numbers the groups of the selected records so that the smaller old
+  // numbers get the smaller new ones above the counter.
+  void RenumberSelectedGroups();
+
+  // Stands between the layout and its window: the undo brackets reach the
+  // history, then the window; everything else the window only.
+  class CHistoryHost : public CJobLayoutHost
+  {
+  public:
+    CHistoryHost(CJobUndoHistory* undo, CJobLayoutHost* target) : m_pUndo(undo), m_pTarget(target) {}
+    void UpdateScrollSizes() override { m_pTarget->UpdateScrollSizes(); }
+    void InvalidateLayout() override { m_pTarget->InvalidateLayout(); }
+    void UpdatePositionBar() override { m_pTarget->UpdatePositionBar(); }
+    void RecordBefore(int code) override
+    {
+      m_pUndo->RecordBefore(code);
+      m_pTarget->RecordBefore(code);
+    }
+    void RecordAfter() override
+    {
+      m_pUndo->RecordAfter();
+      m_pTarget->RecordAfter();
+    }
+    std::string GetJobTitle() override { return m_pTarget->GetJobTitle(); }
+    void SetJobTitle(const std::string& title) override { m_pTarget->SetJobTitle(title); }
+    void AddToRecentJobList(const std::string& path) override { m_pTarget->AddToRecentJobList(path); }
+    void RebuildRecentImagesMenu() override { m_pTarget->RebuildRecentImagesMenu(); }
+    void ReportFailure(std::exception_ptr failure) override { m_pTarget->ReportFailure(std::move(failure)); }
+    void MakePrintMarks(CPlacedImage* p) override { m_pTarget->MakePrintMarks(p); }
+
+    CJobUndoHistory* m_pUndo;
+    CJobLayoutHost* m_pTarget;
+  };
+
   CJobLayoutHost m_nullHost;
-  CJobLayoutHost* m_pHost = &m_nullHost;
+  CHistoryHost m_recordingHost{&m_undo, &m_nullHost};
+  CJobLayoutHost* m_pHost = &m_recordingHost;
   JobImageLoader m_loader;
 };
 

@@ -1,5 +1,14 @@
 #include "jobs/PlacedImage.h"
 
+#include <atomic>
+#include <tuple>
+
+std::uint64_t CRecordId::Next()
+{
+  static std::atomic<std::uint64_t> s_nNext{1};
+  return s_nNext.fetch_add(1, std::memory_order_relaxed);
+}
+
 SharedFile OpenSharedFile(const std::string& path)
 {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -61,4 +70,33 @@ int CountPlacedImages(const CPlacedImage* head)
   for (; head; head = head->m_pNext)
     ++n;
   return n;
+}
+
+namespace {
+
+// Every value of a record that SameRecordValues compares, as one tuple: a
+// field added to CPlacedImage belongs here too, or the undo history misses
+// changes of it.
+auto RecordValues(const CPlacedImage& r)
+{
+  return std::tie(r.m_pImage, r.m_pRotatedImage, r.m_dResolution, r.m_nSrcLeft, r.m_nSrcTop, r.m_nSrcRight,
+                  r.m_nSrcBottom, r.m_dX, r.m_dY, r.m_dWidth, r.m_dHeight, r.m_nAngle, r.m_bMirror, r.m_pszFileName,
+                  r.m_nImageLeft, r.m_nImageTop, r.m_nImageRight, r.m_nImageBottom, r.m_dBaseWidth, r.m_dBaseHeight,
+                  r.m_nViewX, r.m_nViewY, r.m_nViewWidth, r.m_nViewHeight, r.m_nImageAngle, r.m_dTileOverlapX,
+                  r.m_dTileOverlapY, r.m_nImportPixelWidth, r.m_nImportPixelHeight, r.m_dImportWidth,
+                  r.m_dImportHeight, r.m_nPage, r.m_nGroup, r.m_pGroupStack, r.m_bRepeatCopy, r.m_pColorList,
+                  r.m_pChannels, r.m_nColorMode, r.m_pCombineImages, r.m_nBarPatchWidth, r.m_nBarPatchHeight,
+                  r.m_nBarFontSize, r.m_nBarPatchGap, r.m_nBarTextGap, r.m_nBarPosition, r.m_dBarDistance,
+                  r.m_bIsColorBar, r.m_nCropLeft, r.m_nCropTop, r.m_nCropRight, r.m_nCropBottom, r.m_dCropWidth,
+                  r.m_dCropHeight, r.m_dMarginLeft, r.m_dMarginRight, r.m_dMarginTop, r.m_dMarginBottom,
+                  r.m_bIsTextMark, r.m_bPrintMarks, r.m_dMarkResX, r.m_dMarkResY, r.m_nMarkYear, r.m_nMarkMonth,
+                  r.m_nMarkDay, r.m_nMarkHour, r.m_nMarkMinute, r.m_pFile, r.m_bTextMarksToMake,
+                  r.m_bColorBarToMake);
+}
+
+} // namespace
+
+bool SameRecordValues(const CPlacedImage& a, const CPlacedImage& b)
+{
+  return RecordValues(a) == RecordValues(b);
 }

@@ -17,6 +17,7 @@
 #include "platform/core/Types.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,6 +38,29 @@ struct CColorEntry
   std::string m_pszName; // mode 2: path of the combined file; mode 1: empty
   BYTE m_nIndex = 0;     // palette index or colour number the entry stands for
   std::array<BYTE, JOB_MAX_CHANNELS> m_aValues = {}; // in the order of m_pChannels
+
+  bool operator==(const CColorEntry&) const = default;
+};
+
+// The identity of a record for the job's undo history: unique among the
+// records alive at one time, never reused for a new record. A copy of a record
+// is a new record and gets a new identity; assigning values to a record keeps
+// its own, so commands that copy settings into a record do not change which
+// record it is.
+class CRecordId
+{
+public:
+  CRecordId() : m_nId(Next()) {}
+  CRecordId(const CRecordId&) : m_nId(Next()) {}
+  CRecordId& operator=(const CRecordId&) { return *this; }
+
+  std::uint64_t Get() const { return m_nId; }
+  // Gives a rebuilt record the identity of the record it stands for again.
+  void Set(std::uint64_t id) { m_nId = id; }
+
+private:
+  static std::uint64_t Next();
+  std::uint64_t m_nId;
 };
 
 struct CPlacedImage
@@ -82,6 +106,7 @@ struct CPlacedImage
   double m_dMarkResX = 0, m_dMarkResY = 0;
   int m_nMarkYear = 0, m_nMarkMonth = 0, m_nMarkDay = 0, m_nMarkHour = 0, m_nMarkMinute = 0;
   SharedFile m_pFile; // the source held open for reading
+  CRecordId m_nId;
 
   // A record read from a job file whose text marks or colour bar were on:
   // the mark code makes the mark records again and clears these. Until then
@@ -100,6 +125,11 @@ inline bool IsSameFile(const CPlacedImage* a, const CPlacedImage* b)
 {
   return a->m_pszFileName && a->m_pszFileName == b->m_pszFileName;
 }
+
+// Whether two records hold the same values: every field but the list link,
+// the tile-set link, the mark links and the identity. Shared names, streams
+// and images compare by handle.
+bool SameRecordValues(const CPlacedImage& a, const CPlacedImage& b);
 
 // Frees every record of the list from head on and empties it. Shared names,
 // streams and images are released by their last holder.

@@ -1,0 +1,309 @@
+#include "tests/jobs/JobCommandSupport.h"
+
+#include <functional>
+#include <map>
+#include <random>
+
+namespace {
+
+class JobUndoHistoryTest : public JobCommandTest
+{
+protected:
+  CJobUndoHistory& Undo() { return m_layout->m_undo; }
+};
+
+TEST_F(JobUndoHistoryTest, TheOldestStepGoesWhenTheRingIsFull)
+{
+  CPlacedImage* p = Add(10, 10);
+  Select(p);
+  for (int i = 1; i <= JOB_UNDO_STEPS + 1; ++i)
+    m_layout->SetSelImagePosition(1 + 0.1 * i, 0);
+  EXPECT_EQ(Undo().m_nCount, JOB_UNDO_STEPS);
+  int undone = 0;
+  while (Undo().CanUndo())
+  {
+    m_layout->OnUndo();
+    ++undone;
+  }
+  EXPECT_EQ(undone, JOB_UNDO_STEPS);
+  // Back to the layout after the first move, which is no longer undoable.
+  EXPECT_DOUBLE_EQ(m_layout->m_pImages->m_dX, 1.1);
+  EXPECT_EQ(Undo().m_nRedo, JOB_UNDO_STEPS);
+  m_layout->OnRedo();
+  EXPECT_DOUBLE_EQ(m_layout->m_pImages->m_dX, 1.2);
+}
+
+TEST_F(JobUndoHistoryTest, ANewStepDiscardsTheRedoSide)
+{
+  Select(Add(10, 10));
+  m_layout->SetSelImagePosition(20, 5);
+  m_layout->OnUndo();
+  ASSERT_TRUE(Undo().CanRedo());
+  Select(m_layout->m_pImages);
+  m_layout->SetSelImagePosition(30, 5);
+  EXPECT_FALSE(Undo().CanRedo());
+  m_layout->OnRedo(); // nothing to redo: nothing happens
+  EXPECT_DOUBLE_EQ(m_layout->m_pImages->m_dX, 30);
+  m_layout->OnUndo();
+  EXPECT_DOUBLE_EQ(m_layout->m_pImages->m_dX, 1);
+  EXPECT_FALSE(Undo().CanUndo());
+  m_layout->OnUndo(); // none left: nothing happens
+  EXPECT_DOUBLE_EQ(m_layout->m_pImages->m_dX, 1);
+}
+
+TEST_F(JobUndoHistoryTest, DuplicatingThreeTimesIsOneStep)
+{
+  CPlacedImage* p = Add(10, 10);
+  Select(p);
+  const std::string before = Text();
+  m_layout->OnDuplicate(3, FALSE);
+  EXPECT_EQ(Count(), 4);
+  EXPECT_EQ(Undo().m_nCount, 1);
+  EXPECT_EQ(m_layout->m_pSelImage, m_layout->m_pImages);
+  m_layout->OnUndo();
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(m_layout->m_pSelImage, p);
+  EXPECT_EQ(Text(), before);
+  m_layout->OnRedo();
+  EXPECT_EQ(Count(), 4);
+}
+
+TEST_F(JobUndoHistoryTest, NoCopiesMakeNoStep)
+{
+  Select(Add(10, 10));
+  m_layout->OnDuplicate(0, FALSE);
+  EXPECT_EQ(Undo().m_nCount, 0);
+  EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(JobUndoHistoryTest, DeleteUndoRedoGivesBackTheSameRecords)
+{
+  Add(10, 10, "a.bmp");
+  CPlacedImage* b = Add(20, 8, "b.bmp");
+  b->m_nColorMode = 1;
+  b->m_pColorList.push_back({"", 3, {1, 2, 3}});
+  b->m_pChannels = {3, 0, 1, 2};
+  const std::uint64_t id = b->m_nId.Get();
+  const SharedImage image = b->m_pImage;
+  Add(5, 5, "c.bmp");
+  const std::string before = Text();
+  Select(b);
+  m_layout->OnDelete();
+  const std::string after = Text();
+  ASSERT_EQ(Count(), 2);
+
+  m_layout->OnUndo();
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(m_layout->m_pSelImage->m_nId.Get(), id);
+  EXPECT_EQ(m_layout->m_pSelImage->m_pImage, image); // the display image comes back, not a reload
+  const CJobUndoEntry& entry = Undo().Entry(0);
+  m_layout->OnRedo();
+  EXPECT_EQ(Text(), after);
+  // The entry is back in its recorded form: before holds the deleted record.
+  ASSERT_EQ(entry.m_pBefore.m_aStates.size(), 1u);
+  EXPECT_EQ(entry.m_pBefore.m_aStates[0].m_nId, id);
+  EXPECT_TRUE(entry.m_pAfter.m_aStates.empty());
+  m_layout->OnUndo();
+  EXPECT_EQ(Text(), before);
+}
+
+TEST_F(JobUndoHistoryTest, IdenticalRecordsAreToldApartByIdentity)
+{
+  CPlacedImage* a = Add(10, 10);
+  auto* twin = new CPlacedImage(*a); // same geometry, source and page
+  m_layout->PushImage(twin);
+  // The twin is nearer the head: matching by values alone would take it.
+  SelectBlocks({a});
+  m_layout->OnGroup();
+  ASSERT_EQ(a->m_nGroup, 1);
+  m_layout->OnUndo();
+  CPlacedImage* head = m_layout->m_pImages;
+  EXPECT_EQ(head, twin);
+  EXPECT_EQ(head->m_nGroup, 0);
+  EXPECT_EQ(head->m_pNext, a);
+  EXPECT_EQ(a->m_nGroup, 0);
+  m_layout->OnRedo();
+  EXPECT_EQ(twin->m_nGroup, 0);
+  EXPECT_EQ(a->m_nGroup, 1);
+  EXPECT_EQ(m_layout->m_pSelGroup, a);
+}
+
+TEST_F(JobUndoHistoryTest, FindingARecordPrefersTheStatesIdentityAmongEqualOnes)
+{
+  CPlacedImage* a = Add(10, 10);
+  auto* twin = new CPlacedImage(*a);
+  m_layout->PushImage(twin);
+  CPlacedImageState state;
+  state.m_record = *a;
+  state.m_nId = a->m_nId.Get();
+  EXPECT_EQ(Undo().FindPlacedImage(state), a);
+  state.m_nId = 0; // an identity no record has: the first equal one from the head
+  EXPECT_EQ(Undo().FindPlacedImage(state), twin);
+  state.m_record.m_nPage = 3;
+  EXPECT_EQ(Undo().FindPlacedImage(state), nullptr);
+  EXPECT_EQ(Undo().FindRemovedTile(state), nullptr);
+}
+
+TEST_F(JobUndoHistoryTest, UndoOfADeletedTileSetGivesEveryMemberOneHead)
+{
+  CPlacedImage* wide = Add(300, 20);
+  m_layout->FitToPrintableWidth(wide);
+  ASSERT_GE(Count(), 2);
+  const int members = Count();
+  Select(m_layout->m_pImages->m_pNext);
+  m_layout->OnDeleteTile(); // one tile to the removed tiles
+  ASSERT_EQ(Removed(), 1);
+  const std::string before = Text();
+  Select(m_layout->m_pImages);
+  m_layout->OnDelete();
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(Removed(), 0);
+  m_layout->OnUndo();
+  EXPECT_EQ(Text(), before);
+  ASSERT_EQ(Count(), members - 1);
+  const CPlacedImage* head = m_layout->m_pImages->m_pTileHead;
+  ASSERT_NE(head, nullptr);
+  for (const CPlacedImage* v = m_layout->m_pImages; v; v = v->m_pNext)
+    EXPECT_EQ(v->m_pTileHead, head);
+  EXPECT_EQ(m_layout->m_pRemovedTiles->m_pTileHead, head);
+}
+
+TEST_F(JobUndoHistoryTest, CodesAboveTheTableTakeAStepThatChangesNothing)
+{
+  CPlacedImage* p = Add(10, 10);
+  Undo().RecordBefore(40);
+  p->m_dX = 50;
+  Undo().RecordAfter();
+  EXPECT_EQ(Undo().m_nCount, 1);
+  m_layout->OnUndo();
+  EXPECT_DOUBLE_EQ(p->m_dX, 50);
+  EXPECT_EQ(Undo().m_nRedo, 1);
+}
+
+TEST_F(JobUndoHistoryTest, ClearForgetsEveryStep)
+{
+  Select(Add(10, 10));
+  m_layout->SetSelImagePosition(20, 0);
+  m_layout->SetSelImagePosition(30, 0);
+  m_layout->OnUndo();
+  Undo().Clear();
+  EXPECT_FALSE(Undo().CanUndo());
+  EXPECT_FALSE(Undo().CanRedo());
+  EXPECT_EQ(Undo().m_nCount + Undo().m_nRedo + Undo().m_nFloor, 0);
+}
+
+TEST_F(JobUndoHistoryTest, TheWindowSeesEveryBracket)
+{
+  Select(Add(10, 10));
+  m_layout->OnMirror();
+  m_layout->OnDuplicate(2, FALSE);
+  EXPECT_EQ(m_host.m_aUndoCodes, (std::vector<int>{JOB_UNDO_MIRROR, JOB_UNDO_DUPLICATE}));
+  EXPECT_EQ(m_host.m_nUndoAfter, 3); // one per repetition
+}
+
+// Any sequence of commands, undone to the start, gives the first job text byte
+// for byte and every text on the way; redone, every text again up to the last.
+TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
+{
+  std::mt19937 rng(20261215);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto real = [&](double lo, double hi) { return lo + (hi - lo) * (rng() % 10000) / 10000.0; };
+  Add(30, 20, "a.bmp");
+  Add(50, 10, "b.bmp");
+  Add(12, 40, "a.bmp");
+  CPlacedImage* wide = Add(240, 30, "w.bmp");
+  m_layout->FitToPrintableWidth(wide);
+
+  auto images = [&] {
+    std::vector<CPlacedImage*> list;
+    for (CPlacedImage* v = m_layout->m_pImages; v; v = v->m_pNext)
+      if (!v->IsMark())
+        list.push_back(v);
+    return list;
+  };
+  auto selectSome = [&] {
+    std::vector<CPlacedImage*> list = images();
+    if (list.empty())
+      return false;
+    std::vector<CPlacedImage*> blocks;
+    std::map<int, bool> groups;
+    for (CPlacedImage* v : list)
+      if (pick(2) == 0 && (v->m_nGroup <= 0 || !groups[v->m_nGroup]))
+      {
+        groups[v->m_nGroup] = true;
+        blocks.push_back(v);
+      }
+    SelectBlocks(blocks);
+    return !blocks.empty();
+  };
+  const std::vector<std::function<void()>> commands = {
+    [&] { m_layout->SetSelImagePosition(real(-5, 170), real(-5, 150)); },
+    [&] { m_layout->SetSelImageSize(real(5, 200), real(5, 60)); },
+    [&] { m_layout->OnRotate(90 * (1 + pick(3))); },
+    [&] { m_layout->OnRotatePart(); },
+    [&] { m_layout->OnMirror(); },
+    [&] { m_layout->OnDuplicate(1 + pick(3), pick(2)); },
+    [&] { m_layout->OnDelete(); },
+    [&] { m_layout->OnDeleteTile(); },
+    [&] { m_layout->OnCopySelected(); },
+    [&] {
+      if (selectSome())
+        m_layout->OnGroup();
+    },
+    [&] {
+      if (selectSome())
+        m_layout->OnBlockCopy();
+    },
+    [&] {
+      if (selectSome())
+        m_layout->OnBlockDelete();
+    },
+    [&] { m_layout->OnUngroup(); },
+  };
+
+  std::map<int, std::string> texts;
+  texts[0] = Text();
+  for (int i = 0; i < 300; ++i)
+  {
+    std::vector<CPlacedImage*> list = images();
+    if (list.size() < 3)
+    {
+      m_layout->m_undo.RecordBefore(JOB_UNDO_ADD_FILE);
+      Add(real(5, 40), real(5, 40), pick(2) ? "a.bmp" : "c.bmp");
+      m_layout->m_undo.RecordAfter();
+      texts[m_layout->m_undo.m_nCount] = Text();
+    }
+    list = images();
+    Select(list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))]);
+    const int count = m_layout->m_undo.m_nCount;
+    const int kind = pick(static_cast<int>(commands.size()));
+    commands[static_cast<std::size_t>(kind)]();
+    if (m_layout->m_undo.m_nCount == count)
+    {
+      ASSERT_EQ(Text(), texts.at(count)) << "a change outside a step at command " << i << " (kind " << kind << ")";
+    }
+    texts[m_layout->m_undo.m_nCount] = Text();
+  }
+  const int steps = m_layout->m_undo.m_nCount;
+  ASSERT_GT(steps, 100);
+  for (int n = steps; n > 0; --n)
+  {
+    m_layout->OnUndo();
+    // A command that made several steps left a text only after its last.
+    if (auto it = texts.find(n - 1); it != texts.end())
+    {
+      ASSERT_EQ(Text(), it->second) << "after undoing step " << n;
+    }
+  }
+  EXPECT_FALSE(m_layout->CanUndo());
+  for (int n = 1; n <= steps; ++n)
+  {
+    m_layout->OnRedo();
+    if (auto it = texts.find(n); it != texts.end())
+    {
+      ASSERT_EQ(Text(), it->second) << "after redoing step " << n;
+    }
+  }
+}
+
+} // namespace
