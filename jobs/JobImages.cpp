@@ -156,11 +156,18 @@ BOOL SharedOutsideSet(const CPlacedImage* list, const CPlacedImage* p, Member me
   const SharedImage& image = p->*member;
   if (!image)
     return FALSE;
+  long holders = 0;
   for (const CPlacedImage* v = list; v; v = v->m_pNext)
+  {
     if (v != p && (v->m_pImage == image || v->m_pRotatedImage == image) &&
         (!p->m_pTileHead || v->m_pTileHead != p->m_pTileHead))
       return TRUE;
-  return FALSE;
+    holders += (v->m_pImage == image) + (v->m_pRotatedImage == image) +
+               std::count(v->m_pCombineImages.begin(), v->m_pCombineImages.end(), image);
+  }
+  // Held beyond the job's records (the undo history keeps the images its
+  // steps bring back): changed in place, an undo would show it changed.
+  return image.use_count() > holders;
 }
 
 } // namespace

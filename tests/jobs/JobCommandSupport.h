@@ -9,13 +9,7 @@
 
 class JobCommandTest : public JobTest
 {
-protected:
-  void SetUp() override
-  {
-    JobTest::SetUp();
-    m_layout = MakeLayout();
-  }
-
+public:
   // A width x height pixel 8-bit image, each pixel a different value.
   static SharedImage Numbered(int width, int height)
   {
@@ -44,6 +38,13 @@ protected:
     }
     all.push_back(static_cast<BYTE>(image->m_nWidth));
     return all;
+  }
+
+protected:
+  void SetUp() override
+  {
+    JobTest::SetUp();
+    m_layout = MakeLayout();
   }
 
   // A record width x height cm of the file `name` at a free place, pushed at
