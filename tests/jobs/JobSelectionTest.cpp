@@ -1,5 +1,6 @@
 #include "tests/jobs/JobCommandSupport.h"
 
+#include <array>
 #include <set>
 
 namespace {
@@ -18,6 +19,15 @@ protected:
       all.push_back(n);
     }
     return all;
+  }
+  // n records of 10 x 10 cm, the first added first.
+  template <std::size_t N>
+  std::array<CPlacedImage*, N> Squares()
+  {
+    std::array<CPlacedImage*, N> list{};
+    for (CPlacedImage*& p : list)
+      p = Add(10, 10);
+    return list;
   }
   void Group(std::vector<CPlacedImage*> blocks)
   {
@@ -38,11 +48,7 @@ TEST_F(JobSelectionTest, GroupingNothingStillTakesANumber)
 
 TEST_F(JobSelectionTest, UngroupGivesBackTheGroupsAndImageItWasMadeOf)
 {
-  CPlacedImage* a = Add(10, 10);
-  CPlacedImage* b = Add(10, 10);
-  CPlacedImage* c = Add(10, 10);
-  CPlacedImage* d = Add(10, 10);
-  CPlacedImage* e = Add(10, 10);
+  auto [a, b, c, d, e] = Squares<5>();
   Group({a, b}); // 1
   Group({c, d}); // 2
   const auto inner = Numbers();
@@ -69,10 +75,7 @@ TEST_F(JobSelectionTest, UngroupGivesBackTheGroupsAndImageItWasMadeOf)
 
 TEST_F(JobSelectionTest, UngroupCloseTheGapInNumbersAndStacks)
 {
-  CPlacedImage* a = Add(10, 10);
-  CPlacedImage* b = Add(10, 10);
-  CPlacedImage* c = Add(10, 10);
-  CPlacedImage* d = Add(10, 10);
+  auto [a, b, c, d] = Squares<4>();
   Group({a}); // 1
   Group({b}); // 2
   Group({c}); // 3
@@ -95,10 +98,7 @@ TEST_F(JobSelectionTest, UngroupCloseTheGapInNumbersAndStacks)
 
 TEST_F(JobSelectionTest, SelectAllListsImagesThenEachGroupOnceAndNoMarks)
 {
-  CPlacedImage* a = Add(10, 10);
-  CPlacedImage* b = Add(10, 10);
-  CPlacedImage* c = Add(10, 10);
-  CPlacedImage* d = Add(10, 10);
+  auto [a, b, c, d] = Squares<4>();
   CPlacedImage* mark = Add(5, 1);
   mark->m_bIsTextMark = TRUE;
   Group({a, b}); // 1
@@ -114,9 +114,7 @@ TEST_F(JobSelectionTest, SelectAllListsImagesThenEachGroupOnceAndNoMarks)
 
 TEST_F(JobSelectionTest, CopyingAGroupGivesDistinctNumbersAtEveryLevel)
 {
-  CPlacedImage* a = Add(10, 10);
-  CPlacedImage* b = Add(10, 10);
-  CPlacedImage* c = Add(10, 10);
+  auto [a, b, c] = Squares<3>();
   Group({a, b}); // 1
   Group({a, c}); // 2 over 1
   Select(c);
@@ -145,11 +143,7 @@ TEST_F(JobSelectionTest, CopyingAGroupGivesDistinctNumbersAtEveryLevel)
 
 TEST_F(JobSelectionTest, DeletingAGroupOfGroupsDeletesEveryLevel)
 {
-  CPlacedImage* a = Add(10, 10);
-  CPlacedImage* b = Add(10, 10);
-  CPlacedImage* c = Add(10, 10);
-  CPlacedImage* d = Add(10, 10);
-  CPlacedImage* keep = Add(10, 10);
+  auto [a, b, c, d, keep] = Squares<5>();
   Group({a, b});
   Group({c, d});
   Group({a, c});
@@ -168,8 +162,7 @@ TEST_F(JobSelectionTest, DeletingAGroupOfGroupsDeletesEveryLevel)
 
 TEST_F(JobSelectionTest, BlockCopyCopiesImagesAndGroupsAndSelectsTheCopies)
 {
-  CPlacedImage* a = Add(10, 10);
-  CPlacedImage* b = Add(10, 10);
+  auto [a, b] = Squares<2>();
   CPlacedImage* single = Add(12, 8);
   Group({a, b});
   SelectBlocks({single, a});
