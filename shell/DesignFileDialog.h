@@ -1,8 +1,10 @@
 #pragma once
 // The file dialogs of designs: File > Open, Save Layer As and Save Group As.
-// A request says what the dialog offers; RunFileDialog shows it and returns
-// the chosen path. Tests install a hook that answers instead of a dialog.
+// A request says what the dialog offers; RunFileDialog shows it (the file
+// dialog with preview) and returns the chosen path. Tests install a hook that
+// answers instead of a dialog.
 #include "platform/core/Types.h"
+#include "shell/MyFileDialog.h"
 
 #include <functional>
 #include <memory>
@@ -10,15 +12,13 @@
 #include <utility>
 #include <vector>
 
-class QFileDialog;
 class QWidget;
 
 struct DESIGNFILEDIALOG
 {
   BOOL bOpen = TRUE;
   std::string strTitle;
-  // Description and patterns ("*.pcx" or "*.zuf;*.pcx"), in the order shown.
-  std::vector<std::pair<std::string, std::string>> aFilters;
+  FILEDIALOGFILTERS aFilters;
   // 1-based; 0 counts as 1. In: the filter selected first; out: the one in
   // use when the dialog closed.
   int nFilterIndex = 1;
@@ -34,7 +34,7 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook);
 // parent null: the main window.
 std::string RunFileDialog(DESIGNFILEDIALOG& request, QWidget* parent);
 // The dialog RunFileDialog would show, not yet run.
-std::unique_ptr<QFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& request, QWidget* parent);
+std::unique_ptr<CMyFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& request, QWidget* parent);
 
 // File > Open: every type a design opens from, each alone and all together.
 DESIGNFILEDIALOG MakeOpenDesignRequest();
