@@ -7,6 +7,7 @@ ORVO_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2
   libtiff-dev libtiff-tools liblcms2-dev liblcms2-utils libjpeg-dev libjpeg-turbo-progs
   imagemagick python3-pil ghostscript
+  libgs-dev zlib1g-dev libbz2-dev
   cups-client
   # locale sources: the job-file tests compile de_DE.UTF-8 to run under a comma decimal
   locales

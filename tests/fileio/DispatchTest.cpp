@@ -133,7 +133,7 @@ TEST_F(ImageFileTest, TypesTheOperationsDoNotHandleAreRefused)
     {"a.pdf", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
     {"a.zut", IDS_FILE_TYPE_ERROR, -1, IDS_FILE_TYPE_ERROR},
     {"a.jpg", -1, -1, IDS_FILE_TYPE_ERROR}, // read only
-    {"a.ps", IDS_NOT_SUPPORT_FORMAT, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
+    {"a.ps", -1, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR}, // read only, no header reader
     {"a.psd", -1, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR}, // read only, no header reader
     {"a.tif", -1, -1, 0},
     {"a.zus", -1, -1, 0},
