@@ -108,22 +108,6 @@ std::string GetProgramFolder()
   return folder;
 }
 
-std::string ChooseProfilePath(const std::string& title)
-{
-  std::string folder = GetProgramFolder();
-  if (::access(folder.c_str(), W_OK) == 0)
-    return folder + title + ".ini";
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path config = xdg && *xdg ? std::filesystem::path(xdg)
-                                 : home && *home ? std::filesystem::path(home) / ".config"
-                                                 : std::filesystem::path(GetTempFolder());
-  config /= "Orvo";
-  std::error_code ec;
-  std::filesystem::create_directories(config, ec);
-  return (config / (title + ".ini")).string();
-}
-
 int GetLocaleLanguage()
 {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
