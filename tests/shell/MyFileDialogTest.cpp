@@ -66,6 +66,31 @@ std::vector<BYTE> PlainBmp(int width, int height, BYTE blue, BYTE green, BYTE re
   return b;
 }
 
+// The same as an 8-bit BMP with a palette in which index 1 is the colour;
+// every pixel is index 1.
+std::vector<BYTE> PlainBmp8(int width, int height, BYTE blue, BYTE green, BYTE red)
+{
+  const int stride = (width + 3) / 4 * 4;
+  const std::size_t bits = 54 + 1024;
+  std::vector<BYTE> b(bits + static_cast<std::size_t>(stride) * height, 1);
+  std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(bits), BYTE(0));
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLE32(&b[2], static_cast<std::uint32_t>(b.size()));
+  PutLE32(&b[10], static_cast<std::uint32_t>(bits));
+  PutLE32(&b[14], 40);
+  PutLE32(&b[18], static_cast<std::uint32_t>(width));
+  PutLE32(&b[22], static_cast<std::uint32_t>(height));
+  b[26] = 1;
+  b[28] = 8;
+  PutLE32(&b[46], 256);
+  BYTE* colour = &b[54 + 4];
+  colour[0] = blue;
+  colour[1] = green;
+  colour[2] = red;
+  return b;
+}
+
 // A layer saved by the program: it carries a stored thumbnail.
 void SaveLayer(const std::string& path, int width, int height, BYTE blue, BYTE green, BYTE red)
 {
@@ -203,6 +228,16 @@ TEST_F(FilePreviewTest, StoredThumbnailOrReducedLoad)
   EXPECT_EQ(PixelOf(loaded, 0, 0), 0x0000FFu); // blue
   EXPECT_EQ(PixelOf(loaded, 49, 99), 0x0000FFu);
   EXPECT_EQ(PreviewSizeText(loaded), "40 X 80 24 bit");
+
+  // An indexed image renders in its own depth: the palette must come along.
+  WriteBytes(File("indexed.bmp"), PlainBmp8(120, 30, 0, 255, 0));
+  const FILEPREVIEW indexed = ReadFilePreview(File("indexed.bmp"));
+  ASSERT_TRUE(indexed.HasPicture());
+  EXPECT_EQ(indexed.bmi.bmiHeader.biBitCount, 8);
+  EXPECT_EQ(indexed.PictureWidth(), 100);
+  EXPECT_EQ(indexed.PictureHeight(), 25);
+  EXPECT_EQ(PixelOf(indexed, 50, 12), 0x00FF00u); // green
+  EXPECT_EQ(PreviewSizeText(indexed), "120 X 30  8 bit");
   EXPECT_FALSE(g_bPreviewLoad); // the reduced load is over
 }
 
@@ -433,6 +468,23 @@ TEST_F(MyFileDialogTest, Screenshots)
   const char* folder = std::getenv("ORVO_SHOT_DIR");
   if (!folder)
     GTEST_SKIP() << "ORVO_SHOT_DIR not set";
+  // A check of the kind the program designs: two grounds and a red over-check.
+  const int width = 360, height = 240;
+  CTiledImage check;
+  check.Create(width, height, 24, 0xFFFFFF);
+  std::vector<BYTE> row(3 * width);
+  for (int y = 0; y < height; ++y)
+  {
+    for (int x = 0; x < width; ++x)
+    {
+      const bool ground = (x / 40 + y / 40) % 2 == 0, over = x % 80 < 6 || y % 80 < 6;
+      const BYTE bgr[3] = {BYTE(over ? 40 : ground ? 90 : 200), BYTE(over ? 30 : ground ? 50 : 190),
+                           BYTE(over ? 200 : ground ? 20 : 230)};
+      std::copy(bgr, bgr + 3, &row[3 * x]);
+    }
+    check.WriteRow(row.data(), y);
+  }
+  CImageFile().Save((m_strFolder + "/tartan.pcx").c_str(), &check, 0);
   const char* languages[] = {"en", "zh_CN", "zh_TW"};
   for (int language = 0; language < 3; ++language)
   {
@@ -445,10 +497,8 @@ TEST_F(MyFileDialogTest, Screenshots)
     for (BOOL open : {TRUE, FALSE})
     {
       auto dlg = Open(open, open ? 6 : 2);
-      if (!open)
-        dlg->setWindowTitle(QString::fromStdString(LoadString(86)));
-      SelectInList(*dlg, "rose.pcx");
-      dlg->resize(760, 560);
+      SelectInList(*dlg, "tartan.pcx");
+      dlg->resize(860, 560);
       QApplication::processEvents();
       const std::string path =
         std::string(folder) + "/" + (open ? "open_" : "save_") + languages[language] + ".png";
