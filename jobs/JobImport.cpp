@@ -3,6 +3,7 @@
 #include "jobs/JobLayout.h"
 
 #include "fileio/ImageFile.h"
+#include "fileio/PostScript.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/StringIds.h"
 
@@ -187,6 +188,8 @@ void CJobLayout::AddImageFile(const std::string& path, BOOL bRecordUndo)
   m_dImportWidth = m_dImportHeight = 0;
   try
   {
+    // A PostScript import writes its page choice and page images here.
+    CPostScriptJobTarget pageTarget(&m_anChosenPages, &m_nChosenPages, &m_aPageImages);
     info = m_loader(path, image.get());
     if (m_bTemplate)
       MakeDisplayImage(image);
