@@ -199,6 +199,18 @@ TEST_F(JobCommandsTest, MirroringATileMirrorsItsWholeSetWithTheRemovedTiles)
       EXPECT_TRUE(v->m_bMirror);
 }
 
+TEST_F(JobCommandsTest, AGroupHoldingTwoTilesOfOneSetMirrorsTheSetOnce)
+{
+  CPlacedImage* wide = Add(300, 20);
+  m_layout->FitToPrintableWidth(wide);
+  ASSERT_EQ(Count(), 2);
+  SelectBlocks({m_layout->m_pImages, m_layout->m_pImages->m_pNext});
+  m_layout->OnGroup();
+  m_layout->OnMirror();
+  for (const CPlacedImage* v = m_layout->m_pImages; v; v = v->m_pNext)
+    EXPECT_TRUE(v->m_bMirror);
+}
+
 TEST_F(JobCommandsTest, RotatePartRefusesABoxThatWouldNotFitAcross)
 {
   CPlacedImage* tall = Add(20, 170);

@@ -46,6 +46,16 @@ TEST_F(JobSelectionTest, GroupingNothingStillTakesANumber)
   EXPECT_EQ(m_layout->m_pImages->m_nGroup, 0);
 }
 
+TEST_F(JobSelectionTest, AGroupSelectedTwiceIsTakenInOnce)
+{
+  auto [a, b] = Squares<2>();
+  Group({a, b});
+  Group({a, b});
+  EXPECT_EQ(a->m_nGroup, 2);
+  EXPECT_EQ(a->m_pGroupStack, std::vector<int>{1});
+  EXPECT_EQ(b->m_pGroupStack, std::vector<int>{1});
+}
+
 TEST_F(JobSelectionTest, UngroupGivesBackTheGroupsAndImageItWasMadeOf)
 {
   auto [a, b, c, d, e] = Squares<5>();
