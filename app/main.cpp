@@ -7,6 +7,7 @@
 #include "rip/PrinterFactory.h"
 #include "shell/CrashReporter.h"
 #include "shell/OstrelApp.h"
+#include "shell/RipPreviewInstall.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
   InstallImageFileLoader();
   // The printer's colour data makes its device through the printer factory.
   InstallPrinterFactory();
+  // The design view's RIP preview screens through the screening library.
+  InstallRipPreviewScreening();
   COstrelApp app;
   // The first argument that is not a switch names a file to open.
   for (int i = 1; i < argc; ++i)

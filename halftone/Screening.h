@@ -181,6 +181,7 @@ private:
   double m_dRecordedAngle = 0.0;
   std::vector<int> m_colTable;
   std::vector<int> m_widthTable;
+  std::vector<BYTE> m_inkRow; // one 0/1 byte per film pixel of the row being screened
   int m_nRowsDone = 0;
   int m_nSourceRows = 0;
   int m_nOutWidth = 0;
@@ -192,3 +193,20 @@ private:
   std::vector<int> m_colFit;
   int m_nRowFitIndex = 0;
 };
+
+// The design view's RIP preview. The shell installs these in its preview
+// seams: a new screening with the profile's settings; its matrix made unless
+// it is ready (TRUE when ready afterwards); its matrix freed when the preview
+// goes off, except a pattern screen's; the screening destroyed.
+CScreening* CreateRipPreviewScreening();
+BOOL PrepareRipPreviewMatrix(CScreening* screening);
+void ReleaseRipPreviewMatrix(CScreening* screening);
+void DestroyScreening(CScreening* screening);
+// Screens the 8-bit rows of a bottom-up bitmap (stride bytes per row) of the
+// layer, shown at zoom, in place: each pixel becomes 0 or the 1-based number
+// of its colour set, transfer[v] being the level of index v. The layer's
+// resolution is the input resolution; a layer without colour sets counts as
+// one set over all indices. FALSE, with nothing changed, when the screening
+// has no matrix.
+BOOL ScreenRipPreviewRows(void* screening, const CTiledImage* layer, const BYTE transfer[256], BYTE* bits, int width,
+                          int height, int stride, int zoom);

@@ -6,6 +6,7 @@
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -175,18 +176,38 @@ int NextSourceRow(int rowsDone, int sourceRows, int outHeight, int& lastSourceRo
   return 0;
 }
 
-inline void SetBit(BYTE* out, int n)
+} // namespace
+
+namespace {
+
+// Packs one 0/1 byte per film pixel into bits, most significant first.
+void PackBits(const BYTE* ink, int count, BYTE* out)
 {
-  out[n >> 3] |= static_cast<BYTE>(0x80 >> (n & 7));
+  int i = 0;
+  for (; i + 8 <= count; i += 8)
+  {
+    std::uint64_t eight;
+    std::memcpy(&eight, ink + i, 8);
+    // Byte k of a little-endian word lands on bit 7 - k of the top byte.
+    out[i / 8] = static_cast<BYTE>((eight * 0x8040201008040201ULL) >> 56);
+  }
+  if (i < count)
+  {
+    BYTE last = 0;
+    for (int k = 0; i + k < count; ++k)
+      last |= static_cast<BYTE>(ink[i + k] << (7 - k));
+    out[i / 8] = last;
+  }
 }
 
 } // namespace
 
 int CScreening::ScreenFilmRow(const BYTE* source, BYTE* out)
 {
-  std::memset(out, 0, (static_cast<size_t>(m_nOutWidth) + 7) / 8);
   const int w = m_nMatrixWidth;
   const BYTE* cells = &m_matrix[static_cast<size_t>(Mod(m_nRowPos, m_nMatrixHeight)) * w];
+  m_inkRow.assign(static_cast<size_t>(m_nOutWidth) + 8, 0);
+  BYTE* ink = m_inkRow.data();
   int c = 0;
   int counter = 0;
   int fitIndex = 0;
@@ -210,25 +231,36 @@ int CScreening::ScreenFilmRow(const BYTE* source, BYTE* out)
     }
     // Inked where the threshold is at most this.
     const int cutoff = INK_BOUND - level;
+    if (!fit)
+    {
+      // Up to the matrix's right edge at a time, without a wrap inside.
+      while (length > 0)
+      {
+        const int n = std::min(length, w - c);
+        for (int k = 0; k < n; ++k)
+          ink[counter + k] = cells[c + k] <= cutoff;
+        counter += n;
+        length -= n;
+        c += n;
+        if (c == w)
+          c = 0;
+      }
+      continue;
+    }
     for (int k = 0; k < length; ++k)
     {
-      if (cells[c] <= cutoff)
-        SetBit(out, counter);
+      ink[counter] = cells[c] <= cutoff;
       ++c;
       ++counter;
-      if (fit)
+      if (counter == m_colFit[fitIndex])
       {
-        if (counter == m_colFit[fitIndex])
-        {
-          ++fitIndex;
-          c += m_nColFitSign;
-        }
-        c = static_cast<int>(Mod(c, w));
+        ++fitIndex;
+        c += m_nColFitSign;
       }
-      else if (c == w)
-        c = 0;
+      c = static_cast<int>(Mod(c, w));
     }
   }
+  PackBits(ink, m_nOutWidth, out);
   ++m_nRowPos;
   ++m_nRowsDone;
   // The end mark stops the index even when more rows come than announced.
@@ -243,7 +275,8 @@ int CScreening::ScreenFilmRow(const BYTE* source, BYTE* out)
 
 int CScreening::ScreenFilmRowRotated(const BYTE* source, BYTE* out)
 {
-  std::memset(out, 0, (static_cast<size_t>(m_nOutWidth) + 7) / 8);
+  m_inkRow.assign(static_cast<size_t>(m_nOutWidth) + 8, 0);
+  BYTE* ink = m_inkRow.data();
   const int py = m_tile.GetPeriodRows();
   int e = static_cast<int>(Mod(m_nRowPos, py));
   int c = static_cast<int>(-(m_nRowPos / py) * m_tile.GetPeriodShift());
@@ -262,17 +295,24 @@ int CScreening::ScreenFilmRowRotated(const BYTE* source, BYTE* out)
       counter += length;
       continue;
     }
+    // Each pixel is wrapped before it is read; within one tile row the
+    // pixels up to its right end need no wrap.
     const int cutoff = INK_BOUND - level;
-    for (int k = 0; k < m_widthTable[i]; ++k)
+    int length = m_widthTable[i];
+    while (length > 0)
     {
       m_tile.Wrap(c, e);
-      if (MatrixAt(c, e) <= cutoff)
-        SetBit(out, counter);
-      ++c;
-      ++counter;
+      const int n = std::min(length, m_tile.Row(e)[CScreenTile::ROW_RIGHT] - c + 1);
+      const BYTE* cells = &m_matrix[static_cast<size_t>(e) * m_nMatrixWidth];
+      for (int k = 0; k < n; ++k)
+        ink[counter + k] = cells[c + k] <= cutoff;
+      counter += n;
+      c += n;
+      length -= n;
     }
     ++i;
   }
+  PackBits(ink, m_nOutWidth, out);
   ++m_nRowPos;
   ++m_nRowsDone;
   return NextSourceRow(m_nRowsDone, m_nSourceRows, m_nOutHeight, m_nLastSourceRow);

@@ -5,6 +5,8 @@
 #include "tests/halftone/ScreenFixture.h"
 #include "imaging/TiledImage.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -278,6 +280,45 @@ TEST_F(ScreenRowsTest, RotatedWalksCoverTheTileEvenly)
         ASSERT_EQ(previews[r][i] != 0, (film[i / 8] >> (7 - i % 8) & 1) != 0) << "row " << r << " pixel " << i;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RipPreviewRowsTest, BottomUpRowsAndTheLayersColourSets)
+{
+  CScreening s;
+  RGBQUAD grey[256];
+  for (int i = 0; i < 256; ++i)
+    grey[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  // Two matrix rows: the top one inks at level 0, the bottom one never.
+  const BYTE thresholds[2 * 2] = {0, 0, 254, 254};
+  CTiledImage layer;
+  layer.m_nDpi = 600;
+  BYTE transfer[256] = {};
+  BYTE bits[2 * 4] = {5, 5, 0, 0, 5, 5, 0, 0}; // stride 4, bottom-up
+  EXPECT_FALSE(ScreenRipPreviewRows(&s, &layer, transfer, bits, 2, 2, 4, 1)) << "no matrix yet";
+  EXPECT_EQ(bits[0], 5);
+
+  ASSERT_TRUE(s.BuildPatternFromPixels(thresholds, 2, 2, 2, grey, 600));
+  s.m_bMatrixReady = 1;
+  EXPECT_TRUE(ScreenRipPreviewRows(&s, &layer, transfer, bits, 2, 2, 4, 1));
+  // The top display row (last in memory) meets matrix row 0; without sets
+  // of its own the layer is one set over every index.
+  EXPECT_EQ(bits[4], 1);
+  EXPECT_EQ(bits[5], 1);
+  EXPECT_EQ(bits[0], 0);
+  EXPECT_EQ(bits[6], 0) << "padding untouched";
+
+  // With sets of its own, index 5 is in the second one.
+  layer.m_nSepType = 1;
+  layer.m_nSepColors = 2;
+  layer.m_aSepRange[0] = {0, 3};
+  layer.m_aSepRange[1] = {3, 10};
+  BYTE again[2 * 4] = {5, 5, 0, 0, 5, 5, 0, 0};
+  EXPECT_TRUE(ScreenRipPreviewRows(&s, &layer, transfer, again, 2, 2, 4, 1));
+  EXPECT_EQ(again[4], 2);
 }
 
 } // namespace
