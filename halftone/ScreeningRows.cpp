@@ -208,56 +208,49 @@ int CScreening::ScreenFilmRow(const BYTE* source, BYTE* out)
   const BYTE* cells = &m_matrix[static_cast<size_t>(Mod(m_nRowPos, m_nMatrixHeight)) * w];
   m_inkRow.assign(static_cast<size_t>(m_nOutWidth) + 8, 0);
   BYTE* ink = m_inkRow.data();
-  int c = 0;
-  int counter = 0;
-  int fitIndex = 0;
-  const bool fit = m_nColFitSign != 0;
-  for (int i = 0; i < m_nCount;)
+  // A cell inks when its threshold is at most the limit of the value; the
+  // limit of "no ink" (255) lies below every threshold, so white pixels need
+  // no path of their own and the matrix column simply moves on.
+  int limit[256];
+  for (int v = 0; v < 256; ++v)
+    limit[v] = INK_BOUND - m_abLevel[v];
+  if (m_nColFitSign == 0 && m_nOutWidth == m_nCount)
   {
-    const BYTE v = source[i];
-    int length = 0;
-    for (; i < m_nCount && source[i] == v; ++i)
-      length += m_widthTable[i];
-    const int level = m_abLevel[v];
-    if (level == 255)
+    // One film pixel per source pixel: up to the matrix's right edge at a
+    // time, without a wrap inside.
+    for (int x = 0, c = 0; x < m_nCount;)
     {
-      counter += length;
-      c += length;
-      if (fit)
-        for (; m_colFit[fitIndex] <= counter; ++fitIndex) // the end mark lies beyond the row
-          c += m_nColFitSign;
-      c = static_cast<int>(Mod(c, w));
-      continue;
+      const int n = std::min(m_nCount - x, w - c);
+      for (int k = 0; k < n; ++k)
+        ink[x + k] = cells[c + k] <= limit[source[x + k]];
+      x += n;
+      c += n;
+      if (c == w)
+        c = 0;
     }
-    // Inked where the threshold is at most this.
-    const int cutoff = INK_BOUND - level;
-    if (!fit)
+  }
+  else
+  {
+    int c = 0;
+    int counter = 0;
+    int fitIndex = 0;
+    for (int i = 0; i < m_nCount; ++i)
     {
-      // Up to the matrix's right edge at a time, without a wrap inside.
-      while (length > 0)
+      const int cut = limit[source[i]];
+      for (int k = 0; k < m_widthTable[i]; ++k)
       {
-        const int n = std::min(length, w - c);
-        for (int k = 0; k < n; ++k)
-          ink[counter + k] = cells[c + k] <= cutoff;
-        counter += n;
-        length -= n;
-        c += n;
-        if (c == w)
+        ink[counter] = cells[c] <= cut;
+        ++c;
+        ++counter;
+        if (m_nColFitSign != 0 && counter == m_colFit[fitIndex])
+        {
+          ++fitIndex;
+          c += m_nColFitSign;
+          c = static_cast<int>(Mod(c, w));
+        }
+        else if (c == w)
           c = 0;
       }
-      continue;
-    }
-    for (int k = 0; k < length; ++k)
-    {
-      ink[counter] = cells[c] <= cutoff;
-      ++c;
-      ++counter;
-      if (counter == m_colFit[fitIndex])
-      {
-        ++fitIndex;
-        c += m_nColFitSign;
-      }
-      c = static_cast<int>(Mod(c, w));
     }
   }
   PackBits(ink, m_nOutWidth, out);
@@ -281,6 +274,29 @@ int CScreening::ScreenFilmRowRotated(const BYTE* source, BYTE* out)
   int e = static_cast<int>(Mod(m_nRowPos, py));
   int c = static_cast<int>(-(m_nRowPos / py) * m_tile.GetPeriodShift());
   m_tile.Wrap(c, e);
+  if (m_nOutWidth == m_nCount)
+  {
+    // One film pixel per source pixel: the pixels up to the right end of
+    // the tile row at a time. White pixels just move the column, as the
+    // wrap of a point moved a long way equals the wrap of its steps.
+    int limit[256];
+    for (int v = 0; v < 256; ++v)
+      limit[v] = INK_BOUND - m_abLevel[v];
+    for (int x = 0; x < m_nCount;)
+    {
+      m_tile.Wrap(c, e);
+      const int n = std::min(m_nCount - x, m_tile.Row(e)[CScreenTile::ROW_RIGHT] - c + 1);
+      const BYTE* cells = &m_matrix[static_cast<size_t>(e) * m_nMatrixWidth];
+      for (int k = 0; k < n; ++k)
+        ink[x + k] = cells[c + k] <= limit[source[x + k]];
+      x += n;
+      c += n;
+    }
+    PackBits(ink, m_nOutWidth, out);
+    ++m_nRowPos;
+    ++m_nRowsDone;
+    return NextSourceRow(m_nRowsDone, m_nSourceRows, m_nOutHeight, m_nLastSourceRow);
+  }
   int counter = 0;
   for (int i = 0; i < m_nCount;)
   {
@@ -288,6 +304,7 @@ int CScreening::ScreenFilmRowRotated(const BYTE* source, BYTE* out)
     const int level = m_abLevel[v];
     if (level == 255)
     {
+      // White runs only move the column; the next wrap brings it back.
       int length = 0;
       for (; i < m_nCount && source[i] == v; ++i)
         length += m_widthTable[i];

@@ -237,6 +237,32 @@ TEST_F(ScreenRowsTest, DarkerLevelsNeverInkLessForAnyMethod)
   }
 }
 
+TEST_F(ScreenRowsTest, SpreadPixelsMatchRepeatedPixels)
+{
+  // A source pixel spread over two film pixels screens as the same value
+  // given twice at one pixel each, with white runs among them.
+  std::vector<BYTE> narrow(61), wide(122);
+  for (size_t i = 0; i < narrow.size(); ++i)
+    narrow[i] = wide[2 * i] = wide[2 * i + 1] = static_cast<BYTE>((i / 5) % 3 == 2 ? 255 : i * 11 % 250);
+  for (const METHODCASE& c : kMethods)
+  {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CScreening> s = MakeScreen(c.setup);
+    auto film = [&](const std::vector<BYTE>& source) {
+      s->SetupFilmMapping(static_cast<int>(source.size()), 30, 122, 30, 0);
+      std::vector<BYTE> rows;
+      for (int r = 0; r < 30; ++r)
+      {
+        BYTE out[16];
+        s->HasRotatedTile() ? s->ScreenFilmRowRotated(source.data(), out) : s->ScreenFilmRow(source.data(), out);
+        rows.insert(rows.end(), out, out + 16);
+      }
+      return rows;
+    };
+    EXPECT_EQ(film(narrow), film(wide));
+  }
+}
+
 TEST_F(ScreenRowsTest, RotatedWalksCoverTheTileEvenly)
 {
   for (const METHODCASE& c : kMethods)
