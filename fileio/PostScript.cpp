@@ -50,6 +50,12 @@ void SetPostScriptPrompts(PostScriptPrompts prompts)
   g_prompts = std::move(prompts);
 }
 
+PostScriptPrompts GetPostScriptPrompts()
+{
+  std::lock_guard lock(g_promptMutex);
+  return g_prompts;
+}
+
 CPostScriptJobTarget::CPostScriptJobTarget(std::vector<int>* chosenPages, int* chosenCount,
                                            std::vector<std::shared_ptr<CTiledImage>>* pageImages)
     : m_pPrevious(g_pJobView), m_View{chosenPages, chosenCount, pageImages}

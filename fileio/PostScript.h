@@ -75,6 +75,7 @@ struct PostScriptPrompts
   int screenDepth = 24;
 };
 void SetPostScriptPrompts(PostScriptPrompts prompts);
+PostScriptPrompts GetPostScriptPrompts();
 
 // TRUE while an import runs: the views ignore activation meanwhile.
 extern BOOL g_bPostScriptImport;
