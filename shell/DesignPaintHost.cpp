@@ -8,6 +8,7 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "shell/PaletteDlg.h"
 #include "shell/PenColorSheet.h"
 #include "shell/PenWidthDlg.h"
 
@@ -183,6 +184,12 @@ public:
   {
     if (CPenWidthDlg* pen = PenBar())
       pen->EnableShapePreview(enable);
+  }
+  void MarkPaletteEntry(int index) override
+  {
+    if (COstrelApp* app = App(); app && app->m_pPaletteDlg)
+      if (auto* panel = dynamic_cast<CPaletteDlg*>(app->m_pPaletteDlg))
+        panel->SetHighlightIndex(index);
   }
   void SetStatusText(const char* text) override
   {

@@ -7,6 +7,7 @@
 #include "shell/DesignFileDialog.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
+#include "shell/PaletteDlg.h"
 #include "shell/PenWidthDlg.h"
 #include "shell/PrintInterfaceView.h"
 
@@ -134,10 +135,17 @@ int CMainFrame::CreatePaletteBar()
   if (!m_wndPaletteBar.Create(this, kBarStyle | CBRS_BORDER_BOTTOM | CBRS_ALIGN_BOTTOM, 228) ||
       !m_wndPaletteBar.LoadToolBar(228))
     return -1;
-  // The palette panel (dialog 227) takes the place of the bar's one button.
-  auto* panel = new QWidget;
-  panel->setFixedSize(800, 100);
+  // The palette panel (dialog 227) takes the place of the bar's one button,
+  // at the size it says it needs.
+  auto* panel = new CPaletteDlg;
+  if (!panel->OnInitDialog())
+  {
+    delete panel;
+    return -1;
+  }
+  panel->setFixedSize(panel->m_sizeNeeded.cx, panel->m_sizeNeeded.cy);
   m_wndPaletteBar.SetButtonControl(0, panel);
+  panel->m_bPlaced = TRUE;
   theApp().m_pPaletteDlg = panel;
   return 0;
 }
