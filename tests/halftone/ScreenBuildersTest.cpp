@@ -253,8 +253,13 @@ TEST_F(ScreenBuildersTest, UnrotatedDotPlaces)
   EXPECT_EQ(rev.m_nMatrixWidth, 36);
   EXPECT_EQ(rev.m_nMatrixHeight, 36);
   const std::vector<long long> counts = CumulativeCounts(rev);
+  // Half the tile in black dots over levels 0..127, the other half in
+  // holes from 254 down to 128.
+  for (int k = 0; k <= 127; ++k)
+    ASSERT_EQ(counts[k], 648 * (k + 1) / 128) << "level " << k;
+  for (int j = 1; j <= 127; ++j)
+    ASSERT_EQ(counts[254] - counts[254 - j], 648 * j / 127) << "hole level " << 255 - j;
   EXPECT_EQ(counts[0], 5);
-  EXPECT_EQ(counts[127], 648);
   EXPECT_EQ(counts[255] - counts[253], 5) << "the hole centres carry 254";
   EXPECT_EQ(rev.MatrixAt(0, 0), 0);
   EXPECT_EQ(rev.MatrixAt(6, 6), 254);
