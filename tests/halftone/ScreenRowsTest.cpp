@@ -168,6 +168,9 @@ TEST_F(ScreenRowsTest, RowFitSpreadsExtraStepsOverTheFilm)
   BYTE next[5];
   s.ScreenFilmRow(source.data(), next);
   EXPECT_EQ(std::vector<BYTE>(next, next + 5), rows[0]);
+  // Rows past the announced height stop at the fit's end mark.
+  for (int r = 0; r < 3; ++r)
+    s.ScreenFilmRow(source.data(), next);
 }
 
 struct METHODCASE
