@@ -266,6 +266,34 @@ TEST_F(ScreenRowsTest, SpreadPixelsMatchRepeatedPixels)
   }
 }
 
+TEST_F(ScreenRowsTest, EnlargedRotatedPreviewInksOneStepMore)
+{
+  // Magnified views of a rotated screen compare level + threshold with
+  // 254, one-to-one views with 253: the level that just fails at one
+  // pixel per cell inks when each cell covers two pixels.
+  std::unique_ptr<CScreening> s = MakeScreen({1, 45.0, 50.0, 0, 0});
+  ASSERT_TRUE(s->HasRotatedTile());
+  int x = 0, y = 0;
+  s->GetTile().Wrap(x, y);
+  const int threshold = s->MatrixAt(x, y);
+  ASSERT_LE(threshold, 254);
+  s->m_abLevel[1] = static_cast<BYTE>(254 - threshold);
+  s->m_nDpiIn = s->m_nDpiOut;
+  const SEPRANGE all{0, 256};
+  for (int zoom : {1, 2})
+  {
+    s->SetupRowMapping(4, 1, 0, 0, zoom);
+    ASSERT_EQ(s->GetStepDenominator(), zoom);
+    BYTE row[4] = {1, 1, 1, 1};
+    s->ScreenPreviewRowRotated(row, &all, 1);
+    EXPECT_EQ(row[0], zoom == 1 ? 0 : 1) << "zoom " << zoom;
+    if (zoom == 2)
+    {
+      EXPECT_EQ(row[1], row[0]) << "two pixels per cell";
+    }
+  }
+}
+
 TEST_F(ScreenRowsTest, RotatedWalksCoverTheTileEvenly)
 {
   for (const METHODCASE& c : kMethods)
