@@ -1251,6 +1251,17 @@ bool Bunzip2(PostScriptDocument* doc, const std::string& from)
 
 } // namespace
 
+bool DscCopyToTempFile(PostScriptDocument* doc)
+{
+  FilePtr from(std::fopen(doc->SentPath().c_str(), "rb"));
+  if (!from)
+    return false;
+  return ExpandToTempFile(doc, [&](char* b, int n) {
+    std::size_t got = std::fread(b, 1, static_cast<std::size_t>(n), from.get());
+    return std::ferror(from.get()) ? -1 : static_cast<int>(got);
+  });
+}
+
 std::unique_ptr<PostScriptDocument> DscOpenDocument(const std::string& path)
 {
   auto doc = std::make_unique<PostScriptDocument>();

@@ -236,6 +236,10 @@ void SetDscExpansionLimit(std::int64_t bytes);
 // missing, expansion failed, PCL refused, bad DOS EPS header).
 std::unique_ptr<PostScriptDocument> DscOpenDocument(const std::string& path);
 
+// Copies the document's file into a new temporary file that becomes its
+// temporary path (deleted with it); false when that failed.
+bool DscCopyToTempFile(PostScriptDocument* doc);
+
 // Scans a whole buffer as a file of that length: the result, or nullptr for a
 // file without usable comments. Used for data that is already in memory.
 std::unique_ptr<DscInfo> DscScanBuffer(const char* data, std::size_t length);

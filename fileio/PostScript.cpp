@@ -118,6 +118,12 @@ CPostScript::CPostScript(std::string path, CTiledImage* target, bool jobMode)
     m_Job = POSTSCRIPTJOBVIEW{&m_localChosen, &m_localCount, &m_localImages};
 }
 
+void CPostScript::AskNothing()
+{
+  m_Prompts.scale = nullptr;
+  m_Prompts.pages = nullptr;
+}
+
 CPostScript::~CPostScript()
 {
   if (m_pFile)
@@ -261,6 +267,21 @@ void CPostScript::RunGhostscript()
     m_bResult = FALSE;
     m_pLib->m_nState = GS_STATE_IDLE;
     return;
+  }
+  // A PDF is read by the interpreter itself, under a name that must not be
+  // a pattern: one whose name has pattern characters is read from a copy.
+  if (m_pDoc->pdf && m_pDoc->temporary_path.empty() && m_pDoc->path.find_first_of("*?") != std::string::npos &&
+      !DscCopyToTempFile(m_pDoc.get()))
+  {
+    DscMessage(std::string("File '") + m_pDoc->path.substr(0, 200) + "' does not exist");
+    m_bResult = FALSE;
+    m_pLib->m_nState = GS_STATE_IDLE;
+    return;
+  }
+  if (struct stat st{}; !m_pDoc->temporary_path.empty() && ::stat(m_pDoc->temporary_path.c_str(), &st) == 0 && m_pDoc->pdf)
+  {
+    m_pDoc->length = static_cast<std::int64_t>(st.st_size);
+    m_pDoc->modification_time = static_cast<std::int64_t>(st.st_mtime);
   }
   // The interpreter may read the document and its expanded copy, nothing else.
   std::vector<std::string> readable{AbsolutePath(m_pDoc->path)};
@@ -776,6 +797,8 @@ void CImageFile::LoadPostScript(const char* path, CTiledImage* image)
   ClearLayerExtras();
   m_pPalette.reset();
   CPostScript ps(path, image, m_LoadOptions.bJobImageLoad != FALSE);
+  if (m_LoadOptions.bPreviewLoad)
+    ps.AskNothing(); // a preview renders at the defaults, without dialogs
   if (!ps.InitInstance())
     throw CMessageException("Open File Failed");
   m_nWidth = image->m_nWidth;

@@ -100,6 +100,8 @@ public:
   // Runs the whole import; TRUE on success. The Pages dialog's Cancel throws
   // CMessageException "User Cancel Import".
   BOOL InitInstance();
+  // No Scale or Pages dialog: the resolution stays, all pages are taken.
+  void AskNothing();
 
   // The page size in centimetres (print-job mode: of one page).
   double m_dPageWidth = 0, m_dPageHeight = 0;

@@ -244,6 +244,13 @@ TEST_F(PostScriptImportTest, AFileNameWithParenthesesAndBlanksImports)
   CTiledImage img;
   ASSERT_EQ(Load(name, &img), "") << ::testing::PrintToString(m_messages);
   EXPECT_EQ(MiddleColour(img, img.m_nHeight / 2), 0x0000FFu);
+  // A name with pattern characters is read from a private copy.
+  const std::string pattern = File("any*?.pdf");
+  std::filesystem::copy_file(name, pattern);
+  CTiledImage copied;
+  ASSERT_EQ(Load(pattern, &copied), "");
+  EXPECT_EQ(MiddleColour(copied, copied.m_nHeight / 2), 0x0000FFu);
+  EXPECT_TRUE(std::filesystem::is_empty(File("tmp")));
   // Its name opens no other file: a PostScript file of that kind of name
   // still cannot read its neighbour.
   const std::string neighbour = File("odd (name).txt");
