@@ -9,6 +9,7 @@
 // modules that own them; the frame only makes their places.
 #include "platform/gui/ControlBars.h"
 #include "platform/gui/Frame.h"
+#include "shell/LayersDlg.h"
 #include "shell/ToolPalette.h"
 
 #include <ctime>
@@ -66,7 +67,7 @@ public:
   CMainToolsBar m_wndMainToolsBar; // tool palette, resource 130
   CToolFlyoutBar m_wndToolFlyout;  // fly-out with the tools of one palette group
   CStatusBar m_wndStatusBar;
-  CModelessPanel m_dlgLayers;       // dialog 132
+  CLayersDlg m_dlgLayers;           // dialog 132
   CModelessPanel m_dlgAlign;        // dialog 429
   CModelessPanel m_dlgNavigator;    // dialog 172
   CModelessPanel m_dlgProtectColor; // dialog 146

@@ -139,6 +139,10 @@ public:
   // of its file type. Empty when the layer has no folder or no title.
   std::string GetLayerFilePath(CTiledImage* layer);
 
+  // Frees a layer already taken out of m_aLayers, forgetting its file and
+  // its undo records.
+  void DeleteLayer(CTiledImage* layer);
+
   // The view whose visible-layer list the document keeps: its first one.
   COstrelView* GetFirstDesignView() const;
 
@@ -165,7 +169,6 @@ private:
   };
   // Names a layer "<design>L<n>", probing the design's folder for a free n.
   void NameNewLayer(CTiledImage* layer);
-  void DeleteLayer(CTiledImage* layer);
   BOOL ReadGroupFile(const std::string& path, int* pWanted);
   void ForgetLayerFile(const CTiledImage* layer) { m_layerFiles.erase(layer); }
 
