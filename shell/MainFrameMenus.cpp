@@ -21,6 +21,7 @@
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "shell/ReadoutDialogs.h"
+#include "shell/SmallDialogs.h"
 #include "shell/TrueColorToIndexedDlg.h"
 #include "shell/ViewCompose.h"
 
@@ -162,6 +163,8 @@ void CMainFrame::RegisterMenuCommands()
 {
   // --- File ---------------------------------------------------------------------------
   OnCommand(20005, [this] { RunCommand([this] { RunMemoryCacheCommand(this); }); });
+  // The design document's repeat command asks through the Set Repeat Mode dialog.
+  InstallSetRepeatModeDialog();
   OnCommand(20022, [this] {
     if (COstrelApp* app = App())
       RunGridParameterCommand(app->m_grid, this);
@@ -190,6 +193,7 @@ void CMainFrame::RegisterMenuCommands()
   }
 
   // --- Help -------------------------------------------------------------------------------
+  OnCommand(57664, [this] { RunAboutCommand(this); });
   for (UINT id : {57667u, 57670u, 57669u, 57671u})
   {
     OnCommand(id, [] {

@@ -4,6 +4,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/SystemInfo.h"
 #include "shell/ModalDialog.h"
+#include "shell/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,7 +13,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,7 +44,9 @@ QString WithSeparator(QString folder)
 
 int ClampFreeMemory(int freeMB, int physicalMB)
 {
-  return std::max(20, std::min(freeMB, physicalMB / 2));
+  // The floor first, then the ceiling: on a machine of less than 40 MB half
+  // of its memory is all the tile memory leaves.
+  return std::min(std::max(freeMB, 20), physicalMB / 2);
 }
 
 int SystemUseOf(int freeMB, int physicalMB)
@@ -60,6 +62,10 @@ CMemoryCacheSetupDlg::CMemoryCacheSetupDlg(QWidget* parent, std::int64_t physica
   m_nPhysical = static_cast<int>(std::min<std::int64_t>(physicalBytes / kMegabyte + 1, 0x7FFFFFFF));
   m_strSwapDisk = QString::fromStdString(GetProfileString(kSection, "TmpDisk", GetTempFolder().c_str()));
   m_nGrayLevels = static_cast<int>(GetProfileInt(kSection, "GrayscaleLevels", 256));
+  // The field is hidden, so a value outside its range could never be
+  // corrected by the user: the default takes its place.
+  if (m_nGrayLevels < 128 || m_nGrayLevels > 256)
+    m_nGrayLevels = 256;
 
   m_pSwapDisk = new QComboBox(this);
   m_pSwapDisk->setObjectName(QString::number(IDC_SWAP_DISK));
@@ -93,22 +99,18 @@ CMemoryCacheSetupDlg::CMemoryCacheSetupDlg(QWidget* parent, std::int64_t physica
   gray->hide();
   grayLabel->hide();
 
-  auto* ok = new QPushButton(DialogText(kDialogOk), this);
-  ok->setObjectName(QString::number(IDOK_SETUP));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(DialogText(kDialogCancel), this);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  buttons->addStretch(1);
+  QVBoxLayout* buttons = MakeOkCancelColumn(this, IDOK_SETUP);
   auto* left = new QVBoxLayout;
   left->addWidget(swap);
   left->addWidget(memory);
   auto* top = new QHBoxLayout(this);
   top->addLayout(left, 1);
   top->addLayout(buttons);
+}
+
+CMemoryCacheSetupDlg::~CMemoryCacheSetupDlg()
+{
+  DisconnectControls(this);
 }
 
 void CMemoryCacheSetupDlg::OnInitDialog()

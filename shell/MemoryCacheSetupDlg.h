@@ -28,6 +28,7 @@ public:
 
   // physicalBytes: installed memory; 0 asks the machine.
   explicit CMemoryCacheSetupDlg(QWidget* parent = nullptr, std::int64_t physicalBytes = 0);
+  ~CMemoryCacheSetupDlg() override;
 
   // System use from free memory, the folder list with the swap folder chosen.
   void OnInitDialog();
@@ -57,7 +58,7 @@ private:
   void ShowMemory();
 };
 
-// Free memory kept between 20 MB and half of physical memory (MB).
+// Free memory raised to 20 MB, then lowered to half of physical memory (MB).
 int ClampFreeMemory(int freeMB, int physicalMB);
 // The share of physical memory the system keeps: 100 - free x 100 / physical.
 int SystemUseOf(int freeMB, int physicalMB);

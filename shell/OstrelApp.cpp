@@ -20,6 +20,7 @@
 #include "shell/OstrelView.h"
 #include "shell/PrintInterfaceDoc.h"
 #include "shell/PrintInterfaceView.h"
+#include "shell/SmallDialogs.h"
 #include "shell/StatusProgress.h"
 
 #include <QApplication>
@@ -385,6 +386,9 @@ void COstrelApp::HandleHairCross(QObject* target, QEvent* e)
 
 BOOL COstrelApp::PreTranslateMessage(QObject* target, QEvent* e)
 {
+  // While an image operation's popup is up, input elsewhere is refused.
+  if (FilterPopupMessage(target, e))
+    return TRUE;
   switch (e->type())
   {
   case QEvent::MouseMove:
@@ -436,8 +440,8 @@ COstrelDoc* COstrelApp::NewImageDocument()
 
 void COstrelApp::OnFileNew()
 {
-  // The New Picture dialog comes with the small dialogs; until then the
-  // current new-image parameters are used as they stand.
+  if (RunNewPictureDialog(*this, m_pMainWnd) != IDOK)
+    return;
   m_pNewImageSource = nullptr;
   NewImageDocument();
 }

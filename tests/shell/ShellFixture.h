@@ -1,12 +1,17 @@
 #pragma once
 // A program folder of the test's own (with the shipped ink table), a runtime
-// folder for the instance lock, a configuration folder, and message boxes
-// recorded instead of shown.
+// folder for the instance lock, a configuration folder, message boxes
+// recorded instead of shown, and the shell's modal dialogs answered with OK
+// on the values they open with (tests that drive a dialog install their own
+// hook).
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
+#include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SourceTree.h"
+
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
@@ -34,11 +39,16 @@ protected:
       m_boxes.push_back(call);
       return m_nAnswer;
     });
+    m_oldModalHook = SetModalDialogHook([](QDialog* dialog) {
+      dialog->accept();
+      return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
   }
 
   void TearDown() override
   {
     m_app.reset();
+    SetModalDialogHook(m_oldModalHook);
     SetMessageBoxHook(m_oldHook);
     SetProfilePath("");
   }
@@ -84,4 +94,5 @@ protected:
   std::vector<MessageBoxCall> m_boxes;
   int m_nAnswer = IDOK;
   MessageBoxHook m_oldHook;
+  ModalDialogHook m_oldModalHook;
 };

@@ -1,0 +1,102 @@
+#include "shell/ImagePreviewWnd.h"
+
+#include "imaging/TiledImage.h"
+#include "platform/gui/Dc.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kBackground = RGB(188, 188, 188);
+// The row buffer is larger than the picture on both sides by this much, as
+// the renderer may touch a little beyond the last pixel of a row.
+constexpr int kSlack = 64;
+
+// A bitmap header with the image's colour table.
+struct PREVIEWHEADER
+{
+  BITMAPINFOHEADER bmiHeader{};
+  RGBQUAD bmiColors[256]{};
+};
+
+} // namespace
+
+QRect PreviewFitRect(int iw, int ih, int cw, int ch)
+{
+  if (iw < 1 || ih < 1 || cw < 1 || ch < 1)
+    return QRect();
+  int w = 0, h = 0;
+  // iw / ih > cw / ch, compared without division in 64 bits.
+  if (static_cast<std::int64_t>(iw) * ch > static_cast<std::int64_t>(cw) * ih)
+  {
+    w = cw;
+    h = static_cast<int>(static_cast<std::int64_t>(ih) * cw / iw);
+  }
+  else
+  {
+    h = ch;
+    w = static_cast<int>(static_cast<std::int64_t>(iw) * ch / ih);
+  }
+  // A thin image still shows as a line rather than nothing.
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  return QRect((cw - w) / 2, (ch - h) / 2, w, h);
+}
+
+QImage RenderPreviewPicture(CTiledImage* image, int cw, int ch)
+{
+  QImage picture(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
+  picture.fill(QColor(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
+  const QRect fit = image ? PreviewFitRect(image->m_nWidth, image->m_nHeight, cw, ch) : QRect();
+  if (fit.isEmpty())
+    return picture;
+
+  PREVIEWHEADER header;
+  BITMAPINFOHEADER& hdr = header.bmiHeader;
+  hdr.biSize = sizeof(BITMAPINFOHEADER);
+  hdr.biWidth = fit.width() + kSlack;
+  hdr.biHeight = fit.height() + kSlack;
+  hdr.biPlanes = 1;
+  hdr.biBitCount = image->m_nBits;
+  const int colors = image->m_nBits == 1 ? 2 : image->m_nBits == 8 ? 256 : 0;
+  hdr.biClrUsed = static_cast<DWORD>(colors);
+  if (colors && image->m_pPalette)
+    std::copy(image->m_pPalette, image->m_pPalette + colors, header.bmiColors);
+  const size_t stride = (static_cast<size_t>(hdr.biWidth) * image->m_nBits + 31) / 32 * 4;
+  std::vector<BYTE> bits;
+  try
+  {
+    bits.assign(stride * static_cast<size_t>(hdr.biHeight), 0);
+  }
+  catch (const std::bad_alloc&)
+  {
+    return picture; // too large to show: the grey stays
+  }
+  if (image->RenderToDib(&hdr, bits.data(), 0, 0, fit.width(), fit.height(), 0, 0, image->m_nWidth,
+                         image->m_nHeight, 0, 0) != 0)
+    return picture;
+  // The picture lies in the bottom rows of the bottom-up buffer.
+  CDC dc(&picture);
+  dc.SetDIBitsToDevice(fit.left(), fit.top(), static_cast<DWORD>(fit.width()), static_cast<DWORD>(fit.height()), 0,
+                       0, 0, static_cast<UINT>(hdr.biHeight), bits.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                       DIB_RGB_COLORS);
+  return picture;
+}
+
+CImagePreviewWnd::CImagePreviewWnd(QWidget* parent) : QWidget(parent), CWnd(this) {}
+
+CImagePreviewWnd::~CImagePreviewWnd()
+{
+  delete m_pImage;
+}
+
+void CImagePreviewWnd::paintEvent(QPaintEvent*)
+{
+  QPainter(this).drawImage(0, 0, RenderPreviewPicture(m_pImage, width(), height()));
+}
