@@ -270,7 +270,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
   SetDlgItemID(m_pText, IDC_ABOUT_TEXT);
   m_pText->setReadOnly(true);
   m_pText->setLineWrapMode(QPlainTextEdit::NoWrap);
-  m_pText->setTabStopDistance(m_pText->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 14);
   m_pText->setMinimumSize(520, 230);
   auto* ok = new QPushButton(DialogText(kDialogOk), this);
   SetDlgItemID(ok, IDOK);
@@ -287,7 +286,16 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
 void CAboutDlg::OnInitDialog(const ABOUTFACTS& facts)
 {
-  m_pText->setPlainText(FromStd(AboutText(facts)));
+  const QString text = FromStd(AboutText(facts));
+  // The first tab stop lies just past the longest label that two tabs
+  // follow, so the memory figures form one column in every language.
+  int widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    if (const qsizetype at = line.indexOf(QStringLiteral("\t\t")); at >= 0)
+      widest = std::max(widest, m_pText->fontMetrics().horizontalAdvance(line.left(at)));
+  if (widest > 0)
+    m_pText->setTabStopDistance(widest + m_pText->fontMetrics().averageCharWidth() * 2);
+  m_pText->setPlainText(text);
 }
 
 void RunAboutCommand(QWidget* parent)
