@@ -7,6 +7,7 @@
 #include "rip/PrinterFactory.h"
 #include "shell/CrashReporter.h"
 #include "shell/OstrelApp.h"
+#include "shell/PostScriptDialogs.h"
 #include "shell/RipPreviewInstall.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
   displayGuard.reset();
   // Layers open through the image model, which reads files through fileio.
   InstallImageFileLoader();
+  // The PostScript import asks for pages and resolution in its dialogs.
+  InstallPostScriptDialogs();
   // The printer's colour data makes its device through the printer factory.
   InstallPrinterFactory();
   // The design view's RIP preview screens through the screening library.
