@@ -1087,8 +1087,10 @@ void CLayersDlg::LayOut()
   setFixedSize(DialogRect(this, 0, 0, 128, 90).size());
   m_listLayers->setGeometry(DialogRect(this, 2, 13, 124, 75));
   m_staticOpacityLabel->setGeometry(chinese ? DialogRect(this, 2, 1, 31, 8) : DialogRect(this, 2, 1, 26, 8));
-  m_sliderOpacity->setGeometry(chinese ? DialogRect(this, 34, 1, 47, 10) : DialogRect(this, 30, 1, 47, 10));
-  m_staticOpacity->setGeometry(chinese ? DialogRect(this, 78, 1, 13, 8) : DialogRect(this, 75, 1, 14, 8));
+  // The template lets the slider run a few units into the number; here it
+  // stops where the number starts, so the thumb never covers it.
+  m_sliderOpacity->setGeometry(chinese ? DialogRect(this, 34, 1, 44, 10) : DialogRect(this, 30, 1, 45, 10));
+  m_staticOpacity->setGeometry(chinese ? DialogRect(this, 78, 1, 15, 8) : DialogRect(this, 75, 1, 14, 8));
   m_staticPercent->setGeometry(chinese ? DialogRect(this, 94, 1, 8, 8) : DialogRect(this, 89, 1, 8, 8));
   m_btnMenu->setGeometry(DialogRect(this, 118, 2, 9, 9));
   m_staticBin->setGeometry(DialogRect(this, 101, 1, 13, 11));

@@ -731,3 +731,29 @@ TEST_F(LayersPanelTest, ClosingTheDesignUnbindsThePanel)
 }
 
 } // namespace
+
+// Pictures of the panel in the three languages, for looking at by eye, when
+// ORVO_SHOT_DIR names a folder.
+TEST_F(LayersPanelTest, PicturesInEachLanguage)
+{
+  const char* folder = std::getenv("ORVO_SHOT_DIR");
+  if (!folder)
+    GTEST_SKIP() << "ORVO_SHOT_DIR not set";
+  COstrelDoc* doc = Design(4, {0, 2, 3});
+  doc->m_aLayers[1]->m_crColor = RGB(0, 90, 200);
+  doc->m_aLayers[2]->m_crColor = RGB(220, 40, 40);
+  doc->m_aLayers[2]->m_pszTitle = "Rose";
+  doc->SetActiveLayer(2, TRUE);
+  Panel()->SetSelectedRow(3);
+  const char* names[] = {"en", "zh_CN", "zh_TW"};
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
+  {
+    SetStringLanguage(language);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(Panel(), &change);
+    QApplication::processEvents();
+    const std::string path = std::string(folder) + "/layers_" + names[language] + ".png";
+    EXPECT_TRUE(Panel()->grab().save(QString::fromStdString(path))) << path;
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
+}
