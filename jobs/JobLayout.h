@@ -35,6 +35,8 @@ constexpr int JOB_UNDO_IMPORT_SEVERAL = JOB_UNDO_ADD_FILES;
 constexpr int IDS_CANT_OPEN_IMAGE = 61469; // "Can't Open File,the file may be not exist"
 constexpr int IDS_IMPORT_FILE = 61470;     // "Import File"
 
+// What the layout asks of its window. A call added here must be forwarded by
+// CJobLayout::CHistoryHost too, or the window never receives it.
 class CJobLayoutHost
 {
 public:
