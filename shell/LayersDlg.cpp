@@ -893,6 +893,8 @@ void CLayerListCtrl::paintEvent(QPaintEvent*)
     if (r.bottom() < 0 || r.top() > viewport()->height())
       continue;
     CTiledImage* layer = m_pOwner->GetLayer(row);
+    if (!layer)
+      continue;
     if (m_pOwner->IsLayerVisible(row))
       p.drawPixmap(r.left() + 2, r.top() + 2, m_bmpVisible);
     if (row == active)
