@@ -10,6 +10,7 @@
 #include "shell/PaletteDlg.h"
 #include "shell/PenWidthDlg.h"
 #include "shell/PrintInterfaceView.h"
+#include "shell/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -53,6 +54,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+  // An image operation's popup ends with the window it works for.
+  ClosePopupDialog();
   if (auto* app = dynamic_cast<COstrelApp*>(AfxGetApp()))
   {
     delete app->m_pClipImage;

@@ -543,6 +543,17 @@ TEST_F(PopupDialogTest, FilterSwallowsInputElsewhereWhileVisible)
   m_app->m_pPaletteDlg = nullptr;
 }
 
+TEST_F(PopupDialogTest, PopupEndsWithTheMainFrame)
+{
+  ASSERT_TRUE(Start());
+  QPointer<CTestPopup> popup = new CTestPopup; // no parent: only the frame's end removes it
+  popup->show();
+  Stop();
+  EXPECT_TRUE(popup.isNull());
+  EXPECT_EQ(GetPopupDialog(), nullptr);
+  EXPECT_FALSE(IsPopupActive());
+}
+
 // --- File > New -------------------------------------------------------------------------------
 
 using NewPictureCommandTest = ShellFixture;
