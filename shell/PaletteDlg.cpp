@@ -11,6 +11,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/OstrelView.h"
 #include "shell/PaletteEntryDlg.h"
+#include "shell/SmallDialogs.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -389,9 +390,10 @@ void CPaletteDlg::AfterPick(const PALETTEPICK& pick, BOOL bBackground)
   for (int i = 0; i < pick.nBeeps; ++i)
     QApplication::beep();
   m_wndSwatch.update();
+  const int code = bBackground ? TOOL_NOTIFY_BACK_COLOR : TOOL_NOTIFY_FORE_COLOR;
   if (CPaintTool* tool = g_paintContext.m_pTool)
-    tool->OnNotify(bBackground ? TOOL_NOTIFY_BACK_COLOR : TOOL_NOTIFY_FORE_COLOR, static_cast<int>(pick.crColor),
-                   pick.nIndex);
+    tool->OnNotify(code, static_cast<int>(pick.crColor), pick.nIndex);
+  NotifyPopupDialog(code, pick.crColor, pick.nIndex);
 }
 
 void CPaletteDlg::OnLButtonDown(UINT flags, POINT pt)

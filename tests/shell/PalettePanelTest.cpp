@@ -9,6 +9,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/PaletteDlg.h"
 #include "shell/PaletteEntryDlg.h"
+#include "shell/SmallDialogs.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/TiledFixture.h"
 
@@ -420,16 +421,38 @@ TEST_F(PalettePanelTest, TheBarHoldsThePanelAtItsSizeAndItDrawsWhatItPicks)
   }
 }
 
+// A popup that records the palette picks it hears.
+class CRecordingPopup : public CPopupDialog
+{
+public:
+  CRecordingPopup() : CPopupDialog(216, nullptr) {}
+  void OnPaletteColor(int code, COLORREF color, int index) override
+  {
+    m_nCode = code;
+    m_crColor = color;
+    m_nIndex = index;
+  }
+  int m_nCode = 0, m_nIndex = 0;
+  COLORREF m_crColor = 0;
+};
+
 TEST_F(PalettePanelTest, ClicksSetTheColoursAndTheSwatchShowsTheirIndices)
 {
   Design(8);
   CPaletteDlg* panel = Panel();
   WritePaletteEntry(Active(), 40, RGB(10, 20, 30));
+  WritePaletteEntry(Active(), 41, RGB(11, 21, 31));
   panel->OnLButtonDown(0, Centre(40));
   EXPECT_EQ(m_app->m_nForeIndex, 40);
   EXPECT_EQ(m_app->m_crForeColor, RGB(10, 20, 30));
+  auto* popup = new CRecordingPopup;
+  popup->show();
   panel->OnRButtonDown(0, Centre(41));
   EXPECT_EQ(m_app->m_nBackIndex, 41);
+  EXPECT_EQ(popup->m_nCode, 2);
+  EXPECT_EQ(popup->m_crColor, RGB(11, 21, 31));
+  EXPECT_EQ(popup->m_nIndex, 41);
+  ClosePopupDialog();
   // A palette edit elsewhere: the foreground follows its entry.
   WritePaletteEntry(Active(), 40, RGB(70, 80, 90));
   EXPECT_EQ(panel->OnImageChanged(), 0);
