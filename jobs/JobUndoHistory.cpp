@@ -17,6 +17,7 @@ using PointerIds = std::unordered_map<const CPlacedImage*, std::uint64_t>;
 PointerIds LiveIds(const CJobLayout& layout)
 {
   PointerIds ids;
+  ids.reserve(static_cast<std::size_t>(CountPlacedImages(layout.m_pImages) + CountPlacedImages(layout.m_pRemovedTiles)));
   for (const CPlacedImage* list : {layout.m_pImages, layout.m_pRemovedTiles})
     for (const CPlacedImage* v = list; v; v = v->m_pNext)
       ids.emplace(v, v->m_nId.Get());
@@ -62,6 +63,8 @@ CJobUndoSide TakeSide(const CJobLayout& layout)
 {
   CJobUndoSide side;
   const PointerIds ids = LiveIds(layout);
+  side.m_aStates.reserve(ids.size());
+  side.m_aImages.reserve(ids.size());
   for (const CPlacedImage* v = layout.m_pImages; v; v = v->m_pNext)
   {
     side.m_aImages.push_back(v->m_nId.Get());
@@ -88,26 +91,36 @@ bool SameState(const CPlacedImageState& a, const CPlacedImageState& b)
          a.m_bRemovedTile == b.m_bRemovedTile && SameRecordValues(a.m_record, b.m_record);
 }
 
-// Keeps in each full side only the states that the other side does not hold
-// unchanged.
-void KeepDifferences(CJobUndoSide& before, CJobUndoSide& after)
+// The step's two sides from the full layouts before and after it: each keeps
+// only the states that the other side does not hold unchanged. The full
+// before side stays as it is (a repetition may extend the step).
+void KeepDifferences(const CJobUndoSide& fullBefore, CJobUndoSide&& fullAfter, CJobUndoEntry& entry)
 {
   std::unordered_map<std::uint64_t, const CPlacedImageState*> a;
-  for (const CPlacedImageState& s : after.m_aStates)
+  a.reserve(fullAfter.m_aStates.size());
+  for (const CPlacedImageState& s : fullAfter.m_aStates)
     a.emplace(s.m_nId, &s);
   std::unordered_set<std::uint64_t> same;
-  for (const CPlacedImageState& s : before.m_aStates)
+  CJobUndoSide& before = entry.m_pBefore;
+  before.m_aImages = fullBefore.m_aImages;
+  before.m_aRemoved = fullBefore.m_aRemoved;
+  before.m_nLastGroup = fullBefore.m_nLastGroup;
+  before.m_nCanvasHeight = fullBefore.m_nCanvasHeight;
+  before.m_nSelImage = fullBefore.m_nSelImage;
+  before.m_nSelGroup = fullBefore.m_nSelGroup;
+  before.m_aSelBlocks = fullBefore.m_aSelBlocks;
+  before.m_aStates.clear();
+  for (const CPlacedImageState& s : fullBefore.m_aStates)
   {
     auto it = a.find(s.m_nId);
     if (it != a.end() && SameState(s, *it->second))
       same.insert(s.m_nId);
+    else
+      before.m_aStates.push_back(s);
   }
-  auto drop = [&](CJobUndoSide& side) {
-    std::erase_if(side.m_aStates, [&](const CPlacedImageState& s) { return same.count(s.m_nId) != 0; });
-    side.m_aStates.shrink_to_fit();
-  };
-  drop(before);
-  drop(after);
+  std::erase_if(fullAfter.m_aStates, [&](const CPlacedImageState& s) { return same.count(s.m_nId) != 0; });
+  fullAfter.m_aStates.shrink_to_fit();
+  entry.m_pAfter = std::move(fullAfter);
 }
 
 bool SameGeometry(const CPlacedImage& r, const CPlacedImage& s)
@@ -183,9 +196,7 @@ void CJobUndoHistory::RecordAfter()
   CJobUndoEntry& entry = m_pEntries[static_cast<std::size_t>(m_nCount)];
   if (m_pOpenBefore && m_nOpenIndex == m_nCount)
   {
-    entry.m_pBefore = *m_pOpenBefore;
-    entry.m_pAfter = TakeSide(*m_pLayout);
-    KeepDifferences(entry.m_pBefore, entry.m_pAfter);
+    KeepDifferences(*m_pOpenBefore, TakeSide(*m_pLayout), entry);
     entry.m_bRecorded = true;
   }
   ++m_nCount;

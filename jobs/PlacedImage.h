@@ -53,6 +53,9 @@ public:
   CRecordId() : m_nId(Next()) {}
   CRecordId(const CRecordId&) : m_nId(Next()) {}
   CRecordId& operator=(const CRecordId&) { return *this; }
+  // Moving a record (a vector of states growing) keeps it the same record.
+  CRecordId(CRecordId&& other) noexcept : m_nId(other.m_nId) {}
+  CRecordId& operator=(CRecordId&&) noexcept { return *this; }
 
   std::uint64_t Get() const { return m_nId; }
   // Gives a rebuilt record the identity of the record it stands for again.
