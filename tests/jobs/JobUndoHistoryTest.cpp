@@ -180,6 +180,19 @@ TEST_F(JobUndoHistoryTest, CodesAboveTheTableTakeAStepThatChangesNothing)
   EXPECT_EQ(Undo().m_nRedo, 1);
 }
 
+TEST_F(JobUndoHistoryTest, AnImportIsAStepOfTheLayoutsOwnHistory)
+{
+  const std::string path = WriteImage("import.bmp", 40, 30, 24);
+  m_layout->AddImageFile(path, TRUE);
+  ASSERT_EQ(Count(), 1);
+  const std::string after = Text();
+  EXPECT_EQ(m_host.m_aUndoCodes, std::vector<int>{JOB_UNDO_ADD_FILE}); // the window still sees the bracket
+  m_layout->OnUndo();
+  EXPECT_EQ(Count(), 0);
+  m_layout->OnRedo();
+  EXPECT_EQ(Text(), after);
+}
+
 TEST_F(JobUndoHistoryTest, ClearForgetsEveryStep)
 {
   Select(Add(10, 10));
