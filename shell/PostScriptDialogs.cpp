@@ -71,6 +71,8 @@ CPostScriptScaleDlg::CPostScriptScaleDlg(float xres, float yres, int pages, QWid
   form->addWidget(m_pDpiX, 1, 1);
   form->addWidget(new QLabel(DialogText(kDpiY), this), 1, 2);
   form->addWidget(m_pDpiY, 1, 3);
+  form->setColumnStretch(1, 1); // the two edits equally wide
+  form->setColumnStretch(3, 1);
   auto* top = new QVBoxLayout(this);
   top->addLayout(form);
   top->addWidget(OkCancel(this));
