@@ -1162,27 +1162,17 @@ BOOL CLayersDlg::ChooseColorFor(COLORREF* colour)
 
 QMenu* CLayersDlg::MakeLayerMenu(QWidget* parent)
 {
-  auto* menu = new QMenu(parent);
-  const MenuResource* res = FindMenuResource(IDR_LAYER_MENU);
-  if (!res || res->items.empty())
-    return menu;
-  const int language = GetStringLanguage();
-  for (const MenuItemResource& item : res->items.front().items)
+  QMenu* menu = MakePopupMenu(IDR_LAYER_MENU, parent);
+  for (QAction* action : menu->actions())
   {
-    if (item.kind == MenuItemResource::Separator)
-    {
-      menu->addSeparator();
+    if (action->isSeparator())
       continue;
-    }
-    if (item.kind != MenuItemResource::Item)
-      continue;
-    QAction* action = menu->addAction(QString::fromStdString(item.Text(language)));
-    action->setData(item.nID);
-    action->setEnabled(IsCommandEnabled(item.nID) != FALSE);
-    if (item.nID == ID_LAYER_MIXTURE || item.nID == ID_LAYER_OVERLAY || item.nID == ID_LAYER_TRANSPARENT)
+    const UINT nID = action->data().toUInt();
+    action->setEnabled(IsCommandEnabled(nID) != FALSE);
+    if (nID == ID_LAYER_MIXTURE || nID == ID_LAYER_OVERLAY || nID == ID_LAYER_TRANSPARENT)
     {
       action->setCheckable(true);
-      action->setChecked(IsCommandChecked(item.nID) != FALSE);
+      action->setChecked(IsCommandChecked(nID) != FALSE);
     }
   }
   return menu;

@@ -75,25 +75,6 @@ CPenColor::PopupMenuRunner& MenuRunner()
   return runner;
 }
 
-// The first pop-up of menu resource nID, its items carrying their command
-// ids.
-QMenu* MakePopupMenu(UINT nID, QWidget* parent)
-{
-  auto* menu = new QMenu(parent);
-  const MenuResource* res = FindMenuResource(nID);
-  if (!res || res->items.empty())
-    return menu;
-  const int language = GetStringLanguage();
-  for (const MenuItemResource& item : res->items.front().items)
-  {
-    if (item.kind == MenuItemResource::Separator)
-      menu->addSeparator();
-    else if (item.kind == MenuItemResource::Item)
-      menu->addAction(QString::fromStdString(item.Text(language)))->setData(item.nID);
-  }
-  return menu;
-}
-
 UINT RunPopupMenu(QMenu* menu, const QPoint& at)
 {
   QAction* chosen = MenuRunner() ? MenuRunner()(menu, at) : menu->exec(at);

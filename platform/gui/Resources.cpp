@@ -4,6 +4,7 @@
 #include "resources/EmbeddedData.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <cctype>
 #include <cstdlib>
@@ -412,4 +413,21 @@ const ToolBarResource* FindToolBarResource(UINT nID)
   const auto& t = GetResourceTables().toolbars;
   auto it = t.find(nID);
   return it == t.end() ? nullptr : &it->second;
+}
+
+QMenu* MakePopupMenu(UINT nID, QWidget* parent)
+{
+  auto* menu = new QMenu(parent);
+  const MenuResource* res = FindMenuResource(nID);
+  if (!res || res->items.empty())
+    return menu;
+  const int language = GetStringLanguage();
+  for (const MenuItemResource& item : res->items.front().items)
+  {
+    if (item.kind == MenuItemResource::Separator)
+      menu->addSeparator();
+    else if (item.kind == MenuItemResource::Item)
+      menu->addAction(QString::fromStdString(item.Text(language)))->setData(item.nID);
+  }
+  return menu;
 }

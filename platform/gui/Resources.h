@@ -86,6 +86,9 @@ struct ToolBarResource
   std::vector<UINT> buttons; // ID_SEPARATOR (0) for a separator
 };
 
+class QMenu;
+class QWidget;
+
 struct ResourceTables
 {
   std::map<UINT, MenuResource> menus;
@@ -99,6 +102,9 @@ int ParseResourceTables(const std::string& text, ResourceTables& out);
 // The program's tables (resources/ui/*.txt), parsed on first use.
 const ResourceTables& GetResourceTables();
 const MenuResource* FindMenuResource(UINT nID);
+// A context menu made of the first pop-up of menu resource nID in the current
+// language, each item's action carrying its command id as data.
+QMenu* MakePopupMenu(UINT nID, QWidget* parent);
 CAcceleratorTable LoadAccelerators(UINT nID);
 const ToolBarResource* FindToolBarResource(UINT nID);
 

@@ -2,9 +2,11 @@
 // What the design document tests share: the running application (a main
 // frame, templates, message boxes answered by the fixture), file dialogs
 // answered from a queue, small layer images with a known pattern, image
-// files written through the image-file object, and reading pixels back.
+// files written through the image-file object, reading pixels back, and an
+// Esc at a chosen progress step.
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/TimedProgress.h"
 #include "platform/gui/DocTemplate.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
@@ -18,6 +20,22 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Cancels the chosen step of every progress display, as Esc would.
+class CEscAtStep : public CProgressBackend
+{
+public:
+  explicit CEscAtStep(int step) : m_nStep(step) { m_pOld = SetProgressBackend(this); }
+  ~CEscAtStep() override { SetProgressBackend(m_pOld); }
+  void Begin(CTimedProgressCtrl*) override { m_nSteps = 0; }
+  int Step(CTimedProgressCtrl*) override { return ++m_nSteps == m_nStep ? VK_ESCAPE : 0; }
+  void End(CTimedProgressCtrl*) override {}
+
+private:
+  int m_nStep;
+  int m_nSteps = 0;
+  CProgressBackend* m_pOld;
+};
 
 class DesignFixture : public ShellFixture
 {
