@@ -2,13 +2,17 @@
 // compared with images kept in tests/shell/golden. Setting
 // ORVO_UPDATE_GOLDEN=1 writes the images anew (look at them before
 // committing). With ORVO_SHOT_DIR set, the main window showing the design
-// is saved there in the three languages.
+// is saved there in the three languages. The main window's layout (tool
+// palette, design window, palette bar, status bar and the Layers panel) is
+// kept as an image too, compared coarsely so that other fonts pass.
 #include "platform/core/StringTable.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -104,6 +108,25 @@ QImage ClientShot(COstrelView* view)
   return view->grab().toImage().copy(0, 0, client.right, client.bottom).convertToFormat(QImage::Format_RGB32);
 }
 
+// The share of 8 x 8 blocks whose mean colour differs by more than 40 in a
+// channel: text in another font moves a few blocks, a bar that moves or
+// grows moves whole rows of them.
+double DifferingBlockShare(const QImage& a, const QImage& b)
+{
+  const QSize blocks(a.width() / 8, a.height() / 8);
+  const QImage sa = a.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage sb = b.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  int differing = 0;
+  for (int y = 0; y < blocks.height(); ++y)
+    for (int x = 0; x < blocks.width(); ++x)
+    {
+      const QRgb p = sa.pixel(x, y), q = sb.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40 || std::abs(qBlue(p) - qBlue(q)) > 40)
+        ++differing;
+    }
+  return static_cast<double>(differing) / (blocks.width() * blocks.height());
+}
+
 } // namespace
 
 TEST_F(DesignViewGoldenTest, ThreeLayersAtOneToOneFourToOneAndOneToFour)
@@ -165,4 +188,40 @@ TEST_F(DesignViewGoldenTest, MainWindowInEachLanguage)
     Stop();
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
+}
+
+TEST_F(DesignViewGoldenTest, MainWindowLayout)
+{
+  ASSERT_TRUE(Start());
+  COstrelDoc* doc = ThreeLayerDesign();
+  ASSERT_NE(doc, nullptr);
+  COstrelView* view = doc->GetFirstDesignView();
+  view->m_visibleLayers = {0, 1, 2};
+  view->SetZoom(4);
+  Frame()->resize(1000, 640);
+  Frame()->show();
+  Frame()->m_dlgLayers.ShowWindow(SW_SHOWNOACTIVATE);
+  QApplication::processEvents();
+  view->Invalidate(TRUE);
+  QApplication::processEvents();
+
+  // The frame with the floating Layers panel beside it, on white.
+  const QImage frame = Frame()->grab().toImage();
+  const QImage panel = Frame()->m_dlgLayers.grab().toImage();
+  QImage shot(frame.width() + 8 + panel.width(), std::max(frame.height(), panel.height()), QImage::Format_RGB32);
+  shot.fill(Qt::white);
+  {
+    QPainter p(&shot);
+    p.drawImage(0, 0, frame);
+    p.drawImage(frame.width() + 8, 0, panel);
+  }
+  const std::string path = m_strSource + "/tests/shell/golden/main_window.png";
+  if (std::getenv("ORVO_UPDATE_GOLDEN"))
+  {
+    ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+  }
+  const QImage golden = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(golden.isNull()) << path;
+  ASSERT_EQ(golden.size(), shot.size());
+  EXPECT_LT(DifferingBlockShare(shot, golden), 0.03);
 }
