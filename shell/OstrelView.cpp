@@ -2,6 +2,7 @@
 // the coordinate mappings, and activation.
 #include "shell/OstrelView.h"
 
+#include "fileio/PostScript.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
@@ -389,7 +390,9 @@ void COstrelView::InvalidateNavigator()
 void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
   COstrelApp* app = App();
-  if (!app || app->m_bSuppressActivation)
+  // A PostScript import's modal dialogs must not change the active view: the
+  // print-job mode of the import writes its pages to the view it started in.
+  if (!app || app->m_bSuppressActivation || g_bPostScriptImport)
     return;
   RunCommand([&] {
     if (bActivate)

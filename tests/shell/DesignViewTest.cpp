@@ -1,6 +1,7 @@
 // The design view in the running program: what an opened design shows,
 // input reaching the current tool or the pick modes, the view commands, the
 // clipboard commands, the grey test patch and emptying the print queues.
+#include "fileio/PostScript.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
@@ -155,6 +156,21 @@ TEST_F(DesignViewTest, ScrollingMovesThePictureAsAFullRedrawShowsIt)
         ASSERT_EQ(moved, redrawn) << "rulers " << rulers << " zoom " << zoom << " code " << s.code;
       }
     }
+}
+
+TEST_F(DesignViewTest, ActivationIsIgnoredWhileAPostScriptImportRuns)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* first = OpenView(WritePattern("first.bmp", 24, 0));
+  COstrelView* second = OpenView(WritePattern("second.bmp", 24, 1));
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(m_app->m_pActiveView, second);
+  g_bPostScriptImport = TRUE;
+  first->OnActivateView(TRUE, first, second);
+  g_bPostScriptImport = FALSE;
+  EXPECT_EQ(m_app->m_pActiveView, second);
+  first->OnActivateView(TRUE, first, second);
+  EXPECT_EQ(m_app->m_pActiveView, first);
 }
 
 TEST_F(DesignViewTest, InputReachesTheToolWithTheAltState)
