@@ -25,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Undo operation codes of the import.
@@ -262,6 +263,21 @@ public:
   void OnCopySelected();
   BOOL CanCopySelected() const { return m_pSelImage || m_pSelGroup || !m_aSelBlocks.empty(); }
 
+  // --- Alignment and spacing of the multiple-block selection ----------------------
+  // Each moves every selected block but the last (the reference) so that one
+  // edge meets the reference's; a block that would then overlap another or
+  // leave the media stays where it was. One undo step, also when nothing moves.
+  void OnAlignLeft();
+  void OnAlignRight();
+  void OnAlignTop();
+  void OnAlignBottom();
+  // Spreads the selected blocks across the printable band, gap cm apart (at
+  // most the gap that still fits); returns the gap used, or the negative room
+  // left when they do not fit side by side (then nothing changes).
+  double DistributeHorizontally(double gap);
+  // Stacks the selected blocks down the roll, gap cm apart, from the topmost.
+  void DistributeVertically(double gap);
+
   // --- Display-image services ---------------------------------------------------
   static SharedImage RotateImage90(const CTiledImage* source);
   static SharedImage RotateImage180(const CTiledImage* source);
@@ -378,6 +394,21 @@ private:
   // file that does not open throws a file exception with its path.
   SharedImage LoadRecordImage(CPlacedImage* p, const std::string& path, const std::string& templatePath) const;
   BOOL LoadEmbeddedImageFrom(const std::string& templatePath, const std::string& fileName, SharedImage* image) const;
+
+  // Alignment steps. A block of the selection is a group, an image with mark
+  // records or a plain image; the first two move as one with their marks.
+  enum class AlignEdge { Left, Right, Top, Bottom };
+  void AlignSelectedBlocks(AlignEdge edge);
+  // The marks of the block's records join it under one group number while
+  // it is measured or moved; returns the marks with their own numbers.
+  std::vector<std::pair<CPlacedImage*, int>> AttachBlockMarks(CPlacedImage* block);
+  static void DetachBlockMarks(const std::vector<std::pair<CPlacedImage*, int>>& marks);
+  // Moves the records of a block with a group number (marks attached) by dx, dy.
+  void ShiftBlock(CPlacedImage* block, double dx, double dy);
+  // Bounds of every selected block without margins, marks included.
+  std::vector<std::pair<CPlacedImage*, JOBBOUNDS>> MeasureSelectedBlocks();
+  // The selection as one group, moved to a free place when it needs one.
+  void SettleSelectedBlocks();
 
   // After a delete: the lowest image on the roll becomes the selection (its
   // group when it has one); nothing when no image is left.
