@@ -6,8 +6,8 @@
 #include "fileio/PostScript.h"
 #include "fileio/PostScriptCommands.h"
 #include "tests/fileio/ImportTestSupport.h"
+#include "tests/support/CommaLocale.h"
 
-#include <clocale>
 #include <fstream>
 
 namespace {
@@ -380,10 +380,10 @@ TEST(PostScriptCommandsTest, PageParametersAndEscapedNames)
                                "GSview /TextAlphaBits 4 put\nGSview /GraphicsAlphaBits 4 put\n";
   EXPECT_EQ(PageParametersText(page), expected);
   // The desktop's decimal comma does not reach the interpreter.
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
   {
+    CCommaLocale comma;
+    EXPECT_TRUE(comma.active()) << "no comma-decimal locale to check with";
     EXPECT_EQ(PageParametersText(page), expected);
-    std::setlocale(LC_NUMERIC, "C");
   }
   page.llx = page.lly = 0;
   EXPECT_NE(PageParametersText(page).find("GSview /ImagingBBox null put\n"), std::string::npos);

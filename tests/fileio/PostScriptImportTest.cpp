@@ -4,8 +4,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 #include "tests/fileio/ImportTestSupport.h"
+#include "tests/support/CommaLocale.h"
 
-#include <clocale>
 #include <fstream>
 #include <sstream>
 
@@ -346,12 +346,13 @@ TEST_F(PostScriptImportTest, ResultDoesNotDependOnTheDesktopLocale)
   WriteText(File("box.eps"), kEps);
   CTiledImage before;
   ASSERT_EQ(Load(File("box.eps"), &before), "");
-  const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  if (!german)
-    GTEST_SKIP() << "no de_DE.UTF-8 locale";
   CTiledImage after;
-  std::string r = Load(File("box.eps"), &after);
-  std::setlocale(LC_NUMERIC, "C");
+  std::string r;
+  {
+    CCommaLocale comma;
+    REQUIRE_COMMA_LOCALE(comma);
+    r = Load(File("box.eps"), &after);
+  }
   ASSERT_EQ(r, "");
   EXPECT_EQ(after.m_nWidth, 200);
   EXPECT_EQ(MaxDifference(ImageRgb(after, 0, 300), ImageRgb(before, 0, 300)), 0);
