@@ -278,6 +278,12 @@ public:
   // Stacks the selected blocks down the roll, gap cm apart, from the topmost.
   void DistributeVertically(double gap);
 
+  // --- Image margins -------------------------------------------------------------------
+  // New margins (cm) of the selected image, one undo step; the image (with
+  // its mark records) goes to a free place when its margin box now collides.
+  // Values that are no finite number change nothing.
+  void SetSelImageMargins(double left, double right, double top, double bottom);
+
   // --- Display-image services ---------------------------------------------------
   static SharedImage RotateImage90(const CTiledImage* source);
   static SharedImage RotateImage180(const CTiledImage* source);

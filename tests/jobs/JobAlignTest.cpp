@@ -1,32 +1,11 @@
-#include "tests/jobs/JobCommandSupport.h"
+#include "tests/jobs/JobBlockSupport.h"
 
 namespace {
 
-class JobAlignTest : public JobCommandTest
+class JobAlignTest : public JobBlockTest
 {
 protected:
-  // A plain image of width x height cm with its top-left at x, y.
-  CPlacedImage* At(double x, double y, double width, double height)
-  {
-    CPlacedImage* p = Add(width, height);
-    p->m_dX = x;
-    p->m_dY = y;
-    m_layout->UpdateViewRect(p);
-    return p;
-  }
   double RightLimit() const { return m_layout->m_dMediaWidth - m_layout->m_dRightMargin; }
-
-  // One undo step that takes the job text back to `before` and, redone, to
-  // what the command left.
-  void ExpectOneUndoStep(const std::string& before, int stepsBefore = 0)
-  {
-    const std::string after = Text();
-    EXPECT_EQ(m_layout->m_undo.m_nCount, stepsBefore + 1);
-    m_layout->OnUndo();
-    EXPECT_EQ(Text(), before);
-    m_layout->OnRedo();
-    EXPECT_EQ(Text(), after);
-  }
 };
 
 using AlignCommand = void (CJobLayout::*)();
