@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+class CTileCuts;
+
 // Undo operation codes of the import.
 constexpr int JOB_UNDO_IMPORT = JOB_UNDO_ADD_FILE;
 constexpr int JOB_UNDO_IMPORT_SEVERAL = JOB_UNDO_ADD_FILES;
@@ -277,6 +279,16 @@ public:
   double DistributeHorizontally(double gap);
   // Stacks the selected blocks down the roll, gap cm apart, from the topmost.
   void DistributeVertically(double gap);
+
+  // --- Tiling by hand ---------------------------------------------------------------------
+  // Replaces the selected image (or its whole tile set) by the tiles of the
+  // cuts, one undo step: a column by row grid of records of its file, each
+  // at a free place, the first selected and heading the set. Cuts that
+  // cannot be applied change nothing.
+  void TileSelectedImage(const CTileCuts& cuts);
+  // The cuts the selected image opens with: one column and one row of the
+  // whole image with its own overlaps. Units are cm.
+  CTileCuts SelectedImageCuts() const;
 
   // --- Image margins -------------------------------------------------------------------
   // New margins (cm) of the selected image, one undo step; the image (with

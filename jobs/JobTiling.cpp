@@ -1,5 +1,9 @@
-// CTileCuts: the arithmetic of cutting an image into columns and rows by hand.
+// CTileCuts: the arithmetic of cutting an image into columns and rows by
+// hand, and the tiles it makes in the job.
 #include "jobs/JobTiling.h"
+
+#include "jobs/JobCrop.h"
+#include "jobs/JobLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,4 +141,68 @@ std::vector<std::pair<double, double>> CTileCuts::ColumnRanges() const
 std::vector<std::pair<double, double>> CTileCuts::RowRanges() const
 {
   return Ranges(m_aRowHeights, m_dOverlapV, m_dTotalV);
+}
+
+// --- The tiles in the job ---------------------------------------------------------------
+
+CTileCuts CJobLayout::SelectedImageCuts() const
+{
+  CTileCuts cuts;
+  cuts.m_dPrintable = GetPrintableWidth();
+  if (const CPlacedImage* p = m_pSelImage)
+  {
+    cuts.m_dTotalH = p->m_dBaseWidth;
+    cuts.m_dTotalV = p->m_dBaseHeight;
+    cuts.m_dOverlapH = p->m_dTileOverlapX;
+    cuts.m_dOverlapV = p->m_dTileOverlapY;
+  }
+  cuts.Reset();
+  return cuts;
+}
+
+void CJobLayout::TileSelectedImage(const CTileCuts& cuts)
+{
+  if (!m_pSelImage || !cuts.CanApply() || cuts.m_aColWidths.empty() || cuts.m_aRowHeights.empty())
+    return;
+  DissolveTileSetGroups();
+  CPlacedImage* const p = m_pSelImage;
+  CPlacedImage* const oldHead = p->m_pTileHead;
+  double cropX = 0, cropY = 0;
+  GetCropOffset(p, &cropX, &cropY);
+  m_pHost->RecordBefore(JOB_UNDO_TILE);
+  m_bModified = TRUE;
+
+  const auto columns = cuts.ColumnRanges();
+  const auto rows = cuts.RowRanges();
+  std::vector<CPlacedImage*> tiles;
+  for (const auto& [x1, x2] : columns)
+    for (const auto& [y1, y2] : rows)
+    {
+      CPlacedImage* t = ClonePlacedImage(p, nullptr);
+      t->m_pRotatedImage.reset();
+      t->m_nGroup = 0;
+      t->m_pGroupStack.clear();
+      t->m_nAngle = t->m_nImageAngle;
+      t->m_dTileOverlapX = cuts.m_dOverlapH;
+      t->m_dTileOverlapY = cuts.m_dOverlapV;
+      SetPrintedPart(t, cropX + x1, cropX + x2, cropY + y1, cropY + y2);
+      t->m_nViewWidth = CanvasLength(t->m_dWidth, m_nCanvasDpi);
+      t->m_nViewHeight = CanvasLength(t->m_dHeight, m_nCanvasDpi);
+      tiles.push_back(t);
+    }
+  DeleteImageOrTileSet(oldHead);
+  CPlacedImage* const head = tiles.size() > 1 ? tiles.front() : nullptr;
+  for (CPlacedImage* t : tiles)
+  {
+    t->m_pTileHead = head;
+    FindFreePlace(&t->m_dX, &t->m_dY, t, nullptr);
+    t->m_nViewX = CanvasPosition(t->m_dX, m_nCanvasDpi);
+    t->m_nViewY = CanvasPosition(t->m_dY, m_nCanvasDpi);
+    PushImage(t);
+  }
+  m_pSelImage = tiles.front();
+  if (!head && m_pSelImage->m_bPrintMarks)
+    m_pHost->MakePrintMarks(m_pSelImage);
+  m_pHost->InvalidateLayout();
+  m_pHost->RecordAfter();
 }

@@ -1,4 +1,5 @@
 #include "jobs/JobTiling.h"
+#include "tests/jobs/JobBlockSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,55 @@ TEST(JobTilingTest, OverlapsThatCannotBeCutAreRefused)
   {
     EXPECT_EQ(MakeCuts(200, 80, c.overlapH, c.overlapV, 162).CanApply(), c.can) << c.overlapH << " " << c.overlapV;
   }
+}
+
+class JobTileApplyTest : public JobBlockTest
+{
+};
+
+TEST_F(JobTileApplyTest, TheCutsReplaceTheImageByOverlappingTilesAndCutAgainFromTheSet)
+{
+  CPlacedImage* p = Add(200, 50);
+  p->m_dTileOverlapX = 5;
+  Select(p);
+  CTileCuts cuts = m_layout->SelectedImageCuts();
+  EXPECT_EQ(cuts.m_aColWidths, Pieces{200});
+  cuts.SetColumn(0, 150);
+  const std::string before = Text();
+  m_layout->TileSelectedImage(cuts);
+  ASSERT_EQ(Count(), 2);
+  CPlacedImage* first = m_layout->m_pSelImage;
+  CPlacedImage* second = m_layout->m_pImages == first ? first->m_pNext : m_layout->m_pImages;
+  EXPECT_EQ(first->m_pTileHead, first);
+  EXPECT_EQ(second->m_pTileHead, first);
+  EXPECT_DOUBLE_EQ(first->m_dWidth, 152.5);
+  EXPECT_DOUBLE_EQ(second->m_dWidth, 52.5);
+  // 100 pixels a centimetre: the tiles share 5 cm of the image.
+  EXPECT_EQ(first->m_nSrcRight - second->m_nSrcLeft + 1, 500);
+  EXPECT_EQ(second->m_nSrcRight, 19999);
+  EXPECT_DOUBLE_EQ(second->m_dTileOverlapX, 5);
+  ExpectOneUndoStep(before);
+
+  // A tile opens with the whole image: one column puts the image back whole.
+  const std::string tiled = Text();
+  m_layout->TileSelectedImage(m_layout->SelectedImageCuts());
+  ASSERT_EQ(Count(), 1);
+  EXPECT_EQ(m_layout->m_pImages->m_pTileHead, nullptr);
+  EXPECT_EQ(m_layout->m_pImages->m_nSrcLeft, 0);
+  EXPECT_EQ(m_layout->m_pImages->m_nSrcRight, 19999);
+  m_layout->OnUndo();
+  EXPECT_EQ(Text(), tiled);
+}
+
+TEST_F(JobTileApplyTest, CutsThatCannotBeAppliedChangeNothing)
+{
+  Select(Add(100, 50));
+  CTileCuts cuts = m_layout->SelectedImageCuts();
+  cuts.m_dOverlapV = 50;
+  const std::string before = Text();
+  m_layout->TileSelectedImage(cuts);
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(m_layout->m_undo.m_nCount, 0);
 }
 
 } // namespace
