@@ -290,6 +290,14 @@ public:
   // whole image with its own overlaps. Units are cm.
   CTileCuts SelectedImageCuts() const;
 
+  // --- Repeat -----------------------------------------------------------------------------
+  // Fills width x height cm from the selected image's place with copies of
+  // it, one undo step: rows (horizontal) or columns, each next one shifted by
+  // `drop` of a tile. The copies print parts of the one shared image and form
+  // one group with the source. A size below 0.01 cm changes nothing.
+  void OnRepeat(double width, double height, double drop, BOOL horizontal);
+  void RepeatImage(double width, double height, double drop, BOOL horizontal);
+
   // --- Image margins -------------------------------------------------------------------
   // New margins (cm) of the selected image, one undo step; the image (with
   // its mark records) goes to a free place when its margin box now collides.

@@ -1,0 +1,140 @@
+// CJobLayout: repeat of the selected image over a rectangle, plain or with a
+// drop.
+#include "jobs/JobCrop.h"
+#include "jobs/JobLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The printed part of r becomes dx .. dx + width by dy .. dy + height of its
+// frame (of its whole image when it is cropped).
+void SetRepeatPart(CPlacedImage* r, double dx, double dy, double width, double height)
+{
+  double cx = 0, cy = 0;
+  GetCropOffset(r, &cx, &cy);
+  SetPrintedPart(r, cx + dx, cx + dx + width, cy + dy, cy + dy + height);
+}
+
+constexpr double REPEAT_MIN = 0.01;
+
+} // namespace
+
+void CJobLayout::OnRepeat(double width, double height, double drop, BOOL horizontal)
+{
+  if (!m_pSelImage || !(width >= REPEAT_MIN) || !(height >= REPEAT_MIN) || !std::isfinite(width) ||
+      !std::isfinite(height))
+    return;
+  m_bModified = TRUE;
+  m_pHost->RecordBefore(JOB_UNDO_REPEAT);
+  RepeatImage(width, height, std::isfinite(drop) ? drop : 0, horizontal);
+  m_pHost->RecordAfter();
+}
+
+void CJobLayout::RepeatImage(double width, double height, double drop, BOOL horizontal)
+{
+  CPlacedImage* const s = m_pSelImage;
+  if (!s)
+    return;
+  const double x0 = s->m_dX, y0 = s->m_dY;
+  // Lines are rows (horizontal) or columns; tiles run along each line.
+  const double tileAcross = horizontal ? std::min(s->m_dBaseWidth, width) : s->m_dWidth;
+  const double tileDown = horizontal ? s->m_dBaseHeight : std::min(s->m_dHeight, height);
+  const double lineStart = horizontal ? y0 : x0, lineEnd = lineStart + (horizontal ? height : width);
+  const double lineSize = horizontal ? tileDown : tileAcross;
+  const double posStart = horizontal ? x0 : y0, posEnd = posStart + (horizontal ? width : height);
+  const double tileSize = horizontal ? tileAcross : tileDown;
+
+  int r = 0;
+  for (double line = lineStart; line < lineEnd; ++r)
+  {
+    const double e = line + lineSize > lineEnd ? lineEnd - line : lineSize;
+    if (e < REPEAT_MIN)
+      break;
+    bool first = true;
+    for (double pos = posStart; pos < posEnd;)
+    {
+      double f = tileSize;
+      double offset = 0;
+      if (first)
+      {
+        // The first tile of a dropped line shows the far part of the tile.
+        const double part = (drop * r - std::floor(drop * r)) * tileSize;
+        if (std::fabs(part) >= 0.00001)
+        {
+          f = part;
+          offset = tileSize - part;
+        }
+        first = false;
+      }
+      if (pos + f > posEnd)
+        f = posEnd - pos;
+      if (f < REPEAT_MIN)
+        break;
+      const double w = horizontal ? f : e, h = horizontal ? e : f;
+      const double x = horizontal ? pos : line, y = horizontal ? line : pos;
+      if (line == lineStart && pos == posStart)
+      {
+        if (std::fabs(w - s->m_dWidth) > 1e-12 || std::fabs(h - s->m_dHeight) > 1e-12)
+        {
+          // The source itself is cut to the first tile; one too small stays.
+          const CPlacedImage saved = *s;
+          s->m_dWidth = w;
+          s->m_dHeight = h;
+          SetRepeatPart(s, 0, 0, w, h);
+          if (s->m_dWidth < REPEAT_MIN || s->m_dHeight < REPEAT_MIN)
+          {
+            s->m_dWidth = saved.m_dWidth;
+            s->m_dHeight = saved.m_dHeight;
+            s->m_nSrcLeft = saved.m_nSrcLeft;
+            s->m_nSrcRight = saved.m_nSrcRight;
+            s->m_nSrcTop = saved.m_nSrcTop;
+            s->m_nSrcBottom = saved.m_nSrcBottom;
+            return;
+          }
+          s->m_nViewWidth = CanvasLength(s->m_dWidth, m_nCanvasDpi);
+          s->m_nViewHeight = CanvasLength(s->m_dHeight, m_nCanvasDpi);
+        }
+        if (width - s->m_dBaseWidth >= REPEAT_MIN || height - s->m_dBaseHeight >= REPEAT_MIN)
+          s->m_nGroup = ++m_nLastGroup;
+        s->m_bRepeatCopy = TRUE;
+        f = horizontal ? s->m_dWidth : s->m_dHeight;
+      }
+      else
+      {
+        CPlacedImage* copy = ClonePlacedImage(s, nullptr);
+        copy->m_pTileHead = nullptr;
+        copy->m_nGroup = s->m_nGroup;
+        copy->m_pGroupStack.clear();
+        copy->m_bPrintMarks = FALSE;
+        copy->m_nBarPatchWidth = copy->m_nBarPatchHeight = copy->m_nBarFontSize = 0;
+        copy->m_nBarPatchGap = copy->m_nBarTextGap = 0;
+        copy->m_bIsColorBar = copy->m_bIsTextMark = FALSE;
+        copy->m_bRepeatCopy = TRUE;
+        copy->m_dX = x;
+        copy->m_dY = y;
+        copy->m_dWidth = w;
+        copy->m_dHeight = h;
+        SetRepeatPart(copy, horizontal ? offset : 0, horizontal ? 0 : offset, w, h);
+        if (copy->m_dWidth < REPEAT_MIN || copy->m_dHeight < REPEAT_MIN)
+        {
+          delete copy;
+          break;
+        }
+        UpdateViewRect(copy);
+        PushImage(copy);
+        f = horizontal ? copy->m_dWidth : copy->m_dHeight;
+      }
+      pos += f;
+    }
+    line += e;
+  }
+  if (s->m_nGroup > 0)
+  {
+    m_pSelImage = nullptr;
+    m_pSelGroup = s;
+    PlaceSelGroupFree();
+  }
+  m_pHost->InvalidateLayout();
+}
