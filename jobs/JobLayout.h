@@ -30,6 +30,14 @@
 
 class CTileCuts;
 
+// The drop a repeat group was laid with, and its direction.
+struct JOBREPEATDROP
+{
+  BOOL bHorizontal = TRUE;
+  int nNumerator = 1;
+  int nDenominator = 1;
+};
+
 // Undo operation codes of the import.
 constexpr int JOB_UNDO_IMPORT = JOB_UNDO_ADD_FILE;
 constexpr int JOB_UNDO_IMPORT_SEVERAL = JOB_UNDO_ADD_FILES;
@@ -297,6 +305,10 @@ public:
   // one group with the source. A size below 0.01 cm changes nothing.
   void OnRepeat(double width, double height, double drop, BOOL horizontal);
   void RepeatImage(double width, double height, double drop, BOOL horizontal);
+  // The drop of the repeat group whose source tile is n, read from the first
+  // member right below it (rows) or right beside it (columns) whose size
+  // differs; 1 / 1 across when there is none.
+  JOBREPEATDROP FindRepeatDrop(const CPlacedImage* n) const;
 
   // --- Image margins -------------------------------------------------------------------
   // New margins (cm) of the selected image, one undo step; the image (with

@@ -138,3 +138,41 @@ void CJobLayout::RepeatImage(double width, double height, double drop, BOOL hori
   }
   m_pHost->InvalidateLayout();
 }
+
+JOBREPEATDROP CJobLayout::FindRepeatDrop(const CPlacedImage* n) const
+{
+  JOBREPEATDROP found;
+  double b = 0;
+  for (const CPlacedImage* v = m_pImages; v; v = v->m_pNext)
+  {
+    if (v == n || n->m_nGroup <= 0 || v->m_nGroup != n->m_nGroup)
+      continue;
+    if (v->m_dX == n->m_dX && v->m_dY == n->m_dY + n->m_dHeight && v->m_dWidth != n->m_dWidth)
+    {
+      found.bHorizontal = TRUE;
+      b = n->m_dWidth / v->m_dWidth;
+      break;
+    }
+    if (v->m_dY == n->m_dY && v->m_dX == n->m_dX + n->m_dWidth && v->m_dHeight != n->m_dHeight)
+    {
+      found.bHorizontal = FALSE;
+      b = n->m_dHeight / v->m_dHeight;
+      break;
+    }
+  }
+  if (!(b > 0))
+    return found;
+  // The smallest k that makes b x k whole; a denominator of 1000 or more
+  // (or none found below it) stands for no drop.
+  for (int k = 1; k < 1000 && b * k < 999.5; ++k)
+  {
+    const double whole = std::floor(b * k + 0.5);
+    if (std::fabs(b * k - whole) <= 0.005)
+    {
+      found.nNumerator = k;
+      found.nDenominator = static_cast<int>(whole);
+      return found;
+    }
+  }
+  return found;
+}

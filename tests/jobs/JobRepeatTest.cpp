@@ -87,4 +87,28 @@ TEST_F(JobRepeatTest, TheImageSizeMakesNoCopiesAndNoGroup)
   EXPECT_EQ(Text(), before);
 }
 
+TEST_F(JobRepeatTest, TheDropOfALaidRepeatIsFoundAgain)
+{
+  struct
+  {
+    double drop;
+    BOOL horizontal;
+    int numerator, denominator;
+  } const cases[] = {{0.5, TRUE, 1, 2}, {1.0 / 3, FALSE, 1, 3}, {2.0 / 3, TRUE, 2, 3}, {0, TRUE, 1, 1}, {0.25, FALSE, 1, 4}};
+  for (const auto& c : cases)
+  {
+    m_layout = MakeLayout();
+    CPlacedImage* s = At(1, 0, 12, 12);
+    Select(s);
+    m_layout->OnRepeat(48, 48, c.drop, c.horizontal);
+    const JOBREPEATDROP drop = m_layout->FindRepeatDrop(s);
+    EXPECT_EQ(drop.nNumerator, c.numerator) << c.drop;
+    EXPECT_EQ(drop.nDenominator, c.denominator) << c.drop;
+    if (c.drop > 0)
+    {
+      EXPECT_EQ(drop.bHorizontal, c.horizontal) << c.drop;
+    }
+  }
+}
+
 } // namespace
