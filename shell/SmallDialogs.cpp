@@ -2,6 +2,7 @@
 
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemInfo.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DialogData.h"
@@ -38,7 +39,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -222,24 +222,11 @@ ABOUTFACTS GatherAboutFacts()
     user = qEnvironmentVariable("LOGNAME");
   f.strUserName = user.toStdString();
 
-  // The memory figures of the kernel's table, in KB; a system without it
-  // shows zeros.
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::int64_t value = 0;
-  std::string unit;
-  std::int64_t swapFree = 0;
-  while (meminfo >> key >> value)
-  {
-    std::getline(meminfo, unit);
-    if (key == "MemTotal:")
-      f.nTotalPhysKB = value;
-    else if (key == "MemAvailable:")
-      f.nAvailPhysKB = value;
-    else if (key == "SwapFree:")
-      swapFree = value;
-  }
-  f.nAvailPageKB = f.nAvailPhysKB + swapFree;
+  // A system without the kernel's memory table shows zeros.
+  const MEMORYSTATUSKB memory = GetMemoryStatusKB();
+  f.nTotalPhysKB = memory.nTotalPhys;
+  f.nAvailPhysKB = memory.nAvailPhys;
+  f.nAvailPageKB = memory.nAvailPhys + memory.nSwapFree;
   if (f.nTotalPhysKB > 0)
     f.nMemoryLoad = static_cast<int>(100 - f.nAvailPhysKB * 100 / f.nTotalPhysKB);
 

@@ -83,6 +83,25 @@ std::int64_t GetTotalPhysicalMemory()
   return limit > 0 && limit < phys ? limit : phys;
 }
 
+MEMORYSTATUSKB GetMemoryStatusKB()
+{
+  MEMORYSTATUSKB m;
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key, unit;
+  std::int64_t value = 0;
+  while (meminfo >> key >> value)
+  {
+    std::getline(meminfo, unit);
+    if (key == "MemTotal:")
+      m.nTotalPhys = value;
+    else if (key == "MemAvailable:")
+      m.nAvailPhys = value;
+    else if (key == "SwapFree:")
+      m.nSwapFree = value;
+  }
+  return m;
+}
+
 int GetCurrentProcessId()
 {
   return static_cast<int>(::getpid());

@@ -18,6 +18,16 @@ std::int64_t GetTotalPhysicalMemory();
 std::int64_t FindCgroupMemoryLimit(const std::string& procSelfCgroup,
                                    const std::function<std::string(const std::string&)>& readCgroupFile);
 
+// The kernel's memory figures in KB (/proc/meminfo: MemTotal, MemAvailable,
+// SwapFree); zeros where the system has no such table.
+struct MEMORYSTATUSKB
+{
+  std::int64_t nTotalPhys = 0;
+  std::int64_t nAvailPhys = 0;
+  std::int64_t nSwapFree = 0;
+};
+MEMORYSTATUSKB GetMemoryStatusKB();
+
 // The id of the running process.
 int GetCurrentProcessId();
 
