@@ -17,6 +17,12 @@ std::map<Key, TOOLFACTORYROW>& Table()
   return table;
 }
 
+std::map<std::string, ToolPageFactory>& Pages()
+{
+  static std::map<std::string, ToolPageFactory> pages;
+  return pages;
+}
+
 } // namespace
 
 void RegisterToolFactory(UINT nID, const char* pszClass, ToolFactory factory, ToolAfterStep after)
@@ -44,4 +50,22 @@ const TOOLFACTORYROW* FindToolFactory(UINT nID, const char* pszClass)
 void ResetToolFactories()
 {
   Table().clear();
+}
+
+void RegisterToolPageFactory(const char* pszPage, ToolPageFactory factory)
+{
+  Pages()[pszPage ? pszPage : ""] = std::move(factory);
+}
+
+std::unique_ptr<CToolPage> MakeToolPage(const char* pszPage, CPaintTool& tool)
+{
+  auto it = Pages().find(pszPage ? pszPage : "");
+  if (it == Pages().end() || !it->second)
+    return nullptr;
+  return it->second(tool);
+}
+
+void ResetToolPageFactories()
+{
+  Pages().clear();
 }

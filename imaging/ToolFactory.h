@@ -31,6 +31,7 @@
 #include <string>
 
 class CPaintTool;
+class CToolPage;
 
 // A dialog that prepared a tool and that the tool keeps from then on (the
 // stripe design sheet). The GUI derives it; the engine only passes it on
@@ -83,3 +84,20 @@ ToolFactory MakeToolFactory()
 {
   return [](TOOLARGS&) -> std::unique_ptr<CPaintTool> { return std::make_unique<T>(); };
 }
+
+// Property pages. A tool's page is a Qt widget, so it lives in the GUI half
+// of the tool's library (tools/<name>/gui, library tools_<name>_gui), and the
+// engine tool asks for it by name:
+//
+//   CMyTool::CMyTool() { AttachPage(MakeToolPage("CMyToolPage", *this)); }
+//
+// The GUI half registers one factory per page in its own registration
+// function, which RegisterBuiltTools() calls after the tools'. Without a
+// registered factory (engine tests, a build without the GUI) MakeToolPage
+// returns null and the tool runs with its defaults and no page; tests that
+// need a page register a fake one.
+using ToolPageFactory = std::function<std::unique_ptr<CToolPage>(CPaintTool& tool)>;
+void RegisterToolPageFactory(const char* pszPage, ToolPageFactory factory);
+// The page made by the factory registered for pszPage, or null.
+std::unique_ptr<CToolPage> MakeToolPage(const char* pszPage, CPaintTool& tool);
+void ResetToolPageFactories();

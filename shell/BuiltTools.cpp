@@ -1,9 +1,24 @@
 // The tool libraries that are part of the program register their factories
-// here, one call per library (see imaging/ToolFactory.h). The main frame
-// calls this once when it is made; a tool whose library is not listed keeps
-// its command disabled.
+// here, one call per library (see imaging/ToolFactory.h), the tools first and
+// then the property pages of their GUI halves. The main frame calls this once
+// when it is made; a tool whose library is not listed keeps its command
+// disabled. A library is listed once its folder builds (shell/CMakeLists.txt
+// defines ORVO_HAVE_<LIBRARY> for every tool library it links).
 #include "shell/ToolCommands.h"
+
+#if ORVO_HAVE_TOOLS_SHAPES
+#include "tools/shapes/ShapeTools.h"
+#endif
+#if ORVO_HAVE_TOOLS_SELECTION
+#include "tools/selection/SelectionTools.h"
+#endif
 
 void RegisterBuiltTools()
 {
+#if ORVO_HAVE_TOOLS_SHAPES
+  RegisterShapeTools();
+#endif
+#if ORVO_HAVE_TOOLS_SELECTION
+  RegisterSelectionTools();
+#endif
 }

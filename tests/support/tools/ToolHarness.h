@@ -1,0 +1,2 @@
+#pragma once
+// The tool test harness (being built).

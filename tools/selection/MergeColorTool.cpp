@@ -1,0 +1,222 @@
+// The select-and-merge-colour tool.
+#include "tools/selection/MergeColorTool.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/TiledImage.h"
+#include "imaging/ToolFactory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+// The selection in force: the document's, while "Enable the region" is on and
+// it has a mask; null otherwise.
+const SELECTIONSTATE* SelectionInForce()
+{
+  CAppState& app = AppState();
+  if (!app.m_bRegionValid || !app.m_pSelectionSource)
+    return nullptr;
+  const SELECTIONSTATE* sel = app.m_pSelectionSource->GetActiveSelection();
+  return sel && sel->m_pSelectionMask ? sel : nullptr;
+}
+
+RECT Normalised(POINT a, POINT b)
+{
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+} // namespace
+
+CSelectMergeColorTool::CSelectMergeColorTool()
+{
+  const CAppState& app = AppState();
+  m_nTargetIndex = app.m_nForeIndex >= 0 && app.m_nForeIndex <= 255 ? app.m_nForeIndex : 0;
+  m_crTarget = app.m_crForeColor;
+  m_crWork = app.m_crBackColor;
+  // Closing the tool property window ends the tool.
+  m_bEndWithPropertyWindow = TRUE;
+  AttachPage(MakeToolPage("CCmdSelectMergeColorProperty", *this));
+}
+
+void CSelectMergeColorTool::RefreshPage(BOOL erase)
+{
+  if (auto* link = dynamic_cast<CMergeColorPageLink*>(GetPage()))
+    link->RefreshPage(erase);
+}
+
+void CSelectMergeColorTool::RepaintActiveView()
+{
+  CPaintHost& host = PaintHost();
+  if (COstrelView* view = host.GetActiveView())
+    host.InvalidateView(view, nullptr, TRUE);
+}
+
+void CSelectMergeColorTool::StartRubber(int x, int y)
+{
+  m_ptDown = m_ptLast = {x, y};
+  CPaintHost& host = PaintHost();
+  host.DrawViewXorRect(m_pView, Normalised(m_ptDown, m_ptLast));
+  host.SetViewCapture(m_pView, TRUE);
+}
+
+void CSelectMergeColorTool::OnLButtonDown(UINT, int x, int y)
+{
+  StartRubber(x, y);
+}
+
+void CSelectMergeColorTool::OnRButtonDown(UINT, int x, int y)
+{
+  StartRubber(x, y);
+}
+
+void CSelectMergeColorTool::OnMouseMove(UINT, int x, int y)
+{
+  CPaintHost& host = PaintHost();
+  if (!host.HasViewCapture(m_pView))
+    return;
+  host.DrawViewXorRect(m_pView, Normalised(m_ptDown, m_ptLast));
+  m_ptLast = {x, y};
+  host.DrawViewXorRect(m_pView, Normalised(m_ptDown, m_ptLast));
+}
+
+BOOL CSelectMergeColorTool::EndRubber(int, int)
+{
+  CPaintHost& host = PaintHost();
+  if (!host.HasViewCapture(m_pView))
+    return FALSE;
+  host.SetViewCapture(m_pView, FALSE);
+  host.SetWaitCursorOnDraw(m_pView);
+  return TRUE;
+}
+
+void CSelectMergeColorTool::Collect(int x, int y, BOOL add)
+{
+  if (CTiledImage* layer = g_paintContext.GetActiveImage(nullptr))
+  {
+    POINT a, b;
+    const POINT down = m_ptDown, up = {x, y};
+    g_paintContext.ClientToImage(&down, &a);
+    g_paintContext.ClientToImage(&up, &b);
+    CollectMergeColors(m_set, layer, a, b, add);
+  }
+  RefreshPage(TRUE);
+  RepaintActiveView();
+}
+
+void CSelectMergeColorTool::OnLButtonUp(UINT, int x, int y)
+{
+  if (EndRubber(x, y))
+    Collect(x, y, TRUE);
+}
+
+void CSelectMergeColorTool::OnRButtonUp(UINT, int x, int y)
+{
+  if (EndRubber(x, y))
+    Collect(x, y, FALSE);
+}
+
+void CSelectMergeColorTool::OnKeyDown(UINT key, UINT, UINT)
+{
+  if (key == 32)
+    Merge();
+  else if (key == 27 || key == 'X')
+    RepaintActiveView();
+}
+
+void CSelectMergeColorTool::OnNotify(int code, int a, int b)
+{
+  if (code == TOOL_NOTIFY_FORE_COLOR)
+  {
+    // A colour picked without a palette index (a true-colour swatch) has no
+    // index to merge into: taking it would merge the set into index 255.
+    if (b < 0 || b > 255)
+      return;
+    m_nTargetIndex = b;
+    m_crTarget = static_cast<COLORREF>(a);
+    RefreshPage(TRUE);
+  }
+  else if (code == TOOL_NOTIFY_BACK_COLOR)
+  {
+    m_crWork = static_cast<COLORREF>(a);
+    RefreshPage(TRUE);
+  }
+}
+
+void CSelectMergeColorTool::OnActiveLayerChanged(CTiledImage*)
+{
+  RefreshPage(TRUE);
+}
+
+void CSelectMergeColorTool::Merge()
+{
+  CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
+  if (!layer || layer->m_nBits != 8 || !g_paintContext.GetDocument(nullptr))
+    return;
+  RECT area = {0, 0, layer->m_nWidth, layer->m_nHeight};
+  if (const SELECTIONSTATE* sel = SelectionInForce())
+    area = sel->m_rcSelection;
+  MergeColorsInArea(m_set, m_nTargetIndex, layer, area);
+  RepaintActiveView();
+}
+
+void CSelectMergeColorTool::OnPageOk()
+{
+  Merge();
+  m_set.Reset();
+  RefreshPage(TRUE);
+}
+
+void CSelectMergeColorTool::OnPageCancel()
+{
+  RepaintActiveView();
+  m_set.Reset();
+  RefreshPage(TRUE);
+}
+
+void CSelectMergeColorTool::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits,
+                                          int left, int top, int right, int bottom)
+{
+  if (!image || image->m_nBits != 8 || view != m_pView || !info || !bits || !m_bPreview)
+    return;
+  auto* link = dynamic_cast<CMergeColorPageLink*>(GetPage());
+  if (link && !link->IsPageVisible())
+    return;
+  BITMAPINFOHEADER& header = info->bmiHeader;
+  const SELECTIONSTATE* sel = SelectionInForce();
+  if (!sel)
+  {
+    // The display palette: every index of the set shows in the work colour.
+    for (int i = 0; i < 256; ++i)
+      if (m_set.GetState(i) == MERGE_ON)
+        info->bmiColors[i] = {static_cast<BYTE>(m_crWork >> 16), static_cast<BYTE>(m_crWork >> 8),
+                              static_cast<BYTE>(m_crWork), 0};
+    return;
+  }
+  // Inside the selection only: the set's display pixels take the background
+  // index. Display pixels map onto the visible layer rectangle in proportion.
+  const int width = header.biWidth, height = std::abs(header.biHeight);
+  if (header.biBitCount != 8 || width <= 0 || height <= 0 || right <= left || bottom <= top)
+    return;
+  const int stride = (width + 3) & ~3;
+  const BYTE back = static_cast<BYTE>(AppState().m_nBackIndex);
+  for (int dy = 0; dy < height; ++dy)
+  {
+    const int y = top + static_cast<int>(static_cast<long long>(dy) * (bottom - top) / height);
+    if (y < sel->m_rcSelection.top || y >= sel->m_rcSelection.bottom)
+      continue;
+    BYTE* row = bits + static_cast<std::size_t>(header.biHeight > 0 ? height - 1 - dy : dy) * stride;
+    for (int dx = 0; dx < width; ++dx)
+    {
+      const int x = left + static_cast<int>(static_cast<long long>(dx) * (right - left) / width);
+      if (x < sel->m_rcSelection.left || x >= sel->m_rcSelection.right)
+        continue;
+      DWORD m = 255;
+      sel->m_pSelectionMask->GetPixelRaw(&m, x - sel->m_rcSelection.left, y - sel->m_rcSelection.top);
+      if ((m & 0xFF) != 255 && m_set.GetState(row[dx]) == MERGE_ON)
+        row[dx] = back;
+    }
+  }
+}

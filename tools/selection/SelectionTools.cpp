@@ -1,0 +1,7 @@
+#include "tools/selection/SelectionTools.h"
+
+#include "imaging/ToolFactory.h"
+
+void RegisterSelectionTools()
+{
+}
