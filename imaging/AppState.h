@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class CMyPropertyPage;
 class CPaintHost;
 class CTiledImage;
 
@@ -64,6 +65,10 @@ public:
   // Where the painting primitives find the active document's selection; null
   // means no design document is active. Not owned.
   CSelectionSource* m_pSelectionSource = nullptr;
+
+  // The colour-separation page that receives the seed colour picker's
+  // colours while it is active (imaging/ColorPickPage.h), or null. Not owned.
+  CMyPropertyPage* m_pColorPickPage = nullptr;
 
   // Bits 0-3: the length unit (1 mm, 2 cm, 3 inch, else pixels); bits 4-7:
   // the colour readouts of the status bar (RGB, HLS, HSB, CMYK).

@@ -10,6 +10,8 @@
 // them and hands them back. User-interface thread only.
 #include "platform/core/Types.h"
 
+#include <vector>
+
 class CDC;
 class COstrelDoc;
 class COstrelView;
@@ -108,6 +110,34 @@ public:
   virtual BOOL GetDCClientRect(CDC* /*dc*/, RECT* /*rect*/) { return FALSE; }
   // MoveTo and LineTo on the DC with its current pen and raster mode.
   virtual void DrawDCLine(CDC* /*dc*/, int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {}
+
+  // --- Drags of a tool on its view ---------------------------------------------------
+  // The view takes the mouse for a drag (capture TRUE) or gives it back.
+  virtual void SetViewCapture(COstrelView* /*view*/, BOOL /*capture*/) {}
+  // TRUE while the view holds the mouse for a tool's drag.
+  virtual BOOL HasViewCapture(COstrelView* /*view*/) { return FALSE; }
+  // One XOR line (client coordinates) in the rubber-band colour, on a client
+  // DC of the view; drawing it again removes it.
+  virtual void DrawViewXorLine(COstrelView* /*view*/, int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {}
+  // The XOR outline of the rectangle (client coordinates, right and bottom
+  // exclusive) in the rubber-band colour on a client DC of the view.
+  virtual void DrawViewXorRect(COstrelView* /*view*/, const RECT& /*rect*/) {}
+  // The view's drag frame, one pixel thick: last (null for none) is removed
+  // and rect (null for none) drawn.
+  virtual void DrawViewDragRect(COstrelView* /*view*/, const RECT* /*rect*/, const RECT* /*last*/) {}
+  // The view's visible-layer list in its order, and a new list for it (the
+  // view repaints).
+  virtual std::vector<int> GetVisibleLayerList(COstrelView* /*view*/) { return {}; }
+  virtual void SetVisibleLayerList(COstrelView* /*view*/, const std::vector<int>& /*layers*/) {}
+  virtual void InvalidateMainWindow() {}
+  // Where the pointer is, in client coordinates of the view; FALSE when
+  // unknown.
+  virtual BOOL GetViewCursorPos(COstrelView* /*view*/, POINT* /*client*/) { return FALSE; }
+  // A cursor resource of the program (tool cursors by id).
+  virtual void SetResourceCursor(int /*cursorId*/) {}
+  // The system's short beep, and a tone of the given pitch and length.
+  virtual void MessageBeep() {}
+  virtual void Beep(int /*frequency*/, int /*milliseconds*/) {}
 
   // --- Messages and dialogs -------------------------------------------------------
 

@@ -1,0 +1,157 @@
+// The select-and-merge-colour tool: collecting the set from the image, the
+// set's limits and states, the merge inside a selection as one undo step,
+// and picks that carry no palette index.
+#include "tools/selection/MergeColorTool.h"
+
+#include "tests/tools/shapes/ToolTestHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr UINT kLeft = 0x0001;
+
+class MergeColorTest : public ToolTest
+{
+protected:
+  // Drags a rubber rectangle with the left (add) or right (remove) button.
+  void Drag(CSelectMergeColorTool& tool, POINT a, POINT b, bool add)
+  {
+    if (add)
+      tool.OnLButtonDown(kLeft, a.x, a.y);
+    else
+      tool.OnRButtonDown(0, a.x, a.y);
+    tool.OnMouseMove(add ? kLeft : 0, (a.x + b.x) / 2, (a.y + b.y) / 2);
+    tool.OnMouseMove(add ? kLeft : 0, b.x, b.y);
+    if (add)
+      tool.OnLButtonUp(0, b.x, b.y);
+    else
+      tool.OnRButtonUp(0, b.x, b.y);
+  }
+  static std::vector<int> List(const CMergeColorSet& set)
+  {
+    std::vector<int> out;
+    for (int i = 0; i < set.GetCount(); ++i)
+      out.push_back(set.GetAt(i));
+    return out;
+  }
+};
+
+TEST_F(MergeColorTest, DragCollectsIndicesInTheOrderFirstMetAndRightDragRemoves)
+{
+  AddLayer(8, {"7733", "7755", "3355"});
+  CSelectMergeColorTool tool;
+  Drag(tool, {3, 2}, {0, 0}, true); // corners in any order, both included
+  EXPECT_EQ(List(tool.m_set), (std::vector<int>{7, 3, 5}));
+  EXPECT_TRUE(m_host.CanvasClean());
+  EXPECT_FALSE(m_host.m_bCapture);
+
+  Drag(tool, {0, 2}, {1, 2}, false); // removes 3; 5 and 7 keep their order
+  EXPECT_EQ(List(tool.m_set), (std::vector<int>{7, 5}));
+  EXPECT_EQ(tool.m_set.GetState(3), MERGE_NOT_IN_SET);
+  EXPECT_TRUE(m_host.CanvasClean());
+}
+
+TEST_F(MergeColorTest, TheSetHoldsAtMost151IndicesAndBeepsOnce)
+{
+  std::string row;
+  for (int i = 0; i < 160; ++i)
+    row += '0';
+  CTiledImage* layer = AddLayer(8, {row.c_str()});
+  for (int x = 0; x < 160; ++x)
+    layer->SetPixelRaw(static_cast<DWORD>(x), x, 0);
+  CSelectMergeColorTool tool;
+  Drag(tool, {0, 0}, {159, 0}, true);
+  EXPECT_EQ(tool.m_set.GetCount(), CMergeColorSet::kMaxColors);
+  EXPECT_EQ(tool.m_set.GetAt(150), 150);
+  EXPECT_EQ(tool.m_set.GetState(151), MERGE_NOT_IN_SET);
+  EXPECT_EQ(m_host.m_nMessageBeeps, 1) << "the collection stops at the first refusal";
+}
+
+TEST_F(MergeColorTest, SetOperationsKeepListAndStatesInStep)
+{
+  CMergeColorSet set;
+  for (int i : {4, 9, 2, 9})
+    EXPECT_TRUE(set.AddColor(i));
+  EXPECT_EQ(List(set), (std::vector<int>{4, 9, 2}));
+  set.ToggleAt(1);
+  EXPECT_EQ(set.GetState(9), MERGE_OFF);
+  set.AddColor(9); // an entry that is off comes on again in its place
+  EXPECT_EQ(set.GetState(9), MERGE_ON);
+  EXPECT_EQ(List(set), (std::vector<int>{4, 9, 2}));
+  set.RemoveColorAt(0);
+  set.RemoveColor(77); // not in the set: nothing
+  EXPECT_EQ(List(set), (std::vector<int>{9, 2}));
+  set.RemoveColorAt(5);
+  EXPECT_EQ(set.GetCount(), 2);
+  set.Reset();
+  EXPECT_EQ(set.GetCount(), 0);
+  EXPECT_EQ(set.GetState(2), MERGE_NOT_IN_SET);
+}
+
+TEST_F(MergeColorTest, MergeLeavesSwitchedOffEntriesAndStaysInsideTheSelectionAsOneUndoStep)
+{
+  CTiledImage* layer = AddLayer(8, {"1230", "1230", "1230"});
+  m_app.m_nForeIndex = 9;
+  CSelectMergeColorTool tool;
+  EXPECT_EQ(tool.m_nTargetIndex, 9);
+  Drag(tool, {0, 0}, {2, 0}, true);
+  tool.m_set.ToggleAt(1); // index 2 switched off in the grid
+  // The selection: columns 0..2 of rows 1 and 2, but not (0, 2).
+  m_selection.Set({0, 1, 3, 3}, {{0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}});
+  m_app.m_bRegionValid = TRUE;
+  const int before = m_app.m_undo.GetUndoCount();
+
+  tool.OnKeyDown(32, 1, 0);
+  EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1230", "9290", "1290"}));
+  EXPECT_EQ(List(tool.m_set), (std::vector<int>{1, 2, 3})) << "Space keeps the set";
+  EXPECT_EQ(m_app.m_undo.GetUndoCount(), before + 1);
+
+  m_app.m_undo.Undo();
+  EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1230", "1230", "1230"}));
+}
+
+TEST_F(MergeColorTest, PageOkMergesTheWholeLayerAndClearsCancelOnlyClears)
+{
+  CTiledImage* layer = AddLayer(8, {"1212"});
+  CSelectMergeColorTool tool;
+  tool.m_set.AddColor(2);
+  tool.OnPageCancel();
+  EXPECT_EQ(tool.m_set.GetCount(), 0);
+  EXPECT_EQ(Rows(*layer)[0], "1212");
+  tool.m_set.AddColor(2);
+  tool.OnPageOk(); // target 0, the foreground index
+  EXPECT_EQ(Rows(*layer)[0], "1010");
+  EXPECT_EQ(tool.m_set.GetCount(), 0);
+}
+
+TEST_F(MergeColorTest, ForegroundPickWithoutPaletteIndexDoesNotBecomeTheTarget)
+{
+  CTiledImage* layer = AddLayer(8, {"1212"});
+  CSelectMergeColorTool tool;
+  tool.OnNotify(TOOL_NOTIFY_FORE_COLOR, 0x123456, 4);
+  EXPECT_EQ(tool.m_nTargetIndex, 4);
+  tool.OnNotify(TOOL_NOTIFY_FORE_COLOR, 0x00FF00, -1);
+  EXPECT_EQ(tool.m_nTargetIndex, 4);
+  EXPECT_EQ(tool.m_crTarget, 0x123456u);
+  tool.OnNotify(TOOL_NOTIFY_BACK_COLOR, 0x0000FF, -1);
+  EXPECT_EQ(tool.m_crWork, 0x0000FFu) << "the work colour needs no index";
+
+  tool.m_set.AddColor(2);
+  tool.Merge();
+  EXPECT_EQ(Rows(*layer)[0], "1414") << "never index 255";
+}
+
+TEST_F(MergeColorTest, MergeOnATrueColourLayerChangesNothing)
+{
+  CTiledImage* layer = AddLayer(24, {"01"}, {0x102030, 0x405060});
+  CSelectMergeColorTool tool;
+  tool.m_set.AddColor(0x30);
+  const int before = m_app.m_undo.GetUndoCount();
+  tool.Merge();
+  DWORD v = 0;
+  layer->GetPixelRaw(&v, 0, 0);
+  EXPECT_EQ(v, 0x102030u);
+  EXPECT_EQ(m_app.m_undo.GetUndoCount(), before);
+}
+} // namespace

@@ -1,0 +1,9 @@
+#include "tools/shapes/ShapeTools.h"
+
+#include "imaging/ToolFactory.h"
+#include "tools/shapes/GetSeedColorTool.h"
+
+void RegisterShapeTools()
+{
+  RegisterToolFactory(32773, "CGetSeedColorTool", MakeToolFactory<CGetSeedColorTool>());
+}
