@@ -9,6 +9,8 @@ ORVO_PACKAGES=(
   imagemagick python3-pil ghostscript
   libgs-dev zlib1g-dev libbz2-dev
   cups-client
+  # scanner acquisition: the SANE library and its headers; scanimage is the tests' oracle
+  libsane1 libsane-dev sane-utils
   # locale sources: the job-file tests compile de_DE.UTF-8 to run under a comma decimal
   locales
 )
