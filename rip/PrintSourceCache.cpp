@@ -1,0 +1,368 @@
+// CPrintSourceCache: the entry list, the conversion thread and the rectangle
+// reads (contract in PrintSourceCache.h).
+#include "rip/PrintSourceCache.h"
+
+#include "fileio/IccTiffReader.h"
+#include "fileio/ImageFile.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/StringIds.h"
+#include "platform/core/SystemInfo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+// The conversion thread looks for work at least this often even when nobody
+// wakes it.
+constexpr auto kIdleSlice = std::chrono::milliseconds(410);
+
+bool SameFileName(const std::string& a, const std::string& b)
+{
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Distinguishes the private folders of caches alive at once in one process.
+std::atomic<int> g_nCacheSerial{0};
+
+} // namespace
+
+struct CPrintSourceCache::Entry
+{
+  std::string strSource;
+  std::string strConverted; // set with bReady
+  bool bTemporary = false;  // strConverted is the cache's own file
+  bool bRequested = false;
+  bool bReady = false;
+  bool bFailed = false;
+  bool bConverting = false; // the conversion thread works on it outside the lock
+  std::shared_ptr<const CRawImage> pImage; // the whole image when in memory
+  std::exception_ptr failure;
+  int nReferences = 0;
+  // Advances with every reset, so a conversion that finishes after its entry
+  // was released throws its result away instead of reviving the entry.
+  unsigned nGeneration = 0;
+};
+
+CPrintSourceCache::CPrintSourceCache(std::string tempFolder) : m_strTempFolder(std::move(tempFolder))
+{
+  StartThread();
+}
+
+CPrintSourceCache::~CPrintSourceCache()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = true;
+  }
+  m_changed.notify_all();
+  // A conversion in progress ends at its next progress step.
+  m_thread.Cancel();
+  try
+  {
+    m_thread.Join();
+  }
+  catch (...)
+  {
+    // The thread keeps its failures in the entries; nothing else can arrive.
+  }
+  for (const auto& entry : m_entries)
+    if (entry->bTemporary && !entry->strConverted.empty())
+      DeleteTemporary(entry->strConverted);
+  if (m_bOwnTempFolder)
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(m_strTempFolder, ec);
+  }
+}
+
+void CPrintSourceCache::StartThread()
+{
+  if (m_bThreadStarted)
+    return;
+  m_bThreadStarted = true;
+  m_thread.Start([this] { ConvertThread(); });
+}
+
+void CPrintSourceCache::SetAbortCheck(std::function<bool()> abort)
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_abort = std::move(abort);
+}
+
+CPrintSourceCache::Entry* CPrintSourceCache::Find(const std::string& file) const
+{
+  for (const auto& entry : m_entries)
+    if (SameFileName(entry->strSource, file))
+      return entry.get();
+  return nullptr;
+}
+
+CPrintSourceCache::Entry& CPrintSourceCache::FindOrAdd(const std::string& file, int initialReferences)
+{
+  if (Entry* entry = Find(file))
+    return *entry;
+  auto entry = std::make_unique<Entry>();
+  entry->strSource = file;
+  entry->nReferences = initialReferences;
+  m_entries.insert(m_entries.begin(), std::move(entry));
+  return *m_entries.front();
+}
+
+CPrintSourceCache::Entry* CPrintSourceCache::FindPending() const
+{
+  for (const auto& entry : m_entries)
+    if (entry->bRequested && !entry->bReady && !entry->bFailed && !entry->bConverting)
+      return entry.get();
+  return nullptr;
+}
+
+void CPrintSourceCache::AddRef(const char* file)
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (Entry* entry = Find(file))
+    ++entry->nReferences;
+  else
+    FindOrAdd(file, 1);
+}
+
+void CPrintSourceCache::Request(const char* file)
+{
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FindOrAdd(file, 1).bRequested = true;
+  }
+  m_changed.notify_all();
+}
+
+std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const char* file, int x0, int y0, int x1, int y1)
+{
+  std::unique_lock<std::mutex> lock(m_mutex);
+  Entry& entry = FindOrAdd(file, 1);
+  if (!entry.bRequested)
+  {
+    entry.bRequested = true;
+    m_changed.notify_all();
+  }
+  while (!entry.bReady)
+  {
+    if (entry.bFailed)
+      std::rethrow_exception(entry.failure);
+    if (m_bStop)
+      return nullptr;
+    if (m_abort)
+    {
+      // Asked outside the lock: the check may look at anything of the job.
+      std::function<bool()> abort = m_abort;
+      lock.unlock();
+      bool stop = abort();
+      lock.lock();
+      if (stop)
+        return nullptr;
+      if (entry.bReady)
+        break;
+    }
+    m_changed.wait_for(lock, kWaitSlice);
+  }
+  std::shared_ptr<const CRawImage> image = entry.pImage;
+  std::string converted = entry.strConverted;
+  lock.unlock();
+
+  if (image)
+    return image->CopyRect(x0, y0, x1, y1);
+  CImageFile reader;
+  return reader.ReadRect(converted.c_str(), x0, y0, x1, y1);
+}
+
+void CPrintSourceCache::Release(const char* file)
+{
+  std::string remove;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Entry* entry = Find(file);
+    if (!entry || entry->nReferences <= 0)
+      return;
+    if (--entry->nReferences > 0)
+      return;
+    if (entry->bTemporary)
+      remove = entry->strConverted;
+    ResetEntry(*entry);
+  }
+  if (!remove.empty())
+    DeleteTemporary(remove);
+}
+
+void CPrintSourceCache::ResetEntry(Entry& entry)
+{
+  entry.strConverted.clear();
+  entry.bTemporary = false;
+  entry.bRequested = false;
+  entry.bReady = false;
+  entry.bFailed = false;
+  entry.failure = nullptr;
+  entry.pImage.reset();
+  ++entry.nGeneration;
+}
+
+PRINTSOURCESTATE CPrintSourceCache::GetState(const char* file) const
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  PRINTSOURCESTATE state;
+  if (const Entry* entry = Find(file))
+  {
+    state.bFound = true;
+    state.bRequested = entry->bRequested;
+    state.bReady = entry->bReady;
+    state.bFailed = entry->bFailed;
+    state.bInMemory = entry->pImage != nullptr;
+    state.nReferences = entry->nReferences;
+    state.strConverted = entry->strConverted;
+  }
+  return state;
+}
+
+int CPrintSourceCache::GetTempCounter() const
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nTempCounter;
+}
+
+void CPrintSourceCache::DeleteTemporary(const std::string& path) const
+{
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+std::string CPrintSourceCache::NextTempName(const char* extension)
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_strTempFolder.empty())
+  {
+    // Private to this cache: two jobs, or two instances of the program, never
+    // share a temporary name.
+    m_strTempFolder = GetUserCacheFolder() + "print-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(g_nCacheSerial++) + "/";
+    m_bOwnTempFolder = true;
+    std::error_code ec;
+    std::filesystem::create_directories(m_strTempFolder, ec);
+  }
+  return m_strTempFolder + "temp" + std::to_string(m_nTempCounter++) + extension;
+}
+
+std::string CPrintSourceCache::ConvertSource(const std::string& source, bool& temporary)
+{
+  const char* src = source.c_str();
+  int type = CImageFile::GetFileType(src);
+  {
+    CImageFile header; // refuses unknown types before anything is written
+    header.ReadHeaderInfo(src, type);
+  }
+  temporary = true;
+  std::string target;
+  switch (type)
+  {
+  case IMAGEFILE_BMP:
+  case IMAGEFILE_ZUT:
+    // Readable as they are.
+    temporary = false;
+    return source;
+  case IMAGEFILE_PCX:
+    target = NextTempName(".ZUT");
+    CImageFile().ConvertPcxToRaw(src, target.c_str());
+    break;
+  case IMAGEFILE_TIFF:
+  {
+    target = NextTempName(".ZUT");
+    CIccTiffReader reader;
+    if (!reader.ConvertToRaw(src, target.c_str()))
+      throw IDS_NOT_SUPPORT_FORMAT;
+    break;
+  }
+  case IMAGEFILE_JPEG:
+    target = NextTempName(".ZUT");
+    CImageFile().ConvertJpegToRaw(src, target.c_str());
+    break;
+  case IMAGEFILE_ZUS:
+    target = NextTempName(".ZUT");
+    CImageFile().ConvertZusToRaw(src, target.c_str());
+    break;
+  default:
+  {
+    CTiledImage image;
+    CImageFile loader;
+    loader.SetLoadOptions(IMAGELOADOPTIONS{}); // the whole image, whatever the dialogs set
+    loader.Load(src, &image, type);
+    target = NextTempName(".bmp");
+    CImageFile().Save(target.c_str(), &image, IMAGEFILE_BMP);
+    break;
+  }
+  }
+  return target;
+}
+
+void CPrintSourceCache::ConvertThread()
+{
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;)
+  {
+    Entry* entry = nullptr;
+    while (!m_bStop && !(entry = FindPending()))
+      m_changed.wait_for(lock, kIdleSlice);
+    if (m_bStop)
+      return;
+    entry->bConverting = true;
+    const std::string source = entry->strSource;
+    const unsigned generation = entry->nGeneration;
+    const int references = entry->nReferences;
+    lock.unlock();
+
+    std::string converted;
+    bool temporary = false;
+    std::shared_ptr<const CRawImage> image;
+    std::exception_ptr failure;
+    try
+    {
+      converted = ConvertSource(source, temporary);
+      CImageFile header;
+      header.ReadHeaderInfo(converted.c_str(), 0);
+      std::int64_t bytes = static_cast<std::int64_t>(header.m_nWidth) * header.m_nHeight * 3;
+      if (bytes < PRINTSOURCE_MEMORY_LIMIT ||
+          (bytes < PRINTSOURCE_SHARED_MEMORY_LIMIT && references > PRINTSOURCE_SHARED_REFERENCES))
+        image = CImageFile().ReadRect(converted.c_str(), 0, 0, header.m_nWidth - 1, header.m_nHeight - 1);
+    }
+    catch (...)
+    {
+      failure = std::current_exception();
+      if (temporary && !converted.empty())
+        DeleteTemporary(converted);
+    }
+
+    lock.lock();
+    entry->bConverting = false;
+    if (entry->nGeneration != generation)
+    {
+      // Released while it was converted: nobody will read or delete it.
+      if (!failure && temporary)
+        DeleteTemporary(converted);
+    }
+    else if (failure)
+    {
+      entry->bFailed = true;
+      entry->failure = failure;
+    }
+    else
+    {
+      entry->strConverted = converted;
+      entry->bTemporary = temporary;
+      entry->pImage = std::move(image);
+      entry->bReady = true;
+    }
+    m_changed.notify_all();
+  }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// CPrintSourceCache: the print job's source images, each converted once on a
+// thread of the cache's own into a form any rectangle can be read from
+// quickly: a raw cache file (.zut), the source itself (BMP, .zut), a BMP for
+// the formats without a raw converter, and, when small enough, the whole
+// image in memory.
+//
+// Entries are keyed by the file name without regard to case. Items of the
+// job add references (AddRef); the reader announces files ahead of need
+// (Request) and then asks for rectangles (GetRows), which waits until the
+// conversion is done. The last Release deletes the converted file (never a
+// source) and empties the entry; a later request converts it again.
+//
+// Threads: every public call may come from any thread; one mutex guards the
+// entry list, and file reading and conversion run outside it. Waits are
+// bounded: GetRows wakes at least every 100 ms and gives up when the abort
+// check says so; the destructor stops the conversion thread at its next
+// progress step and joins it.
+//
+// A conversion that fails marks its entry failed and keeps the failure:
+// GetRows rethrows it on the caller's thread instead of waiting, and the
+// conversion thread goes on with the other entries.
+#include "fileio/RawImage.h"
+#include "platform/core/WorkerThread.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Images below this many bytes at 3 bytes per pixel are held in memory ...
+constexpr std::int64_t PRINTSOURCE_MEMORY_LIMIT = 6291456;
+// ... and below this many when more than PRINTSOURCE_SHARED_REFERENCES
+// items use them.
+constexpr std::int64_t PRINTSOURCE_SHARED_MEMORY_LIMIT = 12582912;
+constexpr int PRINTSOURCE_SHARED_REFERENCES = 10;
+
+// The state of one entry, for the job's prefetch decisions and for tests.
+struct PRINTSOURCESTATE
+{
+  bool bFound = false;
+  bool bRequested = false;
+  bool bReady = false;
+  bool bFailed = false;
+  bool bInMemory = false;
+  int nReferences = 0;
+  std::string strConverted; // the file rectangles are read from; empty until ready
+};
+
+class CPrintSourceCache
+{
+public:
+  // tempFolder: where converted files go, ending with a path separator; empty
+  // for a private folder of this cache under the user's cache folder, made on
+  // the first conversion and removed with the cache.
+  explicit CPrintSourceCache(std::string tempFolder = {});
+  ~CPrintSourceCache();
+  CPrintSourceCache(const CPrintSourceCache&) = delete;
+  CPrintSourceCache& operator=(const CPrintSourceCache&) = delete;
+
+  // Starts the conversion thread unless it runs (the constructor does).
+  void StartThread();
+
+  // One more item needs the file (a new entry with one reference when the
+  // file has none).
+  void AddRef(const char* file);
+  // Announces that the file will be needed soon (adds an entry with one
+  // reference when there is none).
+  void Request(const char* file);
+  // The inclusive rectangle of the file's pixels, outside the image zero.
+  // Waits until the file is converted; rethrows a failed conversion's
+  // failure; returns nullptr when the abort check answered true or the cache
+  // is being destroyed while it waited.
+  std::unique_ptr<CRawImage> GetRows(const char* file, int x0, int y0, int x1, int y1);
+  // One reference less; the last one deletes the converted file (unless it is
+  // the source), frees the in-memory image and empties the entry.
+  void Release(const char* file);
+
+  // A check GetRows asks at least every 100 ms while it waits (the print
+  // job's stop conditions); nullptr for none. Set before the job runs.
+  void SetAbortCheck(std::function<bool()> abort);
+
+  PRINTSOURCESTATE GetState(const char* file) const;
+  // The name given to the next temporary file ("temp" + counter).
+  int GetTempCounter() const;
+
+private:
+  struct Entry;
+
+  Entry* Find(const std::string& file) const;
+  Entry& FindOrAdd(const std::string& file, int initialReferences);
+  Entry* FindPending() const;
+  void ConvertThread();
+  // Converts one source; returns the file to read from and whether it is a
+  // temporary of the cache. Throws what the conversion throws.
+  std::string ConvertSource(const std::string& source, bool& temporary);
+  std::string NextTempName(const char* extension);
+  void ResetEntry(Entry& entry);
+  void DeleteTemporary(const std::string& path) const;
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed; // an entry was requested, finished or failed; stop
+  std::vector<std::unique_ptr<Entry>> m_entries; // newest first
+  int m_nTempCounter = 0;
+  bool m_bStop = false;
+  std::function<bool()> m_abort;
+  std::string m_strTempFolder;
+  bool m_bOwnTempFolder = false;
+  CWorkerThread m_thread;
+  bool m_bThreadStarted = false;
+};
