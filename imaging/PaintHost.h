@@ -112,16 +112,6 @@ public:
   virtual void DrawDCLine(CDC* /*dc*/, int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {}
 
   // --- Drags of a tool on its view ---------------------------------------------------
-  // The view takes the mouse for a drag (capture TRUE) or gives it back.
-  virtual void SetViewCapture(COstrelView* /*view*/, BOOL /*capture*/) {}
-  // TRUE while the view holds the mouse for a tool's drag.
-  virtual BOOL HasViewCapture(COstrelView* /*view*/) { return FALSE; }
-  // One XOR line (client coordinates) in the rubber-band colour, on a client
-  // DC of the view; drawing it again removes it.
-  virtual void DrawViewXorLine(COstrelView* /*view*/, int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {}
-  // The XOR outline of the rectangle (client coordinates, right and bottom
-  // exclusive) in the rubber-band colour on a client DC of the view.
-  virtual void DrawViewXorRect(COstrelView* /*view*/, const RECT& /*rect*/) {}
   // The view's drag frame, one pixel thick: last (null for none) is removed
   // and rect (null for none) drawn.
   virtual void DrawViewDragRect(COstrelView* /*view*/, const RECT* /*rect*/, const RECT* /*last*/) {}
@@ -130,19 +120,76 @@ public:
   virtual std::vector<int> GetVisibleLayerList(COstrelView* /*view*/) { return {}; }
   virtual void SetVisibleLayerList(COstrelView* /*view*/, const std::vector<int>& /*layers*/) {}
   virtual void InvalidateMainWindow() {}
-  // Where the pointer is, in client coordinates of the view; FALSE when
-  // unknown.
-  virtual BOOL GetViewCursorPos(COstrelView* /*view*/, POINT* /*client*/) { return FALSE; }
   // A cursor resource of the program (tool cursors by id).
   virtual void SetResourceCursor(int /*cursorId*/) {}
   // The system's short beep, and a tone of the given pitch and length.
   virtual void MessageBeep() {}
   virtual void Beep(int /*frequency*/, int /*milliseconds*/) {}
 
+  // --- Tool feedback in the view ---------------------------------------------------
+  // What the interactive tools need of the view they work in: the mapping of
+  // layer pixels back to client points, the mouse capture, a client DC for
+  // their XOR feedback and the document selection they build.
+
+  // A pixel of image to a client point: 1 inside the client area, 0
+  // outside, -1 without a view or active layer.
+  virtual int ViewImageToClient(COstrelView* /*view*/, CTiledImage* /*image*/, const POINT* image, POINT* client)
+  {
+    *client = *image;
+    return -1;
+  }
+  // The view's zoom: 1 for 1:1, n >= 2 for n:1, -n for 1:n.
+  virtual int GetViewZoom(COstrelView* /*view*/) { return 1; }
+  virtual BOOL GetViewClientRect(COstrelView* /*view*/, RECT* /*rect*/) { return FALSE; }
+  // The client point under the mouse pointer.
+  virtual POINT GetViewCursorPos(COstrelView* /*view*/) { return POINT{0, 0}; }
+  // A client point of the view in screen coordinates (popup menus).
+  virtual POINT ViewClientToScreen(COstrelView* /*view*/, POINT client) { return client; }
+  virtual void SetViewCapture(COstrelView* /*view*/) {}
+  virtual void ReleaseViewCapture(COstrelView* /*view*/) {}
+  virtual BOOL HasViewCapture(COstrelView* /*view*/) { return FALSE; }
+  // Paints the invalid part of the view at once (UpdateWindow).
+  virtual void UpdateView(COstrelView* /*view*/) {}
+  // The view's flag that shows the wait cursor while it draws; Set returns
+  // the previous value.
+  virtual BOOL SetViewWaitCursorFlag(COstrelView* /*view*/, BOOL /*value*/) { return FALSE; }
+  // Draws the marching ants of the selection now (bYield: stop on input).
+  virtual void DrawSelectionOutline(COstrelView* /*view*/, BOOL /*yield*/) {}
+  // A client DC of the view holding a solid pen of width 1 in colour and
+  // raster operation rop (R2_XORPEN for rubber bands), for the lines of
+  // DrawDCLine and the arcs of DrawDCArc; null without a view window.
+  // ReleaseViewDC puts pen and raster operation back and frees it.
+  virtual CDC* GetViewDC(COstrelView* /*view*/, int /*rop*/, COLORREF /*colour*/) { return nullptr; }
+  virtual void ReleaseViewDC(COstrelView* /*view*/, CDC* /*dc*/) {}
+  // The GDI arc of the ellipse in box (l, t, r, b) from the direction of
+  // (x1, y1) counter-clockwise to the direction of (x2, y2).
+  virtual void DrawDCArc(CDC* /*dc*/, int /*l*/, int /*t*/, int /*r*/, int /*b*/, int /*x1*/, int /*y1*/, int /*x2*/,
+                         int /*y2*/)
+  {
+  }
+  // The rubber-band colour the user chose (m_aRubberColors[m_nRubberLine]).
+  virtual COLORREF GetRubberBandColor() { return 0xFFFFFF; }
+  // Key state as GetKeyState gives it: bit 15 set while the key is down.
+  virtual short GetKeyState(int /*virtualKey*/) { return 0; }
+  // Shows popup menu resource menuId (its submenu 0) at a screen point and
+  // returns the command picked, 0 for none.
+  virtual UINT TrackPopupMenu(int /*menuId*/, POINT /*screen*/) { return 0; }
+  // The design document's SetSelectionMask: mask (8-bit, 0 selected) placed
+  // at (x, y) becomes the selection and belongs to the document, which also
+  // traces its outline and drops a mask without a selected pixel. Passing
+  // the document's own mask again keeps it. Without a document the mask is
+  // deleted.
+  virtual void SetSelectionMask(COstrelDoc* doc, CTiledImage* mask, int x, int y);
+  // Moves the document's selection rectangle; the mask keeps its content
+  // and its outline is not traced again (the move drag of the region tools).
+  virtual void SetSelectionRect(COstrelDoc* /*doc*/, const RECT& /*rect*/) {}
+
   // --- Messages and dialogs -------------------------------------------------------
 
   // An OK box with the string-table text of id.
   virtual void ShowMessage(int /*stringId*/) {}
+  // The out-of-memory box.
+  virtual void ShowMemoryError() {}
   // A Yes / No / Cancel question: IDYES, IDNO or IDCANCEL.
   virtual int AskYesNoCancel(int /*stringId*/) { return IDYES; }
   // Runs the "Config Undo" dialog on config; TRUE when closed with OK.

@@ -28,6 +28,16 @@ CPaintHost& PaintHost()
   return host ? *host : defaults;
 }
 
+void CPaintHost::SetSelectionMask(COstrelDoc* /*doc*/, CTiledImage* mask, int /*x*/, int /*y*/)
+{
+  // No document takes it: a selection the engine may not keep is freed,
+  // unless it is already some document's own mask.
+  const SELECTIONSTATE* state =
+      AppState().m_pSelectionSource ? AppState().m_pSelectionSource->GetActiveSelection() : nullptr;
+  if (!state || state->m_pSelectionMask != mask)
+    delete mask;
+}
+
 void SetTiffRasterReader(TiffRasterReader reader)
 {
   g_pfnReadTiffRaster = reader;

@@ -1,7 +1,19 @@
 #include "tools/selection/SelectionTools.h"
 
 #include "imaging/ToolFactory.h"
+#include "tools/selection/BoxSelectTools.h"
+#include "tools/selection/LassoTool.h"
+#include "tools/selection/MagicWandTool.h"
+#include "tools/selection/MergeColorTool.h"
+#include "tools/selection/SelectSimilar.h"
 
 void RegisterSelectionTools()
 {
+  RegisterToolFactory(601, "CLassoTool", MakeToolFactory<CLassoTool>());
+  RegisterToolFactory(32903, "CLassoTool", MakeToolFactory<CLassoTool>());
+  RegisterToolFactory(603, "CMarqueeTool", MakeToolFactory<CMarqueeTool>());
+  RegisterToolFactory(604, "CEllipseSelectTool", MakeToolFactory<CEllipseSelectTool>());
+  RegisterToolFactory(602, "CMagicWandTool", MakeToolFactory<CMagicWandTool>());
+  RegisterToolFactory(32913, "CSelectMergeColorTool", MakeToolFactory<CSelectMergeColorTool>());
+  InstallSelectSimilarPopup();
 }
