@@ -65,15 +65,17 @@ std::vector<CANVASOP> CToolCanvas::ShowsNow() const
     else
       shown.push_back(op);
   }
+  std::vector<CANVASOP> odd;
   for (auto it = m_log.rbegin(); it != m_log.rend(); ++it)
   {
     auto found = count.find(*it);
     if (found != count.end() && found->second % 2 == 1)
     {
-      shown.push_back(*it);
+      odd.push_back(*it);
       count.erase(found);
     }
   }
+  shown.insert(shown.end(), odd.rbegin(), odd.rend());
   return shown;
 }
 
@@ -468,7 +470,27 @@ void CToolBench::Play(const Script& script)
     Play(e);
 }
 
+void CToolBench::Repaint()
+{
+  ++m_nRepaints;
+  m_host.Canvas().Clear();
+  if (CPaintTool* t = g_paintContext.m_pTool)
+    t->OnViewDraw(0, m_host.View(), m_host.Dc());
+  if (CPaintTool* t = g_paintContext.m_pTool)
+    t->OnViewDraw(1, m_host.View(), m_host.Dc());
+}
+
 void CToolBench::Play(const SCRIPTEVENT& e)
+{
+  const std::size_t invalidated = m_host.m_invalidated.size();
+  PlayEvent(e);
+  // The view repaints what was invalidated once the event is handled: the
+  // screen shows the layers again and the tool draws its feedback anew.
+  if (m_host.m_invalidated.size() != invalidated)
+    Repaint();
+}
+
+void CToolBench::PlayEvent(const SCRIPTEVENT& e)
 {
   CToolHost& host = m_host;
   host.m_keysDown[kVkShift] = (e.mods & HARNESS_MK_SHIFT) != 0;

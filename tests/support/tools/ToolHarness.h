@@ -295,6 +295,11 @@ public:
   // Plays the script into the current tool as the view does.
   void Play(const Script& script);
   void Play(const SCRIPTEVENT& event);
+  // The view's paint: the screen shows the layers again (the canvas is
+  // emptied) and the tool's view-draw hook runs (mode 0, then 1). Play runs
+  // it after every event that invalidated some of the view.
+  void Repaint();
+  int Repaints() const { return m_nRepaints; }
 
   CToolHost& Host() { return m_host; }
   CToolCanvas& Canvas() { return m_host.Canvas(); }
@@ -310,6 +315,8 @@ private:
   CProgressBackend* m_pOldProgress = nullptr;
   std::string m_folder, m_profile, m_winIni, m_oldProfile;
   bool m_bLeftHeld = false, m_bRightHeld = false;
+  int m_nRepaints = 0;
+  void PlayEvent(const SCRIPTEVENT& event);
 };
 
 // --- Fixtures ------------------------------------------------------------------------
