@@ -14,3 +14,5 @@ void GetPrintedPartOffset(const CPlacedImage* p, double* x, double* y);
 // source pixels and the printed width and height. The frame and base size
 // stay as they are.
 void SetPrintedPart(CPlacedImage* p, double x1, double x2, double y1, double y2);
+// Gives target source's printed part: its source pixels and printed size.
+void CopyPrintedPart(const CPlacedImage& source, CPlacedImage* target);

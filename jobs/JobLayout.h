@@ -38,6 +38,16 @@ struct JOBREPEATDROP
   int nDenominator = 1;
 };
 
+// A box of a crop frame in cm: from the frame's top-left, as the record (or
+// the repeat group) shows it.
+struct JOBCROPBOX
+{
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+// What the window shows when a repeat command refused a size below 0.01 cm.
+constexpr const char* JOB_IMAGE_TOO_SMALL = "Image is too small!";
+
 // Undo operation codes of the import.
 constexpr int JOB_UNDO_IMPORT = JOB_UNDO_ADD_FILE;
 constexpr int JOB_UNDO_IMPORT_SEVERAL = JOB_UNDO_ADD_FILES;
@@ -294,21 +304,55 @@ public:
   // at a free place, the first selected and heading the set. Cuts that
   // cannot be applied change nothing.
   void TileSelectedImage(const CTileCuts& cuts);
-  // The cuts the selected image opens with: one column and one row of the
-  // whole image with its own overlaps. Units are cm.
+  // The cuts the selected image opens with, in cm: the columns and rows of
+  // its tile set read back, else one column and one row of the whole image
+  // with its own overlaps.
   CTileCuts SelectedImageCuts() const;
+  // Pieces (start, size) of a tile set across or along, sorted by start
+  // (descending when asked), as widths or heights without the overlap: half
+  // an overlap off the first and the last, a whole one off the others.
+  static std::vector<double> LoadTileCuts(std::vector<std::pair<int, double>> pieces, double overlap,
+                                          BOOL bDescending);
 
   // --- Repeat -----------------------------------------------------------------------------
   // Fills width x height cm from the selected image's place with copies of
   // it, one undo step: rows (horizontal) or columns, each next one shifted by
   // `drop` of a tile. The copies print parts of the one shared image and form
   // one group with the source. A size below 0.01 cm changes nothing.
-  void OnRepeat(double width, double height, double drop, BOOL horizontal);
-  void RepeatImage(double width, double height, double drop, BOOL horizontal);
+  // FALSE asks the window for JOB_IMAGE_TOO_SMALL: a size below 0.01 cm
+  // (nothing changed), or a source tile that would be cut below it (the
+  // source keeps its size, the step ends there).
+  BOOL OnRepeat(double width, double height, double drop, BOOL horizontal);
+  BOOL RepeatImage(double width, double height, double drop, BOOL horizontal);
+  // Whether the selected group is a repeat that can be laid again: a repeat
+  // record with no earlier group whose source tile shows its whole image.
+  BOOL IsRepeatTileWhole() const;
+  // The source tile of the selected repeat group (at its top-left corner) and
+  // the values its dialog opens with; null when there is none.
+  CPlacedImage* FindRepeatSource(double* width, double* height) const;
+  // Lays the selected repeat group again from its source tile: the old
+  // copies go, one undo step. FALSE as for OnRepeat.
+  BOOL RepeatSelGroup(double width, double height, double drop, BOOL horizontal);
   // The drop of the repeat group whose source tile is n, read from the first
   // member right below it (rows) or right beside it (columns) whose size
   // differs; 1 / 1 across when there is none.
   JOBREPEATDROP FindRepeatDrop(const CPlacedImage* n) const;
+
+  // --- Crop --------------------------------------------------------------------------
+  // Whether Crop applies: a single image, or a repeat group with no earlier
+  // group.
+  BOOL CanCrop() const;
+  // The frame the crop window shows (cm): a single image's whole image, or
+  // the repeat group's box; *start is the box it opens with (a cropped
+  // image's current cut, else empty). FALSE when Crop does not apply.
+  BOOL GetCropFrame(double* width, double* height, JOBCROPBOX* start) const;
+  // Crops the selected image, or the selected repeat group, to box (cm of
+  // the frame above); one undo step. A box that leaves no pixel (no width or
+  // height, outside the frame, or meeting no member of the group) is
+  // refused: FALSE and nothing changes.
+  BOOL OnCrop(const JOBCROPBOX& box);
+  BOOL CropSelImage(const JOBCROPBOX& box);
+  BOOL CropSelGroup(const JOBCROPBOX& box);
 
   // --- Image margins -------------------------------------------------------------------
   // New margins (cm) of the selected image, one undo step; the image (with
@@ -443,6 +487,11 @@ private:
   static void DetachBlockMarks(const std::vector<std::pair<CPlacedImage*, int>>& marks);
   // Moves the records of a block with a group number (marks attached) by dx, dy.
   void ShiftBlock(CPlacedImage* block, double dx, double dy);
+  // Repeat: the source's text marks above and below the laid repeat, which
+  // then settles at a free place as one with them.
+  void PlaceRepeatMarks(CPlacedImage* s);
+  // p's head mark above box and its foot mark below it, at its left edge.
+  void PlaceTextMarkRecords(CPlacedImage* p, const JOBBOUNDS& box);
   // Bounds of every selected block without margins, marks included.
   std::vector<std::pair<CPlacedImage*, JOBBOUNDS>> MeasureSelectedBlocks();
   // The selection as one group, moved to a free place when it needs one.

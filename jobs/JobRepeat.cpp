@@ -19,24 +19,33 @@ void SetRepeatPart(CPlacedImage* r, double dx, double dy, double width, double h
 
 constexpr double REPEAT_MIN = 0.01;
 
-} // namespace
 
-void CJobLayout::OnRepeat(double width, double height, double drop, BOOL horizontal)
+bool IsRepeatSize(double width, double height)
 {
-  if (!m_pSelImage || !(width >= REPEAT_MIN) || !(height >= REPEAT_MIN) || !std::isfinite(width) ||
-      !std::isfinite(height))
-    return;
-  m_bModified = TRUE;
-  m_pHost->RecordBefore(JOB_UNDO_REPEAT);
-  RepeatImage(width, height, std::isfinite(drop) ? drop : 0, horizontal);
-  m_pHost->RecordAfter();
+  return width >= REPEAT_MIN && height >= REPEAT_MIN && std::isfinite(width) && std::isfinite(height);
 }
 
-void CJobLayout::RepeatImage(double width, double height, double drop, BOOL horizontal)
+} // namespace
+
+BOOL CJobLayout::OnRepeat(double width, double height, double drop, BOOL horizontal)
+{
+  // A tile of a set or an image with a colour bar is no repeat source.
+  if (!m_pSelImage || m_pSelImage->m_pTileHead || m_pSelImage->HasColorBar())
+    return TRUE;
+  if (!IsRepeatSize(width, height))
+    return FALSE;
+  m_bModified = TRUE;
+  m_pHost->RecordBefore(JOB_UNDO_REPEAT);
+  const BOOL laid = RepeatImage(width, height, std::isfinite(drop) ? drop : 0, horizontal);
+  m_pHost->RecordAfter();
+  return laid;
+}
+
+BOOL CJobLayout::RepeatImage(double width, double height, double drop, BOOL horizontal)
 {
   CPlacedImage* const s = m_pSelImage;
   if (!s)
-    return;
+    return TRUE;
   const double x0 = s->m_dX, y0 = s->m_dY;
   // Lines are rows (horizontal) or columns; tiles run along each line.
   const double tileAcross = horizontal ? std::min(s->m_dBaseWidth, width) : s->m_dWidth;
@@ -85,13 +94,10 @@ void CJobLayout::RepeatImage(double width, double height, double drop, BOOL hori
           SetRepeatPart(s, 0, 0, w, h);
           if (s->m_dWidth < REPEAT_MIN || s->m_dHeight < REPEAT_MIN)
           {
-            s->m_dWidth = saved.m_dWidth;
-            s->m_dHeight = saved.m_dHeight;
-            s->m_nSrcLeft = saved.m_nSrcLeft;
-            s->m_nSrcRight = saved.m_nSrcRight;
-            s->m_nSrcTop = saved.m_nSrcTop;
-            s->m_nSrcBottom = saved.m_nSrcBottom;
-            return;
+            CopyPrintedPart(saved, s);
+            m_pHost->UpdatePositionBar();
+            m_pHost->InvalidateLayout();
+            return FALSE;
           }
           s->m_nViewWidth = CanvasLength(s->m_dWidth, m_nCanvasDpi);
           s->m_nViewHeight = CanvasLength(s->m_dHeight, m_nCanvasDpi);
@@ -130,13 +136,111 @@ void CJobLayout::RepeatImage(double width, double height, double drop, BOOL hori
     }
     line += e;
   }
-  if (s->m_nGroup > 0)
-  {
-    m_pSelImage = nullptr;
-    m_pSelGroup = s;
-    PlaceSelGroupFree();
-  }
+  PlaceRepeatMarks(s);
+  m_pHost->UpdatePositionBar();
   m_pHost->InvalidateLayout();
+  return TRUE;
+}
+
+void CJobLayout::PlaceRepeatMarks(CPlacedImage* s)
+{
+  if (s->m_nGroup <= 0)
+  {
+    PlaceTextMarkRecords(s, {s->m_dX, s->m_dX + s->m_dWidth, s->m_dY, s->m_dY + s->m_dHeight});
+    return;
+  }
+  // The marks go above and below the whole repeat and move with it to a
+  // free place when it needs one.
+  m_pSelImage = nullptr;
+  m_pSelGroup = s;
+  JOBBOUNDS b;
+  GetBlockBounds(s, &b, FALSE);
+  PlaceTextMarkRecords(s, b);
+  const auto marks = AttachBlockMarks(s);
+  PlaceSelGroupFree();
+  DetachBlockMarks(marks);
+}
+
+void CJobLayout::PlaceTextMarkRecords(CPlacedImage* p, const JOBBOUNDS& box)
+{
+  if (CPlacedImage* head = p->m_pHeadTextMark)
+  {
+    head->m_dX = box.left;
+    head->m_dY = box.top - m_dMarkDistance - head->m_dHeight;
+    if (head->m_dY < 0.00001)
+      head->m_dY = 0;
+    UpdateViewRect(head);
+  }
+  if (CPlacedImage* foot = p->m_pFootTextMark)
+  {
+    foot->m_dX = box.left;
+    foot->m_dY = box.bottom + m_dMarkDistance;
+    if (foot->m_dY + foot->m_dHeight > GetCanvasLength())
+      GrowCanvasTo(foot->m_dY + foot->m_dHeight);
+    UpdateViewRect(foot);
+  }
+}
+
+BOOL CJobLayout::IsRepeatTileWhole() const
+{
+  const CPlacedImage* g = m_pSelGroup;
+  if (!g || g->m_nGroup <= 0 || !g->m_bRepeatCopy || !g->m_pGroupStack.empty())
+    return FALSE;
+  // The tile furthest left, the top one among equals: the source tile.
+  const CPlacedImage* taken = g;
+  for (const CPlacedImage* v = m_pImages; v; v = v->m_pNext)
+    if (v->m_nGroup == g->m_nGroup && !v->IsMark() &&
+        (v->m_dX < taken->m_dX || (v->m_dX == taken->m_dX && v->m_dY < taken->m_dY)))
+      taken = v;
+  return taken->m_dBaseWidth - taken->m_dWidth < 1e-10 && taken->m_dBaseHeight - taken->m_dHeight < 1e-10;
+}
+
+CPlacedImage* CJobLayout::FindRepeatSource(double* width, double* height) const
+{
+  CPlacedImage* g = m_pSelGroup;
+  if (!g || g->m_nGroup <= 0)
+    return nullptr;
+  JOBBOUNDS b;
+  GetBlockBounds(g, &b, FALSE);
+  CPlacedImage* n = nullptr;
+  for (CPlacedImage* v = m_pImages; v && !n; v = v->m_pNext)
+    if (v->m_nGroup == g->m_nGroup && !v->IsMark() && v->m_dX == b.left && v->m_dY == b.top)
+      n = v;
+  const auto hundredths = [](double v) { return std::floor(v * 100 + 0.5) / 100; };
+  *width = hundredths(b.right - b.left);
+  *height = hundredths(b.bottom - b.top);
+  return n;
+}
+
+BOOL CJobLayout::RepeatSelGroup(double width, double height, double drop, BOOL horizontal)
+{
+  double groupWidth = 0, groupHeight = 0;
+  CPlacedImage* const n = IsRepeatTileWhole() ? FindRepeatSource(&groupWidth, &groupHeight) : nullptr;
+  if (!n)
+    return TRUE;
+  if (!IsRepeatSize(width, height))
+    return FALSE;
+  m_pHost->RecordBefore(JOB_UNDO_GROUP_REPEAT);
+  m_bModified = TRUE;
+  // The old copies go; the group's number is closed as an Ungroup closes it,
+  // so the new repeat takes the highest number again.
+  m_pSelImage = nullptr;
+  m_pSelGroup = n;
+  UngroupSelGroup();
+  const std::vector<CPlacedImage*> blocks = m_aSelBlocks;
+  m_aSelBlocks.clear();
+  for (CPlacedImage* b : blocks)
+    if (b != n)
+    {
+      m_pSelImage = b;
+      RemoveSelectedImage();
+    }
+  n->m_nGroup = 0;
+  m_pSelGroup = nullptr;
+  m_pSelImage = n;
+  const BOOL laid = RepeatImage(width, height, std::isfinite(drop) ? drop : 0, horizontal);
+  m_pHost->RecordAfter();
+  return laid;
 }
 
 JOBREPEATDROP CJobLayout::FindRepeatDrop(const CPlacedImage* n) const

@@ -84,6 +84,33 @@ void SetPiece(std::vector<double>& pieces, std::size_t index, double v, double t
   }
 }
 
+// A first piece raised to half the overlap takes the difference from the
+// last pieces; a piece left below nothing goes with its deficit carried to
+// the piece before. Then a last piece below half the overlap is merged back.
+void KeepEndsAtHalfOverlap(std::vector<double>& pieces, double overlap, double limit)
+{
+  const double half = overlap / 2;
+  if (pieces.size() > 1 && pieces.front() < half)
+  {
+    double take = half - pieces.front();
+    pieces.front() = half;
+    while (take > 0 && pieces.size() > 1)
+    {
+      pieces.back() -= take;
+      if (pieces.back() >= 0)
+        break;
+      take = -pieces.back();
+      pieces.pop_back();
+    }
+  }
+  if (pieces.size() > 1 && pieces.back() < half)
+  {
+    const double last = pieces.back();
+    pieces.pop_back();
+    MergeIntoLast(pieces, last, overlap, limit, 2);
+  }
+}
+
 std::vector<std::pair<double, double>> Ranges(const std::vector<double>& pieces, double overlap, double total)
 {
   std::vector<std::pair<double, double>> ranges;
@@ -128,6 +155,46 @@ void CTileCuts::SetRow(std::size_t r, double v)
   SetPiece(m_aRowHeights, r, v, m_dTotalV, m_dOverlapV, std::numeric_limits<double>::infinity());
 }
 
+bool CTileCuts::OnOverlapHChange(double overlap)
+{
+  m_dOverlapH = overlap;
+  if (!CanApply() || m_aColWidths.empty())
+    return false;
+  const double e = m_dPrintable, o = overlap;
+  // A column wider than it may now print gives up the excess; what was cut
+  // off becomes columns at the end. The last column counts as an end only
+  // while nothing was cut, else new columns follow it.
+  double cut = 0;
+  const std::size_t n = m_aColWidths.size();
+  for (std::size_t i = 0; i < n; ++i)
+  {
+    const double limit = (i == 0 || (i + 1 == n && cut == 0)) ? e - o / 2 : e - o;
+    if (m_aColWidths[i] > limit)
+    {
+      cut += m_aColWidths[i] - limit;
+      m_aColWidths[i] = limit;
+    }
+  }
+  while (cut > e - o)
+  {
+    m_aColWidths.push_back(e - o);
+    cut -= e - o;
+  }
+  if (cut > 0)
+    m_aColWidths.push_back(cut);
+  KeepEndsAtHalfOverlap(m_aColWidths, o, e);
+  return true;
+}
+
+bool CTileCuts::OnOverlapVChange(double overlap)
+{
+  m_dOverlapV = overlap;
+  if (!(overlap < m_dTotalV) || m_aRowHeights.empty())
+    return false;
+  KeepEndsAtHalfOverlap(m_aRowHeights, overlap, std::numeric_limits<double>::infinity());
+  return true;
+}
+
 bool CTileCuts::CanApply() const
 {
   return m_dOverlapH < m_dTotalH && m_dOverlapH <= m_dPrintable / 2 && m_dOverlapV < m_dTotalV;
@@ -145,18 +212,64 @@ std::vector<std::pair<double, double>> CTileCuts::RowRanges() const
 
 // --- The tiles in the job ---------------------------------------------------------------
 
+std::vector<double> CJobLayout::LoadTileCuts(std::vector<std::pair<int, double>> pieces, double overlap,
+                                             BOOL bDescending)
+{
+  std::stable_sort(pieces.begin(), pieces.end(), [bDescending](const auto& a, const auto& b) {
+    return bDescending ? a.first > b.first : a.first < b.first;
+  });
+  std::vector<double> sizes;
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+  {
+    const bool end = i == 0 || i + 1 == pieces.size();
+    sizes.push_back(pieces[i].second - (end ? overlap / 2 : overlap));
+  }
+  return sizes;
+}
+
 CTileCuts CJobLayout::SelectedImageCuts() const
 {
   CTileCuts cuts;
   cuts.m_dPrintable = GetPrintableWidth();
-  if (const CPlacedImage* p = m_pSelImage)
+  const CPlacedImage* p = m_pSelImage;
+  if (!p)
   {
-    cuts.m_dTotalH = p->m_dBaseWidth;
-    cuts.m_dTotalV = p->m_dBaseHeight;
-    cuts.m_dOverlapH = p->m_dTileOverlapX;
-    cuts.m_dOverlapV = p->m_dTileOverlapY;
+    cuts.Reset();
+    return cuts;
   }
+  cuts.m_dTotalH = p->m_dBaseWidth;
+  cuts.m_dTotalV = p->m_dBaseHeight;
+  const CPlacedImage* h = p->m_pTileHead;
+  cuts.m_dOverlapH = h ? h->m_dTileOverlapX : p->m_dTileOverlapX;
+  cuts.m_dOverlapV = h ? h->m_dTileOverlapY : p->m_dTileOverlapY;
   cuts.Reset();
+  if (!h)
+    return cuts;
+  // The tiles in h's column give the pieces along the source's rows, those
+  // in h's row the pieces along its columns; which of them are the printed
+  // columns depends on the turn.
+  const bool quarter = p->m_nImageAngle == 90 || p->m_nImageAngle == 270;
+  std::vector<std::pair<int, double>> columns, rows;
+  for (const CPlacedImage* list : {m_pImages, m_pRemovedTiles})
+    for (const CPlacedImage* v = list; v; v = v->m_pNext)
+    {
+      if (v->m_pTileHead != h)
+        continue;
+      const bool turned = v->m_nAngle == 90 || v->m_nAngle == 270;
+      if (v->m_nSrcLeft == h->m_nSrcLeft && v->m_nSrcRight == h->m_nSrcRight)
+        (quarter ? columns : rows).emplace_back(v->m_nSrcTop, turned ? v->m_dWidth : v->m_dHeight);
+      if (v->m_nSrcTop == h->m_nSrcTop && v->m_nSrcBottom == h->m_nSrcBottom)
+        (quarter ? rows : columns).emplace_back(v->m_nSrcLeft, turned ? v->m_dHeight : v->m_dWidth);
+    }
+  // Listed as printed: left to right, top to bottom.
+  const int a = p->m_nImageAngle;
+  const bool mirror = p->m_bMirror;
+  const bool columnsDown = (a == 90 || a == 180) != (mirror && (a == 0 || a == 180));
+  const bool rowsDown = (a == 180 || a == 270) != (mirror && quarter);
+  if (columns.size() > 1)
+    cuts.m_aColWidths = LoadTileCuts(columns, cuts.m_dOverlapH, columnsDown);
+  if (rows.size() > 1)
+    cuts.m_aRowHeights = LoadTileCuts(rows, cuts.m_dOverlapV, rowsDown);
   return cuts;
 }
 
@@ -201,8 +314,14 @@ void CJobLayout::TileSelectedImage(const CTileCuts& cuts)
     PushImage(t);
   }
   m_pSelImage = tiles.front();
-  if (!head && m_pSelImage->m_bPrintMarks)
-    m_pHost->MakePrintMarks(m_pSelImage);
+  if (!head)
+  {
+    if (m_pSelImage->m_bPrintMarks)
+      m_pHost->MakePrintMarks(m_pSelImage);
+    // The mark code makes the bar of a single tile as it does for a read job.
+    if (m_pSelImage->m_nBarPatchWidth != 0)
+      m_pSelImage->m_bColorBarToMake = TRUE;
+  }
   m_pHost->InvalidateLayout();
   m_pHost->RecordAfter();
 }

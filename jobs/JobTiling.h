@@ -29,6 +29,14 @@ public:
   // The same for a row, with no printable limit; a row that reaches the end
   // of the image drops the rows after it.
   void SetRow(std::size_t r, double v);
+  // A new overlap across: false (and nothing changed) when it cannot be cut,
+  // overlap not below the total or above half the printable width. Else
+  // every column is kept to what it may print (columns of the printable width
+  // appended for what is cut off), a first column raised to half the overlap
+  // and a last one below it merged into the one before.
+  bool OnOverlapHChange(double overlap);
+  // The same along, without the printable limit.
+  bool OnOverlapVChange(double overlap);
   // Whether the cuts can be applied: each overlap below its total, the
   // across overlap at most half the printable width.
   bool CanApply() const;

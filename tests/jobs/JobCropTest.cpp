@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // A record of a 100 x 50 pixel image, whole, shown at `angle`: 20 x 10 cm
@@ -89,6 +91,88 @@ TEST(JobCropTest, AFrameStartingInsideTheImageCountsFromItsFirstPixel)
   GetCropOffset(&whole, &x, &y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
+}
+
+} // namespace
+
+namespace {
+
+int Rnd(double v)
+{
+  return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
+
+struct PixelBox
+{
+  int left, right, top, bottom;
+  bool operator==(const PixelBox&) const = default;
+};
+
+// The printed part by the crop table for a frame of pw x ph pixels starting
+// at pixel 0, the only frame the table is written for.
+PixelBox TableAtZero(int angle, bool mirror, int pw, int ph, double ow, double oh, double x1, double x2, double y1,
+                     double y2)
+{
+  const int right = pw - 1, bottom = ph - 1;
+  PixelBox b{};
+  switch (angle)
+  {
+  case 0:
+    b = {Rnd(pw * x1 / ow), Rnd(pw * x2 / ow) - 1, Rnd(ph * y1 / oh), Rnd(ph * y2 / oh) - 1};
+    break;
+  case 180:
+    b = {right - Rnd(pw * x2 / ow) + 1, right - Rnd(pw * x1 / ow), bottom - Rnd(ph * y2 / oh) + 1,
+         bottom - Rnd(ph * y1 / oh)};
+    break;
+  case 90:
+    b = {Rnd(pw * y1 / oh), Rnd(pw * y2 / oh) - 1, bottom - Rnd(ph * x2 / ow) + 1, bottom - Rnd(ph * x1 / ow)};
+    break;
+  default: // 270
+    b = {right - Rnd(pw * y2 / oh) + 1, right - Rnd(pw * y1 / oh), Rnd(ph * x1 / ow), Rnd(ph * x2 / ow) - 1};
+    break;
+  }
+  if (mirror)
+    b = {right - b.right, right - b.left, b.top, b.bottom};
+  return b;
+}
+
+TEST(JobCropTest, AFrameNotStartingAtPixelZeroCutsAsTheTableDoesShiftedToItAtEveryTurnAndMirror)
+{
+  // A record whose whole-image frame is columns 30..129 and rows 7..56 of
+  // its display image: every cut must be the table's cut of a frame at 0,
+  // moved by (30, 7), mirrored about the frame's own middle.
+  const int pw = 100, ph = 50, ol = 30, ot = 7;
+  const struct
+  {
+    double x1, x2, y1, y2; // fractions of the frame
+  } boxes[] = {{0.1, 0.3, 0.3, 0.8}, {0, 1, 0, 1}, {0.55, 1, 0, 0.25}};
+  for (int angle : {0, 90, 180, 270})
+    for (BOOL mirror : {FALSE, TRUE})
+      for (const auto& box : boxes)
+      {
+        const bool quarter = angle == 90 || angle == 270;
+        const double ow = quarter ? 10 : 20, oh = quarter ? 20 : 10;
+        CPlacedImage p;
+        p.m_nImageAngle = p.m_nAngle = angle;
+        p.m_bMirror = mirror;
+        p.m_nCropLeft = p.m_nImageLeft = ol;
+        p.m_nCropRight = p.m_nImageRight = ol + pw - 1;
+        p.m_nCropTop = p.m_nImageTop = ot;
+        p.m_nCropBottom = p.m_nImageBottom = ot + ph - 1;
+        p.m_dCropWidth = p.m_dBaseWidth = ow;
+        p.m_dCropHeight = p.m_dBaseHeight = oh;
+        const double x1 = box.x1 * ow, x2 = box.x2 * ow, y1 = box.y1 * oh, y2 = box.y2 * oh;
+        SetPrintedPart(&p, x1, x2, y1, y2);
+        PixelBox expected = TableAtZero(angle, mirror, pw, ph, ow, oh, x1, x2, y1, y2);
+        expected = {expected.left + ol, expected.right + ol, expected.top + ot, expected.bottom + ot};
+        const PixelBox actual{p.m_nSrcLeft, p.m_nSrcRight, p.m_nSrcTop, p.m_nSrcBottom};
+        EXPECT_EQ(actual, expected) << angle << " mirror " << mirror << " box " << x1 << ".." << x2;
+        double x = -1, y = -1;
+        GetPrintedPartOffset(&p, &x, &y);
+        // Within about a pixel of the frame (0.2 cm across at a quarter turn).
+        EXPECT_NEAR(x, x1, 0.3) << angle << " mirror " << mirror;
+        EXPECT_NEAR(y, y1, 0.3) << angle << " mirror " << mirror;
+      }
 }
 
 } // namespace

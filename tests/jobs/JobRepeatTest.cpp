@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -108,6 +109,142 @@ TEST_F(JobRepeatTest, TheDropOfALaidRepeatIsFoundAgain)
     {
       EXPECT_EQ(drop.bHorizontal, c.horizontal) << c.drop;
     }
+  }
+}
+
+TEST_F(JobRepeatTest, TheDropReadBackIsBoundBelowADenominatorOf1000)
+{
+  // The member below the source tile, b = source width / its width.
+  struct
+  {
+    double b;
+    int numerator, denominator;
+  } const cases[] = {{2.5, 2, 5}, {10.0 / 3, 3, 10}, {999, 1, 999}, {1000, 1, 1}, {500.5, 1, 1}, {999.6, 1, 1}};
+  for (const auto& c : cases)
+  {
+    m_layout = MakeLayout();
+    CPlacedImage* n = At(1, 0, 10, 10);
+    CPlacedImage* below = At(1, 10, 10 / c.b, 10);
+    n->m_nGroup = below->m_nGroup = m_layout->m_nLastGroup = 1;
+    const JOBREPEATDROP drop = m_layout->FindRepeatDrop(n);
+    EXPECT_EQ(drop.nNumerator, c.numerator) << c.b;
+    EXPECT_EQ(drop.nDenominator, c.denominator) << c.b;
+    EXPECT_TRUE(drop.bHorizontal) << c.b;
+  }
+}
+
+TEST_F(JobRepeatTest, SizesBelowAHundredthAskForTooSmall)
+{
+  CPlacedImage* s = At(1, 0, 10, 10);
+  Select(s);
+  const std::string before = Text();
+  EXPECT_FALSE(m_layout->OnRepeat(0.005, 10, 0, TRUE));
+  EXPECT_FALSE(m_layout->OnRepeat(10, NAN, 0, TRUE));
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(m_layout->m_undo.m_nCount, 0);
+  // A source tile cut below a hundredth keeps its size; the step still ends.
+  EXPECT_FALSE(m_layout->OnRepeat(0.011, 10, 0.5, FALSE));
+  EXPECT_DOUBLE_EQ(s->m_dWidth, 10);
+  EXPECT_TRUE(m_layout->OnRepeat(20, 10, 0, TRUE));
+}
+
+TEST_F(JobRepeatTest, TheCopiesTakeTheNextGroupNumberAndARepeatLaidAgainKeepsTheNumbering)
+{
+  CPlacedImage* a = At(100, 0, 5, 5);
+  CPlacedImage* b = At(120, 0, 5, 5);
+  SelectBlocks({a, b});
+  m_layout->OnGroup();
+  ASSERT_EQ(a->m_nGroup, 1);
+  CPlacedImage* s = At(1, 0, 10, 10);
+  Select(s);
+  m_layout->OnRepeat(30, 20, 0.5, TRUE);
+  EXPECT_EQ(s->m_nGroup, 2);
+  EXPECT_EQ(m_layout->m_nLastGroup, 2);
+  for (const CPlacedImage* v : Records())
+  {
+    if (v != a && v != b)
+    {
+      EXPECT_EQ(v->m_nGroup, 2);
+    }
+  }
+
+  // Laid again smaller from the source tile: the old copies go.
+  ASSERT_EQ(m_layout->m_pSelGroup, s);
+  EXPECT_TRUE(m_layout->IsRepeatTileWhole());
+  double width = 0, height = 0;
+  EXPECT_EQ(m_layout->FindRepeatSource(&width, &height), s);
+  EXPECT_DOUBLE_EQ(width, 30);
+  EXPECT_DOUBLE_EQ(height, 20);
+  const std::string before = Text();
+  const int steps = m_layout->m_undo.m_nCount;
+  EXPECT_TRUE(m_layout->RepeatSelGroup(20, 10, 0, TRUE));
+  EXPECT_EQ(Count(), 4);
+  EXPECT_EQ(s->m_nGroup, 2);
+  EXPECT_EQ(a->m_nGroup, 1);
+  EXPECT_EQ(m_layout->m_nLastGroup, 2);
+  EXPECT_EQ(m_host.m_aUndoCodes.back(), JOB_UNDO_GROUP_REPEAT);
+  ExpectOneUndoStep(before, steps);
+
+  // A lower repeat group laid again: the higher group moves down a number.
+  m_layout = MakeLayout();
+  s = At(1, 0, 10, 10);
+  Select(s);
+  m_layout->OnRepeat(20, 10, 0, TRUE);
+  a = At(100, 0, 5, 5);
+  b = At(120, 0, 5, 5);
+  SelectBlocks({a, b});
+  m_layout->OnGroup();
+  ASSERT_EQ(a->m_nGroup, 2);
+  Select(s);
+  EXPECT_TRUE(m_layout->RepeatSelGroup(30, 10, 0, TRUE));
+  EXPECT_EQ(a->m_nGroup, 1);
+  EXPECT_EQ(s->m_nGroup, 2);
+  EXPECT_EQ(Count(), 5);
+  // A size below a hundredth changes nothing.
+  const std::string laid = Text();
+  EXPECT_FALSE(m_layout->RepeatSelGroup(30, 0.001, 0, TRUE));
+  EXPECT_EQ(Text(), laid);
+}
+
+TEST_F(JobRepeatTest, ASourceTileCutToTheWidthCannotBeLaidAgain)
+{
+  CPlacedImage* s = At(1, 0, 10, 10);
+  Select(s);
+  m_layout->OnRepeat(8, 30, 0, TRUE);
+  ASSERT_EQ(m_layout->m_pSelGroup, s);
+  EXPECT_FALSE(m_layout->IsRepeatTileWhole());
+  const std::string before = Text();
+  EXPECT_TRUE(m_layout->RepeatSelGroup(20, 20, 0, TRUE));
+  EXPECT_EQ(Text(), before);
+}
+
+TEST_F(JobRepeatTest, TheSourcesTextMarksGoAboveAndBelowTheWholeRepeat)
+{
+  struct
+  {
+    double width, height;
+  } const cases[] = {{30, 20}, {10, 10}};
+  for (const auto& c : cases)
+  {
+    m_layout = MakeLayout();
+    CPlacedImage* s = At(1, 5, 10, 10);
+    CPlacedImage* head = At(60, 0, 8, 1);
+    CPlacedImage* foot = At(80, 0, 8, 1);
+    head->m_bIsTextMark = foot->m_bIsTextMark = TRUE;
+    s->m_pHeadTextMark = head;
+    s->m_pFootTextMark = foot;
+    Select(s);
+    const std::string before = Text();
+    m_layout->OnRepeat(c.width, c.height, 0, TRUE);
+    JOBBOUNDS g;
+    m_layout->GetBlockBounds(s, &g, FALSE);
+    EXPECT_DOUBLE_EQ(head->m_dX, g.left) << c.width;
+    EXPECT_DOUBLE_EQ(head->m_dY, g.top - m_layout->m_dMarkDistance - 1) << c.width;
+    EXPECT_DOUBLE_EQ(foot->m_dX, g.left) << c.width;
+    EXPECT_DOUBLE_EQ(foot->m_dY, g.bottom + m_layout->m_dMarkDistance) << c.width;
+    EXPECT_EQ(head->m_nGroup, 0);
+    EXPECT_EQ(foot->m_nGroup, 0);
+    ExpectOneUndoStep(before);
   }
 }
 

@@ -19,11 +19,11 @@ CTileCuts MakeCuts(double totalH, double totalV, double overlapH, double overlap
   return cuts;
 }
 
-void ExpectPieces(const Pieces& actual, const Pieces& expected, const char* name)
+void ExpectPieces(const Pieces& actual, const Pieces& expected, const char* name, double tolerance = 1e-9)
 {
   ASSERT_EQ(actual.size(), expected.size()) << name;
   for (std::size_t i = 0; i < actual.size(); ++i)
-    EXPECT_NEAR(actual[i], expected[i], 1e-9) << name << " piece " << i;
+    EXPECT_NEAR(actual[i], expected[i], tolerance) << name << " piece " << i;
 }
 
 TEST(JobTilingTest, ATypedColumnKeepsTheColumnsAddingUpToTheImage)
@@ -105,6 +105,68 @@ TEST(JobTilingTest, OverlapsThatCannotBeCutAreRefused)
   }
 }
 
+TEST(JobTilingTest, ANewOverlapKeepsTheColumnsPrintableAndTheEndsAtHalfTheOverlap)
+{
+  struct
+  {
+    const char* name;
+    double total, overlap;
+    Pieces from, to;
+    bool can;
+  } const cases[] = {
+      {"nothing to change", 200, 6, {150, 50}, {150, 50}, true},
+      {"a first column too wide gives up the excess at the end", 200, 10, {165, 35}, {157, 35, 8}, true},
+      {"the excess merged when below half the overlap", 200, 6, {160, 40}, {159, 41}, true},
+      {"a last column is no end once others were cut", 405, 10, {160, 90, 155}, {157, 90, 152, 6}, true},
+      {"a first column raised takes from the last", 200, 10, {2, 150, 48}, {5, 150, 45}, true},
+      {"a first column raised takes the last away", 200, 10, {2, 150, 46, 2}, {5, 150, 45}, true},
+      {"a last column below half the overlap merged back", 200, 10, {100, 96, 4}, {100, 100}, true},
+      {"an overlap as large as the image is refused", 200, 200, {150, 50}, {150, 50}, false},
+      {"an overlap above half the printable width is refused", 200, 82, {150, 50}, {150, 50}, false},
+  };
+  for (const auto& c : cases)
+  {
+    CTileCuts cuts = MakeCuts(c.total, 100, 5, 0, 162);
+    cuts.m_aColWidths = c.from;
+    EXPECT_EQ(cuts.OnOverlapHChange(c.overlap), c.can) << c.name;
+    EXPECT_DOUBLE_EQ(cuts.m_dOverlapH, c.overlap) << c.name;
+    ExpectPieces(cuts.m_aColWidths, c.to, c.name);
+  }
+}
+
+TEST(JobTilingTest, ANewOverlapAlongRaisesTheFirstRowAndMergesASmallLastOne)
+{
+  struct
+  {
+    const char* name;
+    double overlap;
+    Pieces from, to;
+    bool can;
+  } const cases[] = {
+      {"rows stay", 4, {100, 200}, {100, 200}, true},
+      {"first row raised", 20, {4, 296}, {10, 290}, true},
+      {"last row merged, no printable limit", 20, {100, 195, 5}, {100, 200}, true},
+      {"two rows merge into one", 20, {295, 5}, {300}, true},
+      {"overlap as long as the image", 300, {100, 200}, {100, 200}, false},
+  };
+  for (const auto& c : cases)
+  {
+    CTileCuts cuts = MakeCuts(200, 300, 5, 0, 162);
+    cuts.m_aRowHeights = c.from;
+    EXPECT_EQ(cuts.OnOverlapVChange(c.overlap), c.can) << c.name;
+    ExpectPieces(cuts.m_aRowHeights, c.to, c.name);
+  }
+}
+
+TEST(JobTilingTest, PiecesOfATileSetBecomeWidthsWithoutTheOverlap)
+{
+  // Starts in pixels, sizes in cm with the overlaps the tiles print.
+  const std::vector<std::pair<int, double>> pieces = {{14750, 52.5}, {0, 152.5}};
+  ExpectPieces(CJobLayout::LoadTileCuts(pieces, 5, FALSE), {150, 50}, "ascending");
+  ExpectPieces(CJobLayout::LoadTileCuts(pieces, 5, TRUE), {50, 150}, "descending");
+  ExpectPieces(CJobLayout::LoadTileCuts({{0, 62.5}, {5750, 85}, {13750, 62.5}}, 5, FALSE), {60, 80, 60}, "three");
+}
+
 class JobTileApplyTest : public JobBlockTest
 {
 };
@@ -132,13 +194,17 @@ TEST_F(JobTileApplyTest, TheCutsReplaceTheImageByOverlappingTilesAndCutAgainFrom
   EXPECT_DOUBLE_EQ(second->m_dTileOverlapX, 5);
   ExpectOneUndoStep(before);
 
-  // A tile opens with the whole image: one column puts the image back whole.
+  // A tile opens with the columns of its set and is cut again from them;
+  // the old set goes whole.
   const std::string tiled = Text();
-  m_layout->TileSelectedImage(m_layout->SelectedImageCuts());
-  ASSERT_EQ(Count(), 1);
-  EXPECT_EQ(m_layout->m_pImages->m_pTileHead, nullptr);
-  EXPECT_EQ(m_layout->m_pImages->m_nSrcLeft, 0);
-  EXPECT_EQ(m_layout->m_pImages->m_nSrcRight, 19999);
+  CTileCuts again = m_layout->SelectedImageCuts();
+  ExpectPieces(again.m_aColWidths, {150, 50}, "read back");
+  again.SetColumn(0, 100); // the columns after it stay: 100, 50, 50
+  m_layout->TileSelectedImage(again);
+  ASSERT_EQ(Count(), 3);
+  EXPECT_DOUBLE_EQ(m_layout->m_pSelImage->m_dWidth, 102.5);
+  EXPECT_EQ(m_layout->m_pSelImage->m_nSrcLeft, 0);
+  EXPECT_EQ(m_layout->m_pSelImage->m_nSrcRight, 10249);
   m_layout->OnUndo();
   EXPECT_EQ(Text(), tiled);
 }
@@ -152,6 +218,64 @@ TEST_F(JobTileApplyTest, CutsThatCannotBeAppliedChangeNothing)
   m_layout->TileSelectedImage(cuts);
   EXPECT_EQ(Text(), before);
   EXPECT_EQ(m_layout->m_undo.m_nCount, 0);
+}
+
+TEST_F(JobTileApplyTest, ATileSetOpensWithItsColumnsAndRowsAtEveryTurnAndMirror)
+{
+  for (int angle : {0, 90, 180, 270})
+    for (BOOL mirror : {FALSE, TRUE})
+    {
+      m_layout = MakeLayout();
+      CPlacedImage* p = Add(150, 50);
+      p->m_nImageAngle = p->m_nAngle = angle;
+      p->m_bMirror = mirror;
+      Select(p);
+      CTileCuts cuts = m_layout->SelectedImageCuts();
+      cuts.OnOverlapHChange(4);
+      cuts.OnOverlapVChange(2);
+      cuts.m_aColWidths = {90, 35, 25};
+      cuts.m_aRowHeights = {30, 20};
+      m_layout->TileSelectedImage(cuts);
+      ASSERT_EQ(Count(), 6) << angle;
+      // Any tile of the set opens with the cuts it was made by.
+      Select(m_layout->m_pImages);
+      const CTileCuts again = m_layout->SelectedImageCuts();
+      const std::string name = std::to_string(angle) + (mirror ? " mirrored" : "");
+      EXPECT_DOUBLE_EQ(again.m_dOverlapH, 4) << name;
+      EXPECT_DOUBLE_EQ(again.m_dOverlapV, 2) << name;
+      // Tile sizes are whole pixels of the frame.
+      ExpectPieces(again.m_aColWidths, {90, 35, 25}, name.c_str(), 0.05);
+      ExpectPieces(again.m_aRowHeights, {30, 20}, name.c_str(), 0.05);
+    }
+}
+
+TEST_F(JobTileApplyTest, AnAutomaticSplitOpensWithItsColumnsAndOverlap)
+{
+  CPlacedImage* wide = Add(240, 30);
+  m_layout->FitToPrintableWidth(wide);
+  Select(m_layout->m_pImages);
+  const CTileCuts cuts = m_layout->SelectedImageCuts();
+  EXPECT_DOUBLE_EQ(cuts.m_dOverlapH, m_layout->m_dAutoTileOverlap);
+  ASSERT_GT(cuts.m_aColWidths.size(), 1u);
+  double sum = 0;
+  for (double w : cuts.m_aColWidths)
+    sum += w;
+  EXPECT_NEAR(sum, 240, 0.02);
+  EXPECT_EQ(cuts.m_aRowHeights, Pieces{30});
+}
+
+TEST_F(JobTileApplyTest, ASingleTileAsksForItsColourBar)
+{
+  CPlacedImage* p = Add(100, 50);
+  p->m_nBarPatchWidth = 5;
+  Select(p);
+  m_layout->TileSelectedImage(m_layout->SelectedImageCuts());
+  EXPECT_TRUE(m_layout->m_pSelImage->m_bColorBarToMake);
+  CTileCuts cuts = m_layout->SelectedImageCuts();
+  cuts.SetColumn(0, 50);
+  m_layout->TileSelectedImage(cuts);
+  for (CPlacedImage* v = m_layout->m_pImages; v; v = v->m_pNext)
+    EXPECT_FALSE(v->m_bColorBarToMake);
 }
 
 } // namespace

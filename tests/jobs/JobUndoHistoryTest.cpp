@@ -1,5 +1,7 @@
+#include "jobs/JobTiling.h"
 #include "tests/jobs/JobCommandSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -249,6 +251,29 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
     SelectBlocks(blocks);
     return !blocks.empty();
   };
+  std::map<int, std::string> texts;
+  // A member of a repeat group selected half the time, a repeat laid first
+  // (a step of its own) when there is none: repeat groups are otherwise seldom
+  // selected when their commands come up.
+  auto selectRepeat = [&] {
+    if (pick(2) == 0)
+      return;
+    std::vector<CPlacedImage*> repeats;
+    for (CPlacedImage* v : images())
+      if (v->m_bRepeatCopy && v->m_nGroup > 0 && v->m_pGroupStack.empty())
+        repeats.push_back(v);
+    if (repeats.empty())
+    {
+      CPlacedImage* p = m_layout->m_pSelImage;
+      if (!p || !m_layout->OnRepeat(std::min(p->m_dBaseWidth * 2, m_layout->GetPrintableWidth()),
+                                    p->m_dBaseHeight * 2, pick(3) / 3.0, pick(2)))
+        return;
+      texts[m_layout->m_undo.m_nCount] = Text();
+      Select(p);
+      return;
+    }
+    Select(repeats[static_cast<std::size_t>(pick(static_cast<int>(repeats.size())))]);
+  };
   const std::vector<std::function<void()>> commands = {
     [&] { m_layout->SetSelImagePosition(real(-5, 170), real(-5, 150)); },
     [&] { m_layout->SetSelImageSize(real(5, 200), real(5, 60)); },
@@ -272,9 +297,55 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
         m_layout->OnBlockDelete();
     },
     [&] { m_layout->OnUngroup(); },
+    // The layout tools.
+    [&] {
+      if (!selectSome())
+        return;
+      switch (pick(4))
+      {
+      case 0: m_layout->OnAlignLeft(); break;
+      case 1: m_layout->OnAlignRight(); break;
+      case 2: m_layout->OnAlignTop(); break;
+      default: m_layout->OnAlignBottom(); break;
+      }
+    },
+    [&] {
+      if (selectSome())
+        m_layout->DistributeHorizontally(real(0, 10));
+    },
+    [&] {
+      if (selectSome())
+        m_layout->DistributeVertically(real(0, 10));
+    },
+    [&] {
+      CTileCuts cuts = m_layout->SelectedImageCuts();
+      cuts.OnOverlapHChange(real(0, 6));
+      cuts.OnOverlapVChange(real(0, 3));
+      cuts.SetColumn(0, real(5, 160));
+      cuts.SetRow(0, real(3, 40));
+      m_layout->TileSelectedImage(cuts);
+    },
+    [&] { m_layout->SetSelImageMargins(real(-1, 3), real(-1, 3), real(-1, 3), real(-1, 3)); },
+    [&] {
+      if (const CPlacedImage* p = m_layout->m_pSelImage)
+        m_layout->OnRepeat(std::min(p->m_dBaseWidth * real(0.5, 3), m_layout->GetPrintableWidth()),
+                           p->m_dBaseHeight * real(0.5, 3), pick(4) / 4.0, pick(2));
+    },
+    [&] {
+      selectRepeat();
+      double width = 0, height = 0;
+      if (m_layout->IsRepeatTileWhole() && m_layout->FindRepeatSource(&width, &height))
+        m_layout->RepeatSelGroup(width * real(0.5, 1.5), height * real(0.5, 1.5), pick(3) / 3.0, pick(2));
+    },
+    [&] {
+      selectRepeat();
+      double width = 0, height = 0;
+      JOBCROPBOX start;
+      if (m_layout->GetCropFrame(&width, &height, &start))
+        m_layout->OnCrop({real(0, width / 2), real(0, height / 2), real(0.5, width), real(0.5, height)});
+    },
   };
 
-  std::map<int, std::string> texts;
   texts[0] = Text();
   for (int i = 0; i < 300; ++i)
   {
@@ -299,6 +370,13 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
   }
   const int steps = m_layout->m_undo.m_nCount;
   ASSERT_GT(steps, 100);
+  // Every layout tool took a step somewhere in the sequence.
+  for (int code : {JOB_UNDO_ALIGN, JOB_UNDO_TILE, JOB_UNDO_IMAGE_MARGIN, JOB_UNDO_REPEAT, JOB_UNDO_GROUP_REPEAT,
+                   JOB_UNDO_CROP, JOB_UNDO_GROUP_CROP})
+  {
+    EXPECT_NE(std::find(m_host.m_aUndoCodes.begin(), m_host.m_aUndoCodes.end(), code), m_host.m_aUndoCodes.end())
+        << "no step of code " << code;
+  }
   for (int n = steps; n > 0; --n)
   {
     m_layout->OnUndo();
