@@ -278,7 +278,7 @@ BOOL CRegionTool::OnSetCursor(CWnd*, UINT, UINT)
       }
     }
   }
-  host.SetStandardCursor(cursor);
+  host.SetResourceCursor(cursor);
   return TRUE;
 }
 

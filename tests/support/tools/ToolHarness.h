@@ -155,6 +155,9 @@ public:
   void SetSelectionRect(COstrelDoc* doc, const RECT& rect) override;
   void SetStatusText(const char* text) override { m_status.push_back(text ? text : ""); }
   void SetStandardCursor(int id) override { m_cursors.push_back(id); }
+  void SetResourceCursor(int id) override { m_cursors.push_back(id); }
+  void MessageBeep() override { ++m_nBeeps; }
+  void Beep(int, int) override { ++m_nBeeps; }
   UINT GetCurrentCommandId() override { return m_nCommand; }
   void SendToolSheetMessage(UINT message, CToolPage* page) override { m_sheet.emplace_back(message, page); }
   void HideToolPropertyWindow() override { m_calls.push_back("HideToolPropertyWindow"); }
@@ -182,7 +185,8 @@ public:
   std::vector<std::string> m_calls;
   std::vector<RECT> m_invalidated;  // {0,0,0,0} for the whole view
   std::vector<std::string> m_status;
-  std::vector<int> m_cursors;
+  std::vector<int> m_cursors;       // standard and resource cursors alike
+  int m_nBeeps = 0;
   std::vector<int> m_messages;      // string ids of boxes; -1 the memory box
   std::vector<std::pair<int, POINT>> m_popups; // menu id, screen point
   std::vector<std::pair<UINT, CToolPage*>> m_sheet;
