@@ -24,9 +24,21 @@ const SELECTIONSTATE* SelectionInForce()
   return sel && sel->m_pSelectionMask ? sel : nullptr;
 }
 
-RECT Normalised(POINT a, POINT b)
+constexpr int kXorPen = 7; // R2_XORPEN
+
+// The rubber rectangle between two client points, in XOR: drawing it again
+// removes it.
+void DrawRubberRect(COstrelView* view, POINT a, POINT b)
 {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  CPaintHost& host = PaintHost();
+  CDC* dc = host.GetViewDC(view, kXorPen, host.GetRubberBandColor());
+  if (!dc)
+    return;
+  host.DrawDCLine(dc, a.x, a.y, b.x, a.y);
+  host.DrawDCLine(dc, b.x, a.y, b.x, b.y);
+  host.DrawDCLine(dc, b.x, b.y, a.x, b.y);
+  host.DrawDCLine(dc, a.x, b.y, a.x, a.y);
+  host.ReleaseViewDC(view, dc);
 }
 } // namespace
 
@@ -58,8 +70,8 @@ void CSelectMergeColorTool::StartRubber(int x, int y)
 {
   m_ptDown = m_ptLast = {x, y};
   CPaintHost& host = PaintHost();
-  host.DrawViewXorRect(m_pView, Normalised(m_ptDown, m_ptLast));
-  host.SetViewCapture(m_pView, TRUE);
+  DrawRubberRect(m_pView, m_ptDown, m_ptLast);
+  host.SetViewCapture(m_pView);
 }
 
 void CSelectMergeColorTool::OnLButtonDown(UINT, int x, int y)
@@ -77,9 +89,9 @@ void CSelectMergeColorTool::OnMouseMove(UINT, int x, int y)
   CPaintHost& host = PaintHost();
   if (!host.HasViewCapture(m_pView))
     return;
-  host.DrawViewXorRect(m_pView, Normalised(m_ptDown, m_ptLast));
+  DrawRubberRect(m_pView, m_ptDown, m_ptLast);
   m_ptLast = {x, y};
-  host.DrawViewXorRect(m_pView, Normalised(m_ptDown, m_ptLast));
+  DrawRubberRect(m_pView, m_ptDown, m_ptLast);
 }
 
 BOOL CSelectMergeColorTool::EndRubber(int, int)
@@ -87,7 +99,7 @@ BOOL CSelectMergeColorTool::EndRubber(int, int)
   CPaintHost& host = PaintHost();
   if (!host.HasViewCapture(m_pView))
     return FALSE;
-  host.SetViewCapture(m_pView, FALSE);
+  host.ReleaseViewCapture(m_pView);
   host.SetWaitCursorOnDraw(m_pView);
   return TRUE;
 }

@@ -2,8 +2,12 @@
 #include "tools/selection/SelectSimilar.h"
 
 #include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/TimedProgress.h"
+#include "tools/selection/RegionTool.h"
 
 #include <algorithm>
 #include <array>
@@ -171,4 +175,65 @@ std::unique_ptr<CTiledImage> BuildSimilarSelection(CTiledImage* layer, const SEL
   if (layer->m_nBits == 24)
     return SimilarTrueColor(layer, sel, origin);
   return nullptr;
+}
+
+void SelectSimilar()
+{
+  CAppState& app = AppState();
+  CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
+  COstrelDoc* doc = g_paintContext.GetDocument(nullptr);
+  const SELECTIONSTATE* sel = app.m_pSelectionSource ? app.m_pSelectionSource->GetActiveSelection() : nullptr;
+  if (!layer || !doc || !app.m_bRegionValid || !sel || !sel->m_pSelectionMask)
+    return;
+  POINT origin = {0, 0};
+  std::unique_ptr<CTiledImage> mask = BuildSimilarSelection(layer, *sel, &origin);
+  if (!mask)
+    return;
+  CPaintHost& host = PaintHost();
+  host.SetSelectionMask(doc, mask.release(), origin.x, origin.y);
+  if (COstrelView* view = host.GetActiveView())
+    host.InvalidateView(view, nullptr, TRUE);
+}
+
+void CancelSelection()
+{
+  CAppState& app = AppState();
+  COstrelDoc* doc = g_paintContext.GetDocument(nullptr);
+  const SELECTIONSTATE* sel = app.m_pSelectionSource ? app.m_pSelectionSource->GetActiveSelection() : nullptr;
+  if (!doc || !sel || !sel->m_pSelectionMask)
+    return;
+  CPaintHost& host = PaintHost();
+  host.SetSelectionMask(doc, nullptr, 0, 0);
+  if (COstrelView* view = host.GetActiveView())
+    host.InvalidateView(view, nullptr, TRUE);
+}
+
+void CSelectSimilarDlg::OnCommand(UINT id)
+{
+  if (id == kSelectSimilar)
+    OnSelectSimilar();
+  else if (id == kCancelSelection)
+    OnCancelSelection();
+}
+
+void CSelectSimilarDlg::OnSelectSimilar()
+{
+  try
+  {
+    SelectSimilar();
+  }
+  catch (int id)
+  {
+    PaintHost().ShowMessage(id);
+  }
+  catch (const CException&)
+  {
+    // A memory or file failure part-way drops the half-built mask; the old
+    // selection stays and the command ends without a box.
+  }
+}
+
+void InstallSelectSimilarPopup()
+{
+  SetSelectionPopupHandler([](CPaintTool&, UINT command) { CSelectSimilarDlg().OnCommand(command); });
 }

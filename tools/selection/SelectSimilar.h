@@ -18,10 +18,28 @@ struct SELECTIONSTATE;
 // nothing is handed out.
 std::unique_ptr<CTiledImage> BuildSimilarSelection(CTiledImage* layer, const SELECTIONSTATE& sel, POINT* origin);
 
-// Select similar on the active document, with "Enable the region" on and a
-// mask present; otherwise nothing. Failures are shown in one message box and
-// leave the old selection.
+// Select similar on the active layer and document, with "Enable the region"
+// on and a mask present; otherwise nothing. Esc in the progress window throws
+// IDS_USER_BREAK, and memory and file failures throw as well: the command's
+// catch row shows them, and the old selection stays.
 void SelectSimilar();
 // Removes the active document's selection and repaints the view; without a
 // document or a mask nothing happens.
 void CancelSelection();
+
+// The hidden owner of the region tools' popup commands: Select similar
+// (20034) and Cancel selection (20036). A failure of Select similar is shown
+// here (a thrown string id in its box; other failures end it quietly), and
+// the old selection stays.
+class CSelectSimilarDlg
+{
+public:
+  static constexpr UINT kSelectSimilar = 20034;
+  static constexpr UINT kCancelSelection = 20036;
+  void OnCommand(UINT id);
+  void OnSelectSimilar();
+  void OnCancelSelection() { CancelSelection(); }
+};
+
+// Routes the region tools' popup menu to a CSelectSimilarDlg.
+void InstallSelectSimilarPopup();

@@ -80,7 +80,7 @@ CGetSeedColorTool::CGetSeedColorTool()
 CGetSeedColorTool::~CGetSeedColorTool()
 {
   if (m_bDragging)
-    PaintHost().SetViewCapture(m_pView, FALSE);
+    PaintHost().ReleaseViewCapture(m_pView);
   RestoreLayers();
 }
 
@@ -113,7 +113,7 @@ void CGetSeedColorTool::OnLButtonDown(UINT, int x, int y)
   m_crPicked = StoredToColorRef(stored & 0xFFFFFF);
   Send(m_crPicked, SEED_PICK_PRESS);
 
-  host.SetViewCapture(m_pView, TRUE);
+  host.SetViewCapture(m_pView);
   m_bDragging = TRUE;
   ShowActiveLayerOnly();
 }
@@ -151,7 +151,7 @@ void CGetSeedColorTool::OnLButtonUp(UINT, int, int)
     return;
   host.DrawViewDragRect(m_pView, nullptr, &m_rcDrag);
   Send(m_crPicked, SEED_PICK_RELEASE);
-  host.SetViewCapture(m_pView, FALSE);
+  host.ReleaseViewCapture(m_pView);
   m_bDragging = FALSE;
   RestoreLayers();
 }
@@ -184,9 +184,8 @@ BOOL CGetSeedColorTool::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
   CPaintHost& host = PaintHost();
   CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
-  POINT client, image;
-  if (hitTest == kHitClient && layer && host.GetViewCursorPos(m_pView, &client) &&
-      ClientInPickArea(*layer, client, &image))
+  POINT image;
+  if (hitTest == kHitClient && layer && ClientInPickArea(*layer, host.GetViewCursorPos(m_pView), &image))
   {
     host.SetResourceCursor(kPickCursor);
     return TRUE;

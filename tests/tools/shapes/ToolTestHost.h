@@ -14,13 +14,58 @@
 #include <utility>
 #include <vector>
 
+// The active document's selection as the test sets it.
+class CTestSelection : public CSelectionSource
+{
+public:
+  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
+  // Sets a mask covering rect: every byte 255 but the listed pixels (layer
+  // coordinates), which are 0.
+  void Set(RECT rect, const std::vector<POINT>& selected)
+  {
+    m_mask = std::make_unique<CTiledImage>();
+    m_mask->Create(rect.right - rect.left, rect.bottom - rect.top, 8, 0xFF);
+    for (POINT p : selected)
+      m_mask->SetPixelRaw(0, p.x - rect.left, p.y - rect.top);
+    m_state.m_rcSelection = rect;
+    m_state.m_pSelectionMask = m_mask.get();
+  }
+  // The document takes mask (its own may come back) at (x, y).
+  void Take(CTiledImage* mask, int x, int y)
+  {
+    if (mask != m_mask.get())
+      m_mask.reset(mask);
+    m_state.m_rcSelection = {x, y, x + mask->m_nWidth, y + mask->m_nHeight};
+    m_state.m_pSelectionMask = mask;
+  }
+  void Clear()
+  {
+    m_state = {};
+    m_mask.reset();
+  }
+  SELECTIONSTATE m_state;
+  std::unique_ptr<CTiledImage> m_mask;
+};
+
 class CToolTestHost : public CFakePaintHost
 {
 public:
-  void SetViewCapture(COstrelView*, BOOL capture) override { m_bCapture = capture; }
+  void SetViewCapture(COstrelView*) override { m_bCapture = TRUE; }
+  void ReleaseViewCapture(COstrelView*) override { m_bCapture = FALSE; }
   BOOL HasViewCapture(COstrelView*) override { return m_bCapture; }
-  void DrawViewXorLine(COstrelView*, int x1, int y1, int x2, int y2) override { Toggle({'L', x1, y1, x2, y2}); }
-  void DrawViewXorRect(COstrelView*, const RECT& r) override { Toggle({'R', r.left, r.top, r.right, r.bottom}); }
+  // XOR lines go through a client DC of the view: a tag the host recognises.
+  CDC* GetViewDC(COstrelView*, int rop, COLORREF) override
+  {
+    ++m_nOpenDCs;
+    m_nRop = rop;
+    return reinterpret_cast<CDC*>(&m_dcTag);
+  }
+  void ReleaseViewDC(COstrelView*, CDC*) override { --m_nOpenDCs; }
+  void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override
+  {
+    CFakePaintHost::DrawDCLine(dc, x1, y1, x2, y2);
+    Toggle({'L', x1, y1, x2, y2});
+  }
   void DrawViewDragRect(COstrelView*, const RECT* rect, const RECT* last) override
   {
     if (last)
@@ -43,18 +88,25 @@ public:
       m_xor.clear();
   }
   void InvalidateMainWindow() override { m_calls.push_back("InvalidateMainWindow"); }
-  BOOL GetViewCursorPos(COstrelView*, POINT* client) override
-  {
-    *client = m_ptCursor;
-    return TRUE;
-  }
+  POINT GetViewCursorPos(COstrelView*) override { return m_ptCursor; }
   void SetResourceCursor(int id) override { m_nCursor = id; }
   void SetStandardCursor(int id) override { m_nCursor = id; }
   void MessageBeep() override { ++m_nMessageBeeps; }
   void Beep(int frequency, int milliseconds) override { m_beeps.emplace_back(frequency, milliseconds); }
+  void SetSelectionMask(COstrelDoc* doc, CTiledImage* mask, int x, int y) override
+  {
+    ++m_nSelectionSets;
+    if (doc != Doc() || !m_pSelection)
+      return;
+    if (!mask)
+      m_pSelection->Clear();
+    else
+      m_pSelection->Take(mask, x, y);
+  }
 
-  // TRUE when every XOR figure drawn has been drawn again (removed).
-  bool CanvasClean() const { return m_xor.empty(); }
+  // TRUE when every XOR figure drawn has been drawn again (removed) and
+  // every client DC given back.
+  bool CanvasClean() const { return m_xor.empty() && m_nOpenDCs == 0; }
 
   using Figure = std::tuple<char, int, int, int, int>;
   BOOL m_bCapture = FALSE;
@@ -64,39 +116,19 @@ public:
   POINT m_ptCursor = {0, 0};
   int m_nCursor = 0;
   int m_nMessageBeeps = 0;
+  int m_nOpenDCs = 0;
+  int m_nRop = 0;
+  int m_nSelectionSets = 0;
+  CTestSelection* m_pSelection = nullptr; // where SetSelectionMask goes
   std::vector<std::pair<int, int>> m_beeps;
 
 private:
+  int m_dcTag = 0;
   void Toggle(const Figure& f)
   {
     if (m_xor.erase(f) == 0)
       m_xor[f] = 1;
   }
-};
-
-// The active document's selection as the test sets it.
-class CTestSelection : public CSelectionSource
-{
-public:
-  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
-  // Sets a mask covering rect: every byte 255 but the listed pixels (layer
-  // coordinates), which are 0.
-  void Set(RECT rect, const std::vector<POINT>& selected)
-  {
-    m_mask = std::make_unique<CTiledImage>();
-    m_mask->Create(rect.right - rect.left, rect.bottom - rect.top, 8, 0xFF);
-    for (POINT p : selected)
-      m_mask->SetPixelRaw(0, p.x - rect.left, p.y - rect.top);
-    m_state.m_rcSelection = rect;
-    m_state.m_pSelectionMask = m_mask.get();
-  }
-  void Clear()
-  {
-    m_state = {};
-    m_mask.reset();
-  }
-  SELECTIONSTATE m_state;
-  std::unique_ptr<CTiledImage> m_mask;
 };
 
 class ToolTest : public TileMemoryTest
@@ -108,6 +140,7 @@ protected:
     SetAppState(&m_app);
     m_app.m_pPaintHost = &m_host;
     m_app.m_pSelectionSource = &m_selection;
+    m_host.m_pSelection = &m_selection;
     m_app.m_undo.LoadSettings();
     g_paintContext.Reset();
   }

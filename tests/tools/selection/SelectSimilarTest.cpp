@@ -1,0 +1,129 @@
+// Select similar and Cancel selection on the active document's selection.
+#include "tools/selection/SelectSimilar.h"
+
+#include "platform/core/StringIds.h"
+#include "tests/tools/shapes/ToolTestHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SelectSimilarTest : public ToolTest
+{
+protected:
+  void SetUp() override
+  {
+    ToolTest::SetUp();
+    m_app.m_bRegionValid = TRUE;
+  }
+  std::vector<std::string> Mask() { return Rows(*m_selection.m_state.m_pSelectionMask); }
+  RECT Rect() { return m_selection.m_state.m_rcSelection; }
+};
+
+TEST_F(SelectSimilarTest, IndexedTakesTheSelectedIndicesAnywhereAndCropsToTheirBox)
+{
+  AddLayer(8, {"11111111", //
+               "11311111", //
+               "11111111", //
+               "11111131", //
+               "15111111"});
+  // A selection over (2, 1) only, plus unselected pixels of index 1 and 5.
+  m_selection.Set({0, 1, 3, 5}, {{2, 1}});
+  SelectSimilar();
+  EXPECT_EQ(Mask(), (std::vector<std::string>{"0....", ".....", "....0"}));
+  EXPECT_EQ(Rect().left, 2);
+  EXPECT_EQ(Rect().top, 1);
+  EXPECT_EQ(Rect().right, 7);
+  EXPECT_EQ(Rect().bottom, 4);
+  EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 1);
+}
+
+TEST_F(SelectSimilarTest, IndexedColourOfOneRowSelectsExactlyThatRowsPixels)
+{
+  AddLayer(8, {"2222", "2424", "2222"});
+  m_selection.Set({1, 1, 2, 2}, {{1, 1}});
+  SelectSimilar();
+  EXPECT_EQ(Mask(), (std::vector<std::string>{"0.0"}));
+  EXPECT_EQ(Rect().left, 1);
+  EXPECT_EQ(Rect().top, 1);
+}
+
+TEST_F(SelectSimilarTest, TrueColourTakesTheChannelBoxOfTheSelectedColoursOverTheWholeLayer)
+{
+  // 0 and 1 are selected; 2 lies inside their channel box, 3 outside (red).
+  const std::vector<DWORD> colours = {0x102030, 0x304050, 0x203040, 0x402040};
+  AddLayer(24, {"0122", "3333", "2130"}, colours);
+  m_selection.Set({0, 0, 2, 1}, {{0, 0}, {1, 0}});
+  SelectSimilar();
+  EXPECT_EQ(Mask(), (std::vector<std::string>{"0000", "....", "00.0"}));
+  EXPECT_EQ(Rect().left, 0);
+  EXPECT_EQ(Rect().top, 0);
+  EXPECT_EQ(Rect().right, 4);
+  EXPECT_EQ(Rect().bottom, 3);
+}
+
+TEST_F(SelectSimilarTest, NothingHappensWithoutTheRegionOrOnOneBitOrWithoutSelectedPixelsOnTheLayer)
+{
+  struct Case
+  {
+    const char* what;
+    WORD bits;
+    BOOL region;
+    RECT rect;
+  };
+  const Case cases[] = {
+      {"region off", 8, FALSE, {0, 0, 1, 1}},
+      {"1-bit layer", 1, TRUE, {0, 0, 1, 1}},
+      {"selection beside the layer", 8, TRUE, {5, 0, 6, 1}},
+      {"24-bit, selection beside the layer", 24, TRUE, {5, 0, 6, 1}},
+  };
+  for (const Case& c : cases)
+  {
+    m_layers.clear();
+    AddLayer(c.bits, {"01", "10"}, {0x000000, 0xFFFFFF});
+    m_app.m_bRegionValid = c.region;
+    m_selection.Set(c.rect, {{c.rect.left, c.rect.top}});
+    const CTiledImage* before = m_selection.m_state.m_pSelectionMask;
+    SelectSimilar();
+    EXPECT_EQ(m_host.m_nSelectionSets, 0) << c.what;
+    EXPECT_EQ(m_selection.m_state.m_pSelectionMask, before) << c.what;
+  }
+}
+
+TEST_F(SelectSimilarTest, EscKeepsTheOldSelectionOnBothDepths)
+{
+  for (WORD bits : {8, 24})
+  {
+    m_layers.clear();
+    AddLayer(bits, {"0101", "1010"}, {0x000000, 0xFFFFFF});
+    m_selection.Set({0, 0, 1, 1}, {{0, 0}});
+    const CTiledImage* before = m_selection.m_state.m_pSelectionMask;
+    CCancellingProgress esc(1, 2);
+    try
+    {
+      SelectSimilar();
+      ADD_FAILURE() << bits << "-bit: no break";
+    }
+    catch (int id)
+    {
+      EXPECT_EQ(id, IDS_USER_BREAK);
+    }
+    EXPECT_EQ(m_host.m_nSelectionSets, 0) << bits;
+    EXPECT_EQ(m_selection.m_state.m_pSelectionMask, before) << bits;
+  }
+}
+
+TEST_F(SelectSimilarTest, CancelSelectionRemovesTheMaskAndRepaintsOnlyWhenThereIsOne)
+{
+  AddLayer(8, {"01"});
+  CancelSelection();
+  EXPECT_EQ(m_host.m_nSelectionSets, 0);
+  EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 0);
+
+  m_selection.Set({0, 0, 1, 1}, {{0, 0}});
+  m_app.m_bRegionValid = FALSE; // the region switch does not matter here
+  CancelSelection();
+  EXPECT_EQ(m_selection.m_state.m_pSelectionMask, nullptr);
+  EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 1);
+}
+} // namespace
