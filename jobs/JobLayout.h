@@ -324,6 +324,9 @@ public:
   // source keeps its size, the step ends there).
   BOOL OnRepeat(double width, double height, double drop, BOOL horizontal);
   BOOL RepeatImage(double width, double height, double drop, BOOL horizontal);
+  // Whether Repeat applies: a selected image that is no tile of a set and
+  // has no colour bar, or a repeat group that can be laid again.
+  BOOL CanRepeat() const;
   // Whether the selected group is a repeat that can be laid again: a repeat
   // record with no earlier group whose source tile shows its whole image.
   BOOL IsRepeatTileWhole() const;

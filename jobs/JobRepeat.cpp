@@ -30,7 +30,7 @@ bool IsRepeatSize(double width, double height)
 BOOL CJobLayout::OnRepeat(double width, double height, double drop, BOOL horizontal)
 {
   // A tile of a set or an image with a colour bar is no repeat source.
-  if (!m_pSelImage || m_pSelImage->m_pTileHead || m_pSelImage->HasColorBar())
+  if (!m_pSelImage || !CanRepeat())
     return TRUE;
   if (!IsRepeatSize(width, height))
     return FALSE;
@@ -179,6 +179,13 @@ void CJobLayout::PlaceTextMarkRecords(CPlacedImage* p, const JOBBOUNDS& box)
       GrowCanvasTo(foot->m_dY + foot->m_dHeight);
     UpdateViewRect(foot);
   }
+}
+
+BOOL CJobLayout::CanRepeat() const
+{
+  if (const CPlacedImage* p = m_pSelImage)
+    return !p->m_pTileHead && !p->HasColorBar();
+  return IsRepeatTileWhole();
 }
 
 BOOL CJobLayout::IsRepeatTileWhole() const

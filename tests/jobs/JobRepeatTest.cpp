@@ -170,7 +170,7 @@ TEST_F(JobRepeatTest, TheCopiesTakeTheNextGroupNumberAndARepeatLaidAgainKeepsThe
 
   // Laid again smaller from the source tile: the old copies go.
   ASSERT_EQ(m_layout->m_pSelGroup, s);
-  EXPECT_TRUE(m_layout->IsRepeatTileWhole());
+  EXPECT_TRUE(m_layout->CanRepeat());
   double width = 0, height = 0;
   EXPECT_EQ(m_layout->FindRepeatSource(&width, &height), s);
   EXPECT_DOUBLE_EQ(width, 30);
@@ -206,6 +206,22 @@ TEST_F(JobRepeatTest, TheCopiesTakeTheNextGroupNumberAndARepeatLaidAgainKeepsThe
   EXPECT_EQ(Text(), laid);
 }
 
+TEST_F(JobRepeatTest, ATileOfASetOrAnImageWithAColourBarIsNoSource)
+{
+  CPlacedImage* wide = Add(240, 30);
+  m_layout->FitToPrintableWidth(wide);
+  Select(m_layout->m_pImages);
+  EXPECT_FALSE(m_layout->CanRepeat());
+  const std::string before = Text();
+  EXPECT_TRUE(m_layout->OnRepeat(60, 60, 0, TRUE));
+  EXPECT_EQ(Text(), before);
+  m_layout = MakeLayout();
+  CPlacedImage* barred = At(1, 0, 10, 10);
+  barred->m_bColorBarToMake = TRUE;
+  Select(barred);
+  EXPECT_FALSE(m_layout->CanRepeat());
+}
+
 TEST_F(JobRepeatTest, ASourceTileCutToTheWidthCannotBeLaidAgain)
 {
   CPlacedImage* s = At(1, 0, 10, 10);
@@ -213,6 +229,7 @@ TEST_F(JobRepeatTest, ASourceTileCutToTheWidthCannotBeLaidAgain)
   m_layout->OnRepeat(8, 30, 0, TRUE);
   ASSERT_EQ(m_layout->m_pSelGroup, s);
   EXPECT_FALSE(m_layout->IsRepeatTileWhole());
+  EXPECT_FALSE(m_layout->CanRepeat());
   const std::string before = Text();
   EXPECT_TRUE(m_layout->RepeatSelGroup(20, 20, 0, TRUE));
   EXPECT_EQ(Text(), before);
