@@ -170,16 +170,12 @@ void CBandRenderer::ConvertAndSeparateRows(const CRawImage& piece, const BANDITE
   // Which job channels this item writes and from which byte of a pixel; the
   // job channels it does not feed are cleared, so the later item wins.
   int channelInk[BAND_MAX_CHANNELS];
-  bool written[BAND_MAX_CHANNELS] = {};
   std::fill(std::begin(channelInk), std::end(channelInk), -1);
   for (int i = 0; i < item.nPairs && i < BAND_MAX_ITEM_INKS; ++i)
   {
     int k = item.aPairs[i][0];
     if (k >= 0 && k < target.nChannels && k < BAND_MAX_CHANNELS)
-    {
       channelInk[k] = item.aPairs[i][1];
-      written[k] = true;
-    }
   }
 
   // Destination rows start..end of the item, in band rows; only rows the
@@ -235,7 +231,7 @@ void CBandRenderer::ConvertAndSeparateRows(const CRawImage& piece, const BANDITE
       const int firstRow = firstBandRow + (r - start);
       for (int k = 0; k < target.nChannels && k < BAND_MAX_CHANNELS; ++k)
       {
-        if (!written[k] || !target.apChannels[k])
+        if (!target.apChannels[k])
           continue;
         BYTE* row = target.apChannels[k] + static_cast<std::size_t>(firstRow) * target.nStride + firstColumn;
         int ink = channelInk[k];

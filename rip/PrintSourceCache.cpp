@@ -145,13 +145,15 @@ std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const char* file, int x0, 
 {
   std::unique_lock<std::mutex> lock(m_mutex);
   Entry& entry = FindOrAdd(file, 1);
-  if (!entry.bRequested)
-  {
-    entry.bRequested = true;
-    m_changed.notify_all();
-  }
   while (!entry.bReady)
   {
+    // Requested again when another thread's last release emptied the entry
+    // meanwhile, so the wait always has a conversion to end it.
+    if (!entry.bRequested)
+    {
+      entry.bRequested = true;
+      m_changed.notify_all();
+    }
     if (entry.bFailed)
       std::rethrow_exception(entry.failure);
     if (m_bStop)

@@ -1,0 +1,203 @@
+// The print source cache's rules: what each source type is read from, which
+// images are held in memory, shared entries, release and reconversion, and
+// that only the cache's own files are ever deleted.
+#include "rip/PrintSourceCache.h"
+#include "tests/rip/PrintSourceFiles.h"
+
+#include <filesystem>
+#include <random>
+
+namespace {
+
+class PrintSourceCacheTest : public ImageFileTest
+{
+protected:
+  std::string CacheFolder()
+  {
+    std::string folder = m_files.Path() + "/cache/";
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+};
+
+// The inclusive rectangle of a whole image's R, G, B bytes.
+std::vector<BYTE> RgbRect(const std::vector<BYTE>& rgb, int width, int x0, int y0, int x1, int y1)
+{
+  std::vector<BYTE> out;
+  for (int y = y0; y <= y1; ++y)
+    out.insert(out.end(), rgb.begin() + (static_cast<std::size_t>(y) * width + x0) * 3,
+               rgb.begin() + (static_cast<std::size_t>(y) * width + x1 + 1) * 3);
+  return out;
+}
+
+std::vector<BYTE> PixelsOfPiece(const CRawImage& piece)
+{
+  return std::vector<BYTE>(piece.m_pBits.get(), piece.m_pBits.get() + piece.GetPixelBytes());
+}
+
+TEST_F(PrintSourceCacheTest, EachSourceTypeIsReadFromItsConvertedFormAndOnlyTemporariesAreDeleted)
+{
+  struct Case
+  {
+    const char* name;
+    const char* convertedExtension; // nullptr: the source itself is read
+  } cases[] = {
+      {"design.bmp", nullptr},
+      {"design.pcx", ".ZUT"},
+      {"design.tif", ".ZUT"},
+      {"design.c08", ".bmp"}, // no raw converter: through a BMP
+  };
+  std::mt19937 rng(7);
+  auto img = MakeRandomImage(37, 23, 8, rng);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string source = File(c.name);
+    CImageFile().Save(source.c_str(), img.get(), 0);
+    // What the file holds (C08 fixes a few palette colours of its own).
+    CTiledImage loaded;
+    CImageFile().Load(source.c_str(), &loaded, 0);
+    std::vector<BYTE> rgb = RgbOf(loaded);
+    CPrintSourceCache cache(CacheFolder());
+    cache.AddRef(source.c_str());
+    std::unique_ptr<CRawImage> piece = cache.GetRows(source.c_str(), 3, 2, 20, 15);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->m_nWidth, 18);
+    EXPECT_EQ(piece->m_nHeight, 14);
+    ASSERT_EQ(piece->m_nBytesPerPixel, 3);
+    EXPECT_EQ(piece->m_nKind, RAW_KIND_COLOR);
+    EXPECT_EQ(PixelsOfPiece(*piece), RgbRect(rgb, 37, 3, 2, 20, 15));
+
+    PRINTSOURCESTATE state = cache.GetState(source.c_str());
+    EXPECT_TRUE(state.bReady);
+    EXPECT_TRUE(state.bInMemory);
+    std::string expected = c.convertedExtension ? CacheFolder() + "temp0" + c.convertedExtension : source;
+    EXPECT_EQ(state.strConverted, expected);
+
+    cache.Release(source.c_str());
+    EXPECT_TRUE(FileExists(source));
+    EXPECT_EQ(FileExists(state.strConverted), !c.convertedExtension);
+    EXPECT_FALSE(cache.GetState(source.c_str()).bReady);
+  }
+}
+
+TEST_F(PrintSourceCacheTest, RawCacheSourcesKeepTheirInksAndKind)
+{
+  std::string source = File("inks.zut");
+  WriteZut(source, 9, 5, 6, RAW_KIND_INK);
+  CPrintSourceCache cache(CacheFolder());
+  std::unique_ptr<CRawImage> piece = cache.GetRows(source.c_str(), 8, 4, 8, 4);
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->m_nBytesPerPixel, 6);
+  EXPECT_EQ(piece->m_nKind, RAW_KIND_INK);
+  for (int v = 0; v < 6; ++v)
+    EXPECT_EQ(piece->m_pBits[v], SourceByte(8, 4, v));
+  EXPECT_EQ(cache.GetState(source.c_str()).strConverted, source);
+  EXPECT_EQ(cache.GetTempCounter(), 0);
+}
+
+TEST_F(PrintSourceCacheTest, SmallImagesAndWidelySharedMediumImagesAreHeldInMemory)
+{
+  struct Case
+  {
+    int width, height, references;
+    bool inMemory;
+  } cases[] = {
+      {1500, 1300, 1, true},   // 5.85 MB at 3 bytes a pixel
+      {1500, 1400, 1, false},  // 6.3 MB
+      {1500, 1400, 10, false},
+      {1500, 1400, 11, true},  // more than 10 items use it
+      {2048, 2048, 11, false}, // 12.6 MB: too big even when shared
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " refs " + std::to_string(c.references));
+    std::string source = File("big.zut");
+    WriteZut(source, c.width, c.height, 3, RAW_KIND_COLOR);
+    CPrintSourceCache cache(CacheFolder());
+    for (int i = 0; i < c.references; ++i)
+      cache.AddRef(source.c_str());
+    std::unique_ptr<CRawImage> piece = cache.GetRows(source.c_str(), c.width - 2, c.height - 1, c.width + 1, c.height - 1);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(cache.GetState(source.c_str()).bInMemory, c.inMemory);
+    // The same bytes either way; outside the image zero.
+    EXPECT_EQ(piece->m_pBits[0], SourceByte(c.width - 2, c.height - 1, 0));
+    EXPECT_EQ(piece->m_pBits[5], SourceByte(c.width - 1, c.height - 1, 2));
+    EXPECT_EQ(piece->m_pBits[6], 0);
+    EXPECT_EQ(piece->m_pBits[11], 0);
+  }
+}
+
+TEST_F(PrintSourceCacheTest, NamesDifferingOnlyInCaseShareOneEntry)
+{
+  std::mt19937 rng(3);
+  auto img = MakeRandomImage(12, 6, 24, rng);
+  std::string source = File("Shared.pcx");
+  CImageFile().Save(source.c_str(), img.get(), 0);
+  std::string upper = File("SHARED.PCX"), lower = File("shared.pcx");
+  CPrintSourceCache cache(CacheFolder());
+  cache.AddRef(source.c_str());
+  cache.AddRef(upper.c_str());
+  EXPECT_EQ(cache.GetState(lower.c_str()).nReferences, 2);
+  ASSERT_TRUE(cache.GetRows(source.c_str(), 0, 0, 11, 5));
+  EXPECT_TRUE(cache.GetState(upper.c_str()).bReady);
+  EXPECT_EQ(cache.GetTempCounter(), 1); // converted once
+}
+
+TEST_F(PrintSourceCacheTest, AFileReleasedByEveryItemIsConvertedAgainWhenRequestedAgain)
+{
+  std::mt19937 rng(5);
+  auto img = MakeRandomImage(20, 10, 24, rng);
+  std::string source = File("again.pcx");
+  CImageFile().Save(source.c_str(), img.get(), 0);
+  CPrintSourceCache cache(CacheFolder());
+  cache.AddRef(source.c_str());
+  cache.AddRef(source.c_str());
+  ASSERT_TRUE(cache.GetRows(source.c_str(), 0, 0, 3, 3));
+  std::string first = cache.GetState(source.c_str()).strConverted;
+  EXPECT_EQ(first, CacheFolder() + "temp0.ZUT");
+
+  cache.Release(source.c_str());
+  EXPECT_TRUE(FileExists(first)); // one item still needs it
+  cache.Release(source.c_str());
+  EXPECT_FALSE(FileExists(first));
+  PRINTSOURCESTATE empty = cache.GetState(source.c_str());
+  EXPECT_TRUE(empty.bFound); // the entry stays, emptied
+  EXPECT_FALSE(empty.bRequested || empty.bReady || empty.bInMemory);
+  EXPECT_EQ(empty.nReferences, 0);
+  EXPECT_EQ(empty.strConverted, "");
+  cache.Release(source.c_str()); // one too many changes nothing
+  EXPECT_EQ(cache.GetState(source.c_str()).nReferences, 0);
+
+  std::unique_ptr<CRawImage> piece = cache.GetRows(source.c_str(), 19, 9, 19, 9);
+  ASSERT_TRUE(piece);
+  std::vector<BYTE> rgb = RgbOf(*img);
+  EXPECT_EQ(PixelsOfPiece(*piece), RgbRect(rgb, 20, 19, 9, 19, 9));
+  EXPECT_EQ(cache.GetState(source.c_str()).strConverted, CacheFolder() + "temp1.ZUT");
+  // A found entry keeps its count: nobody holds it, and the cache deletes
+  // the file when it ends.
+  EXPECT_EQ(cache.GetState(source.c_str()).nReferences, 0);
+}
+
+TEST_F(PrintSourceCacheTest, TheCacheRemovesItsOwnFolderAndTemporariesButNoSource)
+{
+  std::mt19937 rng(9);
+  auto img = MakeRandomImage(8, 8, 24, rng);
+  std::string pcx = File("a.pcx"), bmp = File("b.bmp");
+  CImageFile().Save(pcx.c_str(), img.get(), 0);
+  CImageFile().Save(bmp.c_str(), img.get(), 0);
+  std::string converted;
+  {
+    CPrintSourceCache cache; // a private folder
+    ASSERT_TRUE(cache.GetRows(pcx.c_str(), 0, 0, 1, 1));
+    ASSERT_TRUE(cache.GetRows(bmp.c_str(), 0, 0, 1, 1));
+    converted = cache.GetState(pcx.c_str()).strConverted;
+    ASSERT_TRUE(FileExists(converted));
+  }
+  EXPECT_FALSE(FileExists(converted));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(converted).parent_path()));
+  EXPECT_TRUE(FileExists(pcx));
+  EXPECT_TRUE(FileExists(bmp));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The print source cache across threads: a failed conversion ends the wait
+// of whoever needs the file with the conversion's own failure, a stalled
+// source leaves a waiter a way out, and readers on several threads share
+// the conversion thread safely.
+#include "rip/PrintSourceCache.h"
+#include "tests/rip/PrintSourceFiles.h"
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class PrintSourceCacheThreadsTest : public ImageFileTest
+{
+};
+
+double SecondsSince(Clock::time_point start)
+{
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_F(PrintSourceCacheThreadsTest, AFailedConversionEndsTheWaitWithItsFailureAndTheOthersAreStillServed)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<BYTE> bytes;
+    int id; // the string id thrown, 0 for any failure
+  } cases[] = {
+      {"damaged.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 1, 2, 3}, 0},
+      {"unknown.xyz", {1, 2, 3, 4}, IDS_NOT_SUPPORT_FORMAT},
+      {"missing.pcx", {}, 0},
+  };
+  std::string good = File("good.zut");
+  WriteZut(good, 4, 4, 3, RAW_KIND_COLOR);
+  std::string folder = m_files.Path() + "/cache/";
+  std::filesystem::create_directories(folder);
+  CPrintSourceCache cache(folder);
+  // A wait that the failure does not end fails the test instead of hanging it.
+  Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+  cache.SetAbortCheck([deadline] { return Clock::now() > deadline; });
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string source = File(c.name);
+    if (!c.bytes.empty())
+      WriteBytes(source, c.bytes);
+    cache.AddRef(source.c_str());
+    Clock::time_point start = Clock::now();
+    bool thrown = false;
+    try
+    {
+      cache.GetRows(source.c_str(), 0, 0, 1, 1);
+    }
+    catch (int id)
+    {
+      thrown = true;
+      EXPECT_TRUE(!c.id || id == c.id) << id;
+    }
+    catch (CException&)
+    {
+      thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_TRUE(cache.GetState(source.c_str()).bFailed);
+    // Asked again, it fails again at once.
+    EXPECT_ANY_THROW(cache.GetRows(source.c_str(), 0, 0, 1, 1));
+    // The conversion thread goes on with other files.
+    std::unique_ptr<CRawImage> piece = cache.GetRows(good.c_str(), 1, 1, 1, 1);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->m_pBits[0], SourceByte(1, 1, 0));
+    // A failed conversion leaves no file of its own behind.
+    cache.Release(source.c_str());
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(PrintSourceCacheThreadsTest, AWaitForASourceThatNeverArrivesEndsWhenTheJobStops)
+{
+  // A FIFO nobody writes: reading it blocks the conversion thread, like a
+  // source on a stalled network share.
+  std::string fifo = File("stalled.pcx");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    CPrintSourceCache cache(m_files.Path() + "/");
+    std::atomic<bool> stop{false};
+    cache.SetAbortCheck([&] { return stop.load(); });
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop = true;
+    });
+    Clock::time_point start = Clock::now();
+    std::unique_ptr<CRawImage> piece = cache.GetRows(fifo.c_str(), 0, 0, 1, 1);
+    double waited = SecondsSince(start);
+    stopper.join();
+    EXPECT_FALSE(piece);
+    EXPECT_GE(waited, 0.25);
+    EXPECT_LT(waited, 1.5); // the stop is seen within the 100 ms slice
+    EXPECT_FALSE(cache.GetState(fifo.c_str()).bReady);
+
+    // Unblock the conversion thread so that the cache can end: the source
+    // turns out to be no PCX.
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "not a picture", 13), 13);
+    ::close(fd);
+  }
+}
+
+TEST_F(PrintSourceCacheThreadsTest, ReadersOnSeveralThreadsGetTheirRectanglesWhileFilesAreConvertedAndReleased)
+{
+  std::mt19937 rng(11);
+  constexpr int kFiles = 4, kReaders = 4, kRounds = 6;
+  std::vector<std::string> sources;
+  std::vector<std::vector<BYTE>> rgb;
+  for (int f = 0; f < kFiles; ++f)
+  {
+    auto img = MakeRandomImage(16 + f, 9, 24, rng);
+    sources.push_back(File("s" + std::to_string(f) + (f % 2 ? ".pcx" : ".bmp")));
+    CImageFile().Save(sources.back().c_str(), img.get(), 0);
+    rgb.push_back(RgbOf(*img));
+  }
+  std::string folder = m_files.Path() + "/cache/";
+  std::filesystem::create_directories(folder);
+  {
+    CPrintSourceCache cache(folder);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+      readers.emplace_back([&, r] {
+        for (int round = 0; round < kRounds; ++round)
+        {
+          int f = (r + round) % kFiles;
+          const char* name = sources[f].c_str();
+          cache.AddRef(name);
+          cache.Request(name);
+          std::unique_ptr<CRawImage> piece = cache.GetRows(name, 2, 1, 2, 1);
+          int w = 16 + f;
+          if (!piece || piece->m_pBits[0] != rgb[f][(1 * w + 2) * 3])
+            ++mismatches;
+          cache.Release(name);
+        }
+      });
+    for (std::thread& t : readers)
+      t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+} // namespace
