@@ -86,7 +86,8 @@ public:
 
 protected:
   // Diffuses rows of one channel; one slice of a band. Tests override it to
-  // slow a channel down or make it fail.
+  // slow a channel down or make it fail; a class that does must call Stop in
+  // its own destructor, so that no worker calls into a half-destroyed object.
   virtual void HalftoneChannel(int channel, BYTE* buffer, int endColumn, int stride, int rows, int startColumn);
 
 private:

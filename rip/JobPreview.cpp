@@ -172,7 +172,25 @@ Box PrintedPart(const CPlacedImage* p, const Picture& picture, int pictureAngle)
   return TurnBox(b, p->m_nAngle);
 }
 
-void DrawRecord(PreviewBuffer& out, const CPlacedImage* p, const JOBPREVIEWGEOMETRY& g)
+// The last picture read: the tiles of a set share one display image and
+// follow each other in the list, so each is read once.
+struct PictureCache
+{
+  const CTiledImage* pImage = nullptr;
+  Picture picture;
+
+  const Picture& Get(const CTiledImage& image)
+  {
+    if (pImage != &image)
+    {
+      picture = ReadPicture(image);
+      pImage = &image;
+    }
+    return picture;
+  }
+};
+
+void DrawRecord(PreviewBuffer& out, const CPlacedImage* p, const JOBPREVIEWGEOMETRY& g, PictureCache& cache)
 {
   // The layout keeps its display images turned and mirrored as it shows
   // them: the turned copy when there is one, else the image at its own angle.
@@ -180,7 +198,7 @@ void DrawRecord(PreviewBuffer& out, const CPlacedImage* p, const JOBPREVIEWGEOME
   if (!image || image->m_nWidth < 1 || image->m_nHeight < 1)
     return;
   const int pictureAngle = p->m_pRotatedImage ? p->m_nAngle : p->m_nImageAngle;
-  const Picture picture = ReadPicture(*image);
+  const Picture& picture = cache.Get(*image);
   // The picture already shows the mirror and its own turn; the box of the
   // part is taken in print orientation, so the picture is turned the rest of
   // the way while sampling.
@@ -289,8 +307,9 @@ std::unique_ptr<CTiledImage> CJobPreviewBuilder::BuildPreview(const CPlacedImage
     out.nWidth = width;
     out.nHeight = height;
     out.pixels.assign(static_cast<std::size_t>(width) * height * 3, 255);
+    PictureCache cache;
     for (const CPlacedImage* p = images; p; p = p->m_pNext)
-      DrawRecord(out, p, g);
+      DrawRecord(out, p, g, cache);
     if (g.bLeftBar)
       DrawBar(out, g, bars, g.dLeftBarStart, strips);
     if (g.bRightBar)

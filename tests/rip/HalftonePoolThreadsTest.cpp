@@ -91,6 +91,8 @@ struct Job
 class CSlowPool : public CHalftonePool
 {
 public:
+  ~CSlowPool() override { Stop(); }
+
   std::chrono::milliseconds m_delay{0};
   int m_nFailChannel = -1;
   int m_nFailAtSlice = 0;
