@@ -211,4 +211,31 @@ TEST_F(JobCropCommandTest, AGroupBoxMeetingNoMemberAndAGroupThatIsNoRepeatAreRef
   EXPECT_FALSE(m_layout->OnCrop({0, 0, 5, 5}));
 }
 
+TEST_F(JobCropCommandTest, TheTextMarksOfACutAwaySourceStayWithTheGroup)
+{
+  CPlacedImage* s = At(1, 5, 10, 10);
+  CPlacedImage* head = At(60, 0, 8, 1);
+  CPlacedImage* foot = At(80, 0, 8, 1);
+  head->m_bIsTextMark = foot->m_bIsTextMark = TRUE;
+  s->m_pHeadTextMark = head;
+  s->m_pFootTextMark = foot;
+  Select(s);
+  m_layout->OnRepeat(30, 10, 0, TRUE);
+  const int group = s->m_nGroup;
+  const std::string before = Text();
+  const int steps = m_layout->m_undo.m_nCount;
+  ASSERT_TRUE(m_layout->OnCrop({10, 0, 10, 10})); // the middle tile only
+  const auto members = Members(group);
+  ASSERT_EQ(members.size(), 1u);
+  CPlacedImage* kept = members.front();
+  EXPECT_EQ(m_layout->m_pSelGroup, kept);
+  EXPECT_EQ(kept->m_pHeadTextMark, head);
+  EXPECT_EQ(kept->m_pFootTextMark, foot);
+  EXPECT_TRUE(kept->m_bPrintMarks);
+  EXPECT_DOUBLE_EQ(head->m_dX, kept->m_dX);
+  EXPECT_DOUBLE_EQ(head->m_dY, kept->m_dY - m_layout->m_dMarkDistance - 1);
+  EXPECT_DOUBLE_EQ(foot->m_dY, kept->m_dY + kept->m_dHeight + m_layout->m_dMarkDistance);
+  ExpectOneUndoStep(before, steps);
+}
+
 } // namespace
