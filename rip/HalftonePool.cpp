@@ -37,6 +37,7 @@ void CHalftonePool::Start(int width, int count, const short* const* tables)
     std::lock_guard lock(m_mutex);
     m_aDiffusion = std::move(diffusion);
     m_nCount = count;
+    m_nWidth = width;
     m_nBand = 0;
     m_nPending = 0;
     m_bQuit = false;
@@ -139,6 +140,8 @@ BOOL CHalftonePool::Run(BYTE* const* buffers, int endColumn, int stride, int row
   }
   if (m_nCount == 0 || rows < 1)
     return TRUE;
+  if (endColumn != m_nWidth || stride < endColumn)
+    throw CMessageException(BAD_BAND);
 
   ++m_nRunning;
   for (int c = 0; c < m_nCount; ++c)
@@ -199,6 +202,7 @@ void CHalftonePool::Stop()
   m_aContext.clear();
   m_aDiffusion.clear();
   m_nCount = 0;
+  m_nWidth = 0;
   m_nPending = 0;
   m_work = BANDWORK();
   m_failure = nullptr;

@@ -50,6 +50,7 @@ public:
   // Rows a worker diffuses between two looks at the stop flags.
   static constexpr int SLICE_ROWS = 16;
   static constexpr std::chrono::milliseconds POLL_SLICE{50};
+  static constexpr char BAD_BAND[] = "halftone band does not match the pool's width";
 
   CHalftonePool();
   virtual ~CHalftonePool();
@@ -74,7 +75,10 @@ public:
   // + x] for rows r < rows, columns startColumn .. endColumn - 1. TRUE when
   // every channel finished the band (also at once for no channels or no
   // rows); FALSE when the pool was stopped, cancelled or has failed before.
-  // Rethrows a worker's failure once.
+  // Rethrows a worker's failure once. A band whose end column is not the
+  // width the pool was started with, or whose stride is shorter, would pass
+  // through the diffusion untouched and reach the printer as grey bytes: it
+  // throws CMessageException(BAD_BAND) and the pool stays usable.
   BOOL Run(BYTE* const* buffers, int endColumn, int stride, int rows, int startColumn);
 
   void Stop();
@@ -118,6 +122,7 @@ private:
   std::condition_variable m_cvStart; // a band was handed out, or quit
   std::condition_variable m_cvDone;  // a worker finished a band, or a Run left
   int m_nCount = 0;
+  int m_nWidth = 0; // as started
   std::vector<std::unique_ptr<CErrorDiffusion>> m_aDiffusion;
   std::vector<std::unique_ptr<WORKERCONTEXT>> m_aContext;
   std::vector<std::thread> m_aThreads;

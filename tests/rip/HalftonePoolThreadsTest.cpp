@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -167,6 +168,19 @@ TEST(HalftonePoolThreadsTest, EmptyWorkAndStoppedPoolsAnswerAtOnce)
   EXPECT_EQ(pixels[0], std::vector<BYTE>(100, 128));
   pool.Stop();
   pool.Stop();
+}
+
+TEST(HalftonePoolThreadsTest, ABandOfAnotherWidthIsRefusedNotPassedOnGrey)
+{
+  std::vector<std::vector<BYTE>> pixels(2, std::vector<BYTE>(400, 128));
+  CHalftonePool pool;
+  pool.SetParameterFile(SelectorFile());
+  pool.Start(100, 2, nullptr);
+  EXPECT_THROW(pool.Run(Buffers(pixels).data(), 90, 100, 4, 0), CMessageException);  // end column
+  EXPECT_THROW(pool.Run(Buffers(pixels).data(), 100, 90, 4, 0), CMessageException);  // rows overlap
+  EXPECT_EQ(pixels[0], std::vector<BYTE>(400, 128));
+  EXPECT_TRUE(pool.Run(Buffers(pixels).data(), 100, 100, 4, 0)); // still usable
+  EXPECT_LE(*std::max_element(pixels[1].begin(), pixels[1].end()), 1);
 }
 
 TEST(HalftonePoolThreadsTest, StopEndsABusyBandWithinABound)
