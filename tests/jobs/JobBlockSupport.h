@@ -3,6 +3,8 @@
 // needs them, and the check that a command is one undo step.
 #include "tests/jobs/JobCommandSupport.h"
 
+#include <utility>
+
 class JobBlockTest : public JobCommandTest
 {
 protected:
@@ -14,6 +16,17 @@ protected:
     p->m_dY = y;
     m_layout->UpdateViewRect(p);
     return p;
+  }
+
+  // Head and foot text marks of p, 8 x 1 cm, standing away on the media.
+  std::pair<CPlacedImage*, CPlacedImage*> AddTextMarks(CPlacedImage* p)
+  {
+    CPlacedImage* head = At(60, 0, 8, 1);
+    CPlacedImage* foot = At(80, 0, 8, 1);
+    head->m_bIsTextMark = foot->m_bIsTextMark = TRUE;
+    p->m_pHeadTextMark = head;
+    p->m_pFootTextMark = foot;
+    return {head, foot};
   }
 
   // One undo step that takes the job text back to `before` and, redone, to

@@ -214,11 +214,7 @@ TEST_F(JobCropCommandTest, AGroupBoxMeetingNoMemberAndAGroupThatIsNoRepeatAreRef
 TEST_F(JobCropCommandTest, TheTextMarksOfACutAwaySourceStayWithTheGroup)
 {
   CPlacedImage* s = At(1, 5, 10, 10);
-  CPlacedImage* head = At(60, 0, 8, 1);
-  CPlacedImage* foot = At(80, 0, 8, 1);
-  head->m_bIsTextMark = foot->m_bIsTextMark = TRUE;
-  s->m_pHeadTextMark = head;
-  s->m_pFootTextMark = foot;
+  const auto [head, foot] = AddTextMarks(s);
   Select(s);
   m_layout->OnRepeat(30, 10, 0, TRUE);
   const int group = s->m_nGroup;

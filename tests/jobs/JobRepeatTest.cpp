@@ -245,11 +245,7 @@ TEST_F(JobRepeatTest, TheSourcesTextMarksGoAboveAndBelowTheWholeRepeat)
   {
     m_layout = MakeLayout();
     CPlacedImage* s = At(1, 5, 10, 10);
-    CPlacedImage* head = At(60, 0, 8, 1);
-    CPlacedImage* foot = At(80, 0, 8, 1);
-    head->m_bIsTextMark = foot->m_bIsTextMark = TRUE;
-    s->m_pHeadTextMark = head;
-    s->m_pFootTextMark = foot;
+    const auto [head, foot] = AddTextMarks(s);
     Select(s);
     const std::string before = Text();
     m_layout->OnRepeat(c.width, c.height, 0, TRUE);
