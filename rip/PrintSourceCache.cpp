@@ -57,6 +57,33 @@ CPrintSourceCache::CPrintSourceCache(std::string tempFolder) : m_strTempFolder(s
 
 CPrintSourceCache::~CPrintSourceCache()
 {
+  StopThread();
+  for (const auto& entry : m_entries)
+    if (entry->bTemporary && !entry->strConverted.empty())
+      DeleteTemporary(entry->strConverted);
+  if (m_bOwnTempFolder)
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(m_strTempFolder, ec);
+  }
+}
+
+void CPrintSourceCache::StartThread()
+{
+  if (m_bThreadRunning)
+    return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStop = false;
+  }
+  m_thread.Start([this] { ConvertThread(); });
+  m_bThreadRunning = true;
+}
+
+void CPrintSourceCache::StopThread()
+{
+  if (!m_bThreadRunning)
+    return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bStop = true;
@@ -72,22 +99,7 @@ CPrintSourceCache::~CPrintSourceCache()
   {
     // The thread keeps its failures in the entries; nothing else can arrive.
   }
-  for (const auto& entry : m_entries)
-    if (entry->bTemporary && !entry->strConverted.empty())
-      DeleteTemporary(entry->strConverted);
-  if (m_bOwnTempFolder)
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(m_strTempFolder, ec);
-  }
-}
-
-void CPrintSourceCache::StartThread()
-{
-  if (m_bThreadStarted)
-    return;
-  m_bThreadStarted = true;
-  m_thread.Start([this] { ConvertThread(); });
+  m_bThreadRunning = false;
 }
 
 void CPrintSourceCache::SetAbortCheck(std::function<bool()> abort)
@@ -352,6 +364,10 @@ void CPrintSourceCache::ConvertThread()
       // Released while it was converted: nobody will read or delete it.
       if (!failure && temporary)
         DeleteTemporary(converted);
+    }
+    else if (failure && m_bStop)
+    {
+      // Broken off by StopThread: converted anew when the thread runs again.
     }
     else if (failure)
     {

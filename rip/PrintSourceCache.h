@@ -14,8 +14,9 @@
 // Threads: every public call may come from any thread; one mutex guards the
 // entry list, and file reading and conversion run outside it. Waits are
 // bounded: GetRows wakes at least every 100 ms and gives up when the abort
-// check says so; the destructor stops the conversion thread at its next
-// progress step and joins it.
+// check says so or the thread was stopped; StopThread and the destructor stop
+// the conversion thread at its next progress step and join it. StartThread,
+// StopThread and the destructor belong to the cache's owner.
 //
 // A conversion that fails marks its entry failed and keeps the failure:
 // GetRows rethrows it on the caller's thread instead of waiting, and the
@@ -64,6 +65,12 @@ public:
 
   // Starts the conversion thread unless it runs (the constructor does).
   void StartThread();
+  // Ends the conversion thread (a conversion in progress stops at its next
+  // progress step) and waits for it, so a job can end every thread of its
+  // own before it returns. Waiters and later GetRows of files not yet
+  // converted get nullptr; converted files stay readable. StartThread starts
+  // it again. The destructor stops it too.
+  void StopThread();
 
   // One more item needs the file (a new entry with one reference when the
   // file has none).
@@ -111,5 +118,5 @@ private:
   std::string m_strTempFolder;
   bool m_bOwnTempFolder = false;
   CWorkerThread m_thread;
-  bool m_bThreadStarted = false;
+  bool m_bThreadRunning = false; // the owner's view: started and not stopped
 };

@@ -156,3 +156,36 @@ TEST_F(PrintSourceCacheThreadsTest, ReadersOnSeveralThreadsGetTheirRectanglesWhi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrintSourceCacheThreadsTest, StoppingTheThreadBreaksOffAConversionAndARestartConvertsItAnew)
+{
+  std::mt19937 rng(13);
+  auto img = MakeRandomImage(1600, 1200, 24, rng);
+  std::string tiff = File("large.tif");
+  CImageFile().Save(tiff.c_str(), img.get(), 0);
+  CPrintSourceCache cache(m_files.Path() + "/");
+  cache.AddRef(tiff.c_str());
+  cache.Request(tiff.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Clock::time_point start = Clock::now();
+  cache.StopThread();
+  EXPECT_LT(SecondsSince(start), 2.0);
+  PRINTSOURCESTATE stopped = cache.GetState(tiff.c_str());
+  EXPECT_FALSE(stopped.bFailed); // broken off, not failed
+  if (!stopped.bReady)
+  {
+    EXPECT_FALSE(cache.GetRows(tiff.c_str(), 0, 0, 0, 0)); // nobody converts it now
+  }
+
+  cache.StartThread();
+  std::unique_ptr<CRawImage> piece = cache.GetRows(tiff.c_str(), 1599, 1199, 1599, 1199);
+  ASSERT_TRUE(piece);
+  std::vector<BYTE> rgb = RgbOf(*img);
+  std::size_t last = (std::size_t(1200) * 1600 - 1) * 3;
+  EXPECT_EQ(piece->m_pBits[0], rgb[last]);
+  EXPECT_EQ(piece->m_pBits[2], rgb[last + 2]);
+}
+
+} // namespace
