@@ -121,8 +121,8 @@ BOOL CBandRenderer::RenderBand(const std::vector<BANDITEM>& items, int first, in
     last = jobLength - 1;
   for (const BANDITEM& item : items)
   {
-    if (item.nLength <= 0 || item.nWidth <= 0)
-      continue;
+    if (item.nLength <= 0 || item.nWidth <= 0 || item.x1 < item.x0 || item.y1 < item.y0)
+      continue; // nothing to print, and no file to wait for
     int top = item.nY, bottom = item.nY + item.nLength - 1;
     if (top > last || first > bottom)
       continue;

@@ -238,6 +238,16 @@ TEST_F(BandRenderTest, ItemsStartingOnABandsLastRowOrEndingOnItsFirstAreRendered
   EXPECT_EQ(next.At(0, 2, 0), SourceByte(0, 0, 0)); // b's first row
   EXPECT_EQ(cache.GetState(source.c_str()).nReferences, 1); // a released
 
+  // Items without dots or without source pixels are passed over, their
+  // files never waited for.
+  BANDITEM empty = MakeItem("never.zut", {5, 0, 4, 3}, 0, FALSE, 0, 5, 1);
+  empty.nWidth = empty.nLength = 2;
+  BANDITEM flat = MakeItem("never.zut", {0, 0, 1, 3}, 0, FALSE, 0, 5, 1);
+  flat.nWidth = 0;
+  flat.nLength = 2;
+  EXPECT_TRUE(renderer.RenderBand({empty, flat}, 5, 9, 11, next.Target()));
+  EXPECT_FALSE(cache.GetState("never.zut").bFound);
+
   CBandBuffers last(1, 4, 5, 0);
   ASSERT_TRUE(renderer.RenderBand(items, 10, 14, 11, last.Target())); // clamped to the job's 11 rows
   EXPECT_EQ(last.At(0, 3, 0), SourceByte(1, 3, 0)); // b's last row on the band's first
