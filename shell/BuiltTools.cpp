@@ -12,6 +12,9 @@
 #if ORVO_HAVE_TOOLS_SELECTION
 #include "tools/selection/SelectionTools.h"
 #endif
+#if ORVO_HAVE_TOOLS_SELECTION_GUI
+#include "tools/selection/gui/SelectionToolPages.h"
+#endif
 
 void RegisterBuiltTools()
 {
@@ -20,5 +23,8 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_SELECTION
   RegisterSelectionTools();
+#endif
+#if ORVO_HAVE_TOOLS_SELECTION_GUI
+  RegisterSelectionToolPages();
 #endif
 }

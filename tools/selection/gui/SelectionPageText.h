@@ -1,0 +1,22 @@
+#pragma once
+// The selection pages' texts in the program's three languages.
+#include "platform/core/StringTable.h"
+
+#include <QString>
+
+struct PAGETEXT
+{
+  const char* en;
+  const char* zhCN;
+  const char* zhTW;
+};
+
+inline QString PageText(const PAGETEXT& text)
+{
+  switch (GetStringLanguage())
+  {
+  case LANGUAGE_CHINESE_SIMPLIFIED: return QString::fromUtf8(text.zhCN);
+  case LANGUAGE_CHINESE_TRADITIONAL: return QString::fromUtf8(text.zhTW);
+  default: return QString::fromUtf8(text.en);
+  }
+}
