@@ -11,6 +11,7 @@
 #include "shell/PaletteDlg.h"
 #include "shell/PenColorSheet.h"
 #include "shell/PenWidthDlg.h"
+#include "shell/ToolViewHost.h"
 
 #include <QCursor>
 
@@ -63,7 +64,7 @@ public:
   }
 };
 
-class CDesignPaintHost : public CPaintHost
+class CDesignPaintHost : public CToolViewHost
 {
 public:
   COstrelView* GetActiveView() override

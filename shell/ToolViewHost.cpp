@@ -1,0 +1,204 @@
+#include "shell/ToolViewHost.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "platform/gui/Dc.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/View.h"
+#include "shell/DesignPaintHost.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/OstrelApp.h"
+#include "shell/OstrelDoc.h"
+#include "shell/OstrelView.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <cmath>
+
+struct CToolViewHost::FEEDBACKDC
+{
+  explicit FEEDBACKDC(COstrelView* view, COLORREF colour) : dc(view), pen(PS_SOLID, 1, colour) {}
+  CClientDC dc;
+  CPen pen;
+  CPen* oldPen = nullptr;
+  int oldRop = 0;
+};
+
+CToolViewHost::CToolViewHost() = default;
+CToolViewHost::~CToolViewHost() = default;
+
+int CToolViewHost::ViewImageToClient(COstrelView* view, CTiledImage* image, const POINT* in, POINT* client)
+{
+  if (!IsLiveDesignView(view))
+  {
+    *client = *in;
+    return -1;
+  }
+  return view->ImageToClient(static_cast<int>(in->x), static_cast<int>(in->y), client, image);
+}
+
+int CToolViewHost::GetViewZoom(COstrelView* view)
+{
+  return IsLiveDesignView(view) ? view->m_nZoom : 1;
+}
+
+BOOL CToolViewHost::GetViewClientRect(COstrelView* view, RECT* rect)
+{
+  if (!IsLiveDesignView(view))
+    return FALSE;
+  view->GetClientRect(rect);
+  return TRUE;
+}
+
+POINT CToolViewHost::GetViewCursorPos(COstrelView* view)
+{
+  if (!IsLiveDesignView(view))
+    return POINT{0, 0};
+  const QPoint p = view->mapFromGlobal(QCursor::pos());
+  return POINT{p.x(), p.y()};
+}
+
+POINT CToolViewHost::ViewClientToScreen(COstrelView* view, POINT client)
+{
+  if (!IsLiveDesignView(view))
+    return client;
+  const QPoint p = view->mapToGlobal(QPoint(static_cast<int>(client.x), static_cast<int>(client.y)));
+  return POINT{p.x(), p.y()};
+}
+
+void CToolViewHost::ReleaseViewCapture(COstrelView* view)
+{
+  if (m_pCaptureView == view)
+    m_pCaptureView = nullptr;
+}
+
+BOOL CToolViewHost::HasViewCapture(COstrelView* view)
+{
+  return view && view == m_pCaptureView && IsLiveDesignView(view);
+}
+
+void CToolViewHost::UpdateView(COstrelView* view)
+{
+  if (IsLiveDesignView(view))
+    view->UpdateWindow();
+}
+
+BOOL CToolViewHost::SetViewWaitCursorFlag(COstrelView* view, BOOL value)
+{
+  if (!IsLiveDesignView(view))
+    return FALSE;
+  const BOOL old = view->m_bWaitCursorOnDraw;
+  view->m_bWaitCursorOnDraw = value;
+  return old;
+}
+
+void CToolViewHost::DrawSelectionOutline(COstrelView* view, BOOL yield)
+{
+  if (IsLiveDesignView(view))
+    view->DrawSelectionOutline(yield);
+}
+
+CDC* CToolViewHost::GetViewDC(COstrelView* view, int rop, COLORREF colour)
+{
+  if (!IsLiveDesignView(view))
+    return nullptr;
+  auto feedback = std::make_unique<FEEDBACKDC>(view, colour);
+  feedback->oldPen = feedback->dc.SelectObject(&feedback->pen);
+  feedback->oldRop = feedback->dc.SetROP2(rop);
+  CDC* dc = &feedback->dc;
+  m_dcs[dc] = std::move(feedback);
+  return dc;
+}
+
+void CToolViewHost::ReleaseViewDC(COstrelView*, CDC* dc)
+{
+  auto it = m_dcs.find(dc);
+  if (it == m_dcs.end())
+    return;
+  FEEDBACKDC& feedback = *it->second;
+  feedback.dc.SetROP2(feedback.oldRop);
+  feedback.dc.SelectObject(feedback.oldPen);
+  m_dcs.erase(it);
+}
+
+void CToolViewHost::DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2)
+{
+  if (!dc || r == l || b == t)
+    return;
+  // The arc as a polyline, counter-clockwise from the start direction to the
+  // end direction; each segment leaves out its last pixel, so a second
+  // drawing in XOR removes exactly what the first drew.
+  const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+  const double pi = 3.14159265358979323846;
+  double a0 = std::atan2(-(y1 - cy), x1 - cx), a1 = std::atan2(-(y2 - cy), x2 - cx);
+  if (a1 <= a0)
+    a1 += 2 * pi;
+  const int steps = std::max(8, static_cast<int>((a1 - a0) * std::max(rx, ry) / 2));
+  auto at = [&](double a) {
+    return QPoint(static_cast<int>(std::lround(cx + rx * std::cos(a))),
+                  static_cast<int>(std::lround(cy - ry * std::sin(a))));
+  };
+  QPoint p = at(a0);
+  dc->MoveTo(p.x(), p.y());
+  for (int i = 1; i <= steps; ++i)
+  {
+    const QPoint q = at(a0 + (a1 - a0) * i / steps);
+    if (q != p)
+      dc->LineTo(q.x(), q.y());
+    p = q;
+  }
+}
+
+COLORREF CToolViewHost::GetRubberBandColor()
+{
+  COstrelApp* app = App();
+  if (!app)
+    return 0xFFFFFF;
+  return app->m_aRubberColors[app->m_nRubberLine & 7];
+}
+
+short CToolViewHost::GetKeyState(int key)
+{
+  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  bool down = false;
+  if (key == 16)
+    down = mods & Qt::ShiftModifier;
+  else if (key == 17)
+    down = mods & Qt::ControlModifier;
+  else if (key == 18)
+    down = mods & Qt::AltModifier;
+  return down ? static_cast<short>(0x8000) : 0;
+}
+
+UINT CToolViewHost::TrackPopupMenu(int menuId, POINT screen)
+{
+  std::unique_ptr<QMenu> menu(MakePopupMenu(static_cast<UINT>(menuId), nullptr));
+  if (!menu)
+    return 0;
+  QAction* picked = menu->exec(QPoint(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+  return picked ? picked->data().toUInt() : 0;
+}
+
+void CToolViewHost::SetSelectionMask(COstrelDoc* doc, CTiledImage* mask, int x, int y)
+{
+  if (!doc)
+  {
+    CPaintHost::SetSelectionMask(doc, mask, x, y);
+    return;
+  }
+  doc->SetSelectionMask(mask, x, y);
+}
+
+void CToolViewHost::SetSelectionRect(COstrelDoc* doc, const RECT& rect)
+{
+  if (doc && doc->m_pSelectionMask)
+    doc->m_rcSelection = rect;
+}
+
+void CToolViewHost::ShowMemoryError()
+{
+  ::ShowMemoryError(nullptr);
+}
