@@ -79,9 +79,9 @@ std::unique_ptr<CTiledImage> Intersect(CTiledImage* mask, const RECT& old, CTile
   {
     ReadRowAt(mask, old, *result, y, m.data());
     ReadRowAt(shape, rect, *result, y, t.data());
+    // Branch-free, so that the compiler runs it on whole vectors.
     for (int x = 0; x < w; ++x)
-      if (t[x] != 0)
-        m[x] = 255;
+      m[x] |= static_cast<BYTE>(t[x] != 0 ? 0xFF : 0);
     out->PutRow(0, static_cast<int>(y - result->top), w, m.data());
   }
   CropMaskToSelection(out.get(), result);
@@ -101,8 +101,7 @@ void Subtract(CTiledImage* mask, RECT* old, CTiledImage* shape, const RECT& rect
       ReadRowAt(mask, *old, overlap, y, m.data());
       ReadRowAt(shape, rect, overlap, y, t.data());
       for (int x = 0; x < w; ++x)
-        if (t[x] == 0)
-          m[x] = 255;
+        m[x] |= static_cast<BYTE>(t[x] == 0 ? 0xFF : 0);
       mask->PutRow(static_cast<int>(overlap.left - old->left), static_cast<int>(y - old->top), w, m.data());
     }
   }
@@ -123,16 +122,22 @@ std::unique_ptr<CTiledImage> Add(CTiledImage* mask, const RECT& old, CTiledImage
     const bool inShape = y >= rect.top && y < rect.bottom;
     if (!inOld && !inShape)
       continue;
-    std::fill(row.begin(), row.end(), BYTE{255});
+    // The old row in its place, 255 around it (everywhere without one).
     if (inOld)
+    {
+      std::fill(row.begin(), row.begin() + (old.left - result->left), BYTE{255});
+      std::fill(row.begin() + (old.right - result->left), row.begin() + w, BYTE{255});
       ReadRowAt(mask, old, old, y, row.data() + (old.left - result->left));
+    }
+    else
+      std::fill(row.begin(), row.begin() + w, BYTE{255});
     if (inShape)
     {
       ReadRowAt(shape, rect, rect, y, t.data());
       BYTE* dst = row.data() + (rect.left - result->left);
-      for (int x = 0; x < Width(rect); ++x)
-        if (t[x] == 0)
-          dst[x] = 0;
+      const int n = Width(rect);
+      for (int x = 0; x < n; ++x)
+        dst[x] &= static_cast<BYTE>(t[x] == 0 ? 0 : 0xFF);
     }
     out->PutRow(0, static_cast<int>(y - result->top), w, row.data());
   }
