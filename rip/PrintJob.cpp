@@ -397,9 +397,9 @@ void CPrintJob::BeginJob()
   m_pPrinter->StartJob(m_nTotalRows, m_nRowWidth);
 }
 
-void CPrintJob::StartThreads()
+std::vector<BANDITEM> CPrintJob::MakeBandItems() const
 {
-  m_bandItems.clear();
+  std::vector<BANDITEM> items;
   for (const CPrintItem& item : m_aItems)
   {
     BANDITEM b;
@@ -420,8 +420,14 @@ void CPrintJob::StartThreads()
       b.aPairs[p][0] = item.m_aPairs[static_cast<std::size_t>(p)].nChannel;
       b.aPairs[p][1] = item.m_aPairs[static_cast<std::size_t>(p)].nInk;
     }
-    m_bandItems.push_back(b);
+    items.push_back(b);
   }
+  return items;
+}
+
+void CPrintJob::StartThreads()
+{
+  m_bandItems = MakeBandItems();
   BANDCOLOR color;
   color.hRgbToCmyk = m_hRgbTransform;
   color.hCmykToCmyk = m_hCmykTransform;
@@ -435,6 +441,7 @@ void CPrintJob::StartThreads()
   job.nRowWidth = m_nRowWidth;
   job.nJobRows = m_nJobRows;
   job.nTopOffset = m_nTopOffset;
+  job.nBandHeight = m_nBandRows;
   job.nChannels = std::min(GetJobChannelCount(), static_cast<int>(CPrinterDevice::MAX_CHANNELS));
   for (int c = 0; c < job.nChannels; ++c)
   {

@@ -135,6 +135,11 @@ public:
 
   // Threads one band's source rows are rendered on (1 by default).
   int m_nRenderThreads = 1;
+  // Rows of a band; 0 for the pipeline's rule (10 MB of 24-bit pixels).
+  int m_nBandRows = 0;
+
+  // The items as band rendering reads them (valid while the items live).
+  std::vector<BANDITEM> MakeBandItems() const;
 
   // The diffusion selector file of the halftone pool and the test bar; empty
   // (the default) for the program's own.
