@@ -1,0 +1,53 @@
+#include "adjust/LevelsTool.h"
+
+#include "adjust/AdjustCommit.h"
+#include "adjust/AdjustPreview.h"
+#include "imaging/PaintContext.h"
+#include "imaging/ToolFactory.h"
+#include "platform/core/StringIds.h"
+
+CLevelsTool::CLevelsTool()
+{
+  m_pDialog = MakeToolPage("CLevelsDlg", *this);
+  m_pImage = g_paintContext.GetActiveImage(nullptr);
+}
+
+CLevelsTool::~CLevelsTool()
+{
+  PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+  m_pDialog.reset();
+}
+
+void CLevelsTool::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits, int left,
+                                int top, int right, int bottom)
+{
+  if (!image || image != m_pImage || view != m_pView || !m_settings.bPreview)
+    return;
+  RenderAdjustPreview(view, image, info, bits, RECT{left, top, right, bottom}, CLevelsMap(m_settings, image));
+}
+
+BOOL CLevelsTool::OnOK()
+{
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  if (!image)
+    return TRUE;
+  try
+  {
+    CommitAdjustment(image, CLevelsMap(m_settings, image), ADJUSTBLOCK{256, 256});
+  }
+  catch (int id)
+  {
+    if (id != IDS_USER_BREAK)
+      throw;
+    RefreshView();
+    PaintHost().ShowMessage(id);
+    return FALSE;
+  }
+  RefreshView();
+  return TRUE;
+}
+
+void CLevelsTool::RefreshView()
+{
+  PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+}
