@@ -1,9 +1,13 @@
 #include "adjust/AdjustTools.h"
 
+#include "adjust/ColorReplaceTool.h"
+#include "adjust/CurvesTool.h"
 #include "adjust/LevelsTool.h"
 #include "imaging/ToolFactory.h"
 
 void RegisterAdjustTools()
 {
   RegisterToolFactory(20007, "CLevelsTool", MakeToolFactory<CLevelsTool>());
+  RegisterToolFactory(32909, "CCurvesTool", MakeToolFactory<CCurvesTool>());
+  RegisterToolFactory(20024, "CColorReplaceTool", MakeToolFactory<CColorReplaceTool>());
 }

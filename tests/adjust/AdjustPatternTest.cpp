@@ -4,6 +4,8 @@
 // Esc keeps what was written, undoable.
 #include "adjust/AdjustCommit.h"
 #include "adjust/AdjustPreview.h"
+#include "adjust/ColorReplaceTool.h"
+#include "adjust/CurvesTool.h"
 #include "tests/adjust/AdjustTestSupport.h"
 #include "adjust/LevelsTool.h"
 #include "platform/core/StringIds.h"
@@ -26,7 +28,7 @@ struct VIEWCASE
 // Every kind of layer, every zoom, with and without a selection: the preview
 // equals the committed layer as the view shows it, pixel for pixel.
 void ExpectPreviewMatchesCommit(LayerKind kind, const std::function<CPaintTool*(CToolBench&)>& start,
-                                const std::function<BOOL(CPaintTool*)>& commit)
+                                const std::function<BOOL(CPaintTool*)>& commit, bool selectionChanges = true)
 {
   for (VIEWCASE c : {VIEWCASE{1, false}, VIEWCASE{2, false}, VIEWCASE{-2, false}, VIEWCASE{1, true},
                      VIEWCASE{2, true}, VIEWCASE{-2, true}})
@@ -60,8 +62,11 @@ void ExpectPreviewMatchesCommit(LayerKind kind, const std::function<CPaintTool*(
                         << after.ColourAt(x, y);
       }
     EXPECT_EQ(differ, 0);
-    EXPECT_FALSE(check.Restored() && std::memcmp(palette.data(), layer->m_pPalette, 1024) == 0)
-      << "the fixture must change";
+    if (!c.selection || selectionChanges)
+    {
+      EXPECT_FALSE(check.Restored() && std::memcmp(palette.data(), layer->m_pPalette, 1024) == 0)
+        << "the fixture must change";
+    }
     ASSERT_EQ(AppState().m_undo.Undo(), 0);
     EXPECT_TRUE(check.Restored());
     EXPECT_EQ(std::memcmp(palette.data(), layer->m_pPalette, 1024), 0) << "undo restores the palette";
@@ -86,6 +91,41 @@ TEST(AdjustPatternTest, LevelsPreviewEqualsCommitOnEveryKindZoomAndSelection)
         },
         [](CPaintTool* tool) { return static_cast<CLevelsTool*>(tool)->OnOK(); });
     }
+}
+
+TEST(AdjustPatternTest, CurvesPreviewEqualsCommitOnEveryKindZoomAndSelection)
+{
+  for (LayerKind kind : {LayerKind::Rgb, LayerKind::GreyRamp, LayerKind::Indexed})
+    for (int channel : {0, 1, 3})
+      ExpectPreviewMatchesCommit(
+        kind,
+        [&](CToolBench& bench) {
+          bench.App().AllocateScreenBuffer(1 << 20); // the curve tracer's working memory
+          CCurvesTool* tool = bench.Start<CCurvesTool>(32909);
+          tool->m_aPoints[1] = POINT{40, 25};
+          tool->m_nChannel = channel;
+          tool->RebuildTable();
+          return tool;
+        },
+        [](CPaintTool* tool) { return static_cast<CCurvesTool*>(tool)->OnOK(); });
+}
+
+TEST(AdjustPatternTest, ColorReplacePreviewEqualsCommitOn24Bit)
+{
+  ExpectPreviewMatchesCommit(
+    LayerKind::Rgb,
+    [](CToolBench& bench) {
+      CColorReplaceTool* tool = bench.Start<CColorReplaceTool>(20024);
+      tool->m_state.nBaseRadius = 20;
+      tool->m_state.nRadius = 30;
+      tool->m_state.nTargetHue = 250;
+      return tool;
+    },
+    [](CPaintTool* tool) {
+      static_cast<CColorReplaceTool*>(tool)->OnOK();
+      return TRUE;
+    },
+    false); // the few selected fixture pixels hold no hue near the source
 }
 
 TEST(AdjustPatternTest, PreviewOffOrSeveralLayersShowNothing)

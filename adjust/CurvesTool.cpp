@@ -1,0 +1,121 @@
+#include "adjust/CurvesTool.h"
+
+#include "adjust/AdjustCommit.h"
+#include "adjust/AdjustPreview.h"
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "imaging/ToolFactory.h"
+#include "platform/core/StringIds.h"
+
+CCurvesTool::CCurvesTool()
+{
+  m_pDialog = MakeToolPage("CCurvesDlg", *this);
+  m_pImage = g_paintContext.GetActiveImage(nullptr);
+  RebuildTable();
+}
+
+CCurvesTool::~CCurvesTool()
+{
+  m_pTable.reset();
+  PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+  m_pDialog.reset();
+}
+
+void CCurvesTool::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits, int left,
+                                int top, int right, int bottom)
+{
+  if (!image || image != m_pImage || view != m_pView || !m_pTable || !m_bPreview)
+    return;
+  RenderAdjustPreview(view, image, info, bits, RECT{left, top, right, bottom},
+                      CurveTableMap(m_pTable.get(), m_nChannel));
+}
+
+void CCurvesTool::RebuildTable()
+{
+  if (!g_paintContext.GetActiveImage(nullptr))
+    return;
+  // Built aside, so a failed trace or allocation keeps the table in use.
+  auto table = std::make_unique<int[]>(257);
+  if (!BuildCurveTable(m_aPoints, m_nPoints, table.get()))
+    return;
+  m_pTable = std::move(table);
+  if (m_bPreview)
+    RefreshView();
+}
+
+void CCurvesTool::Reset()
+{
+  m_aPoints[0] = {0, 100};
+  m_aPoints[1] = {50, 50};
+  m_aPoints[2] = {100, 0};
+  m_nPoints = 3;
+  RebuildTable();
+}
+
+BOOL CCurvesTool::OnOK()
+{
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  if (!image || !m_pTable)
+    return TRUE;
+  try
+  {
+    CommitAdjustment(image, CurveTableMap(m_pTable.get(), m_nChannel), TileBandBlock(*image));
+  }
+  catch (int id)
+  {
+    if (id != IDS_USER_BREAK)
+      throw;
+    RefreshView();
+    PaintHost().ShowMessage(id);
+    return FALSE;
+  }
+  RefreshView();
+  return TRUE;
+}
+
+void CCurvesTool::RefreshView()
+{
+  PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+}
+
+void CCurvesTool::ShowLevel(int x, int y)
+{
+  POINT client{x, y}, pixel;
+  if (!m_pImage || g_paintContext.ClientToImage(&client, &pixel) < 0)
+    return;
+  const int level = SampleLevel(*m_pImage, pixel.x, pixel.y);
+  if (level < 0 || !m_pTable)
+    return;
+  m_nLevel = level;
+  if (m_pMarkerSink)
+    m_pMarkerSink->ToggleLevelMarker(level);
+}
+
+void CCurvesTool::OnLButtonDown(UINT, int x, int y)
+{
+  CTiledImage* active = g_paintContext.GetActiveImage(nullptr);
+  if (!active)
+    return;
+  m_pImage = active;
+  if (m_nLevel >= 0 && m_pMarkerSink)
+    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
+  m_nLevel = -1;
+  ShowLevel(x, y);
+}
+
+void CCurvesTool::OnMouseMove(UINT flags, int x, int y)
+{
+  if (!(flags & 0x0001) || m_nLevel < 0)
+    return;
+  if (m_pMarkerSink)
+    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
+  m_nLevel = -1;
+  ShowLevel(x, y);
+}
+
+void CCurvesTool::OnLButtonUp(UINT, int, int)
+{
+  if (m_nLevel >= 0 && m_pMarkerSink)
+    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
+  m_nLevel = -1;
+}
