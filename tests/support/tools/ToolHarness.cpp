@@ -332,6 +332,12 @@ void CToolHost::SetSelectionMask(COstrelDoc* doc, CTiledImage* mask, int x, int 
 {
   ++m_nSelectionSets;
   m_calls.push_back("SetSelectionMask");
+  // As the document's: no mask removes the selection.
+  if (doc == Doc() && !mask)
+  {
+    ClearSelection();
+    return;
+  }
   if (doc != Doc() || !mask)
   {
     if (mask != m_mask.get())

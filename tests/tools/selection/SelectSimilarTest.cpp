@@ -2,6 +2,8 @@
 #include "tools/selection/SelectSimilar.h"
 
 #include "platform/core/StringIds.h"
+#include "tests/support/tools/ToolHarness.h"
+#include "tools/selection/MagicWandTool.h"
 #include "tests/tools/shapes/ToolTestHost.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +128,39 @@ TEST_F(SelectSimilarTest, CancelSelectionRemovesTheMaskAndRepaintsOnlyWhenThereI
   EXPECT_EQ(m_selection.m_state.m_pSelectionMask, nullptr);
   EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 1);
 }
+// The region tools' popup reaches Select similar and Cancel selection; Esc
+// there shows "User Break" and keeps the selection.
+TEST(SelectSimilarPopupTest, PopupCommandsRunOnTheActiveDocumentAndEscShowsUserBreak)
+{
+  auto layer = std::make_unique<CTiledImage>();
+  layer->Create(4, 1, 8, 0xFF);
+  for (int x = 0; x < 4; ++x)
+    layer->SetPixelRaw(x % 2 ? 7 : 3, x, 0);
+  CToolBench bench;
+  bench.SetLayers({layer.get()});
+  bench.Host().SetView(1, 2, 0, 4, 1);
+  bench.App().m_bRegionValid = TRUE;
+  InstallSelectSimilarPopup();
+  bench.Start<CMagicWandTool>(602);
+  bench.Host().SetSelection(MakeMask({"#"}), RECT{1, 0, 2, 1});
+
+  bench.Progress().m_nEscAt = 1;
+  bench.Host().m_popupAnswers = {CSelectSimilarDlg::kSelectSimilar};
+  bench.Play(Script().RDown(0, 0).RUp(0, 0));
+  EXPECT_EQ(bench.Host().m_messages, (std::vector<int>{IDS_USER_BREAK}));
+  EXPECT_EQ(bench.Host().SelectionRect().left, 1);
+  EXPECT_EQ(bench.Host().m_nSelectionSets, 0);
+
+  bench.Progress().m_nEscAt = 0;
+  bench.Host().m_popupAnswers = {CSelectSimilarDlg::kSelectSimilar};
+  bench.Play(Script().RDown(0, 0).RUp(0, 0));
+  EXPECT_EQ(MaskRows(bench.Host().SelectionOnLayer(4, 1), 4, 1), (std::vector<std::string>{".#.#"}));
+
+  bench.Host().m_popupAnswers = {CSelectSimilarDlg::kCancelSelection};
+  bench.Play(Script().RDown(0, 0).RUp(0, 0));
+  EXPECT_EQ(bench.Host().SelectionMask(), nullptr);
+  EXPECT_TRUE(bench.Canvas().Clean());
+  SetSelectionPopupHandler({});
+}
+
 } // namespace
