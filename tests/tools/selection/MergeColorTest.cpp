@@ -154,4 +154,34 @@ TEST_F(MergeColorTest, MergeOnATrueColourLayerChangesNothing)
   EXPECT_EQ(v, 0x102030u);
   EXPECT_EQ(m_app.m_undo.GetUndoCount(), before);
 }
+TEST_F(MergeColorTest, PreviewRecoloursTheDisplayOnlyAndInsideTheSelectionUsesTheBackgroundIndex)
+{
+  CTiledImage* layer = AddLayer(8, {"1212", "1212"});
+  m_app.m_crBackColor = 0x0000FF; // red as COLORREF
+  m_app.m_nBackIndex = 9;
+  CSelectMergeColorTool tool;
+  tool.m_set.AddColor(2);
+  // The display: 4 x 2 palette pixels of the whole layer, top-down rows of 4.
+  std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bmi->bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -2, 1, 8, 0, 0, 0, 0, 256, 0};
+  std::vector<BYTE> bits = {1, 2, 1, 2, 1, 2, 1, 2};
+
+  tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
+  EXPECT_EQ(bmi->bmiColors[2].rgbRed, 255);
+  EXPECT_EQ(bmi->bmiColors[2].rgbBlue, 0);
+  EXPECT_EQ(bmi->bmiColors[1].rgbRed, 0) << "not in the set";
+
+  m_selection.Set({2, 0, 4, 2}, {{3, 0}, {3, 1}});
+  m_app.m_bRegionValid = TRUE;
+  tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
+  EXPECT_EQ(bits, (std::vector<BYTE>{1, 2, 1, 9, 1, 2, 1, 9}));
+
+  tool.m_bPreview = FALSE;
+  bits = {1, 2, 1, 2, 1, 2, 1, 2};
+  tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
+  EXPECT_EQ(bits, (std::vector<BYTE>{1, 2, 1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1212", "1212"})) << "the layer is untouched";
+}
+
 } // namespace
