@@ -383,13 +383,27 @@ int CPortPrinter::WritePort(const BYTE* bytes, int length)
     return 0;
   if (m_strPortName == "NIC")
   {
-    const int sent = m_socket.SendAll(bytes, length, m_nSendTimeout);
-    if (sent == -1)
+    // Sent in rounds of at most a second, so that a cancelled job stops
+    // waiting for a printer that takes nothing (what is left is dropped); the
+    // time-out still counts from the last byte that went out.
+    using Clock = std::chrono::steady_clock;
+    int total = 0;
+    auto lastProgress = Clock::now();
+    while (total < length && !m_bCancel)
     {
-      m_bUsable = FALSE;
-      throw CMessageException(m_socket.GetLastErrorText());
+      int sent = m_socket.Send(bytes + total, length - total, 1);
+      if (sent == 0 && Clock::now() - lastProgress >= std::chrono::seconds(m_nSendTimeout))
+        sent = m_socket.SendAll(bytes + total, length - total, 0); // gives up with the time-out's text
+      if (sent < 0)
+      {
+        m_bUsable = FALSE;
+        throw CMessageException(m_socket.GetLastErrorText());
+      }
+      if (sent > 0)
+        lastProgress = Clock::now();
+      total += sent;
     }
-    return sent;
+    return total;
   }
   return WriteDevice(bytes, length);
 }

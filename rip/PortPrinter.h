@@ -24,7 +24,8 @@
 // SocketError = %d, m_hSocket = %d" when a TCP send fails or the printer
 // stopped reading for m_nSendTimeout seconds (usable cleared, socket closed).
 // A write never blocks without a limit: device writes wait at most 2 s plus
-// 50 ms a byte per round, and stop waiting when the job is cancelled.
+// 50 ms a byte per round, TCP sends m_nSendTimeout seconds without progress,
+// and both stop waiting when the job is cancelled.
 //
 // Output buffer: rows are packed at the packing position and coded into the
 // buffer start, which stay apart by 2 x R + 3 bytes (R = bytes of the row)

@@ -142,6 +142,9 @@ CPrintJob::~CPrintJob()
     Stop();
   m_pipeline.RequestStop();
   m_pipeline.Join();
+  // The checks ask the pipeline, which goes before the cache and the pool do.
+  m_sourceCache.SetAbortCheck(nullptr);
+  m_pool.SetCancelCheck(nullptr);
   m_pool.Stop();
   FreeTransforms();
 }

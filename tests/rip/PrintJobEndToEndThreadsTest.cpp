@@ -416,4 +416,63 @@ TEST_F(PrintJobEndToEndThreadsTest, APrinterThatGoesAwayStopsTheJobWithPrintErro
   EXPECT_EQ(std::vector<std::string>{LoadString(IDS_PRINT_ERROR)}, Messages());
 }
 
+// A printer that takes the connection and then reads nothing (a dead peer):
+// the job ends by itself with "Print error!" once the send time-out passes,
+// and at once when the user cancels.
+TEST_F(PrintJobEndToEndThreadsTest, ADeadNetworkPrinterEndsTheJobWithinItsTimeOut)
+{
+  for (bool cancel : {false, true})
+  {
+    SCOPED_TRACE(cancel);
+    TcpCapture jammed(false);
+    UsePrinter(kEpson, 360);
+    Set(kEpson, "PrinterPortName", "NIC");
+    Set("DigitalPrinter", "PrinterIPAddress", "127.0.0.1");
+    Set("DigitalPrinter", "PrinterPortNumber", std::to_string(jammed.Port()));
+    Place(RawSource("wide.zut", 300, 300), 1.0, 1.0, 18.0, 40.0, 300, 300);
+    m_bAnswerYes = true;
+    const auto start = Clock::now();
+    {
+      CTestPrintJob job(m_folder);
+      auto* port = dynamic_cast<CPortPrinter*>(job.m_pPrinter.get());
+      ASSERT_TRUE(port);
+      port->m_nSendTimeout = cancel ? 60 : 1;
+      // Esc once the rows have stopped moving: the writer waits on the jammed
+      // connection then.
+      std::atomic<bool> ended{false};
+      std::thread esc;
+      if (cancel)
+        esc = std::thread([&] {
+          int last = -100;
+          auto since = Clock::now();
+          while (!ended)
+          {
+            const int row = job.Pipeline().GetCurrentRow();
+            if (row != last)
+              last = row, since = Clock::now();
+            else if (row >= 0 && Clock::now() - since > 1500ms)
+            {
+              m_progress.m_bEsc = true;
+              break;
+            }
+            std::this_thread::sleep_for(20ms);
+          }
+        });
+      job.Run(m_pList, 4.0, 100, 0, 4.0);
+      ended = true;
+      if (esc.joinable())
+        esc.join();
+      EXPECT_TRUE(job.Pipeline().IsIdle());
+      EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
+    }
+    EXPECT_LT(Clock::now() - start, 20s);
+    jammed.Finish();
+    FreePlacedImageList(m_pList);
+  }
+  const std::vector<std::string> messages = Messages();
+  ASSERT_EQ(2u, messages.size());
+  EXPECT_EQ(LoadString(IDS_PRINT_ERROR), messages[0]);
+  EXPECT_EQ(LoadString(IDS_CANCEL_PRINTING), messages[1]);
+}
+
 } // namespace
