@@ -59,6 +59,13 @@ public:
   int m_nPenOpacity = 100;
   BOOL m_bSquareTip = FALSE;
 
+  // Tablet input: the switch that enables the brushes' pressure check boxes
+  // (no tablet reader is built, so it stays 0), and the table that maps a
+  // raw tablet pressure 0..255 to the pressure the tools see. Filled at
+  // start-up from the stored pressure curve.
+  BOOL m_bTablet = FALSE;
+  int m_aPressureCurve[256] = {};
+
   // Folder of the program file, without a trailing separator.
   std::string m_szAppDir;
 

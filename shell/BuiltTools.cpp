@@ -15,6 +15,9 @@
 #if ORVO_HAVE_TOOLS_SELECTION_GUI
 #include "tools/selection/gui/SelectionToolPages.h"
 #endif
+#if ORVO_HAVE_TOOLS_BRUSHES
+#include "tools/brushes/BrushTools.h"
+#endif
 
 void RegisterBuiltTools()
 {
@@ -26,5 +29,8 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_SELECTION_GUI
   RegisterSelectionToolPages();
+#endif
+#if ORVO_HAVE_TOOLS_BRUSHES
+  RegisterBrushTools();
 #endif
 }

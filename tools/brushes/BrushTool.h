@@ -1,0 +1,45 @@
+#pragma once
+// CBrushTool: what every brush shares. A brush adds its page to the tool
+// property sheet when it is made and removes it when it ends (the base does
+// both through AttachPage), enables the pen-bar controls it uses, refuses to
+// start a stroke on a hidden layer, shows the pen cursor over the view, and
+// takes its paint value from the foreground colour on 24-bit layers and the
+// foreground index on the others. A commit opens one undo step, saves what
+// it will change, paints through the paint-context primitives, closes the
+// step and repaints the view.
+#include "imaging/PaintTool.h"
+
+// The pen cursor of the soft brush and the pressure pen.
+constexpr int BRUSH_CURSOR_PEN = 142;
+// The spray's cursor.
+constexpr int BRUSH_CURSOR_SPRAY = 277;
+// "Can't modify invisible layer".
+constexpr int BRUSH_STRING_INVISIBLE = 89;
+// The hit-test code of the view's client area.
+constexpr UINT BRUSH_HTCLIENT = 1;
+
+class CBrushTool : public CPaintTool
+{
+public:
+  // width, opacity: the pen-bar controls the brush uses.
+  CBrushTool(BOOL width, BOOL opacity);
+
+  // The resource cursor over the client area of a tool with a view, the
+  // arrow elsewhere.
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+
+protected:
+  // The active layer of the tool's view, or null.
+  CTiledImage* ActiveLayer() const;
+  // The active layer when the view shows it; shows "Can't modify invisible
+  // layer" and answers null for a hidden one, null without a layer.
+  CTiledImage* VisibleActiveLayer() const;
+  // The foreground colour (24-bit) or index (other depths).
+  static int PaintValue(const CTiledImage& layer);
+  // The client point (x, y) in layer pixels (written also outside).
+  static POINT ToLayer(int x, int y);
+  // Asks for the page the GUI registered under name (none in engine tests).
+  void AttachNamedPage(const char* name);
+
+  int m_nCursor = BRUSH_CURSOR_PEN;
+};

@@ -1,0 +1,12 @@
+#include "tools/brushes/BrushTools.h"
+
+#include "imaging/AppState.h"
+#include "imaging/ToolFactory.h"
+#include "tools/brushes/PenBrushTool.h"
+#include "tools/brushes/PressureCurve.h"
+
+void RegisterBrushTools()
+{
+  RegisterToolFactory(661, "CPenBrushTool", MakeToolFactory<CPenBrushTool>());
+  CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
+}
