@@ -351,3 +351,17 @@ void CPrintJobDlg::accept()
   m_dGap = GapToMillimetres(gap, AppState().m_nUnits);
   QDialog::accept();
 }
+
+bool RunPrintJobDlg(double width, double length, double left, double top, PRINTJOBANSWER& answer, QWidget* parent)
+{
+  CPrintJobDlg dlg(parent);
+  dlg.SetJobInfo(width, length, left, top);
+  if (dlg.DoModal() != IDOK)
+    return false;
+  answer.nCopies = dlg.m_nCopies;
+  answer.dGap = dlg.m_dGap;
+  answer.bPrinter = dlg.m_bPrinter;
+  answer.bRipFile = dlg.m_bRip;
+  answer.strRipFile = dlg.m_strRipFile;
+  return true;
+}

@@ -42,6 +42,21 @@ std::string WithRipExtension(const std::string& path);
 // folder.
 std::string RipFileStartFolder();
 
+// What the user chose in the dialog.
+struct PRINTJOBANSWER
+{
+  int nCopies = 1;
+  double dGap = 0; // mm
+  BOOL bPrinter = TRUE;
+  BOOL bRipFile = FALSE;
+  std::string strRipFile;
+};
+
+// The print job's dialog run: the job's width, length, left and top position
+// in mm shown; false for Cancel, else the answer. parent null: no owner.
+bool RunPrintJobDlg(double width, double length, double left, double top, PRINTJOBANSWER& answer,
+                    QWidget* parent = nullptr);
+
 class CPrintJobDlg : public QDialog
 {
 public:

@@ -8,6 +8,7 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
+#include "shell/ModalDialog.h"
 #include "tests/shell/LanguagePictures.h"
 #include "tests/support/TempDir.h"
 
@@ -260,6 +261,36 @@ TEST_F(PrintDialogTest, TheRipFileChooserStartsInTheLastFolder)
   dlg.m_pChooseRip->click();
   EXPECT_EQ(dlg.m_pRipFile->text(), QStringLiteral("/media/other/autumn.rip"));
   EXPECT_EQ(GetProfileString("RIPFile", "RecentDir", ""), "/media/other");
+}
+
+TEST_F(PrintDialogTest, TheRunHandsBackTheAnswerOnlyOnOk)
+{
+  m_strChosen = m_dir.File("run");
+  for (const bool ok : {false, true})
+  {
+    const ModalDialogHook old = SetModalDialogHook([ok](QDialog* d) {
+      auto* dlg = dynamic_cast<CPrintJobDlg*>(d);
+      EXPECT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->m_pJobSize->text(), QStringLiteral("2.00cm*3.00cm"));
+      dlg->m_pToBoth->click();
+      dlg->m_pChooseRip->click();
+      if (!ok)
+      {
+        dlg->reject();
+        return IDCANCEL;
+      }
+      dlg->accept();
+      return dlg->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    PRINTJOBANSWER answer;
+    answer.nCopies = 7;
+    EXPECT_EQ(RunPrintJobDlg(20, 30, 1, 2, answer), ok);
+    SetModalDialogHook(old);
+    EXPECT_EQ(answer.nCopies, ok ? 1 : 7);
+    EXPECT_EQ(answer.bPrinter, TRUE);
+    EXPECT_EQ(answer.bRipFile, ok ? TRUE : FALSE);
+    EXPECT_EQ(answer.strRipFile, ok ? m_dir.File("run.rip") : "");
+  }
 }
 
 TEST_F(PrintDialogTest, PicturesInEachLanguage)
