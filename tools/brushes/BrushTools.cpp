@@ -3,10 +3,12 @@
 #include "imaging/AppState.h"
 #include "imaging/ToolFactory.h"
 #include "tools/brushes/PenBrushTool.h"
+#include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
 
 void RegisterBrushTools()
 {
   RegisterToolFactory(661, "CPenBrushTool", MakeToolFactory<CPenBrushTool>());
+  RegisterToolFactory(661, "CPencilTool", MakeToolFactory<CPencilTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }

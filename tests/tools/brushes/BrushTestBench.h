@@ -39,6 +39,7 @@ public:
     m_bench.App().m_pPaintHost = &m_host;
     m_bench.App().m_pSelectionSource = &m_host;
     m_host.SetLayers({m_layer.get()});
+    m_bench.App().m_undo.LoadSettings();
     m_host.SetView(1, w / 2, h / 2, w, h);
     App().m_nPenWidth = 9;
     App().m_nPenOpacity = 100;
