@@ -6,6 +6,8 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
 
+#include <algorithm>
+
 CBrushTool::CBrushTool(BOOL width, BOOL opacity)
 {
   g_paintContext.EnablePenBar(width, opacity);
@@ -53,6 +55,21 @@ POINT CBrushTool::ToLayer(int x, int y)
   POINT image = {x, y};
   g_paintContext.ClientToImage(&client, &image);
   return image;
+}
+
+void CBrushTool::RepaintSegment(CTiledImage* layer, POINT a, int x, int y, int grow)
+{
+  CPaintHost& host = PaintHost();
+  POINT ca = {0, 0};
+  host.ViewImageToClient(m_pView, layer, &a, &ca);
+  const int margin = grow * std::max(1, host.GetViewZoom(m_pView)) + 1;
+  const int cx = static_cast<int>(ca.x), cy = static_cast<int>(ca.y);
+  const RECT area = {std::min(cx, x) - margin, std::min(cy, y) - margin, std::max(cx, x) + margin,
+                     std::max(cy, y) + margin};
+  host.InvalidateView(m_pView, &area, FALSE);
+  host.SetViewWaitCursorFlag(m_pView, FALSE);
+  host.UpdateView(m_pView);
+  host.SetViewWaitCursorFlag(m_pView, TRUE);
 }
 
 void CBrushTool::AttachNamedPage(const char* name)

@@ -38,6 +38,9 @@ protected:
   static int PaintValue(const CTiledImage& layer);
   // The client point (x, y) in layer pixels (written also outside).
   static POINT ToLayer(int x, int y);
+  // Repaints at once, with the wait cursor off, the client area between
+  // layer point a and client point (x, y), grown by grow layer pixels.
+  void RepaintSegment(CTiledImage* layer, POINT a, int x, int y, int grow);
   // Asks for the page the GUI registered under name (none in engine tests).
   void AttachNamedPage(const char* name);
 

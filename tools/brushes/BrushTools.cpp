@@ -5,10 +5,12 @@
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
+#include "tools/brushes/SprayTool.h"
 
 void RegisterBrushTools()
 {
   RegisterToolFactory(661, "CPenBrushTool", MakeToolFactory<CPenBrushTool>());
   RegisterToolFactory(661, "CPencilTool", MakeToolFactory<CPencilTool>());
+  RegisterToolFactory(32967, "CSprayTool", MakeToolFactory<CSprayTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }

@@ -106,16 +106,7 @@ void CPencilTool::OnMouseMove(UINT, int x, int y)
   const int reached = static_cast<int>((n > 0 ? n - 1 : 0) * static_cast<double>(c - pa) / dist + pa + 0.5);
   m_nLastPressure = std::clamp(reached, std::min(pa, c), std::max(pa, c));
   m_ptLast = b;
-  POINT ca = {0, 0};
-  host.ViewImageToClient(m_pView, layer, &a, &ca);
-  const int margin = grow * std::max(1, host.GetViewZoom(m_pView)) + 1;
-  const int cx = static_cast<int>(ca.x), cy = static_cast<int>(ca.y);
-  const RECT area = {std::min(cx, x) - margin, std::min(cy, y) - margin, std::max(cx, x) + margin,
-                     std::max(cy, y) + margin};
-  host.InvalidateView(m_pView, &area, FALSE);
-  host.SetViewWaitCursorFlag(m_pView, FALSE);
-  host.UpdateView(m_pView);
-  host.SetViewWaitCursorFlag(m_pView, TRUE);
+  RepaintSegment(layer, a, x, y, grow);
 }
 
 void CPencilTool::OnLButtonUp(UINT, int, int)
