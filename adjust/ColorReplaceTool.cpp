@@ -78,6 +78,8 @@ void CColorReplaceTool::OnLButtonDown(UINT, int x, int y)
     image->GetRow(m_ptAnchorPixel.x, m_ptAnchorPixel.y, 1, px, 0xFFFFFFFF);
     m_state.SetSourceColor(px[0], px[1], px[2]);
   }
+  if (m_onSourceChanged)
+    m_onSourceChanged();
 }
 
 void CColorReplaceTool::OnMouseMove(UINT, int x, int y)
@@ -108,6 +110,8 @@ void CColorReplaceTool::OnMouseMove(UINT, int x, int y)
   }
   const long long n = (long long)w * (pb.y - pa.y + 1);
   m_state.SetSourceColor(BYTE(sum[0] / n), BYTE(sum[1] / n), BYTE(sum[2] / n));
+  if (m_onSourceChanged)
+    m_onSourceChanged();
 }
 
 void CColorReplaceTool::OnLButtonUp(UINT, int, int)

@@ -7,6 +7,7 @@
 #include "adjust/ColorReplace.h"
 #include "imaging/PaintTool.h"
 
+#include <functional>
 #include <memory>
 
 class CColorReplaceTool : public CPaintTool
@@ -27,6 +28,7 @@ public:
 
   COLORREPLACESTATE m_state;
   BOOL m_bPreview = TRUE;
+  std::function<void()> m_onSourceChanged; // the dialog repaints its wheel
   std::unique_ptr<CToolPage> m_pDialog;
 
 private:

@@ -9,8 +9,8 @@
 
 CCurvesTool::CCurvesTool()
 {
-  m_pDialog = MakeToolPage("CCurvesDlg", *this);
   m_pImage = g_paintContext.GetActiveImage(nullptr);
+  m_pDialog = MakeToolPage("CCurvesDlg", *this);
   RebuildTable();
 }
 

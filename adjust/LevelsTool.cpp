@@ -8,8 +8,9 @@
 
 CLevelsTool::CLevelsTool()
 {
-  m_pDialog = MakeToolPage("CLevelsDlg", *this);
+  // The dialog's histograms read the image.
   m_pImage = g_paintContext.GetActiveImage(nullptr);
+  m_pDialog = MakeToolPage("CLevelsDlg", *this);
 }
 
 CLevelsTool::~CLevelsTool()
