@@ -1,0 +1,427 @@
+#include "jobs/PlacedImage.h"
+#include "jobs/PrintInterfaceRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+TEST(PrintInterfaceRulesTest, ClientAndCanvasMapBothWays)
+{
+  const struct
+  {
+    double zoom;
+    int scrollX, scrollY;
+    double restX, restY;
+    double clientX, clientY;
+    double canvasX, canvasY;
+  } cases[] = {
+    {1.0, 0, 0, 0, 0, 48, 20, 0, 0},         // canvas origin behind the rulers
+    {2.0, 0, 0, 0, 0, 58, 30, 5, 5},         // one canvas pixel drawn as two
+    {1.0, 100, 40, 0, 0, 48, 20, 100, 40},   // scroll positions are canvas pixels
+    {4.0, 10, 0, 0.5, 0, 51.5, 24, 11, 1},   // the scroll rest joins the client x
+    {-4.0, 0, 0, 0, 0, 148, 20, 400, 0},     // reduced, canvas wider than the window
+  };
+  for (const auto& c : cases)
+  {
+    JOBVIEWGEOMETRY geo;
+    geo.dZoom = c.zoom;
+    geo.nScrollX = c.scrollX;
+    geo.nScrollY = c.scrollY;
+    geo.dScrollRestX = c.restX;
+    geo.dScrollRestY = c.restY;
+    geo.cx = 1000;
+    geo.cy = 800;
+    geo.nCanvasWidth = 9000;
+    const JOBPOINT canvas = JobClientToCanvas(geo, c.clientX, c.clientY);
+    EXPECT_DOUBLE_EQ(canvas.x, c.canvasX) << "zoom " << c.zoom;
+    EXPECT_DOUBLE_EQ(canvas.y, c.canvasY) << "zoom " << c.zoom;
+    const JOBPOINT back = JobCanvasToClient(geo, canvas.x, canvas.y);
+    EXPECT_DOUBLE_EQ(back.x, c.clientX) << "zoom " << c.zoom;
+    EXPECT_DOUBLE_EQ(back.y, c.clientY) << "zoom " << c.zoom;
+  }
+}
+
+TEST(PrintInterfaceRulesTest, ReducedCanvasNarrowerThanTheWindowIsCentred)
+{
+  JOBVIEWGEOMETRY geo;
+  geo.dZoom = -2;
+  geo.cx = 1000;
+  geo.nCanvasWidth = 904;
+  EXPECT_DOUBLE_EQ(JobCanvasLeft(geo), 274); // (1000 - 452) / 2
+  EXPECT_DOUBLE_EQ(JobClientToCanvas(geo, 274, 20).x, 0);
+  geo.nCanvasWidth = 1904; // wider: never left of the ruler room
+  EXPECT_DOUBLE_EQ(JobCanvasLeft(geo), 48);
+  geo.dZoom = 2; // enlarged: never centred
+  geo.nCanvasWidth = 100;
+  EXPECT_DOUBLE_EQ(JobCanvasLeft(geo), 48);
+}
+
+TEST(PrintInterfaceRulesTest, ScrollRangesLetTheLastRowReachTheTop)
+{
+  const struct
+  {
+    double zoom;
+    int client, canvas, page, max;
+  } cases[] = {
+    {1.0, 500, 1808, 500, 2306},
+    {2.0, 500, 1808, 250, 2056},
+    {-2.0, 500, 1808, 1000, 2806},
+    {1.0, 500, 300, 300, 598}, // a short canvas: the page is the canvas
+    {-1.5, 501, 1808, 751, 2557},
+  };
+  for (const auto& c : cases)
+  {
+    const JOBSCROLLRANGE r = JobScrollRange(c.zoom, c.client, c.canvas);
+    EXPECT_EQ(r.nPage, c.page) << c.zoom;
+    EXPECT_EQ(r.nMax, c.max) << c.zoom;
+    EXPECT_EQ(r.nMax - r.nPage + 1, c.canvas - 1) << "largest position";
+  }
+}
+
+TEST(PrintInterfaceRulesTest, ScrollStepsAndTheirClamps)
+{
+  // Visible 500 of 1808 (below a third): three quarters of a window.
+  EXPECT_EQ(JobScrollPageStep(1.0, 500, 1808), 375);
+  // Visible 700 is not below 1808 / 3 = 602: a quarter of the roll.
+  EXPECT_EQ(JobScrollPageStep(1.0, 700, 1808), 452);
+  EXPECT_EQ(JobScrollPageStep(1.0, 0, 2), 1); // never 0
+  EXPECT_EQ(JobScrollLineStep(2.0), 1);
+  EXPECT_EQ(JobScrollLineStep(-4.0), 4);
+  EXPECT_EQ(JobScrollLineStep(-1.333), 1);
+
+  const struct
+  {
+    JobScrollCode code;
+    double zoom;
+    int pos, thumb, expected;
+  } cases[] = {
+    {JobScrollCode::PageForward, 1.0, 1500, 0, 1807}, // stops at the last row
+    {JobScrollCode::PageForward, 1.0, 1000, 0, 1375},
+    {JobScrollCode::PageBack, 1.0, 100, 0, 0},
+    {JobScrollCode::LineForward, -4.0, 10, 0, 14},
+    {JobScrollCode::LineBack, 1.0, 0, 0, 0},
+    {JobScrollCode::Thumb, 1.0, 5, 5000, 1807},
+    {JobScrollCode::Thumb, 1.0, 5, -3, 0},
+    {JobScrollCode::Start, 1.0, 700, 0, 0},
+    {JobScrollCode::End, 1.0, 7, 0, 1807},
+    {JobScrollCode::Done, 1.0, 7, 900, 7},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JobScrollNewPosition(c.code, c.zoom, c.pos, c.thumb, 500, 1808), c.expected)
+        << static_cast<int>(c.code) << " from " << c.pos;
+}
+
+TEST(PrintInterfaceRulesTest, ScrollMovesCarryTheFractionOfAPixel)
+{
+  // Three canvas pixels at 1:4 are 0.75 client pixels: nothing moves until
+  // the carried rests make a whole pixel.
+  double rest = 0;
+  int moved = 0;
+  for (int i = 0; i < 4; ++i)
+  {
+    const JOBSCROLLMOVE m = JobScrollMove(-4.0, 3, 0, rest);
+    moved += m.nClientDelta;
+    rest = m.dRest;
+  }
+  EXPECT_EQ(moved, 3);
+  EXPECT_NEAR(rest, 0, 1e-12);
+  EXPECT_EQ(JobScrollMove(2.0, 10, 0, 0).nClientDelta, 20);
+  EXPECT_EQ(JobScrollMove(1.0, 0, 10, 0).nClientDelta, -10);
+  const JOBSCROLLMOVE back = JobScrollMove(1.5, 0, 3, 0);
+  EXPECT_EQ(back.nClientDelta, -4);
+  EXPECT_DOUBLE_EQ(back.dRest, -0.5);
+}
+
+TEST(PrintInterfaceRulesTest, AutoScrollStepIsAnEighthOfThePageStep)
+{
+  EXPECT_EQ(JobAutoScrollStep(1.0, 600, 1000), 31); // 600 >= 333: 250 / 8
+  EXPECT_EQ(JobAutoScrollStep(1.0, 200, 3000), 18); // 200 < 1000: 150 / 8
+  EXPECT_EQ(JobAutoScrollStep(8.0, 10, 20), 1);     // never 0
+  EXPECT_EQ(JobAutoScrollStep(-2.0, 600, 30000), 112);
+  // Up at position 0 stays there and scrolls nothing.
+  const int q = JobScrollNewPosition(JobScrollCode::LineBack, 1.0, 0, 0, 600, 1000);
+  EXPECT_EQ(q, 0);
+  EXPECT_EQ(JobScrollMove(1.0, 0, q, 0).nClientDelta, 0);
+}
+
+TEST(PrintInterfaceRulesTest, RulerStepIsTheFirst125ValueBeyond64Pixels)
+{
+  const struct
+  {
+    double unitsPerPixel;
+    double major;
+    int client, minor;
+  } cases[] = {
+    {7.3 / 64, 10, 87, 10},             // millimetres: 87 px, ten ticks
+    {0.01, 1, 100, 10},
+    {0.04, 5, 125, 10},                 // 64 px = 2.56 units
+    {0.25, 20, 80, 10},
+    {0.7, 50, 71, 10},
+    {1.0 / 64, 2, 128, 10},             // exactly 1 per 64 px: the next step
+    {1500000.0 / 64, 2000000, 85, 10},  // the last value of the sequence
+    {3000000.0 / 64, 5000000, 106, 10}, // beyond it
+    {5000000.0 / 40, 5000000, 40, 5},   // few pixels per step thin the ticks
+    {5000000.0 / 12, 5000000, 12, 2},
+    {5000000.0 / 0.5, 5000000, 0, 0},   // under a pixel: nothing is drawn
+  };
+  for (const auto& c : cases)
+  {
+    const JOBRULERSTEP s = JobRulerStep(c.unitsPerPixel);
+    EXPECT_DOUBLE_EQ(s.dMajor, c.major) << c.unitsPerPixel;
+    EXPECT_EQ(s.nClient, c.client) << c.unitsPerPixel;
+    EXPECT_EQ(s.nMinor, c.minor) << c.unitsPerPixel;
+  }
+  EXPECT_EQ(JobRulerStep(0).nClient, 0);
+  EXPECT_DOUBLE_EQ(JobUnitsPerCanvasPixel(1, 254), 0.1);
+  EXPECT_DOUBLE_EQ(JobUnitsPerCanvasPixel(3, 50), 0.02);
+  EXPECT_EQ(JobUnit(0x12), 2);
+  EXPECT_EQ(JobUnit(0x0F), -1);
+}
+
+TEST(PrintInterfaceRulesTest, ZoomSetsClampAndStep)
+{
+  EXPECT_DOUBLE_EQ(JobClampZoom(40), 16);
+  EXPECT_DOUBLE_EQ(JobClampZoom(-40), -16);
+  EXPECT_DOUBLE_EQ(JobClampZoom(std::nan("")), -16);
+  EXPECT_DOUBLE_EQ(JobZoomFromRatio(0.5), -2);
+  EXPECT_DOUBLE_EQ(JobZoomFromRatio(0.0625), -16);
+  EXPECT_DOUBLE_EQ(JobZoomFromRatio(1.25), 1.25);
+
+  const struct
+  {
+    double from, in, out;
+  } steps[] = {
+    {1.0, 1.25, -2},     // 100 %
+    {-2.0, 1.0, -4},     // 50 %
+    {-1.0 / 0.75, 1.0, -2}, // 75 %
+    {1.1, 1.25, 1.0},    // 110 %
+    {3.0, 4.0, 2.0},
+    {16.0, 16.0, 8.0},   // the top stays
+    {-16.0, -8.0, -16.0}, // the bottom stays
+    {-5.0, -4.0, -8.0},
+    {-3.0, -2.0, -4.0},
+  };
+  for (const auto& s : steps)
+  {
+    EXPECT_DOUBLE_EQ(JobZoomIn(s.from), s.in) << s.from;
+    EXPECT_DOUBLE_EQ(JobZoomOut(s.from), s.out) << s.from;
+  }
+
+  const struct
+  {
+    int id;
+    double factor;
+  } presets[] = {{20102, 16}, {20106, 1.5}, {20108, 1}, {20109, -2}, {20112, -16}, {20113, 0}, {20101, 0}};
+  for (const auto& p : presets)
+    EXPECT_DOUBLE_EQ(JobZoomPreset(p.id), p.factor) << p.id;
+
+  // The scroll rest keeps its place in canvas pixels across a zoom change.
+  EXPECT_DOUBLE_EQ(JobRescaleRest(0.5, 1.0, 4.0), 2.0);
+  EXPECT_DOUBLE_EQ(JobRescaleRest(0.5, -2.0, 2.0), 2.0);
+  EXPECT_DOUBLE_EQ(JobRescaleRest(2.0, 2.0, -4.0), 0.25);
+}
+
+TEST(PrintInterfaceRulesTest, ZoomComboTextAndInput)
+{
+  const struct
+  {
+    double zoom;
+    const char* text;
+  } shown[] = {
+    {1.0, "  100%"},
+    {-2.0, "   50%"},
+    {-8.0, " 12.5%"},
+    {-16.0, "  6.25%"},
+    {16.0, " 1600%"},
+    {-100.0 / 37.53, " 37.53%"},
+    {-100.0 / 37.5, " 37.5%"},
+    {-100.0 / 99.996, "  100%"},
+  };
+  for (const auto& s : shown)
+    EXPECT_EQ(JobZoomText(s.zoom), s.text) << s.zoom;
+
+  const struct
+  {
+    const char* typed;
+    double zoom;
+  } typed[] = {
+    {"5000", 16},      // 1600 %
+    {"abc", -16},      // no number: 6.25 %
+    {"", -16},
+    {"0", -16},
+    {"0.5", -16},      // clamped to 6.25 %
+    {"  50%", -2},     // the combo's own text reads back
+    {"150% ", 1.5},
+    {"25", -4},
+    {"-50", -2},       // a negative percentage counts by its size
+    {"-200", 2},
+    {"-0.5", -16},
+  };
+  for (const auto& t : typed)
+  {
+    const double z = JobZoomFromText(t.typed);
+    EXPECT_DOUBLE_EQ(z, t.zoom) << '"' << t.typed << '"';
+    EXPECT_FALSE(z > -1 && z < 1) << '"' << t.typed << '"';
+  }
+}
+
+TEST(PrintInterfaceRulesTest, AdaptToHeightAndWidth)
+{
+  // Empty job: actual size.
+  EXPECT_DOUBLE_EQ(JobAdaptHeightZoom(600, true, 16, -100, 14, 5000, 900), 1.0);
+  // A canvas grown beyond its image fits its length: (600 - 8 - 16) / 2304.
+  EXPECT_DOUBLE_EQ(JobAdaptHeightZoom(600, true, 16, 50, 14, 2304, 900), -4.0);
+  // Else the lowest bottom edge: 254 cm at 10 dpi is 1000 px, + 2.
+  EXPECT_NEAR(JobAdaptHeightZoom(509, false, 16, 254, 10, 900, 900), -2.0, 1e-9);
+  // Width: 1032 - 8 over 512 is 2; with rulers 1008 / 512.
+  EXPECT_DOUBLE_EQ(JobFitZoom(1032, false, 16, 512), 2.0);
+  EXPECT_DOUBLE_EQ(JobFitZoom(1032, true, 16, 512), 1008.0 / 512);
+  // A window smaller than its borders gets the smallest zoom, not the largest.
+  EXPECT_DOUBLE_EQ(JobFitZoom(5, true, 16, 512), -16.0);
+  EXPECT_DOUBLE_EQ(JobFitZoom(-900, true, 16, 512), -16.0);
+  EXPECT_DOUBLE_EQ(JobFitZoom(500, true, 16, 0), 1.0);
+}
+
+struct RecordList
+{
+  std::unique_ptr<CPlacedImage> records[4];
+  CPlacedImage* head = nullptr;
+
+  CPlacedImage* Push(int index, double x, double y, double w, double h, const char* name)
+  {
+    records[index] = std::make_unique<CPlacedImage>();
+    CPlacedImage* p = records[index].get();
+    p->m_dX = x;
+    p->m_dY = y;
+    p->m_dWidth = w;
+    p->m_dHeight = h;
+    if (name)
+      p->m_pszFileName = std::make_shared<std::string>(name);
+    p->m_pNext = head;
+    head = p;
+    return p;
+  }
+};
+
+TEST(PrintInterfaceRulesTest, HoverFindsTheNewestImageUnderThePoint)
+{
+  // At 254 dpi one cm is 100 canvas pixels.
+  RecordList list;
+  CPlacedImage* older = list.Push(0, 0, 0, 20, 10, "/jobs/older.tif");
+  CPlacedImage* newer = list.Push(1, 10, 5, 5, 5, "/jobs/newer.png");
+  CPlacedImage* mark = list.Push(2, 0, 0, 30, 30, "/tmp/mark.zus");
+  mark->m_bIsTextMark = TRUE;
+
+  EXPECT_EQ(JobHoverRecord(list.head, 1200, 600, 254), newer); // both hold it
+  EXPECT_EQ(JobHoverRecord(list.head, 100, 100, 254), older);  // the mark is passed over
+  EXPECT_EQ(JobHoverRecord(list.head, 2000, 1000, 254), older); // edges count
+  EXPECT_EQ(JobHoverRecord(list.head, 2001, 100, 254), nullptr);
+  list.Push(3, 0, 0, 1, 1, nullptr); // a nameless record ends the search
+  EXPECT_EQ(JobHoverRecord(list.head, 50, 50, 254), nullptr);
+}
+
+TEST(PrintInterfaceRulesTest, HoverTextInEachUnit)
+{
+  const struct
+  {
+    int units;
+    const char* model;
+    const char* text;
+  } cases[] = {
+    {2, "RGB", "photo.tif  20.00 X 10.00 cm (0.02 m2) RGB"},
+    {0x22, "CMYK", "photo.tif  20.00 X 10.00 cm (0.02 m2) CMYK"}, // only the low four bits count
+    {1, "RGB", "photo.tif  200.00 X 100.00 mm (0.02 m2) RGB"},
+    {0, "RGB", "photo.tif  200.00 X 100.00 mm (0.02 m2) RGB"},
+    {3, "", "photo.tif  7.87 X 3.94 inch (0.22 feet2) "}, // a TIFF that could not be read
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JobHoverText("/data/in/photo.tif", 20, 10, c.units, c.model), c.text) << c.units;
+
+  EXPECT_TRUE(JobIsTiffName("/a/B.TIF"));
+  EXPECT_TRUE(JobIsTiffName("b.Tiff")); // a long extension is a TIFF as well
+  EXPECT_FALSE(JobIsTiffName("/a.tif/b.png"));
+  EXPECT_FALSE(JobIsTiffName("tif"));
+  EXPECT_STREQ(JobTiffColorModel(5, 4, 0), "CMYK");
+  EXPECT_STREQ(JobTiffColorModel(5, 5, 1), "CMYK"); // CMYK with alpha
+  EXPECT_STREQ(JobTiffColorModel(5, 5, 0), "RGB");  // five inks are not CMYK
+  EXPECT_STREQ(JobTiffColorModel(2, 4, 1), "RGB");
+}
+
+TEST(PrintInterfaceRulesTest, StatusAndPositionBarTexts)
+{
+  const struct
+  {
+    int units;
+    double x, y;
+    const char* text;
+  } status[] = {
+    {0, 12.5, -3.5, "    13 x     -4 Pixel"}, // halves away from zero
+    {1, 100, 50, " 10.00 x   5.00 mm"},
+    {2, 100, 50, "  1.00 x   0.50 cm"},
+    {3, 2540, 254, " 10.00 x   1.00 inch"},
+  };
+  for (const auto& s : status)
+    EXPECT_EQ(JobStatusSizeText(s.x, s.y, s.units, 254), s.text) << s.units;
+
+  const struct
+  {
+    double cm;
+    int units;
+    double shown;
+  } bar[] = {
+    {1.234, 1, 12.34},
+    {1.2346, 1, 12.35},
+    {1.2346, 2, 1.23},
+    {2.54, 3, 1.0},
+    {-1.236, 2, -1.24}, // nearest below zero too
+  };
+  for (const auto& b : bar)
+    EXPECT_DOUBLE_EQ(JobPositionBarValue(b.cm, b.units), b.shown) << b.cm << " in " << b.units;
+}
+
+TEST(PrintInterfaceRulesTest, CommandStatesFollowTheSelection)
+{
+  JOBSELECTIONSTATE group;
+  group.bGroup = true;
+  group.dPrintableWidth = 164 - 1 - 1;
+  group.dGroupHeight = 150;
+  EXPECT_TRUE(JobCommandState(group).bRotate90);
+  group.dGroupHeight = 162.004; // within the rounding allowance
+  EXPECT_TRUE(JobCommandState(group).bRotate90);
+  group.dGroupHeight = 162.1;
+  const JOBCOMMANDSTATE tall = JobCommandState(group);
+  EXPECT_FALSE(tall.bRotate90);
+  EXPECT_TRUE(tall.bRotate180);
+  EXPECT_TRUE(tall.bPosition);
+  EXPECT_FALSE(tall.bScale);
+  EXPECT_FALSE(tall.bMirror);
+  EXPECT_FALSE(tall.bTile);
+  group.bRepeatGroup = true;
+  group.bGroupScalable = true;
+  EXPECT_TRUE(JobCommandState(group).bMirror);
+  EXPECT_TRUE(JobCommandState(group).bScale);
+
+  JOBSELECTIONSTATE image;
+  image.bImage = true;
+  image.dGroupHeight = 500; // not read for a single image
+  const JOBCOMMANDSTATE single = JobCommandState(image);
+  EXPECT_TRUE(single.bRotate90 && single.bScale && single.bMirror && single.bTile);
+  EXPECT_FALSE(single.bTilePart);
+  image.bImageInTileSet = true;
+  EXPECT_TRUE(JobCommandState(image).bTilePart);
+  image.bFullPageSet = true;
+  EXPECT_FALSE(JobCommandState(image).bTile);
+  image.bFullPageSet = false;
+  image.bImageHasGroup = true;
+  EXPECT_FALSE(JobCommandState(image).bTile);
+
+  const JOBCOMMANDSTATE none = JobCommandState(JOBSELECTIONSTATE{});
+  EXPECT_FALSE(none.bScale || none.bRotate180 || none.bRotate90 || none.bPosition || none.bTilePart ||
+               none.bMirror || none.bTile);
+}
+
+} // namespace
