@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -240,6 +242,62 @@ double JobAdaptHeightZoom(int clientHeight, bool rulers, int rulerSize, double b
   const double extent =
       canvasHeight > canvasImageHeight ? canvasHeight : bottomCm * canvasDpi / kCmPerInch + 2;
   return JobFitZoom(clientHeight, rulers, rulerSize, extent);
+}
+
+void JobSetZoom(JOBVIEWGEOMETRY& geo, double zoom, int rulerSize)
+{
+  zoom = JobClampZoom(zoom);
+  geo.dScrollRestX = JobRescaleRest(geo.dScrollRestX, geo.dZoom, zoom);
+  geo.dScrollRestY = JobRescaleRest(geo.dScrollRestY, geo.dZoom, zoom);
+  geo.dZoom = zoom;
+  geo.nCanvasLeft = 3 * rulerSize;
+  geo.nCanvasTop = rulerSize + 4;
+}
+
+double JobZoomToolResult(double zoom, bool zoomIn, POINT press, POINT release, int cx, int cy, bool rulers,
+                         int rulerSize)
+{
+  const long dx = std::labs(static_cast<long>(release.x) - press.x);
+  const long dy = std::labs(static_cast<long>(release.y) - press.y);
+  if (dx < 5 || dy < 5)
+    return zoomIn ? JobZoomIn(zoom) : JobZoomOut(zoom);
+  const int start = rulers ? rulerSize : 0;
+  const double r = std::min(static_cast<double>(cx - start) / dx, static_cast<double>(cy - start) / dy);
+  const double magnification = zoom >= 1 ? zoom : 1 / -zoom;
+  return JobZoomFromRatio(zoomIn ? magnification * r : magnification / r);
+}
+
+int JobCanvasLength(double bottomCm, int canvasDpi, int canvasImageHeight, int currentHeight)
+{
+  if (bottomCm < 0)
+    return canvasImageHeight;
+  if (bottomCm == 0)
+    return currentHeight;
+  const double length = std::round(bottomCm * canvasDpi / kCmPerInch) + 10; // half away from zero
+  return static_cast<int>(std::clamp<double>(length, canvasImageHeight, INT_MAX));
+}
+
+int JobScrollToShow(double boxLo, double boxHi, int clientLo, int clientHi, double boxStartCm, double refCm,
+                    int canvasDpi)
+{
+  if (boxHi >= clientLo && boxLo <= clientHi)
+    return 0;
+  return static_cast<int>(std::lround((boxStartCm - refCm) * canvasDpi / kCmPerInch));
+}
+
+bool JobHoverTick(JOBHOVERSTATE& state, POINT p)
+{
+  const bool same = p.x == state.ptLast.x && p.y == state.ptLast.y;
+  if (!same)
+  {
+    state.bMoved = true;
+    state.ptLast = p;
+    return false;
+  }
+  if (!state.bMoved)
+    return false;
+  state.bMoved = false;
+  return true;
 }
 
 // --- Rulers -----------------------------------------------------------------

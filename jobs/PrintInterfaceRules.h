@@ -112,6 +112,38 @@ double JobFitZoom(int clientExtent, bool rulers, int rulerSize, double canvasExt
 double JobAdaptHeightZoom(int clientHeight, bool rulers, int rulerSize, double bottomCm, int canvasDpi,
                           int canvasHeight, int canvasImageHeight);
 
+// SetZoom on the geometry: the clamped factor, the scroll rests carried to
+// it, and the canvas origin back beside the rulers (3 x and 1 x ruler size
+// + 4). The view clears its fit flags and recomputes its scroll ranges.
+void JobSetZoom(JOBVIEWGEOMETRY& geo, double zoom, int rulerSize);
+// The factor a zoom tool leaves after a gesture from press to release
+// (client px): a click (less than 5 px in x or in y) steps in or out; a drag
+// scales the magnification by how often the dragged box fits the client area
+// (whose left and top start at the ruler strip when rulers are shown).
+double JobZoomToolResult(double zoom, bool zoomIn, POINT press, POINT release, int cx, int cy, bool rulers,
+                         int rulerSize);
+// The canvas length for the lowest bottom edge of the layout (cm, negative
+// for an empty job): the edge in canvas px plus 10, at least the canvas
+// image; an empty job has the canvas image's length. A bottom edge of 0
+// keeps the current length.
+int JobCanvasLength(double bottomCm, int canvasDpi, int canvasImageHeight, int currentHeight);
+// Scrolling to the selection along one axis: the change of the scroll
+// position (canvas px) that brings the box's start to the reference point,
+// made only when the box (client px) lies wholly outside the client span.
+int JobScrollToShow(double boxLo, double boxHi, int clientLo, int clientHi, double boxStartCm, double refCm,
+                    int canvasDpi);
+
+// --- Hover --------------------------------------------------------------------
+// The hover information shows one timer tick after the cursor stops, and
+// again only after it has moved.
+struct JOBHOVERSTATE
+{
+  POINT ptLast{-1, -1}; // screen px at the previous tick
+  bool bMoved = false;
+};
+// One timer tick with the cursor at p; true when the information is due.
+bool JobHoverTick(JOBHOVERSTATE& state, POINT p);
+
 // --- Rulers -----------------------------------------------------------------
 // The unit of COstrelApp::m_nUnits: its low four bits as a signed value
 // (0 pixel, 1 mm, 2 cm, 3 inch).

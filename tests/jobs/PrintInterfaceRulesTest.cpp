@@ -269,6 +269,94 @@ TEST(PrintInterfaceRulesTest, ZoomComboTextAndInput)
   }
 }
 
+TEST(PrintInterfaceRulesTest, SetZoomCarriesTheRestsAndResetsTheOrigin)
+{
+  JOBVIEWGEOMETRY geo;
+  geo.dScrollRestX = 0.5;
+  geo.dScrollRestY = 0.25;
+  geo.nCanvasLeft = 20; // as Adapt to Width leaves it
+  geo.nCanvasTop = 4;
+  JobSetZoom(geo, 4, 16);
+  EXPECT_DOUBLE_EQ(geo.dZoom, 4);
+  EXPECT_DOUBLE_EQ(geo.dScrollRestX, 2);
+  EXPECT_DOUBLE_EQ(geo.dScrollRestY, 1);
+  EXPECT_EQ(geo.nCanvasLeft, 48);
+  EXPECT_EQ(geo.nCanvasTop, 20);
+  JobSetZoom(geo, 40, 16); // clamped before the rests are carried
+  EXPECT_DOUBLE_EQ(geo.dZoom, 16);
+  EXPECT_DOUBLE_EQ(geo.dScrollRestX, 8);
+  JobSetZoom(geo, -2, 16);
+  EXPECT_DOUBLE_EQ(geo.dScrollRestX, 0.25);
+}
+
+TEST(PrintInterfaceRulesTest, ZoomToolClicksStepAndDragsFitTheBox)
+{
+  const struct
+  {
+    double zoom;
+    bool zoomIn;
+    POINT press, release;
+    double result;
+  } cases[] = {
+    {1.0, true, {100, 100}, {103, 300}, 1.25},  // under 5 px in x: a click
+    {1.0, false, {100, 100}, {300, 104}, -2.0}, // under 5 px in y: a click
+    {1.0, true, {100, 100}, {600, 300}, 2.0},   // 1000 / 500 and 800 / 200: the smaller
+    {1.0, true, {600, 300}, {100, 100}, 2.0},   // dragged backwards
+    {1.0, false, {100, 100}, {600, 300}, -2.0},
+    {-2.0, true, {100, 100}, {600, 300}, 1.0},
+    {16.0, true, {100, 100}, {600, 300}, 16.0}, // clamped
+    {-8.0, false, {100, 100}, {600, 300}, -16.0},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(JobZoomToolResult(c.zoom, c.zoomIn, c.press, c.release, 1016, 816, true, 16), c.result)
+        << c.zoom << (c.zoomIn ? " in" : " out");
+}
+
+TEST(PrintInterfaceRulesTest, CanvasLengthAndScrollToSelection)
+{
+  EXPECT_EQ(JobCanvasLength(-100, 14, 900, 2000), 900);  // empty job
+  EXPECT_EQ(JobCanvasLength(0, 14, 900, 2000), 2000);    // unchanged
+  EXPECT_EQ(JobCanvasLength(254, 10, 900, 0), 1010);     // 1000 px + 10
+  EXPECT_EQ(JobCanvasLength(50, 10, 900, 2000), 900);    // never shorter than the canvas image
+
+  // Client span 48 .. 1000; at 254 dpi 1 cm is 100 canvas px.
+  const struct
+  {
+    double lo, hi;
+    double startCm, refCm;
+    int delta;
+  } cases[] = {
+    {100, 300, 10, 30, 0},      // inside: no scroll
+    {-100, 100, 10, 30, 0},     // partly visible: no scroll
+    {-200, 48, 10, 30, 0},      // touching the edge counts as visible
+    {-500, -100, 10, 30, -2000}, // wholly before: its start comes to the reference
+    {1200, 1400, 50, 30, 2000},  // wholly after
+    {1200, 1400, 0.005, 0, 1},   // half a pixel rounds away from zero
+    {-500, -100, 0, 0.005, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JobScrollToShow(c.lo, c.hi, 48, 1000, c.startCm, c.refCm, 254), c.delta) << c.lo << ".." << c.hi;
+}
+
+TEST(PrintInterfaceRulesTest, HoverShowsOneTickAfterTheCursorRests)
+{
+  JOBHOVERSTATE state;
+  const struct
+  {
+    POINT p;
+    bool due;
+  } ticks[] = {
+    {{10, 10}, false}, // moved
+    {{10, 10}, true},  // rested one tick
+    {{10, 10}, false}, // shown already
+    {{11, 10}, false},
+    {{12, 10}, false},
+    {{12, 10}, true},
+  };
+  for (const auto& t : ticks)
+    EXPECT_EQ(JobHoverTick(state, t.p), t.due) << t.p.x;
+}
+
 TEST(PrintInterfaceRulesTest, AdaptToHeightAndWidth)
 {
   // Empty job: actual size.
