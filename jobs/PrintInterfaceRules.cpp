@@ -352,6 +352,56 @@ JOBRULERSTEP JobRulerStep(double s)
   return step;
 }
 
+double JobCmPerUnit(int unit)
+{
+  return unit == 1 ? 0.1 : unit == 3 ? kCmPerInch : 1.0;
+}
+
+const char* JobRulerUnitName(int unit)
+{
+  switch (unit)
+  {
+  case 1:
+    return "Millimeter";
+  case 2:
+    return "Centimeter";
+  case 3:
+    return "Inch";
+  default:
+    return "";
+  }
+}
+
+std::string JobRulerLabel(double value)
+{
+  return Fixed(std::fabs(value), 0, 0);
+}
+
+std::vector<JOBRULERMARK> JobRulerMarks(double origin, double s, int clientLength, bool top, double cmPerUnit,
+                                        double mediaWidthCm)
+{
+  std::vector<JOBRULERMARK> marks;
+  const JOBRULERSTEP step = JobRulerStep(s);
+  if (step.nClient == 0 || !std::isfinite(origin))
+    return marks;
+  const double e = step.dMajor;
+  const double first = std::floor(origin / e) * e;
+  const long count = static_cast<long>(clientLength * s / e + 2);
+  for (long i = 0; i < count; ++i)
+  {
+    JOBRULERMARK mark;
+    mark.dValue = first + i * e;
+    if (top && mark.dValue < 0)
+      continue;
+    mark.nClient = static_cast<int>(std::lround((mark.dValue - origin) / s));
+    mark.bEnd = top && mark.dValue * cmPerUnit >= mediaWidthCm;
+    marks.push_back(mark);
+    if (mark.bEnd)
+      break;
+  }
+  return marks;
+}
+
 // --- Texts --------------------------------------------------------------------
 
 const CPlacedImage* JobHoverRecord(const CPlacedImage* head, double canvasX, double canvasY, int canvasDpi)

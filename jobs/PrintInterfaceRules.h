@@ -12,6 +12,7 @@
 #include "platform/core/Types.h"
 
 #include <string>
+#include <vector>
 
 struct CPlacedImage;
 
@@ -158,6 +159,24 @@ struct JOBRULERSTEP
 };
 // s = ruler units per client pixel.
 JOBRULERSTEP JobRulerStep(double s);
+
+// Centimetres per ruler unit: 0.1 for mm, 2.54 for inch, else 1.
+double JobCmPerUnit(int unit);
+// "Millimeter", "Centimeter" or "Inch"; empty for pixels.
+const char* JobRulerUnitName(int unit);
+// The label of a major mark: its size without decimals.
+std::string JobRulerLabel(double value);
+struct JOBRULERMARK
+{
+  double dValue = 0; // ruler units
+  int nClient = 0;   // client px along the ruler
+  bool bEnd = false; // the media width is reached: the unit name follows and the ruler ends
+};
+// The major marks of a ruler whose client 0 shows origin (ruler units), s
+// units per client px. The top ruler skips values below 0 and ends at the
+// media width; the left ruler numbers the whole roll.
+std::vector<JOBRULERMARK> JobRulerMarks(double origin, double s, int clientLength, bool top, double cmPerUnit,
+                                        double mediaWidthCm);
 
 // --- Texts --------------------------------------------------------------------
 // The record under a canvas point: the first of the list that is no mark and

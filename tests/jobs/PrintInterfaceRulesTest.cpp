@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,42 @@ TEST(PrintInterfaceRulesTest, RulerStepIsTheFirst125ValueBeyond64Pixels)
   EXPECT_DOUBLE_EQ(JobUnitsPerCanvasPixel(3, 50), 0.02);
   EXPECT_EQ(JobUnit(0x12), 2);
   EXPECT_EQ(JobUnit(0x0F), -1);
+}
+
+TEST(PrintInterfaceRulesTest, TopRulerEndsAtTheMediaWidthAndTheLeftRulerDoesNot)
+{
+  // Millimetres, 7.3 mm per 64 px, 400 px long, media 2 cm wide.
+  const double s = 7.3 / 64;
+  const struct
+  {
+    double origin;
+    bool top;
+    std::vector<double> values;
+    std::vector<int> clients;
+    bool ends;
+  } cases[] = {
+    {0, true, {0, 10, 20}, {0, 88, 175}, true},
+    {-15, true, {0, 10, 20}, {132, 219, 307}, true}, // nothing left of the media
+    {-15, false, {-20, -10, 0, 10, 20, 30}, {-44, 44, 132, 219, 307, 395}, false},
+    {500, false, {500, 510, 520, 530, 540, 550}, {0, 88, 175, 263, 351, 438}, false},
+  };
+  for (const auto& c : cases)
+  {
+    const std::vector<JOBRULERMARK> marks = JobRulerMarks(c.origin, s, 400, c.top, JobCmPerUnit(1), 2.0);
+    ASSERT_EQ(marks.size(), c.values.size()) << c.origin << (c.top ? " top" : " left");
+    for (size_t i = 0; i < marks.size(); ++i)
+    {
+      EXPECT_DOUBLE_EQ(marks[i].dValue, c.values[i]);
+      EXPECT_EQ(marks[i].nClient, c.clients[i]) << marks[i].dValue;
+      EXPECT_EQ(marks[i].bEnd, c.ends && i + 1 == marks.size()) << marks[i].dValue;
+    }
+  }
+  EXPECT_TRUE(JobRulerMarks(0, 0, 400, true, 1, 2).empty());
+  EXPECT_EQ(JobRulerLabel(-20), "20");
+  EXPECT_EQ(JobRulerLabel(1000000), "1000000");
+  EXPECT_STREQ(JobRulerUnitName(1), "Millimeter");
+  EXPECT_STREQ(JobRulerUnitName(3), "Inch");
+  EXPECT_DOUBLE_EQ(JobCmPerUnit(3), 2.54);
 }
 
 TEST(PrintInterfaceRulesTest, ZoomSetsClampAndStep)
