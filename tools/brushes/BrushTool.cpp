@@ -76,3 +76,9 @@ void CBrushTool::AttachNamedPage(const char* name)
 {
   AttachPage(MakeToolPage(name, *this));
 }
+
+void CBrushTool::RefreshPage()
+{
+  if (auto* link = dynamic_cast<CBrushPageLink*>(GetPage()))
+    link->RefreshControls();
+}

@@ -18,6 +18,15 @@ constexpr int BRUSH_STRING_INVISIBLE = 89;
 // The hit-test code of the view's client area.
 constexpr UINT BRUSH_HTCLIENT = 1;
 
+// What a brush's page offers the tool: showing the tool's settings again
+// after the tool changed them (pen width, a key, a right click).
+class CBrushPageLink
+{
+public:
+  virtual ~CBrushPageLink() = default;
+  virtual void RefreshControls() = 0;
+};
+
 class CBrushTool : public CPaintTool
 {
 public:
@@ -41,6 +50,8 @@ protected:
   // Repaints at once, with the wait cursor off, the client area between
   // layer point a and client point (x, y), grown by grow layer pixels.
   void RepaintSegment(CTiledImage* layer, POINT a, int x, int y, int grow);
+  // The page shows the tool's settings again (no page: nothing).
+  void RefreshPage();
   // Asks for the page the GUI registered under name (none in engine tests).
   void AttachNamedPage(const char* name);
 

@@ -88,9 +88,13 @@ void CPenBrushTool::OnNotify(int code, int, int)
   {
     m_settings.m_nDiameter = AppState().m_nPenWidth;
     m_settings.BuildHardnessProfile();
+    RefreshPage();
   }
   else if (code == TOOL_NOTIFY_OPACITY)
+  {
     m_settings.m_nOpacity = AppState().m_nPenOpacity;
+    RefreshPage();
+  }
 }
 
 int CPenBrushTool::PointPressure() const
@@ -166,6 +170,8 @@ void CPenBrushTool::OnLButtonUp(UINT, int, int)
     return;
   }
   host.ReleaseViewCapture(m_pView);
+  m_dab.clear();
+  m_nDab = -1;
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
   undo.SaveRectLTRB(m_rcStroke.left, m_rcStroke.top, m_rcStroke.right, m_rcStroke.bottom);
@@ -185,6 +191,7 @@ void CPenBrushTool::StampStroke(std::vector<BRUSHPOINT> points)
 {
   m_dabs.clear();
   m_coverage.clear();
+  m_nDab = -1;
   m_rcStroke = {0, 0, 0, 0};
   if (points.empty())
     return;
@@ -243,7 +250,12 @@ void CPenBrushTool::StampDab(int x, int y, int n)
 {
   if (n <= 0)
     return;
-  const std::vector<BYTE> dab = BuildDab(n);
+  if (n != m_nDab)
+  {
+    m_dab = BuildDab(n);
+    m_nDab = n;
+  }
+  const std::vector<BYTE>& dab = m_dab;
   m_dabs.push_back({x, y, n});
   const int w = static_cast<int>(m_rcStroke.right - m_rcStroke.left);
   const int h = static_cast<int>(m_rcStroke.bottom - m_rcStroke.top);
@@ -253,7 +265,8 @@ void CPenBrushTool::StampDab(int x, int y, int n)
   {
     BYTE* cov = m_coverage.data() + static_cast<std::size_t>(top + i) * w + left;
     const BYTE* src = dab.data() + static_cast<std::size_t>(i) * n;
-    for (int j = std::max(0, -left); j < n && left + j < w; ++j)
+    const int j1 = std::min(n, w - left);
+    for (int j = std::max(0, -left); j < j1; ++j)
       cov[j] = static_cast<BYTE>(std::min(255, cov[j] + src[j]));
   }
 }
@@ -329,52 +342,72 @@ void CPenBrushTool::Composite(CTiledImage* layer)
   const int mode = m_settings.m_nMode;
   const int w = static_cast<int>(m_rcStroke.right - m_rcStroke.left);
   const int h = static_cast<int>(m_rcStroke.bottom - m_rcStroke.top);
+  const int bpp = bits / 8;
+  // The strength c' for every coverage value.
+  int strength[256];
+  for (int c = 0; c < 256; ++c)
+    strength[c] = static_cast<int>(c * opacity * 0.01);
+  std::vector<BYTE> row(static_cast<std::size_t>(w) * bpp);
+  // Rows are read and written once through the painting primitive that
+  // honours the selection and the protected colours; pixels without
+  // coverage are written back unchanged.
   for (int i = 0; i < h; ++i)
-    for (int j = 0; j < w; ++j)
+  {
+    const BYTE* cov = m_coverage.data() + static_cast<std::size_t>(i) * w;
+    const int y = i + static_cast<int>(m_rcStroke.top);
+    int x0 = static_cast<int>(m_rcStroke.left), len = w;
+    layer->ClipRowToRepeat(&x0, y, &len);
+    if (len <= 0)
+      continue;
+    const int skip = x0 - static_cast<int>(m_rcStroke.left);
+    bool any = false;
+    for (int k = 0; k < len && !any; ++k)
+      any = cov[skip + k] != 0;
+    if (!any)
+      continue;
+    layer->ReadRowRepeat(x0, y, len, row.data());
+    for (int k = 0; k < len; ++k)
     {
-      const int c = m_coverage[static_cast<std::size_t>(i) * w + j];
+      const int c = cov[skip + k];
       if (c == 0)
         continue;
-      const int cc = static_cast<int>(c * opacity * 0.01);
-      const int x = j + static_cast<int>(m_rcStroke.left), y = i + static_cast<int>(m_rcStroke.top);
-      DWORD old = 0;
-      if (layer->GetPixel(x, y, &old) != 0)
-        continue;
-      int value;
-      if (bits == 24)
+      const int cc = strength[c];
+      BYTE* px = row.data() + static_cast<std::size_t>(k) * bpp;
+      if (bpp == 3)
       {
         if (mode == 0)
         {
-          value = 0;
-          for (int shift = 0; shift < 24; shift += 8)
-          {
-            const int o = static_cast<int>((old >> shift) & 0xFF), p = (paint >> shift) & 0xFF;
-            value |= ((cc * p + o * (255 - cc)) / 255) << shift;
-          }
+          // Row bytes are blue, green, red; the paint is red low.
+          px[0] = static_cast<BYTE>((cc * ((paint >> 16) & 0xFF) + px[0] * (255 - cc)) / 255);
+          px[1] = static_cast<BYTE>((cc * ((paint >> 8) & 0xFF) + px[1] * (255 - cc)) / 255);
+          px[2] = static_cast<BYTE>((cc * (paint & 0xFF) + px[2] * (255 - cc)) / 255);
         }
         else
         {
           int hsl[3];
-          RgbToHsl(old & 0xFFFFFF, hsl);
-          const double k = mode == 1 ? 1.0 + cc / 1024.0 : 1.0 - cc / 1024.0;
-          const int l = std::min(255, static_cast<int>(k * hsl[2]));
+          RgbToHsl(static_cast<COLORREF>(px[2] | (px[1] << 8) | (px[0] << 16)), hsl);
+          const double k2 = mode == 1 ? 1.0 + cc / 1024.0 : 1.0 - cc / 1024.0;
+          const int l = std::min(255, static_cast<int>(k2 * hsl[2]));
           BYTE rgb[3];
           HslToRgb(hsl[0], hsl[1], l, rgb);
-          value = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
+          px[0] = rgb[2];
+          px[1] = rgb[1];
+          px[2] = rgb[0];
         }
       }
       else
       {
-        const int v = static_cast<int>(old & 0xFF);
+        const int v = px[0];
         if (mode == 0)
-          value = (cc * (paint & 0xFF) + (255 - cc) * v) / 255;
+          px[0] = static_cast<BYTE>((cc * (paint & 0xFF) + (255 - cc) * v) / 255);
         else
         {
-          const double k = mode == 1 ? 1.0 + cc / 1024.0 : 1.0 - cc / 1024.0;
-          value = std::min(255, static_cast<int>(k * v));
+          const double k2 = mode == 1 ? 1.0 + cc / 1024.0 : 1.0 - cc / 1024.0;
+          px[0] = static_cast<BYTE>(std::min(255, static_cast<int>(k2 * v)));
         }
       }
-      g_paintContext.DrawDot(layer, value, x, y, 1);
     }
+    CPaintContext::PutSpanMasked(layer, x0, y, len, row.data());
+  }
   m_coverage.clear();
 }

@@ -85,4 +85,7 @@ private:
   BOOL m_bFirstDab = FALSE;
   RECT m_rcStroke = {0, 0, 0, 0};
   std::vector<BYTE> m_coverage;
+  // The last dab built, reused while the diameter stays (one stroke).
+  std::vector<BYTE> m_dab;
+  int m_nDab = -1;
 };

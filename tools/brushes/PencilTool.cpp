@@ -34,8 +34,7 @@ void CPencilTool::OnKeyDown(UINT key, UINT, UINT)
   if (key != kKeyP && key != kKeyY)
     return;
   m_bSize = !m_bSize;
-  if (m_pfnRefreshPage)
-    m_pfnRefreshPage(*this);
+  RefreshPage();
 }
 
 void CPencilTool::OnLButtonDown(UINT, int x, int y)

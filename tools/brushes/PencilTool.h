@@ -26,8 +26,6 @@ public:
 
   // "bSize" of section "Pencil": dot size follows the pen pressure.
   BOOL m_bSize = TRUE;
-  // Called after a toggle so the page can show the new state.
-  void (*m_pfnRefreshPage)(CPencilTool& tool) = nullptr;
 
   // The previous point of the stroke (layer pixels) and its pressure.
   POINT m_ptLast = {0, 0};

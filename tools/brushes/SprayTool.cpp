@@ -97,6 +97,10 @@ void CSprayTool::PaintDab(CTiledImage* layer, int paint, int x, int y, double fs
     return;
   const double sx = static_cast<double>(M) / W / fs, sy = static_cast<double>(M) / H / fs;
   const double A = AppState().m_nPenOpacity * fc;
+  // The strength depends on the profile value alone: one table per dab.
+  double strength[256];
+  for (int v = 0; v < 256; ++v)
+    strength[v] = A * v / 127500.0;
   const int bpp = bits / 8;
   std::vector<BYTE> row(static_cast<std::size_t>(w) * bpp);
   std::vector<int> qx(static_cast<std::size_t>(w));
@@ -107,6 +111,9 @@ void CSprayTool::PaintDab(CTiledImage* layer, int paint, int x, int y, double fs
   }
   const BYTE pc[3] = {static_cast<BYTE>((paint >> 16) & 0xFF), static_cast<BYTE>((paint >> 8) & 0xFF),
                       static_cast<BYTE>(paint & 0xFF)}; // blue, green, red
+  // Every term is non-negative, so adding 0.5 and truncating rounds half
+  // away from zero.
+  const auto blend = [](int v, int c, double e) { return std::clamp(static_cast<int>(v * (1 - e) + c * e + 0.5), 0, 255); };
   for (int i = 0; i < h; ++i)
   {
     const int ly = y - hy + i;
@@ -117,14 +124,19 @@ void CSprayTool::PaintDab(CTiledImage* layer, int paint, int x, int y, double fs
     const int skip = lx - (x - hx);
     layer->ReadRowRepeat(lx, ly, len, row.data());
     const int dy = static_cast<int>((i - hy) * sy);
+    const int qy = dy * dy;
     for (int k = 0; k < len; ++k)
     {
-      const int q = std::min(dy * dy + qx[skip + k], 1000000);
-      const double E = A * m_profile[q] / 127500.0;
+      const double E = strength[m_profile[std::min(qy + qx[skip + k], 1000000)]];
+      if (E == 0)
+        continue;
       BYTE* px = row.data() + static_cast<std::size_t>(k) * bpp;
       if (bpp == 3)
-        for (int c = 0; c < 3; ++c)
-          px[c] = static_cast<BYTE>(std::clamp<long>(std::lround(px[c] * (1 - E) + pc[c] * E), 0, 255));
+      {
+        px[0] = static_cast<BYTE>(blend(px[0], pc[0], E));
+        px[1] = static_cast<BYTE>(blend(px[1], pc[1], E));
+        px[2] = static_cast<BYTE>(blend(px[2], pc[2], E));
+      }
       else
         px[0] = static_cast<BYTE>(std::clamp(static_cast<int>(px[0] * (1 - E) + (paint & 0xFF) * E), 0, 255));
     }
@@ -250,8 +262,7 @@ void CSprayTool::OnRButtonUp(UINT, int, int)
   if (!m_bSizeChanged)
   {
     DrawOutline();
-    if (m_pfnRefreshPage)
-      m_pfnRefreshPage(*this);
+    RefreshPage();
     DrawOutline();
   }
   PaintHost().InvalidateView(m_pView, nullptr, TRUE);

@@ -48,8 +48,6 @@ public:
   SPRAYSETTINGS m_settings;
   int m_nWidth = 50, m_nHeight = 50;
   std::vector<BYTE> m_profile;
-  // Called after a plain right click so the page can refresh.
-  void (*m_pfnRefreshPage)(CSprayTool& tool) = nullptr;
   // Centres of the dabs of the last segment, for tests.
   std::vector<POINT> m_lastDabs;
 

@@ -1,0 +1,132 @@
+// The brushes' two heavy paths against a plain blend loop over the same
+// pixels in the same run (counter "ratio", goal 3 or less):
+// - the soft brush's commit of a 2000-pixel straight stroke at diameter 200
+//   on a 24-bit layer: stamping the dabs into the coverage and composing it;
+//   the reference reads every row of the stroke rectangle, blends it towards
+//   the paint colour by a fixed strength and writes it back;
+// - the spray's dab of 200 x 200; the reference blends the same square the
+//   same way. Counter "dabs_per_s": the goal is 200 or more (one dab per
+//   mouse event at 200 events a second on one core).
+#include "bench/BenchInput.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/TiledImage.h"
+#include "tools/brushes/PenBrushTool.h"
+#include "tools/brushes/SprayTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+// A design document without a selection.
+class CBrushBenchHost : public CPaintHost, public CSelectionSource
+{
+public:
+  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
+  SELECTIONSTATE m_state;
+};
+
+struct Workspace
+{
+  Workspace()
+  {
+    StartBenchTileMemory();
+    app.m_pPaintHost = &host;
+    app.m_pSelectionSource = &host;
+    app.m_nPenWidth = 200;
+    app.m_nPenOpacity = 100;
+    app.m_crForeColor = 0x2040C0;
+    SetAppState(&app);
+    layer.Create(2600, 600, 24, 0x808080);
+    for (int y = 0; y < 600; ++y)
+      layer.FillRowSpan(0x808080, y, 0, 2600);
+  }
+  ~Workspace() { SetAppState(nullptr); }
+  CBrushBenchHost host;
+  CAppState app;
+  CTiledImage layer;
+};
+
+// The plain loop: every pixel of the rectangle a third of the way to c.
+void BlendRect(CTiledImage& layer, int l, int t, int w, int h, std::vector<BYTE>& row)
+{
+  row.resize(static_cast<std::size_t>(w) * 3);
+  const BYTE c[3] = {0xC0, 0x40, 0x20};
+  for (int y = t; y < t + h; ++y)
+  {
+    layer.ReadRowSpan(row.data(), y, l, w);
+    for (int i = 0; i < w * 3; ++i)
+      row[i] = static_cast<BYTE>((row[i] * 170 + c[i % 3] * 85) / 255);
+    layer.WriteRowSpan(row.data(), y, l, w);
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_SoftBrushStroke(benchmark::State& state)
+{
+  Workspace ws;
+  CPenBrushTool tool;
+  std::vector<BRUSHPOINT> points;
+  for (int x = 300; x <= 2300; x += 25)
+    points.push_back({x, 300, 255});
+  std::vector<BYTE> row;
+  double job = 0, reference = 0;
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    tool.StampStroke(points);
+    const RECT r = tool.StrokeRect();
+    tool.Composite(&ws.layer);
+    const auto t1 = Clock::now();
+    BlendRect(ws.layer, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+              static_cast<int>(r.bottom - r.top), row);
+    const auto t2 = Clock::now();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    job += seconds;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+  }
+  if (reference > 0)
+    state.counters["ratio"] = job / reference;
+}
+
+void BM_SprayDab200(benchmark::State& state)
+{
+  Workspace ws;
+  CSprayTool tool;
+  tool.m_nWidth = tool.m_nHeight = 200;
+  tool.BuildProfile(200);
+  std::vector<BYTE> row;
+  double job = 0, reference = 0;
+  long dabs = 0;
+  int x = 200;
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    for (int k = 0; k < 20; ++k)
+      tool.PaintDab(&ws.layer, 0x2040C0, x + 10 * k, 300, 1.0, 1.0);
+    const auto t1 = Clock::now();
+    for (int k = 0; k < 20; ++k)
+      BlendRect(ws.layer, x + 10 * k - 100, 200, 200, 200, row);
+    const auto t2 = Clock::now();
+    x = x >= 2000 ? 200 : x + 200;
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    job += seconds;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    dabs += 20;
+  }
+  if (reference > 0)
+    state.counters["ratio"] = job / reference;
+  if (job > 0)
+    state.counters["dabs_per_s"] = dabs / job;
+}
+} // namespace
+
+BENCHMARK(BM_SoftBrushStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SprayDab200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
