@@ -1,5 +1,6 @@
 #include "jobs/PrintInterfaceRules.h"
 
+#include "fileio/TiffClientIo.h"
 #include "jobs/JobText.h"
 #include "jobs/PlacedImage.h"
 
@@ -445,8 +446,24 @@ bool JobIsTiffName(const std::string& fileName)
 
 const char* JobTiffColorModel(int photometric, int samplesPerPixel, int extraSamples)
 {
-  constexpr int PHOTOMETRIC_SEPARATED = 5;
   return photometric == PHOTOMETRIC_SEPARATED && samplesPerPixel - extraSamples == 4 ? "CMYK" : "RGB";
+}
+
+const char* JobHoverColorModel(const std::string& fileName)
+{
+  if (!JobIsTiffName(fileName))
+    return "RGB";
+  TIFF* tif = TiffOpenReadOnly(fileName.c_str(), "r");
+  if (!tif)
+    return "";
+  uint16_t photometric = 0, samples = 1, extraCount = 0;
+  uint16_t* extraTypes = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+    photometric = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+  TIFFClose(tif);
+  return JobTiffColorModel(photometric, samples, extraCount);
 }
 
 std::string JobHoverText(const std::string& fileName, double widthCm, double heightCm, int nUnits,

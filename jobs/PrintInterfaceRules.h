@@ -188,6 +188,9 @@ bool JobIsTiffName(const std::string& fileName);
 // The colour model word for a TIFF's tags: "CMYK" for a separated image of
 // four colour samples, else "RGB".
 const char* JobTiffColorModel(int photometric, int samplesPerPixel, int extraSamples);
+// The colour model word of a file: "RGB" for a file that is no TIFF without
+// opening it; for a TIFF its tags decide; "" when the TIFF cannot be read.
+const char* JobHoverColorModel(const std::string& fileName);
 // The hover text: file title and extension, the size and area in the unit,
 // then the colour model word (may be empty when a TIFF could not be read).
 std::string JobHoverText(const std::string& fileName, double widthCm, double heightCm, int nUnits,

@@ -2,8 +2,12 @@
 #include "jobs/PrintInterfaceRules.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -474,6 +478,55 @@ TEST(PrintInterfaceRulesTest, HoverTextInEachUnit)
   EXPECT_STREQ(JobTiffColorModel(5, 5, 1), "CMYK"); // CMYK with alpha
   EXPECT_STREQ(JobTiffColorModel(5, 5, 0), "RGB");  // five inks are not CMYK
   EXPECT_STREQ(JobTiffColorModel(2, 4, 1), "RGB");
+}
+
+// A 2 x 2 TIFF with the given photometric interpretation and samples.
+void WriteTiff(const std::string& path, uint16_t photometric, uint16_t samples, uint16_t extra)
+{
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (extra)
+  {
+    const uint16_t types[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extra, types);
+  }
+  std::vector<uint8_t> row(2u * samples, 0x40);
+  for (uint32_t y = 0; y < 2; ++y)
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  TIFFClose(tif);
+}
+
+TEST(PrintInterfaceRulesTest, HoverColorModelReadsTheTiffTags)
+{
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("orvo_hover_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const struct
+  {
+    const char* name;
+    uint16_t photometric, samples, extra;
+    const char* model;
+  } cases[] = {
+    {"cmyk.tif", PHOTOMETRIC_SEPARATED, 4, 0, "CMYK"},
+    {"cmyka.TIFF", PHOTOMETRIC_SEPARATED, 5, 1, "CMYK"},
+    {"rgb.tif", PHOTOMETRIC_RGB, 3, 0, "RGB"},
+    {"grey.tif", PHOTOMETRIC_MINISBLACK, 1, 0, "RGB"},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string path = (dir / c.name).string();
+    WriteTiff(path, c.photometric, c.samples, c.extra);
+    EXPECT_STREQ(JobHoverColorModel(path), c.model) << c.name;
+  }
+  EXPECT_STREQ(JobHoverColorModel((dir / "missing.tif").string()), ""); // unreadable: no word
+  EXPECT_STREQ(JobHoverColorModel((dir / "missing.png").string()), "RGB"); // not opened
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PrintInterfaceRulesTest, StatusAndPositionBarTexts)
