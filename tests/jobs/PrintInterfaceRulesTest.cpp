@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ TEST(PrintInterfaceRulesTest, ClientAndCanvasMapBothWays)
     const JOBPOINT back = JobCanvasToClient(geo, canvas.x, canvas.y);
     EXPECT_DOUBLE_EQ(back.x, c.clientX) << "zoom " << c.zoom;
     EXPECT_DOUBLE_EQ(back.y, c.clientY) << "zoom " << c.zoom;
+  }
+}
+
+TEST(PrintInterfaceRulesTest, MappingsAreInversesOverRandomViews)
+{
+  std::mt19937 rng(20261215);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 2000; ++i)
+  {
+    JOBVIEWGEOMETRY geo;
+    JobSetZoom(geo, JobZoomFromRatio(0.0625 + unit(rng) * 16), 16);
+    geo.cx = 200 + static_cast<int>(unit(rng) * 1800);
+    geo.cy = 200 + static_cast<int>(unit(rng) * 1000);
+    geo.nCanvasWidth = 100 + static_cast<int>(unit(rng) * 20000);
+    geo.nScrollX = static_cast<int>(unit(rng) * geo.nCanvasWidth);
+    geo.nScrollY = static_cast<int>(unit(rng) * 50000);
+    geo.dScrollRestX = unit(rng) - 0.5;
+    geo.dScrollRestY = unit(rng) - 0.5;
+    const double x = unit(rng) * geo.cx, y = unit(rng) * geo.cy;
+    const JOBPOINT canvas = JobClientToCanvas(geo, x, y);
+    const JOBPOINT back = JobCanvasToClient(geo, canvas.x, canvas.y);
+    ASSERT_NEAR(back.x, x, 1e-6) << "zoom " << geo.dZoom;
+    ASSERT_NEAR(back.y, y, 1e-6) << "zoom " << geo.dZoom;
+    ASSERT_FALSE(geo.dZoom > -1 && geo.dZoom < 1);
   }
 }
 
