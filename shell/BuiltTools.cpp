@@ -6,6 +6,9 @@
 // defines ORVO_HAVE_<LIBRARY> for every tool library it links).
 #include "shell/ToolCommands.h"
 
+#if ORVO_HAVE_SEPARATION
+#include "shell/SeparationFrame.h"
+#endif
 #if ORVO_HAVE_TOOLS_SHAPES
 #include "tools/shapes/ShapeTools.h"
 #endif
@@ -21,6 +24,9 @@
 
 void RegisterBuiltTools()
 {
+#if ORVO_HAVE_SEPARATION
+  RegisterSeparationFrame();
+#endif
 #if ORVO_HAVE_TOOLS_SHAPES
   RegisterShapeTools();
 #endif

@@ -1,0 +1,276 @@
+#include "shell/SeparationFrame.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
+#include "platform/core/Profile.h"
+#include "shell/LayersDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/OstrelApp.h"
+#include "shell/OstrelDoc.h"
+#include "shell/OstrelView.h"
+#include "shell/SeparationPages.h"
+#include "shell/ToolCommands.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+CMainFrame* g_pSeparationMainFrame = nullptr;
+
+void RepaintView(CView* view, BOOL erase)
+{
+  if (view)
+    view->Invalidate(erase);
+}
+
+} // namespace
+
+CMainFrame* SeparationMainFrame()
+{
+  return g_pSeparationMainFrame;
+}
+
+int StoredSeparationPage()
+{
+  const int page = static_cast<int>(GetProfileInt(kSeparationSection, kSeparationActivePageKey, 0));
+  // A damaged or foreign profile must not pick a page the sheet lacks.
+  return page >= 0 && page < kSeparationPageCount ? page : 0;
+}
+
+// --- Page base ----------------------------------------------------------------
+
+CSeparationPage::CSeparationPage(UINT nIDTemplate, const std::string& caption) : CPropertyPage(nIDTemplate, caption)
+{
+}
+
+long CSeparationPage::SendMessage(UINT message, DWORD wParam, long lParam)
+{
+  if (message == WM_SEED_COLOR_PICKED)
+    OnColorPicked(wParam, static_cast<int>(lParam));
+  return 0;
+}
+
+void CSeparationPage::BeginColorPick(BOOL repaint)
+{
+  AppState().m_pColorPickPage = this;
+  if (CMainFrame* frame = SeparationMainFrame())
+    frame->OnGetSeedColor();
+  if (repaint)
+    if (COstrelApp* app = App())
+      RepaintView(app->m_pColorSelectView, FALSE);
+}
+
+void CSeparationPage::EndColorPick()
+{
+  AppState().m_pColorPickPage = nullptr;
+  if (CMainFrame* frame = SeparationMainFrame())
+    if (g_paintContext.m_pTool)
+      frame->OnClearTool();
+}
+
+void CSeparationPage::StorePageIndex()
+{
+  if (CPropertySheet* sheet = GetSheet())
+    WriteProfileInt(kSeparationSection, kSeparationActivePageKey, sheet->GetPageIndex(this));
+}
+
+void CSeparationPage::OnSetActive()
+{
+  BeginColorPick();
+  StorePageIndex();
+}
+
+void CSeparationPage::OnKillActive()
+{
+  EndColorPick();
+}
+
+void CSeparationPage::FinishSeparation(COstrelView* view, int first, int count)
+{
+  CMainFrame* frame = SeparationMainFrame();
+  if (frame && frame->m_pSeparationFrame)
+    frame->m_pSeparationFrame->hide();
+  if (frame)
+  {
+    frame->m_dlgLayers.UpdateLayerList();
+    frame->m_dlgLayers.show();
+    frame->OnClearTool();
+  }
+  if (count > 0 && view)
+  {
+    view->m_visibleLayers.clear();
+    for (int i = 0; i < count; ++i)
+      view->m_visibleLayers.push_back(first + i);
+    if (frame)
+      frame->m_dlgLayers.update();
+    view->Invalidate(TRUE);
+  }
+}
+
+// --- Sheet ----------------------------------------------------------------------
+
+CSelectColorSheet::CSelectColorSheet(QWidget* parent)
+    : CPropertySheet("Separate Color", parent, static_cast<UINT>(StoredSeparationPage()))
+{
+  m_pSelectColor = new CSelectColorPage;
+  m_pChannelColor = new CChannelColorPage;
+  m_pOverlapColor = new CCenterColorPlaceholderPage;
+  m_pColorFilter = new CColorFilterPage;
+  AddPage(m_pSelectColor);
+  AddPage(m_pChannelColor);
+  AddPage(m_pOverlapColor);
+  AddPage(m_pColorFilter);
+  SetActivePage(StoredSeparationPage());
+}
+
+CSelectColorSheet::~CSelectColorSheet()
+{
+  // Pages belong to the sheet's maker; the sheet made them.
+  delete m_pSelectColor;
+  delete m_pChannelColor;
+  delete m_pOverlapColor;
+  delete m_pColorFilter;
+}
+
+// --- Frame ----------------------------------------------------------------------
+
+CColorSeparationFrame::CColorSeparationFrame(CMainFrame* mainFrame)
+    : QWidget(mainFrame, Qt::Tool), m_pMainFrame(mainFrame)
+{
+  setWindowTitle(QString::fromUtf8(SeparationText("Separate Color", "分色", "分色")));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_pSheet = new CSelectColorSheet(this);
+  layout->addWidget(m_pSheet);
+}
+
+void CColorSeparationFrame::closeEvent(QCloseEvent* event)
+{
+  event->ignore();
+  hide();
+  if (m_pSheet && m_pSheet->m_pSelectColor)
+    m_pSheet->m_pSelectColor->EndColorPick();
+  if (COstrelApp* app = App())
+  {
+    RepaintView(app->m_pColorSelectView, TRUE);
+    app->m_pColorSelectView = nullptr;
+  }
+}
+
+void CColorSeparationFrame::moveEvent(QMoveEvent* event)
+{
+  QWidget::moveEvent(event);
+  // A preview drawn over the view follows the frame.
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    if (tool->m_pView)
+      tool->m_pView->Invalidate(TRUE);
+}
+
+bool CColorSeparationFrame::event(QEvent* event)
+{
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::WindowActivate && m_pSheet)
+  {
+    m_pSheet->SetActivePage(StoredSeparationPage());
+    if (COstrelApp* app = App())
+    {
+      if (!app->m_pColorSelectView)
+        app->m_pColorSelectView = app->m_pActiveView;
+      RepaintView(app->m_pActiveView, FALSE);
+    }
+  }
+  return handled;
+}
+
+void RegisterSeparationFrame()
+{
+  SetSeparationFrameFactory([](CMainFrame* frame) -> QWidget* {
+    g_pSeparationMainFrame = frame;
+    return new CColorSeparationFrame(frame);
+  });
+}
+
+// --- Range slider -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kInset = 5;
+
+} // namespace
+
+CRangeSlider::CRangeSlider(int id, QWidget* parent) : QWidget(parent), m_nID(id)
+{
+  setMouseTracking(true);
+  setMinimumHeight(24);
+}
+
+void CRangeSlider::resizeEvent(QResizeEvent* event)
+{
+  QWidget::resizeEvent(event);
+  m_model.SetWidth(width() - 2 * kInset);
+}
+
+void CRangeSlider::paintEvent(QPaintEvent*)
+{
+  if (m_paint)
+  {
+    QPainter p(this);
+    m_paint(p, *this);
+  }
+}
+
+void CRangeSlider::Notify()
+{
+  int lo, hi;
+  m_model.GetSelection(&lo, &hi);
+  if (m_onChange)
+    m_onChange(PackRangeSelection(lo, hi), m_nID);
+  update();
+}
+
+void CRangeSlider::mousePressEvent(QMouseEvent* event)
+{
+  const int mx = static_cast<int>(event->position().x());
+  if (mx < kInset || mx > width() - 4)
+    return;
+  const int x = mx - kInset;
+  if (event->button() == Qt::LeftButton)
+  {
+    m_model.LeftDown(x);
+    m_bDragging = true;
+    setCursor(Qt::SizeHorCursor);
+    Notify();
+  }
+  else if (event->button() == Qt::RightButton)
+  {
+    m_model.RightDown(x);
+    Notify();
+  }
+}
+
+void CRangeSlider::mouseMoveEvent(QMouseEvent* event)
+{
+  const int x = static_cast<int>(event->position().x()) - kInset;
+  if (m_bDragging)
+  {
+    if (m_model.Drag(x))
+      Notify();
+    return;
+  }
+  switch (m_model.CursorAt(x))
+  {
+  case IDC_RANGE_ON_HANDLE: setCursor(Qt::SizeHorCursor); break;
+  case IDC_RANGE_MOVE_LEFT: setCursor(Qt::SplitHCursor); break;
+  case IDC_RANGE_MOVE_RIGHT: setCursor(Qt::SplitHCursor); break;
+  default: setCursor(Qt::SizeAllCursor); break;
+  }
+}
+
+void CRangeSlider::mouseReleaseEvent(QMouseEvent*)
+{
+  m_bDragging = false;
+}
