@@ -21,6 +21,12 @@
 #if ORVO_HAVE_TOOLS_BRUSHES
 #include "tools/brushes/BrushTools.h"
 #endif
+#if ORVO_HAVE_ADJUST
+#include "adjust/AdjustTools.h"
+#endif
+#if ORVO_HAVE_ADJUST_GUI
+#include "adjust/gui/AdjustDialogs.h"
+#endif
 
 void RegisterBuiltTools()
 {
@@ -38,5 +44,11 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES
   RegisterBrushTools();
+#endif
+#if ORVO_HAVE_ADJUST
+  RegisterAdjustTools();
+#endif
+#if ORVO_HAVE_ADJUST_GUI
+  RegisterAdjustDialogs();
 #endif
 }
