@@ -189,7 +189,17 @@ void CToolViewHost::SetSelectionMask(COstrelDoc* doc, CTiledImage* mask, int x, 
     CPaintHost::SetSelectionMask(doc, mask, x, y);
     return;
   }
-  doc->SetSelectionMask(mask, x, y);
+  try
+  {
+    doc->SetSelectionMask(mask, x, y);
+  }
+  catch (int id)
+  {
+    // Esc while the outline was traced: the half-traced selection must not
+    // stay in force. It goes, and the user sees why.
+    doc->SetSelectionMask(nullptr, 0, 0);
+    ShowErrorMessage(id);
+  }
 }
 
 void CToolViewHost::SetSelectionRect(COstrelDoc* doc, const RECT& rect)

@@ -122,6 +122,29 @@ TEST_F(SelectionReplayTest, RectangleSelectionAgreesWithTheHarnessAndLeavesNothi
   }
 }
 
+TEST_F(SelectionReplayTest, EscDuringTheOutlineTraceRemovesTheSelectionAndSaysSo)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = OpenView(WritePattern("esc.bmp", 8, 1, 60, 50));
+  ASSERT_NE(view, nullptr);
+  COstrelDoc* doc = view->GetDocument();
+  g_paintContext.DeleteCurrentTool();
+  g_paintContext.m_pTool = new CMarqueeTool;
+  m_app->m_bRegionValid = TRUE;
+  CToolHost fake;
+  fake.SetLayers({view->GetActiveLayer()});
+  const VIEWGEOMETRY geo = view->GetGeometry();
+  fake.SetView(geo.nZoom, geo.hpos, geo.vpos, geo.cx, geo.cy);
+  m_boxes.clear();
+  {
+    CEscAtStep esc(1);
+    PlayOnView(view, Script().Drag(fake.ClientOf(2, 2), fake.ClientOf(30, 30)));
+  }
+  EXPECT_EQ(doc->m_pSelectionMask, nullptr);
+  EXPECT_EQ(doc->m_nOutlinePoints, 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"User Break"});
+}
+
 TEST(SelectionPopupTest, MenuHoldsSelectSimilarAndCancelSelection)
 {
   std::unique_ptr<QMenu> menu(MakePopupMenu(354, nullptr));
