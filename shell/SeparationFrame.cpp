@@ -148,6 +148,15 @@ CColorSeparationFrame::CColorSeparationFrame(CMainFrame* mainFrame)
   layout->addWidget(m_pSheet);
 }
 
+CColorSeparationFrame::~CColorSeparationFrame()
+{
+  if (g_pSeparationMainFrame == m_pMainFrame)
+    g_pSeparationMainFrame = nullptr;
+  delete m_pSheet;
+  m_pSheet = nullptr;
+  AppState().m_pColorPickPage = nullptr;
+}
+
 void CColorSeparationFrame::closeEvent(QCloseEvent* event)
 {
   event->ignore();

@@ -72,6 +72,9 @@ class CColorSeparationFrame : public QWidget
 {
 public:
   explicit CColorSeparationFrame(CMainFrame* mainFrame);
+  // Goes with the main window, whose own parts may already be gone: the
+  // pages then end their picks without reaching it.
+  ~CColorSeparationFrame() override;
   CSelectColorSheet* m_pSheet = nullptr;
   CMainFrame* m_pMainFrame = nullptr;
 

@@ -1,0 +1,154 @@
+// The separation passes on a 24-bit 10000 x 10000 layer and their previews on
+// a 1920 x 1080 display buffer. Each pass runs, in the same run, a plain walk
+// over the same tile blocks (GetRect, one byte per pixel out, PutRect into an
+// 8-bit layer) as its reference; the counter "ratio" is the pass's time over
+// the reference's (goal: 3 or less). The previews report "fps" (goal: 30 on
+// one core).
+#include "bench/BenchInput.h"
+#include "bench/ReferenceTiming.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "separation/ChannelSeparation.h"
+#include "separation/ColorFilter.h"
+#include "separation/SelectColor.h"
+#include "separation/SeparationCommon.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+
+constexpr int kSize = 10000;
+
+struct Layer
+{
+  Layer()
+  {
+    StartBenchTileMemory();
+    image.Create(kSize, kSize, 24, 0xFFFFFF);
+    std::vector<BYTE> row(size_t(kSize) * 3);
+    for (int y = 0; y < kSize; ++y)
+    {
+      for (int x = 0; x < kSize * 3; ++x)
+        row[size_t(x)] = BYTE(x * 7 + y * 3);
+      image.WriteRow(row.data(), y);
+    }
+  }
+  CTiledImage image;
+};
+
+// The same blocks as a pass, one 8-bit output byte per pixel.
+void PlainWalk(CTiledImage& src)
+{
+  CTiledImage out;
+  out.Create(src.m_nWidth, src.m_nHeight, 8, 0xFF);
+  std::vector<BYTE> in, o;
+  ForEachSourceBlock(src, [&](int x, int y, int w, int h) {
+    const size_t n = size_t(w) * h;
+    in.resize(n * 3);
+    o.resize(n);
+    src.GetRect(x, y, w, h, in.data(), 0xFFFFFF);
+    for (size_t i = 0; i < n; ++i)
+      o[i] = BYTE(in[i * 3] ^ in[i * 3 + 2]);
+    out.PutRect(x, y, w, h, o.data());
+  });
+}
+
+template <class Pass>
+void RunPass(benchmark::State& state, Pass&& pass)
+{
+  Layer& in = BenchInput<Layer>();
+  RunAgainstReference(
+    state,
+    [&] {
+      pass(in.image);
+      return true;
+    },
+    [&] { PlainWalk(in.image); });
+}
+
+void BM_SelectColorNewLayer(benchmark::State& state)
+{
+  SelectColorRanges r;
+  r.hueLow = 200, r.hueHigh = 280;
+  RunPass(state, [&](CTiledImage& src) { benchmark::DoNotOptimize(SeparateSelectColor(src, r, FALSE)); });
+}
+
+void BM_ChannelCmyk(benchmark::State& state)
+{
+  const unsigned cmyk = ModelChannels(kModelCmyk);
+  RunPass(state, [&](CTiledImage& src) {
+    benchmark::DoNotOptimize(SeparateChannelModel(src, kModelCmyk, cmyk, g_paintContext));
+  });
+}
+
+void BM_ColorFilter(benchmark::State& state)
+{
+  CColorFilter filter;
+  filter.SetGrayscale(20);
+  RunPass(state, [&](CTiledImage& src) { benchmark::DoNotOptimize(filter.Separate(src)); });
+}
+
+// A 1920 x 1080 24-bit display buffer restored before each frame.
+template <class Render>
+void RunPreview(benchmark::State& state, Render&& render)
+{
+  constexpr int w = 1920, h = 1080;
+  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 1024);
+  auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
+  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info->bmiHeader.biWidth = w;
+  info->bmiHeader.biHeight = h;
+  info->bmiHeader.biBitCount = 24;
+  const size_t size = size_t(DibStride(info->bmiHeader)) * h;
+  std::vector<BYTE> original(size), bits(size);
+  for (size_t i = 0; i < size; ++i)
+    original[i] = BYTE(i * 13 + i / 7);
+  using Clock = std::chrono::steady_clock;
+  double seconds = 0;
+  int64_t frames = 0;
+  for (auto _ : state)
+  {
+    bits = original;
+    const auto t0 = Clock::now();
+    render(info, bits.data());
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.SetIterationTime(s);
+    seconds += s;
+    ++frames;
+  }
+  if (seconds > 0)
+    state.counters["fps"] = double(frames) / seconds;
+}
+
+void BM_SelectColorPreview(benchmark::State& state)
+{
+  SelectColorPreview p;
+  p.ranges.hueLow = 200, p.ranges.hueHigh = 280;
+  p.matte = kMatteQuickMask;
+  RunPreview(state, [&](BITMAPINFO* info, BYTE* bits) { RenderSelectColorPreview(p, info, bits); });
+}
+
+void BM_ChannelPreview(benchmark::State& state)
+{
+  RunPreview(state, [&](BITMAPINFO* info, BYTE* bits) { RenderChannelPreview(kChanM, g_paintContext, info, bits); });
+}
+
+void BM_BlackPlatePreview(benchmark::State& state)
+{
+  CColorFilter filter;
+  RunPreview(state, [&](BITMAPINFO* info, BYTE* bits) { filter.RenderPreview(info, bits); });
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectColorNewLayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChannelCmyk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ColorFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SelectColorPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackPlatePreview)->UseManualTime()->Unit(benchmark::kMillisecond);
