@@ -6,6 +6,7 @@
 #include "platform/gui/Frame.h"
 #include "rip/PrinterFactory.h"
 #include "shell/CrashReporter.h"
+#include "shell/FrameTwainSession.h"
 #include "shell/OstrelApp.h"
 #include "shell/PostScriptDialogs.h"
 #include "shell/RipPreviewInstall.h"
@@ -41,6 +42,8 @@ int main(int argc, char* argv[])
   InstallPrinterFactory();
   // The design view's RIP preview screens through the screening library.
   InstallRipPreviewScreening();
+  // File > Acquire and Select Source reach scanners through SANE.
+  InstallScannerCommands();
   COstrelApp app;
   // The first argument that is not a switch names a file to open.
   for (int i = 1; i < argc; ++i)

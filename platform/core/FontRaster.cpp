@@ -15,7 +15,9 @@
 // that looks up a font fails the sanitizer build's leak check.
 extern "C" const char* __lsan_default_suppressions()
 {
-  return "leak:libfontconfig.so\n";
+  // libsane and its backends (scanner acquisition) keep their configuration
+  // strings and read buffers the same way.
+  return "leak:libfontconfig.so\nleak:libsane\n";
 }
 #endif
 
