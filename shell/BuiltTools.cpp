@@ -21,6 +21,9 @@
 #if ORVO_HAVE_TOOLS_BRUSHES
 #include "tools/brushes/BrushTools.h"
 #endif
+#if ORVO_HAVE_TOOLS_BRUSHES_GUI
+#include "tools/brushes/gui/BrushToolPages.h"
+#endif
 #if ORVO_HAVE_ADJUST
 #include "adjust/AdjustTools.h"
 #endif
@@ -44,6 +47,9 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES
   RegisterBrushTools();
+#endif
+#if ORVO_HAVE_TOOLS_BRUSHES_GUI
+  RegisterBrushToolPages();
 #endif
 #if ORVO_HAVE_ADJUST
   RegisterAdjustTools();

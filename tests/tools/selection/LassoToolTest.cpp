@@ -19,6 +19,7 @@ Rows Filled(const std::vector<POINT>& pts, int w, int h)
 
 TEST(FillPolygonEvenOddTest, PixelCentresDecide)
 {
+  CToolBench bench; // tile memory for the masks
   struct CASE
   {
     const char* name;

@@ -116,6 +116,7 @@ TEST_F(SelectionCombineTest, PartlySelectedBytesSurviveIntersection)
 
 TEST(CropMaskToSelectionTest, Table)
 {
+  CToolBench bench; // tile memory for the masks
   struct CASE
   {
     Rows mask;
