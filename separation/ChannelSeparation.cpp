@@ -64,15 +64,6 @@ COLORREF ChannelLayerColour(int channel)
   }
 }
 
-namespace {
-
-DWORD StoredOf(const BYTE* bgr)
-{
-  return static_cast<DWORD>(bgr[0]) | (static_cast<DWORD>(bgr[1]) << 8) | (static_cast<DWORD>(bgr[2]) << 16);
-}
-
-} // namespace
-
 std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src, int model, unsigned ticked,
                                                                const CPaintContext& pc)
 {
@@ -101,7 +92,7 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
     {
       const RGBQUAD& e = src.m_pPalette[k];
       const BYTE bgr[3] = {e.rgbBlue, e.rgbGreen, e.rgbRed};
-      ChannelValues(pc, StoredOf(bgr), table[k]);
+      ChannelValues(pc, StoredPixelOf(bgr), table[k]);
     }
 
   std::vector<BYTE> in;
@@ -117,7 +108,7 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
     {
       const BYTE* v = values;
       if (src.m_nBits == 24)
-        ChannelValues(pc, StoredOf(&in[i * 3]), values);
+        ChannelValues(pc, StoredPixelOf(&in[i * 3]), values);
       else
         v = table[in[i]];
       for (int c = 0; c < n; ++c)
@@ -134,7 +125,7 @@ void RenderChannelPreview(int channel, const CPaintContext& pc, BITMAPINFO* info
   const BITMAPINFOHEADER& hdr = info->bmiHeader;
   const auto rewrite = [&](BYTE* bgr) {
     BYTE values[kChanCount];
-    ChannelValues(pc, StoredOf(bgr), values);
+    ChannelValues(pc, StoredPixelOf(bgr), values);
     const BYTE v = values[channel];
     switch (channel)
     {

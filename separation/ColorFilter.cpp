@@ -60,11 +60,6 @@ BYTE CColorFilter::Black(DWORD stored) const
 
 namespace {
 
-DWORD StoredOf(const BYTE* bgr)
-{
-  return static_cast<DWORD>(bgr[0]) | (static_cast<DWORD>(bgr[1]) << 8) | (static_cast<DWORD>(bgr[2]) << 16);
-}
-
 BYTE Lift(BYTE v, BYTE g)
 {
   return static_cast<BYTE>(std::min(255, v + 255 - g));
@@ -82,7 +77,7 @@ void CColorFilter::RenderPreview(BITMAPINFO* info, BYTE* bits) const
     {
       RGBQUAD& e = info->bmiColors[i];
       const BYTE bgr[3] = {e.rgbBlue, e.rgbGreen, e.rgbRed};
-      const BYTE g = Black(StoredOf(bgr));
+      const BYTE g = Black(StoredPixelOf(bgr));
       e.rgbBlue = e.rgbGreen = e.rgbRed = g;
     }
     return;
@@ -94,7 +89,7 @@ void CColorFilter::RenderPreview(BITMAPINFO* info, BYTE* bits) const
   {
     BYTE* p = bits + static_cast<size_t>(y) * stride;
     for (int x = 0; x < hdr.biWidth; ++x, p += 3)
-      p[0] = p[1] = p[2] = Black(StoredOf(p));
+      p[0] = p[1] = p[2] = Black(StoredPixelOf(p));
   }
 }
 
@@ -115,7 +110,7 @@ CColorFilter::Result CColorFilter::Separate(CTiledImage& src) const
     {
       const RGBQUAD& e = src.m_pPalette[k];
       const BYTE bgr[3] = {e.rgbBlue, e.rgbGreen, e.rgbRed};
-      table[k] = Black(StoredOf(bgr));
+      table[k] = Black(StoredPixelOf(bgr));
     }
 
   std::vector<BYTE> in, gray, lifted;
@@ -135,7 +130,7 @@ CColorFilter::Result CColorFilter::Separate(CTiledImage& src) const
         const RGBQUAD& e = src.m_pPalette[in[i]];
         bgr[0] = e.rgbBlue, bgr[1] = e.rgbGreen, bgr[2] = e.rgbRed;
       }
-      const BYTE g = src.m_nBits == 24 ? Black(StoredOf(bgr)) : table[in[i]];
+      const BYTE g = src.m_nBits == 24 ? Black(StoredPixelOf(bgr)) : table[in[i]];
       gray[i] = g;
       for (int b = 0; b < 3; ++b)
         lifted[i * 3 + b] = Lift(bgr[b], g);

@@ -5,8 +5,7 @@
 
 void PageHslOfBytes(const BYTE* p, int hsl[3])
 {
-  RgbToHsl(static_cast<COLORREF>(p[0]) | (static_cast<COLORREF>(p[1]) << 8) | (static_cast<COLORREF>(p[2]) << 16),
-           hsl);
+  RgbToHsl(StoredPixelOf(p), hsl);
 }
 
 void PageHslOfColorRef(COLORREF colour, int hsl[3])

@@ -13,6 +13,12 @@
 // Most layers a document may hold before a separation refuses to add one.
 constexpr int kSeparationMaxLayers = 20;
 
+// The stored-pixel DWORD 0x00RRGGBB of a pixel's B, G, R bytes.
+inline DWORD StoredPixelOf(const BYTE* bgr)
+{
+  return static_cast<DWORD>(bgr[0]) | (static_cast<DWORD>(bgr[1]) << 8) | (static_cast<DWORD>(bgr[2]) << 16);
+}
+
 // The HSL triple of a stored pixel (B, G, R bytes at p) in the page's scale.
 void PageHslOfBytes(const BYTE* p, int hsl[3]);
 // The same for a COLORREF (red in the low byte), as a pick delivers it.
