@@ -6,6 +6,8 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "tests/tools/brushes/BrushTestBench.h"
+#include "shell/ToolCommands.h"
+#include "tools/brushes/BrushTools.h"
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/SprayTool.h"
@@ -120,6 +122,36 @@ TEST_F(BrushPagesTest, PressureDialogResetReadoutOkAndCancel)
   EXPECT_EQ(b.App().m_aPressureCurve[127], 64);
   EXPECT_EQ(b.App().m_aPressureCurve[255], 255);
   EXPECT_EQ(GetProfileString("PressurePenAdjust", "ControlPoints"), "0  100    50   75   100    0");
+}
+
+TEST_F(BrushPagesTest, BrushCommandMakesTheToolOfTheLayerKindWithItsPage)
+{
+  RegisterBrushTools();
+  const struct
+  {
+    int bits, sepType;
+    bool rising, soft;
+  } cases[] = {{24, 0, true, true}, {8, 2, true, true}, {8, 2, false, false}, {8, 0, true, false}, {1, 0, true, false}};
+  for (const auto& c : cases)
+  {
+    CBrushBench b(c.bits, 20, 20, 0);
+    b.Layer().m_nSepType = c.sepType;
+    if (c.bits == 8 && !c.rising)
+      b.Layer().m_pPalette[9] = {0, 0, 0, 0};
+    CPaintTool* tool = RunToolCommand(661, [](BOOL) {});
+    ASSERT_NE(tool, nullptr) << c.bits << "/" << c.sepType;
+    if (c.soft)
+    {
+      EXPECT_NE(dynamic_cast<CPenBrushTool*>(tool), nullptr) << c.bits << "/" << c.sepType;
+      EXPECT_NE(dynamic_cast<CCmdPenBrushProperty*>(tool->GetPage()), nullptr);
+    }
+    else
+    {
+      EXPECT_NE(dynamic_cast<CPencilTool*>(tool), nullptr) << c.bits << "/" << c.sepType << "/" << c.rising;
+      EXPECT_NE(dynamic_cast<CCmdPencilProperty*>(tool->GetPage()), nullptr);
+    }
+  }
+  ResetToolFactories();
 }
 
 TEST_F(BrushPagesTest, PicturesInThreeLanguages)
