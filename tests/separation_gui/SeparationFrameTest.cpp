@@ -4,6 +4,7 @@
 #include "platform/core/StringTable.h"
 #include "shell/OstrelApp.h"
 #include "shell/SeparationPages.h"
+#include "platform/core/StringIds.h"
 #include "tests/shell/DesignFixture.h"
 #include "tools/shapes/GetSeedColorTool.h"
 
@@ -16,6 +17,22 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Cancels the first step of the chosen progress display, as Esc would.
+class CEscInProgress : public CProgressBackend
+{
+public:
+  explicit CEscInProgress(int progress) : m_nProgress(progress) { m_pOld = SetProgressBackend(this); }
+  ~CEscInProgress() override { SetProgressBackend(m_pOld); }
+  void Begin(CTimedProgressCtrl*) override { ++m_nBegun; }
+  int Step(CTimedProgressCtrl*) override { return m_nBegun == m_nProgress ? VK_ESCAPE : 0; }
+  void End(CTimedProgressCtrl*) override {}
+
+private:
+  int m_nProgress;
+  int m_nBegun = 0;
+  CProgressBackend* m_pOld;
+};
 
 class SeparationFrameTest : public DesignFixture
 {
@@ -161,6 +178,48 @@ TEST_F(SeparationFrameTest, ChannelOkShowsOnlyTheNewLayers)
   EXPECT_EQ(doc->GetFirstDesignView()->m_visibleLayers, (std::list<int>{1, 2}));
   EXPECT_TRUE(frame->isHidden());
   EXPECT_EQ(g_paintContext.m_pTool, nullptr);
+}
+
+TEST_F(SeparationFrameTest, HueFieldClicksShiftTheWindowWithoutMovingTheSelection)
+{
+  ColourDesign();
+  CColorSeparationFrame* frame = OpenFrame();
+  auto* page = dynamic_cast<CSelectColorPage*>(frame->m_pSheet->m_pSelectColor);
+  page->OnColorPicked(RGB(0, 0, 255), SEED_PICK_PRESS); // blue: hue 0, selection -30..30
+  page->ShiftHueWindow(FALSE);
+  int min, max;
+  page->m_pHue->m_model.GetRange(&min, &max);
+  EXPECT_EQ(page->m_nHueCenter, -30);
+  EXPECT_EQ(min, -210);
+  EXPECT_EQ(max, 149);
+  EXPECT_EQ(page->m_preview.ranges.hueLow, -30);
+  EXPECT_EQ(page->m_preview.ranges.hueHigh, 30);
+  // Up by at most the room left below the selection: 180 here, so a full step.
+  page->ShiftHueWindow(TRUE);
+  EXPECT_EQ(page->m_nHueCenter, 0);
+  // Down until the high end meets the maximum: the last step is short.
+  for (int i = 0; i < 6; ++i)
+    page->ShiftHueWindow(FALSE);
+  page->m_pHue->m_model.GetRange(&min, &max);
+  EXPECT_EQ(max, 30);
+  EXPECT_EQ(page->m_preview.ranges.hueHigh, 30);
+}
+
+TEST_F(SeparationFrameTest, EscInTheRgbPassKeepsTheCmykLayers)
+{
+  COstrelDoc* doc = ColourDesign();
+  CColorSeparationFrame* frame = OpenFrame();
+  auto* page = dynamic_cast<CChannelColorPage*>(frame->m_pSheet->m_pChannelColor);
+  frame->m_pSheet->SetActivePage(1);
+  page->m_pChannels[kChanC]->setChecked(true);
+  page->m_pChannels[kChanR]->setChecked(true);
+  m_boxes.clear();
+  CEscInProgress esc(2); // the second pass
+  EXPECT_EQ(page->OnOk(), 1);
+  EXPECT_EQ(doc->m_aLayers.size(), 2u);
+  EXPECT_EQ(doc->m_aLayers[1]->m_crColor, RGB(0, 255, 255));
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, LoadString(IDS_USER_BREAK));
 }
 
 TEST_F(SeparationFrameTest, FilterRefusesAOneBitLayer)
