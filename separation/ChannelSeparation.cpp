@@ -18,20 +18,36 @@ unsigned ModelChannels(int model)
   }
 }
 
+int ChannelModel(int channel)
+{
+  return channel <= kChanK ? kModelCmyk : channel <= kChanB ? kModelRgb : channel <= kChanV ? kModelHsb : kModelHls;
+}
+
+void ModelValues(const CPaintContext& pc, int model, DWORD stored, BYTE out[kChanCount])
+{
+  switch (model)
+  {
+  case kModelCmyk: pc.RgbToCmyk(stored, out); break;
+  case kModelRgb:
+    out[kChanR] = static_cast<BYTE>(stored >> 16);
+    out[kChanG] = static_cast<BYTE>(stored >> 8);
+    out[kChanB] = static_cast<BYTE>(stored);
+    break;
+  case kModelHsb: {
+    int hsv[3];
+    RgbToHsv(stored, hsv);
+    out[kChanS] = static_cast<BYTE>(hsv[1]);
+    out[kChanV] = static_cast<BYTE>(hsv[2]);
+    break;
+  }
+  default: out[kChanL] = static_cast<BYTE>(GetLightness(stored)); break;
+  }
+}
+
 void ChannelValues(const CPaintContext& pc, DWORD stored, BYTE out[kChanCount])
 {
-  BYTE cmyk[4];
-  pc.RgbToCmyk(stored, cmyk);
-  std::memcpy(out, cmyk, 4);
-  out[kChanR] = static_cast<BYTE>(stored >> 16);
-  out[kChanG] = static_cast<BYTE>(stored >> 8);
-  out[kChanB] = static_cast<BYTE>(stored);
-  int hsv[3], hsl[3];
-  RgbToHsv(stored, hsv);
-  RgbToHsl(stored, hsl);
-  out[kChanS] = static_cast<BYTE>(hsv[1]);
-  out[kChanV] = static_cast<BYTE>(hsv[2]);
-  out[kChanL] = static_cast<BYTE>(hsl[2]);
+  for (int model = 0; model < kModelCount; ++model)
+    ModelValues(pc, model, stored, out);
 }
 
 RGBQUAD ChannelPaletteEntry(int channel, int i)
@@ -92,7 +108,7 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
     {
       const RGBQUAD& e = src.m_pPalette[k];
       const BYTE bgr[3] = {e.rgbBlue, e.rgbGreen, e.rgbRed};
-      ChannelValues(pc, StoredPixelOf(bgr), table[k]);
+      ModelValues(pc, model, StoredPixelOf(bgr), table[k]);
     }
 
   std::vector<BYTE> in;
@@ -108,7 +124,7 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
     {
       const BYTE* v = values;
       if (src.m_nBits == 24)
-        ChannelValues(pc, StoredPixelOf(&in[i * 3]), values);
+        ModelValues(pc, model, StoredPixelOf(&in[i * 3]), values);
       else
         v = table[in[i]];
       for (int c = 0; c < n; ++c)
@@ -123,9 +139,10 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
 void RenderChannelPreview(int channel, const CPaintContext& pc, BITMAPINFO* info, BYTE* bits)
 {
   const BITMAPINFOHEADER& hdr = info->bmiHeader;
+  const int model = ChannelModel(channel);
   const auto rewrite = [&](BYTE* bgr) {
     BYTE values[kChanCount];
-    ChannelValues(pc, StoredPixelOf(bgr), values);
+    ModelValues(pc, model, StoredPixelOf(bgr), values);
     const BYTE v = values[channel];
     switch (channel)
     {

@@ -44,6 +44,11 @@ unsigned ModelChannels(int model);
 
 // Every channel's value of a stored pixel (0x00RRGGBB), through pc's CMYK.
 void ChannelValues(const CPaintContext& pc, DWORD stored, BYTE out[kChanCount]);
+// Only the channels of one model (the others of out stay as they were): a
+// pass converts each pixel once for its model alone.
+void ModelValues(const CPaintContext& pc, int model, DWORD stored, BYTE out[kChanCount]);
+// The model a channel belongs to.
+int ChannelModel(int channel);
 // Palette entry i and layer colour of a channel's layer.
 RGBQUAD ChannelPaletteEntry(int channel, int i);
 COLORREF ChannelLayerColour(int channel);

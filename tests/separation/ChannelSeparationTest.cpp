@@ -140,8 +140,7 @@ TEST_F(ChannelSeparationTest, PreviewEqualsTheLayerItWouldMake)
   auto src = Make24(5, 1, bgr);
   for (int ch = 0; ch < kChanCount; ++ch)
   {
-    int model = ch <= kChanK ? kModelCmyk : ch <= kChanB ? kModelRgb : ch <= kChanV ? kModelHsb : kModelHls;
-    auto layers = SeparateChannelModel(*src, model, ChannelBit(ch), g_paintContext);
+    auto layers = SeparateChannelModel(*src, ChannelModel(ch), ChannelBit(ch), g_paintContext);
     ASSERT_EQ(layers.size(), 1u);
     const std::vector<BYTE> idx = Pixels(*layers[0]);
     TestDib dib(5, 1, 24);
