@@ -291,11 +291,16 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
     if (!m_pPrinter->m_bUsable)
       throw IDS_DLL_LOAD_ERROR;
 
+    // A job run again converts with a thread of its own again.
+    m_sourceCache.StartThread();
     m_nCopies = 1;
     m_nGap = 0;
     BuildItems(list, stripWidth, tintPercent, barFlags, distance, TRUE);
     if (m_aItems.empty())
+    {
+      m_sourceCache.StopThread();
       return;
+    }
 
     PRINTJOBDIALOGDATA data;
     data.strPrinterName = m_pPrinter->m_strPrinterName;
@@ -312,6 +317,7 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
     if (!dialog || !dialog(data))
     {
       FreeItems();
+      m_sourceCache.StopThread();
       return;
     }
     m_nCopies = std::clamp(data.nCopies, 1, 100);
@@ -539,6 +545,9 @@ void CPrintJob::Stop(int)
     m_pipeline.RequestStop();
   }
   m_pipeline.Join();
+  // No stage reads sources any more: the conversion thread ends too, so no
+  // thread of the job outlives Run.
+  m_sourceCache.StopThread();
   m_pRenderer.reset();
   m_bandItems.clear();
   if (m_pPrinter && m_bPrinting)

@@ -102,6 +102,11 @@ void CPrintSourceCache::StopThread()
   m_bThreadRunning = false;
 }
 
+bool CPrintSourceCache::IsThreadRunning()
+{
+  return !m_thread.WaitFor(std::chrono::milliseconds(0));
+}
+
 void CPrintSourceCache::SetAbortCheck(std::function<bool()> abort)
 {
   std::lock_guard<std::mutex> lock(m_mutex);

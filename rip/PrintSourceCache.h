@@ -71,6 +71,8 @@ public:
   // converted get nullptr; converted files stay readable. StartThread starts
   // it again. The destructor stops it too.
   void StopThread();
+  // Whether the conversion thread has not ended yet (started and not stopped).
+  bool IsThreadRunning();
 
   // One more item needs the file (a new entry with one reference when the
   // file has none).

@@ -363,6 +363,7 @@ TEST_F(PrintJobEndToEndThreadsTest, EscAndYesEndEveryThreadPromptly)
   const auto stopped = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answered);
   EXPECT_TRUE(job.Pipeline().IsIdle());
   EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
+  EXPECT_FALSE(job.SourceCache().IsThreadRunning());
   RecordProperty("StopMilliseconds", static_cast<int>(stopped.count()));
   // 400 ms is the aim; the bound is generous for loaded machines and sanitizers.
   EXPECT_LT(stopped, 3000ms);

@@ -143,6 +143,7 @@ TEST_F(PrintJobTest, AnEmptyLayoutOrACancelledDialogPrintsNothing)
   CTestPrintJob job(m_folder);
   job.Run(nullptr, 4, 100, 0, 4);
   EXPECT_EQ(0, m_nDialogs);
+  EXPECT_FALSE(job.SourceCache().IsThreadRunning());
 
   Place(RawSource("a.zut", 8, 8), 1.5, 2.5, 4, 3, 8, 8);
   m_bDialogOk = false;
@@ -158,6 +159,7 @@ TEST_F(PrintJobTest, AnEmptyLayoutOrACancelledDialogPrintsNothing)
   EXPECT_EQ(0, CRecordingPrinter::Last()->m_nJobs);
   EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(job.m_aItems.empty());
+  EXPECT_FALSE(job.SourceCache().IsThreadRunning());
 }
 
 // The job in dots: the margin and the rows above it are truncations, the row

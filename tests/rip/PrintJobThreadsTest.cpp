@@ -59,6 +59,7 @@ TEST_F(PrintJobThreadsTest, EveryRowReachesThePrinterInJobOrder)
   CTestPrintJob job(m_folder);
   EXPECT_LT(Run(job), 20s);
   EXPECT_TRUE(job.Pipeline().IsIdle());
+  EXPECT_FALSE(job.SourceCache().IsThreadRunning());
   EXPECT_EQ(std::vector<std::string>{}, Messages());
   CRecordingPrinter* device = CRecordingPrinter::Last();
   ASSERT_TRUE(device);
@@ -130,6 +131,7 @@ TEST_F(PrintJobThreadsTest, EscAndYesEndAStalledJob)
     esc.join();
     EXPECT_LT(Clock::now() - start, 20s);
     EXPECT_TRUE(job.Pipeline().IsIdle());
+    EXPECT_FALSE(job.SourceCache().IsThreadRunning());
     EXPECT_EQ(1, device->m_nEnds);
     EXPECT_LE(device->Count(), static_cast<std::size_t>(20 * 4));
     FreePlacedImageList(m_pList);
