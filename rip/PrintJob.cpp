@@ -225,6 +225,8 @@ int CPrintJob::CreateColorTransforms()
 
 void CPrintJob::AddSourceRef(const std::string& file)
 {
+  if (m_bMeasuring)
+    return;
   m_sourceCache.AddRef(file.c_str());
 }
 
@@ -295,7 +297,19 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
     m_sourceCache.StartThread();
     m_nCopies = 1;
     m_nGap = 0;
-    BuildItems(list, stripWidth, tintPercent, barFlags, distance, TRUE);
+    // The measuring pass only sizes the job: its items read nothing, so they
+    // take no source references the renderer would never give back.
+    m_bMeasuring = true;
+    try
+    {
+      BuildItems(list, stripWidth, tintPercent, barFlags, distance, TRUE);
+    }
+    catch (...)
+    {
+      m_bMeasuring = false;
+      throw;
+    }
+    m_bMeasuring = false;
     if (m_aItems.empty())
     {
       m_sourceCache.StopThread();

@@ -177,6 +177,7 @@ private:
   std::unique_ptr<CBandRenderer> m_pRenderer;
   std::vector<BANDITEM> m_bandItems;
   bool m_bPrinting = false; // the device's job was started (or a RIP file opened)
+  bool m_bMeasuring = false; // Run's first BuildItems: no source references
   std::exception_ptr m_stopFailure; // the first failure of ending the device's job
   // Inputs of the last Run, for the RIP file's preview.
   JOBPREVIEWBARS m_previewBars;

@@ -259,6 +259,16 @@ TEST_F(PrintJobEndToEndThreadsTest, TiffChannelsAndRipRowsEqualTheOneThreadRende
     job.Run(m_pList, 2.0, 60, bars, 2.0);
     ASSERT_EQ(std::vector<std::string>{}, Messages());
     EXPECT_TRUE(job.Pipeline().IsIdle());
+    // Every item gave its source back: the converted files are gone while
+    // the job (and its cache) still lives.
+    for (const char* name : {"ramp.tif", "ramp.bmp", "inks.zus"})
+    {
+      const PRINTSOURCESTATE state = job.SourceCache().GetState(m_folder.File(name).c_str());
+      EXPECT_EQ(0, state.nReferences) << name;
+      EXPECT_FALSE(state.bReady) << name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+      EXPECT_NE(0u, entry.path().filename().string().rfind("temp", 0)) << entry.path();
     top = job.m_nTopOffset;
     rows = job.m_nJobRows;
     width = job.m_nRowWidth;

@@ -160,6 +160,8 @@ TEST_F(PrintJobTest, AnEmptyLayoutOrACancelledDialogPrintsNothing)
   EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(job.m_aItems.empty());
   EXPECT_FALSE(job.SourceCache().IsThreadRunning());
+  // Measuring the job took no reference on its source.
+  EXPECT_EQ(0, job.SourceCache().GetState(m_folder.File("a.zut").c_str()).nReferences);
 }
 
 // The job in dots: the margin and the rows above it are truncations, the row

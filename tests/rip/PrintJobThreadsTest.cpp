@@ -90,6 +90,11 @@ TEST_F(PrintJobThreadsTest, EveryRowReachesThePrinterInJobOrder)
   EXPECT_EQ(kRows, m_progress.m_nTotal);
   EXPECT_EQ("Printing...", m_progress.m_strCaption);
   EXPECT_TRUE(job.m_aItems.empty());
+  // The source went back with its item: no reference left, the in-memory
+  // image freed while the job still lives.
+  const PRINTSOURCESTATE source = job.SourceCache().GetState(m_folder.File("a.zut").c_str());
+  EXPECT_EQ(0, source.nReferences);
+  EXPECT_FALSE(source.bInMemory);
 }
 
 // Esc asks the question with the writer paused; No goes on from the row where
