@@ -1,6 +1,7 @@
 // Orvo's entry point: the crash reporter first (static construction), then
 // the display check, the Qt application, the application object's start-up
 // and the message loop.
+#include "PrintInstall.h"
 #include "fileio/ImageFile.h"
 #include "platform/gui/Display.h"
 #include "platform/gui/Frame.h"
@@ -45,6 +46,8 @@ int main(int argc, char* argv[])
   // File > Acquire and Select Source reach scanners through SANE.
   InstallScannerCommands();
   COstrelApp app;
+  // Printing reaches the print engine with the application's ink table.
+  InstallPrintEngine();
   // The first argument that is not a switch names a file to open.
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] != '-')
