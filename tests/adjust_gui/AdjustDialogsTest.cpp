@@ -3,6 +3,7 @@
 // the tool and repaint the view; OK ends levels and curves and leaves colour
 // replace open. Screenshots of each dialog in the three languages go to
 // /tmp/shots/I when that folder exists.
+#include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/ColorReplaceDlg.h"
 #include "adjust/gui/CurvesDlg.h"
@@ -55,6 +56,34 @@ protected:
 };
 
 } // namespace
+
+TEST_F(AdjustDialogsTest, CommandsMakeToolsWithDialogs)
+{
+  RegisterAdjustTools();
+  struct
+  {
+    UINT id;
+    const char* cls;
+  } rows[] = {{20007, "CLevelsTool"}, {32909, "CCurvesTool"}, {20024, "CColorReplaceTool"}};
+  for (const auto& row : rows)
+  {
+    const TOOLFACTORYROW* factory = FindToolFactory(row.id, row.cls);
+    ASSERT_TRUE(factory) << row.cls;
+    TOOLARGS args;
+    std::unique_ptr<CPaintTool> tool = factory->factory(args);
+    CToolPage* dialog = nullptr;
+    if (auto* t = dynamic_cast<CLevelsTool*>(tool.get()))
+      dialog = t->m_pDialog.get();
+    else if (auto* c = dynamic_cast<CCurvesTool*>(tool.get()))
+      dialog = c->m_pDialog.get();
+    else if (auto* r = dynamic_cast<CColorReplaceTool*>(tool.get()))
+      dialog = r->m_pDialog.get();
+    auto* widget = dynamic_cast<QDialog*>(dialog);
+    ASSERT_TRUE(widget) << row.cls;
+    EXPECT_TRUE(widget->isVisible());
+  }
+  ResetToolFactories();
+}
 
 TEST_F(AdjustDialogsTest, LevelsTypedValuesDragsAndOk)
 {
