@@ -25,6 +25,8 @@ struct CForeignAllocations
 #if defined(__SANITIZE_ADDRESS__)
   CForeignAllocations() { __lsan_disable(); }
   ~CForeignAllocations() { __lsan_enable(); }
+#else
+  CForeignAllocations() {} // user-provided: the guard is no unused variable
 #endif
 };
 
