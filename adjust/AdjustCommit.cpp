@@ -4,6 +4,8 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
+#include "imaging/PaintHost.h"
+#include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -88,4 +90,23 @@ BOOL CommitAdjustment(CTiledImage* image, const CAdjustMap& map, ADJUSTBLOCK blo
     }
   }
   return TRUE;
+}
+
+BOOL CommitAdjustmentInView(COstrelView* view, CTiledImage* image, const CAdjustMap& map, ADJUSTBLOCK block)
+{
+  BOOL done = TRUE;
+  try
+  {
+    CommitAdjustment(image, map, block);
+  }
+  catch (int id)
+  {
+    if (id != IDS_USER_BREAK)
+      throw;
+    done = FALSE;
+  }
+  PaintHost().InvalidateView(view, nullptr, TRUE);
+  if (!done)
+    PaintHost().ShowMessage(IDS_USER_BREAK);
+  return done;
 }

@@ -19,6 +19,7 @@
 #include "platform/core/Types.h"
 
 class CAdjustMap;
+class COstrelView;
 class CTiledImage;
 
 struct ADJUSTBLOCK
@@ -38,3 +39,8 @@ RECT AdjustCommitArea(const CTiledImage& image);
 // was done, TRUE after a commit. The layer is the active layer (the undo
 // step saves the active layer).
 BOOL CommitAdjustment(CTiledImage* image, const CAdjustMap& map, ADJUSTBLOCK block);
+
+// What the tools' OK runs: the commit above, then the view repainted. Esc
+// (IDS_USER_BREAK) is shown as its message and answers FALSE, the rows
+// written so far staying in the step; other failures go on to the caller.
+BOOL CommitAdjustmentInView(COstrelView* view, CTiledImage* image, const CAdjustMap& map, ADJUSTBLOCK block);

@@ -34,17 +34,7 @@ void CColorReplaceTool::OnOK()
   CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   if (!image || image->m_nBits != 24)
     return;
-  try
-  {
-    CommitAdjustment(image, CColorReplaceMap(m_state), TileBandBlock(*image));
-  }
-  catch (int id)
-  {
-    if (id != IDS_USER_BREAK)
-      throw;
-    PaintHost().ShowMessage(id);
-  }
-  RefreshView();
+  CommitAdjustmentInView(m_pView, image, CColorReplaceMap(m_state), TileBandBlock(*image));
 }
 
 void CColorReplaceTool::RefreshView()

@@ -57,20 +57,7 @@ BOOL CCurvesTool::OnOK()
   CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   if (!image || !m_pTable)
     return TRUE;
-  try
-  {
-    CommitAdjustment(image, CurveTableMap(m_pTable.get(), m_nChannel), TileBandBlock(*image));
-  }
-  catch (int id)
-  {
-    if (id != IDS_USER_BREAK)
-      throw;
-    RefreshView();
-    PaintHost().ShowMessage(id);
-    return FALSE;
-  }
-  RefreshView();
-  return TRUE;
+  return CommitAdjustmentInView(m_pView, image, CurveTableMap(m_pTable.get(), m_nChannel), TileBandBlock(*image));
 }
 
 void CCurvesTool::RefreshView()

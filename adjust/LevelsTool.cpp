@@ -32,20 +32,7 @@ BOOL CLevelsTool::OnOK()
   CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   if (!image)
     return TRUE;
-  try
-  {
-    CommitAdjustment(image, CLevelsMap(m_settings, image), ADJUSTBLOCK{256, 256});
-  }
-  catch (int id)
-  {
-    if (id != IDS_USER_BREAK)
-      throw;
-    RefreshView();
-    PaintHost().ShowMessage(id);
-    return FALSE;
-  }
-  RefreshView();
-  return TRUE;
+  return CommitAdjustmentInView(m_pView, image, CLevelsMap(m_settings, image), ADJUSTBLOCK{256, 256});
 }
 
 void CLevelsTool::RefreshView()
