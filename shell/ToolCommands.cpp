@@ -379,9 +379,9 @@ BOOL HasStripeSheetRunner()
   return SheetRunner() ? TRUE : FALSE;
 }
 
-void SetSeparationFrameFactory(SeparationFrameFactory factory)
+SeparationFrameFactory SetSeparationFrameFactory(SeparationFrameFactory factory)
 {
-  SeparationFactory() = std::move(factory);
+  return std::exchange(SeparationFactory(), std::move(factory));
 }
 
 BOOL HasSeparationFrameFactory()

@@ -126,9 +126,9 @@ BOOL HasStripeSheetRunner();
 
 // The colour separation window, which the separation subsystem installs:
 // creates it owned by the frame, or returns null when that failed. Without
-// a factory the command is disabled.
+// a factory the command is disabled. Returns the factory it replaces.
 using SeparationFrameFactory = std::function<QWidget*(CMainFrame* frame)>;
-void SetSeparationFrameFactory(SeparationFrameFactory factory);
+SeparationFrameFactory SetSeparationFrameFactory(SeparationFrameFactory factory);
 BOOL HasSeparationFrameFactory();
 QWidget* CreateSeparationFrame(CMainFrame* frame);
 

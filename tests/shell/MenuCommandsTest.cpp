@@ -629,8 +629,14 @@ TEST_F(MenuCommandsTest, RipPreviewGoesThroughTheScreeningSeam)
 TEST_F(MenuCommandsTest, DialogsOfLaterSubsystemsWaitForTheirRunner)
 {
   COstrelDoc* doc = Design(8);
+  // Subsystems built already install their runners at start-up: take each
+  // away for the check and give it back.
   for (UINT id : kSubsystemDialogCommands)
+  {
+    MenuCommandRunner installed = SetMenuCommandRunner(id, nullptr);
     EXPECT_FALSE(State(id).m_bEnabled) << id;
+    SetMenuCommandRunner(id, std::move(installed));
+  }
 
   int runs = 0;
   SetMenuCommandRunner(32948, [&](CMainFrame* frame) {

@@ -691,6 +691,13 @@ TEST_F(ToolCommandsFrameTest, UndoAndRedoCommands)
 TEST_F(ToolCommandsFrameTest, SeparationWindowWaitsForItsSubsystem)
 {
   ASSERT_NE(NewDesign(24), nullptr);
+  // The program installs the real window; this test starts without it and
+  // puts it back whichever way it ends.
+  struct CRestore
+  {
+    SeparationFrameFactory installed = SetSeparationFrameFactory(nullptr);
+    ~CRestore() { SetSeparationFrameFactory(std::move(installed)); }
+  } restore;
   EXPECT_FALSE(Frame()->SendCommand(32817));
   int made = 0;
   SetSeparationFrameFactory([&made](CMainFrame* frame) {
