@@ -375,8 +375,13 @@ TEST_F(PrintJobEndToEndThreadsTest, EscAndYesEndEveryThreadPromptly)
   EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
   EXPECT_FALSE(job.SourceCache().IsThreadRunning());
   RecordProperty("StopMilliseconds", static_cast<int>(stopped.count()));
-  // 400 ms is the aim; the bound is generous for loaded machines and sanitizers.
+  // 400 ms is the aim; the bound is generous for loaded machines and
+  // sanitizers (ThreadSanitizer runs this code many times slower).
+#if defined(__SANITIZE_THREAD__)
+  EXPECT_LT(stopped, 12000ms);
+#else
   EXPECT_LT(stopped, 3000ms);
+#endif
 }
 
 // A printer that goes away in the middle of a print: the job stops there and
