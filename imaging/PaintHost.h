@@ -50,6 +50,10 @@ public:
   virtual int SetActiveLayer(COstrelDoc* doc, int /*index*/, BOOL /*notify*/) { return GetActiveLayerIndex(doc); }
   // TRUE when the layer index is in the view's visible-layer list.
   virtual BOOL IsLayerVisible(COstrelView* /*view*/, int /*index*/) { return FALSE; }
+  // Asked before a tool changes the active layer: TRUE when the view shows
+  // it; otherwise the view tells the user it can't modify an invisible layer
+  // and the answer is FALSE. Without views nothing is hidden.
+  virtual BOOL CheckActiveLayerVisible(COstrelView* /*view*/) { return TRUE; }
   // The view's mapping of a client point to pixels of image: 1 inside the
   // image, 0 outside.
   virtual int ViewClientToImage(COstrelView* /*view*/, CTiledImage* /*image*/, const POINT* client, POINT* image)

@@ -223,6 +223,21 @@ BOOL CToolHost::IsLayerVisible(COstrelView* view, int index)
   return view == View() && index >= 0 && index < static_cast<int>(m_visible.size()) && m_visible[index];
 }
 
+BOOL CToolHost::CheckActiveLayerVisible(COstrelView* view)
+{
+  ++m_nVisibilityChecks;
+  if (IsLayerVisible(view, m_nActive))
+    return TRUE;
+  m_messages.push_back(HARNESS_IDS_INVISIBLE_LAYER);
+  return FALSE;
+}
+
+void CToolHost::SetLayerVisible(int index, bool visible)
+{
+  if (index >= 0 && index < static_cast<int>(m_visible.size()))
+    m_visible[index] = visible;
+}
+
 int CToolHost::ViewClientToImage(COstrelView*, CTiledImage*, const POINT* client, POINT* out)
 {
   return ClientToImage(*client, out);

@@ -45,6 +45,8 @@ constexpr UINT HARNESS_MK_ALT = 0x0020;
 constexpr int HARNESS_R2_NOT = 6;
 constexpr int HARNESS_R2_XORPEN = 7;
 constexpr int HARNESS_R2_COPYPEN = 13;
+// The view's box for a change to a hidden layer: "Can't modify invisible layer".
+constexpr int HARNESS_IDS_INVISIBLE_LAYER = 89;
 
 // --- The view's device context -------------------------------------------------------
 
@@ -96,6 +98,8 @@ public:
   // Layers 0 .. n-1 (not owned), all shown, the first one active.
   void SetLayers(std::vector<CTiledImage*> layers);
   CTiledImage* ActiveLayer() const;
+  // Shows or hides layer index in the view (all are shown after SetLayers).
+  void SetLayerVisible(int index, bool visible);
 
   // The view: zoom (1, n:1 as n, 1:n as -n), client size and the active-layer
   // pixel at the centre of the client area, with the view's own arithmetic.
@@ -127,6 +131,9 @@ public:
   int GetActiveLayerIndex(COstrelDoc* doc) override { return doc == Doc() ? m_nActive : -1; }
   int SetActiveLayer(COstrelDoc* doc, int index, BOOL notify) override;
   BOOL IsLayerVisible(COstrelView* view, int index) override;
+  // The view's check: a hidden active layer shows string 89 (recorded in
+  // m_messages) and answers FALSE; every call is counted.
+  BOOL CheckActiveLayerVisible(COstrelView* view) override;
   int ViewClientToImage(COstrelView* view, CTiledImage* image, const POINT* client, POINT* out) override;
   void ViewClientToTile(COstrelView* view, CTiledImage* image, const POINT* client, POINT* out) override;
   int ViewImageToClient(COstrelView* view, CTiledImage* image, const POINT* in, POINT* client) override;
@@ -191,6 +198,7 @@ public:
   std::vector<std::pair<int, POINT>> m_popups; // menu id, screen point
   std::vector<std::pair<UINT, CToolPage*>> m_sheet;
   int m_nSelectionSets = 0;
+  int m_nVisibilityChecks = 0;     // CheckActiveLayerVisible calls
 
   // View state.
   int m_nZoom = 1;

@@ -135,6 +135,18 @@ TEST_P(BoxSelectToolTest, EllipseSubtractIsOnePixelSmallerThanAdd)
   EXPECT_TRUE(m_bench.Canvas().Clean()) << m_bench.Canvas().Dump();
 }
 
+// A selection changes no pixel of the layer, so a hidden active layer is
+// selected like a shown one: no refusal, no box.
+TEST_P(BoxSelectToolTest, HiddenActiveLayerIsSelectedWithoutTheVisibilityBox)
+{
+  Host().SetLayerVisible(0, false);
+  m_bench.Start<CMarqueeTool>(603);
+  m_bench.Play(Script().Drag(At(2, 4), At(12, 10)));
+  EXPECT_EQ(Selection(), Box(2, 4, 13, 11));
+  EXPECT_EQ(Host().m_nVisibilityChecks, 0);
+  EXPECT_TRUE(Host().m_messages.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, BoxSelectToolTest, ::testing::Values(1, 2, -2),
                          [](const ::testing::TestParamInfo<int>& param) {
                            return param.param < 0 ? "Reduced" + std::to_string(-param.param)

@@ -122,4 +122,21 @@ TEST(ToolHarnessTest, BenchStartsFreshAndRecordsTheSpies)
   EXPECT_NE(GetProfilePath(), profile); // the bench's profile goes with it
 }
 
+TEST(ToolHarnessTest, ActiveLayerCheckAnswersByVisibilityAndShowsTheBox)
+{
+  CToolBench bench;
+  auto a = MakeFixture(8, 4, 4), b = MakeFixture(8, 4, 4);
+  bench.SetLayers({a.get(), b.get()});
+  CToolHost& host = bench.Host();
+  CPaintHost& asked = PaintHost();
+  bench.Host().SetLayerVisible(1, false); // another layer hidden: no matter
+  EXPECT_TRUE(asked.CheckActiveLayerVisible(host.View()));
+  EXPECT_TRUE(host.m_messages.empty());
+  host.SetLayerVisible(0, false);
+  EXPECT_FALSE(asked.CheckActiveLayerVisible(host.View()));
+  EXPECT_FALSE(asked.IsLayerVisible(host.View(), 0));
+  EXPECT_EQ(host.m_messages, std::vector<int>{HARNESS_IDS_INVISIBLE_LAYER});
+  EXPECT_EQ(host.m_nVisibilityChecks, 2);
+}
+
 } // namespace
