@@ -67,13 +67,16 @@ std::string RecentImageMenuText(const std::string& path)
   constexpr std::size_t MAX_TEXT = 48;
   if (path.size() <= MAX_TEXT)
     return path;
-  // A drive ("C:") or the root of the path, then "..." and the file name.
+  // A drive ("C:"), or the first folder of a path from the root ("/home"),
+  // then "..." and the file name.
   const std::size_t sep = path.find_last_of("/\\");
   const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
   const char slash = sep == std::string::npos ? '/' : path[sep];
   std::string root;
   if (path.size() >= 2 && path[1] == ':')
     root = path.substr(0, 2);
+  else if (!path.empty() && path[0] == '/' && path.find('/', 1) < sep)
+    root = path.substr(0, path.find('/', 1));
   std::string text = root + slash + "..." + slash + name;
   return text.size() <= MAX_TEXT ? text : name;
 }

@@ -161,7 +161,7 @@ TEST(RecentImagesTest, MenuTextShortensLongPaths)
     std::string text;
   } cases[] = {
     {dir48 + "x", dir48 + "x"},                       // 48 characters: whole
-    {"/home/user/designs/2024/summer/collection/ab.pcx" + std::string("x"), "/.../ab.pcxx"}, // 49
+    {"/home/user/designs/2024/summer/collection/ab.pcx" + std::string("x"), "/home/.../ab.pcxx"}, // 49
     {"C:\\designs\\2024\\summer\\collection\\very\\deep\\a.tif", "C:\\...\\a.tif"},
     {"/x/" + std::string(60, 'n') + ".pcx", std::string(60, 'n') + ".pcx"},
   };
