@@ -108,17 +108,19 @@ void Combine(benchmark::State& state, UINT flags, RECT result)
     const auto t0 = Clock::now();
     CombineWithSelection(std::move(shape), RECT{kOffset, kOffset, kOffset + kSize, kOffset + kSize}, flags);
     const auto t1 = Clock::now();
-    // The copy makes a mask and frees one (the last round's), as the
-    // combination makes its result and frees the shape.
-    out.reset();
-    out = std::make_unique<CTiledImage>();
-    out->Create(w, h, 8, 0xFF);
+    // The copy makes a mask and then frees one (the last round's), in the
+    // order in which the combination makes its result and frees the shape:
+    // memory given back just before would come ready from the tile pool,
+    // which the combination never gets for its result.
+    auto next = std::make_unique<CTiledImage>();
+    next->Create(w, h, 8, 0xFF);
     for (int y = 0; y < h; ++y)
     {
       in.old.GetRow(result.left, result.top + y, w, a.data(), 0xFFFFFFFF);
       in.shape.GetRow(result.left - kOffset, result.top + y - kOffset, w, b.data(), 0xFFFFFFFF);
-      out->PutRow(0, y, w, a.data());
+      next->PutRow(0, y, w, a.data());
     }
+    out = std::move(next);
     const auto t2 = Clock::now();
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(seconds);

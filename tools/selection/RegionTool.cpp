@@ -60,9 +60,16 @@ void ReadRowAt(CTiledImage* image, const RECT& place, const RECT& span, int y, B
                 0xFFFFFFFF);
 }
 
-// Shift + Ctrl: the old mask where the shape is, inside the overlap only.
-std::unique_ptr<CTiledImage> Intersect(CTiledImage* mask, const RECT& old, CTiledImage* shape, const RECT& rect,
-                                       RECT* result)
+bool Contains(const RECT& outer, const RECT& inner)
+{
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Shift + Ctrl: the old mask where the shape is, inside the overlap only. A
+// shape inside the old box becomes the result itself, so no mask is made.
+std::unique_ptr<CTiledImage> Intersect(CTiledImage* mask, const RECT& old, std::unique_ptr<CTiledImage> shape,
+                                       const RECT& rect, RECT* result)
 {
   *result = Intersection(old, rect);
   if (IsEmpty(*result))
@@ -72,13 +79,14 @@ std::unique_ptr<CTiledImage> Intersect(CTiledImage* mask, const RECT& old, CTile
     *result = {old.left, old.top, old.left + 1, old.top + 1};
     return MakeShapeMask(*result);
   }
-  auto out = MakeShapeMask(*result);
+  const bool inPlace = Contains(old, rect);
+  auto out = inPlace ? std::move(shape) : MakeShapeMask(*result);
   const int w = Width(*result);
   std::vector<BYTE> m(static_cast<std::size_t>(w) + 4), t(static_cast<std::size_t>(w) + 4);
   for (int y = result->top; y < result->bottom; ++y)
   {
     ReadRowAt(mask, old, *result, y, m.data());
-    ReadRowAt(shape, rect, *result, y, t.data());
+    ReadRowAt(inPlace ? out.get() : shape.get(), rect, *result, y, t.data());
     // Branch-free, so that the compiler runs it on whole vectors.
     for (int x = 0; x < w; ++x)
       m[x] |= static_cast<BYTE>(t[x] != 0 ? 0xFF : 0);
@@ -108,11 +116,29 @@ void Subtract(CTiledImage* mask, RECT* old, CTiledImage* shape, const RECT& rect
   CropMaskToSelection(mask, old);
 }
 
-// Shift: the old mask and the shape in their common box; not cropped.
-std::unique_ptr<CTiledImage> Add(CTiledImage* mask, const RECT& old, CTiledImage* shape, const RECT& rect,
-                                 RECT* result)
+// Shift: the old mask and the shape in their common box; not cropped. A
+// shape whose box holds the old one takes the old rows into itself, so no
+// mask is made. Otherwise each row is written only over the columns the old
+// mask or the shape cover: the rest of the box stays blank (255), and its
+// tiles are never made.
+std::unique_ptr<CTiledImage> Add(CTiledImage* mask, const RECT& old, std::unique_ptr<CTiledImage> shape,
+                                 const RECT& rect, RECT* result)
 {
   *result = Union(old, rect);
+  if (Contains(rect, old))
+  {
+    const int w = Width(old);
+    std::vector<BYTE> m(static_cast<std::size_t>(w) + 4), t(static_cast<std::size_t>(w) + 4);
+    for (int y = old.top; y < old.bottom; ++y)
+    {
+      ReadRowAt(mask, old, old, y, m.data());
+      ReadRowAt(shape.get(), rect, old, y, t.data());
+      for (int x = 0; x < w; ++x)
+        t[x] = static_cast<BYTE>(m[x] & (t[x] == 0 ? 0 : 0xFF));
+      shape->PutRow(static_cast<int>(old.left - rect.left), static_cast<int>(y - rect.top), w, t.data());
+    }
+    return shape;
+  }
   auto out = MakeShapeMask(*result);
   const int w = Width(*result);
   std::vector<BYTE> row(static_cast<std::size_t>(w) + 4), t(static_cast<std::size_t>(w) + 4);
@@ -122,24 +148,29 @@ std::unique_ptr<CTiledImage> Add(CTiledImage* mask, const RECT& old, CTiledImage
     const bool inShape = y >= rect.top && y < rect.bottom;
     if (!inOld && !inShape)
       continue;
+    const LONG lo = inOld && inShape ? std::min(old.left, rect.left) : inOld ? old.left : rect.left;
+    const LONG hi = inOld && inShape ? std::max(old.right, rect.right) : inOld ? old.right : rect.right;
+    // The row buffer holds the box's columns: at(x) is layer column x.
+    auto at = [&](LONG x) { return row.data() + (x - result->left); };
     // The old row in its place, 255 around it (everywhere without one).
     if (inOld)
     {
-      std::fill(row.begin(), row.begin() + (old.left - result->left), BYTE{255});
-      std::fill(row.begin() + (old.right - result->left), row.begin() + w, BYTE{255});
-      ReadRowAt(mask, old, old, y, row.data() + (old.left - result->left));
+      std::fill(at(lo), at(old.left), BYTE{255});
+      std::fill(at(old.right), at(hi), BYTE{255});
+      ReadRowAt(mask, old, old, y, at(old.left));
     }
     else
-      std::fill(row.begin(), row.begin() + w, BYTE{255});
+      std::fill(at(lo), at(hi), BYTE{255});
     if (inShape)
     {
-      ReadRowAt(shape, rect, rect, y, t.data());
-      BYTE* dst = row.data() + (rect.left - result->left);
+      ReadRowAt(shape.get(), rect, rect, y, t.data());
+      BYTE* dst = at(rect.left);
       const int n = Width(rect);
       for (int x = 0; x < n; ++x)
         dst[x] &= static_cast<BYTE>(t[x] == 0 ? 0 : 0xFF);
     }
-    out->PutRow(0, static_cast<int>(y - result->top), w, row.data());
+    out->PutRow(static_cast<int>(lo - result->left), static_cast<int>(y - result->top), static_cast<int>(hi - lo),
+                at(lo));
   }
   return out;
 }
@@ -181,7 +212,7 @@ void CombineWithSelection(std::unique_ptr<CTiledImage> shape, RECT rect, UINT fl
       RECT result;
       if (mask && shift && ctrl)
       {
-        auto out = Intersect(mask, old, shape.get(), rect, &result);
+        auto out = Intersect(mask, old, std::move(shape), rect, &result);
         host.SetSelectionMask(doc, out.release(), static_cast<int>(result.left), static_cast<int>(result.top));
       }
       else if (mask && ctrl)
@@ -191,7 +222,7 @@ void CombineWithSelection(std::unique_ptr<CTiledImage> shape, RECT rect, UINT fl
       }
       else if (mask && shift)
       {
-        auto out = Add(mask, old, shape.get(), rect, &result);
+        auto out = Add(mask, old, std::move(shape), rect, &result);
         host.SetSelectionMask(doc, out.release(), static_cast<int>(result.left), static_cast<int>(result.top));
       }
       else

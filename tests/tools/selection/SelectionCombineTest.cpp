@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using Rows = std::vector<std::string>;
@@ -103,6 +106,61 @@ TEST_F(SelectionCombineTest, ShapeMaskDecidesPixelsAndEmptyRectChangesNothing)
   CombineWithSelection(nullptr, {3, 3, 3, 3}, 0);
   EXPECT_EQ(Host().m_nSelectionSets, sets);
   EXPECT_EQ(Host().CountOf("InvalidateView erase"), 4); // every combination repaints the view
+}
+
+// Patterned masks in every arrangement of the two boxes (one inside the
+// other, overlapping, side by side, far apart) against the rule pixel by
+// pixel: add selects where either does, intersect where both do; a partly
+// selected old byte (the '?' of 128) keeps its value where the shape is not 0.
+TEST_F(SelectionCombineTest, AddAndIntersectFollowThePixelRuleInEveryArrangement)
+{
+  const UINT S = REGION_MK_SHIFT, C = REGION_MK_CONTROL;
+  const struct
+  {
+    const char* name;
+    RECT old, shape;
+  } boxes[] = {
+      {"shape holds old", {2, 2, 5, 5}, {1, 1, 7, 7}},   {"old holds shape", {0, 0, 7, 7}, {2, 1, 5, 6}},
+      {"same box", {1, 1, 6, 6}, {1, 1, 6, 6}},         {"overlapping", {0, 1, 5, 5}, {3, 3, 8, 7}},
+      {"side by side", {0, 2, 3, 5}, {5, 0, 8, 8}},     {"far corners", {0, 0, 2, 2}, {6, 6, 8, 8}},
+      {"shape left of old", {5, 1, 8, 4}, {0, 3, 3, 8}},
+  };
+  // A checker with a partly selected byte for the old mask, stripes for the
+  // shape, both in layer coordinates.
+  auto oldByte = [](int x, int y) -> BYTE { return x == 2 && y == 2 ? 128 : (x + y) % 2 ? 0 : 255; };
+  auto shapeByte = [](int x, int) -> BYTE { return x % 3 == 1 ? 255 : 0; };
+  auto inside = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+  auto make = [](const RECT& r, auto byte) {
+    auto mask = MakeShapeMask(r);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        mask->SetPixelRaw(byte(x, y), x - r.left, y - r.top);
+    return mask;
+  };
+  for (const auto& b : boxes)
+    for (UINT flags : {S, S | C})
+    {
+      SCOPED_TRACE(std::string(b.name) + (flags & C ? " intersect" : " add"));
+      Host().SetSelection(make(b.old, oldByte), b.old);
+      CombineWithSelection(make(b.shape, shapeByte), b.shape, flags);
+      std::vector<BYTE> expected(64, 255);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+          const BYTE o = inside(b.old, x, y) ? oldByte(x, y) : 255;
+          const bool t = inside(b.shape, x, y) && shapeByte(x, y) == 0;
+          expected[y * 8 + x] = flags & C ? (t ? o : 255) : (t ? 0 : o);
+        }
+      EXPECT_EQ(MaskRows(Host().SelectionOnLayer(8, 8), 8, 8), MaskRows(expected, 8, 8));
+      if (flags == S)
+      {
+        // An add is not cropped: the rectangle spans both boxes.
+        const RECT r = Host().SelectionRect();
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{std::min(b.old.left, b.shape.left), std::min(b.old.top, b.shape.top),
+                                     std::max(b.old.right, b.shape.right), std::max(b.old.bottom, b.shape.bottom)}));
+      }
+    }
 }
 
 TEST_F(SelectionCombineTest, PartlySelectedBytesSurviveIntersection)
