@@ -28,6 +28,13 @@ void CPressureCurve::SetPoints(const POINT* points, int count)
 {
   count = std::clamp(count, 0, kMaxPoints);
   m_points.assign(points, points + count);
+  // The curve editor works in percent, and a damaged profile can hold any
+  // int: beyond the editor's square the table's x * 255 would overflow.
+  for (POINT& p : m_points)
+  {
+    p.x = std::clamp<LONG>(p.x, 0, 100);
+    p.y = std::clamp<LONG>(p.y, 0, 100);
+  }
 }
 
 void CPressureCurve::LoadControlPoints()

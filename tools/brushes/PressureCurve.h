@@ -26,6 +26,7 @@ public:
   void SaveControlPoints() const;
   // The default curve (0, 100), (50, 75), (100, 0).
   void ResetCurve();
+  // Keeps the first kMaxPoints points, each clamped into the editor's 0..100.
   void SetPoints(const POINT* points, int count);
   const std::vector<POINT>& Points() const { return m_points; }
 

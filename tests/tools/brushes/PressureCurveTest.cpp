@@ -61,6 +61,8 @@ TEST(PressureCurveTest, StoredTextRules)
       {4, "0 100 50 75 100 0", {}}, // fewer pairs than the count
       {3, "0,100,40,60,100,0", {{0, 100}, {40, 60}, {100, 0}}},
       {3, "0 100 40 60 100", {{0, 100}, {40, 60}, {100, 0}}}, // missing y reads 0
+      // a damaged profile's coordinates stay within the editor's square
+      {3, "-5 2147483647 50 -2147483648 2147483647 -1", {{0, 100}, {50, 0}, {100, 0}}},
   };
   for (const auto& c : cases)
   {
@@ -74,6 +76,7 @@ TEST(PressureCurveTest, StoredTextRules)
       EXPECT_EQ(curve.Points()[i].x, want[i].x) << c.text << " point " << i;
       EXPECT_EQ(curve.Points()[i].y, want[i].y) << c.text << " point " << i;
     }
+    EXPECT_EQ(curve.BuildPressureTable(), 0) << c.text;
     if (c.points.empty())
     {
       ASSERT_EQ(curve.BuildPressureTable(), 0);
