@@ -13,6 +13,7 @@
 #include <vector>
 
 class CDC;
+class CFileException;
 class COstrelDoc;
 class COstrelView;
 class CToolPage;
@@ -154,6 +155,9 @@ public:
   virtual BOOL HasViewCapture(COstrelView* /*view*/) { return FALSE; }
   // Paints the invalid part of the view at once (UpdateWindow).
   virtual void UpdateView(COstrelView* /*view*/) {}
+  // The application's busy cursor, counted: +1 shows it, -1 takes one count
+  // back (CHostWaitCursor holds one count for its lifetime).
+  virtual void DoWaitCursor(int /*code*/) {}
   // The view's flag that shows the wait cursor while it draws; Set returns
   // the previous value.
   virtual BOOL SetViewWaitCursorFlag(COstrelView* /*view*/, BOOL /*value*/) { return FALSE; }
@@ -194,6 +198,8 @@ public:
   virtual void ShowMessage(int /*stringId*/) {}
   // The out-of-memory box.
   virtual void ShowMemoryError() {}
+  // The box of a file failure, with the text of its cause.
+  virtual void ShowFileError(const CFileException& /*e*/) {}
   // A Yes / No / Cancel question: IDYES, IDNO or IDCANCEL.
   virtual int AskYesNoCancel(int /*stringId*/) { return IDYES; }
   // Runs the "Config Undo" dialog on config; TRUE when closed with OK.
@@ -202,3 +208,13 @@ public:
 
 // The installed host, or the default one.
 CPaintHost& PaintHost();
+
+// The busy cursor of the installed host while it lives.
+class CHostWaitCursor
+{
+public:
+  CHostWaitCursor() { PaintHost().DoWaitCursor(1); }
+  ~CHostWaitCursor() { PaintHost().DoWaitCursor(-1); }
+  CHostWaitCursor(const CHostWaitCursor&) = delete;
+  CHostWaitCursor& operator=(const CHostWaitCursor&) = delete;
+};

@@ -265,6 +265,8 @@ BOOL CLassoTool::Commit(UINT flags)
   CTiledImage* layer = g_paintContext.GetActiveImage(m_pView);
   if (m_points.empty() || !layer)
     return FALSE;
+  // Filling and combining a large polygon takes a while.
+  CHostWaitCursor wait;
   RECT box = {m_points[0].x, m_points[0].y, m_points[0].x, m_points[0].y};
   for (const POINT& p : m_points)
     box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};

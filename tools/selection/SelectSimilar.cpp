@@ -226,9 +226,15 @@ void CSelectSimilarDlg::OnSelectSimilar()
   {
     PaintHost().ShowMessage(id);
   }
+  catch (const CFileException& e)
+  {
+    // A layer tile that could not be read back: the half-built mask goes,
+    // the old selection stays, and the user learns why.
+    PaintHost().ShowFileError(e);
+  }
   catch (const CException&)
   {
-    // A memory or file failure part-way drops the half-built mask; the old
+    // Any other failure part-way (memory) drops the half-built mask; the old
     // selection stays and the command ends without a box.
   }
 }

@@ -232,6 +232,13 @@ BOOL CToolHost::CheckActiveLayerVisible(COstrelView* view)
   return FALSE;
 }
 
+void CToolHost::DoWaitCursor(int code)
+{
+  m_nWaitCursor += code > 0 ? 1 : code < 0 ? -1 : 0;
+  if (code)
+    m_calls.push_back(code > 0 ? "WaitCursor on" : "WaitCursor off");
+}
+
 void CToolHost::SetLayerVisible(int index, bool visible)
 {
   if (index >= 0 && index < static_cast<int>(m_visible.size()))

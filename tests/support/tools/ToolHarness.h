@@ -45,6 +45,8 @@ constexpr UINT HARNESS_MK_ALT = 0x0020;
 constexpr int HARNESS_R2_NOT = 6;
 constexpr int HARNESS_R2_XORPEN = 7;
 constexpr int HARNESS_R2_COPYPEN = 13;
+// What m_messages records for the file-error box (-1 is the memory box).
+constexpr int HARNESS_FILE_ERROR_BOX = -2;
 // The view's box for a change to a hidden layer: "Can't modify invisible layer".
 constexpr int HARNESS_IDS_INVISIBLE_LAYER = 89;
 
@@ -146,6 +148,7 @@ public:
   BOOL HasViewCapture(COstrelView* view) override { return view == View() && m_bCapture; }
   void UpdateView(COstrelView*) override { m_calls.push_back("UpdateView"); }
   BOOL SetViewWaitCursorFlag(COstrelView*, BOOL value) override;
+  void DoWaitCursor(int code) override;
   void SetWaitCursorOnDraw(COstrelView*) override { m_bWaitCursorOnDraw = TRUE; }
   void DrawSelectionOutline(COstrelView*, BOOL) override { m_calls.push_back("DrawSelectionOutline"); }
   void InvalidateView(COstrelView*, const RECT* rect, BOOL erase) override;
@@ -172,6 +175,7 @@ public:
   void ShowMessage(int id) override { m_messages.push_back(id); }
   int AskYesNoCancel(int id) override;
   void ShowMemoryError() override { m_messages.push_back(-1); }
+  void ShowFileError(const CFileException&) override { m_messages.push_back(HARNESS_FILE_ERROR_BOX); }
 
   // What the view shows now, 0 when the last cursor was never set.
   int Cursor() const { return m_cursors.empty() ? 0 : m_cursors.back(); }
@@ -194,11 +198,12 @@ public:
   std::vector<std::string> m_status;
   std::vector<int> m_cursors;       // standard and resource cursors alike
   int m_nBeeps = 0;
-  std::vector<int> m_messages;      // string ids of boxes; -1 the memory box
+  std::vector<int> m_messages;      // string ids of boxes; -1 the memory box, -2 the file box
   std::vector<std::pair<int, POINT>> m_popups; // menu id, screen point
   std::vector<std::pair<UINT, CToolPage*>> m_sheet;
   int m_nSelectionSets = 0;
   int m_nVisibilityChecks = 0;     // CheckActiveLayerVisible calls
+  int m_nWaitCursor = 0;           // counts of the busy cursor held now
 
   // View state.
   int m_nZoom = 1;

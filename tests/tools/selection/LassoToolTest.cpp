@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Rows = std::vector<std::string>;
@@ -86,6 +88,24 @@ TEST_P(LassoToolTest, ClickedStarCommitsOnDoubleClickByEvenOdd)
   EXPECT_EQ(expected[7][6], '.'); // the centre, enclosed twice
   EXPECT_EQ(expected[4][1], '#'); // an arm
   EXPECT_TRUE(m_bench.Canvas().Clean()) << m_bench.Canvas().Dump();
+}
+
+TEST_P(LassoToolTest, CommitRunsUnderTheWaitCursor)
+{
+  ClickAll({{2, 2}, {10, 2}});
+  const POINT p = At(6, 10);
+  m_bench.Play(Script().Click(p).DblClk(p.x, p.y));
+  const std::vector<std::string>& calls = Host().m_calls;
+  const auto on = std::find(calls.begin(), calls.end(), "WaitCursor on");
+  const auto set = std::find(calls.begin(), calls.end(), "SetSelectionMask");
+  const auto off = std::find(calls.begin(), calls.end(), "WaitCursor off");
+  EXPECT_TRUE(on < set && set < off && off != calls.end());
+  EXPECT_EQ(Host().m_nWaitCursor, 0);
+  // A refused polygon gives the cursor back too.
+  ClickAll({{-10, 0}, {30, 0}, {30, 4}});
+  m_bench.Play(Script().Key(32));
+  EXPECT_EQ(Host().m_messages, std::vector<int>{35});
+  EXPECT_EQ(Host().m_nWaitCursor, 0);
 }
 
 TEST_P(LassoToolTest, DoubleVertexGivesEmptyShapeAndNoSelection)

@@ -163,4 +163,27 @@ TEST(SelectSimilarPopupTest, PopupCommandsRunOnTheActiveDocumentAndEscShowsUserB
   SetSelectionPopupHandler({});
 }
 
+// A layer tile that cannot be read back (its copy in a tiled file that is
+// gone) ends Select similar with the file box; the old selection stays.
+TEST(SelectSimilarPopupTest, UnreadableLayerShowsTheFileBoxAndKeepsTheSelection)
+{
+  auto layer = std::make_unique<CTiledImage>();
+  layer->Create(4, 1, 8, 0xFF); // never written: its tile lives nowhere yet
+  layer->GetTile(0)->nFlags |= TILE_IN_FILE;
+  CToolBench bench;
+  bench.SetLayers({layer.get()});
+  bench.Host().SetView(1, 2, 0, 4, 1);
+  bench.App().m_bRegionValid = TRUE;
+  InstallSelectSimilarPopup();
+  bench.Start<CMagicWandTool>(602);
+  bench.Host().SetSelection(MakeMask({"#"}), RECT{1, 0, 2, 1});
+  const CTiledImage* before = bench.Host().SelectionMask();
+  bench.Host().m_popupAnswers = {CSelectSimilarDlg::kSelectSimilar};
+  bench.Play(Script().RDown(0, 0).RUp(0, 0));
+  EXPECT_EQ(bench.Host().m_messages, (std::vector<int>{HARNESS_FILE_ERROR_BOX}));
+  EXPECT_EQ(bench.Host().SelectionMask(), before);
+  EXPECT_EQ(bench.Host().m_nSelectionSets, 0);
+  SetSelectionPopupHandler({});
+}
+
 } // namespace
