@@ -1,15 +1,20 @@
 #include "platform/core/SaneSource.h"
 
 #include "platform/core/DynamicLibrary.h"
+#include "platform/core/SaneApi.h"
 #include "platform/core/Profile.h"
 #include "platform/core/TimedProgress.h"
 #include "platform/core/Types.h"
 
-#include <sane/sane.h>
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -30,22 +35,6 @@ struct CForeignAllocations
 #endif
 };
 
-// The library's entry points, found by name when it is loaded.
-struct SANEAPI
-{
-  decltype(&::sane_init) init = nullptr;
-  decltype(&::sane_exit) exit = nullptr;
-  decltype(&::sane_get_devices) get_devices = nullptr;
-  decltype(&::sane_open) open = nullptr;
-  decltype(&::sane_close) close = nullptr;
-  decltype(&::sane_get_option_descriptor) get_option_descriptor = nullptr;
-  decltype(&::sane_control_option) control_option = nullptr;
-  decltype(&::sane_start) start = nullptr;
-  decltype(&::sane_get_parameters) get_parameters = nullptr;
-  decltype(&::sane_read) read = nullptr;
-  decltype(&::sane_cancel) cancel = nullptr;
-};
-
 // Bytes a hand scanner or a three-pass device may deliver before the image
 // is sized; a device that streams without end is cut off here.
 constexpr size_t kMaxBufferedBytes = size_t(1) << 31;
@@ -53,6 +42,15 @@ constexpr size_t kMaxBufferedBytes = size_t(1) << 31;
 constexpr size_t kReadChunk = 64 * 1024;
 // What SETUPMEMXFER prefers: whole rows of about this many bytes.
 constexpr size_t kPreferredStrip = 1024 * 1024;
+
+using CLOCK = std::chrono::steady_clock;
+// The pause after a read that brought no data, before the device is asked again.
+constexpr auto kEmptyReadPause = std::chrono::milliseconds(5);
+// A strip goes back with the rows it has (perhaps none) after this long, so
+// that the session's progress window looks at Esc however slow the device.
+constexpr auto kStripWait = std::chrono::milliseconds(200);
+std::chrono::milliseconds g_stallLimit(kDefaultSaneStallLimit);
+const SANEAPI* g_pTestApi = nullptr;
 
 // One image being transferred.
 struct CSaneTransfer
@@ -70,12 +68,14 @@ struct CSaneTransfer
   size_t nChunkPos = 0, nChunkLen = 0;
   std::vector<BYTE> line; // streaming: the device line being assembled
   size_t nLineFill = 0;
+  CLOCK::time_point lastData; // the start, then the last read that brought data
 };
 
 struct CSaneManager
 {
   std::string strLibrary = "libsane.so.1";
   CDynamicLibrary library;
+  bool bTestApi = false; // api is a test's table, no library is loaded
   SANEAPI api;
   bool bInit = false;
   std::vector<SANEDEVICEINFO> devices;
@@ -292,12 +292,23 @@ TW_UINT16 StatusCode(SANE_Status status)
   return status == SANE_STATUS_CANCELLED ? TWRC_CANCEL : TWRC_FAILURE;
 }
 
+// After a read that brought no data: false once the device has been silent
+// for longer than the stall limit, else true after a short pause.
+bool PauseAfterEmptyRead(CLOCK::time_point lastData)
+{
+  if (CLOCK::now() - lastData >= g_stallLimit)
+    return false;
+  std::this_thread::sleep_for(kEmptyReadPause);
+  return true;
+}
+
 // Reads the current frame to its end into data; false on a failure or a cancel
 // (status says which).
 bool ReadFrame(std::vector<BYTE>& data, CTimedProgressCtrl& progress, SANE_Status& status)
 {
   CSaneManager& m = Manager();
   std::vector<BYTE> chunk(kReadChunk);
+  CLOCK::time_point lastData = CLOCK::now();
   for (;;)
   {
     SANE_Int len = 0;
@@ -309,11 +320,14 @@ bool ReadFrame(std::vector<BYTE>& data, CTimedProgressCtrl& progress, SANE_Statu
     }
     if (status != SANE_STATUS_GOOD)
       return false;
-    if (len < 0 || static_cast<size_t>(len) > chunk.size() || data.size() + static_cast<size_t>(len) > kMaxBufferedBytes)
+    if (len < 0 || static_cast<size_t>(len) > chunk.size() || data.size() + static_cast<size_t>(len) > kMaxBufferedBytes ||
+        (len == 0 && !PauseAfterEmptyRead(lastData)))
     {
       status = SANE_STATUS_IO_ERROR;
       return false;
     }
+    if (len > 0)
+      lastData = CLOCK::now();
     data.insert(data.end(), chunk.begin(), chunk.begin() + len);
     if (progress.Step(static_cast<int>(data.size() >> 10)) == VK_ESCAPE)
     {
@@ -409,6 +423,7 @@ TW_UINT16 StartScan()
   if (status != SANE_STATUS_GOOD)
     return StatusCode(status);
   x.bStarted = true;
+  x.lastData = CLOCK::now();
   SANE_Parameters p{};
   if (m.api.get_parameters(m.hDevice, &p) != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.bytes_per_line <= 0)
   {
@@ -488,6 +503,7 @@ TW_UINT16 ReadRows(TW_IMAGEMEMXFER& mem)
       x.chunk.resize(kReadChunk);
       x.line.resize(x.nSaneBpl);
     }
+    const CLOCK::time_point stripStart = CLOCK::now();
     while (rows < wanted)
     {
       if (x.nChunkPos == x.nChunkLen)
@@ -501,8 +517,14 @@ TW_UINT16 ReadRows(TW_IMAGEMEMXFER& mem)
           return StatusCode(status);
         if (len < 0 || static_cast<size_t>(len) > x.chunk.size())
           return TWRC_FAILURE;
+        if (len == 0 && !PauseAfterEmptyRead(x.lastData))
+          return TWRC_FAILURE;
+        if (len > 0)
+          x.lastData = CLOCK::now();
         x.nChunkPos = 0;
         x.nChunkLen = static_cast<size_t>(len);
+        if (CLOCK::now() - stripStart >= kStripWait)
+          break; // the rows so far; the chunk waits for the next strip
         continue;
       }
       // Lines arrive in pieces of any size: a line is complete at bytes_per_line.
@@ -760,10 +782,30 @@ CSaneUserInterface* SetSaneUserInterface(CSaneUserInterface* ui)
   return old;
 }
 
+const SANEAPI* SetSaneApiForTests(const SANEAPI* table)
+{
+  const SANEAPI* old = g_pTestApi;
+  g_pTestApi = table;
+  return old;
+}
+
+int SetSaneStallLimit(int milliseconds)
+{
+  const int old = static_cast<int>(g_stallLimit.count());
+  g_stallLimit = std::chrono::milliseconds(std::max(milliseconds, 0));
+  return old;
+}
+
 DSMENTRYPROC LoadSaneSourceManager()
 {
   CForeignAllocations foreign;
   CSaneManager& m = Manager();
+  if (g_pTestApi)
+  {
+    m.api = *g_pTestApi;
+    m.bTestApi = true;
+    return SaneDsmEntry;
+  }
   if (!m.library.IsLoaded() && !m.library.Load(m.strLibrary))
     return nullptr;
   SANEAPI api;
@@ -792,8 +834,37 @@ void UnloadSaneSourceManager()
 {
   CForeignAllocations foreign;
   CSaneManager& m = Manager();
-  if (m.library.IsLoaded())
+  if (m.library.IsLoaded() || m.bTestApi)
     ExitSane();
+  m.bTestApi = false;
   m.api = SANEAPI{};
   m.library.Free();
+}
+
+// SANE backends that read the device in a thread of their own ask for
+// asynchronous cancellation of that thread, and sane_cancel (or a read that
+// reaches the end) then cancels it wherever it runs: inside malloc or free
+// too, which leaves the allocator's lock taken, and the program's next
+// allocation of that size waits for ever. Asynchronous cancellation asked for
+// by code of a SANE library is therefore served as deferred: the reader ends
+// at its next cancellation point, the pipe write it loops on. Everyone else
+// gets what they ask for. The program exports this definition, so that the
+// backends it loads at run time bind to it ahead of the C library's.
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* oldtype) noexcept
+{
+  using SETCANCELTYPE = int (*)(int, int*);
+  static const SETCANCELTYPE next = reinterpret_cast<SETCANCELTYPE>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+  if (!next)
+    return EINVAL;
+  if (type == PTHREAD_CANCEL_ASYNCHRONOUS)
+  {
+    Dl_info caller{};
+    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname)
+    {
+      const char* slash = std::strrchr(caller.dli_fname, '/');
+      if (std::strncmp(slash ? slash + 1 : caller.dli_fname, "libsane", 7) == 0)
+        type = PTHREAD_CANCEL_DEFERRED;
+    }
+  }
+  return next(type, oldtype);
 }
