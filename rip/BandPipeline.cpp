@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 void CAutoResetEvent::Set()
 {
@@ -216,27 +217,56 @@ void CBandPipeline::ReaderThread()
 
 void CBandPipeline::HalftoneThread()
 {
+  // Blocks taken, oldest first, and whether each is still handed on to the
+  // stage's own threads; they go to the writer in this order, so a band done
+  // at once never overtakes one handed on before it.
+  struct TAKEN
+  {
+    int nIndex;
+    bool bHandedOn;
+  };
+  std::deque<TAKEN> taken;
   try
   {
     while (!ShouldStop())
     {
-      const int index = TakeBlock(BAND_READ, BAND_BUSY);
-      if (index < 0)
+      bool progressed = false;
+      while (!taken.empty() && (!taken.front().bHandedOn || m_pStages->TakeHalftoned()))
       {
-        m_evRead.Wait(WAIT_SLICE);
+        BANDBLOCK& block = m_blocks[taken.front().nIndex];
+        SetBlock(taken.front().nIndex, BAND_HALFTONED, block.nRows, block.nBand);
+        taken.pop_front();
+        m_evProgress.Set();
+        m_evHalftoned.Set();
+        progressed = true;
+      }
+      const int index = TakeBlock(BAND_READ, BAND_BUSY);
+      if (index >= 0)
+      {
+        m_nHalftoneBlock = index;
+        taken.push_back({index, m_pStages->StartHalftone(m_blocks[index])});
         continue;
       }
-      m_nHalftoneBlock = index;
-      BANDBLOCK& block = m_blocks[index];
-      m_pStages->HalftoneBand(block);
-      m_evProgress.Set();
-      SetBlock(index, BAND_HALFTONED, block.nRows, block.nBand);
-      m_evHalftoned.Set();
+      if (!progressed)
+        m_evRead.Wait(WAIT_SLICE);
     }
   }
   catch (...)
   {
     Fail(std::current_exception());
+  }
+  // The buffers of the blocks handed on are freed after Join: nothing may
+  // still write into them then.
+  if (std::any_of(taken.begin(), taken.end(), [](const TAKEN& t) { return t.bHandedOn; }))
+  {
+    try
+    {
+      m_pStages->AbandonHalftone();
+    }
+    catch (...)
+    {
+      Fail(std::current_exception());
+    }
   }
   m_bHalftoneAlive = false;
   m_evProgress.Set();

@@ -14,7 +14,9 @@
 // other through auto-reset events.
 //
 // What a stage does to a band is the caller's (CBandStages): the print job
-// renders and halftones, tests put stand-in work there. The writer's work is
+// renders and halftones, tests put stand-in work there. The halftoner may
+// hand bands on to threads of the stage's own and collect them in order, so
+// several bands are halftoned at once (the blocks in between stay busy). The writer's work is
 // fixed: rows in job order, within a row channel by channel, each through
 // CPrinterDevice::WriteRow with the row header.
 //
@@ -106,6 +108,28 @@ public:
   virtual void ReadBand(BANDBLOCK& block, int band, int first, int last) = 0;
   // Turns the block's nRows rows into dots.
   virtual void HalftoneBand(BANDBLOCK& block) = 0;
+
+  // Halftoning on threads of the stage's own, several bands at once. The
+  // halftoner hands each band on as soon as it is read (StartHalftone) and
+  // passes bands to the writer in order as they come back (TakeHalftoned),
+  // so one slow band does not hold up the reading of the next ones. The
+  // stage wakes the halftoner (CBandPipeline::WakeHalftoner) whenever a band
+  // is done. The defaults halftone each band at once with HalftoneBand.
+  //
+  // Starts turning the block's rows into dots; true when the band was handed
+  // on (it comes back through TakeHalftoned), false when it is dots already.
+  virtual bool StartHalftone(BANDBLOCK& block)
+  {
+    HalftoneBand(block);
+    return false;
+  }
+  // Without waiting: true when the oldest band handed on is dots (and is no
+  // longer the stage's), false while it is not. Throws what halftoning threw.
+  virtual bool TakeHalftoned() { return true; }
+  // Every band handed on is given up; returns once no thread of the stage
+  // touches a block's buffers any more. Called when the halftoner ends with
+  // bands still handed on.
+  virtual void AbandonHalftone() {}
 };
 
 class CBandPipeline
@@ -147,6 +171,8 @@ public:
 
   // Every stage signals progress; band rendering signals it once a source row.
   void SignalProgress() { m_evProgress.Set(); }
+  // A band handed on by StartHalftone is done (any thread).
+  void WakeHalftoner() { m_evRead.Set(); }
   bool WaitProgress(std::chrono::milliseconds timeout) { return m_evProgress.Wait(timeout); }
   // The row number of the last row written (the top offset - 1 before any).
   int GetCurrentRow() const { return m_nCurrentRow; }

@@ -132,7 +132,12 @@ BOOL CBandRenderer::RenderBand(const std::vector<BANDITEM>& items, int first, in
     if (!piece)
       return FALSE;
     if (bottom <= last)
-      m_cache.Release(item.pszFile);
+    {
+      if (m_release)
+        m_release(item.pszFile);
+      else
+        m_cache.Release(item.pszFile);
+    }
     if (item.bMirror)
       piece->FlipHorizontal();
     if (item.nRotation != 0)

@@ -95,6 +95,10 @@ public:
   // Called once per source row converted (the pipeline's progress event);
   // may be called from several threads.
   void SetProgress(std::function<void()> progress) { m_progress = std::move(progress); }
+  // Called with an item's file, in place of the cache's Release, when the
+  // item has been rendered to its last row (on the rendering thread), so the
+  // owner of the references can count what it still holds.
+  void SetRelease(std::function<void(const char*)> release) { m_release = std::move(release); }
 
   // Renders job rows first..last (last clamped to jobLength - 1) into the
   // target, whose row 0 is job row first. An item whose last row lies in the
@@ -113,4 +117,5 @@ private:
   BANDCOLOR m_color;
   int m_nThreads = 1;
   std::function<void()> m_progress;
+  std::function<void(const char*)> m_release;
 };

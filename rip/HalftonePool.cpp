@@ -38,8 +38,7 @@ void CHalftonePool::Start(int width, int count, const short* const* tables)
     m_aDiffusion = std::move(diffusion);
     m_nCount = count;
     m_nWidth = width;
-    m_nBand = 0;
-    m_nPending = 0;
+    ResetQueue();
     m_bQuit = false;
     m_bAbort = false;
     m_failure = nullptr;
@@ -75,30 +74,32 @@ int CHalftonePool::WorkerLoop(WORKERCONTEXT& context)
   std::unique_lock lock(m_mutex);
   for (;;)
   {
-    while (!m_bQuit && context.nBandSeen == m_nBand)
+    while (!m_bQuit && context.nNext == m_nSubmitted)
       m_cvStart.wait_for(lock, POLL_SLICE);
     if (m_bQuit)
     {
-      // A band handed out but not taken up still counts on this worker.
-      if (context.nBandSeen != m_nBand)
-      {
-        context.nBandSeen = m_nBand;
-        if (--m_nPending == 0)
-          m_cvDone.notify_all();
-      }
+      // Bands handed out but not taken up still count on this worker.
+      for (; context.nNext != m_nSubmitted; ++context.nNext)
+        FinishBand(context.nNext, true);
       return 1;
     }
-    context.nBandSeen = m_nBand;
-    const BANDWORK work = m_work;
+    const unsigned band = context.nNext++;
+    const BANDWORK work = Slot(band);
     lock.unlock();
 
     const int c = context.nChannel;
+    bool left = false;
     try
     {
       // Slices keep the wait of a stop short; the diffusion carries its state
       // from call to call, so slicing does not change a dot.
-      for (int row = 0; row < work.nRows && !ShouldLeaveBand(); row += SLICE_ROWS)
+      for (int row = 0; row < work.nRows; row += SLICE_ROWS)
       {
+        if (ShouldLeaveBand())
+        {
+          left = true;
+          break;
+        }
         const int rows = std::min(SLICE_ROWS, work.nRows - row);
         HalftoneChannel(c, work.apBuffers[c] + static_cast<std::size_t>(row) * work.nStride, work.nEndColumn,
                         work.nStride, rows, work.nStartColumn);
@@ -110,12 +111,33 @@ int CHalftonePool::WorkerLoop(WORKERCONTEXT& context)
       if (!m_failure)
         m_failure = std::current_exception();
       m_bAbort = true;
+      left = true;
     }
 
     lock.lock();
-    if (--m_nPending == 0)
-      m_cvDone.notify_all();
+    FinishBand(band, left);
   }
+}
+
+void CHalftonePool::FinishBand(unsigned band, bool left)
+{
+  BANDWORK& slot = Slot(band);
+  if (left)
+    slot.bLeft = true;
+  if (--slot.nPending == 0)
+  {
+    m_cvDone.notify_all();
+    if (m_bandDone)
+      m_bandDone();
+  }
+}
+
+void CHalftonePool::ResetQueue()
+{
+  for (BANDWORK& slot : m_queue)
+    slot = BANDWORK();
+  m_nSubmitted = 0;
+  m_nCollected = 0;
 }
 
 void CHalftonePool::HalftoneChannel(int channel, BYTE* buffer, int endColumn, int stride, int rows,
@@ -124,62 +146,146 @@ void CHalftonePool::HalftoneChannel(int channel, BYTE* buffer, int endColumn, in
   m_aDiffusion[channel]->HalftoneRows(buffer, endColumn, stride, rows, startColumn);
 }
 
-BOOL CHalftonePool::Run(BYTE* const* buffers, int endColumn, int stride, int rows, int startColumn)
+void CHalftonePool::ThrowUnreportedFailure()
 {
-  std::unique_lock lock(m_mutex);
+  // A failure is reported once, by the first band that learns of it; later
+  // ones only learn that the pool has stopped.
+  if (m_failure && !m_bFailureReported)
+  {
+    m_bFailureReported = true;
+    std::rethrow_exception(m_failure);
+  }
+}
+
+void CHalftonePool::PollCancel(std::unique_lock<std::mutex>& lock)
+{
+  if (!m_cancelCheck || m_bAbort || m_bQuit)
+    return;
+  lock.unlock();
+  const bool cancel = m_cancelCheck();
+  lock.lock();
+  if (cancel)
+  {
+    m_bAbort = true;
+    m_cvStart.notify_all();
+  }
+}
+
+CHalftonePool::BANDSTATUS CHalftonePool::SubmitLocked(std::unique_lock<std::mutex>& lock, BYTE* const* buffers,
+                                                      int endColumn, int stride, int rows, int startColumn)
+{
   if (m_bQuit || m_bAbort)
   {
-    // A failure is reported by the Run of the band it happened in; a later
-    // Run only learns that the pool has stopped.
-    if (m_failure && !m_bFailureReported)
-    {
-      m_bFailureReported = true;
-      std::rethrow_exception(m_failure);
-    }
-    return FALSE;
+    ThrowUnreportedFailure();
+    return BAND_LEFT;
   }
   if (m_nCount == 0 || rows < 1)
-    return TRUE;
+    return BAND_DONE;
   if (endColumn != m_nWidth || stride < endColumn)
     throw CMessageException(BAD_BAND);
 
   ++m_nRunning;
-  for (int c = 0; c < m_nCount; ++c)
-    m_work.apBuffers[c] = buffers[c];
-  m_work.nEndColumn = endColumn;
-  m_work.nStride = stride;
-  m_work.nRows = rows;
-  m_work.nStartColumn = startColumn;
-  m_nPending = m_nCount;
-  ++m_nBand;
-  m_cvStart.notify_all();
-
-  while (m_nPending > 0)
+  while (m_nSubmitted - m_nCollected >= static_cast<unsigned>(QUEUE_BANDS) && !m_bQuit && !m_bAbort)
   {
     m_cvDone.wait_for(lock, POLL_SLICE);
-    if (m_cancelCheck && !m_bAbort && !m_bQuit)
-    {
-      lock.unlock();
-      const bool cancel = m_cancelCheck();
-      lock.lock();
-      if (cancel)
-        m_bAbort = true;
-    }
-  }
-
-  const bool finished = !m_bAbort && !m_bQuit;
-  std::exception_ptr failure;
-  if (m_failure && !m_bFailureReported)
-  {
-    m_bFailureReported = true;
-    failure = m_failure;
+    PollCancel(lock);
   }
   --m_nRunning;
   m_cvDone.notify_all();
-  lock.unlock();
-  if (failure)
-    std::rethrow_exception(failure);
-  return finished ? TRUE : FALSE;
+  if (m_bQuit || m_bAbort)
+  {
+    ThrowUnreportedFailure();
+    return BAND_LEFT;
+  }
+
+  BANDWORK& slot = Slot(m_nSubmitted);
+  slot = BANDWORK();
+  for (int c = 0; c < m_nCount; ++c)
+    slot.apBuffers[c] = buffers[c];
+  slot.nEndColumn = endColumn;
+  slot.nStride = stride;
+  slot.nRows = rows;
+  slot.nStartColumn = startColumn;
+  slot.nPending = m_nCount;
+  ++m_nSubmitted;
+  m_cvStart.notify_all();
+  return BAND_PENDING;
+}
+
+CHalftonePool::BANDSTATUS CHalftonePool::CollectLocked()
+{
+  if (m_nCollected == m_nSubmitted || Slot(m_nCollected).nPending > 0)
+    return BAND_PENDING;
+  const bool left = Slot(m_nCollected).bLeft;
+  ++m_nCollected;
+  m_cvDone.notify_all(); // room for a Submit
+  if (!left)
+    return BAND_DONE;
+  ThrowUnreportedFailure();
+  return BAND_LEFT;
+}
+
+BOOL CHalftonePool::Run(BYTE* const* buffers, int endColumn, int stride, int rows, int startColumn)
+{
+  std::unique_lock lock(m_mutex);
+  const BANDSTATUS submitted = SubmitLocked(lock, buffers, endColumn, stride, rows, startColumn);
+  if (submitted != BAND_PENDING)
+    return submitted == BAND_DONE ? TRUE : FALSE;
+
+  const unsigned band = m_nSubmitted - 1;
+  ++m_nRunning;
+  // Every channel takes its bands in order, so once this band is through,
+  // every earlier one is too.
+  while (Slot(band).nPending > 0)
+  {
+    m_cvDone.wait_for(lock, POLL_SLICE);
+    PollCancel(lock);
+  }
+  --m_nRunning;
+  m_cvDone.notify_all();
+  BANDSTATUS status = BAND_DONE;
+  while (status == BAND_DONE && m_nCollected != m_nSubmitted)
+    status = CollectLocked();
+  return status == BAND_DONE ? TRUE : FALSE;
+}
+
+CHalftonePool::BANDSTATUS CHalftonePool::Submit(BYTE* const* buffers, int endColumn, int stride, int rows,
+                                                int startColumn)
+{
+  std::unique_lock lock(m_mutex);
+  return SubmitLocked(lock, buffers, endColumn, stride, rows, startColumn);
+}
+
+CHalftonePool::BANDSTATUS CHalftonePool::Collect()
+{
+  std::lock_guard lock(m_mutex);
+  return CollectLocked();
+}
+
+int CHalftonePool::GetQueued() const
+{
+  std::lock_guard lock(m_mutex);
+  return static_cast<int>(m_nSubmitted - m_nCollected);
+}
+
+void CHalftonePool::Cancel()
+{
+  std::unique_lock lock(m_mutex);
+  m_bAbort = true;
+  m_cvStart.notify_all();
+  // Workers go through the bands they have not taken up without touching
+  // them, and leave the one they are on after its current slice.
+  for (;;)
+  {
+    bool through = true;
+    for (unsigned band = m_nCollected; band != m_nSubmitted; ++band)
+      through = through && Slot(band).nPending == 0;
+    if (through)
+      break;
+    m_cvDone.wait_for(lock, POLL_SLICE);
+  }
+  m_nCollected = m_nSubmitted;
+  m_cvDone.notify_all();
 }
 
 void CHalftonePool::Stop()
@@ -203,8 +309,7 @@ void CHalftonePool::Stop()
   m_aDiffusion.clear();
   m_nCount = 0;
   m_nWidth = 0;
-  m_nPending = 0;
-  m_work = BANDWORK();
+  ResetQueue();
   m_failure = nullptr;
   m_bFailureReported = false;
   m_bAbort = false;

@@ -5,30 +5,46 @@
 // were one image: the dots of a job do not depend on how it was cut into
 // bands, nor on how the workers were scheduled.
 //
-// Protocol (owner thread: the one that calls Start and Stop; Run is called
-// by one thread at a time, the print job's halftoner):
+// Protocol (owner thread: the one that calls Start and Stop; Run, Submit,
+// Collect and Cancel are called by one thread at a time, the print job's
+// halftoner):
 // - Start (width, count, tables) sets up each channel's diffusion and starts
 //   its worker. A failure (the selector file, memory) is thrown here, with no
 //   worker left running.
-// - Run (buffers, end column, stride, rows, start column) hands every worker
-//   its channel of one band and waits until all have finished it. Each worker
-//   diffuses its band in slices of SLICE_ROWS rows and checks the stop flags
-//   between slices, so every wait here and in Stop ends within about one
-//   slice's work after a stop.
-// - A worker that fails stops the others at their next slice; the next Run
-//   (the one of that band) rethrows the first failure, once. Afterwards the
-//   pool stays stopped: Run answers FALSE until Start again.
-// - The cancel check (SetCancelCheck) is polled by Run at least every
-//   POLL_SLICE while it waits; when it answers true the workers leave the
-//   band and Run returns FALSE. The print job passes its device's cancel and
-//   usable flags here, so a cancelled job never waits for a whole band.
+// - Submit (buffers, end column, stride, rows, start column) hands one band to
+//   every worker and returns at once. Each worker keeps its own place in the
+//   queue of bands handed out and takes them in order, so a fast channel runs
+//   up to QUEUE_BANDS bands ahead of a slow one instead of waiting for it on
+//   every band. Submit waits (bounded, polling the cancel check) only while
+//   QUEUE_BANDS bands are out and not yet collected.
+// - Collect answers, without waiting, for the oldest band handed out: done
+//   (every channel finished it; it leaves the queue), pending, or stopped (a
+//   channel left it). The band-done handler (SetBandDoneHandler) is called by
+//   the worker that finishes a band's last channel, so the collector can wait
+//   on an event of its own instead of polling.
+// - Run = Submit and wait until that band is done: the one-band-at-a-time use.
+// - Workers diffuse a band in slices of SLICE_ROWS rows and check the stop
+//   flags between slices, so every wait here and in Stop and Cancel ends
+//   within about one slice's work after a stop.
+// - A worker that fails stops the others at their next slice; the Collect (or
+//   Run) of the band it failed in rethrows the first failure, once.
+//   Afterwards the pool stays stopped: Submit and Run answer FALSE until
+//   Start again.
+// - The cancel check (SetCancelCheck) is polled by Run and Submit at least
+//   every POLL_SLICE while they wait; when it answers true the workers leave
+//   their bands and the call returns FALSE. The print job passes its
+//   device's cancel and usable flags here, so a cancelled job never waits for
+//   a whole band.
+// - Cancel makes every worker leave the bands handed out and waits until no
+//   worker touches a band's buffers any more; the band buffers may be freed
+//   then. The pool stays stopped until Start again.
 // - Stop may be called from any thread, also while Run waits on another: it
-//   ends the workers (never kills one), waits for a Run in progress to
-//   leave, and frees the diffusion states. The destructor calls it.
+//   ends the workers (never kills one), waits for a Run or Submit in progress
+//   to leave, and frees the diffusion states. The destructor calls it.
 //
-// The per-channel start, done and quit signals of the design are one band
-// counter, a pending count and the quit flag under one mutex; every wait on
-// them is bounded and rechecks its flags.
+// The per-channel start, done and quit signals of the design are the queue's
+// counters, one pending count a band and the quit flag under one mutex;
+// every wait on them is bounded and rechecks its flags.
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/Types.h"
 
@@ -50,6 +66,16 @@ public:
   // Rows a worker diffuses between two looks at the stop flags.
   static constexpr int SLICE_ROWS = 16;
   static constexpr std::chrono::milliseconds POLL_SLICE{50};
+  // Bands handed out and not yet collected: how far the fastest channel may
+  // run ahead of the slowest (the print job has four band blocks).
+  static constexpr int QUEUE_BANDS = 4;
+  // What Collect answers.
+  enum BANDSTATUS
+  {
+    BAND_PENDING = 0, // no band out, or a channel still works on the oldest
+    BAND_DONE = 1,    // the oldest band is dots and has left the queue
+    BAND_LEFT = 2,    // the oldest band was left (stop, cancel, failure)
+  };
   static constexpr char BAD_BAND[] = "halftone band does not match the pool's width";
 
   CHalftonePool();
@@ -62,6 +88,9 @@ public:
   void SetParameterFile(const std::string& path) { m_strParameterFile = path; }
   // Polled by Run while it waits (any thread may have set what it reads).
   void SetCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
+  // Called on a worker thread whenever a band is finished by its last channel
+  // (also when it was left). Set before Start; it must not call the pool.
+  void SetBandDoneHandler(std::function<void()> handler) { m_bandDone = std::move(handler); }
 
   // width: the row width each diffusion is set up with (the end column Run
   // is given); count: channels, 0..MAX_CHANNELS; tables: count pointers to
@@ -78,8 +107,23 @@ public:
   // Rethrows a worker's failure once. A band whose end column is not the
   // width the pool was started with, or whose stride is shorter, would pass
   // through the diffusion untouched and reach the printer as grey bytes: it
-  // throws CMessageException(BAD_BAND) and the pool stays usable.
+  // throws CMessageException(BAD_BAND) and the pool stays usable. For a pool
+  // used one band at a time (no band of Submit out).
   BOOL Run(BYTE* const* buffers, int endColumn, int stride, int rows, int startColumn);
+
+  // Hands the band (as Run) to the workers and returns without waiting for
+  // it: BAND_PENDING when it was handed out (Collect it later), BAND_DONE
+  // when it needs no work (no channels, no rows: nothing enters the queue),
+  // BAND_LEFT when the pool is stopped, cancelled or has failed. Throws as
+  // Run.
+  BANDSTATUS Submit(BYTE* const* buffers, int endColumn, int stride, int rows, int startColumn);
+  // The oldest band handed out (see BANDSTATUS); never waits. Rethrows a
+  // worker's failure, once, for the band it happened in.
+  BANDSTATUS Collect();
+  // How many bands are out and not yet collected.
+  int GetQueued() const;
+  // Every worker leaves the bands handed out; returns when none works on one.
+  void Cancel();
 
   void Stop();
 
@@ -102,36 +146,49 @@ private:
     int nStride = 0;
     int nRows = 0;
     int nStartColumn = 0;
+    int nPending = 0;  // channels that have not finished or left it
+    bool bLeft = false; // a channel left it before its last row
   };
   // What a worker thread is given.
   struct WORKERCONTEXT
   {
     int nChannel = 0;
     CHalftonePool* pPool = nullptr;
-    unsigned nBandSeen = 0; // the last band counter value it took up
+    unsigned nNext = 0; // the sequence number of the next band it takes up
   };
-
   static int HalftoneWorkerProc(WORKERCONTEXT* context);
   int WorkerLoop(WORKERCONTEXT& context);
   bool ShouldLeaveBand() const { return m_bQuit || m_bAbort; }
+  BANDWORK& Slot(unsigned band) { return m_queue[band % QUEUE_BANDS]; }
+  // Under the lock: one channel is through band (finished or left).
+  void FinishBand(unsigned band, bool left);
+  void ResetQueue();
+  // Under the lock: rethrows a failure not yet reported.
+  void ThrowUnreportedFailure();
+  // Under the lock (held by lock): polls the cancel check once.
+  void PollCancel(std::unique_lock<std::mutex>& lock);
+  BANDSTATUS SubmitLocked(std::unique_lock<std::mutex>& lock, BYTE* const* buffers, int endColumn, int stride,
+                            int rows, int startColumn);
+  BANDSTATUS CollectLocked();
 
   std::string m_strParameterFile;
   std::function<bool()> m_cancelCheck;
+  std::function<void()> m_bandDone;
 
   mutable std::mutex m_mutex;
   std::condition_variable m_cvStart; // a band was handed out, or quit
-  std::condition_variable m_cvDone;  // a worker finished a band, or a Run left
+  std::condition_variable m_cvDone;  // a band is through, a band was collected, or a Run left
   int m_nCount = 0;
   int m_nWidth = 0; // as started
   std::vector<std::unique_ptr<CErrorDiffusion>> m_aDiffusion;
   std::vector<std::unique_ptr<WORKERCONTEXT>> m_aContext;
   std::vector<std::thread> m_aThreads;
-  BANDWORK m_work;
-  unsigned m_nBand = 0;   // counts the bands handed out
-  int m_nPending = 0;     // workers still on the current band
-  int m_nRunning = 0;     // Run calls in progress (0 or 1)
+  BANDWORK m_queue[QUEUE_BANDS];
+  unsigned m_nSubmitted = 0; // bands handed out since Start
+  unsigned m_nCollected = 0; // bands that left the queue
+  int m_nRunning = 0;        // Run and Submit calls in progress
   std::atomic<bool> m_bQuit{false};
-  std::atomic<bool> m_bAbort{false}; // a failure or a cancel: workers leave their band
+  std::atomic<bool> m_bAbort{false}; // a failure or a cancel: workers leave their bands
   std::exception_ptr m_failure;      // the first worker failure
   bool m_bFailureReported = false;
 };

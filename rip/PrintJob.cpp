@@ -132,6 +132,7 @@ CPrintJob::CPrintJob(const std::string& tempFolder)
   // job must stop, so stopping never hangs on either.
   m_sourceCache.SetAbortCheck([this] { return m_pipeline.ShouldStop(); });
   m_pool.SetCancelCheck([this] { return m_pipeline.ShouldStop(); });
+  m_pool.SetBandDoneHandler([this] { m_pipeline.WakeHalftoner(); });
   LoadColorSettings();
   LoadSettings();
 }
@@ -146,6 +147,7 @@ CPrintJob::~CPrintJob()
   m_sourceCache.SetAbortCheck(nullptr);
   m_pool.SetCancelCheck(nullptr);
   m_pool.Stop();
+  ReleaseSourceRefs();
   FreeTransforms();
 }
 
@@ -227,7 +229,40 @@ void CPrintJob::AddSourceRef(const std::string& file)
 {
   if (m_bMeasuring)
     return;
+  {
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    m_aSourceRefs.push_back(file);
+  }
   m_sourceCache.AddRef(file.c_str());
+}
+
+void CPrintJob::ReleaseSourceRef(const char* file)
+{
+  {
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    const auto held = std::find(m_aSourceRefs.begin(), m_aSourceRefs.end(), file);
+    if (held == m_aSourceRefs.end())
+      return; // not one of ours: never give back another's reference
+    m_aSourceRefs.erase(held);
+  }
+  m_sourceCache.Release(file);
+}
+
+void CPrintJob::ReleaseSourceRefs()
+{
+  std::vector<std::string> held;
+  {
+    std::lock_guard<std::mutex> lock(m_refMutex);
+    held.swap(m_aSourceRefs);
+  }
+  for (const std::string& file : held)
+    m_sourceCache.Release(file.c_str());
+}
+
+int CPrintJob::GetHeldSourceRefs() const
+{
+  std::lock_guard<std::mutex> lock(m_refMutex);
+  return static_cast<int>(m_aSourceRefs.size());
 }
 
 CRipFileHeader CPrintJob::MakeRipHeader(const CPlacedImage* list) const
@@ -459,6 +494,7 @@ void CPrintJob::StartThreads()
   m_pRenderer = std::make_unique<CBandRenderer>(m_sourceCache, color);
   m_pRenderer->SetThreads(m_nRenderThreads);
   m_pRenderer->SetProgress([this] { m_pipeline.SignalProgress(); });
+  m_pRenderer->SetRelease([this](const char* file) { ReleaseSourceRef(file); });
 
   BANDJOB job;
   job.nRowWidth = m_nRowWidth;
@@ -539,15 +575,54 @@ void CPrintJob::FinishBand(BANDBLOCK& block, int rows, int first)
     stamp(width - m_nRightBarDots);
 }
 
-void CPrintJob::HalftoneBand(BANDBLOCK& block)
+int CPrintJob::HalftoneBuffers(BANDBLOCK& block, BYTE** buffers) const
 {
-  BYTE* buffers[CPrinterDevice::MAX_CHANNELS] = {};
   const int channels = std::min(GetJobChannelCount(), static_cast<int>(CPrinterDevice::MAX_CHANNELS));
   for (int c = 0; c < channels; ++c)
     buffers[c] = block.pChannel[c].data();
+  return channels;
+}
+
+void CPrintJob::HalftoneBand(BANDBLOCK& block)
+{
+  BYTE* buffers[CPrinterDevice::MAX_CHANNELS] = {};
+  HalftoneBuffers(block, buffers);
   if (!m_pool.Run(buffers, m_nRowWidth - m_nRightBarDots, m_nRowWidth, block.nRows, m_nLeftOffset) &&
       !m_pipeline.ShouldStop())
     throw IDS_SYSTEM_ERROR; // a pool that stopped by itself never hands out a band as dots
+}
+
+bool CPrintJob::StartHalftone(BANDBLOCK& block)
+{
+  BYTE* buffers[CPrinterDevice::MAX_CHANNELS] = {};
+  HalftoneBuffers(block, buffers);
+  const CHalftonePool::BANDSTATUS status =
+    m_pool.Submit(buffers, m_nRowWidth - m_nRightBarDots, m_nRowWidth, block.nRows, m_nLeftOffset);
+  if (status == CHalftonePool::BAND_LEFT)
+    return PoolLeftBand();
+  return status == CHalftonePool::BAND_PENDING;
+}
+
+bool CPrintJob::TakeHalftoned()
+{
+  const CHalftonePool::BANDSTATUS status = m_pool.Collect();
+  if (status == CHalftonePool::BAND_LEFT)
+    return PoolLeftBand();
+  return status == CHalftonePool::BAND_DONE;
+}
+
+bool CPrintJob::PoolLeftBand() const
+{
+  // A pool that stopped by itself never hands out a band as dots; when the
+  // run stops, the writer sends no more bands anyway.
+  if (!m_pipeline.ShouldStop())
+    throw IDS_SYSTEM_ERROR;
+  return false;
+}
+
+void CPrintJob::AbandonHalftone()
+{
+  m_pool.Cancel();
 }
 
 void CPrintJob::Stop(int)
@@ -564,6 +639,9 @@ void CPrintJob::Stop(int)
   m_sourceCache.StopThread();
   m_pRenderer.reset();
   m_bandItems.clear();
+  // Items a stopped run never reached (and items without rows) still hold
+  // their sources; the converted files go now, not when the job is destroyed.
+  ReleaseSourceRefs();
   if (m_pPrinter && m_bPrinting)
   {
     try

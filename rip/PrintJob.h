@@ -39,6 +39,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,10 @@ public:
   // preview of list).
   CRipFileHeader MakeRipHeader(const CPlacedImage* list) const;
 
+  // The source references the job's items still hold (one per item not yet
+  // rendered to its last row).
+  int GetHeldSourceRefs() const;
+
 protected:
   void AddSourceRef(const std::string& file) override;
 
@@ -165,9 +170,23 @@ private:
   void BeginRead(int bandHeight) override;
   void ReadBand(BANDBLOCK& block, int band, int first, int last) override;
   void HalftoneBand(BANDBLOCK& block) override;
+  // The pool's channels take bands in order, each at its own pace, so the
+  // fast ones run ahead of the slowest instead of waiting for it every band.
+  bool StartHalftone(BANDBLOCK& block) override;
+  bool TakeHalftoned() override;
+  void AbandonHalftone() override;
+  // A band the pool left: false while the run stops, else a failure.
+  bool PoolLeftBand() const;
+  // The band's channel buffers as the pool takes them; the channel count.
+  int HalftoneBuffers(BANDBLOCK& block, BYTE** buffers) const;
   // Stamps the test bars into the rows of the band that carry an item.
   void FinishBand(BANDBLOCK& block, int rows, int first);
   void FreeTransforms();
+  // One reference of file given back (an item rendered to its last row).
+  void ReleaseSourceRef(const char* file);
+  // Every reference the items still hold given back: a stopped run leaves no
+  // converted file behind while the job lives on.
+  void ReleaseSourceRefs();
   void Report(std::exception_ptr failure) const;
 
   CPrintSourceCache m_sourceCache;
@@ -178,6 +197,8 @@ private:
   std::vector<BANDITEM> m_bandItems;
   bool m_bPrinting = false; // the device's job was started (or a RIP file opened)
   bool m_bMeasuring = false; // Run's first BuildItems: no source references
+  mutable std::mutex m_refMutex;
+  std::vector<std::string> m_aSourceRefs; // one entry per reference held
   std::exception_ptr m_stopFailure; // the first failure of ending the device's job
   // Inputs of the last Run, for the RIP file's preview.
   JOBPREVIEWBARS m_previewBars;

@@ -284,13 +284,34 @@ std::string CPrintSourceCache::ConvertSource(const std::string& source, bool& te
   }
   temporary = true;
   std::string target;
+  try
+  {
+    ConvertInto(src, type, target);
+  }
+  catch (...)
+  {
+    // A conversion broken off (a stop) or failed half-way leaves no part of
+    // its file behind.
+    if (!target.empty())
+      DeleteTemporary(target);
+    throw;
+  }
+  if (target.empty())
+  {
+    temporary = false;
+    return source;
+  }
+  return target;
+}
+
+void CPrintSourceCache::ConvertInto(const char* src, int type, std::string& target)
+{
   switch (type)
   {
   case IMAGEFILE_BMP:
   case IMAGEFILE_ZUT:
-    // Readable as they are.
-    temporary = false;
-    return source;
+    // Readable as they are: no file of the cache's own.
+    return;
   case IMAGEFILE_PCX:
     target = NextTempName(".ZUT");
     CImageFile().ConvertPcxToRaw(src, target.c_str());
@@ -322,7 +343,6 @@ std::string CPrintSourceCache::ConvertSource(const std::string& source, bool& te
     break;
   }
   }
-  return target;
 }
 
 void CPrintSourceCache::ConvertThread()

@@ -107,6 +107,10 @@ private:
   // Converts one source; returns the file to read from and whether it is a
   // temporary of the cache. Throws what the conversion throws.
   std::string ConvertSource(const std::string& source, bool& temporary);
+  // Converts src of the given type into a temporary file, whose name is set
+  // in target before anything is written; leaves target empty for the types
+  // that are read as they are.
+  void ConvertInto(const char* src, int type, std::string& target);
   std::string NextTempName(const char* extension);
   void ResetEntry(Entry& entry);
   void DeleteTemporary(const std::string& path) const;

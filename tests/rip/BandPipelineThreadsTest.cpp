@@ -2,6 +2,7 @@
 // job order, every stop path bounded, one failure kept, every thread ended.
 #include "platform/core/Exceptions.h"
 #include "rip/BandPipeline.h"
+#include "tests/rip/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using riptest::Eventually;
 
 namespace
 {
@@ -186,19 +188,6 @@ bool WaitForEnd(CBandPipeline& pipeline, CPrinterDevice& device, std::chrono::mi
     if (Clock::now() > end)
       return false;
     pipeline.WaitProgress(100ms);
-  }
-  return true;
-}
-
-template <class F>
-bool Eventually(F condition, std::chrono::milliseconds limit = 10s)
-{
-  const auto end = Clock::now() + limit;
-  while (!condition())
-  {
-    if (Clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(1ms);
   }
   return true;
 }

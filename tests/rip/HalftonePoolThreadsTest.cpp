@@ -1,11 +1,13 @@
 // The halftone pool: its dots equal those of each channel diffused alone over
-// the whole job in one call, whatever the band height and channel count; it
-// stops within a bound while its workers are busy; a failing worker stops the
-// others and its failure comes out once.
+// the whole job in one call, whatever the band height and channel count, also
+// with bands handed out ahead and a channel that lags; it stops within a
+// bound while its workers are busy; a failing worker stops the others and its
+// failure comes out once.
 #include "rip/HalftonePool.h"
 
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/Exceptions.h"
+#include "tests/rip/Eventually.h"
 #include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using riptest::Eventually;
 using namespace std::chrono_literals;
 
 std::string SelectorFile()
@@ -95,9 +98,11 @@ public:
   ~CSlowPool() override { Stop(); }
 
   std::chrono::milliseconds m_delay{0};
+  int m_nSlowChannel = -1; // -1: every channel takes m_delay a slice
   int m_nFailChannel = -1;
   int m_nFailAtSlice = 0;
   std::atomic<int> m_nSlices{0};
+  std::atomic<int> m_anChannelSlices[MAX_CHANNELS] = {};
 
 protected:
   void HalftoneChannel(int channel, BYTE* buffer, int endColumn, int stride, int rows, int startColumn) override
@@ -105,7 +110,9 @@ protected:
     const int slice = m_nSlices++;
     if (channel == m_nFailChannel && slice >= m_nFailAtSlice)
       throw CMessageException("failed write printerport");
-    std::this_thread::sleep_for(m_delay);
+    if (m_nSlowChannel < 0 || channel == m_nSlowChannel)
+      std::this_thread::sleep_for(m_delay);
+    ++m_anChannelSlices[channel];
     CHalftonePool::HalftoneChannel(channel, buffer, endColumn, stride, rows, startColumn);
   }
 };
@@ -275,4 +282,100 @@ TEST(HalftonePoolThreadsTest, AStartThatFailsLeavesNoWorker)
   std::vector<std::vector<BYTE>> pixels(4, std::vector<BYTE>(100, 77));
   EXPECT_TRUE(pool.Run(Buffers(pixels).data(), 100, 100, 1, 0));
   EXPECT_EQ(pixels[0], std::vector<BYTE>(100, 77));
+}
+
+// Bands handed out ahead: the fast channels finish every band out while the
+// slow one is still on the first, the queue holds no more than QUEUE_BANDS,
+// bands come back in order, and the dots are those of each channel alone.
+TEST(HalftonePoolThreadsTest, FastChannelsRunAheadOfASlowOneWithTheSameDots)
+{
+  const int band = 2 * CHalftonePool::SLICE_ROWS, bands = 6;
+  const Job job(96, 90, 3, band * bands, 3, 11);
+  std::vector<std::vector<BYTE>> out = job.pixels;
+  auto bandBuffers = [&](int k) {
+    std::vector<BYTE*> buffers;
+    for (auto& p : out)
+      buffers.push_back(p.data() + static_cast<std::size_t>(k) * band * job.stride);
+    return buffers;
+  };
+  CSlowPool pool;
+  pool.m_delay = 40ms;
+  pool.m_nSlowChannel = 1;
+  std::atomic<int> done{0};
+  pool.SetBandDoneHandler([&] { ++done; });
+  pool.SetParameterFile(SelectorFile());
+  pool.Start(job.end, job.channels, job.tablePointers.data());
+
+  for (int k = 0; k < CHalftonePool::QUEUE_BANDS; ++k)
+    ASSERT_EQ(CHalftonePool::BAND_PENDING, pool.Submit(bandBuffers(k).data(), job.end, job.stride, band, job.start));
+  const int slicesOut = CHalftonePool::QUEUE_BANDS * band / CHalftonePool::SLICE_ROWS;
+  ASSERT_TRUE(Eventually([&] {
+    return pool.m_anChannelSlices[0] == slicesOut && pool.m_anChannelSlices[2] == slicesOut;
+  }));
+  EXPECT_LT(pool.m_anChannelSlices[1].load(), slicesOut / 2);
+  EXPECT_EQ(CHalftonePool::QUEUE_BANDS, pool.GetQueued());
+
+  // A band more waits for room, which the first band collected makes.
+  auto fifth = std::async(std::launch::async, [&] {
+    return pool.Submit(bandBuffers(CHalftonePool::QUEUE_BANDS).data(), job.end, job.stride, band, job.start);
+  });
+  EXPECT_EQ(std::future_status::timeout, fifth.wait_for(50ms));
+  int collected = 0;
+  while (collected < bands)
+  {
+    const CHalftonePool::BANDSTATUS status = pool.Collect();
+    ASSERT_NE(CHalftonePool::BAND_LEFT, status);
+    if (status == CHalftonePool::BAND_PENDING)
+    {
+      std::this_thread::sleep_for(2ms);
+      continue;
+    }
+    ++collected;
+    if (collected == 1)
+    {
+      EXPECT_EQ(CHalftonePool::BAND_PENDING, fifth.get());
+    }
+    else if (collected == 2)
+    {
+      ASSERT_EQ(CHalftonePool::BAND_PENDING,
+                pool.Submit(bandBuffers(bands - 1).data(), job.end, job.stride, band, job.start));
+    }
+  }
+  EXPECT_EQ(0, pool.GetQueued());
+  EXPECT_EQ(bands, done.load());
+  EXPECT_EQ(CHalftonePool::BAND_PENDING, pool.Collect()); // nothing out
+  EXPECT_EQ(out, job.Reference());
+}
+
+// Cancel with bands out and a channel that lags: every worker leaves them
+// within a slice, nothing is out afterwards, and the pool takes no further
+// band until started again.
+TEST(HalftonePoolThreadsTest, CancelLeavesEveryBandOutWithinABound)
+{
+  const int width = 64, band = 10 * CHalftonePool::SLICE_ROWS;
+  std::vector<std::vector<BYTE>> pixels(
+    3, std::vector<BYTE>(static_cast<std::size_t>(width) * band * CHalftonePool::QUEUE_BANDS, 100));
+  CSlowPool pool;
+  pool.m_delay = 20ms;
+  pool.m_nSlowChannel = 0;
+  pool.SetParameterFile(SelectorFile());
+  pool.Start(width, 3, nullptr);
+  for (int k = 0; k < CHalftonePool::QUEUE_BANDS; ++k)
+  {
+    std::vector<BYTE*> buffers = Buffers(pixels);
+    for (BYTE*& b : buffers)
+      b += static_cast<std::size_t>(k) * band * width;
+    ASSERT_EQ(CHalftonePool::BAND_PENDING, pool.Submit(buffers.data(), width, width, band, 0));
+  }
+  std::this_thread::sleep_for(60ms);
+  const auto before = Clock::now();
+  pool.Cancel();
+  EXPECT_LT(Clock::now() - before, 1s);
+  const int slices = pool.m_nSlices.load();
+  EXPECT_LT(pool.m_anChannelSlices[0].load(), 10);
+  EXPECT_EQ(0, pool.GetQueued());
+  EXPECT_EQ(CHalftonePool::BAND_PENDING, pool.Collect());
+  EXPECT_EQ(CHalftonePool::BAND_LEFT, pool.Submit(Buffers(pixels).data(), width, width, band, 0));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(slices, pool.m_nSlices.load()); // no worker touched a band after Cancel
 }

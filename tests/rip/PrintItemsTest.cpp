@@ -7,6 +7,7 @@
 #include "fileio/ImageFile.h"
 #include "jobs/PlacedImage.h"
 #include "tests/imaging/TileMemoryFixture.h"
+#include "tests/rip/PrintJobSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -73,20 +74,7 @@ protected:
   CPlacedImage* Place(const std::string& file, double x, double y, double w, double h, int angle = 0,
                       int srcWidth = 100, int srcHeight = 50)
   {
-    auto* image = new CPlacedImage;
-    image->m_pszFileName = std::make_shared<std::string>(file);
-    image->m_dX = x;
-    image->m_dY = y;
-    image->m_dWidth = w;
-    image->m_dHeight = h;
-    image->m_nAngle = angle;
-    image->m_nSrcRight = srcWidth - 1;
-    image->m_nSrcBottom = srcHeight - 1;
-    CPlacedImage** tail = &m_pList;
-    while (*tail)
-      tail = &(*tail)->m_pNext;
-    *tail = image;
-    return image;
+    return printjobtest::AppendPlacedImage(m_pList, file, x, y, w, h, srcWidth, srcHeight, angle);
   }
 
   // A .zus of the given inks.

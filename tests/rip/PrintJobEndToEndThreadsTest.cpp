@@ -34,24 +34,11 @@ BYTE Pixel(int x, int y, int v)
 
 void WriteTiff(const std::string& path, int width, int height)
 {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_TRUE(tif);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
-  std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
-  for (int y = 0; y < height; ++y)
-  {
+  ASSERT_TRUE(WriteRgbTiff(path, width, height, [width](int y, BYTE* row) {
     for (int x = 0; x < width; ++x)
       for (int v = 0; v < 3; ++v)
         row[static_cast<std::size_t>(x) * 3 + v] = Pixel(x, y, v);
-    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-  }
-  TIFFClose(tif);
+  }));
 }
 
 // A 24-bit bottom-up BMP (blue, green, red; rows padded to 4 bytes).
@@ -382,6 +369,35 @@ TEST_F(PrintJobEndToEndThreadsTest, EscAndYesEndEveryThreadPromptly)
 #else
   EXPECT_LT(stopped, 3000ms);
 #endif
+}
+
+// Esc and Yes before the later items are printed: when Run returns, every
+// source is given back and no converted file is left, while the job lives on.
+TEST_F(PrintJobEndToEndThreadsTest, EscAndYesGiveEverySourceBackBeforeTheJobGoes)
+{
+  UsePrinter(kGroup, 600);
+  Set(kGroup, "ColorCount", "4");
+  ChooseFile(m_folder.File("long.group"));
+  const std::string tif = m_folder.File("ramp.tif"), late = m_folder.File("late.tif");
+  WriteTiff(tif, 60, 40);
+  WriteTiff(late, 30, 20);
+  Place(tif, 2.0, 1.0, 20.0, 20.0, 60, 40);
+  Place(tif, 2.0, 25.0, 20.0, 20.0, 60, 40); // the same file again, further down
+  Place(late, 2.0, 50.0, 10.0, 10.0, 30, 20);
+  m_bAnswerYes = true;
+  m_progress.m_nEscAtStep = 8;
+  CTestPrintJob job(m_folder);
+  job.Run(m_pList, 4.0, 100, 0, 4.0);
+  ASSERT_LT(job.Pipeline().GetCurrentRow(), job.m_nTopOffset + job.m_nJobRows / 2) << "stopped too late to tell";
+  EXPECT_EQ(0, job.GetHeldSourceRefs());
+  for (const std::string& name : {tif, late})
+  {
+    const PRINTSOURCESTATE state = job.SourceCache().GetState(name.c_str());
+    EXPECT_EQ(0, state.nReferences) << name;
+    EXPECT_FALSE(state.bReady) << name;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+    EXPECT_NE(0u, entry.path().filename().string().rfind("temp", 0)) << entry.path();
 }
 
 // A printer that goes away in the middle of a print: the job stops there and

@@ -15,6 +15,7 @@
 #include "rip/PrinterRegistry.h"
 #include "rip/RipFile.h"
 #include "tests/imaging/TileMemoryFixture.h"
+#include "tests/rip/PrintJobSetup.h"
 #include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -229,15 +230,7 @@ protected:
     CRecordingPrinter::Behaviour() = PRINTERBEHAVIOUR{};
     SetProfilePath(m_folder.File("orvo.ini"));
     SetPrinterFolder(m_folder.Path());
-    namespace fs = std::filesystem;
-    fs::create_directories(m_folder.File("profile/input"));
-    fs::create_directories(m_folder.File("profile/output"));
-    fs::copy_file(ShippedResource("profile/input/sRGB Color Space Profile.icm"),
-                  m_folder.File("profile/input/sRGB Color Space Profile.icm"));
-    fs::copy_file(ShippedResource("profile/output/DefaultCMYK.icm"), m_folder.File("profile/output/DefaultCMYK.icm"));
-
-    std::ofstream(m_folder.File("InkDefine.dat"), std::ios::binary)
-      << "\xC4\xAB\xCB\xAE\xB6\xA8\xD2\xE5\xCE\xC4\xBC\xFE\n[DEFINE]\nC\t1\t1\nM\t2\t1\nY\t3\t1\nK\t4\t1\n[/OPTION]\n";
+    MakePrintProgramFolder(m_folder.Path() + "/");
     ASSERT_TRUE(m_inks.Load(m_folder.File("InkDefine.dat")));
     m_previousInks = SetPrintInkTable(&m_inks);
 
@@ -289,21 +282,7 @@ protected:
   CPlacedImage* Place(const std::string& file, double x, double y, double w, double h, int width, int height,
                       int angle = 0, BOOL mirror = FALSE)
   {
-    auto* image = new CPlacedImage;
-    image->m_pszFileName = std::make_shared<std::string>(file);
-    image->m_dX = x;
-    image->m_dY = y;
-    image->m_dWidth = w;
-    image->m_dHeight = h;
-    image->m_nAngle = angle;
-    image->m_bMirror = mirror;
-    image->m_nSrcRight = width - 1;
-    image->m_nSrcBottom = height - 1;
-    CPlacedImage** tail = &m_pList;
-    while (*tail)
-      tail = &(*tail)->m_pNext;
-    *tail = image;
-    return image;
+    return AppendPlacedImage(m_pList, file, x, y, w, h, width, height, angle, mirror);
   }
   // A raw colour source (3 bytes a pixel) in the test's folder.
   std::string RawSource(const std::string& name, int width, int height)
