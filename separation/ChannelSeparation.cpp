@@ -2,8 +2,10 @@
 
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
+#include "separation/PixelConvert.h"
 #include "separation/SeparationCommon.h"
 
+#include <algorithm>
 #include <cstring>
 
 unsigned ModelChannels(int model)
@@ -43,6 +45,78 @@ void ModelValues(const CPaintContext& pc, int model, DWORD stored, BYTE out[kCha
   default: out[kChanL] = static_cast<BYTE>(GetLightness(stored)); break;
   }
 }
+
+namespace {
+
+// ModelValues of a pixel's B, G, R bytes, inlined for the block and row loops.
+template <int Model>
+void FastModelValues(const CmykByMax& cmyk, const BYTE* bgr, BYTE out[kChanCount])
+{
+  if constexpr (Model == kModelCmyk)
+    cmyk.Convert(bgr, out + kChanC);
+  else if constexpr (Model == kModelRgb)
+  {
+    out[kChanR] = bgr[2];
+    out[kChanG] = bgr[1];
+    out[kChanB] = bgr[0];
+  }
+  else
+  {
+    const int top = std::max({bgr[0], bgr[1], bgr[2]}), bottom = std::min({bgr[0], bgr[1], bgr[2]});
+    if constexpr (Model == kModelHsb)
+    {
+      out[kChanS] = static_cast<BYTE>(HsvSaturation(top, bottom));
+      out[kChanV] = static_cast<BYTE>(top);
+    }
+    else
+      out[kChanL] = static_cast<BYTE>((top + bottom) / 2);
+  }
+}
+
+// One 24-bit block of count pixels into the n ticked channels' buffers.
+template <int Model>
+void SeparateBlock(const CmykByMax& cmyk, const BYTE* in, size_t count, const int* channels, int n, BYTE* const* out)
+{
+  BYTE v[kChanCount];
+  for (size_t i = 0; i < count; ++i, in += 3)
+  {
+    FastModelValues<Model>(cmyk, in, v);
+    for (int c = 0; c < n; ++c)
+      out[c][i] = v[channels[c]];
+  }
+}
+
+using BlockFn = void (*)(const CmykByMax&, const BYTE*, size_t, const int*, int, BYTE* const*);
+constexpr BlockFn kSeparateBlock[kModelCount] = {SeparateBlock<kModelCmyk>, SeparateBlock<kModelRgb>,
+                                                 SeparateBlock<kModelHsb>, SeparateBlock<kModelHls>};
+
+// The preview of one channel over w pixels of B, G, R bytes; ramp holds the
+// channel's palette.
+template <int Model>
+void PreviewPixels(const CmykByMax& cmyk, int channel, const RGBQUAD* ramp, BYTE* bgr, int w)
+{
+  BYTE values[kChanCount];
+  for (int x = 0; x < w; ++x, bgr += 3)
+  {
+    FastModelValues<Model>(cmyk, bgr, values);
+    switch (channel)
+    {
+    case kChanR: bgr[0] = bgr[1] = 0; break;
+    case kChanG: bgr[0] = bgr[2] = 0; break;
+    case kChanB: bgr[1] = bgr[2] = 0; break;
+    default: {
+      const RGBQUAD e = ramp[values[channel]];
+      bgr[0] = e.rgbBlue, bgr[1] = e.rgbGreen, bgr[2] = e.rgbRed;
+    }
+    }
+  }
+}
+
+using PreviewFn = void (*)(const CmykByMax&, int, const RGBQUAD*, BYTE*, int);
+constexpr PreviewFn kPreviewPixels[kModelCount] = {PreviewPixels<kModelCmyk>, PreviewPixels<kModelRgb>,
+                                                   PreviewPixels<kModelHsb>, PreviewPixels<kModelHls>};
+
+} // namespace
 
 void ChannelValues(const CPaintContext& pc, DWORD stored, BYTE out[kChanCount])
 {
@@ -111,27 +185,30 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
       ModelValues(pc, model, StoredPixelOf(bgr), table[k]);
     }
 
-  std::vector<BYTE> in;
-  std::vector<std::vector<BYTE>> out(n);
-  ForEachSourceBlock(src, [&](int x, int y, int w, int h) {
+  const CmykByMax cmyk(pc);
+  struct Scratch
+  {
+    std::vector<BYTE> in;
+    std::vector<BYTE> out[kChanCount];
+  };
+  ForEachSourceBlockThreaded<Scratch>(src, [&](int x, int y, int w, int h, Scratch& s) {
     const size_t count = static_cast<size_t>(w) * h;
-    for (auto& o : out)
-      o.resize(count);
-    in.resize(count * src.GetBytesPerPixel());
-    src.GetRect(x, y, w, h, in.data(), src.m_nBits == 24 ? 0xFFFFFF : 0xFF);
-    BYTE values[kChanCount];
-    for (size_t i = 0; i < count; ++i)
-    {
-      const BYTE* v = values;
-      if (src.m_nBits == 24)
-        ModelValues(pc, model, StoredPixelOf(&in[i * 3]), values);
-      else
-        v = table[in[i]];
-      for (int c = 0; c < n; ++c)
-        out[c][i] = v[channels[c]];
-    }
+    BYTE* outRows[kChanCount];
     for (int c = 0; c < n; ++c)
-      layers[c]->PutRect(x, y, w, h, out[c].data());
+    {
+      s.out[c].resize(count);
+      outRows[c] = s.out[c].data();
+    }
+    s.in.resize(count * src.GetBytesPerPixel());
+    src.GetRect(x, y, w, h, s.in.data(), src.m_nBits == 24 ? 0xFFFFFF : 0xFF);
+    if (src.m_nBits == 24)
+      kSeparateBlock[model](cmyk, s.in.data(), count, channels, n, outRows);
+    else
+      for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < n; ++c)
+          outRows[c][i] = table[s.in[i]][channels[c]];
+    for (int c = 0; c < n; ++c)
+      layers[c]->PutRect(x, y, w, h, outRows[c]);
   });
   return layers;
 }
@@ -139,36 +216,21 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
 void RenderChannelPreview(int channel, const CPaintContext& pc, BITMAPINFO* info, BYTE* bits)
 {
   const BITMAPINFOHEADER& hdr = info->bmiHeader;
-  const int model = ChannelModel(channel);
-  const auto rewrite = [&](BYTE* bgr) {
-    BYTE values[kChanCount];
-    ModelValues(pc, model, StoredPixelOf(bgr), values);
-    const BYTE v = values[channel];
-    switch (channel)
-    {
-    case kChanR: bgr[0] = bgr[1] = 0; break;
-    case kChanG: bgr[0] = bgr[2] = 0; break;
-    case kChanB: bgr[1] = bgr[2] = 0; break;
-    default: {
-      const RGBQUAD e = ChannelPaletteEntry(channel, v);
-      bgr[0] = e.rgbBlue, bgr[1] = e.rgbGreen, bgr[2] = e.rgbRed;
-    }
-    }
-  };
+  const CmykByMax cmyk(pc);
+  const PreviewFn preview = kPreviewPixels[ChannelModel(channel)];
+  RGBQUAD ramp[256];
+  for (int i = 0; i < 256; ++i)
+    ramp[i] = ChannelPaletteEntry(channel, i);
   if (hdr.biBitCount == 8)
   {
     const int entries = hdr.biClrUsed ? static_cast<int>(hdr.biClrUsed) : 256;
     for (int i = 0; i < entries; ++i)
-      rewrite(&info->bmiColors[i].rgbBlue);
+      preview(cmyk, channel, ramp, &info->bmiColors[i].rgbBlue, 1);
     return;
   }
   if (hdr.biBitCount != 24)
     return;
   const int stride = DibStride(hdr), rows = DibRows(hdr);
   for (int y = 0; y < rows; ++y)
-  {
-    BYTE* row = bits + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < hdr.biWidth; ++x)
-      rewrite(row + x * 3);
-  }
+    preview(cmyk, channel, ramp, bits + static_cast<size_t>(y) * stride, hdr.biWidth);
 }

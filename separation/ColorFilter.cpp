@@ -36,6 +36,7 @@ void CColorFilter::SetGrayscale(int percent)
 {
   m_nGrayscale = percent;
   BuildBlackGenerationTables(m_abBlackGeneration, m_abUnderColorRemoval, percent, TRUE, 100);
+  BuildBlackOfTop();
 }
 
 void CColorFilter::SetCurve(int curve)
@@ -45,6 +46,14 @@ void CColorFilter::SetCurve(int curve)
     m_aBlackMap[v] = static_cast<BYTE>(curve == kBlackLess     ? kBlackLessTable[v]
                                        : curve == kBlackMiddle ? (v + kBlackLessTable[v]) / 2
                                                                : v);
+  BuildBlackOfTop();
+}
+
+void CColorFilter::BuildBlackOfTop()
+{
+  // The smallest of the three complements is 255 minus the largest byte.
+  for (int top = 0; top < 256; ++top)
+    m_aBlackOfTop[top] = m_aBlackMap[255 - m_abBlackGeneration[255 - top]];
 }
 
 BYTE CColorFilter::Black(DWORD stored) const
@@ -57,6 +66,15 @@ BYTE CColorFilter::Black(DWORD stored) const
   const int k = m_abBlackGeneration[std::min({c, m, y})];
   return m_aBlackMap[255 - k];
 }
+
+namespace {
+
+int TopByte(const BYTE* bgr)
+{
+  return std::max({bgr[0], bgr[1], bgr[2]});
+}
+
+} // namespace
 
 namespace {
 
@@ -89,7 +107,7 @@ void CColorFilter::RenderPreview(BITMAPINFO* info, BYTE* bits) const
   {
     BYTE* p = bits + static_cast<size_t>(y) * stride;
     for (int x = 0; x < hdr.biWidth; ++x, p += 3)
-      p[0] = p[1] = p[2] = Black(StoredPixelOf(p));
+      p[0] = p[1] = p[2] = m_aBlackOfTop[TopByte(p)];
   }
 }
 
@@ -113,30 +131,39 @@ CColorFilter::Result CColorFilter::Separate(CTiledImage& src) const
       table[k] = Black(StoredPixelOf(bgr));
     }
 
-  std::vector<BYTE> in, gray, lifted;
-  ForEachSourceBlock(src, [&](int x, int y, int w, int h) {
+  struct Scratch
+  {
+    std::vector<BYTE> in, gray, lifted;
+  };
+  ForEachSourceBlockThreaded<Scratch>(src, [&](int x, int y, int w, int h, Scratch& s) {
     const size_t count = static_cast<size_t>(w) * h;
-    gray.resize(count);
-    lifted.assign(count * 3, 255);
-    in.resize(count * src.GetBytesPerPixel());
-    src.GetRect(x, y, w, h, in.data(), src.m_nBits == 24 ? 0xFFFFFF : 0xFF);
-    for (size_t i = 0; i < count; ++i)
-    {
-      BYTE bgr[3];
-      if (src.m_nBits == 24)
-        bgr[0] = in[i * 3], bgr[1] = in[i * 3 + 1], bgr[2] = in[i * 3 + 2];
-      else
+    s.gray.resize(count);
+    s.lifted.resize(count * 3);
+    s.in.resize(count * src.GetBytesPerPixel());
+    src.GetRect(x, y, w, h, s.in.data(), src.m_nBits == 24 ? 0xFFFFFF : 0xFF);
+    BYTE* gray = s.gray.data();
+    BYTE* lifted = s.lifted.data();
+    if (src.m_nBits == 24)
+      for (size_t i = 0; i < count; ++i)
       {
-        const RGBQUAD& e = src.m_pPalette[in[i]];
-        bgr[0] = e.rgbBlue, bgr[1] = e.rgbGreen, bgr[2] = e.rgbRed;
+        const BYTE* p = &s.in[i * 3];
+        const BYTE g = m_aBlackOfTop[TopByte(p)];
+        gray[i] = g;
+        for (int b = 0; b < 3; ++b)
+          lifted[i * 3 + b] = Lift(p[b], g);
       }
-      const BYTE g = src.m_nBits == 24 ? Black(StoredPixelOf(bgr)) : table[in[i]];
-      gray[i] = g;
-      for (int b = 0; b < 3; ++b)
-        lifted[i * 3 + b] = Lift(bgr[b], g);
-    }
-    plate->PutRect(x, y, w, h, gray.data());
-    colour->PutRect(x, y, w, h, lifted.data());
+    else
+      for (size_t i = 0; i < count; ++i)
+      {
+        const RGBQUAD& e = src.m_pPalette[s.in[i]];
+        const BYTE g = table[s.in[i]];
+        gray[i] = g;
+        lifted[i * 3] = Lift(e.rgbBlue, g);
+        lifted[i * 3 + 1] = Lift(e.rgbGreen, g);
+        lifted[i * 3 + 2] = Lift(e.rgbRed, g);
+      }
+    plate->PutRect(x, y, w, h, gray);
+    colour->PutRect(x, y, w, h, lifted);
   });
 
   MarkGradedLayer(plate.get(), 0);

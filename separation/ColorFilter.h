@@ -50,4 +50,7 @@ private:
   BYTE m_abBlackGeneration[256];
   BYTE m_abUnderColorRemoval[256];
   BYTE m_aBlackMap[256];
+  // Black() by the largest byte of a pixel, which alone decides it.
+  BYTE m_aBlackOfTop[256];
+  void BuildBlackOfTop();
 };

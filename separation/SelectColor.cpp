@@ -1,5 +1,6 @@
 #include "separation/SelectColor.h"
 
+#include "separation/PixelConvert.h"
 #include "separation/SeparationCommon.h"
 
 #include <cmath>
@@ -35,6 +36,31 @@ int ClosestPaletteIndex(const RGBQUAD* palette, int count, int target)
   }
   return best;
 }
+
+// Contains for pixels, with the hue part looked up once per hue: the
+// lightness of a pixel inside the ranges, or -1.
+class CRangeMatcher
+{
+public:
+  explicit CRangeMatcher(const SelectColorRanges& r) : m_r(r)
+  {
+    for (int h = 0; h < 360; ++h)
+      m_bHueIn[h] = r.Contains(h, r.satLow, r.lightLow);
+  }
+  int Lightness(const BYTE* bgr) const
+  {
+    const PixelSpread p = SpreadOf(bgr[0], bgr[1], bgr[2]);
+    const int l = (p.max + p.min) / 2;
+    if (l < m_r.lightLow || l > m_r.lightHigh || !m_bHueIn[p.hue])
+      return -1;
+    const int s = HslSaturation(p.max, p.min);
+    return s < m_r.satLow || s > m_r.satHigh ? -1 : l;
+  }
+
+private:
+  SelectColorRanges m_r;
+  bool m_bHueIn[360];
+};
 
 void CopyPixel(BYTE* dst, const BYTE* src, int bytes)
 {
@@ -96,6 +122,7 @@ void RenderSelectColorPreview(const SelectColorPreview& preview, BITMAPINFO* inf
     return;
   }
 
+  const CRangeMatcher match(preview.ranges);
   for (int y = 0; y < rows; ++y)
   {
     BYTE* row = bits + static_cast<size_t>(y) * stride;
@@ -103,7 +130,7 @@ void RenderSelectColorPreview(const SelectColorPreview& preview, BITMAPINFO* inf
     {
       const BYTE* s = row + (srcOff + x) * 3;
       BYTE* d = row + (dstOff + x) * 3;
-      const bool outside = !preview.ranges.ContainsBytes(s);
+      const bool outside = match.Lightness(s) < 0;
       if (outside == invert)
       {
         CopyPixel(d, s, 3);
@@ -169,33 +196,36 @@ std::unique_ptr<CTiledImage> SeparateSelectColor(CTiledImage& src, const SelectC
       map[k] = !ranges.Contains(hsl[0], hsl[1], hsl[2]) ? 255 : colorBlock ? 1 : ramp.inverse[hsl[2]];
     }
 
-  std::vector<BYTE> in, out;
-  ForEachSourceBlock(src, [&](int x, int y, int w, int h) {
+  const CRangeMatcher match(ranges);
+  struct Scratch
+  {
+    std::vector<BYTE> in, out;
+  };
+  ForEachSourceBlockThreaded<Scratch>(src, [&](int x, int y, int w, int h, Scratch& s) {
     const size_t count = static_cast<size_t>(w) * h;
-    out.assign(count, 255);
+    s.out.assign(count, 255);
     if (src.m_nBits == 24)
     {
-      in.resize(count * 3);
-      src.GetRect(x, y, w, h, in.data(), 0xFFFFFF);
+      s.in.resize(count * 3);
+      src.GetRect(x, y, w, h, s.in.data(), 0xFFFFFF);
       for (size_t i = 0; i < count; ++i)
       {
-        const BYTE* p = &in[i * 3];
+        const BYTE* p = &s.in[i * 3];
         if (p[0] == 255 && p[1] == 255 && p[2] == 255)
           continue;
-        int hsl[3];
-        PageHslOfBytes(p, hsl);
-        if (ranges.Contains(hsl[0], hsl[1], hsl[2]))
-          out[i] = colorBlock ? 1 : ramp.inverse[hsl[2]];
+        const int l = match.Lightness(p);
+        if (l >= 0)
+          s.out[i] = colorBlock ? 1 : ramp.inverse[l];
       }
     }
     else if (src.m_nBits == 8)
     {
-      in.resize(count);
-      src.GetRect(x, y, w, h, in.data(), 0xFF);
+      s.in.resize(count);
+      src.GetRect(x, y, w, h, s.in.data(), 0xFF);
       for (size_t i = 0; i < count; ++i)
-        out[i] = map[in[i]];
+        s.out[i] = map[s.in[i]];
     }
-    layer->PutRect(x, y, w, h, out.data());
+    layer->PutRect(x, y, w, h, s.out.data());
   });
 
   layer->m_crColor = ramp.layerColour;

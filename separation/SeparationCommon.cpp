@@ -3,6 +3,68 @@
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
 
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_nSeparationThreads{0};
+
+} // namespace
+
+void SetSeparationThreads(int count)
+{
+  g_nSeparationThreads = count > 0 ? count : 0;
+}
+
+int SeparationThreads()
+{
+  const int count = g_nSeparationThreads;
+  if (count > 0)
+    return count;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+void RunOnThreads(int threads, const std::function<void(int)>& work)
+{
+  std::exception_ptr first;
+  std::mutex guard;
+  const auto run = [&](int i) {
+    try
+    {
+      work(i);
+    }
+    catch (...)
+    {
+      const std::lock_guard<std::mutex> lock(guard);
+      if (!first)
+        first = std::current_exception();
+    }
+  };
+  std::vector<std::thread> others;
+  others.reserve(static_cast<size_t>(threads > 1 ? threads - 1 : 0));
+  int started = 1;
+  try
+  {
+    for (; started < threads; ++started)
+      others.emplace_back(run, started);
+  }
+  catch (const std::system_error&)
+  {
+    // No thread to be had: the calling thread does the rest of the work.
+  }
+  run(0);
+  for (int i = started; i < threads; ++i)
+    run(i);
+  for (std::thread& t : others)
+    t.join();
+  if (first)
+    std::rethrow_exception(first);
+}
+
 void PageHslOfBytes(const BYTE* p, int hsl[3])
 {
   RgbToHsl(StoredPixelOf(p), hsl);

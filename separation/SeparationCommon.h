@@ -8,6 +8,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Types.h"
 
+#include <functional>
 #include <memory>
 
 // Most layers a document may hold before a separation refuses to add one.
@@ -31,6 +32,11 @@ std::unique_ptr<CTiledImage> NewSeparatedLayer(const CTiledImage& src, WORD bits
 // Marks an 8-bit layer as graded: one range over all 256 entries.
 void MarkGradedLayer(CTiledImage* layer, COLORREF colour);
 
+// The threads a pass spreads the blocks of each block row over; 0, the
+// default, takes one a core. A pass's bytes are the same at any count.
+void SetSeparationThreads(int count);
+int SeparationThreads();
+
 // Walks src in blocks of one tile (tile width by tile height x interleave
 // rows, clipped), block row by block row, stepping a progress with
 // "Separating..." at each block row's first row; Esc throws IDS_USER_BREAK.
@@ -48,14 +54,40 @@ inline int DibRows(const BITMAPINFOHEADER& h)
   return h.biHeight < 0 ? -h.biHeight : h.biHeight;
 }
 
+// As ForEachSourceBlock, with the blocks of each block row spread over
+// SeparationThreads() threads; the progress steps and Esc stay on the calling
+// thread, between block rows. body(x, y, w, h, scratch) gets the Scratch of
+// the thread that runs it and may only write to it and to the tiles of its
+// own block. The first exception a block throws is rethrown after its row.
+template <class Scratch, class Body>
+void ForEachSourceBlockThreaded(const CTiledImage& src, Body&& body);
+
+// Runs work(i) on i = 0..threads - 1, one on the calling thread and the others
+// on threads of their own, and waits for all; then rethrows the first
+// exception any of them threw.
+void RunOnThreads(int threads, const std::function<void(int)>& work);
+
 #include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+// The width and height of src's blocks: one tile, its rows interleaved.
+inline int SourceBlockWidth(const CTiledImage& src)
+{
+  return src.m_nTileWidth > 0 ? src.m_nTileWidth : src.m_nWidth;
+}
+inline int SourceBlockHeight(const CTiledImage& src)
+{
+  return src.m_nTileHeight > 0 ? src.m_nTileHeight * (src.m_nInterleave > 0 ? src.m_nInterleave : 1)
+                               : src.m_nHeight;
+}
 
 template <class Body>
 void ForEachSourceBlock(const CTiledImage& src, Body&& body)
 {
-  const int tileW = src.m_nTileWidth > 0 ? src.m_nTileWidth : src.m_nWidth;
-  const int tileH = src.m_nTileHeight > 0 ? src.m_nTileHeight * (src.m_nInterleave > 0 ? src.m_nInterleave : 1)
-                                          : src.m_nHeight;
+  const int tileW = SourceBlockWidth(src), tileH = SourceBlockHeight(src);
   CTimedProgressCtrl progress(src.m_nHeight, "Separating...");
   for (int y = 0; y < src.m_nHeight; y += tileH)
   {
@@ -63,5 +95,36 @@ void ForEachSourceBlock(const CTiledImage& src, Body&& body)
     const int h = y + tileH > src.m_nHeight ? src.m_nHeight - y : tileH;
     for (int x = 0; x < src.m_nWidth; x += tileW)
       body(x, y, x + tileW > src.m_nWidth ? src.m_nWidth - x : tileW, h);
+  }
+}
+
+template <class Scratch, class Body>
+void ForEachSourceBlockThreaded(const CTiledImage& src, Body&& body)
+{
+  const int tileW = SourceBlockWidth(src), tileH = SourceBlockHeight(src);
+  const int columns = (src.m_nWidth + tileW - 1) / tileW;
+  const int threads = std::max(1, std::min(SeparationThreads(), columns));
+  std::vector<Scratch> scratch(static_cast<size_t>(threads));
+  CTimedProgressCtrl progress(src.m_nHeight, "Separating...");
+  for (int y = 0; y < src.m_nHeight; y += tileH)
+  {
+    StepOrBreak(progress, y);
+    const int h = y + tileH > src.m_nHeight ? src.m_nHeight - y : tileH;
+    std::atomic<int> next{0};
+    RunOnThreads(threads, [&](int t) {
+      try
+      {
+        for (int i = next++; i < columns; i = next++)
+        {
+          const int x = i * tileW;
+          body(x, y, x + tileW > src.m_nWidth ? src.m_nWidth - x : tileW, h, scratch[static_cast<size_t>(t)]);
+        }
+      }
+      catch (...)
+      {
+        next = columns; // the others stop at their next block
+        throw;
+      }
+    });
   }
 }

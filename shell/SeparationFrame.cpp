@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -209,7 +210,67 @@ namespace {
 
 constexpr int kInset = 5;
 
+// One slider cursor on a 32 x 32 picture: the strokes in black over a white
+// rim, so that they show on every colour of the strip. Each bar stands for a
+// handle and each arrow for the way a drag moves it.
+QCursor DrawRangeCursor(const std::vector<QLine>& strokes)
+{
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap));
+  p.drawLines(strokes.data(), static_cast<int>(strokes.size()));
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLines(strokes.data(), static_cast<int>(strokes.size()));
+  p.end();
+  return QCursor(picture, 16, 16);
+}
+
+// An arrow from x0 to its tip at x1 on the middle row.
+void AddArrow(std::vector<QLine>& strokes, int x0, int x1)
+{
+  const int back = x1 < x0 ? 4 : -4;
+  strokes.emplace_back(x0, 16, x1, 16);
+  strokes.emplace_back(x1, 16, x1 + back, 12);
+  strokes.emplace_back(x1, 16, x1 + back, 20);
+}
+
+QCursor MakeRangeCursor(int id)
+{
+  std::vector<QLine> strokes;
+  switch (id)
+  {
+  case IDC_RANGE_MOVE_LEFT: // a handle pushed left: |<- read from the right
+    strokes.emplace_back(22, 9, 22, 23);
+    AddArrow(strokes, 21, 7);
+    break;
+  case IDC_RANGE_MOVE_RIGHT:
+    strokes.emplace_back(9, 9, 9, 23);
+    AddArrow(strokes, 10, 24);
+    break;
+  default: // both handles carried together
+    strokes.emplace_back(12, 10, 12, 22);
+    strokes.emplace_back(19, 10, 19, 22);
+    AddArrow(strokes, 11, 4);
+    AddArrow(strokes, 20, 27);
+    break;
+  }
+  return DrawRangeCursor(strokes);
+}
+
 } // namespace
+
+QCursor RangeSliderCursor(int id)
+{
+  if (id == IDC_RANGE_ON_HANDLE)
+    return QCursor(Qt::SizeHorCursor);
+  // Made once each, on first use, when the application exists; never freed,
+  // since a picture must not outlive the application that made it.
+  static const QCursor* const left = new QCursor(MakeRangeCursor(IDC_RANGE_MOVE_LEFT));
+  static const QCursor* const right = new QCursor(MakeRangeCursor(IDC_RANGE_MOVE_RIGHT));
+  static const QCursor* const both = new QCursor(MakeRangeCursor(IDC_RANGE_MOVE_BOTH));
+  return id == IDC_RANGE_MOVE_LEFT ? *left : id == IDC_RANGE_MOVE_RIGHT ? *right : *both;
+}
 
 CRangeSlider::CRangeSlider(int id, QWidget* parent) : QWidget(parent), m_nID(id)
 {
@@ -270,13 +331,7 @@ void CRangeSlider::mouseMoveEvent(QMouseEvent* event)
       Notify();
     return;
   }
-  switch (m_model.CursorAt(x))
-  {
-  case IDC_RANGE_ON_HANDLE: setCursor(Qt::SizeHorCursor); break;
-  case IDC_RANGE_MOVE_LEFT: setCursor(Qt::SplitHCursor); break;
-  case IDC_RANGE_MOVE_RIGHT: setCursor(Qt::SplitHCursor); break;
-  default: setCursor(Qt::SizeAllCursor); break;
-  }
+  setCursor(RangeSliderCursor(m_model.CursorAt(x)));
 }
 
 void CRangeSlider::mouseReleaseEvent(QMouseEvent*)

@@ -8,6 +8,7 @@
 #include "platform/gui/PropertySheet.h"
 #include "separation/RangeSlider.h"
 
+#include <QCursor>
 #include <QWidget>
 
 #include <functional>
@@ -89,6 +90,11 @@ CMainFrame* SeparationMainFrame();
 
 // Installs the separation window's factory into the main frame's command.
 void RegisterSeparationFrame();
+
+// The slider's cursor for a CursorAt value: the horizontal double arrow on
+// a handle, else the program's own pictures 134 (both handles move), 137 (a
+// handle moves left) and 138 (a handle moves right).
+QCursor RangeSliderCursor(int id);
 
 // The two-handle slider: CRangeSliderModel's rules on mouse input, with the
 // owner painting its area.

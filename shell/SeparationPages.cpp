@@ -275,12 +275,32 @@ void CSelectColorPage::ShiftHueWindow(BOOL up)
   m_pHue->update();
 }
 
-void CSelectColorPage::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits, int, int,
-                                     int, int)
+void CSelectColorPage::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits, int left,
+                                     int top, int right, int bottom)
 {
   if (!image || view != SeparationView(TRUE))
     return;
+  if (m_preview.halfScreen)
+    KeepHalvesWhole(view, image, right - left, bottom - top);
   RenderSelectColorPreview(m_preview, info, bits);
+}
+
+void CSelectColorPage::KeepHalvesWhole(COstrelView* view, CTiledImage* image, int width, int height)
+{
+  // The halves are halves of the rows being drawn, so a small repaint (a
+  // scrolled strip, an uncovered corner) would split inside itself. Such a
+  // repaint asks for the image's visible area again, and only for that: the
+  // margins around it do not change. The test is against the area the image
+  // covers on screen, so a small or zoomed-out image, whose every repaint is
+  // small, never asks again and again.
+  RECT client, shown, source;
+  view->GetClientRect(&client);
+  if (view->GetVisibleImageRect(client, &shown, &source, image) == -1)
+    return;
+  const int thirdW = (client.right - client.left) / 3, thirdH = (client.bottom - client.top) / 3;
+  const bool bigImage = shown.right - shown.left >= thirdW && shown.bottom - shown.top >= thirdH;
+  if (bigImage && (width < thirdW || height < thirdH))
+    view->InvalidateRect(&shown, FALSE);
 }
 
 int CSelectColorPage::OnNewLayer()

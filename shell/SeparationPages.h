@@ -54,6 +54,7 @@ public:
   QLabel* m_pFields[6] = {};          // 1015..1020
 
 private:
+  void KeepHalvesWhole(COstrelView* view, CTiledImage* image, int width, int height);
   void RefreshPreview();
   void SyncFromSliders();
   void UpdateFields();

@@ -11,7 +11,7 @@
 #include "adjust/ColorReplace.h"
 #include "adjust/Curves.h"
 #include "adjust/Levels.h"
-#include "bench/BenchInput.h"
+#include "bench/support/LayerFixture.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
@@ -25,7 +25,7 @@
 namespace
 {
 
-constexpr int kSize = 10000;
+constexpr int kSize = kBenchLayerSize;
 
 // A document whose only layer is the benchmark's layer; no selection.
 class CBenchHost : public CPaintHost
@@ -43,23 +43,13 @@ private:
   int m_tag = 0;
 };
 
-struct Layer
+struct Layer : BenchLayer24
 {
   Layer()
   {
-    StartBenchTileMemory();
-    image.Create(kSize, kSize, 24, 0xFFFFFF);
-    std::vector<BYTE> row(size_t(kSize) * 3);
-    for (int y = 0; y < kSize; ++y)
-    {
-      for (int x = 0; x < kSize * 3; ++x)
-        row[size_t(x)] = BYTE(x * 7 + y * 3);
-      image.WriteRow(row.data(), y);
-    }
     host.m_pLayer = &image;
     app.m_pPaintHost = &host;
   }
-  CTiledImage image;
   CBenchHost host;
   CAppState app;
 };
@@ -127,17 +117,10 @@ void BM_CurvesCommit(benchmark::State& state)
 
 void Preview(benchmark::State& state, const CAdjustMap& map)
 {
-  constexpr int w = 1920, h = 1080;
-  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 1024);
-  auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
-  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->bmiHeader.biWidth = w;
-  info->bmiHeader.biHeight = h;
-  info->bmiHeader.biBitCount = 24;
-  const size_t stride = size_t(AdjustDibStride(w, 24));
-  std::vector<BYTE> bits(stride * h), original(stride * h);
-  for (size_t i = 0; i < original.size(); ++i)
-    original[i] = BYTE(i * 13 + i / 7);
+  BenchDisplay24 display;
+  constexpr int w = BenchDisplay24::kWidth, h = BenchDisplay24::kHeight;
+  BITMAPINFO* info = display.Info();
+  std::vector<BYTE>& bits = display.bits;
   CTiledImage layer; // the single layer the view shows (24-bit)
   layer.Create(4, 4, 24, 0xFFFFFF);
   CAppState app;
@@ -149,7 +132,7 @@ void Preview(benchmark::State& state, const CAdjustMap& map)
   double job = 0, reference = 0;
   for (auto _ : state)
   {
-    bits = original; // the view composes a fresh buffer for every paint
+    display.Restore(); // the view composes a fresh buffer for every paint
     const auto t0 = Clock::now();
     RenderAdjustPreview(nullptr, &layer, info, bits.data(), RECT{0, 0, w, h}, map);
     const auto t1 = Clock::now();

@@ -4,8 +4,8 @@
 // 8-bit layer) as its reference; the counter "ratio" is the pass's time over
 // the reference's (goal: 3 or less). The previews report "fps" (goal: 30 on
 // one core).
-#include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
+#include "bench/support/LayerFixture.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
@@ -21,25 +21,6 @@
 
 namespace
 {
-
-constexpr int kSize = 10000;
-
-struct Layer
-{
-  Layer()
-  {
-    StartBenchTileMemory();
-    image.Create(kSize, kSize, 24, 0xFFFFFF);
-    std::vector<BYTE> row(size_t(kSize) * 3);
-    for (int y = 0; y < kSize; ++y)
-    {
-      for (int x = 0; x < kSize * 3; ++x)
-        row[size_t(x)] = BYTE(x * 7 + y * 3);
-      image.WriteRow(row.data(), y);
-    }
-  }
-  CTiledImage image;
-};
 
 // The same blocks as a pass, one 8-bit output byte per pixel.
 void PlainWalk(CTiledImage& src)
@@ -61,7 +42,7 @@ void PlainWalk(CTiledImage& src)
 template <class Pass>
 void RunPass(benchmark::State& state, Pass&& pass)
 {
-  Layer& in = BenchInput<Layer>();
+  BenchLayer24& in = BenchInput<BenchLayer24>();
   RunAgainstReference(
     state,
     [&] {
@@ -97,25 +78,15 @@ void BM_ColorFilter(benchmark::State& state)
 template <class Render>
 void RunPreview(benchmark::State& state, Render&& render)
 {
-  constexpr int w = 1920, h = 1080;
-  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 1024);
-  auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
-  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->bmiHeader.biWidth = w;
-  info->bmiHeader.biHeight = h;
-  info->bmiHeader.biBitCount = 24;
-  const size_t size = size_t(DibStride(info->bmiHeader)) * h;
-  std::vector<BYTE> original(size), bits(size);
-  for (size_t i = 0; i < size; ++i)
-    original[i] = BYTE(i * 13 + i / 7);
+  BenchDisplay24 display;
   using Clock = std::chrono::steady_clock;
   double seconds = 0;
   int64_t frames = 0;
   for (auto _ : state)
   {
-    bits = original;
+    display.Restore();
     const auto t0 = Clock::now();
-    render(info, bits.data());
+    render(display.Info(), display.bits.data());
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(s);
     seconds += s;

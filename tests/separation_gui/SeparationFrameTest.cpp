@@ -8,13 +8,20 @@
 #include "tests/shell/DesignFixture.h"
 #include "tools/shapes/GetSeedColorTool.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -56,6 +63,53 @@ protected:
     BYTE px[12] = {255, 255, 255, 0, 0, 0, 0, 0, 255, 100, 100, 100};
     layer->PutRect(0, 0, 4, 1, px);
     return doc;
+  }
+
+  // A design of one 24-bit layer of random colours, with greys and white.
+  COstrelDoc* RandomDesign(int width, int height)
+  {
+    COstrelDoc* doc = NewDesign(24, width, height);
+    std::mt19937 rng(8);
+    std::vector<BYTE> px(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < px.size(); i += 3)
+    {
+      const unsigned v = rng();
+      const bool grey = v % 5 == 0;
+      px[i] = BYTE(v >> 8);
+      px[i + 1] = grey ? px[i] : BYTE(v >> 16);
+      px[i + 2] = grey ? px[i] : BYTE(v >> 24);
+    }
+    doc->GetActiveLayer()->PutRect(0, 0, width, height, px.data());
+    return doc;
+  }
+
+  // The main window shown at a size where the design's view is larger than
+  // the design; the view of doc.
+  COstrelView* ShowDesign(COstrelDoc* doc)
+  {
+    Frame()->resize(900, 700);
+    Frame()->show();
+    QApplication::processEvents();
+    COstrelView* view = doc->GetFirstDesignView();
+    EXPECT_EQ(view->m_nZoom, 1);
+    return view;
+  }
+
+  // What the view shows for each pixel of layer, drawn anew.
+  static std::vector<QRgb> Drawn(COstrelView* view, CTiledImage* layer)
+  {
+    view->Invalidate(FALSE);
+    view->repaint();
+    const QImage* surface = view->GetDrawingSurface();
+    std::vector<QRgb> out;
+    for (int y = 0; y < layer->m_nHeight; ++y)
+      for (int x = 0; x < layer->m_nWidth; ++x)
+      {
+        POINT pt;
+        view->ImageToClient(x, y, &pt, layer);
+        out.push_back(surface->pixel(pt.x, pt.y));
+      }
+    return out;
   }
 
   CColorSeparationFrame* OpenFrame()
@@ -246,6 +300,7 @@ TEST_F(SeparationFrameTest, ScreenshotsInThreeLanguages)
     int language;
     const char* tag;
   } languages[] = {{LANGUAGE_ENGLISH, "en"}, {LANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"}, {LANGUAGE_CHINESE_TRADITIONAL, "zh_TW"}};
+  QDir().mkpath("/tmp/shots/D");
   for (const auto& l : languages)
   {
     SetStringLanguage(l.language);
@@ -254,11 +309,172 @@ TEST_F(SeparationFrameTest, ScreenshotsInThreeLanguages)
     for (int page = 0; page < 4; ++page)
     {
       frame.m_pSheet->SetActivePage(page);
-      const QString path = QString("/tmp/shots/K/separation_%1_page%2.png").arg(l.tag).arg(page);
+      const QString path = QString("/tmp/shots/D/separation_%1_page%2.png").arg(l.tag).arg(page);
       EXPECT_TRUE(frame.grab().save(path));
     }
     AppState().m_pColorPickPage = nullptr;
   }
+}
+
+TEST_F(SeparationFrameTest, ChannelAndFilterPreviewsShowWhatOkMakes)
+{
+  // Each case: the page, what to set on it, and which of the new layers OK
+  // makes the preview stands for (the Filter preview shows the black plate).
+  enum
+  {
+    kChannelM,
+    kChannelK,
+    kChannelS,
+    kFilterLess
+  };
+  for (int c : {kChannelM, kChannelK, kChannelS, kFilterLess})
+  {
+    SCOPED_TRACE(c);
+    COstrelDoc* doc = RandomDesign(37, 23);
+    COstrelView* view = ShowDesign(doc);
+    CColorSeparationFrame* frame = OpenFrame();
+    ASSERT_NE(frame, nullptr);
+    CTiledImage* source = doc->GetActiveLayer();
+    const std::vector<QRgb> plain = Drawn(view, source);
+    // OK of the last case ended the pick; a page shown anew begins it again.
+    frame->m_pSheet->SetActivePage(2);
+    std::vector<QRgb> preview;
+    int added = 0;
+    if (c == kFilterLess)
+    {
+      frame->m_pSheet->SetActivePage(3);
+      auto* page = dynamic_cast<CColorFilterPage*>(frame->m_pSheet->m_pColorFilter);
+      page->m_pGrayscale->setValue(30);
+      page->m_pCurves[kBlackLess]->setChecked(true);
+      page->m_pPreview->setChecked(true);
+      preview = Drawn(view, source);
+      added = page->OnOk();
+      ASSERT_EQ(added, 2);
+      view->m_visibleLayers = {1}; // the black plate alone
+    }
+    else
+    {
+      frame->m_pSheet->SetActivePage(1);
+      auto* page = dynamic_cast<CChannelColorPage*>(frame->m_pSheet->m_pChannelColor);
+      for (QCheckBox* box : page->m_pChannels) // the window keeps its ticks
+        box->setChecked(false);
+      page->m_pChannels[c == kChannelM ? kChanM : c == kChannelK ? kChanK : kChanS]->setChecked(true);
+      page->m_pPreview->setChecked(true);
+      preview = Drawn(view, source);
+      added = page->OnOk();
+      ASSERT_EQ(added, 1);
+    }
+    EXPECT_NE(preview, plain) << "the preview changed nothing";
+    EXPECT_EQ(Drawn(view, doc->m_aLayers[1]), preview);
+    m_app->CloseAllDocuments(TRUE);
+  }
+}
+
+TEST_F(SeparationFrameTest, HalfScreenRepaintOfASmallAreaRedrawsTheSplitWhole)
+{
+  COstrelDoc* doc = RandomDesign(600, 400);
+  COstrelView* view = ShowDesign(doc);
+  CColorSeparationFrame* frame = OpenFrame();
+  frame->m_pSheet->SetActivePage(0);
+  auto* page = dynamic_cast<CSelectColorPage*>(frame->m_pSheet->m_pSelectColor);
+  page->OnColorPicked(RGB(255, 0, 0), SEED_PICK_PRESS);
+  page->m_pHalf->setChecked(true);
+  QApplication::processEvents();
+  const std::vector<QRgb> whole = Drawn(view, doc->GetActiveLayer());
+  // A strip of the right half, as scrolling or an uncovered corner asks.
+  POINT corner;
+  view->ImageToClient(450, 100, &corner, doc->GetActiveLayer());
+  const RECT strip = {corner.x, corner.y, corner.x + 12, corner.y + 40};
+  view->InvalidateRect(&strip, FALSE);
+  view->repaint();
+  QApplication::processEvents();
+  view->repaint();
+  CTiledImage* layer = doc->GetActiveLayer();
+  const QImage* surface = view->GetDrawingSurface();
+  int differ = 0;
+  for (int y = 0; y < layer->m_nHeight; ++y)
+    for (int x = 0; x < layer->m_nWidth; ++x)
+    {
+      POINT pt;
+      view->ImageToClient(x, y, &pt, layer);
+      differ += surface->pixel(pt.x, pt.y) != whole[size_t(y) * layer->m_nWidth + x];
+    }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(SeparationFrameTest, ActivationReselectsTheStoredPage)
+{
+  ColourDesign();
+  CColorSeparationFrame* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->m_pSheet->SetActivePage(3);
+  // Another separation window of the program stored another page.
+  WriteProfileInt(kSeparationSection, kSeparationActivePageKey, 1);
+  m_app->m_pColorSelectView = nullptr;
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(frame, &activate);
+  EXPECT_EQ(frame->m_pSheet->GetActiveIndex(), 1);
+  EXPECT_EQ(AppState().m_pColorPickPage, dynamic_cast<CMyPropertyPage*>(frame->m_pSheet->m_pChannelColor));
+  EXPECT_EQ(m_app->m_pColorSelectView, m_app->m_pActiveView);
+}
+
+TEST_F(SeparationFrameTest, MovingTheFrameRepaintsTheToolsView)
+{
+  COstrelDoc* doc = ColourDesign();
+  COstrelView* view = ShowDesign(doc);
+  CColorSeparationFrame* frame = OpenFrame();
+  frame->m_pSheet->SetActivePage(0);
+  ASSERT_NE(g_paintContext.m_pTool, nullptr);
+  g_paintContext.m_pTool->m_pView = view;
+  view->Invalidate(FALSE);
+  view->repaint();
+  const QImage drawn = view->GetDrawingSurface()->copy();
+  // A preview left behind where the frame was.
+  view->GetDrawingSurface()->fill(Qt::green);
+  QMoveEvent move(frame->pos() + QPoint(40, 30), frame->pos());
+  QCoreApplication::sendEvent(frame, &move);
+  view->repaint();
+  EXPECT_EQ(*view->GetDrawingSurface(), drawn);
+}
+
+TEST_F(SeparationFrameTest, SliderCursorsAreOurOwnPictures)
+{
+  CRangeSlider slider(101, nullptr);
+  slider.resize(266, 24); // usable width 256
+  slider.show();           // the size reaches the slider's rules
+  slider.m_model.SetRange(0, 255);
+  slider.m_model.SetSelection(50, 200);
+  int lo, hi;
+  slider.m_model.GetHandlePos(&lo, &hi);
+  struct
+  {
+    int x;  // in the usable width
+    int id; // the cursor it shows
+  } cases[] = {{lo - 10, IDC_RANGE_MOVE_LEFT}, {hi + 10, IDC_RANGE_MOVE_RIGHT}, {(lo + hi) / 2, IDC_RANGE_MOVE_BOTH},
+               {hi - 5, IDC_RANGE_MOVE_LEFT},  {lo + 5, IDC_RANGE_MOVE_RIGHT}, {lo, IDC_RANGE_ON_HANDLE}};
+  for (const auto& c : cases)
+  {
+    const QPointF at(c.x + 5, 12);
+    QMouseEvent hover(QEvent::MouseMove, at, slider.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&slider, &hover);
+    if (c.id == IDC_RANGE_ON_HANDLE)
+    {
+      EXPECT_EQ(slider.cursor().shape(), Qt::SizeHorCursor);
+      continue;
+    }
+    EXPECT_EQ(slider.cursor().shape(), Qt::BitmapCursor) << c.x;
+    EXPECT_EQ(slider.cursor().pixmap().toImage(), RangeSliderCursor(c.id).pixmap().toImage()) << c.x;
+  }
+  const QImage pictures[3] = {RangeSliderCursor(IDC_RANGE_MOVE_LEFT).pixmap().toImage(),
+                              RangeSliderCursor(IDC_RANGE_MOVE_RIGHT).pixmap().toImage(),
+                              RangeSliderCursor(IDC_RANGE_MOVE_BOTH).pixmap().toImage()};
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_NE(pictures[0], pictures[2]);
+  QDir().mkpath("/tmp/shots/D");
+  const char* names[3] = {"137_left", "138_right", "134_both"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(pictures[i].scaled(128, 128).save(QString("/tmp/shots/D/range_cursor_%1.png").arg(names[i])));
 }
 
 } // namespace
