@@ -12,16 +12,136 @@
 //   PrintInterfaceViewInput.cpp     mouse, keys, menus, hover and auto-scroll
 //   PrintInterfaceViewServices.cpp  print hand-over, activation, status, command states
 #include "jobs/JobLayout.h"
+#include "jobs/JobViewDisplay.h"
+#include "jobs/PrintInterfaceRules.h"
 #include "shell/OstrelView.h"
 
+#include <vector>
+
+class CPrintInterfaceDoc;
+class QScrollBar;
+
+// The test bar is drawn in print-job views (View > Display CheckBar); one
+// flag for all of them.
+extern BOOL g_bShowCheckBar;
+
+// The view stays a COstrelView: activation, the workspace bars, the shared
+// Display Ruler state, the visible-layer list and the commands it does not
+// take itself (the design view's table answers them as before) come from
+// there, and shell code that asks "is this a design view" excludes it with a
+// dynamic_cast. What is the design view's only is replaced here: the view
+// takes over the base's two scroll bars (their ranges and positions are
+// canvas pixels, top-left, see GetJobGeometry), draws the job (OnDraw), and
+// keeps its own signed zoom m_dZoom (the base's m_nZoom is not used).
+// Mouse and key events: the Qt overrides and the handlers they call belong
+// to the "Mouse, keys ..." section (PrintInterfaceViewInput.cpp); until they
+// exist COstrelView's dispatch runs. The wheel scrolls along the roll here.
 class CPrintInterfaceView : public COstrelView
 {
 public:
   // ---- State, mappings, scrolling, zoom and display -------------------------
-  // Reads the zoom combo's text as a percentage and applies it.
+  CPrintInterfaceView();
+  ~CPrintInterfaceView() override;
+
+  CPrintInterfaceDoc* GetJobDocument() const;
+  // The canvas image (the document's active layer); null before there is one.
+  CTiledImage* GetCanvas() const;
+  // What the mapping and scroll rules read: zoom, canvas origin, scroll
+  // positions (canvas px of the window's top-left) and rests, client size.
+  JOBVIEWGEOMETRY GetJobGeometry() const;
+  // Client px <-> canvas px; FALSE (nothing converted) without a canvas.
+  BOOL ClientToCanvas(double x, double y, JOBPOINT* out) const;
+  BOOL CanvasToClient(double x, double y, JOBPOINT* out) const;
+  // Canvas px per cm is m_layout.m_nCanvasDpi / 2.54.
+  double CmToCanvas(double cm) const { return cm * m_layout.m_nCanvasDpi * 0.39370078740157477; }
+
+  void OnInitialUpdate() override;
+  void UpdateScrollSizes() override;
+  // The scroll handlers (codes SB_LINEUP .. SB_ENDSCROLL).
+  void OnHScroll(int code, int thumb);
+  void OnVScroll(int code, int thumb);
+  void ScrollJob(bool vertical, JobScrollCode code, int thumb);
+  int GetScrollPosition(bool vertical) const { return vertical ? m_nScrollY : m_nScrollX; }
+
+  // Zoom and display commands.
+  void SetZoom(double z);
+  void OnZoomIn();
+  void OnZoomOut();
+  void OnActualSize();
+  void OnAdaptWidth();
+  void OnAdaptHeight();
+  void OnDisplayRuler();
+  void OnDisplayCheckBar();
+  void OnZoomInTool();
+  void OnZoomOutTool();
+  // The zoom combo 1595 of the main frame.
+  void UpdateZoomCombo();
+  void OnZoomComboSelChange();
+  void OnZoomComboEditChange();
+  void OnZoomComboKillFocus();
+  // Enter in the combo: its text as a percentage (a negative one by its
+  // size; no number means 6.25 %).
   void ApplyZoomComboText();
+  // Scrolls a selection wholly outside the window to the reference point
+  // (cm; refX < 0: the client centre), after fitting the canvas length.
+  void ScrollToSelection(double refX = -1, double refY = -1);
+  void ScrollToRect(double x, double y, double w, double h);
+  void UpdateCanvasLength();
+
+  double m_dZoom = 1.0;
+  BOOL m_bFitWidth = FALSE, m_bFitHeight = FALSE, m_bActualSize = FALSE;
+  BOOL m_bZoomInTool = FALSE, m_bZoomOutTool = FALSE;
+  int m_nCanvasLeft = 48; // 3 x ruler size
+  int m_nCanvasTop = 20;  // ruler size + 4
+  double m_dScrollRestX = 0, m_dScrollRestY = 0;
+  int m_nScrollX = 0, m_nScrollY = 0; // canvas px at the window's left and top
+  POINT m_ptRulerMark = {-1, -1};
+  POINT m_aptHandles[4] = {}; // selection corners as last drawn: TR, TL, BL, BR
+  JOBPOINT m_aptFrame[4] = {};
+  JOBPOINT m_ptDragOrigin, m_ptDragCurrent; // canvas px
+  BOOL m_bDragging = FALSE, m_bRubberBand = FALSE, m_bOnHandle = FALSE;
+  int m_nHandle = -1;
 
   // ---- Drawing ----------------------------------------------------------------
+  void OnDraw(CDC* pDC) override;
+  // Renders the part of p inside rc (client px) into the display buffer;
+  // *out gets that part's client rectangle. FALSE when nothing is drawn.
+  BOOL DrawRecordInRect(CDC* pDC, RECT rc, RECT* out, CPlacedImage* p);
+  BOOL DrawRecordInClipBox(CDC* pDC, RECT* out, CPlacedImage* p);
+  // Renders part (canvas px from p's top-left) of image scaled into the
+  // display buffer, dst's size, with the record's on-screen colours.
+  BOOL DrawPlacedImagePart(RECT dst, RECT part, CPlacedImage* p, CTiledImage* image);
+  // Copies the display buffer to the DC at x, y.
+  void BlitDisplayBuffer(CDC* pDC, int x, int y);
+  void DrawSelectionFrame(CDC* pDC, CPlacedImage* p);
+  void DrawMarginFrame(CDC* pDC, CPlacedImage* p, double left, double right, double top, double bottom);
+  void DrawMediaEdges(CDC* pDC);
+  void DrawRulers(CDC* pDC, RECT clip, BOOL bOutlineTop, BOOL bOutlineLeft);
+  // Two NOT lines in the rulers; drawing them again at the same place removes them.
+  void DrawRulerMarks(CDC* pDC, int x, int y);
+  // The outline between m_ptDragOrigin and m_ptDragCurrent, kept off the rulers.
+  void DrawRubberBand(CDC* pDC);
+
+  // The display buffer: one record part at a time, 32-bit top-down rows.
+  BITMAPINFO m_bmiJob{};
+  std::vector<BYTE> m_displayBits;
+  // Display images as flat pixels, kept while their records hold them.
+  CJobDisplayCache m_displayCache;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+private:
+  void TakeOverScrollBars();
+  void ConnectZoomCombo();
+  void RegisterJobViewCommands();
+  void SetScrollBar(bool vertical);
+  void ScrollBoxIntoView(double x, double y, double w, double h, double refX, double refY);
+  QScrollBar* m_pJobHBar = nullptr;
+  QScrollBar* m_pJobVBar = nullptr;
+
+public:
 
   // ---- Mouse, keys, menus, hover and auto-scroll --------------------------------
 

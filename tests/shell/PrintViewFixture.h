@@ -1,0 +1,64 @@
+#pragma once
+// An offscreen main window with a new print job whose view has a known size,
+// zoom and scroll, and a fresh redraw of it into an image.
+#include "platform/gui/Dc.h"
+#include "platform/gui/DocTemplate.h"
+#include "shell/MainFrame.h"
+#include "shell/PrintInterfaceDoc.h"
+#include "shell/PrintInterfaceView.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QImage>
+
+#include <cmath>
+
+class PrintViewFixture : public ShellFixture
+{
+protected:
+  void SetUp() override
+  {
+    ShellFixture::SetUp();
+    ASSERT_TRUE(Start());
+    m_app->OnNewJob();
+    m_doc = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().at(0));
+    ASSERT_TRUE(m_doc);
+    m_view = m_doc->GetJobView();
+    ASSERT_TRUE(m_view);
+    Resize(kWidth, kHeight);
+    m_view->SetZoom(1.0);
+    m_view->OnHScroll(6 /* SB_LEFT */, 0);
+    m_view->OnVScroll(6 /* SB_TOP */, 0);
+  }
+  void TearDown() override
+  {
+    if (m_view)
+      m_view->m_layout.m_bModified = FALSE;
+    Stop();
+    ShellFixture::TearDown();
+  }
+
+  // Gives the view a client area of cx x cy.
+  void Resize(int cx, int cy)
+  {
+    RECT rc;
+    m_view->GetClientRect(&rc);
+    m_view->resize(m_view->width() + cx - rc.right, m_view->height() + cy - rc.bottom);
+  }
+
+  // The whole view drawn afresh.
+  QImage Draw()
+  {
+    RECT rc;
+    m_view->GetClientRect(&rc);
+    QImage image(rc.right, rc.bottom, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    CDC dc(&image);
+    m_view->OnDraw(&dc);
+    return image;
+  }
+
+  static constexpr int kWidth = 800;
+  static constexpr int kHeight = 600;
+  CPrintInterfaceDoc* m_doc = nullptr;
+  CPrintInterfaceView* m_view = nullptr;
+};
