@@ -73,20 +73,30 @@ void FastModelValues(const CmykByMax& cmyk, const BYTE* bgr, BYTE out[kChanCount
   }
 }
 
-// One 24-bit block of count pixels into the n ticked channels' buffers.
+// The first channel of each model and how many it has, in channel order.
+constexpr int kModelFirst[kModelCount] = {kChanC, kChanR, kChanS, kChanL};
+constexpr int kModelSize[kModelCount] = {4, 3, 2, 1};
+
+// One 24-bit block of count pixels into the buffers of all of the model's
+// channels (out is indexed by channel); fixed counts keep the stores
+// unrolled and the row pointers in registers.
 template <int Model>
-void SeparateBlock(const CmykByMax& cmyk, const BYTE* in, size_t count, const int* channels, int n, BYTE* const* out)
+void SeparateBlock(const CmykByMax& cmyk, const BYTE* in, size_t count, BYTE* const* out)
 {
+  constexpr int first = kModelFirst[Model], size = kModelSize[Model];
+  BYTE* rows[size];
+  for (int j = 0; j < size; ++j)
+    rows[j] = out[first + j];
   BYTE v[kChanCount];
   for (size_t i = 0; i < count; ++i, in += 3)
   {
     FastModelValues<Model>(cmyk, in, v);
-    for (int c = 0; c < n; ++c)
-      out[c][i] = v[channels[c]];
+    for (int j = 0; j < size; ++j)
+      rows[j][i] = v[first + j];
   }
 }
 
-using BlockFn = void (*)(const CmykByMax&, const BYTE*, size_t, const int*, int, BYTE* const*);
+using BlockFn = void (*)(const CmykByMax&, const BYTE*, size_t, BYTE* const*);
 constexpr BlockFn kSeparateBlock[kModelCount] = {SeparateBlock<kModelCmyk>, SeparateBlock<kModelRgb>,
                                                  SeparateBlock<kModelHsb>, SeparateBlock<kModelHls>};
 
@@ -191,10 +201,11 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
     std::vector<BYTE> in;
     std::vector<BYTE> out[kChanCount];
   };
+  const int first = kModelFirst[model], size = kModelSize[model];
   ForEachSourceBlockThreaded<Scratch>(src, [&](int x, int y, int w, int h, Scratch& s) {
     const size_t count = static_cast<size_t>(w) * h;
-    BYTE* outRows[kChanCount];
-    for (int c = 0; c < n; ++c)
+    BYTE* outRows[kChanCount] = {};
+    for (int c = first; c < first + size; ++c)
     {
       s.out[c].resize(count);
       outRows[c] = s.out[c].data();
@@ -202,13 +213,13 @@ std::vector<std::unique_ptr<CTiledImage>> SeparateChannelModel(CTiledImage& src,
     s.in.resize(count * src.GetBytesPerPixel());
     src.GetRect(x, y, w, h, s.in.data(), src.m_nBits == 24 ? 0xFFFFFF : 0xFF);
     if (src.m_nBits == 24)
-      kSeparateBlock[model](cmyk, s.in.data(), count, channels, n, outRows);
+      kSeparateBlock[model](cmyk, s.in.data(), count, outRows);
     else
-      for (size_t i = 0; i < count; ++i)
-        for (int c = 0; c < n; ++c)
-          outRows[c][i] = table[s.in[i]][channels[c]];
-    for (int c = 0; c < n; ++c)
-      layers[c]->PutRect(x, y, w, h, outRows[c]);
+      for (int c = first; c < first + size; ++c)
+        for (size_t i = 0; i < count; ++i)
+          outRows[c][i] = table[s.in[i]][c];
+    for (int j = 0; j < n; ++j)
+      layers[j]->PutRect(x, y, w, h, outRows[channels[j]]);
   });
   return layers;
 }

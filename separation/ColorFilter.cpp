@@ -141,12 +141,14 @@ CColorFilter::Result CColorFilter::Separate(CTiledImage& src) const
     s.lifted.resize(count * 3);
     s.in.resize(count * src.GetBytesPerPixel());
     src.GetRect(x, y, w, h, s.in.data(), src.m_nBits == 24 ? 0xFFFFFF : 0xFF);
+    // Byte stores may alias anything: the loops keep their pointers local.
+    const BYTE* in = s.in.data();
     BYTE* gray = s.gray.data();
     BYTE* lifted = s.lifted.data();
     if (src.m_nBits == 24)
       for (size_t i = 0; i < count; ++i)
       {
-        const BYTE* p = &s.in[i * 3];
+        const BYTE* p = &in[i * 3];
         const BYTE g = m_aBlackOfTop[TopByte(p)];
         gray[i] = g;
         for (int b = 0; b < 3; ++b)
@@ -155,8 +157,8 @@ CColorFilter::Result CColorFilter::Separate(CTiledImage& src) const
     else
       for (size_t i = 0; i < count; ++i)
       {
-        const RGBQUAD& e = src.m_pPalette[s.in[i]];
-        const BYTE g = table[s.in[i]];
+        const RGBQUAD& e = src.m_pPalette[in[i]];
+        const BYTE g = table[in[i]];
         gray[i] = g;
         lifted[i * 3] = Lift(e.rgbBlue, g);
         lifted[i * 3 + 1] = Lift(e.rgbGreen, g);

@@ -208,14 +208,16 @@ std::unique_ptr<CTiledImage> SeparateSelectColor(CTiledImage& src, const SelectC
     {
       s.in.resize(count * 3);
       src.GetRect(x, y, w, h, s.in.data(), 0xFFFFFF);
-      for (size_t i = 0; i < count; ++i)
+      // Byte stores may alias anything: the loop keeps its pointers local.
+      const BYTE* p = s.in.data();
+      BYTE* out = s.out.data();
+      for (size_t i = 0; i < count; ++i, p += 3)
       {
-        const BYTE* p = &s.in[i * 3];
         if (p[0] == 255 && p[1] == 255 && p[2] == 255)
           continue;
         const int l = match.Lightness(p);
         if (l >= 0)
-          s.out[i] = colorBlock ? 1 : ramp.inverse[l];
+          out[i] = colorBlock ? 1 : ramp.inverse[l];
       }
     }
     else if (src.m_nBits == 8)

@@ -2,8 +2,10 @@
 // a 1920 x 1080 display buffer. Each pass runs, in the same run, a plain walk
 // over the same tile blocks (GetRect, one byte per pixel out, PutRect into an
 // 8-bit layer) as its reference; the counter "ratio" is the pass's time over
-// the reference's (goal: 3 or less). The previews report "fps" (goal: 30 on
-// one core).
+// the reference's (goal: 3 or less). The passes spread each block row over
+// one thread a core, the reference walks on one thread; a loaded machine
+// gives the passes fewer cores, so their ratio rises with the load. The
+// previews report "fps" (goal: 30 on one core).
 #include "bench/ReferenceTiming.h"
 #include "bench/support/LayerFixture.h"
 #include "imaging/AppState.h"
@@ -39,10 +41,12 @@ void PlainWalk(CTiledImage& src)
   });
 }
 
+// The argument is the passes' thread count (0: one a core).
 template <class Pass>
 void RunPass(benchmark::State& state, Pass&& pass)
 {
   BenchLayer24& in = BenchInput<BenchLayer24>();
+  SetSeparationThreads(static_cast<int>(state.range(0)));
   RunAgainstReference(
     state,
     [&] {
@@ -50,6 +54,7 @@ void RunPass(benchmark::State& state, Pass&& pass)
       return true;
     },
     [&] { PlainWalk(in.image); });
+  SetSeparationThreads(0);
 }
 
 void BM_SelectColorNewLayer(benchmark::State& state)
@@ -72,6 +77,34 @@ void BM_ColorFilter(benchmark::State& state)
   CColorFilter filter;
   filter.SetGrayscale(20);
   RunPass(state, [&](CTiledImage& src) { benchmark::DoNotOptimize(filter.Separate(src)); });
+}
+
+// The floor of the passes that make several layers: the plain walk writing
+// four 8-bit layers instead of one (the tile memory fills, maps and unmaps
+// each new layer's tiles), against the plain walk.
+void BM_PlainWalkFourLayers(benchmark::State& state)
+{
+  BenchLayer24& in = BenchInput<BenchLayer24>();
+  RunAgainstReference(
+    state,
+    [&] {
+      CTiledImage out[4];
+      for (CTiledImage& o : out)
+        o.Create(in.image.m_nWidth, in.image.m_nHeight, 8, 0xFF);
+      std::vector<BYTE> px, o;
+      ForEachSourceBlock(in.image, [&](int x, int y, int w, int h) {
+        const size_t n = size_t(w) * h;
+        px.resize(n * 3);
+        o.resize(n);
+        in.image.GetRect(x, y, w, h, px.data(), 0xFFFFFF);
+        for (size_t i = 0; i < n; ++i)
+          o[i] = BYTE(px[i * 3] ^ px[i * 3 + 2]);
+        for (CTiledImage& layer : out)
+          layer.PutRect(x, y, w, h, o.data());
+      });
+      return true;
+    },
+    [&] { PlainWalk(in.image); });
 }
 
 // A 1920 x 1080 24-bit display buffer restored before each frame.
@@ -117,9 +150,10 @@ void BM_BlackPlatePreview(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SelectColorNewLayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ChannelCmyk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ColorFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SelectColorNewLayer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChannelCmyk)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ColorFilter)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainWalkFourLayers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SelectColorPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChannelPreview)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlackPlatePreview)->UseManualTime()->Unit(benchmark::kMillisecond);
