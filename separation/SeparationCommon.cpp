@@ -3,6 +3,7 @@
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -28,37 +29,60 @@ int SeparationThreads()
   return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-void RunOnThreads(int threads, const std::function<void(int)>& work)
+void RunSourceBlocks(int height, int rowHeight, int columns, int blocks, int threads,
+                     const std::function<void(int, int)>& work)
 {
+  CTimedProgressCtrl progress(height, "Separating...");
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
   std::exception_ptr first;
   std::mutex guard;
-  const auto run = [&](int i) {
+  const auto fail = [&] {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!first)
+      first = std::current_exception();
+    stop = true;
+  };
+  const auto worker = [&](int thread) {
     try
     {
-      work(i);
+      for (int block = next++; !stop && block < blocks; block = next++)
+        work(block, thread);
     }
     catch (...)
     {
-      const std::lock_guard<std::mutex> lock(guard);
-      if (!first)
-        first = std::current_exception();
+      fail();
     }
   };
   std::vector<std::thread> others;
   others.reserve(static_cast<size_t>(threads > 1 ? threads - 1 : 0));
-  int started = 1;
   try
   {
-    for (; started < threads; ++started)
-      others.emplace_back(run, started);
+    for (int t = 1; t < threads; ++t)
+      others.emplace_back(worker, t);
   }
   catch (const std::system_error&)
   {
-    // No thread to be had: the calling thread does the rest of the work.
+    // No more threads to be had: those that started and this one do the work.
   }
-  run(0);
-  for (int i = started; i < threads; ++i)
-    run(i);
+  // The calling thread works too and keeps the progress.
+  int stepped = 0; // block rows whose first row was stepped
+  const int rows = (height + rowHeight - 1) / rowHeight;
+  try
+  {
+    for (int block = next++; !stop && block < blocks; block = next++)
+    {
+      for (; stepped <= block / columns; ++stepped)
+        StepOrBreak(progress, stepped * rowHeight);
+      work(block, 0);
+    }
+    for (; !stop && stepped < rows; ++stepped)
+      StepOrBreak(progress, stepped * rowHeight);
+  }
+  catch (...)
+  {
+    fail();
+  }
   for (std::thread& t : others)
     t.join();
   if (first)

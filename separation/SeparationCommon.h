@@ -54,23 +54,27 @@ inline int DibRows(const BITMAPINFOHEADER& h)
   return h.biHeight < 0 ? -h.biHeight : h.biHeight;
 }
 
-// As ForEachSourceBlock, with the blocks of each block row spread over
-// SeparationThreads() threads; the progress steps and Esc stay on the calling
-// thread, between block rows. body(x, y, w, h, scratch) gets the Scratch of
-// the thread that runs it and may only write to it and to the tiles of its
-// own block. The first exception a block throws is rethrown after its row.
+// As ForEachSourceBlock, with the blocks spread over SeparationThreads()
+// threads, the calling thread one of them. No thread waits for the others at
+// the end of a block row: each takes the next block left, in row order. The
+// progress stays on the calling thread, stepped at the first row of each block
+// row before it takes a block there (and for the rows left after the last
+// block, so that Esc is always seen); Esc stops every thread at its next block
+// and throws IDS_USER_BREAK. body(x, y, w, h, scratch) gets the Scratch of the
+// thread that runs it and may only write to it and to the tiles of its own
+// block. The first exception a block throws is rethrown once all have stopped.
 template <class Scratch, class Body>
 void ForEachSourceBlockThreaded(const CTiledImage& src, Body&& body);
 
-// Runs work(i) on i = 0..threads - 1, one on the calling thread and the others
-// on threads of their own, and waits for all; then rethrows the first
-// exception any of them threw.
-void RunOnThreads(int threads, const std::function<void(int)>& work);
+// The engine of ForEachSourceBlockThreaded: work(block, thread) for blocks
+// 0..blocks - 1 of rows of columns blocks, each rowHeight image rows of the
+// image's height.
+void RunSourceBlocks(int height, int rowHeight, int columns, int blocks, int threads,
+                     const std::function<void(int, int)>& work);
 
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 // The width and height of src's blocks: one tile, its rows interleaved.
@@ -103,28 +107,12 @@ void ForEachSourceBlockThreaded(const CTiledImage& src, Body&& body)
 {
   const int tileW = SourceBlockWidth(src), tileH = SourceBlockHeight(src);
   const int columns = (src.m_nWidth + tileW - 1) / tileW;
-  const int threads = std::max(1, std::min(SeparationThreads(), columns));
+  const int blocks = columns * ((src.m_nHeight + tileH - 1) / tileH);
+  const int threads = std::max(1, std::min(SeparationThreads(), blocks));
   std::vector<Scratch> scratch(static_cast<size_t>(threads));
-  CTimedProgressCtrl progress(src.m_nHeight, "Separating...");
-  for (int y = 0; y < src.m_nHeight; y += tileH)
-  {
-    StepOrBreak(progress, y);
-    const int h = y + tileH > src.m_nHeight ? src.m_nHeight - y : tileH;
-    std::atomic<int> next{0};
-    RunOnThreads(threads, [&](int t) {
-      try
-      {
-        for (int i = next++; i < columns; i = next++)
-        {
-          const int x = i * tileW;
-          body(x, y, x + tileW > src.m_nWidth ? src.m_nWidth - x : tileW, h, scratch[static_cast<size_t>(t)]);
-        }
-      }
-      catch (...)
-      {
-        next = columns; // the others stop at their next block
-        throw;
-      }
-    });
-  }
+  RunSourceBlocks(src.m_nHeight, tileH, columns, blocks, threads, [&](int block, int thread) {
+    const int x = block % columns * tileW, y = block / columns * tileH;
+    body(x, y, std::min(tileW, src.m_nWidth - x), std::min(tileH, src.m_nHeight - y),
+         scratch[static_cast<size_t>(thread)]);
+  });
 }
