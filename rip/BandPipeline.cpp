@@ -30,6 +30,16 @@ void CAutoResetEvent::Reset()
   m_bSet = false;
 }
 
+namespace
+{
+
+std::int64_t ElapsedNanos(std::chrono::steady_clock::time_point since)
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+} // namespace
+
 int CBandPipeline::BandHeight(int width)
 {
   return width > 0 ? 10485760 / (3 * width) : 0;
@@ -70,6 +80,11 @@ void CBandPipeline::Start(const BANDJOB& job, CPrinterDevice* device, CBandStage
   m_bStop = false;
   m_bPause = false;
   m_bDone = false;
+  m_nReadNanos = 0;
+  m_nWriteNanos = 0;
+  m_nFirstBandNanos = 0;
+  m_started = std::chrono::steady_clock::now();
+  m_ended = m_started;
   for (CAutoResetEvent* ev : {&m_evProgress, &m_evRead, &m_evFreed, &m_evHalftoned})
     ev->Reset();
   if (device)
@@ -201,7 +216,11 @@ void CBandPipeline::ReaderThread()
       m_nReaderBlock = index;
       const int first = k * height;
       const int last = std::min(first + height, rows) - 1;
+      const auto began = std::chrono::steady_clock::now();
       m_pStages->ReadBand(m_blocks[index], k, first, last);
+      m_nReadNanos += ElapsedNanos(began);
+      if (k == 0)
+        m_nFirstBandNanos = ElapsedNanos(m_started);
       SetBlock(index, BAND_READ, last - first + 1, k);
       m_evProgress.Set();
       m_evRead.Set();
@@ -293,6 +312,7 @@ void CBandPipeline::WriterThread()
       }
       m_nWriterBlock = index;
       BANDBLOCK& block = m_blocks[index];
+      const auto began = std::chrono::steady_clock::now();
       for (int r = 0; r < block.nRows; ++r)
       {
         if (DeviceStopped())
@@ -316,8 +336,10 @@ void CBandPipeline::WriterThread()
         while (m_bPause && !DeviceStopped())
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+      m_nWriteNanos += ElapsedNanos(began);
       if (m_header.nRow >= lastRow)
       {
+        m_ended = std::chrono::steady_clock::now();
         m_bDone = true;
         break;
       }

@@ -40,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -191,6 +192,16 @@ public:
   int HalftoneBlock() const { return m_nHalftoneBlock; }
   int WriterBlock() const { return m_nWriterBlock; }
   int GetBandHeight() const { return m_nBandHeight; }
+  // Seconds the reader spent in ReadBand and the writer in sending rows,
+  // since Start (for measuring where a job's time goes).
+  double GetReadSeconds() const { return static_cast<double>(m_nReadNanos.load()) * 1e-9; }
+  double GetWriteSeconds() const { return static_cast<double>(m_nWriteNanos.load()) * 1e-9; }
+  // Seconds from Start until the first band was read (the sources it needs
+  // converted first).
+  double GetFirstBandSeconds() const { return static_cast<double>(m_nFirstBandNanos.load()) * 1e-9; }
+  // When Start was called last; when the writer sent the job's last row.
+  std::chrono::steady_clock::time_point GetStartTime() const { return m_started; }
+  std::chrono::steady_clock::time_point GetEndTime() const { return m_ended; }
 
 private:
   void ReaderThread();
@@ -215,6 +226,11 @@ private:
   std::atomic<bool> m_bDone{false};
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bPause{false};
+  std::atomic<std::int64_t> m_nReadNanos{0};
+  std::atomic<std::int64_t> m_nWriteNanos{0};
+  std::atomic<std::int64_t> m_nFirstBandNanos{0};
+  std::chrono::steady_clock::time_point m_started;
+  std::chrono::steady_clock::time_point m_ended; // writer thread until Join
 
   CAutoResetEvent m_evProgress;
   CAutoResetEvent m_evRead;

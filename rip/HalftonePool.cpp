@@ -44,6 +44,8 @@ void CHalftonePool::Start(int width, int count, const short* const* tables)
     m_failure = nullptr;
     m_bFailureReported = false;
   }
+  for (auto& nanos : m_anBusyNanos)
+    nanos = 0;
   try
   {
     for (int c = 0; c < count; ++c)
@@ -88,6 +90,7 @@ int CHalftonePool::WorkerLoop(WORKERCONTEXT& context)
     lock.unlock();
 
     const int c = context.nChannel;
+    const auto began = std::chrono::steady_clock::now();
     bool left = false;
     try
     {
@@ -114,6 +117,8 @@ int CHalftonePool::WorkerLoop(WORKERCONTEXT& context)
       left = true;
     }
 
+    m_anBusyNanos[c] += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+                          .count();
     lock.lock();
     FinishBand(band, left);
   }
@@ -326,4 +331,9 @@ const CErrorDiffusion* CHalftonePool::GetDiffusion(int channel) const
 {
   std::lock_guard lock(m_mutex);
   return channel >= 0 && channel < static_cast<int>(m_aDiffusion.size()) ? m_aDiffusion[channel].get() : nullptr;
+}
+
+double CHalftonePool::GetChannelSeconds(int channel) const
+{
+  return channel >= 0 && channel < MAX_CHANNELS ? static_cast<double>(m_anBusyNanos[channel].load()) * 1e-9 : 0.0;
 }

@@ -51,6 +51,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -128,6 +129,9 @@ public:
   void Stop();
 
   int GetCount() const;
+  // Seconds the channel's worker has spent diffusing since Start (for
+  // measuring where a job's time goes).
+  double GetChannelSeconds(int channel) const;
   // The channel's diffusion (for tests: its direction and selector position
   // after a job); null when there is none.
   const CErrorDiffusion* GetDiffusion(int channel) const;
@@ -189,6 +193,7 @@ private:
   int m_nRunning = 0;        // Run and Submit calls in progress
   std::atomic<bool> m_bQuit{false};
   std::atomic<bool> m_bAbort{false}; // a failure or a cancel: workers leave their bands
+  std::atomic<std::int64_t> m_anBusyNanos[MAX_CHANNELS] = {};
   std::exception_ptr m_failure;      // the first worker failure
   bool m_bFailureReported = false;
 };

@@ -11,6 +11,14 @@
 //              transform alone on the source pixels (on the render threads)
 //              plus the error diffusion alone on the job's channel pixels
 //              (one thread a channel, as the pool has); goal 0.8 or more.
+//   `read`, `halftone`, `write`  each stage's busy time over the job's time
+//              (halftone: the slowest channel's worker); the stage near 1
+//              bounds the run.
+//   `first`    the time until the first band was read (the source TIFF
+//              converted for reading) over the job's time.
+//   `before`, `after`  the time of Run before the pipeline starts (items,
+//              RIP file header and preview, device job) and after its last
+//              row (ending and closing the device's job), over the job's time.
 // The ceiling is measured after the job in the same iteration, so both see
 // the same machine load.
 #include "bench/BenchFolder.h"
@@ -24,15 +32,15 @@
 #include "rip/PortPrinter.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
+#include "tests/rip/PrintJobSetup.h"
 #include "tests/support/SourceTree.h"
 
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,21 +80,13 @@ void SourceRow(int y, int width, int height, BYTE* row)
 const std::string& Setup()
 {
   static const std::string tiff = [] {
-    namespace fs = std::filesystem;
     // The RIP file's preview is a tiled image.
     g_tileMemory.Init(GetTotalPhysicalMemory(), 25, BenchFolder());
     const std::string folder = BenchFolder() + "/printjob/";
-    fs::create_directories(folder + "profile/input");
-    fs::create_directories(folder + "profile/output");
-    fs::copy_file(ShippedResource("profile/input/sRGB Color Space Profile.icm"),
-                  folder + "profile/input/sRGB Color Space Profile.icm", fs::copy_options::overwrite_existing);
-    fs::copy_file(ShippedResource("profile/output/DefaultCMYK.icm"), folder + "profile/output/DefaultCMYK.icm",
-                  fs::copy_options::overwrite_existing);
+    printjobtest::MakePrintProgramFolder(folder);
     SetProfilePath(folder + "orvo.ini");
     SetPrinterFolder(folder);
     static CInkDefineTable inks;
-    std::ofstream(folder + "InkDefine.dat", std::ios::binary)
-      << "\xC4\xAB\xCB\xAE\xB6\xA8\xD2\xE5\xCE\xC4\xBC\xFE\n[DEFINE]\nC\t1\t1\nM\t2\t1\nY\t3\t1\nK\t4\t1\n[/OPTION]\n";
     inks.Load(folder + "InkDefine.dat");
     SetPrintInkTable(&inks);
     const char* printer = "Group_File_Printer";
@@ -101,22 +101,9 @@ const std::string& Setup()
     });
 
     const std::string path = folder + "design.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
     const int width = SourceWidth(), height = SourceHeight();
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y)
-    {
-      SourceRow(y, width, height, row.data());
-      TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
-    }
-    TIFFClose(tif);
+    if (!printjobtest::WriteRgbTiff(path, width, height, [&](int y, BYTE* row) { SourceRow(y, width, height, row); }))
+      std::abort(); // no source: no figure would mean anything
     return path;
   }();
   return tiff;
@@ -174,14 +161,8 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
   using Clock = std::chrono::steady_clock;
   const std::string& source = Setup();
   const std::string rip = BenchFolder() + "/printjob/job.rip";
-  CPlacedImage* list = new CPlacedImage;
-  list->m_pszFileName = std::make_shared<std::string>(source);
-  list->m_dX = 1.0;
-  list->m_dY = 1.0;
-  list->m_dWidth = kWidthMm / 10;
-  list->m_dHeight = kLengthMm / 10;
-  list->m_nSrcRight = SourceWidth() - 1;
-  list->m_nSrcBottom = SourceHeight() - 1;
+  CPlacedImage* list = nullptr;
+  printjobtest::AppendPlacedImage(list, source, 1.0, 1.0, kWidthMm / 10, kLengthMm / 10, SourceWidth(), SourceHeight());
   SetPrintJobDialog([&](PRINTJOBDIALOGDATA& data) {
     data.bPrinter = FALSE;
     data.bRipFile = TRUE;
@@ -195,6 +176,8 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
   });
 
   double jobSeconds = 0, ceilingSeconds = 0, pixels = 0;
+  double readSeconds = 0, writeSeconds = 0, halftoneSeconds = 0, firstBandSeconds = 0;
+  double beforeSeconds = 0, afterSeconds = 0;
   for (auto _ : state)
   {
     CPrintJob job(BenchFolder() + "/printjob/");
@@ -202,7 +185,8 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
     job.m_nRenderThreads = kRenderThreads;
     const auto t0 = Clock::now();
     job.Run(list, 4.0, 100, 0, 4.0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto t1 = Clock::now();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
     if (!failure.empty())
     {
       state.SkipWithError(failure.c_str());
@@ -211,6 +195,15 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
     state.SetIterationTime(seconds);
     jobSeconds += seconds;
     pixels += static_cast<double>(job.m_nJobWidthDots) * job.m_nJobRows;
+    readSeconds += job.Pipeline().GetReadSeconds();
+    writeSeconds += job.Pipeline().GetWriteSeconds();
+    firstBandSeconds += job.Pipeline().GetFirstBandSeconds();
+    beforeSeconds += std::chrono::duration<double>(job.Pipeline().GetStartTime() - t0).count();
+    afterSeconds += std::chrono::duration<double>(t1 - job.Pipeline().GetEndTime()).count();
+    double slowest = 0;
+    for (int c = 0; c < kChannels; ++c)
+      slowest = std::max(slowest, job.HalftonePool().GetChannelSeconds(c));
+    halftoneSeconds += slowest;
     ceilingSeconds += CeilingSeconds(job, job.m_nRowWidth, job.m_nJobRows);
     std::filesystem::remove(rip);
   }
@@ -221,6 +214,15 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
   {
     state.counters["Mpx/s"] = pixels / jobSeconds / 1e6;
     state.counters["ceiling"] = ceilingSeconds / jobSeconds;
+    // Where the job's time went, each stage's busy time over the job's time:
+    // near 1 for the stage that bounds the run.
+    state.counters["read"] = readSeconds / jobSeconds;
+    state.counters["halftone"] = halftoneSeconds / jobSeconds;
+    state.counters["write"] = writeSeconds / jobSeconds;
+    // Until the first band is read (the source converted), nothing else runs.
+    state.counters["first"] = firstBandSeconds / jobSeconds;
+    state.counters["before"] = beforeSeconds / jobSeconds;
+    state.counters["after"] = afterSeconds / jobSeconds;
   }
 }
 BENCHMARK(BM_PrintJobCmyk600DpiToRipFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
