@@ -107,6 +107,10 @@ public:
 
   // The id of the command whose handler is running, 0 outside a command.
   virtual UINT GetCurrentCommandId() { return 0; }
+  // Sends command id to the main window once the event being handled is
+  // over: a tool or its page that ends the current tool (745 "Clear all
+  // tools") must not be deleted inside its own handler.
+  virtual void PostToolCommand(UINT /*id*/) {}
   // Sends message (WM_ADD_TOOL_PAGE, WM_REMOVE_TOOL_PAGE) with the page to
   // the tool property sheet when it exists.
   virtual void SendToolSheetMessage(UINT /*message*/, CToolPage* /*page*/) {}

@@ -202,28 +202,6 @@ public:
     if (COstrelView* view = GetActiveView(); view && IsLiveDesignView(view))
       view->setCursor(QCursor(ShapeOf(cursorId)));
   }
-  // The framework's drag frame: one pixel, inverted, so that drawing it
-  // again removes it.
-  void DrawViewDragRect(COstrelView* view, const RECT* rect, const RECT* last) override
-  {
-    if (!IsLiveDesignView(view))
-      return;
-    CClientDC dc(view);
-    CPen pen(PS_SOLID, 1, 0);
-    CPen* oldPen = dc.SelectObject(&pen);
-    const int oldRop = dc.SetROP2(R2_NOT);
-    for (const RECT* r : {last, rect})
-      if (r)
-      {
-        dc.MoveTo(r->left, r->top);
-        dc.LineTo(r->right, r->top);
-        dc.LineTo(r->right, r->bottom);
-        dc.LineTo(r->left, r->bottom);
-        dc.LineTo(r->left, r->top);
-      }
-    dc.SetROP2(oldRop);
-    dc.SelectObject(oldPen);
-  }
   std::vector<int> GetVisibleLayerList(COstrelView* view) override
   {
     if (!IsLiveDesignView(view))
@@ -239,13 +217,6 @@ public:
   {
     if (CMainFrame* frame = Frame())
       frame->update();
-  }
-  // The tool cursors have no pictures of their own yet: a cross marks
-  // where a tool picks or selects.
-  void SetResourceCursor(int) override
-  {
-    if (COstrelView* view = GetActiveView(); view && IsLiveDesignView(view))
-      view->setCursor(QCursor(Qt::CrossCursor));
   }
   void MessageBeep() override { ::MessageBeep(); }
   void Beep(int, int) override { ::MessageBeep(); }

@@ -3,8 +3,11 @@
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"
+#include "platform/gui/Frame.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
+#include "platform/gui/WaitCursor.h"
+#include "platform/gui/WinApp.h"
 #include "shell/DesignPaintHost.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
@@ -15,8 +18,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 struct CToolViewHost::FEEDBACKDC
 {
@@ -30,6 +38,11 @@ struct CToolViewHost::FEEDBACKDC
 CToolViewHost::CToolViewHost() = default;
 CToolViewHost::~CToolViewHost() = default;
 
+BOOL CToolViewHost::CheckActiveLayerVisible(COstrelView* view)
+{
+  return IsLiveDesignView(view) && view->CheckActiveLayerVisible();
+}
+
 int CToolViewHost::ViewImageToClient(COstrelView* view, CTiledImage* image, const POINT* in, POINT* client)
 {
   if (!IsLiveDesignView(view))
@@ -38,6 +51,11 @@ int CToolViewHost::ViewImageToClient(COstrelView* view, CTiledImage* image, cons
     return -1;
   }
   return view->ImageToClient(static_cast<int>(in->x), static_cast<int>(in->y), client, image);
+}
+
+void CToolViewHost::DoWaitCursor(int code)
+{
+  ::DoWaitCursor(code);
 }
 
 int CToolViewHost::GetViewZoom(COstrelView* view)
@@ -211,4 +229,69 @@ void CToolViewHost::SetSelectionRect(COstrelDoc* doc, const RECT& rect)
 void CToolViewHost::ShowMemoryError()
 {
   ::ShowMemoryError(nullptr);
+}
+
+void CToolViewHost::ShowFileError(const CFileException& e)
+{
+  ::ShowFileError(&e);
+}
+
+namespace {
+
+// The pixels of the one-pixel frame inside r, sorted.
+std::vector<std::pair<int, int>> FramePixels(const RECT* r)
+{
+  std::vector<std::pair<int, int>> out;
+  if (!r || r->right <= r->left || r->bottom <= r->top)
+    return out;
+  const int l = static_cast<int>(r->left), t = static_cast<int>(r->top);
+  const int rr = static_cast<int>(r->right) - 1, b = static_cast<int>(r->bottom) - 1;
+  for (int x = l; x <= rr; ++x)
+  {
+    for (int y = t; y <= b; ++y)
+    {
+      if (x != l && x != rr && y != t && y != b)
+        y = b; // the inside of a column is no frame
+      out.emplace_back(x, y);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+void DrawDragFrame(CDC& dc, const RECT* rect, const RECT* last)
+{
+  const auto a = FramePixels(rect), b = FramePixels(last);
+  std::vector<std::pair<int, int>> changed;
+  std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(changed));
+  for (const auto& [x, y] : changed)
+    if ((x + y) % 2 == 0) // the halftone brush: every other pixel
+    {
+      const RECT pixel = {x, y, x + 1, y + 1};
+      dc.InvertRect(&pixel);
+    }
+}
+
+void CToolViewHost::DrawViewDragRect(COstrelView* view, const RECT* rect, const RECT* last)
+{
+  if (!IsLiveDesignView(view))
+    return;
+  CClientDC dc(view);
+  DrawDragFrame(dc, rect, last);
+}
+
+void CToolViewHost::SetResourceCursor(int id)
+{
+  if (COstrelView* view = GetActiveView(); view && IsLiveDesignView(view))
+    view->setCursor(ToolCursor(id));
+}
+
+void CToolViewHost::PostToolCommand(UINT id)
+{
+  CMDIFrameWnd* frame = AfxGetMainWnd();
+  if (!frame)
+    return;
+  // The frame as context: the command is dropped when the frame goes first.
+  QTimer::singleShot(0, frame, [frame, id] { frame->SendCommand(id); });
 }

@@ -5,8 +5,26 @@
 // design paint host derives from it.
 #include "imaging/PaintHost.h"
 
+#include <QCursor>
+
 #include <map>
 #include <memory>
+
+class CDC;
+
+// The colour-pick cursor of the seed colour picker.
+constexpr int TOOL_CURSOR_PICK = 135;
+
+// The picture of tool cursor id: the colour pick (135) and the selection
+// tools' combine modes (205, 213-219, 221); a cross for any other id.
+QCursor ToolCursor(int id);
+
+// The framework's drag frame on dc: a one-pixel frame just inside each
+// rectangle (right and bottom edges at right - 1 and bottom - 1), inverted in
+// the halftone pattern. last (null for none) is removed and rect (null for
+// none) drawn in one pass, so pixels the two frames share stay as they are
+// and drawing a frame twice leaves the screen as it was.
+void DrawDragFrame(CDC& dc, const RECT* rect, const RECT* last);
 
 class CToolViewHost : public CPaintHost
 {
@@ -14,6 +32,7 @@ public:
   CToolViewHost();
   ~CToolViewHost() override;
 
+  BOOL CheckActiveLayerVisible(COstrelView* view) override;
   int ViewImageToClient(COstrelView* view, CTiledImage* image, const POINT* in, POINT* client) override;
   int GetViewZoom(COstrelView* view) override;
   BOOL GetViewClientRect(COstrelView* view, RECT* rect) override;
@@ -23,6 +42,7 @@ public:
   void ReleaseViewCapture(COstrelView* view) override;
   BOOL HasViewCapture(COstrelView* view) override;
   void UpdateView(COstrelView* view) override;
+  void DoWaitCursor(int code) override;
   BOOL SetViewWaitCursorFlag(COstrelView* view, BOOL value) override;
   void DrawSelectionOutline(COstrelView* view, BOOL yield) override;
   CDC* GetViewDC(COstrelView* view, int rop, COLORREF colour) override;
@@ -33,7 +53,11 @@ public:
   UINT TrackPopupMenu(int menuId, POINT screen) override;
   void SetSelectionMask(COstrelDoc* doc, CTiledImage* mask, int x, int y) override;
   void SetSelectionRect(COstrelDoc* doc, const RECT& rect) override;
+  void DrawViewDragRect(COstrelView* view, const RECT* rect, const RECT* last) override;
+  void SetResourceCursor(int id) override;
+  void PostToolCommand(UINT id) override;
   void ShowMemoryError() override;
+  void ShowFileError(const CFileException& e) override;
 
 private:
   struct FEEDBACKDC;

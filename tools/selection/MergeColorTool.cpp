@@ -25,6 +25,7 @@ const SELECTIONSTATE* SelectionInForce()
 }
 
 constexpr int kXorPen = 7; // R2_XORPEN
+constexpr UINT kClearAllTools = 745;
 
 // The rubber rectangle between two client points, in XOR: drawing it again
 // removes it.
@@ -186,6 +187,12 @@ void CSelectMergeColorTool::OnPageCancel()
   RepaintActiveView();
   m_set.Reset();
   RefreshPage(TRUE);
+}
+
+void CSelectMergeColorTool::OnSheetCancel()
+{
+  RepaintActiveView();
+  PaintHost().PostToolCommand(kClearAllTools);
 }
 
 void CSelectMergeColorTool::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits,

@@ -42,6 +42,9 @@ public:
   // The page's buttons: "Ok" merges and clears the set, "Cancel" clears it.
   void OnPageOk();
   void OnPageCancel();
+  // The tool property sheet cancelled the page (Esc): the view shows the
+  // layer again and every tool ends, this one with its page.
+  void OnSheetCancel();
 
   CMergeColorSet m_set;
   int m_nTargetIndex = 0;           // the index the set merges into

@@ -169,6 +169,7 @@ public:
   void MessageBeep() override { ++m_nBeeps; }
   void Beep(int, int) override { ++m_nBeeps; }
   UINT GetCurrentCommandId() override { return m_nCommand; }
+  void PostToolCommand(UINT id) override { m_calls.push_back("PostToolCommand " + std::to_string(id)); }
   void SendToolSheetMessage(UINT message, CToolPage* page) override { m_sheet.emplace_back(message, page); }
   void HideToolPropertyWindow() override { m_calls.push_back("HideToolPropertyWindow"); }
   void EnablePenBarControls(BOOL width, BOOL opacity) override;

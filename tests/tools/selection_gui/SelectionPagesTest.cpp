@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,22 @@ TEST_F(SelectionPagesTest, MergeGridTogglesAndRemovesAndButtonsMergeOrClear)
   page->m_pCancel->click();
   EXPECT_EQ(tool->m_set.GetCount(), 0);
   EXPECT_TRUE(page->m_pReset->isHidden());
+}
+
+// Esc on the page is the sheet's cancel: the view repaints and "Clear all
+// tools" goes to the main window after the key, which ends the tool.
+TEST_F(SelectionPagesTest, EscOnTheMergePageClearsAllToolsAfterTheKey)
+{
+  CSelectMergeColorTool* tool = m_bench.Start<CSelectMergeColorTool>(32913);
+  auto* page = dynamic_cast<CCmdSelectMergeColorProperty*>(tool->GetPage());
+  ASSERT_NE(page, nullptr);
+  const auto& calls = m_bench.Host().m_calls;
+  QTest::keyClick(page->m_pPreview, Qt::Key_Return); // other keys do nothing
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "PostToolCommand 745"), 0);
+  QTest::keyClick(page->m_pPreview, Qt::Key_Escape); // reaches the page from its controls
+  ASSERT_EQ(std::count(calls.begin(), calls.end(), "PostToolCommand 745"), 1);
+  EXPECT_EQ(calls.back(), "PostToolCommand 745");
+  EXPECT_EQ(m_bench.Host().CountOf("InvalidateView erase"), 1);
 }
 
 TEST_F(SelectionPagesTest, PicturesInTheThreeLanguages)

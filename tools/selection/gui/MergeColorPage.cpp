@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -227,4 +228,14 @@ void CCmdSelectMergeColorProperty::RefreshPage(BOOL)
   m_pGrid->update();
   m_pTargetSwatch->update();
   m_pWorkSwatch->update();
+}
+
+void CCmdSelectMergeColorProperty::keyPressEvent(QKeyEvent* event)
+{
+  if (event->key() != Qt::Key_Escape)
+  {
+    CPropertyPage::keyPressEvent(event);
+    return;
+  }
+  m_tool.OnSheetCancel();
 }

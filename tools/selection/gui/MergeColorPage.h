@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -60,6 +61,10 @@ public:
   QPushButton* m_pOk = nullptr;     // 1141
   QPushButton* m_pCancel = nullptr; // 1137
   QPushButton* m_pReset = nullptr;  // 1138, hidden
+
+protected:
+  // Esc cancels the page as the tool property sheet's cancel does.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   CSelectMergeColorTool& m_tool;
