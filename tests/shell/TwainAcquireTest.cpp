@@ -299,39 +299,52 @@ TEST_F(TwainAcquireTest, AcquiredDesignsEqualScanimagesPicture)
   }
 }
 
-// Off for now: under the sanitizers the test backend's reader thread, cut
-// short by a cancel, now and then hangs or loses its buffer.
-TEST_F(TwainAcquireTest, DISABLED_FailedCancelledAndRefusedScansMakeNoDesign)
+// Scans that end without a design: a format the session refuses, a device
+// that fails inside the transfer (what came so far is not a design), and Esc
+// in the progress window. Every one leaves the connection at state 1. Each
+// ends a scan whose reader thread in SANE's test backend is still running.
+struct NODESIGNCASE
 {
-  struct
+  const char* name;
+  SETTINGS settings;
+  bool bEsc;
+  int nBox; // the string id of the one box, 0 for none
+};
+
+class TwainNoDesignTest : public TwainAcquireTest, public ::testing::WithParamInterface<NODESIGNCASE>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, TwainNoDesignTest,
+  ::testing::Values(NODESIGNCASE{"Grey16Bits", {{"depth", "16"}}, false, IDS_SCAN_BITS},
+                    NODESIGNCASE{"Colour1Bit", {{"mode", "Color"}, {"depth", "1"}}, false, IDS_SCAN_BITS},
+                    NODESIGNCASE{"ReadFails", {{"read-status-code", "\"SANE_STATUS_IO_ERROR\""}}, false, IDS_SCAN_FAILURE},
+                    NODESIGNCASE{"EscAtTheLastStrip", {{"test-picture", "\"Color pattern\""}}, true, 0},
+                    // A slow device: the strip goes back before the image is
+                    // complete, and Esc comes while the reader still writes.
+                    NODESIGNCASE{"EscWhileTheDeviceIsSlow",
+                                 {{"br_x", "200"}, {"br_y", "200"}, {"read-delay", "true"}, {"read-delay-duration", "100000"}},
+                                 true, 0},
+                    NODESIGNCASE{"EscWhileReadingUnknownHeight", {{"hand-scanner", "true"}}, true, 0}),
+  [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_P(TwainNoDesignTest, MakesNoDesignAndEndsAtState1)
+{
+  const NODESIGNCASE& c = GetParam();
+  WriteConf(c.settings);
+  CEscBackend esc;
+  CProgressBackend* old = c.bEsc ? SetProgressBackend(&esc) : nullptr;
+  AcquireAndScan();
+  if (c.bEsc)
   {
-    SETTINGS settings;
-    bool esc;
-    std::vector<std::string> boxes;
-  } cases[] = {
-    {{{"depth", "16"}}, false, {LoadString(IDS_SCAN_BITS)}},
-    {{{"mode", "Color"}, {"depth", "1"}}, false, {LoadString(IDS_SCAN_BITS)}},
-    // The device fails inside the transfer: what came so far is not a design.
-    {{{"read-status-code", "\"SANE_STATUS_IO_ERROR\""}}, false, {LoadString(IDS_SCAN_FAILURE)}},
-    {{{"test-picture", "\"Color pattern\""}}, true, {}},
-    {{{"hand-scanner", "true"}}, true, {}},
-  };
-  for (const auto& c : cases)
-  {
-    WriteConf(c.settings);
-    CEscBackend esc;
-    CProgressBackend* old = c.esc ? SetProgressBackend(&esc) : nullptr;
-    AcquireAndScan();
-    if (c.esc)
-    {
-      SetProgressBackend(old);
-      EXPECT_GE(esc.steps, 1);
-    }
-    EXPECT_TRUE(Designs().empty());
-    EXPECT_EQ(BoxTexts(), c.boxes);
-    EXPECT_EQ(Session()->GetState(), 1);
-    m_boxes.clear();
+    SetProgressBackend(old);
+    EXPECT_GE(esc.steps, 1);
   }
+  EXPECT_TRUE(Designs().empty());
+  EXPECT_EQ(BoxTexts(), c.nBox ? std::vector<std::string>{LoadString(c.nBox)} : std::vector<std::string>{});
+  EXPECT_EQ(Session()->GetState(), 1);
+  EXPECT_EQ(SaneDialogs().GetSourceDialog(), nullptr);
 }
 
 TEST_F(TwainAcquireTest, WithoutTheLibraryBothCommandsReportATwainError)
