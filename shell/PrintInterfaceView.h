@@ -144,6 +144,63 @@ private:
 public:
 
   // ---- Mouse, keys, menus, hover and auto-scroll --------------------------------
+  // (PrintInterfaceViewInput.cpp.) The Qt mouse and key events come here as
+  // the handlers' Windows-shaped messages; what a gesture changes in the
+  // layout is decided in jobs/JobViewGestures.h. Timer 1000 runs while the
+  // left button is held on the selection and turns the press into a drag
+  // after 200 ms (a quicker release is a plain click); timer 1001 (200 ms,
+  // for the view's life) shows the hover information. OnTimer takes these
+  // two and passes every other id on to COstrelView. Drag feedback is drawn
+  // with NOT into the back buffer; a release redraws the whole view.
+  static constexpr UINT DRAG_TIMER_ID = 1000;
+  static constexpr UINT HOVER_TIMER_ID = 1001;
+  void OnLButtonDown(UINT flags, int x, int y);
+  void OnLButtonUp(UINT flags, int x, int y);
+  void OnMouseMove(UINT flags, int x, int y);
+  void OnRButtonDown(UINT flags, int x, int y);
+  // The cursor for client point x, y; sets m_bOnHandle and m_nHandle.
+  BOOL OnSetCursor(int x, int y);
+  void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // Keys a design view's key handler hands over; TRUE when taken.
+  BOOL HandleKeyDown(UINT key, BOOL shift);
+  // The arrow keys arrive as the main window's accelerators: line scrolls.
+  BOOL OnArrowKey(UINT key, UINT repeat, UINT flags) override;
+  void OnTimer(UINT nIDEvent) override;
+  // One vertical scroll step while a drag is above (up) or below the window.
+  void AutoScrollStep(BOOL up);
+  void ShowHoverInfo();
+  // The context menus (a QMenu) open through this at a screen point and
+  // give the command chosen, 0 for none; tests install one that looks at the
+  // menu and picks. Returns the previous one.
+  using ContextMenuRunner = std::function<UINT(QWidget* menu, const QPoint& at)>;
+  static ContextMenuRunner SetContextMenuRunner(ContextMenuRunner runner);
+
+  JOBHOVERSTATE m_hover;   // m_ptHoverLast, m_bHoverMoved
+  RECT m_rcResize{};       // the frame a handle drags, client px
+  BOOL m_bPressed = FALSE; // the left button went down in this view
+
+protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+private:
+  bool InitInput();
+  // Draws the layout into rect at once, without the selection's frames and
+  // handles (what lies under the drag outlines).
+  void DrawLayoutUnderDrag(const RECT& rect);
+  // NOT outlines of what is dragged: the frame, every block, or the resize frame.
+  void DrawDragOutlines();
+  void BeginDrag();
+  void ApplyDragCursor();
+  void EndZoomRectangle(int x, int y);
+  // What the release of the left button does to the layout.
+  void EndGesture(UINT flags, int x, int y);
+  bool m_bInputReady = InitInput();
+
+public:
 
   // ---- Print hand-over, activation, status and command states --------------------
 

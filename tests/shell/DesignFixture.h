@@ -13,6 +13,7 @@
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/EscAtStep.h"
 
 #include <deque>
 #include <fstream>
@@ -20,22 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Cancels the chosen step of every progress display, as Esc would.
-class CEscAtStep : public CProgressBackend
-{
-public:
-  explicit CEscAtStep(int step) : m_nStep(step) { m_pOld = SetProgressBackend(this); }
-  ~CEscAtStep() override { SetProgressBackend(m_pOld); }
-  void Begin(CTimedProgressCtrl*) override { m_nSteps = 0; }
-  int Step(CTimedProgressCtrl*) override { return ++m_nSteps == m_nStep ? VK_ESCAPE : 0; }
-  void End(CTimedProgressCtrl*) override {}
-
-private:
-  int m_nStep;
-  int m_nSteps = 0;
-  CProgressBackend* m_pOld;
-};
 
 class DesignFixture : public ShellFixture
 {
