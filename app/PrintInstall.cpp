@@ -5,6 +5,7 @@
 #include "rip/PrintJob.h"
 #include "shell/OstrelApp.h"
 #include "shell/PrintDialog.h"
+#include "shell/PrintInterfaceView.h"
 
 #include <QApplication>
 #include <QThread>
@@ -96,4 +97,10 @@ void InstallPrintEngine()
   SetPrintInkTable(&theApp().m_inkTable);
   SetPrintJobDialog(ShowPrintDialog);
   SetPrintJobMessageBox(ShowPrintJobMessage);
+  // The print-job view's Print: one job on the stack for the current printer.
+  CPrintInterfaceView::SetPrintJobRunner([](const CPlacedImage* list, const JOBTESTBARBLOCK& block) {
+    const JOBPRINTTESTBAR bar = JobReadTestBarBlock(block);
+    CPrintJob job;
+    job.Run(list, bar.dWidth, bar.nColor, bar.nPos, bar.dDis);
+  });
 }

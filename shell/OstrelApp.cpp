@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QThread>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -466,21 +465,12 @@ void COstrelApp::OnNewTemplate()
 
 void COstrelApp::OnOpenJob()
 {
-  QString path = QFileDialog::getOpenFileName(m_pMainWnd, QString(), QString(), QStringLiteral("Pjf Files (*.pjf)"));
-  if (!path.isEmpty())
-    OpenJobFile(path.toStdString(), FALSE);
+  OnOpenPrintJob(*this, FALSE);
 }
 
 void COstrelApp::OnOpenTemplate()
 {
-  QString path = QFileDialog::getOpenFileName(m_pMainWnd, QString(), QString(), QStringLiteral("Ptf Files (*.ptf)"));
-  if (path.isEmpty() || !OpenJobFile(path.toStdString(), TRUE))
-    return;
-  if (auto* view = dynamic_cast<CPrintInterfaceView*>(m_pActiveView))
-  {
-    view->m_bTemplate = TRUE;
-    view->m_bPrintMarks = FALSE;
-  }
+  OnOpenPrintJob(*this, TRUE);
 }
 
 BOOL COstrelApp::OpenJobFile(const std::string& path, BOOL bTemplate)

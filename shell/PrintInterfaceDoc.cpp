@@ -13,6 +13,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace
+{
+// The one filter of the job and template dialogs.
+std::pair<std::string, std::string> JobFileFilter(BOOL bTemplate)
+{
+  return bTemplate ? std::make_pair(std::string("Ptf Files (*.ptf)"), std::string("*.ptf"))
+                   : std::make_pair(std::string("Pjf Files (*.pjf)"), std::string("*.pjf"));
+}
+} // namespace
+
 CPrintInterfaceView* CPrintInterfaceDoc::GetJobView() const
 {
   for (CView* v : GetViews())
@@ -34,6 +44,24 @@ BOOL CPrintInterfaceDoc::OnNewDocument()
       layout.SetCanvas(canvas->m_nDpi, canvas->m_nHeight);
   }
   return TRUE;
+}
+
+void CPrintInterfaceDoc::UpdateScrollSizes()
+{
+  if (CPrintInterfaceView* view = GetJobView())
+    view->UpdateScrollSizes();
+}
+
+void CPrintInterfaceDoc::InvalidateLayout()
+{
+  if (CPrintInterfaceView* view = GetJobView())
+    view->Invalidate();
+}
+
+void CPrintInterfaceDoc::UpdatePositionBar()
+{
+  if (CPrintInterfaceView* view = GetJobView())
+    view->UpdatePositionBar();
 }
 
 void CPrintInterfaceDoc::AddToRecentJobList(const std::string& path)
@@ -72,8 +100,7 @@ BOOL CPrintInterfaceDoc::SaveModified()
     DESIGNFILEDIALOG request;
     request.bOpen = FALSE;
     request.strFileName = GetTitle();
-    request.aFilters = {isTemplate ? std::make_pair(std::string("Ptf Files (*.ptf)"), std::string("*.ptf"))
-                                   : std::make_pair(std::string("Pjf Files (*.pjf)"), std::string("*.pjf"))};
+    request.aFilters = {JobFileFilter(isTemplate)};
     path = RunFileDialog(request, nullptr);
     if (path.empty())
       return FALSE;
@@ -113,6 +140,21 @@ CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm)
     app.m_nUnits |= 2;
   app.m_bShowRuler = TRUE;
   return doc;
+}
+
+void OnOpenPrintJob(COstrelApp& app, BOOL bTemplate)
+{
+  DESIGNFILEDIALOG request;
+  request.bOpen = TRUE;
+  request.aFilters = {JobFileFilter(bTemplate)};
+  const std::string path = RunFileDialog(request, nullptr);
+  if (path.empty() || !app.OpenJobFile(path, bTemplate) || !bTemplate)
+    return;
+  if (auto* view = dynamic_cast<CPrintInterfaceView*>(app.m_pActiveView))
+  {
+    view->m_bTemplate = TRUE;
+    view->m_bPrintMarks = FALSE;
+  }
 }
 
 BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)

@@ -23,7 +23,10 @@ public:
   // The print-job view showing this document, or nullptr.
   CPrintInterfaceView* GetJobView() const;
 
-  // CJobLayoutHost.
+  // CJobLayoutHost: what the layout asks of its window goes to the view.
+  void UpdateScrollSizes() override;
+  void InvalidateLayout() override;
+  void UpdatePositionBar() override;
   std::string GetJobTitle() override { return GetTitle(); }
   void SetJobTitle(const std::string& title) override { SetTitle(title); }
   void AddToRecentJobList(const std::string& path) override;
@@ -45,6 +48,11 @@ CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm);
 // job list); a damaged file or a missing source image is shown and no
 // document stays. A job goes to the recent job list.
 BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate);
+
+// File > Open Job (20064) and File > Print Template > Open Template (20178):
+// the file dialog offering .pjf or .ptf files, then the chosen file in a new
+// document; a template opens in template mode without print marks.
+void OnOpenPrintJob(COstrelApp& app, BOOL bTemplate);
 
 // String ids of the job document.
 constexpr int IDS_ASK_SAVE_JOB = 61453;      // "Job will be closed,Save Job %s ?"

@@ -13,9 +13,11 @@
 //   PrintInterfaceViewServices.cpp  print hand-over, activation, status, command states
 #include "jobs/JobLayout.h"
 #include "jobs/JobViewDisplay.h"
+#include "jobs/JobViewServices.h"
 #include "jobs/PrintInterfaceRules.h"
 #include "shell/OstrelView.h"
 
+#include <functional>
 #include <vector>
 
 class CPrintInterfaceDoc;
@@ -203,7 +205,44 @@ private:
 public:
 
   // ---- Print hand-over, activation, status and command states --------------------
+  // (PrintInterfaceViewServices.cpp.) The section registers Print (20047),
+  // RIP File Print's state (20147) and the layout commands of the Edit menu
+  // with their update handlers: a layout command is enabled when the
+  // selection allows it (JobCommandState) and the view handles it, so the
+  // commands whose dialogs come later stay disabled until they do.
 
+  // Runs one print of the job: the print engine's CPrintJob::Run with the
+  // list head and the test-bar block, on this thread until the print ends.
+  // The program installs it at start-up; tests install a recorder. Returns
+  // the previous one.
+  using PrintJobRunner = std::function<void(const CPlacedImage* list, const JOBTESTBARBLOCK& testBar)>;
+  static PrintJobRunner SetPrintJobRunner(PrintJobRunner runner);
+  // Where UpdatePositionBar writes the bar's four fields; null until the
+  // position/size bar installs itself. Returns the previous one.
+  static CJobPositionBarFields* SetPositionBarFields(CJobPositionBarFields* fields);
+  // The timer of the active print-job view (150 ms), in m_nTimerID.
+  static constexpr UINT JOB_ACTIVE_TIMER_ID = 518418;
+
+  // File > Print (20047): the placed images and the print copy of the
+  // test-bar values to the print job; a failure shows one box by its kind.
+  void OnPrint();
+  // Activation swaps the design bars and panels for the job's and starts
+  // the view's timer; deactivation kills it.
+  void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+  // The canvas point under client x, y in the status bar's position pane,
+  // in the unit chosen (nothing without a canvas).
+  void ShowStatusSize(int x, int y);
+  // The selection's position and size into the position/size bar.
+  void UpdatePositionBar();
+  // The enabled state of a layout command from the selection.
+  void OnUpdateLayoutCommand(CCmdUI* pCmdUI);
+
+private:
+  bool RegisterServiceCommands();
+  // Runs while the view is constructed, after the state sections above.
+  bool m_bServiceCommands = RegisterServiceCommands();
+
+public:
   CJobLayout m_layout;
   // The layout's template mode and print-marks default under the names the
   // application's job commands use.

@@ -1,12 +1,17 @@
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/CmdTarget.h"
 #include "platform/gui/DocTemplate.h"
+#include "platform/gui/Frame.h"
 #include "shell/MainFrame.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/PrintInterfaceDoc.h"
 #include "shell/PrintInterfaceView.h"
 #include "tests/shell/ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -121,6 +126,66 @@ TEST_F(PrintJobDocTest, FailedSaveKeepsTheJobOpenAndChanged)
   EXPECT_NE(m_boxes[1].text, m_boxes[0].text); // the failure's own box
 }
 
+// Closing the job's window asks the question; only No, or a Yes whose
+// write succeeded, lets the job go.
+TEST_F(PrintJobDocTest, ClosingTheWindowKeepsTheJobUnlessItIsSavedOrDropped)
+{
+  const struct
+  {
+    const char* what;
+    int answer;
+    const char* dialog;
+    bool closes;
+  } cases[] = {
+    {"cancel", IDCANCEL, nullptr, false},
+    {"yes, the write fails", IDYES, "no such folder/job.pjf", false},
+    {"yes, the dialog is cancelled", IDYES, "", false},
+    {"no", IDNO, nullptr, true},
+  };
+  for (const auto& c : cases)
+  {
+    ASSERT_EQ(m_app->GetDocTemplate(1)->GetDocuments().size(), 1u) << c.what;
+    auto* child = dynamic_cast<CMDIChildWnd*>(m_view->GetParentFrame());
+    ASSERT_TRUE(child);
+    m_view->m_layout.m_bModified = TRUE;
+    m_nAnswer = c.answer;
+    m_strDialogAnswer = c.dialog && *c.dialog ? m_dir.File(c.dialog) : "";
+    child->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto& jobs = m_app->GetDocTemplate(1)->GetDocuments();
+    if (c.closes)
+    {
+      EXPECT_TRUE(jobs.empty()) << c.what;
+      m_view = nullptr;
+      continue;
+    }
+    ASSERT_EQ(jobs.size(), 1u) << c.what;
+    EXPECT_EQ(jobs[0], m_doc) << c.what;
+    EXPECT_TRUE(m_view->m_layout.m_bModified) << c.what;
+  }
+}
+
+TEST_F(PrintJobDocTest, NewTemplateIsATemplateWithoutPrintMarks)
+{
+  m_app->m_nUnits = 0x10;
+  m_app->m_bShowRuler = FALSE;
+  m_view->m_layout.m_bPrintMarksDefault = TRUE;
+  m_app->OnNewTemplate();
+  const auto& jobs = m_app->GetDocTemplate(1)->GetDocuments();
+  ASSERT_EQ(jobs.size(), 2u);
+  CPrintInterfaceView* view = dynamic_cast<CPrintInterfaceDoc*>(jobs.back())->GetJobView();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->m_bTemplate);
+  EXPECT_FALSE(view->m_bPrintMarks);
+  EXPECT_FALSE(m_view->m_bTemplate); // the first job stays a job
+  EXPECT_EQ(m_app->m_nUnits & 0xF, 2);
+  EXPECT_TRUE(m_app->m_bShowRuler);
+  auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+  EXPECT_FALSE(frame->m_wndPositionBar.isHidden());
+  EXPECT_FALSE(frame->m_wndViewBar.isHidden());
+  view->m_layout.m_bModified = FALSE;
+}
+
 TEST_F(PrintJobDocTest, JobTitledWithItsPathIsWrittenThereWithoutADialog)
 {
   const std::string path = m_dir.File("kept.pjf");
@@ -187,6 +252,49 @@ TEST_F(OpenPrintJobTest, OpensAJobInANewDocumentTitledWithItsPath)
   EXPECT_EQ(layout.m_nCanvasDpi, opened->GetActiveLayer()->m_nDpi);
   EXPECT_EQ(layout.FormatJobFile(), m_view->m_layout.FormatJobFile());
   EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(OpenPrintJobTest, OpenJobAndOpenTemplateOfferTheirOwnFiles)
+{
+  const std::string job = SavedJob("one");
+  const std::string templ = m_dir.File("one.ptf");
+  m_view->m_bTemplate = TRUE;
+  m_view->m_layout.WriteJobFile(templ);
+  m_view->m_bTemplate = FALSE;
+  const struct
+  {
+    UINT command;
+    std::string answer;
+    const char* filter;
+    bool isTemplate;
+  } cases[] = {
+    {20064, job, "*.pjf", false},
+    {20178, templ, "*.ptf", true},
+  };
+  for (const auto& c : cases)
+  {
+    m_requests.clear();
+    m_strDialogAnswer = c.answer;
+    const std::size_t before = Jobs();
+    ASSERT_TRUE(SendCommand(m_app.get(), c.command)) << c.command;
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(m_requests[0].bOpen);
+    ASSERT_EQ(m_requests[0].aFilters.size(), 1u);
+    EXPECT_EQ(m_requests[0].aFilters[0].second, c.filter);
+    ASSERT_EQ(Jobs(), before + 1) << c.command;
+    auto* opened = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().back());
+    EXPECT_EQ(opened->GetTitle(), c.answer);
+    EXPECT_EQ(opened->GetJobView()->m_bTemplate != FALSE, c.isTemplate) << c.command;
+    if (c.isTemplate)
+    {
+      EXPECT_FALSE(opened->GetJobView()->m_bPrintMarks);
+    }
+  }
+  // Cancel in the dialog opens nothing.
+  m_strDialogAnswer.clear();
+  const std::size_t before = Jobs();
+  SendCommand(m_app.get(), 20064);
+  EXPECT_EQ(Jobs(), before);
 }
 
 TEST_F(OpenPrintJobTest, FailuresLeaveNoDocument)
