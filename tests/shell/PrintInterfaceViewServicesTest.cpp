@@ -66,6 +66,12 @@ protected:
   {
     auto* p = new CPlacedImage;
     p->m_pszFileName = std::make_shared<std::string>("a.bmp");
+    // A display image of its own, so the turns have something to turn.
+    auto image = std::make_shared<CTiledImage>();
+    image->AllocateTiles(6, 4, 8, 4, 0, 0);
+    p->m_pImage = image;
+    p->m_nImageRight = p->m_nSrcRight = 5;
+    p->m_nImageBottom = p->m_nSrcBottom = 3;
     p->m_dX = x;
     p->m_dY = y;
     p->m_dWidth = p->m_dBaseWidth = width;
