@@ -289,7 +289,7 @@ TEST(HalftonePoolThreadsTest, AStartThatFailsLeavesNoWorker)
 // bands come back in order, and the dots are those of each channel alone.
 TEST(HalftonePoolThreadsTest, FastChannelsRunAheadOfASlowOneWithTheSameDots)
 {
-  const int band = 2 * CHalftonePool::SLICE_ROWS, bands = 6;
+  const int band = 2 * CHalftonePool::SLICE_ROWS, bands = CHalftonePool::QUEUE_BANDS + 2;
   const Job job(96, 90, 3, band * bands, 3, 11);
   std::vector<std::vector<BYTE>> out = job.pixels;
   auto bandBuffers = [&](int k) {
