@@ -26,10 +26,16 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#if !defined(ORVO_MULTIARCH)
+#define ORVO_MULTIARCH "x86_64-linux-gnu"
+#endif
 
 namespace {
 
@@ -98,6 +104,12 @@ protected:
     __lsan_disable();
 #endif
     ShellFixture::SetUp();
+    // The test backend's reader thread loses its buffer when a scan is
+    // cancelled while it writes. Kept loaded to the end, the backend's frames
+    // carry its name, which the program's leak suppressions know.
+    static void* const backend =
+      dlopen("/usr/lib/" ORVO_MULTIARCH "/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)backend;
     m_strSane = m_dir.Path() + "/sane";
     std::filesystem::create_directories(m_strSane);
     std::ofstream(m_strSane + "/dll.conf") << "test\n";
@@ -127,10 +139,14 @@ protected:
   // test.conf: a small Gray 8 scan unless the case says otherwise.
   void WriteConf(const SETTINGS& changes)
   {
+    // Every setting a case changes is written: the backend stays loaded and
+    // keeps what an earlier configuration said of a setting left out.
     SETTINGS s = {{"number_of_devices", "2"}, {"mode", "Gray"},        {"depth", "8"},
                   {"resolution", "50"},       {"test-picture", "\"Solid black\""},
                   {"tl_x", "0"},              {"tl_y", "0"},           {"br_x", "21"},
-                  {"br_y", "33"}};
+                  {"br_y", "33"},             {"hand-scanner", "false"}, {"three-pass", "false"},
+                  {"read-limit", "false"},    {"read-limit-size", "1"}, {"read-delay", "false"},
+                  {"read-delay-duration", "1000"}, {"read-status-code", "\"Default\""}, {"ppl-loss", "0"}};
     for (const auto& [key, value] : changes)
       s[key] = value;
     std::ofstream conf(m_strSane + "/test.conf");
