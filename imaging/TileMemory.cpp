@@ -437,7 +437,7 @@ void CTileMemory::EvictTile(IMAGETILE* tile)
 
 // Bringing tiles in.
 
-BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, const WRITEAREA* written)
+BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode)
 {
   Lock lock(m_mutex);
   for (;;)
@@ -464,10 +464,9 @@ BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, const WRITEAREA* writt
       UnpackTile(lock, tile);
       continue;
     }
-    const bool nowhere = !(tile->nFlags & (TILE_IN_SWAP | TILE_IN_FILE));
-    if (mode == FetchMode::peek && nowhere)
+    if (mode == FetchMode::peek && !(tile->nFlags & (TILE_IN_SWAP | TILE_IN_FILE)))
       return nullptr;
-    LoadTile(lock, tile, mode == FetchMode::pin && nowhere ? written : nullptr);
+    LoadTile(lock, tile);
   }
 }
 
@@ -504,7 +503,7 @@ BYTE* CTileMemory::FillOutsideLock(Lock& lock, IMAGETILE* tile, std::int64_t siz
   return buffer;
 }
 
-void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, const WRITEAREA* written)
+void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
 {
   enum
   {
@@ -546,20 +545,6 @@ void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, const WRITEAREA* written
     packed = false;
   }
   const BYTE blankByte = tile->pImage ? tile->pImage->GetBlankByte() : 0xFF;
-  // Bytes b0..b1-1 of rows r0..r1-1 are left to the writer: only whole bytes of
-  // the written pixels, so a 1-bit row's bit writes keep blank neighbours and
-  // the padding is blank as in any tile.
-  int r0 = 0, r1 = 0, b0 = 0, b1 = 0;
-  if (written && tile->pImage)
-  {
-    const int bits = tile->pImage->m_nBits;
-    r0 = std::max(written->row0, 0);
-    r1 = std::min(written->row1, tile->rows);
-    b0 = (std::max(written->col0, 0) * bits + 7) / 8;
-    b1 = std::min(written->col1, tile->width) * bits / 8;
-    if (b0 >= b1)
-      r1 = r0;
-  }
 
   tile->bBusy = true;
   const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
@@ -572,22 +557,7 @@ void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, const WRITEAREA* written
       m_swapFile.ReadExactAt(dst, static_cast<UINT>(size), offset);
       break;
     case fromFile: tile->pImage->ReadTileFromFile(tile, dst); break;
-    case blank:
-      if (r0 >= r1)
-        std::memset(dst, blankByte, static_cast<std::size_t>(size));
-      else
-      {
-        const auto stride = static_cast<std::size_t>(tile->stride);
-        std::memset(dst, blankByte, r0 * stride);
-        for (int r = r0; r < r1; ++r)
-        {
-          BYTE* row = dst + r * stride;
-          std::memset(row, blankByte, static_cast<std::size_t>(b0));
-          std::memset(row + b1, blankByte, stride - static_cast<std::size_t>(b1));
-        }
-        std::memset(dst + r1 * stride, blankByte, (static_cast<std::size_t>(tile->rows) - r1) * stride);
-      }
-      break;
+    case blank: std::memset(dst, blankByte, static_cast<std::size_t>(size)); break;
     }
   });
   tile->pData = buffer;

@@ -112,16 +112,7 @@ public:
     peek, // as held (maybe packed), place in the ring unchanged, not pinned;
           // null for a tile that has no bytes anywhere
   };
-  // The part of a tile a caller is about to write over: pixel columns
-  // col0..col1-1 of tile rows row0..row1-1.
-  struct WRITEAREA
-  {
-    int col0, col1, row0, row1;
-  };
-  // written (pin only): the caller writes every pixel of that area before
-  // anyone reads it, so a tile that has no bytes anywhere yet skips the blank
-  // fill there; its pixels hold whatever the buffer held until written.
-  BYTE* Fetch(IMAGETILE* tile, FetchMode mode, const WRITEAREA* written = nullptr);
+  BYTE* Fetch(IMAGETILE* tile, FetchMode mode);
   // A tile record going away: out of the ring and the totals, its buffer
   // pooled or freed, its swap blocks released. Waits while the tile is busy.
   void ReleaseTile(IMAGETILE* tile);
@@ -179,9 +170,8 @@ private:
   // Evicts a tile claimed by ClaimVictim (or an unpinned one claimed by the caller).
   void EvictClaimed(Lock& lock, IMAGETILE* tile);
   // Brings a tile that is not in memory in, from the swap file, its tiled file
-  // or as blank bytes (but for the area written, when given); packed copies
-  // stay packed.
-  void LoadTile(Lock& lock, IMAGETILE* tile, const WRITEAREA* written);
+  // or as blank bytes; packed copies stay packed.
+  void LoadTile(Lock& lock, IMAGETILE* tile);
   // Replaces a packed tile in memory by its unpacked bytes.
   void UnpackTile(Lock& lock, IMAGETILE* tile);
   // For a busy tile: makes room for `grow` more bytes, takes a buffer of
@@ -232,11 +222,6 @@ public:
   explicit CTilePin(IMAGETILE* tile) : m_pTile(tile)
   {
     m_pData = TryPinResident(tile) ? tile->pData : g_tileMemory.Fetch(tile, CTileMemory::FetchMode::pin);
-  }
-  // A pin for a caller about to write every pixel of `written` (see Fetch).
-  CTilePin(IMAGETILE* tile, const CTileMemory::WRITEAREA& written) : m_pTile(tile)
-  {
-    m_pData = TryPinResident(tile) ? tile->pData : g_tileMemory.Fetch(tile, CTileMemory::FetchMode::pin, &written);
   }
   ~CTilePin() { Release(); }
   CTilePin(CTilePin&& other) noexcept : m_pTile(other.m_pTile), m_pData(other.m_pData)

@@ -20,7 +20,6 @@
 #include <vector>
 
 class CTiledImage;
-class CTilePin;
 
 // Paging flags of a tile.
 constexpr int TILE_IN_MEMORY = 1;      // pData holds the tile; the tile is in the LRU ring
@@ -320,9 +319,6 @@ public:
 
 private:
   void AllocateDibBlock();
-  // Pins the tiles of tile band bandIndex under columns x0..x1-1 and rows
-  // y0..y1-1 of the image for a write over every pixel there.
-  void PinTilesForWrite(int bandIndex, int x0, int y0, int x1, int y1, std::vector<CTilePin>& pins);
   std::unique_ptr<DIBHEADERBLOCK> m_dibBlock;
   std::mutex m_fileReadLock; // the bound file's seek and read
 };

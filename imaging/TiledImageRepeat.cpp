@@ -5,7 +5,6 @@
 // 3 mirrored and 4 quarter-turned copies in a 2W x 2H unit; 5..12 a second
 // copy below the image (unit W x 2H) and 13..20 a second copy to its right
 // (unit 2W x H), each group the eight symmetries of a square.
-#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
@@ -442,48 +441,6 @@ void CTiledImage::PutRect(int x, int y, int w, int h, BYTE* src)
     return;
   const int bpp = GetBytesPerPixel();
   const std::size_t rowBytes = static_cast<std::size_t>(w) * bpp;
-  // The image tiles under the rectangle are pinned for the write before
-  // their band's rows go in, each with the part the rectangle writes: a tile
-  // that does not exist yet then skips the blank fill there. One band's tiles
-  // at a time, so a large rectangle holds no more of the tile memory than a
-  // band.
-  const int ix0 = std::max(cx, 0), ix1 = std::min(cx + cw, m_nWidth);
-  const int iy0 = std::max(cy, 0), iy1 = std::min(cy + ch, m_nHeight);
-  const int band = m_nInterleave * m_nTileHeight;
-  std::vector<CTilePin> pins;
-  int pinnedBand = -1;
   for (int r = 0; r < ch; ++r)
-  {
-    const int row = cy + r;
-    if (m_bTilesAllocated && ix0 < ix1 && row >= iy0 && row < iy1 && row / band != pinnedBand)
-    {
-      pins.clear();
-      pinnedBand = row / band;
-      PinTilesForWrite(pinnedBand, ix0, iy0, ix1, iy1, pins);
-    }
-    WriteRowRepeat(cx, row, cw, src + (cy - y + r) * rowBytes + static_cast<std::size_t>(cx - x) * bpp);
-  }
-}
-
-void CTiledImage::PinTilesForWrite(int bandIndex, int x0, int y0, int x1, int y1, std::vector<CTilePin>& pins)
-{
-  const int il = m_nInterleave;
-  for (int k = 0; k < il; ++k)
-  {
-    const int tileRow = bandIndex * il + k;
-    if (tileRow >= m_nTileRows)
-      break;
-    for (int col = x0 / m_nTileWidth; col <= (x1 - 1) / m_nTileWidth; ++col)
-    {
-      IMAGETILE* t = GetTile(tileRow * m_nTilesX + col);
-      // The tile's rows are t->y, t->y + il, ...; those within y0..y1-1.
-      CTileMemory::WRITEAREA area;
-      area.col0 = std::max(x0 - t->x, 0);
-      area.col1 = std::min(x1 - t->x, t->width);
-      area.row0 = y0 > t->y ? (y0 - t->y + il - 1) / il : 0;
-      area.row1 = y1 > t->y ? std::min(t->rows, (y1 - t->y + il - 1) / il) : 0;
-      if (area.row0 < area.row1)
-        pins.emplace_back(t, area);
-    }
-  }
+    WriteRowRepeat(cx, cy + r, cw, src + (cy - y + r) * rowBytes + static_cast<std::size_t>(cx - x) * bpp);
 }
