@@ -8,7 +8,9 @@
 #include "shell/PrintInterfaceView.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -42,7 +44,14 @@ protected:
   {
     RECT rc;
     m_view->GetClientRect(&rc);
+    const QSize old = m_view->size();
     m_view->resize(m_view->width() + cx - rc.right, m_view->height() + cy - rc.bottom);
+    // A hidden widget gets its resize event only when shown.
+    if (!m_view->isVisible())
+    {
+      QResizeEvent e(m_view->size(), old);
+      QCoreApplication::sendEvent(m_view, &e);
+    }
   }
 
   // The whole view drawn afresh.
