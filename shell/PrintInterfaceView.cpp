@@ -3,6 +3,7 @@
 #include "shell/PrintInterfaceView.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/JobViewGestures.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/PrintInterfaceDoc.h"
@@ -474,9 +475,7 @@ void CPrintInterfaceView::UpdateCanvasLength()
   CTiledImage* canvas = GetCanvas();
   if (!canvas)
     return;
-  double bottom = -100;
-  for (const CPlacedImage* p = m_layout.m_pImages; p; p = p->m_pNext)
-    bottom = std::max(bottom, p->m_dY + p->m_dHeight);
+  const double bottom = JobLowestBottom(m_layout);
   const int length = JobCanvasLength(bottom, m_layout.m_nCanvasDpi, canvas->m_nHeight, m_layout.m_nCanvasHeight);
   if ((bottom > 0 && length != m_layout.m_nCanvasHeight) || bottom < 0)
   {
@@ -489,25 +488,12 @@ void CPrintInterfaceView::UpdateCanvasLength()
 
 void CPrintInterfaceView::ScrollToSelection(double refX, double refY)
 {
-  CPlacedImage* object = nullptr;
-  if (m_layout.m_pSelImage)
-    object = m_layout.m_pSelImage;
-  else if (m_layout.m_pSelGroup)
-    object = m_layout.m_pSelGroup;
-  else
-    for (CPlacedImage* b : m_layout.m_aSelBlocks)
-      if (!object || b->m_dY < object->m_dY)
-        object = b;
-  if (!object)
+  JOBBOUNDS box;
+  if (!JobSelectionBox(m_layout, &box))
   {
     UpdateCanvasLength();
     return;
   }
-  JOBBOUNDS box;
-  if (object == m_layout.m_pSelImage)
-    box = {object->m_dX, object->m_dX + object->m_dWidth, object->m_dY, object->m_dY + object->m_dHeight};
-  else
-    m_layout.GetBlockBounds(object, &box, FALSE);
   ScrollBoxIntoView(box.left, box.top, box.right - box.left, box.bottom - box.top, refX, refY);
 }
 

@@ -258,6 +258,7 @@ TEST_F(PrintInterfaceViewServicesTest, PositionBarFollowsTheSelectionThroughTheL
 {
   m_app->m_nUnits = 0x11; // mm
   CPlacedImage* p = At(1.2346, 3, 10, 5);
+  p->m_pTileHead = p; // Rotate Part turns a tile of a set
   Select(p);
   m_bar.m_calls.clear();
   ASSERT_TRUE(SendCommand(m_view, 20061)); // Rotate Part updates the bar when done
