@@ -108,21 +108,25 @@ void COstrelView::LayoutScrollBars()
   m_pCorner->setGeometry(w, h, e, e);
 }
 
+int COstrelView::ScrollCodeOfAction(int action)
+{
+  switch (action)
+  {
+  case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+  case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+  case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+  case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+  case QAbstractSlider::SliderToMinimum: return SB_TOP;
+  case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+  case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+  default: return -1;
+  }
+}
+
 void COstrelView::OnScrollAction(bool vertical, int action)
 {
   QScrollBar* bar = vertical ? m_pVBar : m_pHBar;
-  int code = -1;
-  switch (action)
-  {
-  case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-  case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-  case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-  case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-  case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-  case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-  case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-  default: break;
-  }
+  const int code = ScrollCodeOfAction(action);
   const int thumb = bar->sliderPosition();
   if (code >= 0)
     Scroll(vertical, code, thumb);

@@ -57,6 +57,9 @@ public:
   void SetZoom(int zoom);
   // Scroll positions set directly (jump commands), with a full repaint.
   void SetScrollPositions(int hpos, int vpos);
+  // The SB_ code of a scroll bar's action (QAbstractSlider::SliderAction),
+  // -1 for an action that moves nothing.
+  static int ScrollCodeOfAction(int action);
   void OnJumpCommand(UINT id);
 
   // --- Drawing ------------------------------------------------------------------

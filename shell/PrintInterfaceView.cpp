@@ -154,18 +154,7 @@ void CPrintInterfaceView::TakeOverScrollBars()
     QObject::disconnect(bar, &QAbstractSlider::actionTriggered, nullptr, nullptr);
     QObject::disconnect(bar, &QAbstractSlider::sliderReleased, nullptr, nullptr);
     QObject::connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, vertical](int action) {
-      int code = -1;
-      switch (action)
-      {
-      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-      default: break;
-      }
+      const int code = ScrollCodeOfAction(action);
       const int thumb = bar->sliderPosition();
       if (code >= 0)
       {
