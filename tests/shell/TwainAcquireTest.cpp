@@ -17,7 +17,6 @@
 #include "tests/shell/ShellFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
 #endif
 
 #include <QApplication>
@@ -91,12 +90,6 @@ class TwainAcquireTest : public ShellFixture
 protected:
   void SetUp() override
   {
-#if defined(__SANITIZE_ADDRESS__)
-    // SANE's backends leak a little of their own and are unloaded before the
-    // leak check runs, so their frames have no library name a suppression
-    // could match: the leak check skips what these tests allocate.
-    __lsan_disable();
-#endif
     ShellFixture::SetUp();
     m_strSane = m_dir.Path() + "/sane";
     std::filesystem::create_directories(m_strSane);
@@ -118,9 +111,6 @@ protected:
     SetSaneLibraryName("libsane.so.1");
     ResetTwainForTests();
     ::unsetenv("SANE_CONFIG_DIR");
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
     ShellFixture::TearDown();
   }
 
@@ -315,6 +305,12 @@ struct NODESIGNCASE
   int nBox; // the string id of the one box, 0 for none
 };
 
+// Names the case in GoogleTest's output in place of its bytes.
+void PrintTo(const NODESIGNCASE& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
 class TwainNoDesignTest : public TwainAcquireTest, public ::testing::WithParamInterface<NODESIGNCASE>
 {
 };
@@ -333,12 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NODESIGNCASE{"EscWhileReadingUnknownHeight", {{"hand-scanner", "true"}}, true, 0}),
   [](const auto& tc) { return std::string(tc.param.name); });
 
-// Disabled: SANE's test backend loses its read buffer whenever a scan is
-// cancelled mid-stream, and once the backend is unloaded the leak check can no
-// longer tell that loss from ours. Kept loaded instead, the backend keeps its
-// settings from one case to the next. Run them with
-// --gtest_also_run_disabled_tests and ASAN_OPTIONS=detect_leaks=0.
-TEST_P(TwainNoDesignTest, DISABLED_MakesNoDesignAndEndsAtState1)
+TEST_P(TwainNoDesignTest, MakesNoDesignAndEndsAtState1)
 {
   const NODESIGNCASE& c = GetParam();
   WriteConf(c.settings);
