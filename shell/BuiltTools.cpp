@@ -1,6 +1,7 @@
 // The tool libraries that are part of the program register their factories
 // here, one call per library (see imaging/ToolFactory.h), the tools first and
-// then the property pages of their GUI halves. The main frame calls this once
+// then the property pages of their GUI halves, and the runners of the menu
+// commands that open a GUI half's dialogs. The main frame calls this once
 // when it is made; a tool whose library is not listed keeps its command
 // disabled. A library is listed once its folder builds (shell/CMakeLists.txt
 // defines ORVO_HAVE_<LIBRARY> for every tool library it links).
@@ -22,7 +23,10 @@
 #include "tools/brushes/BrushTools.h"
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
+#include "shell/MainFrame.h"
+#include "shell/MainFrameMenus.h"
 #include "tools/brushes/gui/BrushToolPages.h"
+#include "tools/brushes/gui/PressurePenAdjustDlg.h"
 #endif
 #if ORVO_HAVE_ADJUST
 #include "adjust/AdjustTools.h"
@@ -50,6 +54,7 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
   RegisterBrushToolPages();
+  SetMenuCommandRunner(20009, [](CMainFrame* frame) { RunPressurePenAdjust(frame); });
 #endif
 #if ORVO_HAVE_ADJUST
   RegisterAdjustTools();

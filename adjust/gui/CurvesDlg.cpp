@@ -1,5 +1,7 @@
 #include "adjust/gui/CurvesDlg.h"
 
+#include "imaging/CurveTrace.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -53,7 +55,7 @@ CCurvesDlg::CCurvesDlg(CCurvesTool& tool) : CAdjustDialog(tool, adjusttext::kCur
   using namespace adjusttext;
   QGroupBox* group = MakeChannelGroup(&m_pChannel);
   // The editor is the dialog's child, so its changes repaint the dialog.
-  m_pCurve = new CCurveCtrl(this);
+  m_pCurve = new CCurveCtrl(TraceCurve, this);
   m_pCurve->setFixedSize(196, 196);
   m_pCurve->SetClientSize(196, 196);
   m_pCurve->SetPoints(tool.m_aPoints, tool.m_nPoints);

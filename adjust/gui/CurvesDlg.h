@@ -6,7 +6,7 @@
 // circle on the curve. OK commits and ends the tool, Cancel ends it.
 #include "adjust/CurvesTool.h"
 #include "adjust/gui/AdjustDialog.h"
-#include "shell/CurveCtrl.h"
+#include "platform/gui/CurveCtrl.h"
 
 class QCheckBox;
 class QComboBox;

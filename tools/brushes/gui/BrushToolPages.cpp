@@ -1,13 +1,10 @@
 #include "tools/brushes/gui/BrushToolPages.h"
 
 #include "imaging/ToolFactory.h"
-#include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/SprayTool.h"
 #include "tools/brushes/gui/BrushPages.h"
-#include "tools/brushes/gui/PressurePenAdjustDlg.h"
 
 #include <memory>
 
@@ -28,5 +25,4 @@ void RegisterBrushToolPages()
   RegisterToolPageFactory(PENBRUSH_PAGE, PageOf<CCmdPenBrushProperty, CPenBrushTool>());
   RegisterToolPageFactory(PENCIL_PAGE, PageOf<CCmdPencilProperty, CPencilTool>());
   RegisterToolPageFactory(SPRAY_PAGE, PageOf<CCmdSprayProperty, CSprayTool>());
-  SetMenuCommandRunner(20009, [](CMainFrame* frame) { RunPressurePenAdjust(frame); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The GUI half of the brushes: registers their property pages with the tool
-// page factories (imaging/ToolFactory.h) and the Pressure Pen Adjust dialog
-// as the runner of command 20009. The shell calls it from
-// RegisterBuiltTools() after the tools.
+// page factories (imaging/ToolFactory.h). The shell calls it from
+// RegisterBuiltTools() after the tools, and there also installs the Pressure
+// Pen Adjust dialog (RunPressurePenAdjust) as the runner of command 20009.
 void RegisterBrushToolPages();

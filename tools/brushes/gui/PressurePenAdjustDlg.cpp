@@ -1,6 +1,7 @@
 #include "tools/brushes/gui/PressurePenAdjustDlg.h"
 
 #include "imaging/AppState.h"
+#include "imaging/CurveTrace.h"
 #include "tools/brushes/gui/BrushText.h"
 
 #include <QGridLayout>
@@ -103,7 +104,7 @@ CPressurePenAdjustDlg::CPressurePenAdjustDlg(QWidget* parent) : QDialog(parent)
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(BrushText(kCurveAdjust), this), 0, 0, 1, 4);
   // The editor's direct parent is the dialog: it reports the mouse to it.
-  m_pCurve = new CCurveCtrl(this);
+  m_pCurve = new CCurveCtrl(TraceCurve, this);
   m_pCurve->setFixedSize(kCurveSide, kCurveSide);
   m_pCurve->SetPoints(m_curve.Points().data(), static_cast<int>(m_curve.Points().size()));
   grid->addWidget(m_pCurve, 1, 0, 1, 4, Qt::AlignHCenter);

@@ -5,7 +5,7 @@
 // curve gives, the horizontal position standing in for the pen pressure.
 // OK stores the curve and copies its table into the application's; Cancel
 // changes nothing.
-#include "shell/CurveCtrl.h"
+#include "platform/gui/CurveCtrl.h"
 #include "tools/brushes/PressureCurve.h"
 
 #include <QDialog>
