@@ -124,8 +124,8 @@ const Tables& GetTables()
 //
 // The error a pixel passes along its own row never goes through memory: the
 // two pixels ahead are only ever reached by the two pixels before them, so
-// their additions ride in two registers (toHere, toAfter) and vanish at the
-// row's end like errors pushed into the guard cells. Each cell of the next
+// their additions ride in registers and vanish at the row's end like errors
+// pushed into the guard cells. Each cell of the next
 // row receives exactly two shares, from the pixel above (down) and from the
 // pixel after that one (down-back), so it is stored once, whole, when the
 // second arrives.
@@ -135,7 +135,10 @@ void DiffuseRow(Pixel* px, int start, int width, const int* cur, int* next, cons
 {
   constexpr int kDot = Gray ? 255 : 1;
   WORD pos = position;
-  int toHere = 0, toAfter = 0, down = 0;
+  // What the pixel before sent ahead, what the one before that sent two
+  // ahead (a pair split's second half), what the pixel before sends two
+  // ahead, and its share below.
+  int aheadBefore = 0, pairTwoBack = 0, pairOneBack = 0, down = 0;
   const int first = D > 0 ? start : width - 1;
   const int end = D > 0 ? width : start - 1;
   int x = first;
@@ -151,19 +154,24 @@ void DiffuseRow(Pixel* px, int start, int width, const int* cur, int* next, cons
     // ahead, chosen before the error is known.
     const int mulAhead = k.nRight + (k.anPairDelta[Gray] & pair);
     const int mulDownBack = k.nDownBack - (k.nDownBack & pair);
-    const int e0 = cur[x] + k.nLevel + toHere;
-    const int isDot = -static_cast<int>(e0 >= CErrorDiffusion::THRESHOLD);
+    // The chain from pixel to pixel runs through aheadBefore: everything
+    // else is added up first, so the chain takes one add here.
+    const int e0 = (cur[x] + k.nLevel + pairTwoBack) + aheadBefore;
+    // All ones for a dot; a subtraction and a shift are as short as the
+    // product below, so the dot never holds up the chain.
+    const int isDot = (CErrorDiffusion::THRESHOLD - 1 - e0) >> 31;
     px[x] = static_cast<Pixel>(kDot & isDot);
     const int e = e0 - (CErrorDiffusion::MAX_LEVEL & isDot);
     // (e x mulAhead) >> 16, with the product started before the dot is
-    // decided: the chain from pixel to pixel runs through it.
+    // decided.
     const int ahead = (e0 * mulAhead - ((CErrorDiffusion::MAX_LEVEL * mulAhead) & isDot)) >> 16;
     const int b = (e * mulDownBack) >> 16;
     const int rest = e - ahead;
     next[x - D] = down + b;
-    toHere = toAfter + ahead;
-    toAfter = rest & pair;
-    down = rest - b - toAfter; // 0 after a pair split, whose b is 0
+    pairTwoBack = pairOneBack;
+    pairOneBack = rest & pair;
+    down = rest - b - pairOneBack; // 0 after a pair split, whose b is 0
+    aheadBefore = ahead;
   }
   if (x != first)
     next[x - D] = down;
