@@ -1,7 +1,7 @@
 // Error diffusion of one ink channel: the weight and pair-split tables, the
-// object against a plain reference on random images in bands, the levels
-// that must or must never print, the tone of flat patches, and the selector
-// file.
+// object against a plain reference on random, flat, ramp and curved images
+// in bands, the levels that must or must never print, the tone of flat
+// patches, and the selector file.
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/Exceptions.h"
 #include "tests/halftone/ReferenceDiffusion.h"
@@ -127,6 +127,51 @@ TEST(ErrorDiffusionTest, BandsOfAnyHeightMatchThePlainReferenceOnRandomImages)
     EXPECT_EQ(ed.GetDirection(), rows % 2 ? -1 : 1);
     EXPECT_EQ(ed.GetSelectorPosition(), rows * (c.width - c.start) % 65536);
   }
+}
+
+// Flat patches and ramps hold the error near its extremes for long runs
+// (a full patch after an empty one, tones next to the threshold), and a
+// density curve sends values to levels the identity table never reaches.
+TEST(ErrorDiffusionTest, FlatRampAndCurvedImagesMatchTheReferenceAtAnyWidth)
+{
+  const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
+  short curve[256];
+  for (int i = 0; i < 256; ++i)
+    curve[i] = static_cast<short>(i * i * 2550 / (255 * 255));
+  using Fill = int (*)(int x, int y, int width);
+  const struct
+  {
+    const char* name;
+    Fill value;
+  } images[] = {
+    {"empty then full", [](int, int y, int) { return y < 6 ? 0 : 255; }},
+    {"just under half", [](int, int, int) { return 127; }},
+    {"just over half", [](int, int, int) { return 128; }},
+    {"nearly full", [](int, int, int) { return 254; }},
+    {"ramp across", [](int x, int, int w) { return w > 1 ? x * 255 / (w - 1) : 77; }},
+    {"ramp down with stripes", [](int x, int y, int) { return (y * 11 + (x % 3) * 90) % 256; }},
+  };
+  const int rows = 24;
+  for (const int width : {1, 2, 3, 257, 4099})
+    for (const auto& image : images)
+      for (const short* table : {static_cast<const short*>(nullptr), static_cast<const short*>(curve)})
+      {
+        std::vector<unsigned char> values(static_cast<std::size_t>(width) * rows);
+        std::vector<int> levels(values.size());
+        for (int y = 0; y < rows; ++y)
+          for (int x = 0; x < width; ++x)
+          {
+            const int v = image.value(x, y, width);
+            values[static_cast<std::size_t>(y) * width + x] = static_cast<unsigned char>(v);
+            levels[static_cast<std::size_t>(y) * width + x] = table ? table[v] : v * 10;
+          }
+        CErrorDiffusion ed;
+        Start(ed, width, table);
+        ed.HalftoneRows(values.data(), width, width, 7, 0);
+        ed.HalftoneRows(values.data() + 7 * width, width, width, rows - 7, 0);
+        ASSERT_EQ(AsInts(values), refdiffusion::Diffuse(levels, width, rows, 0, selector, false))
+          << image.name << ", width " << width << (table ? ", curved" : "");
+      }
 }
 
 TEST(ErrorDiffusionTest, LevelAndGrayRowsMatchTheReferenceToo)
