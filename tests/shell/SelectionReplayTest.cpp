@@ -8,14 +8,17 @@
 #include "platform/gui/Resources.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/LanguagePictures.h"
+#include "tests/shell/ViewReplay.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tools/selection/BoxSelectTools.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QTest>
 
 namespace {
+
+using ViewReplay::PlayOnView;
+using ViewReplay::Shot;
 
 class SelectionReplayTest : public DesignFixture
 {
@@ -25,53 +28,7 @@ protected:
     g_paintContext.DeleteCurrentTool();
     DesignFixture::TearDown();
   }
-  COstrelView* OpenView(const std::string& path)
-  {
-    COstrelDoc* doc = Open(path);
-    if (!doc)
-      return nullptr;
-    COstrelView* view = doc->GetFirstDesignView();
-    Frame()->resize(600, 550);
-    Frame()->show();
-    QApplication::processEvents();
-    return view;
-  }
-  static QImage Shot(COstrelView* view)
-  {
-    RECT client;
-    view->GetClientRect(&client);
-    return view->grab().toImage().copy(0, 0, client.right, client.bottom).convertToFormat(QImage::Format_RGB32);
-  }
-  // Plays the script's mouse events as the user's, through Qt.
-  static void PlayOnView(COstrelView* view, const Script& script)
-  {
-    for (const SCRIPTEVENT& e : script.m_events)
-    {
-      Qt::KeyboardModifiers mods;
-      if (e.mods & HARNESS_MK_SHIFT)
-        mods |= Qt::ShiftModifier;
-      if (e.mods & HARNESS_MK_CONTROL)
-        mods |= Qt::ControlModifier;
-      const QPoint p(e.x, e.y);
-      switch (e.kind)
-      {
-      case SCRIPTEVENT::LDown:
-        QTest::mouseMove(view, p);
-        QTest::mousePress(view, Qt::LeftButton, mods, p);
-        break;
-      case SCRIPTEVENT::Move:
-        QTest::mouseMove(view, p);
-        break;
-      case SCRIPTEVENT::LUp:
-        QTest::mouseMove(view, p);
-        QTest::mouseRelease(view, Qt::LeftButton, mods, p);
-        break;
-      default:
-        break;
-      }
-      QApplication::processEvents();
-    }
-  }
+  COstrelView* OpenView(const std::string& path) { return ViewReplay::ShowView(Frame(), Open(path)); }
 };
 
 TEST_F(SelectionReplayTest, RectangleSelectionAgreesWithTheHarnessAndLeavesNothingOnScreen)
@@ -81,6 +38,9 @@ TEST_F(SelectionReplayTest, RectangleSelectionAgreesWithTheHarnessAndLeavesNothi
   ASSERT_NE(view, nullptr);
   COstrelDoc* doc = view->GetDocument();
   CTiledImage* layer = view->GetActiveLayer();
+  // The marching ants move on their timer, never in a redraw: a tick between
+  // the two pictures below would tell them apart.
+  view->KillTimer(VIEW_TIMER_ID);
   for (int zoom : {1, 2, -2})
   {
     SCOPED_TRACE(zoom);
@@ -88,10 +48,8 @@ TEST_F(SelectionReplayTest, RectangleSelectionAgreesWithTheHarnessAndLeavesNothi
     view->SetScrollPositions(30, 24);
     QApplication::processEvents();
     // The harness's view with the real view's geometry maps alike.
-    const VIEWGEOMETRY geo = view->GetGeometry();
     CToolHost fake;
-    fake.SetLayers({layer});
-    fake.SetView(geo.nZoom, geo.hpos, geo.vpos, geo.cx, geo.cy);
+    ViewReplay::MatchView(fake, view, layer);
     for (int x = 0; x < 60; x += 2)
     {
       const int y = (x * 5 / 6) & ~1; // even: at 1:2 only every second pixel can be hit
@@ -132,9 +90,7 @@ TEST_F(SelectionReplayTest, EscDuringTheOutlineTraceRemovesTheSelectionAndSaysSo
   g_paintContext.m_pTool = new CMarqueeTool;
   m_app->m_bRegionValid = TRUE;
   CToolHost fake;
-  fake.SetLayers({view->GetActiveLayer()});
-  const VIEWGEOMETRY geo = view->GetGeometry();
-  fake.SetView(geo.nZoom, geo.hpos, geo.vpos, geo.cx, geo.cy);
+  ViewReplay::MatchView(fake, view, view->GetActiveLayer());
   m_boxes.clear();
   {
     CEscAtStep esc(1);
