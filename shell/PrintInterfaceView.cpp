@@ -327,20 +327,15 @@ void CPrintInterfaceView::OnActualSize()
 
 void CPrintInterfaceView::OnAdaptWidth()
 {
-  CTiledImage* canvas = GetCanvas();
-  if (!canvas)
-    return;
-  RECT rc;
-  GetClientRect(&rc);
-  const bool rulers = RulersShown();
-  SetZoom(JobFitZoom(rc.right, rulers, m_nRulerSize, canvas->m_nWidth));
-  m_bFitWidth = TRUE;
-  m_nCanvasLeft = rulers ? m_nRulerSize + 4 : 4;
-  OnHScroll(SB_LEFT, 0);
-  UpdateZoomCombo();
+  FitCanvasAlong(false);
 }
 
 void CPrintInterfaceView::OnAdaptHeight()
+{
+  FitCanvasAlong(true);
+}
+
+void CPrintInterfaceView::FitCanvasAlong(bool vertical)
 {
   CTiledImage* canvas = GetCanvas();
   if (!canvas)
@@ -348,14 +343,27 @@ void CPrintInterfaceView::OnAdaptHeight()
   RECT rc;
   GetClientRect(&rc);
   const bool rulers = RulersShown();
-  double bottom = -100;
-  for (const CPlacedImage* p = m_layout.m_pImages; p; p = p->m_pNext)
-    bottom = std::max(bottom, p->m_dY + p->m_dHeight);
-  SetZoom(JobAdaptHeightZoom(rc.bottom, rulers, m_nRulerSize, bottom, m_layout.m_nCanvasDpi,
-                             m_layout.m_nCanvasHeight, canvas->m_nHeight));
-  m_bFitHeight = TRUE;
-  m_nCanvasTop = rulers ? m_nRulerSize + 4 : 4;
-  OnVScroll(SB_TOP, 0);
+  if (vertical)
+  {
+    double bottom = -100;
+    for (const CPlacedImage* p = m_layout.m_pImages; p; p = p->m_pNext)
+      bottom = std::max(bottom, p->m_dY + p->m_dHeight);
+    SetZoom(JobAdaptHeightZoom(rc.bottom, rulers, m_nRulerSize, bottom, m_layout.m_nCanvasDpi,
+                               m_layout.m_nCanvasHeight, canvas->m_nHeight));
+  }
+  else
+  {
+    SetZoom(JobFitZoom(rc.right, rulers, m_nRulerSize, canvas->m_nWidth));
+  }
+  // SetZoom clears both fit flags and places the origin by the zoom rule; a
+  // fit keeps its flag (a resize fits again) and moves the origin on its axis
+  // up to the ruler.
+  (vertical ? m_bFitHeight : m_bFitWidth) = TRUE;
+  (vertical ? m_nCanvasTop : m_nCanvasLeft) = rulers ? m_nRulerSize + 4 : 4;
+  if (vertical)
+    OnVScroll(SB_TOP, 0);
+  else
+    OnHScroll(SB_LEFT, 0);
   UpdateZoomCombo();
 }
 

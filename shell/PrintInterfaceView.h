@@ -119,8 +119,6 @@ public:
   void DrawMarginFrame(CDC* pDC, CPlacedImage* p, double left, double right, double top, double bottom);
   void DrawMediaEdges(CDC* pDC);
   void DrawRulers(CDC* pDC, RECT clip, BOOL bOutlineTop, BOOL bOutlineLeft);
-  // Two NOT lines in the rulers; drawing them again at the same place removes them.
-  void DrawRulerMarks(CDC* pDC, int x, int y);
   // The outline between m_ptDragOrigin and m_ptDragCurrent, kept off the rulers.
   void DrawRubberBand(CDC* pDC);
 
@@ -139,6 +137,9 @@ private:
   void ConnectZoomCombo();
   void RegisterJobViewCommands();
   void SetScrollBar(bool vertical);
+  // Adapt to Width (false) and Adapt to Height (true): the zoom that fits the
+  // canvas width, or the job's length, into the client area.
+  void FitCanvasAlong(bool vertical);
   void ScrollBoxIntoView(double x, double y, double w, double h, double refX, double refY);
   QScrollBar* m_pJobHBar = nullptr;
   QScrollBar* m_pJobVBar = nullptr;

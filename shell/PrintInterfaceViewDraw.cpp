@@ -5,12 +5,14 @@
 #include "shell/PrintInterfaceView.h"
 
 #include "imaging/TiledImage.h"
+#include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/PrintInterfaceDoc.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,6 +41,17 @@ void MakeRulerFont(CFont* font)
   font->m_font = QFont(QStringLiteral("DejaVu Sans"));
   font->m_font.setStyleHint(QFont::SansSerif);
   font->m_font.setPointSizeF(6);
+}
+
+// The unit's name where the top ruler ends, in the program's language
+// (empty for pixels).
+std::string RulerUnitName(int unit)
+{
+  static const char* const chinese[3][2] = {{"毫米", "公釐"}, {"厘米", "公分"}, {"英寸", "英吋"}};
+  if (unit < 1 || unit > 3)
+    return JobRulerUnitName(unit);
+  const char* const* zh = chinese[unit - 1];
+  return DialogText({JobRulerUnitName(unit), zh[0], zh[1]}).toStdString();
 }
 
 } // namespace
@@ -340,7 +353,7 @@ void CPrintInterfaceView::DrawRulers(CDC* pDC, RECT clip, BOOL bOutlineTop, BOOL
     pDC->TextOut(x + 1, 1, JobRulerLabel(m.dValue));
     if (m.bEnd)
     {
-      pDC->TextOut(x + 22, 1, JobRulerUnitName(unit));
+      pDC->TextOut(x + 22, 1, RulerUnitName(unit));
       break;
     }
     for (int j = 0; j < n; ++j)
@@ -370,19 +383,6 @@ void CPrintInterfaceView::DrawRulers(CDC* pDC, RECT clip, BOOL bOutlineTop, BOOL
   }
   pDC->SetBkMode(oldMode);
   pDC->SelectObject(oldFont);
-}
-
-void CPrintInterfaceView::DrawRulerMarks(CDC* pDC, int x, int y)
-{
-  COstrelApp* app = App();
-  if (!app || app->m_bShowGrid)
-    return;
-  const int old = pDC->SetROP2(R2_NOT);
-  pDC->MoveTo(x, 0);
-  pDC->LineTo(x, m_nRulerSize - 1);
-  pDC->MoveTo(0, y);
-  pDC->LineTo(m_nRulerSize - 1, y);
-  pDC->SetROP2(old);
 }
 
 void CPrintInterfaceView::DrawRubberBand(CDC* pDC)

@@ -61,15 +61,21 @@ QCursor ResourceCursor(int id)
 }
 
 // A context menu in the current language with the item states of state.
-std::unique_ptr<QMenu> MakeContextMenu(const JOBMENUSTATE& state, QWidget* parent)
+// An item the gesture rules leave on is still off while the view's command
+// route disables it or nothing on it handles the command, as in the main
+// menu: the chosen command is sent along that route.
+std::unique_ptr<QMenu> MakeContextMenu(const JOBMENUSTATE& state, CPrintInterfaceView* view)
 {
-  std::unique_ptr<QMenu> menu(MakePopupMenu(state.nMenu, parent));
+  std::unique_ptr<QMenu> menu(MakePopupMenu(state.nMenu, view));
   for (QAction* action : menu->actions())
   {
     if (action->isSeparator())
       continue;
     const UINT id = action->data().toUInt();
-    action->setEnabled(!state.IsGray(id));
+    CCmdUI route;
+    route.m_nID = id;
+    route.DoUpdate(view, TRUE);
+    action->setEnabled(!state.IsGray(id) && route.m_bEnabled);
     if (state.IsChecked(id))
     {
       action->setCheckable(true);

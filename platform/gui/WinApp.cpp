@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPageSetupDialog>
@@ -188,6 +189,17 @@ BOOL CWinApp::PreTranslateMessage(QObject* target, QEvent* e)
   if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
     return FALSE;
   if (static_cast<QWidget*>(target)->window() != m_pMainWnd)
+    return FALSE;
+  // A text field in a bar (the zoom combo, the position fields) keeps the
+  // keys it edits with: "-" or "+" typed there is a sign, not Zoom Out or In,
+  // and the arrows move its cursor. It claims them the way Qt's own
+  // shortcuts ask a focused widget.
+  auto* key = static_cast<QKeyEvent*>(e);
+  QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                  static_cast<ushort>(key->count()));
+  claim.ignore();
+  QCoreApplication::sendEvent(target, &claim);
+  if (claim.isAccepted())
     return FALSE;
   return m_pMainWnd->PreTranslateMessage(target, e);
 }

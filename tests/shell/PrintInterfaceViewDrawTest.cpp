@@ -1,6 +1,7 @@
 // The print-job view offscreen: mappings and scrolling at a known zoom and
 // scroll, and what a drawing of a known layout shows.
 #include "imaging/TiledImage.h"
+#include "platform/core/StringTable.h"
 #include "platform/gui/Dc.h"
 #include "shell/PrintInterfaceDoc.h"
 #include "shell/PrintInterfaceView.h"
@@ -73,6 +74,27 @@ TEST_F(PrintInterfaceViewDrawTest, EmptyJobShowsCanvasEdgesAndRulers)
   EXPECT_EQ(image.pixel(100, 200), qRgb(255, 255, 255));
   // The top ruler's baseline.
   EXPECT_EQ(image.pixel(100, 15), qRgb(0, 0, 0));
+}
+
+TEST_F(PrintInterfaceViewDrawTest, TheRulersUnitNameIsInTheProgramsLanguage)
+{
+  m_app->m_bShowRuler = TRUE;
+  m_app->m_nUnits = (m_app->m_nUnits & ~0xF) | 2; // centimetres
+  m_view->SetZoom(-16);                             // the media's right edge in view
+  const auto topRuler = [this](int language) {
+    SetStringLanguage(language);
+    const QImage image = Draw();
+    return image.copy(0, 0, image.width(), m_view->m_nRulerSize);
+  };
+  const QImage english = topRuler(LANGUAGE_ENGLISH);
+  EXPECT_EQ(topRuler(LANGUAGE_ENGLISH), english);
+  // The name is the only text that changes with the language.
+  const QImage simplified = topRuler(LANGUAGE_CHINESE_SIMPLIFIED);
+  const QImage traditional = topRuler(LANGUAGE_CHINESE_TRADITIONAL);
+  SetStringLanguage(LANGUAGE_ENGLISH);
+  EXPECT_NE(simplified, english);
+  EXPECT_NE(traditional, english);
+  EXPECT_NE(traditional, simplified);
 }
 
 } // namespace

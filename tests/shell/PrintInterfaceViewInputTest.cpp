@@ -363,6 +363,40 @@ TEST_F(PrintInterfaceViewInputTest, ContextMenusShowTheirItemStatesAndSendTheCho
   ExpectFreshRedraw("mirrored");
 }
 
+TEST_F(PrintInterfaceViewInputTest, ContextMenuItemsAreOffWhereTheCommandRouteDisablesThem)
+{
+  // The dialogs of Position, Scale, Duplicate, Tile and Crop do not exist:
+  // nothing handles them, so the menu offers them no more than the main menu
+  // does. What the view runs keeps the gesture rules' state.
+  CPlacedImage* a = At(10, 10, 10, 10);
+  CPlacedImage* g1 = At(30, 10, 10, 10);
+  CPlacedImage* g2 = At(45, 10, 10, 10);
+  Group({g1, g2}, 1);
+  const struct
+  {
+    CPlacedImage* on;
+    UINT id;
+    bool enabled;
+  } cases[] = {
+      {a, 20050, false},  {a, 20052, false},  {a, 20053, false},  {a, 20048, false},
+      {a, 20160, false},  {a, 20058, true},   {a, 20059, true},   {a, 20060, true},
+      {a, 20057, true},   {a, 20055, true},
+      {a, 20061, false}, // handled, but grayed by the rule for a record outside a tile set
+      {g1, 20050, false}, {g1, 20052, false}, {g1, 20053, false}, {g1, 20058, true},
+      {g1, 20055, true},  {g1, 20130, true},
+      // Mirror runs on a plain group's menu no more than in the main menu:
+      // the command state allows it for a repeat group only.
+      {g1, 20057, false},
+  };
+  for (const auto& c : cases)
+  {
+    QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, Centre(c.on));
+    ASSERT_TRUE(m_menu.count(c.id)) << c.id;
+    EXPECT_EQ(m_menu[c.id].enabled, c.enabled) << c.id;
+  }
+
+}
+
 TEST_F(PrintInterfaceViewInputTest, AutoScrollStepsAnEighthOfThePageAndStopsAtTheTop)
 {
   RECT rc;

@@ -9,7 +9,7 @@
 #include "shell/PrintInterfaceDoc.h"
 #include "shell/PrintInterfaceView.h"
 #include "tests/shell/LanguagePictures.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/NewJobFixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,7 +28,7 @@ public:
   std::vector<JOBPOSITIONBARSTATE> m_calls;
 };
 
-class PrintInterfaceViewServicesTest : public ShellFixture
+class PrintInterfaceViewServicesTest : public NewJobFixture
 {
 protected:
   void SetUp() override
@@ -41,21 +41,13 @@ protected:
           m_throw();
       });
     m_oldFields = CPrintInterfaceView::SetPositionBarFields(&m_bar);
-    ASSERT_TRUE(Start());
-    m_app->OnNewJob();
-    m_doc = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().at(0));
-    ASSERT_TRUE(m_doc);
-    m_view = m_doc->GetJobView();
-    ASSERT_TRUE(m_view);
+    StartWithNewJob();
   }
   void TearDown() override
   {
-    if (m_view)
-      m_view->m_layout.m_bModified = FALSE;
-    Stop();
+    NewJobFixture::TearDown();
     CPrintInterfaceView::SetPositionBarFields(m_oldFields);
     CPrintInterfaceView::SetPrintJobRunner(m_oldRunner);
-    ShellFixture::TearDown();
   }
 
   CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_app->m_pMainWnd); }
@@ -103,8 +95,6 @@ protected:
   std::vector<Run> m_runs;
   std::function<void()> m_throw;
   PositionBarSpy m_bar;
-  CPrintInterfaceDoc* m_doc = nullptr;
-  CPrintInterfaceView* m_view = nullptr;
   CPrintInterfaceView::PrintJobRunner m_oldRunner;
   CJobPositionBarFields* m_oldFields = nullptr;
 };

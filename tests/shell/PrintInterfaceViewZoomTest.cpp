@@ -21,16 +21,13 @@ protected:
     ASSERT_TRUE(m_combo);
   }
 
-  // Types text into the combo and presses Enter, as the user does.
+  // Types text into the combo's field key by key, as the user does.
   void Type(const char* text)
   {
     QLineEdit* edit = m_combo->lineEdit();
-    // "-" is the Zoom Out key of the main window: the text is set, as a
-    // paste would, and then counts as typed.
-    edit->setText(QString::fromLatin1(text));
-    emit edit->textEdited(edit->text());
-    ASSERT_TRUE(m_app->m_bZoomTextEdited);
-    QTest::keyClick(edit, Qt::Key_Return);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
   }
 
   int Check(UINT id)
@@ -53,6 +50,39 @@ TEST_F(PrintInterfaceViewZoomTest, TextNotConfirmedIsDiscardedWhenTheComboLosesT
   EXPECT_FALSE(m_app->m_bZoomTextEdited);
   EXPECT_EQ(m_view->m_dZoom, 1.0);
   EXPECT_EQ(m_combo->currentText().toStdString(), "  100%");
+}
+
+TEST_F(PrintInterfaceViewZoomTest, KeysTypedInTheComboStayInItsField)
+{
+  // "-" and "+" are the main window's Zoom Out and Zoom In keys, the arrows
+  // its scroll keys; typed into the field they edit the text.
+  m_view->SetZoom(2);
+  const struct
+  {
+    const char* typed;
+    double zoom; // after Enter; a negative percentage by its size
+  } cases[] = {{"-50", -2}, {"+400%", 4}, {"12.5", -8}};
+  for (const auto& c : cases)
+  {
+    const double before = m_view->m_dZoom;
+    Type(c.typed);
+    EXPECT_EQ(m_combo->lineEdit()->text().toStdString(), c.typed);
+    EXPECT_EQ(m_view->m_dZoom, before) << c.typed << ": a zoom key ran";
+    EXPECT_TRUE(m_app->m_bZoomTextEdited) << c.typed;
+    QTest::keyClick(m_combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_view->m_dZoom, c.zoom) << c.typed;
+  }
+  Type("25");
+  const int x = m_view->GetScrollPosition(false);
+  QTest::keyClick(m_combo->lineEdit(), Qt::Key_Left);
+  QTest::keyClick(m_combo->lineEdit(), Qt::Key_Backspace);
+  EXPECT_EQ(m_combo->lineEdit()->text().toStdString(), "5");
+  EXPECT_EQ(m_view->GetScrollPosition(false), x);
+
+  // Outside the field the keys keep their commands.
+  const double z = m_view->m_dZoom;
+  QTest::keyClick(m_view, Qt::Key_Minus);
+  EXPECT_EQ(m_view->m_dZoom, JobZoomOut(z));
 }
 
 TEST_F(PrintInterfaceViewZoomTest, ChoosingAListItemSetsItsZoom)

@@ -8,7 +8,7 @@
 #include "shell/DesignFileDialog.h"
 #include "shell/PrintInterfaceDoc.h"
 #include "shell/PrintInterfaceView.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/NewJobFixture.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,7 +18,7 @@
 
 namespace {
 
-class PrintJobDocTest : public ShellFixture
+class PrintJobDocTest : public NewJobFixture
 {
 protected:
   void SetUp() override
@@ -28,25 +28,14 @@ protected:
       m_requests.push_back(request);
       return m_strDialogAnswer;
     });
-    ASSERT_TRUE(Start());
-    m_app->OnNewJob();
-    m_doc = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().at(0));
-    ASSERT_TRUE(m_doc);
-    m_view = m_doc->GetJobView();
-    ASSERT_TRUE(m_view);
+    StartWithNewJob();
   }
   void TearDown() override
   {
-    // Closing the program asks about a changed job: nothing is left to ask.
-    if (m_view)
-      m_view->m_layout.m_bModified = FALSE;
-    Stop();
+    NewJobFixture::TearDown();
     SetFileDialogHook(m_oldDialog);
-    ShellFixture::TearDown();
   }
 
-  CPrintInterfaceDoc* m_doc = nullptr;
-  CPrintInterfaceView* m_view = nullptr;
   std::string m_strDialogAnswer;
   std::vector<DESIGNFILEDIALOG> m_requests;
   FileDialogHook m_oldDialog;

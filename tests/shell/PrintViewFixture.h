@@ -2,11 +2,8 @@
 // An offscreen main window with a new print job whose view has a known size,
 // zoom and scroll, and a fresh redraw of it into an image.
 #include "platform/gui/Dc.h"
-#include "platform/gui/DocTemplate.h"
 #include "shell/MainFrame.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/NewJobFixture.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -14,29 +11,19 @@
 
 #include <cmath>
 
-class PrintViewFixture : public ShellFixture
+class PrintViewFixture : public NewJobFixture
 {
 protected:
   void SetUp() override
   {
     ShellFixture::SetUp();
-    ASSERT_TRUE(Start());
-    m_app->OnNewJob();
-    m_doc = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().at(0));
-    ASSERT_TRUE(m_doc);
-    m_view = m_doc->GetJobView();
-    ASSERT_TRUE(m_view);
+    StartWithNewJob();
+    if (HasFatalFailure())
+      return;
     Resize(kWidth, kHeight);
     m_view->SetZoom(1.0);
     m_view->OnHScroll(6 /* SB_LEFT */, 0);
     m_view->OnVScroll(6 /* SB_TOP */, 0);
-  }
-  void TearDown() override
-  {
-    if (m_view)
-      m_view->m_layout.m_bModified = FALSE;
-    Stop();
-    ShellFixture::TearDown();
   }
 
   // Gives the view a client area of cx x cy.
@@ -68,6 +55,4 @@ protected:
 
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 600;
-  CPrintInterfaceDoc* m_doc = nullptr;
-  CPrintInterfaceView* m_view = nullptr;
 };
