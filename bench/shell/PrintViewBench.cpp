@@ -8,7 +8,8 @@
 //
 // The reference, in the same run after each frame, is a plain QPainter blit
 // of a 1920 x 1080 image onto another: the least a frame of the window can
-// cost. "ratio" is frame time over blit time; "fps" is frames per second.
+// cost. "ratio" is frame time over blit time; "fps" is frames per second of
+// the view, "blit_fps" of the blit.
 //
 // The images are 24-bit BMPs of 12 to 36 cm, each a file of its own, imported
 // as the user imports them, so every record has a display image of its own
@@ -230,6 +231,9 @@ void BM_PrintViewScroll(benchmark::State& state)
       benchmark::DoNotOptimize(target.constBits());
     });
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  // The blit's own rate: frames over the reference's time.
+  state.counters["blit_fps"] =
+    benchmark::Counter(static_cast<double>(frames) * state.counters["ratio"], benchmark::Counter::kIsRate);
   state.counters["canvas_rows"] = last + 1;
 }
 
