@@ -60,11 +60,22 @@ QCursor ResourceCursor(int id)
   return QCursor(id == CURSOR_DRAG ? Qt::ClosedHandCursor : Qt::ArrowCursor);
 }
 
+// Where a context menu's commands go: the main menu's route (the view, its
+// document, its frame, the main frame, the application) while the main frame
+// routes to this view, else the view and its document.
+CCmdTarget* ContextMenuRoute(CPrintInterfaceView* view)
+{
+  CMDIFrameWnd* frame = AfxGetMainWnd();
+  CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+  if (child && child->GetActiveView() == view)
+    return frame;
+  return view;
+}
+
 // A context menu in the current language with the item states of state.
-// An item the gesture rules leave on is still off while the view's command
-// route disables it or nothing on it handles the command, as in the main
-// menu: the chosen command is sent along that route.
-std::unique_ptr<QMenu> MakeContextMenu(const JOBMENUSTATE& state, CPrintInterfaceView* view)
+// An item the gesture rules leave on is still off while the route disables
+// it or nothing on it handles the command, as in the main menu.
+std::unique_ptr<QMenu> MakeContextMenu(const JOBMENUSTATE& state, CPrintInterfaceView* view, CCmdTarget* route)
 {
   std::unique_ptr<QMenu> menu(MakePopupMenu(state.nMenu, view));
   for (QAction* action : menu->actions())
@@ -72,10 +83,10 @@ std::unique_ptr<QMenu> MakeContextMenu(const JOBMENUSTATE& state, CPrintInterfac
     if (action->isSeparator())
       continue;
     const UINT id = action->data().toUInt();
-    CCmdUI route;
-    route.m_nID = id;
-    route.DoUpdate(view, TRUE);
-    action->setEnabled(!state.IsGray(id) && route.m_bEnabled);
+    CCmdUI update;
+    update.m_nID = id;
+    update.DoUpdate(route, TRUE);
+    action->setEnabled(!state.IsGray(id) && update.m_bEnabled);
     if (state.IsChecked(id))
     {
       action->setCheckable(true);
@@ -578,7 +589,8 @@ void CPrintInterfaceView::OnRButtonDown(UINT /*flags*/, int x, int y)
     Invalidate(TRUE);
   if (!state.nMenu)
     return;
-  std::unique_ptr<QMenu> menu = MakeContextMenu(state, this);
+  CCmdTarget* const route = ContextMenuRoute(this);
+  std::unique_ptr<QMenu> menu = MakeContextMenu(state, this, route);
   const QPoint at = mapToGlobal(QPoint(x, y));
   UINT command = 0;
   if (MenuRunner())
@@ -586,7 +598,7 @@ void CPrintInterfaceView::OnRButtonDown(UINT /*flags*/, int x, int y)
   else if (QAction* chosen = menu->exec(at); chosen && chosen->isEnabled())
     command = chosen->data().toUInt();
   if (command)
-    ::SendCommand(this, command);
+    ::SendCommand(route, command);
 }
 
 // --- Auto-scroll and hover ---------------------------------------------------------------------

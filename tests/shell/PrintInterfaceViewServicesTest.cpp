@@ -371,6 +371,11 @@ TEST_F(PrintJobPicturesTest, JobWorkspaceAndSaveQuestionInEachLanguage)
     }
     frame->resize(1200, 760);
     frame->show();
+    // A little more than the media width, so that the ruler ends with the
+    // unit's name.
+    QApplication::processEvents();
+    view->OnAdaptWidth();
+    view->SetZoom(view->m_dZoom / 1.5);
     view->m_layout.m_bModified = TRUE;
     view->Invalidate();
     QApplication::processEvents();
