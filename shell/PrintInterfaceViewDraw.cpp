@@ -44,14 +44,13 @@ void MakeRulerFont(CFont* font)
 }
 
 // The unit's name where the top ruler ends, in the program's language
-// (empty for pixels).
+// (empty for pixels): the long English name, the dialogs' Chinese unit names.
 std::string RulerUnitName(int unit)
 {
-  static const char* const chinese[3][2] = {{"毫米", "公釐"}, {"厘米", "公分"}, {"英寸", "英吋"}};
   if (unit < 1 || unit > 3)
     return JobRulerUnitName(unit);
-  const char* const* zh = chinese[unit - 1];
-  return DialogText({JobRulerUnitName(unit), zh[0], zh[1]}).toStdString();
+  const DIALOGTEXT& name = kLengthUnitTexts[unit];
+  return DialogText({JobRulerUnitName(unit), name.zhCN, name.zhTW}).toStdString();
 }
 
 } // namespace
