@@ -463,41 +463,42 @@ TEST_F(PrintJobEndToEndThreadsTest, ADeadNetworkPrinterEndsTheJobWithinItsTimeOu
     Set("DigitalPrinter", "PrinterPortNumber", std::to_string(jammed.Port()));
     Place(RawSource("wide.zut", 300, 300), 1.0, 1.0, 18.0, 40.0, 300, 300);
     m_bAnswerYes = true;
+    // The rows run until the connection's buffers are full (megabytes, slow
+    // under a sanitizer on a busy machine), so the bound counts from the last
+    // row that moved; the overall one only catches a hang.
     const auto start = Clock::now();
+    Clock::time_point lastMove = start;
     {
       CTestPrintJob job(m_folder);
       auto* port = dynamic_cast<CPortPrinter*>(job.m_pPrinter.get());
       ASSERT_TRUE(port);
       port->m_nSendTimeout = cancel ? 60 : 1;
-      // Esc once the rows have stopped moving: the writer waits on the jammed
-      // connection then.
+      // With cancel, Esc once the rows have stopped moving: the writer waits
+      // on the jammed connection then.
       std::atomic<bool> ended{false};
-      std::thread esc;
-      if (cancel)
-        esc = std::thread([&] {
-          int last = -100;
-          auto since = Clock::now();
-          while (!ended)
-          {
-            const int row = job.Pipeline().GetCurrentRow();
-            if (row != last)
-              last = row, since = Clock::now();
-            else if (row >= 0 && Clock::now() - since > 1500ms)
-            {
-              m_progress.m_bEsc = true;
-              break;
-            }
-            std::this_thread::sleep_for(20ms);
-          }
-        });
+      std::thread watch([&] {
+        int last = -100;
+        bool pressed = false;
+        while (!ended)
+        {
+          const int row = job.Pipeline().GetCurrentRow();
+          const auto now = Clock::now();
+          if (row != last)
+            last = row, lastMove = now;
+          else if (cancel && !pressed && row >= 0 && now - lastMove > 1500ms)
+            m_progress.m_bEsc = pressed = true;
+          std::this_thread::sleep_for(20ms);
+        }
+      });
       job.Run(m_pList, 4.0, 100, 0, 4.0);
       ended = true;
-      if (esc.joinable())
-        esc.join();
+      watch.join(); // lastMove is the watcher's until here
       EXPECT_TRUE(job.Pipeline().IsIdle());
       EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
     }
-    EXPECT_LT(Clock::now() - start, 20s);
+    const auto end = Clock::now();
+    EXPECT_LT(end - lastMove, 10s);
+    EXPECT_LT(end - start, 120s);
     jammed.Finish();
     FreePlacedImageList(m_pList);
   }
