@@ -20,7 +20,9 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook)
 
 std::unique_ptr<CMyFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& request, QWidget* parent)
 {
-  const DWORD flags = OFN_HIDEREADONLY | (request.bOpen ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : OFN_OVERWRITEPROMPT);
+  DWORD flags = OFN_HIDEREADONLY | (request.bOpen ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : OFN_OVERWRITEPROMPT);
+  if (request.bOpen && request.bMultiSelect)
+    flags |= OFN_ALLOWMULTISELECT;
   auto dlg = std::make_unique<CMyFileDialog>(request.bOpen, nullptr, request.strFileName.c_str(), flags,
                                              request.aFilters, parent);
   dlg->setWindowTitle(QString::fromStdString(request.strTitle));
@@ -33,12 +35,22 @@ std::unique_ptr<CMyFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& re
 
 std::string RunFileDialog(DESIGNFILEDIALOG& request, QWidget* parent)
 {
+  request.aChosenPaths.clear();
   if (g_fileDialogHook)
-    return g_fileDialogHook(request);
+  {
+    std::string path = g_fileDialogHook(request);
+    if (path.empty())
+      request.aChosenPaths.clear();
+    else if (request.aChosenPaths.empty())
+      request.aChosenPaths.push_back(path);
+    return path;
+  }
   std::unique_ptr<CMyFileDialog> dlg = CreateDesignFileDialog(request, parent ? parent : AfxGetMainWnd());
   if (dlg->DoModal() != IDOK)
     return std::string();
   request.nFilterIndex = dlg->m_nFilterIndex;
+  for (const QString& file : dlg->selectedFiles())
+    request.aChosenPaths.push_back(file.toStdString());
   return dlg->GetPathName();
 }
 

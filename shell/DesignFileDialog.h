@@ -24,9 +24,15 @@ struct DESIGNFILEDIALOG
   int nFilterIndex = 1;
   std::string strInitialDir; // empty: the dialog's own choice
   std::string strFileName;   // the name shown at first
+  // An open dialog where several files may be chosen; out: every chosen
+  // path in the dialog's order (RunFileDialog still returns the first).
+  BOOL bMultiSelect = FALSE;
+  std::vector<std::string> aChosenPaths;
 };
 
-// The chosen path, or empty for Cancel. The hook may change nFilterIndex.
+// The chosen path, or empty for Cancel. The hook may change nFilterIndex
+// and, for a multi-select request, fill aChosenPaths (left empty, it becomes
+// the one path returned).
 using FileDialogHook = std::function<std::string(DESIGNFILEDIALOG&)>;
 // Returns the previous hook; an empty hook brings the real dialogs back.
 FileDialogHook SetFileDialogHook(FileDialogHook hook);

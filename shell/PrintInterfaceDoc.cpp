@@ -13,15 +13,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace
-{
-// The one filter of the job and template dialogs.
+#include <filesystem>
+
 std::pair<std::string, std::string> JobFileFilter(BOOL bTemplate)
 {
   return bTemplate ? std::make_pair(std::string("Ptf Files (*.ptf)"), std::string("*.ptf"))
                    : std::make_pair(std::string("Pjf Files (*.pjf)"), std::string("*.pjf"));
 }
-} // namespace
 
 CPrintInterfaceView* CPrintInterfaceDoc::GetJobView() const
 {
@@ -80,8 +78,7 @@ BOOL CPrintInterfaceDoc::SaveModified()
   CPrintInterfaceView* view = GetJobView();
   if (!view || !view->m_layout.m_bModified)
     return TRUE;
-  CJobLayout& layout = view->m_layout;
-  const bool isTemplate = layout.m_bTemplate != FALSE;
+  const bool isTemplate = view->m_layout.m_bTemplate != FALSE;
 
   std::string question = LoadString(isTemplate ? IDS_ASK_SAVE_TEMPLATE : IDS_ASK_SAVE_JOB);
   if (std::size_t at = question.find("%s"); at != std::string::npos)
@@ -92,10 +89,22 @@ BOOL CPrintInterfaceDoc::SaveModified()
   case IDNO: return TRUE;
   default: break;
   }
+  return SaveJob(FALSE);
+}
 
+BOOL CPrintInterfaceDoc::SaveJob(BOOL bAskName)
+{
+  CPrintInterfaceView* view = GetJobView();
+  if (!view)
+    return FALSE;
+  CJobLayout& layout = view->m_layout;
+  const bool isTemplate = layout.m_bTemplate != FALSE;
   const char* extension = isTemplate ? ".ptf" : ".pjf";
   std::string path = GetTitle();
-  if (!path.ends_with(extension))
+  // A title is a place to write only once the job came from or went to a
+  // file: a new job's title ("Job1", or an image's name) is a bare name that
+  // would land in whatever folder the program runs in.
+  if (bAskName || !std::filesystem::path(path).is_absolute() || !path.ends_with(extension))
   {
     DESIGNFILEDIALOG request;
     request.bOpen = FALSE;
@@ -107,11 +116,11 @@ BOOL CPrintInterfaceDoc::SaveModified()
     if (!path.ends_with(extension))
       path += extension;
   }
-  // A job that could not be written must not be closed: the failure is
-  // shown and the job stays open and changed.
+  // A job that could not be written stays changed under its old title.
   if (!RunCommand([&] { layout.WriteJobFile(path); }))
     return FALSE;
   layout.m_bModified = FALSE;
+  SetTitle(path);
   return TRUE;
 }
 

@@ -6,6 +6,9 @@
 #include "jobs/JobLayout.h"
 #include "shell/OstrelDoc.h"
 
+#include <string>
+#include <utility>
+
 class CPrintInterfaceView;
 
 class CPrintInterfaceDoc : public COstrelDoc, public CJobLayoutHost
@@ -19,6 +22,13 @@ public:
   // else to one the save dialog gives), No closes without, Cancel keeps it.
   // A write that fails is reported, the job stays changed and stays open.
   BOOL SaveModified() override;
+  // Writes the job (a template in template mode): to the path its title
+  // holds when that is a full path with the mode's extension and bAskName is
+  // FALSE, else to the one the save dialog gives (the extension added when
+  // missing). Only a write that succeeded clears the changed flag and makes
+  // the path the title; a failure is shown and changes neither. FALSE after
+  // a failure or a cancelled dialog.
+  BOOL SaveJob(BOOL bAskName);
 
   // The print-job view showing this document, or nullptr.
   CPrintInterfaceView* GetJobView() const;
@@ -48,6 +58,9 @@ CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm);
 // job list); a damaged file or a missing source image is shown and no
 // document stays. A job goes to the recent job list.
 BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate);
+
+// The one filter of the job (.pjf) or template (.ptf) dialogs.
+std::pair<std::string, std::string> JobFileFilter(BOOL bTemplate);
 
 // File > Open Job (20064) and File > Print Template > Open Template (20178):
 // the file dialog offering .pjf or .ptf files, then the chosen file in a new

@@ -11,6 +11,7 @@
 //   PrintInterfaceViewDraw.cpp      drawing
 //   PrintInterfaceViewInput.cpp     mouse, keys, menus, hover and auto-scroll
 //   PrintInterfaceViewServices.cpp  print hand-over, activation, status, command states
+//   PrintInterfaceViewFile.cpp      save, import, select all and the background template
 #include "jobs/JobLayout.h"
 #include "jobs/JobViewDisplay.h"
 #include "jobs/JobViewServices.h"
@@ -242,6 +243,29 @@ private:
   bool RegisterServiceCommands();
   // Runs while the view is constructed, after the state sections above.
   bool m_bServiceCommands = RegisterServiceCommands();
+
+public:
+
+  // ---- Save, import, select all and the background template ----------------------
+  // (PrintInterfaceViewFile.cpp.) Save Job and Save Template (20063, 20179),
+  // Save Job As and Save Template As (20092, 20180), Import (20054), Select
+  // All (20120) and Load Template (20181). The template commands are offered
+  // in template mode only; the others in every job view.
+
+  // To the path the title holds, else through the save dialog.
+  void OnSaveJob();
+  // Always through the save dialog.
+  void OnSaveJobAs();
+  // The import dialog (several files, the filter kept in the profile), then
+  // the chosen files as one undo entry; the view scrolls to the last one.
+  void OnImport();
+  void OnSelectAll();
+  // A template file as the background of the job.
+  void OnLoadTemplate();
+
+private:
+  bool RegisterFileCommands();
+  bool m_bFileCommands = RegisterFileCommands();
 
 public:
   CJobLayout m_layout;

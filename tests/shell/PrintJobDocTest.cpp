@@ -79,6 +79,7 @@ TEST_F(PrintJobDocTest, AnswersToTheQuestion)
   {
     m_boxes.clear();
     m_requests.clear();
+    m_doc->SetTitle("Job1"); // a save before made the title its path
     m_view->m_layout.m_bModified = TRUE;
     m_nAnswer = c.answer;
     m_strDialogAnswer = c.dialog && *c.dialog ? m_dir.File(c.dialog) : "";
@@ -99,6 +100,7 @@ TEST_F(PrintJobDocTest, AnswersToTheQuestion)
         path += ".pjf";
       EXPECT_TRUE(std::filesystem::exists(path)) << c.what;
       EXPECT_FALSE(m_view->m_layout.m_bModified) << c.what;
+      EXPECT_EQ(m_doc->GetTitle(), path) << c.what;
     }
   }
 }
