@@ -254,6 +254,16 @@ TEST_F(PrintJobFileCommandsTest, ImportPlacesEveryChosenFileAsOneUndoStep)
   EXPECT_EQ(GetProfileInt("MyFileDialog", "LoadLayer", 1), 5u);
 }
 
+// The real dialog behind the import lets several existing files be chosen.
+TEST_F(PrintJobFileCommandsTest, MultiSelectRequestMakesADialogForSeveralExistingFiles)
+{
+  DESIGNFILEDIALOG request;
+  request.bMultiSelect = TRUE;
+  EXPECT_EQ(CreateDesignFileDialog(request, nullptr)->fileMode(), QFileDialog::ExistingFiles);
+  request.bMultiSelect = FALSE;
+  EXPECT_EQ(CreateDesignFileDialog(request, nullptr)->fileMode(), QFileDialog::ExistingFile);
+}
+
 // One file that does not load is shown; the other still comes in.
 TEST_F(PrintJobFileCommandsTest, ImportShowsAFileThatFailsAndPlacesTheRest)
 {
