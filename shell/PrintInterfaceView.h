@@ -250,7 +250,8 @@ public:
   // (PrintInterfaceViewFile.cpp.) Save Job and Save Template (20063, 20179),
   // Save Job As and Save Template As (20092, 20180), Import (20054), Select
   // All (20120) and Load Template (20181). The template commands are offered
-  // in template mode only; the others in every job view.
+  // in template mode only, Load Template in job mode only; the others in
+  // every job view.
 
   // To the path the title holds, else through the save dialog.
   void OnSaveJob();

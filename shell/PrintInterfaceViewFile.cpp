@@ -51,10 +51,12 @@ bool CPrintInterfaceView::RegisterFileCommands()
   OnCommand(ID_IMPORT, [this] { OnImport(); });
   OnCommand(ID_SELECT_ALL, [this] { OnSelectAll(); });
   OnCommand(ID_LOAD_TEMPLATE, [this] { OnLoadTemplate(); });
-  for (UINT id : {ID_SAVE_JOB, ID_SAVE_JOB_AS, ID_IMPORT, ID_SELECT_ALL, ID_LOAD_TEMPLATE})
+  for (UINT id : {ID_SAVE_JOB, ID_SAVE_JOB_AS, ID_IMPORT, ID_SELECT_ALL})
     OnUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
   for (UINT id : {ID_SAVE_TEMPLATE, ID_SAVE_TEMPLATE_AS})
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(m_layout.m_bTemplate); });
+  // A template is not put behind another template (its canvas menu greys it too).
+  OnUpdateCommandUI(ID_LOAD_TEMPLATE, [this](CCmdUI* ui) { ui->Enable(!m_layout.m_bTemplate); });
   return true;
 }
 

@@ -88,6 +88,7 @@ TEST_F(PrintJobFileCommandsTest, CommandsAreOfferedInAJobAndTheTemplateOnesInTem
   m_view->m_bTemplate = TRUE;
   for (UINT id : {20063u, 20092u, 20179u, 20180u})
     EXPECT_TRUE(Enabled(id)) << id;
+  EXPECT_FALSE(Enabled(20181));
 }
 
 // Ctrl+S through the main window: a new job asks for a name once, the file
