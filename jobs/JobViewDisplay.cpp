@@ -75,6 +75,18 @@ BOOL JobDisplaySource(const CPlacedImage* p, int imageWidth, int imageHeight, in
   return TRUE;
 }
 
+unsigned int JobBlendWithBackground(unsigned int record, unsigned int screen)
+{
+  unsigned int out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+  {
+    const unsigned int a = 255 - ((record >> shift) & 0xFF), b = 255 - ((screen >> shift) & 0xFF);
+    const unsigned int v = a + b > 0 ? 255 - (a * a + b * b) / (a + b) : 255;
+    out |= v << shift;
+  }
+  return out;
+}
+
 std::vector<unsigned int> JobDisplayColors(const CPlacedImage* p, const CTiledImage* image)
 {
   std::vector<unsigned int> colors;

@@ -36,6 +36,12 @@ BOOL JobDisplaySource(const CPlacedImage* p, int imageWidth, int imageHeight, in
 // and records without a replacement list show the palette. 0xFFRRGGBB.
 std::vector<unsigned int> JobDisplayColors(const CPlacedImage* p, const CTiledImage* image);
 
+// A job pixel shown over a background template's pixel (0xAARRGGBB, alpha
+// ignored): per colour byte, with a and b the record's and the screen's
+// distance from white, 255 - (a * a + b * b) / (a + b). The darker of the
+// two dominates and white is neutral. The result's alpha is 0xFF.
+unsigned int JobBlendWithBackground(unsigned int record, unsigned int screen);
+
 // A display image as flat pixels: one byte (palette index, or 0/1) per pixel
 // for 1- and 8-bit images, 0xFFRRGGBB per pixel for 24-bit ones. Entries
 // follow the image's lifetime (a freed image's entry is dropped) and the

@@ -114,6 +114,9 @@ public:
   // Renders part (canvas px from p's top-left) of image scaled into the
   // display buffer, dst's size, with the record's on-screen colours.
   BOOL DrawPlacedImagePart(RECT dst, RECT part, CPlacedImage* p, CTiledImage* image);
+  // Combines the display buffer with what the DC shows at x, y (a
+  // background template drawn there), so the template shows through.
+  void BlendWithBackground(CDC* pDC, int x, int y);
   // Copies the display buffer to the DC at x, y.
   void BlitDisplayBuffer(CDC* pDC, int x, int y);
   void DrawSelectionFrame(CDC* pDC, CPlacedImage* p);

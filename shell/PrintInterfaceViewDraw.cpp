@@ -93,6 +93,8 @@ void CPrintInterfaceView::OnDraw(CDC* pDC)
         RECT out;
         if (DrawRecordInClipBox(pDC, &out, p))
         {
+          if (m_layout.m_pTemplateImages)
+            BlendWithBackground(pDC, out.left, out.top);
           BlitDisplayBuffer(pDC, out.left, out.top);
           drawn.push_back(p);
         }
@@ -224,6 +226,21 @@ BOOL CPrintInterfaceView::DrawPlacedImagePart(RECT dst, RECT part, CPlacedImage*
     }
   }
   return TRUE;
+}
+
+void CPrintInterfaceView::BlendWithBackground(CDC* pDC, int x, int y)
+{
+  const int w = m_bmiJob.bmiHeader.biWidth, h = -m_bmiJob.bmiHeader.biHeight;
+  auto* out = reinterpret_cast<unsigned int*>(m_displayBits.data());
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+    {
+      const COLORREF screen = pDC->GetPixel(x + i, y + j);
+      if (screen == 0xFFFFFFFF) // outside the device
+        continue;
+      unsigned int& px = out[static_cast<size_t>(j) * w + i];
+      px = JobBlendWithBackground(px, CDC::ToRgb(screen));
+    }
 }
 
 void CPrintInterfaceView::BlitDisplayBuffer(CDC* pDC, int x, int y)

@@ -121,6 +121,24 @@ TEST_F(JobViewDisplayTest, ColourReplacementRecoloursItsIndexes)
   EXPECT_EQ(JobDisplayColors(&r, &image), plain);
 }
 
+TEST(JobBlendTest, TheDarkerDominatesAndWhiteIsNeutral)
+{
+  const struct
+  {
+    unsigned int record, screen, blended;
+  } cases[] = {
+    {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, // both white: stays white
+    {0xFF123456, 0xFFFFFFFF, 0xFF123456}, // white background: the record
+    {0xFFFFFFFF, 0xFF123456, 0xFF123456}, // white record: the background
+    {0x00000000, 0xFFFFFFFF, 0xFF000000}, // alpha ignored, comes out opaque
+    {0xFF000000, 0xFF808080, 0xFF2B2B2B}, // a = 255, b = 127: 255 - (65025 + 16129) / 382 = 43
+    {0xFF7F7F7F, 0xFF7F7F7F, 0xFF7F7F7F}, // equal: unchanged
+    {0xFF00FF80, 0xFFFF0080, 0xFF000080}, // per byte: 0 wins over 255 both ways
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JobBlendWithBackground(c.record, c.screen), c.blended) << std::hex << c.record << " " << c.screen;
+}
+
 TEST_F(JobViewDisplayTest, CacheKeepsImagesWhileHeldAndWithinItsBudget)
 {
   auto make = [](int w, int h, int bits) {

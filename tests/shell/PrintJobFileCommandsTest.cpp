@@ -5,6 +5,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/CmdTarget.h"
+#include "platform/gui/Dc.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Frame.h"
 #include "shell/DesignFileDialog.h"
@@ -15,6 +16,7 @@
 #include "tests/shell/NewJobFixture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -51,6 +53,17 @@ protected:
   {
     CTiledImage image;
     image.AllocateTiles(w, h, 8, 4, 0, 0);
+    image.m_nDpi = 254;
+    const std::string path = m_dir.File(name);
+    CImageFile file;
+    file.Save(path.c_str(), &image, 0);
+    return path;
+  }
+  // A 24-bit image of one grey level.
+  std::string GreyImageFile(const std::string& name, int w, int h, int level)
+  {
+    CTiledImage image;
+    image.Create(w, h, 24, static_cast<DWORD>(level * 0x010101));
     image.m_nDpi = 254;
     const std::string path = m_dir.File(name);
     CImageFile file;
@@ -292,7 +305,7 @@ TEST_F(PrintJobFileCommandsTest, LoadTemplateShowsItBehindTheJob)
 {
   // A template of one image, written from a template view.
   m_view->m_bTemplate = TRUE;
-  Layout().AddImageFile(ImageFile("t.bmp", 30, 20), FALSE);
+  Layout().AddImageFile(GreyImageFile("t.bmp", 600, 400, 0x80), FALSE);
   const std::string templ = m_dir.File("back.ptf");
   Layout().WriteJobFile(templ);
   Layout().m_bModified = FALSE;
@@ -310,6 +323,30 @@ TEST_F(PrintJobFileCommandsTest, LoadTemplateShowsItBehindTheJob)
   EXPECT_EQ(view->m_layout.m_szTemplatePath, templ);
   EXPECT_EQ(view->m_layout.m_pImages, nullptr);
   EXPECT_TRUE(m_boxes.empty());
+
+  // A black job image placed over the grey template is blended with it, not
+  // painted over it.
+  view->m_layout.AddImageFile(GreyImageFile("j.bmp", 200, 400, 0), FALSE);
+  const CPlacedImage* back = view->m_layout.m_pTemplateImages;
+  const CPlacedImage* front = view->m_layout.m_pImages;
+  ASSERT_NE(front, nullptr);
+  ASSERT_DOUBLE_EQ(front->m_dX, back->m_dX);
+  ASSERT_DOUBLE_EQ(front->m_dY, back->m_dY);
+  view->SetZoom(1.0);
+  RECT rc;
+  view->GetClientRect(&rc);
+  QImage screen(std::max<int>(rc.right, 400), std::max<int>(rc.bottom, 300), QImage::Format_RGB32);
+  CDC dc(&screen);
+  view->OnDraw(&dc);
+  const auto at = [&](double cmX, double cmY) {
+    JOBPOINT c;
+    view->CanvasToClient(view->CmToCanvas(cmX), view->CmToCanvas(cmY), &c);
+    return screen.pixel(static_cast<int>(c.x), static_cast<int>(c.y)) & 0xFFFFFF;
+  };
+  const unsigned int beside = at(back->m_dX + back->m_dWidth * 0.8, back->m_dY + back->m_dHeight / 2);
+  EXPECT_NE(beside, 0xFFFFFFu);
+  EXPECT_EQ(at(front->m_dX + front->m_dWidth / 2, front->m_dY + front->m_dHeight / 2),
+            JobBlendWithBackground(0, beside) & 0xFFFFFF);
 
   // A template that does not open leaves the background as it was.
   Answer({m_dir.File("missing.ptf")});
