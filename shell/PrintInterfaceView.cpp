@@ -27,11 +27,6 @@ namespace {
 constexpr double kCmPerInch = 2.54;
 
 // Half away from zero, as the view rounds client positions.
-LONG Round(double v)
-{
-  return static_cast<LONG>(std::lround(v));
-}
-
 JobScrollCode ScrollCodeOf(int code)
 {
   switch (code)
@@ -60,12 +55,6 @@ QComboBox* ZoomCombo()
   return frame ? frame->m_pZoomCombo : nullptr;
 }
 
-bool RulersShown()
-{
-  COstrelApp* app = App();
-  return app && app->m_bShowRuler;
-}
-
 // The combo's line edit losing the focus is the combo's kill-focus.
 class CZoomComboFocusFilter : public QObject
 {
@@ -83,6 +72,12 @@ private:
 };
 
 } // namespace
+
+bool CPrintInterfaceView::RulersShown()
+{
+  COstrelApp* app = App();
+  return app && app->m_bShowRuler;
+}
 
 CPrintInterfaceView::CPrintInterfaceView()
 {

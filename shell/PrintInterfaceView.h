@@ -18,6 +18,7 @@
 #include "jobs/PrintInterfaceRules.h"
 #include "shell/OstrelView.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -137,6 +138,10 @@ protected:
   void wheelEvent(QWheelEvent* e) override;
 
 private:
+  // The view's drawing and input share these: whether the program shows
+  // rulers, and a mapped coordinate rounded to a client pixel.
+  static bool RulersShown();
+  static LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
   void TakeOverScrollBars();
   void ConnectZoomCombo();
   void RegisterJobViewCommands();

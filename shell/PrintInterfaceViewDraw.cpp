@@ -20,11 +20,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kMarginColor = RGB(224, 224, 224);
 
-LONG Round(double v)
-{
-  return static_cast<LONG>(std::lround(v));
-}
-
 bool IsEmpty(const RECT& r)
 {
   return r.right <= r.left || r.bottom <= r.top;

@@ -37,17 +37,6 @@ CPrintInterfaceView::ContextMenuRunner& MenuRunner()
   return runner;
 }
 
-LONG Round(double v)
-{
-  return static_cast<LONG>(std::lround(v));
-}
-
-bool RulersShown()
-{
-  COstrelApp* app = App();
-  return app && app->m_bShowRuler;
-}
-
 // The program's own cursors: the zoom tools show their button pictures, a
 // drag the closed hand.
 QCursor ResourceCursor(int id)
