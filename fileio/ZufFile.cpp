@@ -549,7 +549,7 @@ void CImageFile::SaveZuf(const char* path, CTiledImage* image, int mode)
     target = ResolveWriteTarget(path);
     temp.m_strPath = PrepareTempFor(target);
     CFileException error;
-    if (!temp.m_file.Open(temp.m_strPath, CFile::modeReadWrite | CFile::modeCreate, &error))
+    if (!temp.m_file.Open(temp.m_strPath, CFile::modeReadWrite | CFile::modeCreateExclusive, &error))
     {
       temp.m_strPath.clear();
       error.m_strFileName = path;

@@ -22,7 +22,7 @@ public:
     m_strTarget = ResolveWriteTarget(path);
     m_strTemp = PrepareTempFor(m_strTarget);
     CFileException error;
-    if (!m_file.Open(m_strTemp, CFile::modeWrite | CFile::modeCreate, &error))
+    if (!m_file.Open(m_strTemp, CFile::modeWrite | CFile::modeCreateExclusive, &error))
     {
       error.m_strFileName = path;
       throw error;

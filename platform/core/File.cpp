@@ -22,7 +22,7 @@ BOOL CFile::Open(const std::string& path, UINT flags, CFileException* error)
     oflags |= O_RDONLY;
   if (flags & modeNoFollow)
     oflags |= O_NOFOLLOW;
-  if (flags & modeCreateNew)
+  if (flags & (modeCreateNew | modeCreateExclusive))
     oflags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   else if (flags & modeCreate)
   {

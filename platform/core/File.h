@@ -21,6 +21,8 @@ public:
     modeNoFollow = 0x4000,   // refuse a symbolic link in the last path part
     modeCreateNew = 0x8000,  // create a new file only its owner may read and write;
                              // fail when anything (file, link, FIFO) is at the path
+    modeCreateExclusive = 0x10000, // as modeCreateNew, but readable as any new file
+                                   // (the user's umask decides): for saves' temporaries
   };
   enum SeekPosition
   {

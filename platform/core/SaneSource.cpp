@@ -850,7 +850,7 @@ void UnloadSaneSourceManager()
 // at its next cancellation point, the pipe write it loops on. Everyone else
 // gets what they ask for. The program exports this definition, so that the
 // backends it loads at run time bind to it ahead of the C library's.
-extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* oldtype) noexcept
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* oldtype)
 {
   using SETCANCELTYPE = int (*)(int, int*);
   static const SETCANCELTYPE next = reinterpret_cast<SETCANCELTYPE>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));

@@ -1,0 +1,28 @@
+#pragma once
+// Saves that replace a file write a temporary beside it and rename it over the
+// file when complete, so that a failure or a kill at any point leaves the old
+// file or the new one, never a broken one. The temporary is created
+// exclusively (CFile::modeCreateExclusive, or modeCreateNew for private
+// files): a link or file planted at its name makes the save fail instead of
+// writing through it.
+#include <string>
+
+// A temporary file name beside target, "<target>.~<process id>-<16 hex
+// digits>.tmp": unique between objects and processes (also processes forked
+// from one parent), and not predictable.
+std::string MakeTempName(const std::string& target);
+// Removes the temporaries of target that saves killed before they finished
+// left behind: files named as MakeTempName names them, for exactly this
+// target, of processes that no longer exist. Failures are ignored.
+void RemoveStaleTemps(const std::string& target);
+// What a save calls before it creates its temporary: RemoveStaleTemps, then
+// a new name.
+std::string PrepareTempFor(const std::string& target);
+// The file a write to path replaces: the target of a symbolic link, so that
+// the link survives.
+std::string ResolveWriteTarget(const std::string& path);
+// Renames temp over target, giving it target's permissions; on failure temp
+// is removed and a CFileException with pathForErrors is thrown.
+void ReplaceWithTemp(const std::string& temp, const std::string& target, const std::string& pathForErrors);
+// A process with this id exists (it may belong to someone else).
+bool ProcessExists(long pid);
