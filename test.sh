@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds Orvo with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test, then builds the threaded tests (*ThreadsTest.cpp) with
-# ThreadSanitizer and runs them once more. A compiler warning fails the build.
+# ThreadSanitizer and runs them once more, then compiles the fuzz targets with
+# clang. A compiler warning fails the build.
 # Installs the Debian packages it needs on first use.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
+source scripts/fuzz-config.sh
 orvo_install_packages
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -26,3 +28,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TSAN=
   -DORVO_GUI=OFF -DORVO_TESTS=ON -DORVO_WERROR=ON >/dev/null
 cmake --build build/tsan -j "$(orvo_jobs)"
 ctest --test-dir build/tsan --output-on-failure -j "$(orvo_jobs)" --timeout 600
+
+# The fuzz targets are only compiled here (scripts/fuzz.sh runs them), so
+# that code clang refuses is not left for the next fuzzing run to find.
+orvo_configure_fuzz build/fuzz
+cmake --build build/fuzz -j "$(orvo_jobs)" --target fuzz_all

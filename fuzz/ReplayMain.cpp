@@ -9,21 +9,90 @@
 // so a target without crash files can name its crash folder all the same.
 // A fault aborts as it would under libFuzzer; the run fails when it found no
 // input at all, which catches a corpus folder named wrongly.
+//
+// Under AddressSanitizer the replay keeps the memory limits scripts/fuzz.sh
+// gives libFuzzer, so that an input the fuzzer reported as out-of-memory
+// stays a failure here: one allocation of more than 1 GB is refused with a
+// report (max_allocation_size_mb, allocator_may_return_null=0), and more than
+// 2 GB allocated at once ends the run with a report and the call stack of the
+// allocation that went over.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVO_REPLAY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_REPLAY_ASAN 1
+#endif
+#endif
+
+#ifdef ORVO_REPLAY_ASAN
+// The allocator's own interface (not every compiler ships its header).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                              void (*freeHook)(const volatile void*));
+int __sanitizer_get_ownership(const volatile void* p);
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+void __sanitizer_print_stack_trace();
+
+// Defaults only: ASAN_OPTIONS still overrides each of them.
+const char* __asan_default_options()
+{
+  return "max_allocation_size_mb=1024:allocator_may_return_null=0";
+}
+}
+#endif
+
 namespace {
+
+#ifdef ORVO_REPLAY_ASAN
+// libFuzzer's -rss_limit_mb of scripts/fuzz.sh, taken here as bytes held by
+// allocations at one time: unlike a sampled resident size it fails the input
+// that went over, however briefly.
+constexpr std::int64_t kTotalLimit = std::int64_t(2048) << 20;
+
+// Bytes allocated since the hooks were installed and not yet freed (blocks
+// from before then count negative when they go, which errs on the safe side).
+std::atomic<std::int64_t> g_allocated{0};
+std::atomic<bool> g_reported{false};
+
+void OnMalloc(const volatile void*, std::size_t size)
+{
+  std::int64_t now = g_allocated.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed) +
+                     static_cast<std::int64_t>(size);
+  if (now > kTotalLimit && !g_reported.exchange(true))
+  {
+    // No printf: it may allocate, and this runs inside the allocator.
+    const char text[] = "replay: more than 2048 MB allocated at once (libFuzzer's -rss_limit_mb)\n";
+    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    __sanitizer_print_stack_trace();
+    std::abort();
+  }
+}
+
+void OnFree(const volatile void* p)
+{
+  // A block the allocator does not hold (a double free) is left to its report.
+  if (__sanitizer_get_ownership(p))
+    g_allocated.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(p)), std::memory_order_relaxed);
+}
+#endif
 
 bool IsInput(const fs::directory_entry& entry)
 {
@@ -51,6 +120,9 @@ std::vector<fs::path> InputsOf(const fs::path& path)
 
 int main(int argc, char** argv)
 {
+#ifdef ORVO_REPLAY_ASAN
+  __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#endif
   int count = 0;
   for (int i = 1; i < argc; ++i)
     for (const fs::path& input : InputsOf(argv[i]))

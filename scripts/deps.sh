@@ -2,6 +2,8 @@
 # Sourced by run.sh, test.sh and bench.sh.
 ORVO_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
+  # the fuzz targets: clang with libFuzzer and its sanitizer runtimes
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n qt6-svg-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2

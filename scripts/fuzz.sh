@@ -19,6 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
+source scripts/fuzz-config.sh
 
 seconds=120
 parallel=3
@@ -35,7 +36,7 @@ while getopts "t:j:b:kh" opt; do
 done
 shift $((OPTIND - 1))
 
-orvo_install_packages clang libclang-rt-14-dev
+orvo_install_packages
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -46,15 +47,7 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] || { echo "unknown target $t (no fuzz/corpus/$t)" >&2; exit 2; }
 done
 
-# A new build folder leaves the tests out; an existing one keeps its choice.
-tests=()
-[ -f "$build/CMakeCache.txt" ] || tests=(-DORVO_TESTS=OFF)
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVO_FUZZ=ON -DORVO_SANITIZE=ON -DORVO_GUI=OFF "${tests[@]}" >/dev/null
-if ! grep -q 'CMAKE_CXX_COMPILER:.*clang' "$build/CMakeCache.txt"; then
-  echo "$build was configured with another compiler; remove it or name another with -b" >&2
-  exit 2
-fi
+orvo_configure_fuzz "$build" || exit 2
 cmake --build "$build" -j "$(orvo_jobs)" --target "${targets[@]/#/fuzz_}"
 
 # Inputs are written to files by every target: a memory-backed temporary
