@@ -425,8 +425,42 @@ void CIccTiffReader::StepProgress(int position)
     StepOrBreak(*m_pProgress, position);
 }
 
-void CIccTiffReader::ReadRows(const std::function<bool(std::uint32_t, std::uint32_t)>& bandWanted,
-                              const std::function<void(std::uint32_t, const BYTE*)>& row)
+bool CIccTiffReader::BandsFit(const LAYOUT& layout, const BandFilter& bandWanted) const
+{
+  if (!layout.strips && !layout.tiles)
+    return true; // one RGBA raster of the image, bounded by kMaxBandBytes
+  // The planes a band reads: one for samples stored together, else the
+  // colour planes (the transform's channels, or what the RGBA interface
+  // takes).
+  std::uint16_t planarConfig = PLANARCONFIG_CONTIG, spp = 1;
+  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_PLANARCONFIG, &planarConfig);
+  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  const int colour = std::clamp<int>(static_cast<int>(spp) - m_nExtraSamples, 1, std::max<int>(spp, 1));
+  const int planes = planarConfig == PLANARCONFIG_SEPARATE && spp > 1 ? (m_hTransform ? layout.channels : colour) : 1;
+  const std::uint64_t tileBytes = layout.tiles ? TIFFTileSize64(m_pTiff) : 0;
+  for (std::uint32_t first = 0; first < m_nHeight; first += layout.bandRows)
+  {
+    const std::uint32_t rows = std::min(layout.bandRows, m_nHeight - first);
+    if (!bandWanted(first, rows))
+      continue;
+    for (int p = 0; p < planes; ++p)
+    {
+      const auto plane = static_cast<std::uint16_t>(p);
+      if (layout.strips)
+      {
+        if (!TiffStrileCanHold(m_pTiff, TIFFComputeStrip(m_pTiff, first, plane), TIFFVStripSize64(m_pTiff, rows)))
+          return false;
+        continue;
+      }
+      for (std::uint32_t x = 0; x < m_nWidth; x += layout.tileWidth)
+        if (!TiffStrileCanHold(m_pTiff, TIFFComputeTile(m_pTiff, x, first, 0, plane), tileBytes))
+          return false;
+    }
+  }
+  return true;
+}
+
+void CIccTiffReader::ReadRows(const BandFilter& bandWanted, const std::function<void(std::uint32_t, const BYTE*)>& row)
 {
   LAYOUT layout = ReadLayout();
   if (!layout.strips && !layout.tiles)
@@ -495,11 +529,15 @@ void CIccTiffReader::LoadImage(const char* path, CTiledImage* image, int* fullWi
     LoadPreview(image);
   else
   {
+    const LAYOUT layout = ReadLayout();
+    const BandFilter every = [](std::uint32_t, std::uint32_t) { return true; };
+    if (!BandsFit(layout, every))
+      throw IDS_FILE_BAD_DATA;
     image->AllocateTiles(static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), 24, 4, 0, 0);
-    m_strCaption = ReadLayout().strips ? "Loading" : "Loading...";
+    m_strCaption = layout.strips ? "Loading" : "Loading...";
     if (m_bShowProgress)
       m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());
-    ReadRows([](std::uint32_t, std::uint32_t) { return true; },
+    ReadRows(every,
              [&](std::uint32_t y, const BYTE* bgr) {
                image->WriteRow(bgr, static_cast<int>(y));
                StepProgress(static_cast<int>(y) + 1);
@@ -523,18 +561,22 @@ void CIccTiffReader::LoadPreview(CTiledImage* image)
   m_nStep = step;
   const std::uint32_t width = std::max<std::uint32_t>(1, m_nWidth / step);
   const std::uint32_t height = std::max<std::uint32_t>(1, m_nHeight / step);
-  image->AllocateTiles(static_cast<int>(width), static_cast<int>(height), 24, 4, 0, 0);
-  m_strCaption = ReadLayout().strips ? "Loading" : "Loading...";
-  if (m_bShowProgress && m_bJobImageLoad)
-    m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());
   const std::uint32_t s = static_cast<std::uint32_t>(step);
   auto kept = [&](std::uint32_t y) { return y % s == 0 && y / s < height; };
+  const BandFilter holdsKeptRow = [&](std::uint32_t first, std::uint32_t rows) {
+    // The first kept row at or after first.
+    std::uint32_t k = (first + s - 1) / s * s;
+    return k < first + rows && kept(k);
+  };
+  const LAYOUT layout = ReadLayout();
+  if (!BandsFit(layout, holdsKeptRow))
+    throw IDS_FILE_BAD_DATA;
+  image->AllocateTiles(static_cast<int>(width), static_cast<int>(height), 24, 4, 0, 0);
+  m_strCaption = layout.strips ? "Loading" : "Loading...";
+  if (m_bShowProgress && m_bJobImageLoad)
+    m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());
   ReadRows(
-    [&](std::uint32_t first, std::uint32_t rows) {
-      // The first kept row at or after first.
-      std::uint32_t k = (first + s - 1) / s * s;
-      return k < first + rows && kept(k);
-    },
+    holdsKeptRow,
     [&](std::uint32_t y, const BYTE* bgr) {
       if (kept(y))
         image->WriteRowStrided(bgr, static_cast<int>(y / s), step);
@@ -564,7 +606,8 @@ BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath)
   // Ink values are copied as stored: one sample of a contiguous 1-bit file,
   // or contiguous CMYK samples of 8 or 16 bits.
   if ((!layout.strips && !layout.tiles) ||
-      (m_bBilevel && spp != 1) || (m_bCmyk && (T_PLANAR(m_dwInputFormat) || (bps != 8 && bps != 16))))
+      (m_bBilevel && spp != 1) || (m_bCmyk && (T_PLANAR(m_dwInputFormat) || (bps != 8 && bps != 16))) ||
+      !BandsFit(layout, [](std::uint32_t, std::uint32_t) { return true; }))
   {
     Close();
     return FALSE;

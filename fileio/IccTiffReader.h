@@ -14,10 +14,12 @@
 //
 // Failures are thrown, never reported as success: a file that cannot be
 // opened (CFileException with the path), one libtiff refuses
-// (IDS_NOT_SUPPORT_FORMAT), a zero or oversized side (IDS_FILE_BAD_DATA), a
-// strip or tile that fails to decode (IDS_NOT_SUPPORT_COMPRESSION), Esc
-// (IDS_USER_BREAK). ConvertToRaw answers FALSE for layouts it does not
-// handle and for failed reads, and then leaves no raw file.
+// (IDS_NOT_SUPPORT_FORMAT), a zero or oversized side or a strip or tile too
+// short for its rows at its compression's best ratio (IDS_FILE_BAD_DATA,
+// before anything is allocated for the image), a strip or tile that fails
+// to decode (IDS_NOT_SUPPORT_COMPRESSION), Esc (IDS_USER_BREAK).
+// ConvertToRaw answers FALSE for layouts it does not handle, for files too
+// short for their image and for failed reads, and then leaves no raw file.
 #include "color/LittleCms.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
@@ -102,7 +104,13 @@ public:
 
 private:
   struct LAYOUT;
+  using BandFilter = std::function<bool(std::uint32_t first, std::uint32_t rows)>;
   LAYOUT ReadLayout() const;
+  // Whether every strip or tile of the bands bandWanted asks for lies in
+  // the file and holds enough bytes to decode to its rows: asked before the
+  // image or any band buffer is sized by the header, so that a small file
+  // claiming a large image is refused without allocating for it.
+  bool BandsFit(const LAYOUT& layout, const BandFilter& bandWanted) const;
   // LoadImage's reduced copy of the open file, every step-th row and column.
   void LoadPreview(CTiledImage* image);
   // Throws the failure of an Open that left no handle.
@@ -114,11 +122,10 @@ private:
   // The tile row at first: every tile across, placed into band.
   bool ReadTileBand(const LAYOUT& layout, std::uint32_t first, std::uint32_t rows, BYTE* band);
   bool ReadWholeImage(BYTE* image);
-  // Reads the bands bandWanted asks for and hands each of their rows to row
-  // as blue, green, red; a band that fails to decode throws
-  // IDS_NOT_SUPPORT_COMPRESSION.
-  void ReadRows(const std::function<bool(std::uint32_t first, std::uint32_t rows)>& bandWanted,
-                const std::function<void(std::uint32_t y, const BYTE* bgr)>& row);
+  // Reads the bands bandWanted asks for (BandsFit has passed them) and hands
+  // each of their rows to row as blue, green, red; a band that fails to
+  // decode throws IDS_NOT_SUPPORT_COMPRESSION.
+  void ReadRows(const BandFilter& bandWanted, const std::function<void(std::uint32_t y, const BYTE* bgr)>& row);
   void StepProgress(int position);
 
   int m_nOpenErrno = 0;

@@ -171,6 +171,20 @@ TIFF* TiffOpenReadOnly(const char* path, const char* mode)
   return tif;
 }
 
+bool TiffStrileCanHold(TIFF* tif, std::uint32_t strile, std::uint64_t decodedBytes)
+{
+  if (strile >= (TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)))
+    return false;
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const std::uint64_t size = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+  const std::uint64_t offset = TIFFGetStrileOffset(tif, strile);
+  const std::uint64_t count = TIFFGetStrileByteCount(tif, strile);
+  const std::uint64_t ratio = static_cast<std::uint64_t>(tiff_detail::MaxDecodedBytesPerStoredByte(compression));
+  const std::uint64_t leastCount = decodedBytes / ratio + (decodedBytes % ratio != 0 ? 1 : 0);
+  return count > 0 && offset <= size && count <= size - offset && leastCount <= count;
+}
+
 // --- The procedures on the file object ------------------------------------------
 
 std::int64_t CImageFile::TiffReadProc(void* buffer, std::int64_t size)

@@ -5,6 +5,8 @@
 // handlers are silent, and failures come back only as return values.
 #include <tiffio.h>
 
+#include <cstdint>
+
 class CImageFile;
 
 // A TIFF handle reading (and, with a write mode, writing) through file's open
@@ -16,3 +18,11 @@ TIFF* TiffOpenImageFile(CImageFile* file, const char* mode);
 // Opens path read-only and puts a handle on it; nullptr when either fails.
 // TIFFClose closes the file too.
 TIFF* TiffOpenReadOnly(const char* path, const char* mode);
+
+// Whether strip or tile strile of the open directory can decode to
+// decodedBytes: its stored bytes lie in the file and are at least what the
+// most compressible data of the directory's compression takes for that
+// many bytes. Readers ask before they size a buffer by what a header
+// claims, so that a small file cannot make them allocate for a large image
+// its bytes could never fill.
+bool TiffStrileCanHold(TIFF* tif, std::uint32_t strile, std::uint64_t decodedBytes);

@@ -267,15 +267,10 @@ void CImageFile::OpenZusForRead(const char* path, BOOL rowsOnly)
   const std::int64_t strips = (m_nHeight + st.rowsPerStrip - 1) / st.rowsPerStrip;
   if (static_cast<std::int64_t>(TIFFNumberOfStrips(st.pTiff)) < strips)
     throw IDS_FILE_BAD_DATA;
-  const std::uint64_t size = static_cast<std::uint64_t>(GetFileSize64());
-  const std::uint64_t ratio = static_cast<std::uint64_t>(MaxDecodedBytesPerStoredByte(m_nCompression));
   for (std::int64_t k = 0; k < strips; ++k)
   {
-    const std::uint64_t offset = TIFFGetStrileOffset(st.pTiff, static_cast<uint32_t>(k));
-    const std::uint64_t count = TIFFGetStrileByteCount(st.pTiff, static_cast<uint32_t>(k));
     const std::uint64_t rows = static_cast<std::uint64_t>(std::min(st.rowsPerStrip, m_nHeight - k * st.rowsPerStrip));
-    if (count == 0 || offset > size || count > size - offset ||
-        rows * static_cast<std::uint64_t>(st.rowBytes) > (count + 1) * ratio)
+    if (!TiffStrileCanHold(st.pTiff, static_cast<uint32_t>(k), rows * static_cast<std::uint64_t>(st.rowBytes)))
       throw IDS_FILE_BAD_DATA;
   }
   st.stripBuffer.resize(static_cast<std::size_t>(st.rowsPerStrip * st.rowBytes));

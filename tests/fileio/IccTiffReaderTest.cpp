@@ -5,6 +5,7 @@
 // images.
 #include "fileio/IccTiffReader.h"
 #include "color/IccProfile.h"
+#include "tests/fileio/HeapUse.h"
 #include "tests/fileio/ImportTestSupport.h"
 #include "tests/fileio/TiffWriting.h"
 
@@ -348,6 +349,89 @@ TEST_F(IccTiffReaderTest, FilesThatCannotBeReadAreErrorsNeverEmptyImages)
   EXPECT_FALSE(CIccTiffReader().ConvertToRaw(truncated.c_str(), raw.c_str()));
   EXPECT_FALSE(CIccTiffReader().ConvertToRaw(notTiff.c_str(), raw.c_str()));
   EXPECT_FALSE(FileExists(raw));
+}
+
+namespace {
+
+// A TIFF of width x height RGB pixels in one strip (or one tile) that holds
+// only a few deflated bytes, as the fuzzer made them: some 140 bytes
+// standing for a strip of 1 GB, or a tile of 805 MB.
+bool WriteShortDeflatedTiff(const std::string& path, std::uint32_t width, std::uint32_t height, bool tiled)
+{
+  // 64 zero bytes, deflated.
+  static const BYTE kDeflated[] = {0x78, 0x9C, 0x63, 0x60, 0xA0, 0x0C, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01};
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t)
+    return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  if (tiled)
+  {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, width);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, height);
+  }
+  else
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
+  BYTE data[sizeof kDeflated];
+  std::memcpy(data, kDeflated, sizeof data);
+  const bool ok = (tiled ? TIFFWriteRawTile(t, 0, data, sizeof data) : TIFFWriteRawStrip(t, 0, data, sizeof data)) > 0;
+  TIFFClose(t);
+  return ok;
+}
+
+} // namespace
+
+TEST_F(IccTiffReaderTest, FilesTooShortForTheirStripsOrTilesAreRefusedBeforeAnythingIsAllocated)
+{
+  // Whatever a refusal allocates (profiles, transform, libtiff's directory)
+  // stays far below one band of these images.
+  const std::int64_t kSmall = std::int64_t(32) << 20;
+  const std::string strip = File("strip.tif"), tile = File("tile.tif");
+  ASSERT_TRUE(WriteShortDeflatedTiff(strip, 100000, 3579, false));
+  ASSERT_TRUE(WriteShortDeflatedTiff(tile, 16384, 16384, true));
+  for (const std::string& path : {strip, tile})
+  {
+    // A full load, a job load, a thumbnail.
+    for (int mode = 0; mode < 3; ++mode)
+    {
+      CIccTiffReader reader;
+      reader.m_bShowProgress = FALSE;
+      reader.m_bJobImageLoad = mode == 1;
+      reader.m_bThumbnailLoad = mode == 2;
+      CTiledImage img;
+      int id = 0;
+      const std::int64_t bytes =
+        BytesAllocatedBy([&] { id = ThrownId([&] { reader.LoadImage(path.c_str(), &img, nullptr, nullptr); }); });
+      EXPECT_EQ(id, IDS_FILE_BAD_DATA) << path << " mode " << mode;
+      EXPECT_LT(bytes, kSmall) << path << " mode " << mode;
+      EXPECT_FALSE(img.m_bTilesAllocated) << path << " mode " << mode;
+    }
+    const std::string raw = File("short.zut");
+    BOOL written = TRUE;
+    const std::int64_t bytes = BytesAllocatedBy([&] { written = CIccTiffReader().ConvertToRaw(path.c_str(), raw.c_str()); });
+    EXPECT_FALSE(written) << path;
+    EXPECT_LT(bytes, kSmall) << path;
+    EXPECT_FALSE(FileExists(raw)) << path;
+  }
+
+  // The most compressible data of each compression still opens: one strip
+  // of white, at the best ratio Deflate, LZW and PackBits reach.
+  const int W = 2048, H = 1024;
+  for (int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_PACKBITS})
+  {
+    const std::string path = File("white.tif");
+    ASSERT_TRUE(WriteTiffFile(path, {.width = W, .height = H, .compression = compression, .rowsPerStrip = H},
+                              std::vector<BYTE>(std::size_t(W) * H * 3, 0xFF)));
+    CTiledImage img;
+    ASSERT_EQ(CImageFile().Load(path.c_str(), &img, 0), IMAGEFILE_TIFF) << compression;
+    const std::vector<BYTE> rgb = RgbOf(img);
+    EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](BYTE v) { return v == 0xFF; })) << compression;
+  }
 }
 
 TEST_F(IccTiffReaderTest, EscDuringALoadBreaksAndReleasesTheFile)
