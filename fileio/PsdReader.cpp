@@ -344,6 +344,13 @@ int CPsdReader::ReadRleData(CTiledImage* image, BOOL showProgress)
   m_file.Seek(static_cast<std::int64_t>(m_nChannels) * m_nRows * 2, CFile::current);
   if (m_file.GetPosition() > m_nFileSize)
     Fail();
+  // Every row decoded takes at least two bytes per 128 of its samples (a
+  // repeat stands for 128 copies at most): data shorter than that for the
+  // rows of the channels read is damage, found before the kept rows'
+  // buffer is sized by the header.
+  const std::int64_t leastRowBytes = 2 * ((static_cast<std::int64_t>(rowBytes) + 127) / 128);
+  if (m_nFileSize - m_file.GetPosition() < leastRowBytes * m_nRows * used)
+    Fail();
   std::vector<BYTE> planes(rowBytes * keptRows * used);
   std::vector<BYTE> row(rowBytes);
   std::optional<CTimedProgressCtrl> progress;

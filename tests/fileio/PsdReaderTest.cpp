@@ -3,6 +3,7 @@
 // from files built here; paper white stays white; damaged files are the
 // reader's texts.
 #include "fileio/PsdReader.h"
+#include "tests/fileio/HeapUse.h"
 #include "tests/fileio/ImportTestSupport.h"
 
 namespace {
@@ -357,4 +358,60 @@ TEST_F(PsdReaderTest, DamagedAndRefusedFilesAreTheReadersTexts)
   WriteBytes(File("res.psd"), res);
   CTiledImage img;
   EXPECT_EQ(MessageOf([&] { CImageFile().Load(File("res.psd").c_str(), &img, 0); }), "Failed in Read ImageResource!");
+}
+
+TEST_F(PsdReaderTest, PackBitsDataTooShortForItsImageIsRefusedBeforeItsBuffer)
+{
+  // As the fuzzer made them: 30000 x 30000 pixels, the table of row byte
+  // counts and 128 bytes of data, where the rows of the channels read need
+  // two bytes per 128 samples at least. Their kept rows would take 2.7 GB
+  // (RGB) and 7.2 GB (16-bit CMYK).
+  struct
+  {
+    const char* what;
+    int channels, depth, mode;
+  } cases[] = {{"RGB", 3, 8, 3}, {"16-bit CMYK", 4, 16, 4}};
+  for (const auto& c : cases)
+  {
+    std::vector<BYTE> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+    Put16(f, static_cast<std::uint32_t>(c.channels));
+    Put32(f, 30000);
+    Put32(f, 30000);
+    Put16(f, static_cast<std::uint32_t>(c.depth));
+    Put16(f, static_cast<std::uint32_t>(c.mode));
+    for (int section = 0; section < 3; ++section)
+      Put32(f, 0); // no colour data, resources or layers
+    Put16(f, 1);   // PackBits
+    for (int k = 0; k < c.channels * 30000; ++k)
+      Put16(f, 2);
+    for (int k = 0; k < 64; ++k)
+      f.insert(f.end(), {0x81, 0x00});
+    const std::string path = File("short.psd");
+    WriteBytes(path, f);
+    for (BOOL job : {FALSE, TRUE})
+    {
+      g_bJobImageLoad = job;
+      CTiledImage img;
+      std::string message;
+      const std::int64_t bytes =
+        BytesAllocatedBy([&] { message = MessageOf([&] { CImageFile().Load(path.c_str(), &img, 0); }); });
+      EXPECT_EQ(message, "Failed in Read ImageData!") << c.what << " job " << job;
+      EXPECT_LT(bytes, std::int64_t(32) << 20) << c.what << " job " << job;
+    }
+    g_bJobImageLoad = FALSE;
+  }
+
+  // Data exactly as short as the rows allow (a repeat for every 128 samples)
+  // still loads.
+  PSDSPEC flat;
+  flat.compression = 1;
+  flat.rows = 40;
+  flat.columns = 300;
+  flat.samples.assign(3 * 40 * 300, 77);
+  WriteBytes(File("flat.psd"), MakePsd(flat));
+  CTiledImage img;
+  ASSERT_EQ(MessageOf([&] { CImageFile().Load(File("flat.psd").c_str(), &img, 0); }), "");
+  const std::vector<BYTE> rgb = RgbOf(img);
+  EXPECT_EQ(rgb.size(), 3u * 40 * 300);
+  EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](BYTE v) { return v == 77; }));
 }
