@@ -13,6 +13,12 @@
 // output profile and the sRGB monitor profile beside the program; grey as
 // an 8-bit grey layer. Resolution: the JFIF density (unit 1 dots per inch,
 // unit 2 dots per centimetre x 2.54 truncated); no unit means 300.
+//
+// Memory: libjpeg may hold at most 64 MB plus 1 KB per byte of the file (a
+// whole file codes each 128-byte block of coefficients in at least one
+// bit), so a small file claiming a large progressive image fails as bad
+// data instead of clearing gigabytes first. Baseline files need only row
+// buffers whatever their size.
 #include "fileio/ImageFile.h"
 #include "fileio/detail/ImageFileDetail.h"
 #include "fileio/detail/RawFileWriter.h"
@@ -22,8 +28,10 @@
 #include "platform/core/StringIds.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -112,14 +120,37 @@ void TermSource(j_decompress_ptr)
 {
 }
 
-// Each libjpeg call on its own: false when the library gave up.
-bool StartDecoder(j_decompress_ptr d)
+// What libjpeg may hold at once beyond what the file's bytes account for:
+// its row buffers and tables, and the coefficients of small images.
+constexpr long kJpegMemoryFloor = 64L << 20;
+// Progressive and multi-scan files keep every coefficient of the image until
+// the last scan: 128 bytes a block, and each block costs at least one bit of
+// the file (its DC code in the first scan). A file with fewer bytes than its
+// blocks need cannot be whole, and its claimed size must not make libjpeg
+// allocate (and clear) gigabytes before the first row.
+constexpr long kCoefficientBytesPerStoredByte = 1024;
+
+long JpegMemoryLimit(std::int64_t fileBytes)
+{
+  const long most = std::numeric_limits<long>::max();
+  const std::int64_t room = (most - kJpegMemoryFloor) / kCoefficientBytesPerStoredByte;
+  return fileBytes >= room ? most : kJpegMemoryFloor + static_cast<long>(fileBytes) * kCoefficientBytesPerStoredByte;
+}
+
+// Each libjpeg call on its own: false when the library gave up (a damaged
+// stream, a side beyond kMaxSide, more memory than memoryLimit).
+bool StartDecoder(j_decompress_ptr d, long memoryLimit)
 {
   auto* err = reinterpret_cast<JPEGERROR*>(d->err);
   if (setjmp(err->jump))
     return false;
   if (jpeg_read_header(d, TRUE) != JPEG_HEADER_OK)
     return false;
+  if (d->image_width == 0 || d->image_height == 0 || d->image_width > kMaxSide || d->image_height > kMaxSide)
+    return false;
+  // Beyond the limit libjpeg would need a backing store, which it has not:
+  // its own error, before the whole-image buffers are allocated.
+  d->mem->max_memory_to_use = memoryLimit;
   if (d->jpeg_color_space == JCS_CMYK || d->jpeg_color_space == JCS_YCCK)
     d->out_color_space = JCS_CMYK;
   else if (d->num_components == 1)
@@ -221,7 +252,7 @@ void CImageFile::StartJpegDecoder()
   j.source.buffer = m_ioBuffer.data();
   j.source.size = m_ioBuffer.size();
   j.cinfo.src = &j.source.pub;
-  if (!StartDecoder(&j.cinfo))
+  if (!StartDecoder(&j.cinfo, JpegMemoryLimit(GetFileSize64())))
     throw IDS_FILE_BAD_DATA;
   const jpeg_decompress_struct& c = j.cinfo;
   if (c.output_width == 0 || c.output_height == 0 || c.output_width > kMaxSide || c.output_height > kMaxSide)

@@ -3,6 +3,7 @@
 // the stated resolution is kept; cut files decode, corrupt ones are errors
 // the process survives; the raw cache keeps CMYK inks.
 #include "imaging/AppState.h"
+#include "tests/fileio/HeapUse.h"
 #include "tests/fileio/ImportTestSupport.h"
 
 #include <filesystem>
@@ -217,6 +218,73 @@ TEST_F(JpegFileTest, CutFilesDecodeAndCorruptOnesAreErrorsTheProgramSurvives)
       << c.what;
     EXPECT_FALSE(FileExists(File("bad.zut"))) << c.what;
   }
+}
+
+namespace {
+
+// A progressive JPEG of width x height pixels, three full-resolution
+// components, whose bytes hold little more than its tables: decoding it
+// needs the coefficients of the whole image (6 bytes a pixel) before the
+// first row.
+std::vector<BYTE> ShortProgressiveJpeg(int width, int height)
+{
+  std::vector<BYTE> f = {0xFF, 0xD8};
+  auto segment = [&](BYTE marker, const std::vector<BYTE>& payload) {
+    f.insert(f.end(), {0xFF, marker, static_cast<BYTE>((payload.size() + 2) >> 8),
+                       static_cast<BYTE>(payload.size() + 2)});
+    f.insert(f.end(), payload.begin(), payload.end());
+  };
+  std::vector<BYTE> quant(65, 1);
+  quant[0] = 0;
+  segment(0xDB, quant);
+  segment(0xC2, {8, static_cast<BYTE>(height >> 8), static_cast<BYTE>(height), static_cast<BYTE>(width >> 8),
+                 static_cast<BYTE>(width), 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  // DC table 0: one code of one bit, for a difference of 0.
+  std::vector<BYTE> huffman(18, 0);
+  huffman[1] = 1;
+  segment(0xC4, huffman);
+  // The first DC scan of all three components.
+  segment(0xDA, {3, 1, 0, 2, 0, 3, 0, 0, 0, 0});
+  f.insert(f.end(), 8, 0x00);
+  f.insert(f.end(), {0xFF, 0xD9});
+  return f;
+}
+
+} // namespace
+
+TEST_F(JpegFileTest, AFileTooShortForItsCoefficientsIsRefusedBeforeThem)
+{
+  // 136 bytes claiming 20000 x 20000 pixels, as the fuzzer made it: 2.4 GB
+  // of coefficients, which libjpeg would clear before the first row.
+  const std::string path = File("short.jpg");
+  WriteBytes(path, ShortProgressiveJpeg(20000, 20000));
+  const std::int64_t kSmall = std::int64_t(32) << 20;
+  int id = 0;
+  CTiledImage img;
+  std::int64_t bytes = BytesAllocatedBy([&] { id = ThrownId([&] { CImageFile().Load(path.c_str(), &img, 0); }); });
+  EXPECT_EQ(id, IDS_FILE_BAD_DATA);
+  EXPECT_LT(bytes, kSmall);
+  bytes = BytesAllocatedBy([&] { id = ThrownId([&] { CImageFile().ReadHeaderInfo(path.c_str(), 0); }); });
+  EXPECT_EQ(id, IDS_FILE_BAD_DATA);
+  EXPECT_LT(bytes, kSmall);
+  bytes = BytesAllocatedBy(
+    [&] { id = ThrownId([&] { CImageFile().ConvertJpegToRaw(path.c_str(), File("short.zut").c_str()); }); });
+  EXPECT_EQ(id, IDS_FILE_BAD_DATA);
+  EXPECT_LT(bytes, kSmall);
+  EXPECT_FALSE(FileExists(File("short.zut")));
+
+  // A whole file whose coefficients (72 MB) exceed what libjpeg may hold
+  // regardless of the file's size still opens: flat, so that it spends
+  // little more than the one bit per block the limit allows for.
+  SKIP_WITHOUT(kCjpeg);
+  const int W = 4000, H = 3000;
+  const std::string ppm = File("flat.ppm"), flat = File("flat.jpg");
+  WritePpm(ppm, W, H, std::vector<BYTE>(std::size_t(W) * H * 3, 200));
+  ASSERT_TRUE(RunCommand(std::string(kCjpeg) + " -progressive -optimize -sample 1x1 -outfile " + Q(flat) + " " + Q(ppm)));
+  CImageFile info;
+  info.ReadHeaderInfo(flat.c_str(), 0);
+  EXPECT_EQ(info.m_nWidth, W);
+  EXPECT_EQ(info.m_nHeight, H);
 }
 
 TEST_F(JpegFileTest, CmykNeedsTheDefaultProfilesAndTheRawCacheKeepsItsInks)
