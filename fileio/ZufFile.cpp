@@ -37,6 +37,11 @@ namespace {
 
 constexpr int kMaxInterleave = 1 << 16;
 constexpr int kMaxTileSide = 1 << 16;
+// The largest tile a file may lay out: sixteen times the image model's own
+// tiles (about 256 KB at every depth). A tile is one allocation when it is
+// touched, stored or never written, so a larger grid would let a small file
+// make the image take gigabytes at the first pixel read.
+constexpr int kMaxTileBytes = 4 << 20;
 constexpr int kMaxPreviewSide = 4096;
 constexpr int kMaxThumbnailSide = 120;
 constexpr std::int64_t kMaxZufFile = 0xFFFFFFFFLL; // offsets are 32-bit
@@ -44,6 +49,19 @@ constexpr std::int64_t kMaxZufFile = 0xFFFFFFFFLL; // offsets are 32-bit
 int ThumbnailRowBytes(int width)
 {
   return (width * 3 + 3) / 4 * 4;
+}
+
+// The shortest packed form of a tile of bytes unpacked bytes: each plane
+// (every planes-th byte) in pairs of at most 256 copies.
+std::int64_t LeastPackedTileBytes(std::int64_t bytes, int planes)
+{
+  std::int64_t least = 0;
+  for (int p = 0; p < planes; ++p)
+  {
+    const std::int64_t count = (bytes - p + planes - 1) / planes;
+    least += 2 * ((count + 255) / 256);
+  }
+  return least;
 }
 
 // Removes a temporary file unless it was put in place.
@@ -240,7 +258,9 @@ void CImageFile::LoadZuf(const char* path, CTiledImage* image)
         throw IDS_FILE_BAD_DATA;
       std::vector<BYTE> table = ReadBlock(read, size, e.offset, std::int64_t(e.count) * ZUF_TILEREC_SIZE);
       image->AllocateTiles(m_nWidth, m_nHeight, m_nBits, interleave, tileWidth, tileHeight);
-      if (image->GetTileCount() != e.count)
+      // The first tile is the largest: the full tile width (or the image's)
+      // and the most rows a tile of the grid holds.
+      if (image->GetTileCount() != e.count || image->GetTile(0)->nBytes > kMaxTileBytes)
         throw IDS_FILE_BAD_DATA;
       for (int k = 0; k < e.count; ++k)
       {
@@ -251,10 +271,12 @@ void CImageFile::LoadZuf(const char* path, CTiledImage* image)
         IMAGETILE* t = image->GetTile(k);
         // A used record must point at bytes of the file that can be the tile:
         // exactly the tile unpacked, or a packed stream no longer than one
-        // pair per byte (plus a partial pair per 24-bit plane).
+        // pair per byte (plus a partial pair per 24-bit plane) and no shorter
+        // than one pair per 256 bytes of each plane.
         std::int64_t maxLen = r.packed ? 2 * std::int64_t(t->nBytes) + 6 : t->nBytes;
+        std::int64_t minLen = r.packed ? LeastPackedTileBytes(t->nBytes, m_nBits == 24 ? 3 : 1) : t->nBytes;
         if (r.offset < static_cast<std::uint32_t>(ZUF_HEADER_SIZE) || std::int64_t(r.offset) + r.length > size ||
-            r.length > maxLen || (!r.packed && r.length != t->nBytes))
+            r.length > maxLen || r.length < minLen || (!r.packed && r.length != t->nBytes))
           throw IDS_FILE_BAD_DATA;
         t->nFileOffset = r.offset;
         t->nFileLen = r.length;

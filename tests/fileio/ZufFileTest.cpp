@@ -3,6 +3,7 @@
 // saves that fail at any write leaving the old image or the new one, and
 // crafted files refused without reading outside their buffers.
 #include "fileio/detail/ZufFormat.h"
+#include "tests/fileio/HeapUse.h"
 #include "tests/fileio/ImageFileTestSupport.h"
 
 using namespace zuf_detail;
@@ -541,6 +542,10 @@ TEST_F(ZufFileTest, CraftedFilesAreRefusedWithoutOverrun)
        PutLE32(&b[table + 36 * 2 + 8], 0x7FFFFFF0);
      }, IDS_FILE_BAD_DATA},
     {"an unpacked tile of the wrong length", [&](auto& b) { PutLE32(&b[table + 36 * 2 + 4], 17); }, IDS_FILE_BAD_DATA},
+    {"a packed tile shorter than its pairs can be", [&](auto& b) {
+       PutLE32(&b[table + 36 * 2 + 12], 1);
+       PutLE32(&b[table + 36 * 2 + 4], 2);
+     }, IDS_FILE_BAD_DATA},
     {"settings count past the end", [&](auto& b) {
        patchEntry(b, ZUF_TAG_SETTINGS, [](auto& e) { e.count = 0x7FFFFFFF; });
      }, IDS_FILE_BAD_DATA},
@@ -572,4 +577,52 @@ TEST_F(ZufFileTest, CraftedFilesAreRefusedWithoutOverrun)
   CTiledImage back;
   back.LoadFile(path.c_str());
   EXPECT_EQ(back.m_nRepeatType, 4);
+}
+
+TEST_F(ZufFileTest, ATileLargerThanTheImageModelTakesIsRefused)
+{
+  // 184 bytes, as the fuzzer made them: a 46000 x 46000 8-bit layer in one
+  // never-written tile, which the first pixel read would make 2 GB of
+  // white.
+  auto fileOf = [](int side, int tileSide) {
+    std::vector<BYTE> f(ZUF_HEADER_SIZE + ZUF_TILEREC_SIZE + 2 * ZUF_DIRENTRY_SIZE, 0);
+    EncodeZufHeader(2, ZUF_HEADER_SIZE + ZUF_TILEREC_SIZE, f.data());
+    ZUFDIRENTRY image;
+    image.tag = ZUF_TAG_IMAGE;
+    image.values[0] = image.values[1] = side;
+    image.values[2] = 8;
+    image.values[3] = 300;
+    ZUFDIRENTRY tiles;
+    tiles.tag = ZUF_TAG_TILES;
+    tiles.count = 1;
+    tiles.offset = ZUF_HEADER_SIZE;
+    tiles.values[0] = tiles.values[1] = 1;
+    tiles.values[2] = tiles.values[3] = tileSide;
+    EncodeDirEntry(image, &f[ZUF_HEADER_SIZE + ZUF_TILEREC_SIZE]);
+    EncodeDirEntry(tiles, &f[ZUF_HEADER_SIZE + ZUF_TILEREC_SIZE + ZUF_DIRENTRY_SIZE]);
+    return f;
+  };
+  const std::string path = File("huge-tile.zuf");
+  WriteBytes(path, fileOf(46000, 46000));
+  CTiledImage img;
+  int id = 0;
+  const std::int64_t bytes = BytesAllocatedBy([&] {
+    id = ThrownId([&] {
+      img.LoadFile(path.c_str());
+      std::vector<BYTE> row(46000);
+      img.ReadRow(row.data(), 0);
+    });
+  });
+  EXPECT_EQ(id, IDS_FILE_BAD_DATA);
+  EXPECT_LT(bytes, std::int64_t(32) << 20);
+
+  // One tile of 2048 x 2048 (4 MB) is the most a tile may be.
+  WriteBytes(path, fileOf(2048, 2048));
+  CTiledImage largest;
+  largest.LoadFile(path.c_str());
+  std::vector<BYTE> row(2048);
+  largest.ReadRow(row.data(), 2047);
+  EXPECT_EQ(row, std::vector<BYTE>(2048, 0xFF));
+  WriteBytes(path, fileOf(2049, 2049));
+  EXPECT_EQ(ThrownId([&] { CTiledImage().LoadFile(path.c_str()); }), IDS_FILE_BAD_DATA);
 }
