@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 CDocTemplate::CDocTemplate(UINT nIDResource, DocFactory doc, FrameFactory frame, ViewFactory view)
   : m_nIDResource(nIDResource), m_newDoc(std::move(doc)), m_newFrame(std::move(frame)), m_newView(std::move(view))
@@ -133,11 +134,44 @@ CDocument* CDocTemplate::OpenDocumentFile(const char* path, BOOL bMakeVisible)
   {
     if (!doc->OnOpenDocument(path))
       return fail();
-    doc->SetPathName(path);
+    // The full path, so that a later open of the same file by another name
+    // finds this document.
+    doc->SetPathName(FullPath(path));
   }
   doc->m_bAutoDelete = autoDelete;
   InitialUpdateFrame(frame, doc, bMakeVisible);
   return doc;
+}
+
+CDocument* CDocTemplate::FindOpenDocument(const std::string& path) const
+{
+  for (CDocument* d : m_docs)
+    if (SameFilePath(d->GetPathName(), path))
+      return d;
+  return nullptr;
+}
+
+std::string FullPath(const std::string& path)
+{
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  return ec ? path : abs.lexically_normal().string();
+}
+
+bool SameFilePath(const std::string& a, const std::string& b)
+{
+  if (a.empty() || b.empty())
+    return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec) && !ec)
+    return true;
+  // A file that is not there (yet) compares by its name.
+  auto canonical = [](const std::string& p) {
+    std::error_code e;
+    std::filesystem::path c = std::filesystem::weakly_canonical(FullPath(p), e);
+    return e ? std::filesystem::path(FullPath(p)) : c;
+  };
+  return canonical(a) == canonical(b);
 }
 
 BOOL CDocTemplate::SaveAllModified()

@@ -52,9 +52,13 @@ public:
   UINT GetResourceID() const { return m_nIDResource; }
   std::string GetDocString(DocStringIndex index) const;
 
-  // A new document (path nullptr) or the file at path, in a new frame.
-  // nullptr when creation, OnNewDocument or OnOpenDocument fails.
+  // A new document (path nullptr) or the file at path, in a new frame; the
+  // document's path is the file's full path. nullptr when creation,
+  // OnNewDocument or OnOpenDocument fails. The application's
+  // OpenDocumentFile looks for the file among the open documents first.
   virtual CDocument* OpenDocumentFile(const char* path, BOOL bMakeVisible = TRUE);
+  // The open document whose path names the same file as path, or nullptr.
+  CDocument* FindOpenDocument(const std::string& path) const;
   CDocument* CreateNewDocument();
   // A further frame on the document (Window > New Window).
   CMDIChildWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
@@ -79,3 +83,9 @@ private:
 };
 
 using CMultiDocTemplate = CDocTemplate;
+
+// The full path of a file name: absolute, without "." and ".." parts.
+std::string FullPath(const std::string& path);
+// Both names reach one file: their full paths agree once links are
+// resolved, or they are the same existing file. Empty names match nothing.
+bool SameFilePath(const std::string& a, const std::string& b);

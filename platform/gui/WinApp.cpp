@@ -4,6 +4,7 @@
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Document.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/View.h"
 #include "platform/gui/WaitCursor.h"
 
 #include <QApplication>
@@ -244,6 +245,18 @@ CDocTemplate* CWinApp::GetDocTemplate(size_t index) const
 
 CDocument* CWinApp::OpenDocumentFile(const char* path)
 {
+  // A file that is open already is not read a second time: two documents of
+  // one file would each save over the other's changes. Its window comes to
+  // the front instead.
+  if (path && *path)
+    for (auto& t : m_templates)
+      if (CDocument* open = t->FindOpenDocument(path))
+      {
+        if (CView* view = open->GetFirstView())
+          if (auto* frame = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()))
+            frame->ActivateFrame();
+        return open;
+      }
   CDocTemplate* t = GetDocTemplate(0);
   return t ? t->OpenDocumentFile(path) : nullptr;
 }

@@ -74,7 +74,10 @@ public:
   void AddDocTemplate(CDocTemplate* pTemplate); // takes ownership
   const std::vector<std::unique_ptr<CDocTemplate>>& GetDocTemplates() const { return m_templates; }
   CDocTemplate* GetDocTemplate(size_t index) const;
-  // Opens a file through the first template.
+  // Opens a file through the first template. A file that an open document
+  // of any template already holds (by any name: the paths are compared
+  // resolved) is not read again: that document's window is activated and
+  // the document returned.
   virtual CDocument* OpenDocumentFile(const char* path);
   BOOL SaveAllModified();
   void CloseAllDocuments(BOOL bEndSession);

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -134,6 +135,47 @@ TEST_F(FrameworkTest, RecentFilesAndJobsShareOneList)
     jobs.Add("/jobs/" + std::to_string(i) + ".pjf");
   EXPECT_EQ(GetProfileInt("Recent File Count", "File Count", 0), 8u);
   EXPECT_EQ(GetProfileString("Recent File List", "File8", ""), "/jobs/0.pjf");
+}
+
+// A file that is open already, named again by any path that reaches it, is
+// not read a second time: its document comes back and its window to the
+// front. Another file opens a document of its own.
+TEST_F(FrameworkTest, OpeningAnOpenFileActivatesItsDocument)
+{
+  m_frame->show();
+  std::filesystem::create_directories(m_dir.File("sub"));
+  for (const char* name : {"a.txt", "b.txt"})
+    std::ofstream(m_dir.File(name)) << name;
+  std::filesystem::create_symlink(m_dir.File("a.txt"), m_dir.File("sub/link.txt"));
+  CDocument* a = m_app->OpenDocumentFile(m_dir.File("a.txt").c_str());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetPathName(), m_dir.File("a.txt"));
+  CDocument* b = m_app->OpenDocumentFile(m_dir.File("b.txt").c_str());
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  ASSERT_EQ(m_frame->MDIGetActive(), ChildOf(b));
+
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(m_dir.File("sub"));
+  for (const std::string& name : {m_dir.File("a.txt"), m_dir.File("sub/../a.txt"), std::string("../a.txt"),
+                                  std::string("link.txt")})
+  {
+    SCOPED_TRACE(name);
+    m_frame->MDIActivate(ChildOf(b));
+    EXPECT_EQ(m_app->OpenDocumentFile(name.c_str()), a);
+    EXPECT_EQ(m_frame->MDIGetActive(), ChildOf(a));
+    EXPECT_EQ(m_template->GetDocuments().size(), 2u);
+  }
+  // A relative name is kept as the full path.
+  CDocTemplate* t = m_template;
+  a->OnCloseDocument();
+  CDocument* again = t->OpenDocumentFile("../a.txt");
+  std::filesystem::current_path(cwd);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetPathName(), m_dir.File("a.txt"));
+  // Empty names match nothing; a file that is not there compares by name.
+  EXPECT_FALSE(SameFilePath("", ""));
+  EXPECT_TRUE(SameFilePath(m_dir.File("none.txt"), m_dir.File("sub/../none.txt")));
 }
 
 TEST_F(FrameworkTest, TimersById)

@@ -6,6 +6,7 @@
 #include "tests/shell/DesignFixture.h"
 
 #include <QAction>
+#include <QApplication>
 
 #include <unistd.h>
 
@@ -130,6 +131,76 @@ TEST_F(DesignOpenSaveTest, EachKindOfFileOpensAsWhatItIs)
   std::filesystem::current_path(cwd);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->m_aLayers[0]->m_pszDir, m_strFiles);
+}
+
+// A .zuf opened again, through File > Open or the recent list and by any
+// name of the file, is the design already open, brought to the front: two
+// designs of one file would each save over the other's changes.
+TEST_F(DesignOpenSaveTest, OpeningAnOpenDesignAgainBringsItBack)
+{
+  ASSERT_TRUE(Start());
+  const std::string a = WritePattern("a.zuf", 8, 1), b = WritePattern("b.zuf", 8, 2);
+  std::filesystem::create_symlink(a, Path("link.zuf"));
+  m_answers = {a, b};
+  Menu(ID_FILE_OPEN);
+  ASSERT_EQ(Designs().size(), 1u);
+  auto* doc = static_cast<COstrelDoc*>(Designs()[0]);
+  Touch(doc->m_aLayers[0], 1, 1, 11);
+  Menu(ID_FILE_OPEN);
+  ASSERT_EQ(Designs().size(), 2u);
+  auto activeDesign = [this] {
+    QApplication::processEvents();
+    auto* view = dynamic_cast<COstrelView*>(m_app->m_pActiveView);
+    return view ? view->GetDocument() : nullptr;
+  };
+  auto recentIndex = [this](const std::string& path) {
+    CRecentFileList* recent = m_app->GetRecentFileList();
+    recent->ReadList();
+    for (int i = 0; i < recent->GetCount(); ++i)
+      if ((*recent)[i] == path)
+        return i;
+    return -1;
+  };
+  struct
+  {
+    const char* how;
+    std::string name;
+  } again[] = {
+    {"File > Open", a},
+    {"File > Open by another name", m_strFiles + "../files/a.zuf"},
+    {"File > Open through a link", Path("link.zuf")},
+    {"the recent list", ""},
+  };
+  for (const auto& c : again)
+  {
+    SCOPED_TRACE(c.how);
+    ASSERT_NE(activeDesign(), doc);
+    if (c.name.empty())
+    {
+      const int index = recentIndex(a);
+      ASSERT_GE(index, 0);
+      EXPECT_TRUE(Frame()->SendCommand(ID_FILE_MRU_FILE1 + static_cast<UINT>(index)));
+    }
+    else
+    {
+      m_answers = {c.name};
+      Menu(ID_FILE_OPEN);
+    }
+    ASSERT_EQ(Designs().size(), 2u);
+    EXPECT_EQ(activeDesign(), doc);
+    EXPECT_EQ(PixelOfFile(a, 1, 1), 1u + 3u + 1u) << "nothing saved yet";
+    // The other design comes to the front for the next round.
+    if (auto* other = dynamic_cast<COstrelDoc*>(Designs()[0] == doc ? Designs()[1] : Designs()[0]))
+      static_cast<CMDIChildWnd*>(other->GetFirstDesignView()->GetParentFrame())->ActivateFrame();
+  }
+  // Both changes are saved, and the design no longer counts as changed.
+  static_cast<CMDIChildWnd*>(doc->GetFirstDesignView()->GetParentFrame())->ActivateFrame();
+  ASSERT_EQ(activeDesign(), doc);
+  Touch(doc->m_aLayers[0], 2, 2, 22);
+  Menu(ID_FILE_SAVE);
+  EXPECT_EQ(PixelOfFile(a, 1, 1), 11u);
+  EXPECT_EQ(PixelOfFile(a, 2, 2), 22u);
+  EXPECT_FALSE(doc->m_aLayers[0]->m_bModified);
 }
 
 TEST_F(DesignOpenSaveTest, SaveAllCombinesTheLayersResults)
