@@ -171,6 +171,75 @@ bool ExchangePixels(CTiledImage& image, const CUndoRecord& r)
   }
 }
 
+// A new record of image in its slot: its bytes at place, in step group;
+// everything else cleared.
+void StartRecord(CUndoRecord& r, CTiledImage* image, BYTE* place, int bytes, int group)
+{
+  r = CUndoRecord();
+  r.pImage = image;
+  r.pData = place;
+  r.nBytes = bytes;
+  r.nGroup = group;
+  r.bRepeat = image->m_bRepeat;
+}
+
+// A layout record: its head, the palette, then the pixels in the record
+// layout.
+struct LAYOUTHEAD
+{
+  int width, height, bits, interleave, tileWidth, tileHeight;
+};
+constexpr std::size_t kPaletteBytes = 256 * sizeof(RGBQUAD);
+
+std::int64_t LayoutBytes(int bits, int width, int height)
+{
+  return static_cast<std::int64_t>(sizeof(LAYOUTHEAD) + kPaletteBytes) + RecordBytes(bits, width, height);
+}
+
+void ReadLayout(CTiledImage& image, BYTE* dst)
+{
+  const LAYOUTHEAD head = {image.m_nWidth,      image.m_nHeight,    image.m_nBits,
+                           image.m_nInterleave, image.m_nTileWidth, image.m_nTileHeight};
+  std::memcpy(dst, &head, sizeof head);
+  if (image.m_pPalette)
+    std::memcpy(dst + sizeof head, image.m_pPalette, kPaletteBytes);
+  ReadRecordPixels(image, 0, 0, image.m_nWidth, image.m_nHeight, dst + sizeof head + kPaletteBytes);
+}
+
+// Lays the image out as saved and writes the saved palette and pixels.
+void WriteLayout(CTiledImage& image, BYTE* src)
+{
+  LAYOUTHEAD head;
+  std::memcpy(&head, src, sizeof head);
+  image.AllocateTiles(head.width, head.height, head.bits, head.interleave, head.tileWidth, head.tileHeight);
+  if (image.m_pPalette)
+    std::memcpy(image.m_pPalette, src + sizeof head, kPaletteBytes);
+  if (image.m_pDibHeader)
+    image.FillDibHeader(image.m_pDibHeader);
+  WriteRecordPixels(image, 0, 0, head.width, head.height, src + sizeof head + kPaletteBytes);
+}
+
+// Exchanges the saved layer with the image as it is now. Returns false
+// (nothing changed) when no buffer could be had.
+bool ExchangeLayout(CTiledImage& image, const CUndoRecord& r)
+{
+  try
+  {
+    std::vector<BYTE> current(static_cast<std::size_t>(LayoutBytes(image.m_nBits, image.m_nWidth, image.m_nHeight)));
+    if (current.size() > static_cast<std::size_t>(r.nBytes))
+      return false;
+    ReadLayout(image, current.data());
+    WriteLayout(image, r.pData);
+    std::memcpy(r.pData, current.data(), current.size());
+    return true;
+  }
+  catch (...)
+  {
+    // No memory for the buffer or the new tiles.
+    return false;
+  }
+}
+
 } // namespace
 
 CUndoManager::CUndoManager() : m_pRecords(std::make_unique<CUndoRecord[]>(UNDO_SLOTS)) {}
@@ -459,8 +528,8 @@ int CUndoManager::SaveRect(RECT rect)
   if (m_bMerge && !IsEmpty())
   {
     const CUndoRecord& newest = m_pRecords[Prev(m_nHead)];
-    if (newest.nGroup == m_nGroupId && newest.pImage == image && !newest.bPalette && newest.bRepeat == image->m_bRepeat &&
-        newest.nBytes == RecordBytes(bits, newest.cx, newest.cy))
+    if (newest.nGroup == m_nGroupId && newest.pImage == image && !newest.bPalette && !newest.bLayout &&
+        newest.bRepeat == image->m_bRepeat && newest.nBytes == RecordBytes(bits, newest.cx, newest.cy))
     {
       const std::int64_t ux = std::min(x, newest.x), uy = std::min(y, newest.y);
       const std::int64_t ucx = std::max<std::int64_t>(std::int64_t(x) + cx, std::int64_t(newest.x) + newest.cx) - ux;
@@ -487,34 +556,21 @@ int CUndoManager::SaveRect(RECT rect)
     }
   }
 
-  if (IsFull())
-  {
-    if (m_pRecords[m_nTail].nGroup == m_nGroupId)
-    {
-      DropCurrentStep(); // the step alone fills the ring
-      return -1;
-    }
-    m_nTail = DropOldestStep(m_nTail);
-  }
+  if (!MakeSlot())
+    return -1;
   BYTE* place = PlaceBytes(static_cast<std::size_t>(bytes));
   if (!place)
     return -1;
 
   CUndoRecord& r = m_pRecords[m_nHead];
-  r.pImage = image;
+  StartRecord(r, image, m_pWritePos = place, static_cast<int>(bytes), m_nGroupId);
   r.x = x;
   r.y = y;
   r.cx = cx;
   r.cy = cy;
-  r.bPalette = FALSE;
-  r.bPassedOver = FALSE;
-  r.pData = m_pWritePos = place;
-  r.nBytes = static_cast<int>(bytes);
-  r.nGroup = m_nGroupId;
   ReadRecordPixels(*image, x, y, cx, cy, r.pData);
   if (bits == 24)
     r.pData[r.nBytes - 1] = 0;
-  r.bRepeat = image->m_bRepeat;
   m_nHead = Next(m_nHead);
   // A new record takes the place the redo side starts at.
   m_nRedoCount = 0;
@@ -598,6 +654,44 @@ int CUndoManager::SavePolygonAreaClient(const POINT* points, int count, int marg
   return SaveClientRect(box);
 }
 
+bool CUndoManager::MakeSlot()
+{
+  if (!IsFull())
+    return true;
+  if (m_pRecords[m_nTail].nGroup == m_nGroupId)
+  {
+    DropCurrentStep(); // the step alone fills the ring
+    return false;
+  }
+  m_nTail = DropOldestStep(m_nTail);
+  return true;
+}
+
+int CUndoManager::SaveLayout(int width, int height, int bits)
+{
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  if (!image || !image->m_bTilesAllocated)
+    return -1;
+  image->m_bModified = TRUE;
+  if (m_bStepLost || !MakeSlot())
+    return -1;
+  // The record swaps in place: it must hold either layout.
+  const std::int64_t bytes = std::max(LayoutBytes(image->m_nBits, image->m_nWidth, image->m_nHeight),
+                                      LayoutBytes(bits, std::max(width, 0), std::max(height, 0)));
+  BYTE* place = PlaceBytes(static_cast<std::size_t>(bytes));
+  if (!place)
+    return -1;
+  CUndoRecord& r = m_pRecords[m_nHead];
+  StartRecord(r, image, m_pWritePos = place, static_cast<int>(bytes), m_nGroupId);
+  r.cx = image->m_nWidth;
+  r.cy = image->m_nHeight;
+  r.bLayout = TRUE;
+  ReadLayout(*image, r.pData);
+  m_nHead = Next(m_nHead);
+  m_nRedoCount = 0;
+  return 0;
+}
+
 int CUndoManager::SaveClientRect(RECT client)
 {
   const POINT topLeft = {client.left, client.top}, bottomRight = {client.right, client.bottom};
@@ -615,29 +709,16 @@ int CUndoManager::SavePalette()
   image->m_bModified = TRUE;
   if (m_bStepLost)
     return -1;
-  if (IsFull())
-  {
-    if (m_pRecords[m_nTail].nGroup == m_nGroupId)
-    {
-      DropCurrentStep();
-      return -1;
-    }
-    m_nTail = DropOldestStep(m_nTail);
-  }
+  if (!MakeSlot())
+    return -1;
   const int n = image->m_nBits == 1 ? 8 : 1024;
   BYTE* place = PlaceBytes(static_cast<std::size_t>(n));
   if (!place)
     return -1;
   CUndoRecord& r = m_pRecords[m_nHead];
-  r.pImage = image;
-  r.x = r.y = r.cx = r.cy = 0;
+  StartRecord(r, image, m_pWritePos = place, n, m_nGroupId);
   r.bPalette = TRUE;
-  r.bPassedOver = FALSE;
-  r.pData = m_pWritePos = place;
-  r.nBytes = n;
-  r.nGroup = m_nGroupId;
   std::memcpy(r.pData, image->m_pPalette, static_cast<std::size_t>(n));
-  r.bRepeat = image->m_bRepeat;
   m_nHead = Next(m_nHead);
   m_nRedoCount = 0;
   return 0;
@@ -656,7 +737,7 @@ bool CUndoManager::SwapRecord(CUndoRecord& r)
   }
   const BOOL repeat = image.m_bRepeat;
   image.m_bRepeat = r.bRepeat;
-  const bool swapped = ExchangePixels(image, r);
+  const bool swapped = r.bLayout ? ExchangeLayout(image, r) : ExchangePixels(image, r);
   image.m_bRepeat = repeat;
   return swapped;
 }
@@ -699,7 +780,19 @@ int CUndoManager::UndoRecord()
     CTiledImage& image = *r.pImage;
     const BOOL repeat = image.m_bRepeat;
     image.m_bRepeat = r.bRepeat;
-    WriteRecordPixels(image, r.x, r.y, r.cx, r.cy, r.pData);
+    if (r.bLayout)
+    {
+      try
+      {
+        WriteLayout(image, r.pData);
+      }
+      catch (...)
+      {
+        // Nothing is thrown out of the history; the layer keeps what it has.
+      }
+    }
+    else
+      WriteRecordPixels(image, r.x, r.y, r.cx, r.cy, r.pData);
     image.m_bRepeat = repeat;
     m_nRedoCount = 0;
   }

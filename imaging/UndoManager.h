@@ -15,7 +15,9 @@
 // BeginStep) rather than kept in part.
 //
 // A change is made as: BeginStep, one or more saves (each before the pixels
-// it covers change), the change, EndStep. Callers that must not change what
+// it covers change), the change, EndStep. A change that lays a layer out
+// anew (another size or depth) saves the whole layer with its layout first
+// (SaveLayout). Callers that must not change what
 // they cannot take back test the save's result and leave the image alone on
 // -1.
 //
@@ -46,6 +48,9 @@ struct CUndoRecord
   int cy = 0;
   BOOL bRepeat = FALSE; // the image's repeat flag when saved
   BOOL bPalette = FALSE;
+  // The whole layer with its layout (size, depth, tiles, palette): Undo and
+  // Redo lay the layer out as saved. cx and cy are the saved size.
+  BOOL bLayout = FALSE;
   BYTE* pData = nullptr; // inside the pool
   int nBytes = 0;
   int nGroup = -1; // -1: never written
@@ -106,6 +111,12 @@ public:
   int SaveClientRect(RECT client);
   // The active layer's palette (1- and 8-bit layers).
   int SavePalette();
+  // The active layer as it is laid out (size, depth, tile layout, palette)
+  // with all its pixels, before the caller lays it out anew as width x
+  // height x bits: Undo and Redo swap the whole layer. The record keeps room
+  // for the larger of the two layouts. 0 saved, -1 not (no active layer, no
+  // room).
+  int SaveLayout(int width, int height, int bits);
 
   // Takes back the newest step: 0 done, -1 nothing to take back or the user
   // cancelled.
@@ -167,6 +178,9 @@ private:
   static int Next(int slot) { return (slot + 1) % UNDO_SLOTS; }
   static int Prev(int slot) { return (slot + UNDO_SLOTS - 1) % UNDO_SLOTS; }
   BYTE* PlaceBytes(std::size_t bytes);
+  // A free slot for the next record, dropping the oldest step when the ring
+  // is full; false (the step dropped) when the step alone fills the ring.
+  bool MakeSlot();
   BYTE* FindPlace(std::size_t bytes, int* tail, bool* stepTooLarge) const;
   int DropOldestStep(int tail) const;
   void DropCurrentStep();

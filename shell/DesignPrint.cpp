@@ -33,7 +33,7 @@ std::vector<int> DrawingOrder(const PRINTROWS& rows)
 
 } // namespace
 
-void MakeGrayTestPatch(CTiledImage* layer, CUndoManager& undo)
+BOOL MakeGrayTestPatch(CTiledImage* layer, CUndoManager& undo)
 {
   constexpr int W = 5120, H = 500;
   std::vector<BYTE> rows(static_cast<size_t>(W) * H);
@@ -46,17 +46,24 @@ void MakeGrayTestPatch(CTiledImage* layer, CUndoManager& undo)
   diffusion.SetParameterFile(AppState().m_szAppDir + "/" + CErrorDiffusion::PARAMETER_FILE);
   diffusion.Init(W, nullptr);
   diffusion.HalftoneGrayRows(rows.data(), W, H);
-  if (layer->m_nBits != 24 || layer->m_nWidth != W || layer->m_nHeight != H || !layer->m_bTilesAllocated)
+  // The step keeps the layer as it was, laid out as it was when the patch
+  // brings another size or depth, so that Undo gives it back; what the
+  // history cannot keep is not changed.
+  const bool relayout =
+    layer->m_nBits != 24 || layer->m_nWidth != W || layer->m_nHeight != H || !layer->m_bTilesAllocated;
+  undo.BeginStep(FALSE);
+  if (layer->m_bTilesAllocated && (relayout ? undo.SaveLayout(W, H, 24) : undo.SaveRectLTRB(0, 0, W, H)) != 0)
   {
-    // Records of the old layout would write old rows into the new one.
-    undo.ForgetImage(layer);
+    undo.EndStep();
+    return FALSE;
+  }
+  if (relayout)
+  {
     layer->FreeTiles();
     layer->AllocateTiles(W, H, 24, 4, 0, 0);
     if (layer->m_pDibHeader)
       layer->FillDibHeader(layer->m_pDibHeader);
   }
-  undo.BeginStep(FALSE);
-  undo.SaveRectLTRB(0, 0, W, H);
   std::vector<BYTE> out(static_cast<size_t>(W) * 3);
   for (int y = 0; y < H; ++y)
   {
@@ -69,6 +76,7 @@ void MakeGrayTestPatch(CTiledImage* layer, CUndoManager& undo)
   }
   undo.EndStep();
   layer->m_bModified = TRUE;
+  return TRUE;
 }
 
 void ResetDesignPrintSettings(PRINTSETTINGS& s)

@@ -127,11 +127,11 @@ int NearestWhiteIndex(const RGBQUAD* palette, int count);
 // The grey test patch: a 5120 x 500 ramp of 256 steps of 20 columns,
 // error-diffused to dots (with the parameter file of the program folder),
 // written into layer as black and white 24-bit pixels. The layer takes that
-// layout; the change is one undo step (the history keeps pixels, so a layer
-// whose layout changes loses its older records and its undo brings back the
-// blank patch). A missing parameter file throws its file exception before
-// the layer is touched.
-void MakeGrayTestPatch(CTiledImage* layer, class CUndoManager& undo);
+// layout; the change is one undo step that keeps the layer as it was, its
+// size, depth and palette included. A missing parameter file throws its file
+// exception before the layer is touched; a step the undo history cannot keep
+// (it has said why) leaves the layer as it was and gives FALSE.
+BOOL MakeGrayTestPatch(CTiledImage* layer, class CUndoManager& undo);
 
 // The calibration test card: a grid of 22 x 34 patches.
 struct TESTCARD

@@ -394,6 +394,79 @@ TEST_F(UndoManagerTest, PaletteRecords)
   }
 }
 
+// A layer laid out anew (another size, depth and tile layout) as one step:
+// Undo brings back its layout, palette and pixels, Redo the new ones, and the
+// records of the old layout before it go back into the old layout.
+TEST_F(UndoManagerTest, LayoutRecordsSwapTheWholeLayer)
+{
+  auto owned = std::make_unique<CTiledImage>();
+  CTiledImage& layer = *owned;
+  layer.AllocateTiles(30, 20, 8, 2, 16, 4);
+  std::mt19937 rng(5);
+  std::vector<BYTE> row(30);
+  for (int y = 0; y < 20; ++y)
+  {
+    for (BYTE& b : row)
+      b = static_cast<BYTE>(rng());
+    layer.WriteRow(row.data(), y);
+  }
+  layer.m_pPalette[5] = {1, 2, 3, 0};
+  m_layers.clear();
+  m_layers.push_back(std::move(owned));
+  m_ws.m_host.SetLayers({&layer});
+  const Snapshot original = Take(layer);
+  m_undo.BeginStep(FALSE);
+  ASSERT_EQ(SaveAndFill(2, 2, 6, 6, 9), 0);
+  m_undo.EndStep();
+  const Snapshot filled = Take(layer);
+
+  m_undo.BeginStep(FALSE);
+  ASSERT_EQ(m_undo.SaveLayout(50, 7, 24), 0);
+  // Room for the larger of the two layouts: the record swaps in place.
+  EXPECT_GE(m_undo.GetNewestRecord()->nBytes, 50 * 7 * 3);
+  layer.AllocateTiles(50, 7, 24, 4, 0, 0);
+  g_paintContext.FillRect(&layer, RGB(10, 20, 30), 0, 0, 50, 7);
+  m_undo.EndStep();
+  const Snapshot patch = Take(layer);
+  auto laidOut = [&](int width, int height, int bits, int interleave, int tileWidth) {
+    EXPECT_EQ(layer.m_nWidth, width);
+    EXPECT_EQ(layer.m_nHeight, height);
+    EXPECT_EQ(layer.m_nBits, bits);
+    EXPECT_EQ(layer.m_nInterleave, interleave);
+    if (tileWidth)
+      EXPECT_EQ(layer.m_nTileWidth, tileWidth);
+  };
+
+  ASSERT_EQ(m_undo.Undo(), 0);
+  laidOut(30, 20, 8, 2, 16);
+  EXPECT_EQ(Take(layer), filled);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(layer), original);
+  ASSERT_EQ(m_undo.Redo(), 0);
+  EXPECT_EQ(Take(layer), filled);
+  ASSERT_EQ(m_undo.Redo(), 0);
+  laidOut(50, 7, 24, 4, 0);
+  EXPECT_EQ(Take(layer), patch);
+  // Painting on the new layout is a step of its own, taken back first.
+  m_undo.BeginStep(TRUE);
+  ASSERT_EQ(SaveAndFill(0, 0, 3, 3, RGB(1, 1, 1)), 0);
+  m_undo.EndStep();
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(layer), patch);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  laidOut(30, 20, 8, 2, 16);
+  EXPECT_EQ(Take(layer), filled);
+
+  // A layout the pool cannot hold, with growth off: the warning, no record.
+  m_undo.m_bEnableAdd = FALSE;
+  m_ws.m_host.m_messages.clear();
+  const int count = m_undo.GetUndoCount();
+  m_undo.BeginStep(FALSE);
+  EXPECT_EQ(m_undo.SaveLayout(3000, 2000, 24), -1);
+  EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>{IDS_UNDO_MEMORY_OUT});
+  EXPECT_EQ(m_undo.GetUndoCount(), count);
+}
+
 // Records through a mirrored repeat: a rectangle wider and taller than the
 // image covers every pixel, including those of copies left of its corner.
 TEST_F(UndoManagerTest, RectanglesThroughTheRepeat)

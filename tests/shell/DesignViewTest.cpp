@@ -366,21 +366,60 @@ TEST_F(DesignViewTest, TheGreyTestPatchIsOneUndoStep)
   EXPECT_EQ(layer->m_nBits, 8);
   EXPECT_EQ(BoxTexts().size(), 1u);
   std::filesystem::copy_file(m_strSource + "/resources/EDPar.txt", m_strAppDir + "/EDPar.txt");
+  layer->m_pPalette[7] = RGBQUAD{1, 2, 3, 0};
+  const std::vector<BYTE> original = Pixels(layer);
+  auto isOriginal = [&] {
+    EXPECT_EQ(layer->m_nWidth, 100);
+    EXPECT_EQ(layer->m_nHeight, 100);
+    EXPECT_EQ(layer->m_nBits, 8);
+    EXPECT_EQ(layer->m_pPalette[7].rgbGreen, 2);
+    EXPECT_TRUE(Pixels(layer) == original);
+  };
+  auto isPatch = [&] {
+    ASSERT_EQ(layer->m_nWidth, 5120);
+    ASSERT_EQ(layer->m_nHeight, 500);
+    ASSERT_EQ(layer->m_nBits, 24);
+    // Band k of 20 columns holds the level k: the first band has no dots,
+    // the last is all dots.
+    DWORD v;
+    layer->GetPixelRaw(&v, 10, 250);
+    EXPECT_EQ(v, 0u);
+    layer->GetPixelRaw(&v, 5115, 250);
+    EXPECT_EQ(v, 0xFFFFFFu);
+  };
   const int undoBefore = m_app->m_undo.GetUndoCount();
   EXPECT_TRUE(Frame()->SendCommand(20049));
-  EXPECT_EQ(layer->m_nWidth, 5120);
-  EXPECT_EQ(layer->m_nHeight, 500);
-  EXPECT_EQ(layer->m_nBits, 24);
+  isPatch();
   EXPECT_EQ(m_app->m_undo.GetUndoCount(), undoBefore + 1);
-  // Band k of 20 columns holds the level k: the first band has no dots.
+  // Undo brings the design back, its size, depth and palette with its
+  // pixels; Redo the patch.
+  EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_UNDO));
+  isOriginal();
+  EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_REDO));
+  isPatch();
+  EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_UNDO));
+  isOriginal();
+  // On a layer that is the patch's size already the step saves pixels only.
+  EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_REDO));
+  layer->SetPixelRaw(0x123456, 10, 250);
+  EXPECT_TRUE(Frame()->SendCommand(20049));
+  isPatch();
+  EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_UNDO));
   DWORD v;
   layer->GetPixelRaw(&v, 10, 250);
-  EXPECT_EQ(v, 0u);
-  layer->GetPixelRaw(&v, 5115, 250);
-  EXPECT_EQ(v, 0xFFFFFFu);
-  ASSERT_EQ(m_app->m_undo.Undo(), 0);
-  layer->GetPixelRaw(&v, 10, 250);
-  EXPECT_EQ(v, 0xFFFFFFu);
+  EXPECT_EQ(v, 0x123456u);
+  EXPECT_TRUE(Frame()->SendCommand(ID_EDIT_UNDO));
+  isOriginal();
+
+  // A patch the history cannot keep (the pool may not grow) is not made:
+  // the user is told, and the layer stays.
+  m_app->m_undo.Reset();
+  m_app->m_undo.m_bEnableAdd = FALSE;
+  m_boxes.clear();
+  EXPECT_TRUE(Frame()->SendCommand(20049));
+  isOriginal();
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("Memory Out"), std::string::npos) << BoxTexts()[0];
 }
 
 TEST_F(DesignViewTest, ClearPrintJobsAsksFirstAndReportsWhatItDid)
