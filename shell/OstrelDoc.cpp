@@ -411,24 +411,45 @@ int COstrelDoc::SetActiveLayer(int index, BOOL bNotify)
 
 void COstrelDoc::SetSelectionMask(CTiledImage* mask, int x, int y)
 {
-  if (m_pSelectionMask && m_pSelectionMask != mask)
-    delete m_pSelectionMask;
-  m_pSelectionMask = mask;
-  m_nOutlinePoints = 0;
-  m_rcSelection = {0, 0, 0, 0};
+  std::vector<POINT> outline;
+  int points = 0;
+  RECT rect = {0, 0, 0, 0};
   if (mask)
   {
-    m_rcSelection = {x, y, x + mask->m_nWidth, y + mask->m_nHeight};
-    if (TraceMaskBoundary(mask, m_rcSelection.left, m_rcSelection.top, m_rcSelection.right, m_rcSelection.bottom,
-                          m_aOutline, &m_nOutlinePoints) == -1)
+    rect = {x, y, x + mask->m_nWidth, y + mask->m_nHeight};
+    try
     {
-      // Nothing selected: no selection.
-      delete mask;
-      m_pSelectionMask = nullptr;
-      m_nOutlinePoints = 0;
-      m_rcSelection = {0, 0, 0, 0};
+      if (TraceMaskBoundary(mask, rect.left, rect.top, rect.right, rect.bottom, outline, &points) == -1)
+      {
+        // Nothing selected: no selection.
+        if (mask != m_pSelectionMask)
+          delete mask;
+        mask = nullptr;
+        rect = {0, 0, 0, 0};
+        points = 0;
+      }
+    }
+    catch (...)
+    {
+      // Esc (or a failure) while the outline was traced: the selection in
+      // force stays, outline and all, so that painting is never held to a
+      // mask without its marching ants. A mask changed in place cannot go
+      // back to what its outline shows: then the selection goes.
+      if (mask == m_pSelectionMask)
+        SetSelectionMask(nullptr, 0, 0);
+      else
+        delete mask;
+      throw;
     }
   }
+  if (m_pSelectionMask != mask)
+    delete m_pSelectionMask;
+  m_pSelectionMask = mask;
+  m_rcSelection = rect;
+  if (m_aOutline.size() < outline.size())
+    m_aOutline.resize(outline.size());
+  std::copy(outline.begin(), outline.begin() + points, m_aOutline.begin());
+  m_nOutlinePoints = points;
   if (COstrelView* view = ActiveDesignView())
     view->Invalidate(TRUE);
 }

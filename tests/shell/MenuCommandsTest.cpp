@@ -170,6 +170,50 @@ TEST_F(MenuCommandsTest, SelectAllInverseAndNone)
   EXPECT_EQ(doc->m_nOutlinePoints, 0);
 }
 
+// Esc while Select all or Select inverse traces the new outline: "User
+// Break", and the selection in force stays as it was, outline included, so
+// painting is never held to a mask the user cannot see.
+TEST_F(MenuCommandsTest, EscDuringTheOutlineKeepsTheSelection)
+{
+  COstrelDoc* doc = Design(8, 12, 9);
+  auto mask = std::make_unique<CTiledImage>();
+  mask->Create(3, 2, 8, 0);
+  doc->SetSelectionMask(mask.release(), 2, 3);
+  AppState().m_bRegionValid = FALSE;
+  CTiledImage* const kept = doc->m_pSelectionMask;
+  ASSERT_NE(kept, nullptr);
+  const int points = doc->m_nOutlinePoints;
+  ASSERT_GT(points, 0);
+  const std::vector<POINT> outline(doc->m_aOutline.begin(), doc->m_aOutline.begin() + points);
+  for (UINT id : {32941u, 32942u})
+  {
+    SCOPED_TRACE(id);
+    m_boxes.clear();
+    {
+      CEscAtStep esc(1);
+      ASSERT_TRUE(Send(id));
+    }
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"User Break"});
+    ASSERT_EQ(doc->m_pSelectionMask, kept);
+    EXPECT_EQ(doc->m_rcSelection.left, 2);
+    EXPECT_EQ(doc->m_rcSelection.top, 3);
+    EXPECT_EQ(doc->m_rcSelection.right, 5);
+    EXPECT_EQ(doc->m_rcSelection.bottom, 5);
+    ASSERT_EQ(doc->m_nOutlinePoints, points);
+    for (int i = 0; i < points; ++i)
+      EXPECT_TRUE(doc->m_aOutline[static_cast<size_t>(i)].x == outline[static_cast<size_t>(i)].x &&
+                  doc->m_aOutline[static_cast<size_t>(i)].y == outline[static_cast<size_t>(i)].y)
+        << i;
+    EXPECT_EQ(Raw(kept, 2, 1), 0u);
+    EXPECT_FALSE(AppState().m_bRegionValid);
+  }
+  // Without Esc both go through.
+  ASSERT_TRUE(Send(32942));
+  EXPECT_NE(doc->m_pSelectionMask, nullptr);
+  EXPECT_NE(doc->m_pSelectionMask, kept);
+  EXPECT_GT(doc->m_nOutlinePoints, 0);
+}
+
 // --- Whole-image turns ---------------------------------------------------------------------
 
 TEST_F(MenuCommandsTest, TurnsReplaceTheLayerAndEscLeavesItAsItWas)
