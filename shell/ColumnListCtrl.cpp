@@ -83,7 +83,12 @@ QColor ToQColor(COLORREF c)
 int CompareCellTexts(const std::string& first, const std::string& second)
 {
   if (AllDigits(first))
-    return Sign(std::atoi(first.c_str()) - std::atoi(second.c_str()));
+  {
+    // Compared, not subtracted: a difference of two large values would
+    // overflow. Values beyond the integers count as the largest or smallest.
+    const long long a = std::strtoll(first.c_str(), nullptr, 10), b = std::strtoll(second.c_str(), nullptr, 10);
+    return (a > b) - (a < b);
+  }
   if (IsDate(first))
   {
     // Year, then the middle field, then the first: offset and length of each.
@@ -172,6 +177,12 @@ BOOL CColumnListData::ValidCell(int row, int column) const
 {
   return row >= 0 && row < GetRowCount() && column >= 0 &&
          static_cast<size_t>(column) < m_rows[static_cast<size_t>(row)]->texts.size();
+}
+
+const std::string& CColumnListData::GetCellText(int row, int column) const
+{
+  static const std::string empty;
+  return ValidCell(row, column) ? m_rows[static_cast<size_t>(row)]->texts[static_cast<size_t>(column)] : empty;
 }
 
 BOOL CColumnListData::SetCellText(int row, int column, const std::string& text)
@@ -303,7 +314,8 @@ public:
     m_data.GetCellColors(index.row(), index.column(), selected, &text, &background);
     painter->save();
     painter->fillRect(option.rect, ToQColor(background));
-    const std::string& s = m_data.GetRow(index.row()).texts[static_cast<size_t>(index.column())];
+    // A row added before its list had this column has no text for it.
+    const std::string& s = m_data.GetCellText(index.row(), index.column());
     if (!s.empty())
     {
       const int format = m_data.GetColumn(index.column()).format;

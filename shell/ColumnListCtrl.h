@@ -82,6 +82,9 @@ public:
   int GetRowCount() const { return static_cast<int>(m_rows.size()); }
   const LISTCOLUMN& GetColumn(int column) const { return m_columns[static_cast<size_t>(column)]; }
   const LISTROWDATA& GetRow(int row) const { return *m_rows[static_cast<size_t>(row)]; }
+  // The text of a cell; empty for a cell the row has no text for (a column
+  // added after the row, or a cell outside the list).
+  const std::string& GetCellText(int row, int column) const;
   int GetSortColumn() const { return m_nSortColumn; }
   BOOL IsAscending() const { return m_bAscending; }
   BOOL IsSortEnabled() const { return m_bSortEnabled; }

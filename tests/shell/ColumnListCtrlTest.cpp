@@ -64,6 +64,11 @@ TEST(ColumnListCompare, KindFollowsTheFirstText)
     {"apple", "Banana", -1},
     {"a", "A", -1},
     {"abc", "ab", 1},
+    {"2000000000", "-2000000000", 1}, // no difference is taken that could overflow
+    {"0", "-2147483648", 1},
+    {"2147483647", "-2147483648", 1},
+    {"99999999999999999999", "1", 1}, // beyond any integer: the largest
+    {"1", "99999999999999999999", -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CompareCellTexts(c.first, c.second), c.expected) << c.first << " / " << c.second;
@@ -260,6 +265,33 @@ TEST(ColumnListCtrl, WidgetShowsAndSortsTheData)
 }
 
 // A change of the desktop's colours reaches the defaults of new cells.
+// Columns added after rows: the earlier rows have no text for them, and
+// those cells paint as empty cells in the row's colours.
+TEST(ColumnListCtrl, ColumnsAddedAfterRowsShowEmptyCells)
+{
+  CColumnListCtrl list;
+  ASSERT_TRUE(list.SetColumns("INK,60"));
+  list.AddRow({"C"});
+  list.AddRow({"M"});
+  ASSERT_TRUE(list.SetColumns("Density,60;L,60"));
+  list.AddRow({"Y", "7", "50"});
+  const CColumnListData& data = list.Data();
+  EXPECT_EQ(data.GetCellText(0, 0), "C");
+  EXPECT_EQ(data.GetCellText(0, 2), "");
+  EXPECT_EQ(data.GetCellText(2, 2), "50");
+  EXPECT_EQ(data.GetCellText(5, 0), "");
+  list.SetCellColors(0, 2, RGB(255, 0, 0), RGB(0, 0, 255)); // no cell: ignored
+  list.resize(260, 150);
+  list.show();
+  QApplication::processEvents();
+  const QImage shot = list.viewport()->grab().toImage();
+  const QRect row = list.visualItemRect(list.topLevelItem(0));
+  const int x = list.header()->sectionViewportPosition(2) + 30;
+  EXPECT_EQ(shot.pixelColor(x, row.center().y()), list.palette().color(QPalette::Base));
+  list.Sort(1, TRUE);
+  EXPECT_EQ(list.GetRowTexts(2)[0], "Y");
+}
+
 TEST(ColumnListCtrl, PaletteChangeTakesNewColours)
 {
   CColumnListCtrl list;
