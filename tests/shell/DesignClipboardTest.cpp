@@ -202,6 +202,47 @@ TEST_F(DesignClipboardTest, UnreadableBitmapsAreRefusedWithTheirReason)
   EXPECT_EQ(ClipboardDibToImage(colours.data(), colours.size(), CLIP_STAMP, &img, &mask, &message), ClipRead::Refused);
 }
 
+// Header sizes come from other programs: the place of the stamp is never
+// computed past what 64 bits hold, and a stamp outside the block is not read.
+TEST_F(DesignClipboardTest, HeadersClaimingMoreThanTheBlockAreNotOwnBitmaps)
+{
+  struct
+  {
+    std::uint32_t w, h, bits, used;
+  } cases[] = {
+    {0x7FFFFFFF, 0x7FFFFFFF, 24, 0},     // stride x height beyond 64 bits
+    {0x7FFFFFFF, 0x7FFFFFFF, 1, 0},      // far beyond the block
+    {0x7FFFFFFF, 0x7FFFFFFF, 0xFFFF, 0xFFFFFFFF},
+    {1u << 21, 0x7FFFFFFF, 1u << 15, 0x80000000}, // wraps onto offset 40
+    {4, 4, 8, 0xFFFFFFFF},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.w);
+    std::vector<BYTE> dib(64, 0);
+    PutLE32(dib.data(), 40);
+    PutLE32(dib.data() + 4, c.w);
+    PutLE32(dib.data() + 8, c.h);
+    PutLE16(dib.data() + 12, 1);
+    PutLE16(dib.data() + 14, c.bits);
+    PutLE32(dib.data() + 20, 0xFFFFFFFF);
+    PutLE32(dib.data() + 32, c.used);
+    PutLE32(dib.data() + 40, CLIP_STAMP);
+    PutLE32(dib.data() + 60, CLIP_STAMP);
+    EXPECT_FALSE(IsOwnClipboardDib(dib.data(), dib.size(), CLIP_STAMP));
+    std::unique_ptr<CTiledImage> img, mask;
+    int message = 0;
+    EXPECT_EQ(ClipboardDibToImage(dib.data(), dib.size(), 0, &img, &mask, &message), ClipRead::Refused);
+    EXPECT_EQ(img, nullptr);
+  }
+  // The program's own bitmap cut by one byte loses its stamp.
+  auto own = Image(5, 3, 24);
+  DWORD stamp = 0;
+  const std::vector<BYTE> dib = ImageToClipboardDib(own.get(), &stamp, kMemory, 0);
+  EXPECT_TRUE(IsOwnClipboardDib(dib.data(), dib.size(), CLIP_STAMP));
+  EXPECT_FALSE(IsOwnClipboardDib(dib.data(), dib.size() - 1, CLIP_STAMP));
+}
+
 TEST_F(DesignClipboardTest, TheBmpFileWrapsTheBitmap)
 {
   auto img = Image(5, 3, 8);

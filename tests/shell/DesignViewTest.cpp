@@ -354,6 +354,41 @@ TEST_F(DesignViewTest, PasteToLayerTakesAForeignBitmapAndRefusesWhatItCannotRead
   EXPECT_EQ(BoxTexts()[0], "Only support 1, 8 and 24 bits");
 }
 
+// A bitmap from another program whose header claims far more than its block
+// holds (24 bits, 0x7FFFFFFF x 0x7FFFFFFF in 78 bytes of image/bmp): Paste
+// and Paste to layer say it is damaged and read nothing outside the block.
+TEST_F(DesignViewTest, ABitmapClaimingMoreThanItHoldsIsRefused)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = OpenView(WritePattern("huge.bmp", 24, 0));
+  ASSERT_NE(view, nullptr);
+  COstrelDoc* doc = view->GetDocument();
+  std::vector<BYTE> file(78, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  PutLE32(file.data() + 2, 78);
+  PutLE32(file.data() + 10, 54);
+  BYTE* dib = file.data() + 14;
+  PutLE32(dib, 40);
+  PutLE32(dib + 4, 0x7FFFFFFF);
+  PutLE32(dib + 8, 0x7FFFFFFF);
+  PutLE16(dib + 12, 1);
+  PutLE16(dib + 14, 24);
+  PutLE32(dib + 20, 0xFFFFFFFF);
+  for (UINT id : {20010u, 57637u})
+  {
+    SCOPED_TRACE(id);
+    auto* data = new QMimeData;
+    data->setData(CLIP_MIME_BMP, QByteArray(reinterpret_cast<const char*>(file.data()), 78));
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_boxes.clear();
+    EXPECT_TRUE(Frame()->SendCommand(id));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The image on the clipboard is damaged and cannot be pasted."});
+    EXPECT_EQ(doc->m_nLayerCount, 1);
+    EXPECT_EQ(m_app->m_pClipImage, nullptr);
+  }
+}
+
 TEST_F(DesignViewTest, TheGreyTestPatchIsOneUndoStep)
 {
   ASSERT_TRUE(Start());
