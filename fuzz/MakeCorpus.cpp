@@ -38,6 +38,9 @@ void WriteJobSeeds(const std::function<void(const std::vector<std::string>&, con
 void WriteRipSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
                                             const std::vector<BYTE>&)>& put,
                    const fs::path& work);
+// ClipboardSeeds.cpp: the seeds of the clipboard bitmap target.
+void WriteClipboardSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
+                                                  const std::vector<BYTE>&)>& put);
 
 namespace {
 
@@ -529,6 +532,8 @@ int main(int argc, char** argv)
     WriteRipSeeds([&](const std::vector<std::string>& targets, const std::string& name,
                       const Bytes& bytes) { corpus.Put(targets, name, bytes); },
                   dir);
+    WriteClipboardSeeds([&](const std::vector<std::string>& targets, const std::string& name,
+                            const Bytes& bytes) { corpus.Put(targets, name, bytes); });
 
     std::error_code ec;
     fs::remove_all(dir, ec);
