@@ -434,7 +434,9 @@ TEST_F(UndoManagerTest, LayoutRecordsSwapTheWholeLayer)
     EXPECT_EQ(layer.m_nBits, bits);
     EXPECT_EQ(layer.m_nInterleave, interleave);
     if (tileWidth)
+    {
       EXPECT_EQ(layer.m_nTileWidth, tileWidth);
+    }
   };
 
   ASSERT_EQ(m_undo.Undo(), 0);
