@@ -61,6 +61,106 @@ void UnpackRow(const BYTE* bits, int count, BYTE* pixels)
     pixels[i] = (bits[i >> 3] >> (7 - (i & 7))) & 1;
 }
 
+// Whether a record of image may show one image pixel at several positions:
+// a rectangle that reaches from the image into its mirrored or turned copies
+// (repeat types 3 to 20) does. Inside the image, and in the drop repeats
+// within one image size, every position is a pixel of its own.
+bool MayFold(const CTiledImage& image, int x, int y, int cx, int cy)
+{
+  const int type = image.m_bRepeat ? image.m_nRepeatType : 0;
+  return type >= 3 && type <= 20 && !InsideImage(image, x, y, cx, cy);
+}
+
+// Copies pixel (sx, sy) of record bytes src, scx pixels wide, to (dx, dy)
+// of dst, dcx pixels wide, at the given depth.
+void CopyRecordPixel(int bits, const BYTE* src, int scx, int sx, int sy, BYTE* dst, int dcx, int dx, int dy)
+{
+  if (bits == 1)
+  {
+    const BYTE bit = (src[sy * PackedRowBytes(scx) + sx / 8] >> (7 - sx % 8)) & 1;
+    BYTE& d = dst[dy * PackedRowBytes(dcx) + dx / 8];
+    const BYTE m = static_cast<BYTE>(0x80 >> (dx % 8));
+    d = bit ? static_cast<BYTE>(d | m) : static_cast<BYTE>(d & ~m);
+    return;
+  }
+  const std::size_t bpp = bits == 24 ? 3 : 1;
+  std::memcpy(dst + (std::size_t(dy) * dcx + dx) * bpp, src + (std::size_t(sy) * scx + sx) * bpp, bpp);
+}
+
+// Calls fn(x, y, mx, my) for every position (x, y) of the rectangle x0..x1,
+// y0..y1 (right and bottom exclusive) that shows image pixel (mx, my).
+template <class F>
+void ForEachShownPixel(CTiledImage& image, int x0, int y0, int x1, int y1, F&& fn)
+{
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+    {
+      int mx = x, my = y;
+      if (image.MapRepeat(&mx, &my) != 4)
+        fn(x, y, mx, my);
+    }
+}
+
+// A merged record through folded copies: positions of the union outside the
+// old rectangle may show image pixels the old rectangle holds, changed since
+// by the step. Every such position takes the value saved first, so that the
+// record holds one value per image pixel and Undo writes it back whatever the
+// order of the positions. The old rectangle is looked up piece by piece, one
+// piece per copy (each copy is one image-sized cell of the repeat extent, and
+// shows every pixel at most once), through a table over the image pixels the
+// piece shows.
+void SpreadFirstSaved(CTiledImage& image, const CUndoRecord& old, const BYTE* oldBytes, const CUndoRecord& r)
+{
+  struct Piece
+  {
+    RECT shown;             // image pixels the piece shows, right and bottom exclusive
+    std::vector<int> where; // per pixel of shown: its index in the old record, -1 none
+    int* At(int mx, int my)
+    {
+      if (mx < shown.left || mx >= shown.right || my < shown.top || my >= shown.bottom)
+        return nullptr;
+      return &where[std::size_t(my - shown.top) * (shown.right - shown.left) + (mx - shown.left)];
+    }
+  };
+  const int W = image.m_nWidth, H = image.m_nHeight;
+  // The repeat extent of the folded types starts at 0, so cells end at
+  // multiples of the image size.
+  auto cellEnd = [](int v, int size) { return (v / size + 1) * size; };
+  std::vector<Piece> pieces;
+  for (int y0 = old.y; y0 < old.y + old.cy;)
+  {
+    const int y1 = std::min(old.y + old.cy, cellEnd(y0, H));
+    for (int x0 = old.x; x0 < old.x + old.cx;)
+    {
+      const int x1 = std::min(old.x + old.cx, cellEnd(x0, W));
+      Piece p{{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, {}};
+      ForEachShownPixel(image, x0, y0, x1, y1, [&](int, int, int mx, int my) {
+        p.shown = {std::min<LONG>(p.shown.left, mx), std::min<LONG>(p.shown.top, my),
+                   std::max<LONG>(p.shown.right, mx + 1), std::max<LONG>(p.shown.bottom, my + 1)};
+      });
+      if (p.shown.right > p.shown.left)
+      {
+        p.where.assign(std::size_t(p.shown.right - p.shown.left) * (p.shown.bottom - p.shown.top), -1);
+        ForEachShownPixel(image, x0, y0, x1, y1,
+                          [&](int x, int y, int mx, int my) { *p.At(mx, my) = (y - old.y) * old.cx + (x - old.x); });
+        pieces.push_back(std::move(p));
+      }
+      x0 = x1;
+    }
+    y0 = y1;
+  }
+  ForEachShownPixel(image, r.x, r.y, r.x + r.cx, r.y + r.cy, [&](int x, int y, int mx, int my) {
+    if (x >= old.x && x < old.x + old.cx && y >= old.y && y < old.y + old.cy)
+      return; // laid over already
+    for (Piece& p : pieces)
+      if (const int* k = p.At(mx, my); k && *k >= 0)
+      {
+        CopyRecordPixel(image.m_nBits, oldBytes, old.cx, *k % old.cx, *k / old.cx, r.pData, r.cx, x - r.x, y - r.y);
+        return;
+      }
+  });
+}
+
 // Reads the rectangle of image in the record layout into dst (without the
 // spare byte of 24-bit records). A rectangle inside the image is read row by
 // row straight from the tiles; any other goes through the repeat, with 255
@@ -590,6 +690,19 @@ int CUndoManager::SaveRect(RECT rect)
       for (int k = 0; k < old.cy; ++k)
         std::memcpy(r.pData + ((dy + k) * std::size_t(cx) + dx) * bpp, oldBytes.data() + k * old.cx * bpp,
                     old.cx * bpp);
+    }
+    if (MayFold(*image, x, y, cx, cy))
+    {
+      try
+      {
+        SpreadFirstSaved(*image, old, oldBytes.data(), r);
+      }
+      catch (const std::bad_alloc&)
+      {
+        // The record cannot be made exact: the step goes whole.
+        DropCurrentStep();
+        return -1;
+      }
     }
   }
   return 0;

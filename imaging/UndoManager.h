@@ -91,7 +91,8 @@ public:
 
   // Opens a step and gives up the redo side. merge: saves of the step that
   // overlap the newest record of the same layer grow that record (air brush,
-  // spray, smudge), keeping the pixels saved first.
+  // spray, smudge), keeping the pixels saved first, also where mirrored or
+  // turned repeat copies show them again.
   void BeginStep(BOOL merge);
   void EndStep() { m_bMerge = FALSE; }
 

@@ -489,6 +489,59 @@ TEST_F(UndoManagerTest, RectanglesThroughTheRepeat)
   }
 }
 
+// A merged step whose dabs reach from the image into its mirrored and turned
+// copies: a copy shows pixels an earlier dab of the step already changed, so
+// the growing record must keep their first-saved values at every position
+// that shows them. Square and oblong layers (a turned copy of an oblong one
+// leaves part of its cell empty), every depth, every repeat type.
+TEST_F(UndoManagerTest, MergedDabsIntoFoldedCopiesUndoExactly)
+{
+  struct Size
+  {
+    int w, h;
+  };
+  for (const Size size : {Size{24, 24}, Size{24, 17}, Size{15, 22}})
+    for (WORD bits : {1, 8, 24})
+      for (int type = 0; type <= 20; ++type)
+      {
+        MakeLayers(1, size.w, size.h, bits);
+        CTiledImage& img = Layer(0);
+        img.m_nRepeatType = type;
+        img.m_nDropNum = 1;
+        img.m_nDropDen = 2;
+        img.m_bRepeat = TRUE;
+        const int W = size.w, H = size.h;
+        const Snapshot before = Take(img);
+        std::mt19937 rng(static_cast<unsigned>(type * 31 + bits));
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+        m_undo.BeginStep(TRUE);
+        // A dab in the image's corner, then dabs in the copies to its right,
+        // below and diagonally, whose pixels fold back onto it.
+        std::vector<RECT> dabs = {{W - 6, H - 6, W, H},
+                                  {W + 1, H - 9, W + 7, H - 2},
+                                  {W - 9, H + 1, W - 2, H + 7},
+                                  {W + 1, H + 1, W + 7, H + 7}};
+        for (int k = 0; k < 10; ++k)
+        {
+          const int l = pick(W - 12, W + 8), t = pick(H - 12, H + 8);
+          dabs.push_back({l, t, l + pick(2, 9), t + pick(2, 9)});
+        }
+        int colour = 0;
+        for (const RECT& d : dabs)
+          SaveAndFill(d.left, d.top, d.right, d.bottom, bits == 1 ? ++colour & 1 : ++colour * 37 % 256);
+        m_undo.EndStep();
+        const Snapshot after = Take(img);
+        ASSERT_NE(after, before) << "type " << type;
+
+        ASSERT_EQ(m_undo.Undo(), 0);
+        EXPECT_EQ(Take(img), before) << W << " x " << H << ", " << bits << " bits, type " << type;
+        ASSERT_EQ(m_undo.Redo(), 0);
+        EXPECT_EQ(Take(img), after) << W << " x " << H << ", " << bits << " bits, type " << type;
+        m_undo.Clear();
+      }
+}
+
 // --- The ring and the pool ------------------------------------------------------------------
 
 TEST_F(UndoManagerTest, RingHoldsAtMost4999Records)

@@ -152,6 +152,36 @@ TEST(SprayTest, RightDragResizesWithinTwoAndAThousandAndTheOutlineIsXor)
   EXPECT_EQ(tool->m_profile[250000], 1) << "rebuilt for 1000: rim at radius 500";
 }
 
+// A stroke from the image's corner into the copies beside and below it, on
+// every repeat type: the dabs in mirrored and turned copies change pixels an
+// earlier dab of the stroke changed already, and undo still gives back the
+// layer exactly.
+TEST(SprayTest, StrokeIntoTheRepeatCopiesUndoesExactly)
+{
+  for (int bits : {8, 24})
+    for (int type = 0; type <= 20; ++type)
+    {
+      CBrushBench b(bits, 48, 48, bits == 24 ? 0x3080C0 : 200);
+      b.Layer().m_nRepeatType = type;
+      b.Layer().m_bRepeat = TRUE;
+      b.App().m_crForeColor = 0x20E040;
+      CUndoCheck check(b.Layer());
+      auto* tool = b.Start<CSprayTool>(32967);
+      tool->m_nWidth = tool->m_nHeight = 14;
+      tool->OnNotify(TOOL_NOTIFY_SPRAY, 0, 0);
+      // The view shows layer pixel (x, y) at client (x, y), copies included.
+      b.Down(40, 40);
+      b.Move(53, 42);
+      b.Move(42, 54);
+      b.Move(55, 55);
+      b.Move(38, 44);
+      b.Up(38, 44);
+      ASSERT_FALSE(check.Restored()) << type;
+      b.App().m_undo.Undo();
+      EXPECT_TRUE(check.Restored()) << bits << " bits, repeat type " << type;
+    }
+}
+
 TEST(SprayTest, OneBitLayerRecordsAStepAndStaysUnchanged)
 {
   CBrushBench b(1, 60, 60, 1);
