@@ -8,6 +8,7 @@
 #include "imaging/ToolFactory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -215,26 +216,53 @@ void CSelectMergeColorTool::RenderPreview(COstrelView* view, CTiledImage* image,
     return;
   }
   // Inside the selection only: the set's display pixels take the background
-  // index. Display pixels map onto the visible layer rectangle in proportion.
+  // index. The display covers the client rectangle left..right, top..bottom;
+  // each of its pixels shows the layer pixel the view maps its client point
+  // to (one layer pixel per zoom step at n:1, every n-th at 1:n), and the
+  // mapping is separable: a client column gives the layer column, a client
+  // row the layer row.
   const int width = header.biWidth, height = std::abs(header.biHeight);
   if (header.biBitCount != 8 || width <= 0 || height <= 0 || right <= left || bottom <= top)
     return;
+  const RECT& rc = sel->m_rcSelection;
+  CPaintHost& host = PaintHost();
+  const int cols = std::min(width, right - left), rows = std::min(height, bottom - top);
+  std::vector<int> column(static_cast<std::size_t>(cols));
+  int spanLeft = INT_MAX, spanRight = INT_MIN; // selection columns shown
+  for (int dx = 0; dx < cols; ++dx)
+  {
+    POINT client{left + dx, top}, pixel;
+    host.ViewClientToImage(view, image, &client, &pixel);
+    column[dx] = pixel.x;
+    if (pixel.x >= rc.left && pixel.x < rc.right)
+    {
+      spanLeft = std::min<int>(spanLeft, pixel.x);
+      spanRight = std::max<int>(spanRight, pixel.x);
+    }
+  }
+  if (spanLeft > spanRight)
+    return;
   const int stride = (width + 3) & ~3;
   const BYTE back = static_cast<BYTE>(AppState().m_nBackIndex);
-  for (int dy = 0; dy < height; ++dy)
+  std::vector<BYTE> mask(static_cast<std::size_t>(spanRight - spanLeft + 1));
+  int maskRow = INT_MIN;
+  for (int dy = 0; dy < rows; ++dy)
   {
-    const int y = top + static_cast<int>(static_cast<long long>(dy) * (bottom - top) / height);
-    if (y < sel->m_rcSelection.top || y >= sel->m_rcSelection.bottom)
+    POINT client{left, top + dy}, pixel;
+    host.ViewClientToImage(view, image, &client, &pixel);
+    if (pixel.y < rc.top || pixel.y >= rc.bottom)
       continue;
-    BYTE* row = bits + static_cast<std::size_t>(header.biHeight > 0 ? height - 1 - dy : dy) * stride;
-    for (int dx = 0; dx < width; ++dx)
+    if (pixel.y != maskRow)
     {
-      const int x = left + static_cast<int>(static_cast<long long>(dx) * (right - left) / width);
-      if (x < sel->m_rcSelection.left || x >= sel->m_rcSelection.right)
-        continue;
-      DWORD m = 255;
-      sel->m_pSelectionMask->GetPixelRaw(&m, x - sel->m_rcSelection.left, y - sel->m_rcSelection.top);
-      if ((m & 0xFF) != 255 && m_set.GetState(row[dx]) == MERGE_ON)
+      sel->m_pSelectionMask->GetRow(spanLeft - rc.left, pixel.y - rc.top, static_cast<int>(mask.size()),
+                                    mask.data(), 255);
+      maskRow = pixel.y;
+    }
+    BYTE* row = bits + static_cast<std::size_t>(header.biHeight > 0 ? height - 1 - dy : dy) * stride;
+    for (int dx = 0; dx < cols; ++dx)
+    {
+      const int x = column[dx];
+      if (x >= spanLeft && x <= spanRight && mask[x - spanLeft] != 255 && m_set.GetState(row[dx]) == MERGE_ON)
         row[dx] = back;
     }
   }

@@ -3,9 +3,14 @@
 // and picks that carry no palette index.
 #include "tools/selection/MergeColorTool.h"
 
+#include "tests/support/tools/ToolHarness.h"
 #include "tests/tools/shapes/ToolTestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace
 {
@@ -182,6 +187,89 @@ TEST_F(MergeColorTest, PreviewRecoloursTheDisplayOnlyAndInsideTheSelectionUsesTh
   tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
   EXPECT_EQ(bits, (std::vector<BYTE>{1, 2, 1, 2, 1, 2, 1, 2}));
   EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1212", "1212"})) << "the layer is untouched";
+}
+
+// The preview inside a selection, as the view hands it over: a bottom-up
+// display of the client rectangle the layer covers, zoomed and scrolled.
+// Exactly the display pixels of selected layer pixels whose index is in the
+// set take the background index, at 1:1 (first with the layer at the client
+// origin, where client and layer points agree), 2:1 and 1:2.
+TEST(MergeColorPreviewTest, InsideTheSelectionExactlyTheSelectedPixelsAreRecoloured)
+{
+  const struct
+  {
+    int zoom, hpos, vpos;
+  } views[] = {{1, 30, 24}, {1, 7, 6}, {2, 7, 6}, {-2, 7, 6}};
+  for (const auto& v : views)
+  {
+    const int zoom = v.zoom;
+    CToolBench bench;
+    const int W = 12, H = 10;
+    auto layer = std::make_unique<CTiledImage>();
+    layer->Create(W, H, 8, 0xFF);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        layer->SetPixelRaw(static_cast<DWORD>((x * 3 + y) % 4 + 1), x, y);
+    bench.SetLayers({layer.get()});
+    bench.SetView(zoom, v.hpos, v.vpos, 60, 48);
+    CToolHost& host = bench.Host();
+    const RECT rc = {3, 2, 10, 8};
+    host.SetSelection(MakeMask({"..#####", ".######", "###.###", "#######", "####...", "##....."}), rc);
+    bench.App().m_bRegionValid = TRUE;
+    bench.App().m_nBackIndex = 9;
+    auto* tool = bench.Start<CSelectMergeColorTool>(32913);
+    tool->m_set.AddColor(2);
+    tool->m_set.AddColor(3);
+
+    // The client rectangle that shows the layer, and what it shows.
+    RECT vis = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int cy = 0; cy < 48; ++cy)
+      for (int cx = 0; cx < 60; ++cx)
+      {
+        POINT p;
+        if (host.ClientToImage({cx, cy}, &p) == 1)
+          vis = {std::min<LONG>(vis.left, cx), std::min<LONG>(vis.top, cy), std::max<LONG>(vis.right, cx + 1),
+                 std::max<LONG>(vis.bottom, cy + 1)};
+      }
+    const int w = vis.right - vis.left, h = vis.bottom - vis.top, stride = (w + 3) & ~3;
+    ASSERT_GT(w, 0) << zoom;
+    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bmi->bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 8, 0, 0, 0, 0, 256, 0};
+    std::vector<BYTE> bits(static_cast<std::size_t>(stride) * h), want;
+    auto shown = [&](int dx, int dy) -> BYTE& { return bits[static_cast<std::size_t>(h - 1 - dy) * stride + dx]; };
+    for (int dy = 0; dy < h; ++dy)
+      for (int dx = 0; dx < w; ++dx)
+      {
+        POINT p;
+        host.ClientToImage({vis.left + dx, vis.top + dy}, &p);
+        DWORD index = 0;
+        layer->GetPixelRaw(&index, p.x, p.y);
+        shown(dx, dy) = static_cast<BYTE>(index);
+      }
+    want = bits;
+    int recoloured = 0;
+    for (int dy = 0; dy < h; ++dy)
+      for (int dx = 0; dx < w; ++dx)
+      {
+        POINT p;
+        host.ClientToImage({vis.left + dx, vis.top + dy}, &p);
+        DWORD m = 255;
+        if (p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom)
+          host.SelectionMask()->GetPixelRaw(&m, p.x - rc.left, p.y - rc.top);
+        const BYTE index = shown(dx, dy);
+        if (m == 0 && (index == 2 || index == 3))
+        {
+          want[static_cast<std::size_t>(h - 1 - dy) * stride + dx] = 9;
+          ++recoloured;
+        }
+      }
+    ASSERT_GT(recoloured, 0);
+
+    tool->RenderPreview(host.View(), layer.get(), bmi, bits.data(), vis.left, vis.top, vis.right, vis.bottom);
+    EXPECT_EQ(bits, want) << "zoom " << zoom << ", centre " << v.hpos;
+    EXPECT_EQ(ImageBytes(*layer)[0], 1) << "the layer is untouched";
+  }
 }
 
 } // namespace
