@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 const char* SeparationText(const char* en, const char* zhCN, const char* zhTW)
 {
@@ -454,18 +455,27 @@ int CChannelColorPage::OnOk()
   const int before = static_cast<int>(doc->m_aLayers.size());
   CTiledImage* src = g_paintContext.GetActiveImage(view);
   const unsigned ticked = Ticked();
-  RunCommand([&] {
+  // Every pass reads the layer that was active at Ok. The layers join the
+  // document only once every pass has finished: a run stopped by Esc adds
+  // none, so the page stays open for another Ok that neither repeats the
+  // finished passes nor starts from one of their layers.
+  std::vector<std::unique_ptr<CTiledImage>> made;
+  const bool finished = RunCommand([&] {
     if (!src)
       return;
-    // Each pass reads the layer that was active at Ok, though the layers of
-    // an earlier pass become active; a pass stopped by Esc adds nothing.
     for (int model = 0; model < kModelCount; ++model)
-    {
-      auto layers = SeparateChannelModel(*src, model, ticked, g_paintContext);
-      AddLayers(view, layers);
-    }
+      for (auto& layer : SeparateChannelModel(*src, model, ticked, g_paintContext))
+        made.push_back(std::move(layer));
+    AddLayers(view, made);
   });
   const int added = static_cast<int>(doc->m_aLayers.size()) - before;
+  if (!finished || added == 0)
+  {
+    // Stopped, or a source of another depth refused: the page stays with
+    // its pick, and Ok follows the active layer's depth again.
+    UpdateControls();
+    return 0;
+  }
   FinishSeparation(view, before, added);
   return added;
 }
@@ -555,7 +565,7 @@ int CColorFilterPage::OnOk()
     return 0;
   COstrelDoc* doc = view->GetDocument();
   const int before = static_cast<int>(doc->m_aLayers.size());
-  RunCommand([&] {
+  const bool finished = RunCommand([&] {
     CColorFilter::Result r = m_filter.Separate(*src);
     if (!r.blackPlate)
       return;
@@ -565,6 +575,9 @@ int CColorFilterPage::OnOk()
     AddLayers(view, layers);
   });
   const int added = static_cast<int>(doc->m_aLayers.size()) - before;
+  // Stopped by Esc or a source refused: the page stays open with its pick.
+  if (!finished || added == 0)
+    return 0;
   FinishSeparation(view, before, added);
   return added;
 }

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <ostream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -259,22 +262,95 @@ TEST_F(SeparationFrameTest, HueFieldClicksShiftTheWindowWithoutMovingTheSelectio
   EXPECT_EQ(page->m_preview.ranges.hueHigh, 30);
 }
 
-TEST_F(SeparationFrameTest, EscInTheRgbPassKeepsTheCmykLayers)
+// Ok stopped by Esc, or refused for a layer of another depth, adds no layer
+// and finishes nothing: the frame stays open with its page picking, the view
+// shows what it showed, the source stays active, and Ok then runs as if for
+// the first time.
+struct OKSTOPCASE
 {
-  COstrelDoc* doc = ColourDesign();
-  CColorSeparationFrame* frame = OpenFrame();
-  auto* page = dynamic_cast<CChannelColorPage*>(frame->m_pSheet->m_pChannelColor);
-  frame->m_pSheet->SetActivePage(1);
-  page->m_pChannels[kChanC]->setChecked(true);
-  page->m_pChannels[kChanR]->setChecked(true);
-  m_boxes.clear();
-  CEscInProgress esc(2); // the second pass
-  EXPECT_EQ(page->OnOk(), 1);
-  EXPECT_EQ(doc->m_aLayers.size(), 2u);
-  EXPECT_EQ(doc->m_aLayers[1]->m_crColor, RGB(0, 255, 255));
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, LoadString(IDS_USER_BREAK));
+  const char* name;
+  int page;       // 1 Channel (C and R ticked), 3 Filter
+  int escAt;      // the progress display Esc stops, 0 none
+  bool oneBit;    // a 1-bit layer is active when Ok runs
+};
+
+void PrintTo(const OKSTOPCASE& c, std::ostream* os)
+{
+  *os << c.name;
 }
+
+class SeparationOkStopTest : public SeparationFrameTest, public ::testing::WithParamInterface<OKSTOPCASE>
+{
+};
+
+TEST_P(SeparationOkStopTest, FrameStaysOpenAndNothingIsAdded)
+{
+  const OKSTOPCASE& c = GetParam();
+  COstrelDoc* doc = ColourDesign();
+  COstrelView* view = doc->GetFirstDesignView();
+  CColorSeparationFrame* frame = OpenFrame();
+  CSelectColorSheet* sheet = frame->m_pSheet;
+  sheet->SetActivePage(c.page);
+  auto* channel = dynamic_cast<CChannelColorPage*>(sheet->m_pChannelColor);
+  auto* filter = dynamic_cast<CColorFilterPage*>(sheet->m_pColorFilter);
+  QPushButton* ok = c.page == 1 ? channel->m_pOk : filter->m_pOk;
+  if (c.page == 1)
+  {
+    channel->m_pChannels[kChanC]->setChecked(true);
+    channel->m_pChannels[kChanR]->setChecked(true);
+  }
+  ASSERT_TRUE(ok->isEnabled());
+  if (c.oneBit)
+  {
+    // The active layer turns into one of another depth behind the page's
+    // back, with Ok still enabled.
+    auto* layer = new CTiledImage;
+    layer->Create(4, 1, 1, 0);
+    doc->AddLayer(layer, TRUE);
+  }
+  const size_t layers = doc->m_aLayers.size();
+  const int active = doc->GetActiveLayerIndex();
+  const std::list<int> visible = view->m_visibleLayers;
+  CMyPropertyPage* pickPage = AppState().m_pColorPickPage;
+  m_boxes.clear();
+  {
+    CEscInProgress esc(c.escAt);
+    if (c.oneBit && !ok->isEnabled())
+      c.page == 1 ? channel->OnOk() : filter->OnOk();
+    else
+      ok->click();
+  }
+  EXPECT_EQ(doc->m_aLayers.size(), layers);
+  EXPECT_EQ(doc->GetActiveLayerIndex(), active);
+  EXPECT_EQ(view->m_visibleLayers, visible);
+  EXPECT_FALSE(frame->isHidden());
+  EXPECT_NE(dynamic_cast<CGetSeedColorTool*>(g_paintContext.m_pTool), nullptr) << "the page still picks";
+  EXPECT_EQ(AppState().m_pColorPickPage, pickPage);
+  if (c.escAt)
+  {
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, LoadString(IDS_USER_BREAK));
+
+    // Without Esc the same Ok adds each layer once and finishes.
+    ok->click();
+    EXPECT_EQ(doc->m_aLayers.size(), layers + 2);
+    EXPECT_EQ(view->m_visibleLayers, (std::list<int>{static_cast<int>(layers), static_cast<int>(layers) + 1}));
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(g_paintContext.m_pTool, nullptr);
+  }
+  else
+  {
+    EXPECT_TRUE(m_boxes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SeparationOkStopTest,
+                         ::testing::Values(OKSTOPCASE{"ChannelEscInTheRgbPass", 1, 2, false},
+                                           OKSTOPCASE{"ChannelEscInTheCmykPass", 1, 1, false},
+                                           OKSTOPCASE{"ChannelOneBitLayer", 1, 0, true},
+                                           OKSTOPCASE{"FilterEsc", 3, 1, false},
+                                           OKSTOPCASE{"FilterOneBitLayer", 3, 0, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SeparationFrameTest, FilterRefusesAOneBitLayer)
 {
