@@ -1,6 +1,7 @@
 #include "rip/RipFile.h"
 
 #include "platform/core/ByteOrder.h"
+#include "platform/core/SafeSave.h"
 #include "rip/PackBits.h"
 
 #include <algorithm>
@@ -15,9 +16,10 @@
 
 namespace {
 
-// Rows collect in this much memory between writes; a row larger than half of
-// it gets a buffer of twice its worst packed size.
+// Rows collect in this much memory between writes; a row whose worst packed
+// size is larger gets a buffer of that size.
 constexpr std::size_t kWriteBufferSize = 1 << 20;
+// Rows are read in blocks of this many bytes, or of the longest packed row.
 constexpr std::size_t kReadBufferSize = 1 << 20;
 // The text header is at most 50 lines of 259 characters; a file whose header
 // does not end within this many bytes is not a RIP file.
@@ -208,10 +210,21 @@ BOOL CRipFile::OpenWrite(const std::string& path, std::unique_ptr<CRipFileHeader
   for (int c = 0; c < header->m_nChannels; ++c)
     AppendLine(text, HeaderToken(header->m_strChannel[c]));
 
+  // The file is written beside its name and takes the name only when it is
+  // complete: a print that is cancelled, fails or is killed leaves the file
+  // an earlier print made there as it was, and two prints to one name each
+  // write their own.
+  const std::string target = ResolveWriteTarget(path);
+  const std::string temp = PrepareTempFor(target);
   CFileException error;
-  if (!m_file.Open(path, CFile::modeWrite | CFile::modeCreate, &error))
+  if (!m_file.Open(temp, CFile::modeWrite | CFile::modeCreateExclusive, &error))
+  {
+    error.m_strFileName = path;
     throw error;
+  }
   m_strPath = path;
+  m_strTarget = target;
+  m_strTemp = temp;
   m_pHeader = std::move(header);
   m_nRowBytes = rowBytes;
   m_nNextRow = m_nNextChannel = 0;
@@ -221,7 +234,6 @@ BOOL CRipFile::OpenWrite(const std::string& path, std::unique_ptr<CRipFileHeader
   try
   {
     ResizeOrThrow(m_pHeader->m_pRowLengths, entries);
-    ResizeOrThrow(m_writeBuffer, std::max(kWriteBufferSize, 2 * PackBitsBound(rowBytes)));
     m_file.Write(text.data(), static_cast<UINT>(text.size()));
     // The preview may be larger than one UINT write.
     const BYTE* preview = m_pHeader->m_pPreview.data();
@@ -246,6 +258,10 @@ void CRipFile::WriteRow(const BYTE* packedBits)
 {
   if (!m_bWriting || m_nNextRow >= m_pHeader->m_nRows || m_pHeader->m_nChannels == 0)
     return;
+  // Made with the first row: a file without rows needs none, however wide
+  // its header says its rows are.
+  if (m_writeBuffer.empty())
+    ResizeOrThrow(m_writeBuffer, std::max(kWriteBufferSize, PackBitsBound(m_nRowBytes)));
   if (m_nWriteFill + PackBitsBound(m_nRowBytes) > m_writeBuffer.size())
     FlushWrite();
   const std::size_t packed = PackRow(packedBits, m_nRowBytes);
@@ -300,6 +316,8 @@ void CRipFile::WriteLengthTable()
 {
   FlushWrite();
   const auto& lengths = m_pHeader->m_pRowLengths;
+  if (m_writeBuffer.empty() && !lengths.empty())
+    ResizeOrThrow(m_writeBuffer, kWriteBufferSize);
   std::size_t i = 0;
   while (i < lengths.size())
   {
@@ -325,16 +343,18 @@ void CRipFile::FinishWrite()
   }
   WriteLengthTable(); // a failure abandons the file and throws
   m_file.Close();
+  const std::string temp = m_strTemp, target = m_strTarget, path = m_strPath;
   ResetWrite();
+  ReplaceWithTemp(temp, target, path); // a failure removes the temporary and throws
 }
 
 void CRipFile::AbandonWrite()
 {
   m_file.Close();
-  if (!m_strPath.empty())
+  if (!m_strTemp.empty())
   {
     std::error_code ec;
-    std::filesystem::remove(m_strPath, ec);
+    std::filesystem::remove(m_strTemp, ec);
   }
   ResetWrite();
 }
@@ -349,6 +369,8 @@ void CRipFile::ResetWrite()
   std::vector<BYTE>().swap(m_padRow);
   m_pHeader.reset();
   m_strPath.clear();
+  m_strTarget.clear();
+  m_strTemp.clear();
   m_nRowBytes = 0;
 }
 
@@ -444,12 +466,18 @@ bool CRipFile::ReadLayout()
 
   // The table sizes every later read: each length must be one a packed row
   // of R bytes can have. Every item covers at most 128 bytes in at least 2,
-  // and no item sequence longer than 2 x R bytes expands to only R.
+  // and no item sequence longer than 2 x R bytes expands to only R. So the
+  // rows' buffers (R bytes unpacked, the longest length packed) are never
+  // larger than what the file's own row bytes decode to, whatever width
+  // the header declares; the table and the preview were measured against
+  // the file's bytes above, before anything was allocated for them.
   ResizeOrThrow(h.m_pRowLengths, static_cast<std::size_t>(entries));
   std::vector<BYTE> raw(static_cast<std::size_t>(std::min<std::uint64_t>(tableBytes, kReadBufferSize)));
   const std::int64_t minLength = rowBytes == 0 ? 0 : 2 * ((rowBytes + 127) / 128);
   const std::int64_t maxLength = 2 * rowBytes;
+  const std::uint64_t rowRoom = room - tableBytes - previewBytes;
   std::uint64_t sum = 0;
+  std::int32_t longest = 0;
   for (std::uint64_t done = 0; done < tableBytes;)
   {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(tableBytes - done, raw.size()));
@@ -457,15 +485,16 @@ bool CRipFile::ReadLayout()
     for (std::size_t k = 0; k < n; k += 4)
     {
       const std::int32_t length = GetLE32s(raw.data() + k);
-      if (length < minLength || length > maxLength)
+      // Each length is below 2^31 and the sum never passes the file's
+      // size before it is refused, so the sum cannot overflow.
+      if (length < minLength || length > maxLength || static_cast<std::uint64_t>(length) > rowRoom - sum)
         return false;
       h.m_pRowLengths[static_cast<std::size_t>((done + k) / 4)] = length;
       sum += static_cast<std::uint64_t>(length);
+      longest = std::max(longest, length);
     }
     done += n;
   }
-  if (sum > room - tableBytes - previewBytes)
-    return false;
   // Between the header's last token and the preview lies that line's end
   // and nothing else: a wrong length table does not land exactly there.
   const std::uint64_t dataStart = static_cast<std::uint64_t>(size) - tableBytes - sum;
@@ -484,6 +513,7 @@ bool CRipFile::ReadLayout()
     done += n;
   }
   m_nFileSize = size;
+  m_nLongestPacked = static_cast<std::size_t>(longest);
   m_nRowBytes = static_cast<std::size_t>(rowBytes);
   m_nEntry = 0;
   m_nEntryOffset = static_cast<std::int64_t>(dataStart);
@@ -497,10 +527,20 @@ const BYTE* CRipFile::ReadRow(int row, int channel)
   const CRipFileHeader& h = *m_pHeader;
   if (row < 0 || row >= h.m_nRows || channel < 0 || channel >= h.m_nChannels)
     return nullptr;
-  if (m_unpacked.size() != m_nRowBytes + 1)
-    ResizeOrThrow(m_unpacked, m_nRowBytes + 1);
+  if (!m_unpacked)
+  {
+    // Not cleared first: every read fills the R bytes it hands out.
+    try
+    {
+      m_unpacked.reset(new BYTE[m_nRowBytes + 1]);
+    }
+    catch (const std::bad_alloc&)
+    {
+      ThrowMemoryException();
+    }
+  }
   if (m_readBuffer.empty())
-    ResizeOrThrow(m_readBuffer, std::max<std::size_t>(kReadBufferSize, 2 * m_nRowBytes));
+    ResizeOrThrow(m_readBuffer, std::max(kReadBufferSize, m_nLongestPacked));
 
   // Walk the offset from the current entry to the requested one: forward by
   // the lengths between them, backward by the lengths from the requested one.
@@ -529,7 +569,7 @@ const BYTE* CRipFile::ReadRow(int row, int channel)
     if (m_nBufferFill < length)
     {
       // The file shrank under us.
-      std::vector<BYTE>().swap(m_unpacked);
+      m_unpacked.reset();
       return nullptr;
     }
   }
@@ -538,14 +578,14 @@ const BYTE* CRipFile::ReadRow(int row, int channel)
   m_nEntryOffset += static_cast<std::int64_t>(length);
   if (!UnpackRow(packed, length))
     return nullptr;
-  return m_unpacked.data();
+  return m_unpacked.get();
 }
 
 // A damaged row (items that expand to more or less than R bytes or run past
 // the stored length) is refused rather than half-filled.
 bool CRipFile::UnpackRow(const BYTE* packed, std::size_t packedLength)
 {
-  const std::ptrdiff_t n = PackBitsDecode(packed, packedLength, m_unpacked.data(), m_nRowBytes);
+  const std::ptrdiff_t n = PackBitsDecode(packed, packedLength, m_unpacked.get(), m_nRowBytes);
   return n == static_cast<std::ptrdiff_t>(m_nRowBytes);
 }
 
@@ -560,10 +600,11 @@ void CRipFile::CloseRead()
     m_nRowBytes = 0;
   }
   m_nFileSize = 0;
+  m_nLongestPacked = 0;
   m_nEntry = 0;
   m_nEntryOffset = 0;
   m_nBufferOffset = 0;
   m_nBufferFill = 0;
   std::vector<BYTE>().swap(m_readBuffer);
-  std::vector<BYTE>().swap(m_unpacked);
+  m_unpacked.reset();
 }

@@ -27,7 +27,12 @@
 // Readers find the preview and the row data from the end of the file (64-bit
 // offsets), so the length of the text header never needs to be known; the
 // reader checks all the same that the two meet, which turns away truncated
-// and foreign files.
+// and foreign files. Every size the reader allocates is measured first
+// against the bytes of the file that would fill it: the row buffers are never
+// larger than what the file's packed rows decode to.
+//
+// A file is written as a safe save: beside its name, put in place when
+// complete (platform/core/SafeSave.h).
 //
 // No lock: one thread uses an object at a time.
 #include "platform/core/File.h"
@@ -80,11 +85,13 @@ public:
   CRipFile& operator=(const CRipFile&) = delete;
 
   // Finishes any file still open (CloseRead, then FinishWrite), then:
-  // - with a header: creates the file and starts writing it; the header
-  //   becomes the file's. Returns FALSE, creating nothing, for a header the
-  //   format cannot hold (more than 32 channels, negative sizes, a preview of
+  // - with a header: starts writing the file; the header becomes the
+  //   file's. The rows go to a temporary beside the file (a symbolic link's
+  //   target), which takes the file's name only when FinishWrite finds it
+  //   complete. Returns FALSE, creating nothing, for a header the format
+  //   cannot hold (more than 32 channels, negative sizes, a preview of
   //   another size than declared, a resolution or size that is not finite);
-  //   throws CFileException when the file cannot be created or written.
+  //   throws CFileException when the temporary cannot be created or written.
   // - without: opens an existing file for reading. Returns FALSE and stays
   //   idle when the file cannot be opened or is not a whole RIP file.
   BOOL Open(const std::string& path, std::unique_ptr<CRipFileHeader> header = nullptr);
@@ -97,8 +104,10 @@ public:
   void WriteRow(const BYTE* packedBits);
   void WriteRow(const BYTE* packedBits, std::size_t bytes);
   // Ends writing: a file that received every channel row gets its length
-  // table and is kept; any other is deleted, so an interrupted print never
-  // leaves a partial RIP file. Safe to call when not writing.
+  // table and replaces the file of its name (throws CFileException when that
+  // fails); any other is deleted and the file of its name stays as it was,
+  // so an interrupted print never leaves a partial RIP file nor loses an
+  // earlier one. Safe to call when not writing.
   void FinishWrite();
 
   // The unpacked channel row, R bytes owned by the object and valid until the
@@ -131,7 +140,9 @@ private:
   void AbandonWrite();
   void ResetWrite();
 
-  std::string m_strPath;
+  std::string m_strPath;   // the name the caller gave
+  std::string m_strTarget; // writing: the file the temporary replaces
+  std::string m_strTemp;   // writing: the temporary being written
   std::unique_ptr<CRipFileHeader> m_pHeader;
   CFile m_file;
   std::size_t m_nRowBytes = 0; // R
@@ -141,17 +152,18 @@ private:
   bool m_bTableWritten = false;
   int m_nNextRow = 0;
   int m_nNextChannel = 0;
-  std::vector<BYTE> m_writeBuffer; // packed rows collect here between writes
+  std::vector<BYTE> m_writeBuffer; // packed rows collect here between writes; made with the first row
   std::size_t m_nWriteFill = 0;
   std::vector<BYTE> m_padRow;      // a short row padded to R bytes
 
   // Reading.
   bool m_bReading = false;
   std::int64_t m_nFileSize = 0;
+  std::size_t m_nLongestPacked = 0; // the longest packed row of the file
   std::int64_t m_nEntry = 0;       // table index of the row at m_nEntryOffset
   std::int64_t m_nEntryOffset = 0; // file offset of that row
   std::vector<BYTE> m_readBuffer;  // file bytes from m_nBufferOffset
   std::int64_t m_nBufferOffset = 0;
   std::size_t m_nBufferFill = 0;
-  std::vector<BYTE> m_unpacked;    // R + 1 bytes
+  std::unique_ptr<BYTE[]> m_unpacked; // R + 1 bytes
 };

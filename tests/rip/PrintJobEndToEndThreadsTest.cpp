@@ -371,6 +371,47 @@ TEST_F(PrintJobEndToEndThreadsTest, EscAndYesEndEveryThreadPromptly)
 #endif
 }
 
+// Esc and Yes on a print recorded to a RIP file: the complete file an
+// earlier print left under that name stays as it was, and nothing else does.
+TEST_F(PrintJobEndToEndThreadsTest, EscAndYesKeepTheEarlierRipFileOfItsName)
+{
+  UsePrinter(kGroup, 100); // the earlier print quick, the later one long
+  Set(kGroup, "ColorCount", "4");
+  ChooseFile(m_folder.File("long.group"));
+  Place(RawSource("long.zut", 200, 400), 2.0, 1.0, 20.0, 60.0, 200, 400);
+  const std::string ripPath = m_folder.File("long.rip");
+  m_choice.bPrinter = TRUE;
+  m_choice.bRipFile = TRUE;
+  m_choice.strRipFile = ripPath;
+  {
+    CTestPrintJob job(m_folder);
+    job.Run(m_pList, 4.0, 100, 0, 4.0);
+  }
+  ASSERT_EQ(std::vector<std::string>{}, Messages());
+  std::ifstream earlierFile(ripPath, std::ios::binary);
+  const Bytes earlier((std::istreambuf_iterator<char>(earlierFile)), {});
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(ripPath)) << "the earlier print's file is whole";
+  }
+
+  UsePrinter(kGroup, 600);
+  m_bAnswerYes = true;
+  m_progress.m_nEscAtStep = m_progress.m_nSteps + 8;
+  {
+    CTestPrintJob job(m_folder);
+    job.Run(m_pList, 4.0, 100, 0, 4.0);
+    ASSERT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1) << "the print was not cut short";
+  }
+  std::ifstream after(ripPath, std::ios::binary);
+  EXPECT_TRUE(Bytes((std::istreambuf_iterator<char>(after)), {}) == earlier);
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+  {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "long.rip" || name.rfind("long.rip", 0) != 0) << name;
+  }
+}
+
 // Esc and Yes before the later items are printed: when Run returns, every
 // source is given back and no converted file is left, while the job lives on.
 TEST_F(PrintJobEndToEndThreadsTest, EscAndYesGiveEverySourceBackBeforeTheJobGoes)

@@ -3,9 +3,25 @@
 #include "rip/RipFile.h"
 
 #include "platform/core/ByteOrder.h"
+#include "rip/RipStatistics.h"
+#include "tests/support/KilledProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVO_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVO_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef ORVO_SANITIZER_HEAP
+// The sanitizers' runtime has it; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -82,6 +98,30 @@ void WriteFile(const std::string& path, std::unique_ptr<CRipFileHeader> header, 
   for (const Bytes& row : rows)
     rip.WriteRow(row.data());
   rip.FinishWrite();
+}
+
+// Heap bytes in use (the sanitizer's own count under a sanitizer).
+std::size_t HeapInUse()
+{
+#ifdef ORVO_SANITIZER_HEAP
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The names in folder that begin with prefix, except exactly prefix.
+std::vector<std::string> OthersStartingWith(const std::string& folder, const std::string& prefix)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+  {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && name != prefix)
+      names.push_back(name);
+  }
+  return names;
 }
 
 class RipFileTest : public ::testing::Test
@@ -317,9 +357,10 @@ TEST_F(RipFileTest, OnlyWholeFilesAreKept)
     CRipFile rip; // destroyed while writing
     ASSERT_TRUE(rip.Open(path, MakeHeader(16, 0, 3, 2)));
     rip.WriteRow(rows[0].data());
-    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_EQ(OthersStartingWith(m_dir.Path(), "part.rip").size(), 1u) << "written beside its name";
   }
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(OthersStartingWith(m_dir.Path(), "part.rip").empty());
   {
     CRipFile rip; // a new Open finishes the unfinished file first
     ASSERT_TRUE(rip.Open(path, MakeHeader(16, 0, 3, 2)));
@@ -351,6 +392,135 @@ TEST_F(RipFileTest, OnlyWholeFilesAreKept)
     row = rip.ReadRow(0, 1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(Bytes(row, row + 3), (Bytes{1, 2, 3}));
+  }
+}
+
+// A print that does not finish its RIP file, whether cancelled, ended with
+// the object or killed, leaves the complete file of the same name as it was;
+// the next print to that name removes what the killed one left.
+TEST_F(RipFileTest, AnUnfinishedPrintKeepsTheFileOfItsName)
+{
+  const std::string path = m_dir.File("job.rip");
+  const std::size_t rowBytes = 512;
+  const auto oldRows = MakeRows(40, rowBytes, 11);
+  WriteFile(path, MakeHeader(8 * rowBytes, 0, 20, 2), oldRows);
+  const Bytes old = ReadAll(path);
+  ASSERT_FALSE(old.empty());
+  const auto newRows = MakeRows(4000, rowBytes, 12);
+
+  {
+    CRipFile rip; // cancelled: finished with rows missing
+    ASSERT_TRUE(rip.Open(path, MakeHeader(8 * rowBytes, 0, 2000, 2)));
+    for (std::size_t i = 0; i < 3000; ++i)
+      rip.WriteRow(newRows[i].data());
+    rip.FinishWrite();
+  }
+  EXPECT_EQ(ReadAll(path), old) << "a cancelled print";
+  {
+    CRipFile rip; // destroyed while writing
+    ASSERT_TRUE(rip.Open(path, MakeHeader(8 * rowBytes, 0, 2000, 2)));
+    rip.WriteRow(newRows[0].data());
+  }
+  EXPECT_EQ(ReadAll(path), old) << "a print ended with its writer";
+  EXPECT_TRUE(OthersStartingWith(m_dir.Path(), "job.rip").empty());
+
+  // Killed after 3000 of 4000 rows, several megabytes of them on disk.
+  CKilledProcess print([&] {
+    auto* rip = new CRipFile; // the kill ends it, nothing else
+    if (!rip->Open(path, MakeHeader(8 * rowBytes, 0, 2000, 2)))
+      ::_exit(3);
+    for (std::size_t i = 0; i < 3000; ++i)
+      rip->WriteRow(newRows[i].data());
+  });
+  ASSERT_TRUE(print.WaitDone());
+  ASSERT_TRUE(print.Kill());
+  EXPECT_EQ(ReadAll(path), old) << "a killed print";
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path));
+    const BYTE* row = rip.ReadRow(19, 1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(Bytes(row, row + rowBytes), oldRows[39]);
+  }
+  EXPECT_EQ(OthersStartingWith(m_dir.Path(), "job.rip").size(), 1u) << "the killed print's unfinished file";
+
+  WriteFile(path, MakeHeader(8 * rowBytes, 0, 2000, 2), newRows);
+  EXPECT_TRUE(OthersStartingWith(m_dir.Path(), "job.rip").empty());
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(path));
+  const BYTE* row = rip.ReadRow(1999, 1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Bytes(row, row + rowBytes), newRows[3999]);
+}
+
+// Two prints to one name at once: the one that finishes last is the file,
+// whole; a print that finishes with rows missing replaces nothing.
+TEST_F(RipFileTest, TwoPrintsToOneNameLeaveOneWholeFile)
+{
+  const std::string path = m_dir.File("twice.rip");
+  const std::string first = m_dir.File("first.rip"), second = m_dir.File("second.rip");
+  const auto rowsA = MakeRows(2 * 300, 256, 21), rowsB = MakeRows(3 * 200, 300, 22);
+  WriteFile(first, MakeHeader(2048, 0, 300, 2), rowsA);
+  WriteFile(second, MakeHeader(2000, 400, 200, 3), rowsB);
+
+  for (bool secondLast : {false, true})
+  {
+    SCOPED_TRACE(secondLast);
+    CRipFile a, b, cancelled;
+    ASSERT_TRUE(a.Open(path, MakeHeader(2048, 0, 300, 2)));
+    ASSERT_TRUE(b.Open(path, MakeHeader(2000, 400, 200, 3)));
+    ASSERT_TRUE(cancelled.Open(path, MakeHeader(2048, 0, 300, 2)));
+    for (std::size_t i = 0; i < 600; ++i)
+    {
+      a.WriteRow(rowsA[i].data());
+      b.WriteRow(rowsB[i].data());
+      if (i < 500)
+        cancelled.WriteRow(rowsA[i].data());
+    }
+    (secondLast ? a : b).FinishWrite();
+    (secondLast ? b : a).FinishWrite();
+    cancelled.FinishWrite();
+    EXPECT_EQ(ReadAll(path), ReadAll(secondLast ? second : first));
+    EXPECT_TRUE(OthersStartingWith(m_dir.Path(), "twice.rip").empty());
+  }
+}
+
+// A file of 8 MB that declares a width and a margin of 2^31 - 1 dots: its
+// one row of runs unpacks to 512 MB, which a reader has to hold, and no more
+// than that row and its packed bytes is taken from the counts.
+TEST_F(RipFileTest, ReadersTakeNoMoreMemoryThanTheRowAndItsPackedBytes)
+{
+  const std::string path = m_dir.File("wide.rip");
+  const std::size_t rowBytes = (2 * static_cast<std::size_t>(0x7FFFFFFF) + 7) / 8;
+  const std::size_t packed = 2 * (rowBytes / 128);
+  {
+    Bytes file;
+    Append(file, "002\r\nP\r\nJ\r\nM\r\n1\r\n720.000000\r\n720.000000\r\n1.000000\r\n1.000000\r\n"
+                 "0.000000\r\n0.000000\r\n2147483647\r\n1\r\n2147483647\r\n0\r\n0\r\n0\r\n1\r\nK\r\n");
+    file.reserve(file.size() + packed + 4);
+    for (std::size_t i = 0; i < packed; i += 2)
+      file.insert(file.end(), {0x81, 0x00}); // runs of 128 blank bytes
+    AppendLE32(file, static_cast<std::uint32_t>(packed));
+    WriteAll(path, file);
+  }
+  const std::size_t bound = rowBytes + packed + (4 << 20);
+
+  const std::size_t before = HeapInUse();
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path));
+    ASSERT_EQ(rip.GetRowBytes(), rowBytes);
+    const BYTE* row = rip.ReadRow(0, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row[0] | row[rowBytes / 2] | row[rowBytes - 1], 0);
+    EXPECT_LT(HeapInUse() - before, bound) << "the reader";
+  }
+  {
+    CRipFileStats stats;
+    ASSERT_TRUE(stats.Load(path));
+    ASSERT_EQ(stats.Count(), 1);
+    EXPECT_EQ(stats.m_nDots[0], 0u);
+    EXPECT_LT(HeapInUse() - before, bound) << "the statistics";
   }
 }
 
