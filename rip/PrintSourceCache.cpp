@@ -5,6 +5,7 @@
 #include "fileio/IccTiffReader.h"
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/SafeSave.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/SystemInfo.h"
 
@@ -31,6 +32,45 @@ bool SameFileName(const std::string& a, const std::string& b)
 // Distinguishes the private folders of caches alive at once in one process.
 std::atomic<int> g_nCacheSerial{0};
 
+// A cache's private folder under the user's cache folder is
+// "print-<process id>-<serial>".
+constexpr char kFolderPrefix[] = "print-";
+
+// The process id in name when name is a private folder's name; 0 otherwise.
+long FolderProcess(const std::string& name)
+{
+  const std::size_t prefix = sizeof kFolderPrefix - 1;
+  const std::size_t dash = name.find('-', prefix);
+  auto digits = [&name](std::size_t from, std::size_t to) {
+    return to > from && to - from <= 10 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.begin() + static_cast<std::ptrdiff_t>(to),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (name.rfind(kFolderPrefix, 0) != 0 || dash == std::string::npos || !digits(prefix, dash) ||
+      !digits(dash + 1, name.size()))
+    return 0;
+  return std::stol(name.substr(prefix, dash - prefix));
+}
+
+// A print killed while it ran (its cache never destroyed) leaves its folder,
+// with the converted sources in it; nothing else would ever remove it. The
+// folders of processes that still run stay: this program's own (another
+// print may be using one) and those of other instances.
+void RemoveFoldersOfEndedPrints()
+{
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(GetUserCacheFolder(), ec), end; !ec && it != end; it.increment(ec))
+  {
+    const long pid = FolderProcess(it->path().filename().string());
+    if (pid == 0 || pid == GetCurrentProcessId() || ProcessExists(pid))
+      continue;
+    std::error_code statusError, removeError;
+    if (it->symlink_status(statusError).type() == fs::file_type::directory)
+      fs::remove_all(it->path(), removeError);
+  }
+}
+
 } // namespace
 
 struct CPrintSourceCache::Entry
@@ -50,7 +90,8 @@ struct CPrintSourceCache::Entry
   unsigned nGeneration = 0;
 };
 
-CPrintSourceCache::CPrintSourceCache(std::string tempFolder) : m_strTempFolder(std::move(tempFolder))
+CPrintSourceCache::CPrintSourceCache(std::string tempFolder)
+  : m_strTempFolder(std::move(tempFolder)), m_bRemoveEndedFolders(m_strTempFolder.empty())
 {
   StartThread();
 }
@@ -265,7 +306,7 @@ std::string CPrintSourceCache::NextTempName(const char* extension)
   {
     // Private to this cache: two jobs, or two instances of the program, never
     // share a temporary name.
-    m_strTempFolder = GetUserCacheFolder() + "print-" + std::to_string(GetCurrentProcessId()) + "-" +
+    m_strTempFolder = GetUserCacheFolder() + kFolderPrefix + std::to_string(GetCurrentProcessId()) + "-" +
                       std::to_string(g_nCacheSerial++) + "/";
     m_bOwnTempFolder = true;
     std::error_code ec;
@@ -347,6 +388,10 @@ void CPrintSourceCache::ConvertInto(const char* src, int type, std::string& targ
 
 void CPrintSourceCache::ConvertThread()
 {
+  // Once per cache that keeps its files under the user's cache folder, on
+  // this thread so that a large leftover does not hold up the job's start.
+  if (m_bRemoveEndedFolders.exchange(false))
+    RemoveFoldersOfEndedPrints();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;)
   {

@@ -24,6 +24,7 @@
 #include "fileio/RawImage.h"
 #include "platform/core/WorkerThread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -56,8 +57,10 @@ class CPrintSourceCache
 {
 public:
   // tempFolder: where converted files go, ending with a path separator; empty
-  // for a private folder of this cache under the user's cache folder, made on
-  // the first conversion and removed with the cache.
+  // for a private folder of this cache under the user's cache folder
+  // ("print-<process id>-<serial>"), made on the first conversion and removed
+  // with the cache. Such a cache's thread first removes the folders there of
+  // processes that no longer run: prints that were killed.
   explicit CPrintSourceCache(std::string tempFolder = {});
   ~CPrintSourceCache();
   CPrintSourceCache(const CPrintSourceCache&) = delete;
@@ -123,6 +126,7 @@ private:
   std::function<bool()> m_abort;
   std::string m_strTempFolder;
   bool m_bOwnTempFolder = false;
+  std::atomic<bool> m_bRemoveEndedFolders; // the thread has yet to remove killed prints' folders
   CWorkerThread m_thread;
   bool m_bThreadRunning = false; // the owner's view: started and not stopped
 };

@@ -2,9 +2,14 @@
 // images are held in memory, shared entries, release and reconversion, and
 // that only the cache's own files are ever deleted.
 #include "rip/PrintSourceCache.h"
+#include "platform/core/SystemInfo.h"
 #include "tests/rip/PrintSourceFiles.h"
+#include "tests/support/KilledProcess.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 namespace {
@@ -198,6 +203,103 @@ TEST_F(PrintSourceCacheTest, TheCacheRemovesItsOwnFolderAndTemporariesButNoSourc
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(converted).parent_path()));
   EXPECT_TRUE(FileExists(pcx));
   EXPECT_TRUE(FileExists(bmp));
+}
+
+// The user's cache folder of a test: XDG_CACHE_HOME points into the test's
+// own folder while it lives.
+class CTestCacheHome
+{
+public:
+  explicit CTestCacheHome(const std::string& folder)
+  {
+    if (const char* old = std::getenv("XDG_CACHE_HOME"))
+      m_old = old;
+    ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+  }
+  ~CTestCacheHome()
+  {
+    if (m_old)
+      ::setenv("XDG_CACHE_HOME", m_old->c_str(), 1);
+    else
+      ::unsetenv("XDG_CACHE_HOME");
+  }
+
+private:
+  std::optional<std::string> m_old;
+};
+
+// A print killed during its conversions leaves its folder under the user's
+// cache; the next print removes the folders of processes that no longer run,
+// never one of a process that does (another print, or this program's own),
+// and nothing that is not a print's folder.
+TEST_F(PrintSourceCacheTest, TheNextPrintRemovesTheFoldersOfKilledPrintsOnly)
+{
+  CTestCacheHome home(m_files.Path() + "/user-cache");
+  const std::string root = GetUserCacheFolder();
+  ASSERT_EQ(root, m_files.Path() + "/user-cache/Orvo/");
+  std::mt19937 rng(3);
+  auto img = MakeRandomImage(64, 48, 24, rng);
+  const std::string pcx = File("a.pcx");
+  CImageFile().Save(pcx.c_str(), img.get(), 0);
+  auto foldersOf = [&](long pid) {
+    std::vector<std::string> names;
+    const std::string prefix = "print-" + std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+    {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > prefix.size() && name.rfind(prefix, 0) == 0 &&
+          name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto print = [&] {
+    auto* cache = new CPrintSourceCache; // the kill ends it, nothing else
+    if (!cache->GetRows(pcx.c_str(), 0, 0, 1, 1))
+      ::_exit(3);
+  };
+
+  CKilledProcess killed(print);
+  ASSERT_TRUE(killed.WaitDone());
+  const long dead = killed.Pid();
+  ASSERT_TRUE(killed.Kill());
+  const std::vector<std::string> left = foldersOf(dead);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_FALSE(std::filesystem::is_empty(root + left[0])) << "the converted source is left in it";
+
+  CKilledProcess running(print);
+  ASSERT_TRUE(running.WaitDone());
+  const std::vector<std::string> runningFolders = foldersOf(running.Pid());
+  ASSERT_EQ(runningFolders.size(), 1u);
+  const std::string deadId = std::to_string(dead);
+  const std::string decoys[] = {"print-" + deadId, "print-" + deadId + "-", "print-" + deadId + "-1x",
+                                "print--1", "prints-" + deadId + "-0", "print-" + deadId + "-0-1"};
+  for (const std::string& name : decoys)
+  {
+    std::filesystem::create_directories(root + name);
+    WriteBytes(root + name + "/kept", {1});
+  }
+  WriteBytes(root + "print-" + deadId + "-7", {1}); // a file, not a folder
+  std::filesystem::create_directories(File("elsewhere"));
+  WriteBytes(File("elsewhere/kept"), {1});
+  std::filesystem::create_directory_symlink(File("elsewhere"), root + "print-" + deadId + "-8");
+
+  CPrintSourceCache mine; // a print of this process, still going on
+  ASSERT_TRUE(mine.GetRows(pcx.c_str(), 0, 0, 1, 1));
+  const std::string mineConverted = mine.GetState(pcx.c_str()).strConverted;
+  {
+    CPrintSourceCache next;
+    ASSERT_TRUE(next.GetRows(pcx.c_str(), 0, 0, 1, 1));
+    EXPECT_EQ(foldersOf(dead), (std::vector<std::string>{"print-" + deadId + "-7", "print-" + deadId + "-8"}))
+      << "only the killed print's folder goes";
+  }
+  EXPECT_TRUE(FileExists(mineConverted));
+  EXPECT_EQ(foldersOf(running.Pid()), runningFolders);
+  EXPECT_FALSE(std::filesystem::is_empty(root + runningFolders[0]));
+  for (const std::string& name : decoys)
+    EXPECT_TRUE(FileExists(root + name + "/kept")) << name;
+  EXPECT_TRUE(FileExists(File("elsewhere/kept")));
 }
 
 } // namespace
