@@ -11,6 +11,7 @@
 #include "imaging/AppState.h"
 #include "tests/support/SourceTree.h"
 
+#include <cstdint>
 #include <string>
 
 #ifndef ORVO_FUZZ_EXT
@@ -18,6 +19,15 @@
 #endif
 
 using namespace fuzzsupport;
+
+namespace {
+
+// A cut JPEG loads, the decoder filling what the file lacks, so the load
+// that checks the header's size takes time by the size claimed, not by the
+// file's bytes: larger claims are not loaded.
+constexpr std::int64_t kMaxJpegPixels = std::int64_t(4) << 20;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -40,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   Check(header.m_nWidth > 0 && header.m_nHeight > 0, "a header read without a size");
   // The raw cache has no whole-image load.
-  if (ext == "zut")
+  if (ext == "zut" || (ext == "jpg" && std::int64_t(header.m_nWidth) * header.m_nHeight > kMaxJpegPixels))
     return 0;
   CTiledImage image;
   if (Accepts([&] { image.LoadFile(path.c_str()); }, kImageFileIds))

@@ -33,6 +33,11 @@ namespace {
 // checked at their first and last rows, to keep each input fast.
 constexpr std::int64_t kMaxCheckedBytes = std::int64_t(32) << 20;
 
+// A cut JPEG loads, the decoder filling what the file lacks, so its work
+// grows with the size the header claims and not with the file's bytes:
+// larger claims are read only as far as the header.
+constexpr std::int64_t kMaxJpegPixels = std::int64_t(4) << 20;
+
 const std::string kExt = ORVO_FUZZ_EXT;
 
 std::int64_t StoredBytes(const CTiledImage& image)
@@ -139,6 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = PrivatePath("input." + kExt);
   WriteFile(path, data, size);
 
+  if (kExt == "jpg")
+  {
+    CImageFile header;
+    if (!Accepts([&] { header.ReadHeaderInfo(path.c_str(), 0); }, kImageFileIds) ||
+        std::int64_t(header.m_nWidth) * header.m_nHeight > kMaxJpegPixels)
+      return 0;
+  }
   CTiledImage image;
   if (!Accepts([&] { image.LoadFile(path.c_str()); }, kImageFileIds))
     return 0;
