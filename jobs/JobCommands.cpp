@@ -2,6 +2,8 @@
 // image or group, and undo and redo.
 #include "jobs/JobLayout.h"
 
+#include "jobs/JobLimits.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -82,9 +84,11 @@ void CJobLayout::SetSelImagePosition(double x, double y)
   p->m_nViewX = CanvasPosition(p->m_dX, m_nCanvasDpi);
   p->m_nViewY = CanvasPosition(p->m_dY, m_nCanvasDpi);
   m_pHost->UpdatePositionBar();
-  if (m_nCanvasHeight < p->m_nViewHeight + p->m_nViewY - 1)
+  // In long long: canvas rectangles of records far down the roll reach INT_MAX.
+  const long long bottom = static_cast<long long>(p->m_nViewHeight) + p->m_nViewY - 1;
+  if (m_nCanvasHeight < bottom)
   {
-    m_nCanvasHeight = p->m_nViewHeight + p->m_nViewY - 1 + 10;
+    m_nCanvasHeight = static_cast<int>(std::min<long long>(bottom + 10, JOB_MAX_CANVAS_HEIGHT));
     m_pHost->UpdateScrollSizes();
   }
   m_pHost->InvalidateLayout();
@@ -491,7 +495,7 @@ void CJobLayout::SetSelGroupPosition(double x, double y)
   const int h = CanvasLength(y + (b.bottom - b.top), m_nCanvasDpi);
   if (m_nCanvasHeight < h - 1)
   {
-    m_nCanvasHeight = h + 9;
+    m_nCanvasHeight = std::min(h, JOB_MAX_CANVAS_HEIGHT - 9) + 9;
     m_pHost->UpdateScrollSizes();
   }
   m_pHost->InvalidateLayout();

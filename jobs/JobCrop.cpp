@@ -127,9 +127,10 @@ void SetPrintedPart(CPlacedImage* p, double x1, double x2, double y1, double y2)
     bottom = f.top + Round(ph * y2 / f.height) - 1;
     break;
   }
-  // Width and height counted along the axis that carries them.
+  // Width and height counted along the axis that carries them; a part of a
+  // single pixel has its size, one of no pixel (end before start) none.
   const auto size = [](int start, int end, double cm, int pixels) {
-    return start < end ? (end - start + 1) * cm / pixels : 0.0;
+    return start <= end ? (end - start + 1) * cm / pixels : 0.0;
   };
   p->m_dWidth = turned ? size(top, bottom, f.width, ph) : size(left, right, f.width, pw);
   p->m_dHeight = turned ? size(left, right, f.height, pw) : size(top, bottom, f.height, ph);

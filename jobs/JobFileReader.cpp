@@ -2,15 +2,17 @@
 // JobFileWriter.cpp).
 //
 // A file is hostile input. It is read whole into memory and parsed first:
-// every count, label, flag, angle, mode, path and embedded image size is
-// checked against what the writer can produce and against the bytes left,
-// and anything else throws IDS_FILE_BAD_DATA. Only a file that parsed
-// completely is turned into records, in a staging layout; the source images
-// of a job are loaded there (a missing one throws a file exception naming
-// it). The layout takes the result only when everything succeeded, so a
-// failure leaves it as it was.
+// every count, label, flag, angle, mode, path, embedded image size, length
+// and pixel box is checked against what the writer can produce (the ranges
+// of jobs/JobLimits.h, which the settings and commands keep to) and against
+// the bytes left, and anything else throws IDS_FILE_BAD_DATA. Only a file
+// that parsed completely is turned into records, in a staging layout; the
+// source images of a job are loaded there (a missing one throws a file
+// exception naming it). The layout takes the result only when everything
+// succeeded, so a failure leaves it as it was.
 #include "jobs/JobLayout.h"
 
+#include "jobs/JobLimits.h"
 #include "jobs/JobText.h"
 #include "platform/core/File.h"
 #include "platform/core/StringIds.h"
@@ -29,13 +31,11 @@ constexpr std::size_t MAX_JOB_FILE = std::size_t(1) << 31;
 constexpr std::size_t MAX_PATH_TEXT = 4095;
 constexpr int MAX_EMBEDDED_SIDE = 1 << 20;
 constexpr int MAX_COLOR_ENTRIES = 256;
-// Lengths the file can carry in six decimals: a positive size below a
-// millionth would be written as 0 and refused when read back. Upper bounds
-// keep every length (and the canvas holding them) far from overflow; they
-// are inclusive, since a value just below one is written rounded up to it.
-constexpr double MIN_LENGTH = 1e-6;
-constexpr double MAX_POSITION = 1e7;
-constexpr double MAX_MARGIN = 1e6;
+// The ranges of lengths, pixels and the canvas are those of jobs/JobLimits.h:
+// what the settings and commands can give the layout.
+constexpr double MIN_LENGTH = JOB_MIN_LENGTH;
+constexpr double MAX_POSITION = JOB_MAX_POSITION;
+constexpr double MAX_MARGIN = JOB_MAX_MARGIN;
 
 struct JOBFILEENTRY
 {
@@ -92,9 +92,33 @@ int ReadFlag(CJobTextReader& in)
   return v;
 }
 
+// A media margin or overlap.
 bool IsMargin(double v)
 {
   return v >= 0 && v <= MAX_MARGIN;
+}
+
+// An image margin: the Image Margin command takes negative ones as well.
+bool IsImageMargin(double v)
+{
+  return std::fabs(v) <= MAX_MARGIN;
+}
+
+// A length of a record's frame or part that may also be absent (0).
+bool IsLengthOrNone(double v)
+{
+  return v >= 0 && v <= MAX_POSITION;
+}
+
+bool IsPixel(int v)
+{
+  return v >= 0 && v < JOB_MAX_PIXEL;
+}
+
+// left..right by top..bottom, inclusive, is a box of pixels.
+bool IsPixelBox(int left, int right, int top, int bottom)
+{
+  return IsPixel(left) && IsPixel(right) && IsPixel(top) && IsPixel(bottom) && left <= right && top <= bottom;
 }
 
 bool IsSize(double v)
@@ -139,6 +163,9 @@ JOBFILEHEADER ReadHeaderLines(CJobTextReader& in)
   Require(h.dMediaWidth >= MIN_LENGTH && h.dMediaWidth <= MAX_MARGIN);
   Require(IsMargin(h.dLeftMargin) && IsMargin(h.dRightMargin) && IsMargin(h.dAutoTileOverlap));
   Require(h.nTestBarPos >= 0 && h.nTestBarPos <= 3);
+  Require(h.nTestBarColor >= 0 && h.nTestBarColor <= JOB_MAX_TEST_BAR_COLOR);
+  Require(h.dTestBarWidth >= 0 && h.dTestBarWidth <= JOB_MAX_TEST_BAR_MM);
+  Require(h.dTestBarDis >= 0 && h.dTestBarDis <= JOB_MAX_TEST_BAR_MM);
   return h;
 }
 
@@ -255,11 +282,31 @@ std::unique_ptr<CPlacedImage> ReadPlacedImage(CJobTextReader& in, std::string* p
   Require(r->m_dResolution >= MIN_LENGTH && IsSize(r->m_dWidth) && IsSize(r->m_dHeight) && IsSize(r->m_dBaseWidth) &&
           IsSize(r->m_dBaseHeight));
   Require(std::fabs(r->m_dX) <= MAX_POSITION && std::fabs(r->m_dY) <= MAX_POSITION);
-  Require(IsMargin(r->m_dMarginLeft) && IsMargin(r->m_dMarginRight) && IsMargin(r->m_dMarginTop) &&
-          IsMargin(r->m_dMarginBottom));
-  Require(r->m_nSrcLeft >= 0 && r->m_nSrcTop >= 0 && r->m_nSrcRight >= r->m_nSrcLeft && r->m_nSrcBottom >= r->m_nSrcTop);
-  Require(r->m_nImageLeft >= 0 && r->m_nImageTop >= 0 && r->m_nImageRight >= r->m_nImageLeft &&
-          r->m_nImageBottom >= r->m_nImageTop);
+  Require(IsImageMargin(r->m_dMarginLeft) && IsImageMargin(r->m_dMarginRight) && IsImageMargin(r->m_dMarginTop) &&
+          IsImageMargin(r->m_dMarginBottom));
+  Require(IsLengthOrNone(r->m_dTileOverlapX) && IsLengthOrNone(r->m_dTileOverlapY));
+  Require(IsLengthOrNone(r->m_dImportWidth) && IsLengthOrNone(r->m_dImportHeight));
+  Require(r->m_nImportPixelWidth >= 0 && r->m_nImportPixelWidth <= JOB_MAX_PIXEL && r->m_nImportPixelHeight >= 0 &&
+          r->m_nImportPixelHeight <= JOB_MAX_PIXEL);
+  // The printed part lies in the record's whole image: its frame, which is
+  // the crop frame of a cropped record (holding the cut, its image box).
+  Require(IsPixelBox(r->m_nImageLeft, r->m_nImageRight, r->m_nImageTop, r->m_nImageBottom));
+  Require(IsLengthOrNone(r->m_dCropWidth) && IsLengthOrNone(r->m_dCropHeight));
+  int frameLeft = r->m_nImageLeft, frameRight = r->m_nImageRight, frameTop = r->m_nImageTop,
+      frameBottom = r->m_nImageBottom;
+  if (r->IsCropped())
+  {
+    Require(r->m_dCropHeight > 0 && IsPixelBox(r->m_nCropLeft, r->m_nCropRight, r->m_nCropTop, r->m_nCropBottom));
+    frameLeft = r->m_nCropLeft, frameRight = r->m_nCropRight, frameTop = r->m_nCropTop,
+    frameBottom = r->m_nCropBottom;
+    Require(r->m_nImageLeft >= frameLeft && r->m_nImageRight <= frameRight && r->m_nImageTop >= frameTop &&
+            r->m_nImageBottom <= frameBottom);
+  }
+  else
+    Require(IsPixel(r->m_nCropLeft) && IsPixel(r->m_nCropRight) && IsPixel(r->m_nCropTop) && IsPixel(r->m_nCropBottom));
+  Require(IsPixelBox(r->m_nSrcLeft, r->m_nSrcRight, r->m_nSrcTop, r->m_nSrcBottom));
+  Require(r->m_nSrcLeft >= frameLeft && r->m_nSrcRight <= frameRight && r->m_nSrcTop >= frameTop &&
+          r->m_nSrcBottom <= frameBottom);
   Require(r->m_nPage >= -1 && r->m_nGroup >= 0);
   Require(r->m_nBarPosition >= 0 && r->m_nBarPosition <= 3);
   Require(!r->m_bIsColorBar && !r->m_bIsTextMark);
@@ -291,12 +338,12 @@ JOBFILECONTENT ParseJobFile(std::string_view bytes, bool isTemplate, bool readCo
   JOBFILECONTENT c;
   c.header = ReadHeaderLines(in);
   c.nCanvasHeight = in.ReadInt();
-  Require(c.nCanvasHeight >= 0);
+  Require(c.nCanvasHeight >= 0 && c.nCanvasHeight <= JOB_MAX_CANVAS_HEIGHT);
   c.bMirror = in.ReadInt();
   for (double& m : c.margins)
   {
     m = ReadFinite(in);
-    Require(IsMargin(m));
+    Require(IsImageMargin(m));
   }
 
   std::string word = in.ReadWord();
@@ -442,6 +489,83 @@ private:
   CPlacedImage** m_link;
 };
 
+// A section standing for pages of one PostScript file: the file is imported
+// again with the pages of its entries, in the file's order, and each new
+// page record takes the layout read for its page (group numbers included) and
+// its entry's place in the list, so that the drawing order and the file come
+// back the same whenever the job is opened. Removed pages stay removed
+// pages of the new set.
+void ReadPostScriptPageSet(CJobLayout& staging, JOBFILESECTION& s, CListTail& images, CListTail& removed)
+{
+  staging.m_anChosenPages.clear();
+  for (const JOBFILEENTRY& e : s.entries)
+    if (e.member)
+      staging.m_anChosenPages.push_back(e.rec->m_nPage);
+  staging.m_nChosenPages = static_cast<int>(staging.m_anChosenPages.size());
+  // The import puts its records at the head of the list, mirrored when the
+  // job mirrors new images; each page's own mirror comes from its entry.
+  CPlacedImage* const before = staging.m_pImages;
+  const BOOL mirror = staging.m_bMirror;
+  staging.m_bMirror = FALSE;
+  try
+  {
+    staging.AddImageFile(s.entries.front().path, FALSE);
+  }
+  catch (...)
+  {
+    staging.m_bMirror = mirror;
+    throw;
+  }
+  staging.m_bMirror = mirror;
+  std::vector<CPlacedImage*> pages;
+  for (CPlacedImage* v = staging.m_pImages; v != before; v = v->m_pNext)
+    pages.push_back(v);
+  staging.m_pImages = before;
+  // The import pushed them at the head: oldest, the first chosen page, last.
+  std::reverse(pages.begin(), pages.end());
+
+  CPlacedImage* head = nullptr;
+  for (const JOBFILEENTRY& e : s.entries)
+  {
+    if (!e.member)
+      continue;
+    auto page = std::find_if(pages.begin(), pages.end(),
+                             [&](const CPlacedImage* v) { return v && v->m_nPage == e.rec->m_nPage; });
+    if (page == pages.end())
+      continue;
+    CPlacedImage* v = *page;
+    *page = nullptr;
+    CopyPlacedImageSettings(e.rec.get(), v);
+    v->m_nGroup = e.rec->m_nGroup;
+    v->m_pGroupStack = e.rec->m_pGroupStack;
+    // The display image as the page was shown: mirrored, then turned.
+    if (v->m_pImage && v->m_bMirror)
+      v->m_pImage = CJobLayout::MirrorCopy(v->m_pImage.get(), FALSE);
+    if (v->m_pImage && v->m_nImageAngle != 0)
+      v->m_pImage = CJobLayout::RotateImage(v->m_pImage.get(), v->m_nImageAngle);
+    v->m_pRotatedImage.reset();
+    staging.UpdateViewRect(v);
+    staging.MakeRotatedImage(v);
+    images.Append(v);
+    if (!head)
+      head = v->m_pTileHead;
+  }
+  // Records the file had no entry for (a page the import could not give
+  // twice) keep the place the import gave them.
+  for (CPlacedImage* v : pages)
+    if (v)
+      images.Append(v);
+  if (!head)
+    return;
+  for (JOBFILEENTRY& e : s.entries)
+    if (!e.member)
+    {
+      e.rec->m_pTileHead = head;
+      staging.UpdateViewRect(e.rec.get());
+      removed.Append(e.rec.release());
+    }
+}
+
 } // namespace
 
 JOBFILEHEADER ReadJobFileHeader(const std::string& path)
@@ -573,22 +697,7 @@ void CJobLayout::ReadJobBytes(const std::string& bytes, const std::string& path,
     // layout read for its page.
     if (set && HasPsExtension(firstPath) && first->m_nColorMode != 2 && first->m_nPage > 0)
     {
-      staging.m_anChosenPages.clear();
-      for (const JOBFILEENTRY& e : s.entries)
-        if (e.member)
-          staging.m_anChosenPages.push_back(e.rec->m_nPage);
-      staging.m_nChosenPages = static_cast<int>(staging.m_anChosenPages.size());
-      CPlacedImage* before = staging.m_pImages;
-      staging.AddImageFile(firstPath, FALSE);
-      for (CPlacedImage* v = staging.m_pImages; v && v != before; v = v->m_pNext)
-        for (const JOBFILEENTRY& e : s.entries)
-          if (e.member && e.rec->m_nPage == v->m_nPage)
-          {
-            CopyPlacedImageSettings(e.rec.get(), v);
-            staging.UpdateViewRect(v);
-            staging.MakeRotatedImage(v);
-            break;
-          }
+      ReadPostScriptPageSet(staging, s, images, removed);
       continue;
     }
 
@@ -637,7 +746,8 @@ void CJobLayout::ReadJobBytes(const std::string& bytes, const std::string& path,
   {
     const double bottom = v->m_dY + v->m_dHeight + v->m_dMarginBottom;
     if (bottom > staging.GetCanvasLength())
-      staging.m_nCanvasHeight = static_cast<int>(std::min(bottom * m_nCanvasDpi / 2.54 + 10, 2147483647.0));
+      staging.m_nCanvasHeight =
+        static_cast<int>(std::min(bottom * m_nCanvasDpi / 2.54 + 10, static_cast<double>(JOB_MAX_CANVAS_HEIGHT)));
   }
   staging.m_nCanvasHeight = std::max(staging.m_nCanvasHeight, 1);
 

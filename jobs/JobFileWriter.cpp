@@ -36,18 +36,16 @@
 #include "jobs/JobLayout.h"
 
 #include "imaging/PaintContext.h"
+#include "jobs/JobLimits.h"
 #include "jobs/JobText.h"
-#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
 #include "platform/core/StringIds.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <unordered_set>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -176,6 +174,37 @@ void WriteRecord(CLineWriter& w, const CPlacedImage* r, const std::string& path)
   w.Int(r->m_bPrintMarks).Tab().Int(r->m_bIsTextMark).Tab().Int(r->HasTextMarks() ? 1 : 0).End();
 }
 
+// Earlier saves named their temporary ".<file>.<process id>.<count>.tmp";
+// one killed while it wrote left a hidden copy of the job that no save
+// removes. They go as the temporaries of today's saves do: regular files of
+// exactly that name whose process is gone.
+void RemoveLegacyJobTemps(const std::string& target)
+{
+  namespace fs = std::filesystem;
+  const fs::path path(target);
+  const std::string prefix = "." + path.filename().string() + ".";
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  auto digits = [](std::string_view t) {
+    return !t.empty() && t.size() <= 10 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+  {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string_view middle = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
+      continue;
+    const long pid = std::stol(std::string(middle.substr(0, dot)));
+    std::error_code statusError, removeError;
+    if (!ProcessExists(pid) && it->symlink_status(statusError).type() == fs::file_type::regular)
+      fs::remove(it->path(), removeError);
+  }
+}
+
 } // namespace
 
 std::string CJobLayout::FormatJobFile()
@@ -230,7 +259,9 @@ std::string CJobLayout::FormatJobFile()
   w.Double(m_dRightMargin).End();
   w.Double(m_dAutoTileOverlap).End();
   w.Double(m_dTestBarDis).Tab().Int(m_nTestBarColor).Tab().Int(m_nTestBarPos).Tab().Double(m_dTestBarWidth).End();
-  w.Int(m_nCanvasHeight).End();
+  // The reader takes the canvas only within its bound, and grows it to hold
+  // every record whatever length it reads.
+  w.Int(std::clamp(m_nCanvasHeight, 0, JOB_MAX_CANVAS_HEIGHT)).End();
   w.Int(m_bMirror).End();
   w.Double(m_dImageMarginLeft).Tab().Double(m_dImageMarginRight).Tab().Double(m_dImageMarginTop).Tab()
     .Double(m_dImageMarginBottom).End();
@@ -283,45 +314,11 @@ void CJobLayout::WriteJobFile(const std::string& path)
 {
   const std::string bytes = FormatJobFile();
   // A temporary beside the target, renamed over it once complete: a failed
-  // save leaves the old file.
-  static std::atomic<unsigned> sequence{0};
-  const std::filesystem::path target(path);
-  const std::filesystem::path temp =
-    target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                            std::to_string(sequence.fetch_add(1)) + ".tmp");
-  {
-    CFile file;
-    CFileException error;
-    if (!file.Open(temp.string(), CFile::modeCreate | CFile::modeWrite, &error))
-      throw CFileException(error.m_cause, path, error.m_lOsError);
-    try
-    {
-      std::size_t done = 0;
-      while (done < bytes.size())
-      {
-        const UINT chunk = static_cast<UINT>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        file.Write(bytes.data() + done, chunk);
-        done += chunk;
-      }
-      file.Flush();
-      file.Close();
-    }
-    catch (...)
-    {
-      file.Close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec)
-  {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw CFileException(CFileException::ErrnoToCause(ec.value()), path, ec.value());
-  }
+  // save leaves the old file. It is created exclusively under a name no one
+  // can foresee, so nothing planted at its name is written through; the
+  // temporaries of saves that were killed are removed first.
+  RemoveLegacyJobTemps(ResolveWriteTarget(path));
+  SaveFileSafely(path, bytes);
   if (!m_bTemplate)
     m_pHost->AddToRecentJobList(path);
 }

@@ -3,6 +3,7 @@
 #include "jobs/JobLayout.h"
 
 #include "imaging/PaintContext.h"
+#include "jobs/JobLimits.h"
 #include "platform/core/StringIds.h"
 
 #include <algorithm>
@@ -25,19 +26,22 @@ CJobLayout::~CJobLayout()
 
 void CJobLayout::ApplySettings(const JOBSETTINGS& s)
 {
-  m_dMediaWidth = s.dMediaWidth;
-  m_dLeftMargin = s.dLeftMargin;
-  m_dRightMargin = s.dRightMargin;
-  m_dAutoTileOverlap = s.dAutoTileOverlap;
-  m_nTestBarColor = m_nPrintTestBarColor = s.nTestBarColor;
-  m_dTestBarWidth = m_dPrintTestBarWidth = s.dTestBarWidth;
-  m_dTestBarDis = m_dPrintTestBarDis = s.dTestBarDis;
-  m_nTestBarPos = m_nPrintTestBarPos = s.nTestBarPos;
+  // The profile is typed by hand as well: values are kept to what a job
+  // file carries (jobs/JobLimits.h), so that every job saved reads back. A
+  // media width that is no width is the default one, as for the canvas.
+  m_dMediaWidth = s.dMediaWidth > 0 ? JobClampLength(s.dMediaWidth, JOB_MIN_LENGTH, JOB_MAX_MARGIN) : 164;
+  m_dLeftMargin = JobClampLength(s.dLeftMargin, 0, JOB_MAX_MARGIN);
+  m_dRightMargin = JobClampLength(s.dRightMargin, 0, JOB_MAX_MARGIN);
+  m_dAutoTileOverlap = JobClampLength(s.dAutoTileOverlap, 0, JOB_MAX_MARGIN);
+  m_nTestBarColor = m_nPrintTestBarColor = std::clamp(s.nTestBarColor, 0, JOB_MAX_TEST_BAR_COLOR);
+  m_dTestBarWidth = m_dPrintTestBarWidth = JobClampLength(s.dTestBarWidth, 0, JOB_MAX_TEST_BAR_MM);
+  m_dTestBarDis = m_dPrintTestBarDis = JobClampLength(s.dTestBarDis, 0, JOB_MAX_TEST_BAR_MM);
+  m_nTestBarPos = m_nPrintTestBarPos = s.nTestBarPos >= 0 && s.nTestBarPos <= 3 ? s.nTestBarPos : 0;
   m_bMirror = s.bMirror;
-  m_dImageMarginLeft = s.dImageMarginLeft;
-  m_dImageMarginRight = s.dImageMarginRight;
-  m_dImageMarginTop = s.dImageMarginTop;
-  m_dImageMarginBottom = s.dImageMarginBottom;
+  m_dImageMarginLeft = JobClampLength(s.dImageMarginLeft, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
+  m_dImageMarginRight = JobClampLength(s.dImageMarginRight, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
+  m_dImageMarginTop = JobClampLength(s.dImageMarginTop, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
+  m_dImageMarginBottom = JobClampLength(s.dImageMarginBottom, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
   m_bPrintMarksDefault = s.bPrintMarksDefault;
   m_szHeadText = s.strHeadText;
   m_szFootText = s.strFootText;

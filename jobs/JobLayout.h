@@ -360,7 +360,8 @@ public:
   // --- Image margins -------------------------------------------------------------------
   // New margins (cm) of the selected image, one undo step; the image (with
   // its mark records) goes to a free place when its margin box now collides.
-  // Values that are no finite number change nothing.
+  // Values that are no finite number change nothing; negative ones are
+  // taken, and every value is kept within +-JOB_MAX_MARGIN.
   void SetSelImageMargins(double left, double right, double top, double bottom);
 
   // --- Display-image services ---------------------------------------------------

@@ -1,6 +1,8 @@
 // CJobLayout: the image margins of the selected image.
 #include "jobs/JobLayout.h"
 
+#include "jobs/JobLimits.h"
+
 #include <cmath>
 
 void CJobLayout::SetSelImageMargins(double left, double right, double top, double bottom)
@@ -15,10 +17,12 @@ void CJobLayout::SetSelImageMargins(double left, double right, double top, doubl
       return;
   m_pHost->RecordBefore(JOB_UNDO_IMAGE_MARGIN);
   m_bModified = TRUE;
-  p->m_dMarginLeft = left;
-  p->m_dMarginRight = right;
-  p->m_dMarginTop = top;
-  p->m_dMarginBottom = bottom;
+  // Zero and negative margins are taken (a negative one lets neighbours come
+  // closer); the size is kept to what a job file carries.
+  p->m_dMarginLeft = JobClampLength(left, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
+  p->m_dMarginRight = JobClampLength(right, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
+  p->m_dMarginTop = JobClampLength(top, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
+  p->m_dMarginBottom = JobClampLength(bottom, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
   const auto marks = AttachBlockMarks(p);
   if (p->m_nGroup > 0)
   {

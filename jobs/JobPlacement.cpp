@@ -2,6 +2,8 @@
 // than the printable width is cut into overlapping strips.
 #include "jobs/JobLayout.h"
 
+#include "jobs/JobLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,8 +47,8 @@ long long FirstRowFrom(double limit)
 int CanvasHeightFor(double bottomCm, int dpi)
 {
   double px = bottomCm * dpi / 2.54 + 10;
-  if (!(px < 2147483647.0))
-    return 2147483647;
+  if (!(px < JOB_MAX_CANVAS_HEIGHT))
+    return JOB_MAX_CANVAS_HEIGHT;
   return px < 1 ? 1 : static_cast<int>(px);
 }
 

@@ -189,7 +189,7 @@ bool CTileCuts::OnOverlapHChange(double overlap)
 bool CTileCuts::OnOverlapVChange(double overlap)
 {
   m_dOverlapV = overlap;
-  if (!(overlap < m_dTotalV) || m_aRowHeights.empty())
+  if (!(overlap >= 0 && overlap < m_dTotalV) || m_aRowHeights.empty())
     return false;
   KeepEndsAtHalfOverlap(m_aRowHeights, overlap, std::numeric_limits<double>::infinity());
   return true;
@@ -197,7 +197,8 @@ bool CTileCuts::OnOverlapVChange(double overlap)
 
 bool CTileCuts::CanApply() const
 {
-  return m_dOverlapH < m_dTotalH && m_dOverlapH <= m_dPrintable / 2 && m_dOverlapV < m_dTotalV;
+  return m_dOverlapH >= 0 && m_dOverlapV >= 0 && m_dOverlapH < m_dTotalH && m_dOverlapH <= m_dPrintable / 2 &&
+         m_dOverlapV < m_dTotalV;
 }
 
 std::vector<std::pair<double, double>> CTileCuts::ColumnRanges() const
@@ -299,10 +300,22 @@ void CJobLayout::TileSelectedImage(const CTileCuts& cuts)
       t->m_dTileOverlapX = cuts.m_dOverlapH;
       t->m_dTileOverlapY = cuts.m_dOverlapV;
       SetPrintedPart(t, cropX + x1, cropX + x2, cropY + y1, cropY + y2);
+      // A sliver of a column or row that rounds to no whole pixel prints
+      // nothing its neighbour does not: no tile is made of it.
+      if (!(t->m_dWidth > 0) || !(t->m_dHeight > 0))
+      {
+        delete t;
+        continue;
+      }
       t->m_nViewWidth = CanvasLength(t->m_dWidth, m_nCanvasDpi);
       t->m_nViewHeight = CanvasLength(t->m_dHeight, m_nCanvasDpi);
       tiles.push_back(t);
     }
+  if (tiles.empty())
+  {
+    m_pHost->RecordAfter();
+    return;
+  }
   DeleteImageOrTileSet(oldHead);
   CPlacedImage* const head = tiles.size() > 1 ? tiles.front() : nullptr;
   for (CPlacedImage* t : tiles)

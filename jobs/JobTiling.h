@@ -30,15 +30,15 @@ public:
   // of the image drops the rows after it.
   void SetRow(std::size_t r, double v);
   // A new overlap across: false (and nothing changed) when it cannot be cut,
-  // overlap not below the total or above half the printable width. Else
+  // overlap negative, not below the total or above half the printable width. Else
   // every column is kept to what it may print (columns of the printable width
   // appended for what is cut off), a first column raised to half the overlap
   // and a last one below it merged into the one before.
   bool OnOverlapHChange(double overlap);
   // The same along, without the printable limit.
   bool OnOverlapVChange(double overlap);
-  // Whether the cuts can be applied: each overlap below its total, the
-  // across overlap at most half the printable width.
+  // Whether the cuts can be applied: each overlap from 0 to below its total,
+  // the across overlap at most half the printable width.
   bool CanApply() const;
   // The ranges the pieces cover of the whole image, overlaps included, from
   // the first column (row) on, cut to the total.

@@ -1,6 +1,7 @@
 // The layout decisions of the print-job view's mouse and keys.
 #include "jobs/JobViewGestures.h"
 
+#include "jobs/JobLimits.h"
 #include "jobs/JobSettings.h"
 
 #include <algorithm>
@@ -66,7 +67,8 @@ void GrowCanvasFor(CJobLayout& layout, double bottomCm)
 {
   if (bottomCm <= layout.GetCanvasLength())
     return;
-  layout.m_nCanvasHeight = static_cast<int>(bottomCm * layout.m_nCanvasDpi * JOB_INCH_PER_CM + 10);
+  layout.m_nCanvasHeight = static_cast<int>(
+    std::min(bottomCm * layout.m_nCanvasDpi * JOB_INCH_PER_CM + 10, static_cast<double>(JOB_MAX_CANVAS_HEIGHT)));
   layout.GetHost()->UpdateScrollSizes();
 }
 

@@ -2,8 +2,10 @@
 // leftovers, and the rename that replaces the target.
 #include "platform/core/SafeSave.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/File.h"
 #include "platform/core/SystemInfo.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -120,3 +122,33 @@ void ReplaceWithTemp(const std::string& temp, const std::string& target, const s
   }
 }
 
+void SaveFileSafely(const std::string& path, std::string_view bytes)
+{
+  const std::string target = ResolveWriteTarget(path);
+  const std::string temp = PrepareTempFor(target);
+  {
+    CFile file;
+    CFileException error;
+    if (!file.Open(temp, CFile::modeWrite | CFile::modeCreateExclusive, &error))
+      ThrowFileException(error.m_cause, path, error.m_lOsError);
+    try
+    {
+      for (std::size_t done = 0; done < bytes.size();)
+      {
+        const UINT chunk = static_cast<UINT>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        file.Write(bytes.data() + done, chunk);
+        done += chunk;
+      }
+      file.Flush();
+      file.Close();
+    }
+    catch (...)
+    {
+      file.Close();
+      std::error_code ec;
+      fs::remove(temp, ec);
+      throw;
+    }
+  }
+  ReplaceWithTemp(temp, target, path);
+}

@@ -6,6 +6,7 @@
 // files): a link or file planted at its name makes the save fail instead of
 // writing through it.
 #include <string>
+#include <string_view>
 
 // A temporary file name beside target, "<target>.~<process id>-<16 hex
 // digits>.tmp": unique between objects and processes (also processes forked
@@ -24,5 +25,10 @@ std::string ResolveWriteTarget(const std::string& path);
 // Renames temp over target, giving it target's permissions; on failure temp
 // is removed and a CFileException with pathForErrors is thrown.
 void ReplaceWithTemp(const std::string& temp, const std::string& target, const std::string& pathForErrors);
+// A whole save of bytes to path made of the helpers above: the target a link
+// at path names, its stale temporaries removed, a temporary created
+// exclusively, written, made durable and renamed over the target. Throws
+// CFileException naming path; the temporary is removed then.
+void SaveFileSafely(const std::string& path, std::string_view bytes);
 // A process with this id exists (it may belong to someone else).
 bool ProcessExists(long pid);

@@ -65,6 +65,25 @@ protected:
   }
 
   std::string Text() { return m_layout->FormatJobFile(); }
+  // Whether the job reader takes text: the records name files that are not
+  // there, so a read that gets as far as loading them has passed every check
+  // of the file's values.
+  bool ReaderTakes(const std::string& text)
+  {
+    auto read = MakeLayout();
+    try
+    {
+      read->ReadJobBytes(text, File("check.pjf"), FALSE);
+    }
+    catch (const CFileException&)
+    {
+    }
+    catch (int)
+    {
+      return false;
+    }
+    return true;
+  }
   int Count() const { return CountPlacedImages(m_layout->m_pImages); }
   int Removed() const { return CountPlacedImages(m_layout->m_pRemovedTiles); }
 

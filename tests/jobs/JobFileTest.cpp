@@ -1,7 +1,12 @@
+#include "fileio/DscScanner.h"
+#include "fileio/PostScript.h"
+#include "jobs/JobLimits.h"
 #include "jobs/JobText.h"
 #include "tests/jobs/JobTestSupport.h"
+#include "tests/support/SaveStoppedMidWrite.h"
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -332,6 +337,181 @@ TEST_F(JobFileTest, MissingSourceImageIsReportedByPathAndLoadsNothing)
   EXPECT_EQ(read->FormatJobFile(), before);
 }
 
+// The Image Margin command takes negative margins, and the job's default
+// margins may be negative too: a job holding them opens again as it was
+// saved. Margins beyond what the file carries are kept to its bound.
+TEST_F(JobFileTest, NegativeImageMarginsSaveAndOpenAgain)
+{
+  JOBSETTINGS settings;
+  settings.dImageMarginLeft = -0.5;
+  settings.dImageMarginBottom = -2e9;
+  auto job = MakeLayout(settings);
+  job->AddImageFile(m_a, FALSE);
+  job->AddImageFile(m_wide, FALSE);
+  job->m_pSelImage = job->m_pImages;
+  job->SetSelImageMargins(-0.25, -1.5, 0, -3);
+  job->m_pSelImage = job->m_pImages->m_pNext;
+  job->SetSelImageMargins(0.5, -0.75, 1e9, -1e9);
+  EXPECT_EQ(job->m_pSelImage->m_dMarginTop, JOB_MAX_MARGIN);
+  EXPECT_EQ(job->m_dImageMarginBottom, -JOB_MAX_MARGIN);
+  const std::string path = File("margins.pjf");
+  job->WriteJobFile(path);
+
+  auto read = MakeLayout();
+  read->ReadJobFile(path, FALSE);
+  ASSERT_EQ(CountPlacedImages(read->m_pImages), 2);
+  EXPECT_EQ(read->m_dImageMarginLeft, -0.5);
+  EXPECT_EQ(read->m_pImages->m_dMarginLeft, -0.25);
+  EXPECT_EQ(read->m_pImages->m_dMarginBottom, -3);
+  EXPECT_EQ(read->m_pImages->m_pNext->m_dMarginRight, -0.75);
+  EXPECT_EQ(read->FormatJobFile(), ReadText(path));
+}
+
+// Pages 3 and 1 of one PostScript file, chosen in that order, are one page
+// set. Opening the job imports the file again; the pages keep their order in
+// the list (their drawing order) and their group, so the file comes back the
+// same however often it is opened and saved.
+TEST_F(JobFileTest, APostScriptPageSetKeepsItsOrderWhenOpenedAgain)
+{
+  if (!std::filesystem::exists("/usr/bin/gs"))
+    GTEST_SKIP() << "outside program /usr/bin/gs is missing (scripts/deps.sh installs it)";
+  SetDscTemporaryFolder(m_files.Path());
+  PostScriptPrompts prompts;
+  prompts.pages = [](int, bool* all, std::string* list) {
+    *all = false;
+    *list = "3,1";
+    return true;
+  };
+  SetPostScriptPrompts(prompts);
+  struct Reset
+  {
+    ~Reset()
+    {
+      SetPostScriptPrompts({});
+      SetDscTemporaryFolder({});
+    }
+  } reset;
+  std::string document = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 50\n%%Pages: 3\n%%EndComments\n";
+  for (int k = 1; k <= 3; ++k)
+    document += "%%Page: " + std::to_string(k) + " " + std::to_string(k) + "\n0 0 " + std::to_string(k % 2) +
+                " setrgbcolor 0 0 100 50 rectfill showpage\n";
+  WriteText(File("pages.ps"), document + "%%EOF\n");
+
+  auto pagesOf = [](const CJobLayout& layout) {
+    std::vector<int> pages;
+    for (const CPlacedImage* v = layout.m_pImages; v; v = v->m_pNext)
+      pages.push_back(v->m_nPage);
+    return pages;
+  };
+  // The page set as the file's first section and after another one.
+  for (bool setFirst : {true, false})
+  {
+    auto job = MakeLayout();
+    if (setFirst)
+      job->AddImageFile(m_a, FALSE);
+    job->AddImageFile(File("pages.ps"), FALSE);
+    if (!setFirst)
+      job->AddImageFile(m_a, FALSE);
+    ASSERT_EQ(CountPlacedImages(job->m_pImages), 3);
+    for (CPlacedImage* v = job->m_pImages; v; v = v->m_pNext)
+      if (v->m_nPage > 0)
+        v->m_nGroup = 1;
+    job->m_nLastGroup = 1;
+    const std::string first = File("pages.pjf"), second = File("again.pjf");
+    job->WriteJobFile(first);
+    const std::vector<int> saved = pagesOf(*job);
+    for (int open = 1; open <= 2; ++open)
+    {
+      const std::string what = (setFirst ? "set first, open " : "set second, open ") + std::to_string(open);
+      auto read = MakeLayout();
+      read->ReadJobFile(open == 1 ? first : second, FALSE);
+      EXPECT_EQ(pagesOf(*read), saved) << what;
+      for (const CPlacedImage* v = read->m_pImages; v; v = v->m_pNext)
+        if (v->m_nPage > 0)
+        {
+          EXPECT_EQ(v->m_nGroup, 1) << what << ", page " << v->m_nPage;
+          EXPECT_TRUE(v->m_pImage) << what << ", page " << v->m_nPage;
+        }
+      read->WriteJobFile(second);
+      EXPECT_EQ(ReadText(second), ReadText(first)) << what;
+    }
+  }
+}
+
+// Job saves make their temporary as the image saves do: a save stopped
+// half-way (still running, or killed) leaves the old job and its temporary;
+// the next save removes the temporaries of saves no longer running, those
+// earlier versions named ".<job>.<process>.<count>.tmp" included, and leaves
+// every other file alone.
+TEST_F(JobFileTest, TheNextSaveRemovesTheTemporariesOfKilledSaves)
+{
+  auto job = MakeRichJob();
+  const std::string target = File("job.pjf");
+  job->WriteJobFile(target);
+  const std::string saved = ReadText(target);
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::set<std::string> decoys = {"job.pjf.tmp", ".job.pjf." + ended + ".tmp", ".job.pjf.x.0.tmp",
+                                        ".other.pjf." + ended + ".0.tmp", "job.pjf.~" + ended + "-1.tmp"};
+  for (const std::string& name : decoys)
+    WriteText(File(name), "not a temporary of job.pjf");
+  auto temporaries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_files.Path()))
+    {
+      const std::string name = entry.path().filename().string();
+      if (name.find("job.pjf") != std::string::npos && name != "job.pjf" && !decoys.count(name))
+        names.insert(name);
+    }
+    return names;
+  };
+
+  CSaveStoppedMidWrite running([&] { job->WriteJobFile(target); }, 64);
+  ASSERT_TRUE(running.Stopped());
+  {
+    CSaveStoppedMidWrite killed([&] { job->WriteJobFile(target); }, 64);
+    ASSERT_TRUE(killed.Stopped());
+    ASSERT_TRUE(killed.Kill());
+  }
+  EXPECT_EQ(ReadText(target), saved) << "a save stopped half-way leaves the old job";
+  WriteText(File(".job.pjf." + ended + ".0.tmp"), "an earlier version's temporary");
+  ASSERT_EQ(temporaries().size(), 3u);
+
+  job->WriteJobFile(target);
+  const std::set<std::string> left = temporaries();
+  ASSERT_EQ(left.size(), 1u) << "only the temporary of the save still running stays";
+  EXPECT_NE(left.begin()->find(std::to_string(running.Pid())), std::string::npos);
+  ASSERT_TRUE(running.Kill());
+  job->WriteJobFile(target);
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(ReadText(target), saved);
+  for (const std::string& name : decoys)
+    EXPECT_TRUE(std::filesystem::exists(File(name))) << name;
+}
+
+// A link planted where a save once put its temporary (the name was "." +
+// job + process id + a count) is not written through; a link at the job
+// itself stays a link to the job it names.
+TEST_F(JobFileTest, ASaveWritesNothingThroughAPlantedLink)
+{
+  auto job = MakeLayout();
+  job->AddImageFile(m_a, FALSE);
+  const std::string victim = File("victim.txt");
+  WriteText(victim, "keep");
+  for (int n = 0; n < 1000; ++n)
+    std::filesystem::create_symlink(victim, File(".job.pjf." + std::to_string(::getpid()) + "." + std::to_string(n) +
+                                                 ".tmp"));
+  for (int i = 0; i < 3; ++i)
+    job->WriteJobFile(File("job.pjf"));
+  EXPECT_EQ(ReadText(victim), "keep");
+  EXPECT_EQ(ReadText(File("job.pjf")), job->FormatJobFile());
+
+  std::filesystem::create_symlink(File("job.pjf"), File("link.pjf"));
+  job->m_pImages->m_dX += 1;
+  job->WriteJobFile(File("link.pjf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(File("link.pjf")));
+  EXPECT_EQ(ReadText(File("job.pjf")), job->FormatJobFile());
+}
+
 class DamagedJobTest : public JobFileTest
 {
 protected:
@@ -449,6 +629,73 @@ TEST_F(DamagedJobTest, CountsLabelsAndValuesAreChecked)
     ASSERT_LT(c.line, good.size()) << c.what;
     std::vector<std::string> lines = good;
     lines[c.line] = c.text;
+    ExpectRefused(Join(lines), FALSE, c.what);
+  }
+}
+
+// Values the layout never writes: a source part outside its image, lengths
+// and pixels beyond any roll or image, test-bar settings out of range, a
+// canvas of INT_MAX. Each is one field of a good file changed.
+TEST_F(DamagedJobTest, ValuesBeyondWhatTheLayoutWritesAreRefused)
+{
+  auto job = MakeLayout();
+  job->AddImageFile(m_a, FALSE); // 30 x 20 pixels
+  const std::vector<std::string> good = Lines(job->FormatJobFile());
+  std::size_t block = 0;
+  while (block < good.size() && good[block].rfind("      Block:", 0) != 0)
+    ++block;
+  const std::size_t r3 = block + 3, r7 = block + 7, r8 = block + 8, r10 = block + 10, r13 = block + 13,
+                    r14 = block + 14;
+  ASSERT_EQ(good[r3], "0\t29\t0\t19");
+  ASSERT_EQ(good[r8], "0\t29\t0\t19");
+  ASSERT_EQ(good[r13].substr(0, 8), "0\t0\t0\t0\t");
+  constexpr std::size_t kLine = ~std::size_t(0); // the whole line
+  const struct
+  {
+    std::size_t line;
+    std::size_t field;
+    const char* value;
+    const char* what;
+  } cases[] = {
+    {4, 0, "-1.000000", "a negative test-bar distance"},
+    {4, 1, "101", "a test-bar tint of 101 %"},
+    {4, 1, "-1", "a negative test-bar tint"},
+    {4, 3, "1e300", "a test bar 1e300 mm wide"},
+    {4, 3, "-8.000000", "a negative test-bar width"},
+    {5, 0, "2147483647", "a canvas of INT_MAX pixels"},
+    {7, 2, "-1e300", "a default margin beyond any roll"},
+    {r3, 1, "30", "source columns beyond the image"},
+    {r3, 3, "2147483647", "source rows to INT_MAX"},
+    {r3, 0, "-1", "a source column before the image"},
+    {r7, 0, "-5", "a negative import width in pixels"},
+    {r7, 3, "1e300", "an import height beyond any page"},
+    {r8, 1, "2147483647", "an image of INT_MAX columns"},
+    {r10, 0, "1e300", "a tile overlap of 1e300"},
+    {r10, 1, "-1e300", "a tile overlap of -1e300"},
+    {r13, 4, "1e300", "a crop frame 1e300 wide"},
+    {r13, 4, "-1e300", "a crop frame -1e300 wide"},
+    {r13, kLine, "0\t5\t0\t5\t1.000000\t1.000000", "a crop frame that does not hold the image"},
+    {r13, kLine, "0\t29\t0\t19\t1.000000\t0.000000", "a crop frame of no height"},
+    {r14, 1, "1e300", "an image margin of 1e300"},
+    {r14, 3, "-1e300", "an image margin of -1e300"},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<std::string> lines = good;
+    std::vector<std::string> fields;
+    std::stringstream line(lines[c.line]);
+    for (std::string f; std::getline(line, f, '\t');)
+      fields.push_back(f);
+    if (c.field == kLine)
+      fields.assign(1, c.value);
+    else
+    {
+      ASSERT_LT(c.field, fields.size()) << c.what;
+      fields[c.field] = c.value;
+    }
+    lines[c.line].clear();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      lines[c.line] += (i ? "\t" : "") + fields[i];
     ExpectRefused(Join(lines), FALSE, c.what);
   }
 }

@@ -143,6 +143,9 @@ TEST_F(JobRepeatTest, SizesBelowAHundredthAskForTooSmall)
   EXPECT_EQ(Text(), before);
   EXPECT_EQ(m_layout->m_undo.m_nCount, 0);
   // A source tile cut below a hundredth keeps its size; the step still ends.
+  // At 10 pixels a centimetre 0.011 cm is no whole pixel (a pixel's part
+  // is a pixel wide).
+  s->m_nSrcRight = s->m_nImageRight = 99;
   EXPECT_FALSE(m_layout->OnRepeat(0.011, 10, 0.5, FALSE));
   EXPECT_DOUBLE_EQ(s->m_dWidth, 10);
   EXPECT_TRUE(m_layout->OnRepeat(20, 10, 0, TRUE));

@@ -212,12 +212,19 @@ TEST_F(JobTileApplyTest, TheCutsReplaceTheImageByOverlappingTilesAndCutAgainFrom
 TEST_F(JobTileApplyTest, CutsThatCannotBeAppliedChangeNothing)
 {
   Select(Add(100, 50));
-  CTileCuts cuts = m_layout->SelectedImageCuts();
-  cuts.m_dOverlapV = 50;
-  const std::string before = Text();
-  m_layout->TileSelectedImage(cuts);
-  EXPECT_EQ(Text(), before);
-  EXPECT_EQ(m_layout->m_undo.m_nCount, 0);
+  // An overlap as long as the image, and overlaps below nothing (tiles with
+  // gaps between them).
+  const std::pair<double, double> overlaps[] = {{0, 50}, {-1, 0}, {0, -0.5}};
+  for (const auto& [across, along] : overlaps)
+  {
+    CTileCuts cuts = m_layout->SelectedImageCuts();
+    cuts.m_dOverlapH = across;
+    cuts.m_dOverlapV = along;
+    const std::string before = Text();
+    m_layout->TileSelectedImage(cuts);
+    EXPECT_EQ(Text(), before) << across << " " << along;
+    EXPECT_EQ(m_layout->m_undo.m_nCount, 0) << across << " " << along;
+  }
 }
 
 TEST_F(JobTileApplyTest, ATileSetOpensWithItsColumnsAndRowsAtEveryTurnAndMirror)
@@ -279,3 +286,51 @@ TEST_F(JobTileApplyTest, ASingleTileAsksForItsColourBar)
 }
 
 } // namespace
+
+// With no overlap, a column typed so that only a sliver of the image is left
+// for the next one: a sliver that rounds to no pixel makes no tile (the tile
+// before it prints every pixel), one that rounds to a pixel makes a tile of
+// that pixel's width. Every tile prints part of the image, and the job saved
+// with them opens again.
+TEST_F(JobTileApplyTest, NoTileIsMadeOfASliverThatRoundsToNoPixel)
+{
+  const struct
+  {
+    double column; // of an image 0.5 cm, 50 pixels wide
+    int tiles;
+    int lastLeft, lastRight;
+  } cases[] = {
+      {0.498, 1, 0, 49}, // a fifth of a pixel left: source columns 50..49 would be no tile
+      {0.49, 2, 49, 49}, // one pixel left
+  };
+  const std::string file = WriteImage("a.pcx", 10, 10, 8);
+  for (const auto& c : cases)
+  {
+    m_layout = MakeLayout();
+    CPlacedImage* p = Add(0.5, 0.2);
+    p->m_pszFileName = std::make_shared<std::string>(file);
+    Select(p);
+    CTileCuts cuts = m_layout->SelectedImageCuts();
+    ASSERT_TRUE(cuts.OnOverlapHChange(0));
+    cuts.SetColumn(0, c.column);
+    m_layout->TileSelectedImage(cuts);
+    ASSERT_EQ(Count(), c.tiles) << c.column;
+    const CPlacedImage* last = m_layout->m_pImages;
+    for (const CPlacedImage* v = m_layout->m_pImages; v; v = v->m_pNext)
+    {
+      EXPECT_GT(v->m_dWidth, 0) << c.column;
+      EXPECT_LE(v->m_nSrcLeft, v->m_nSrcRight) << c.column;
+      if (v->m_nSrcLeft > last->m_nSrcLeft)
+        last = v;
+    }
+    EXPECT_EQ(last->m_nSrcLeft, c.lastLeft) << c.column;
+    EXPECT_EQ(last->m_nSrcRight, c.lastRight) << c.column;
+    EXPECT_NEAR(last->m_dWidth, (c.lastRight - c.lastLeft + 1) * 0.01, 1e-12) << c.column;
+
+    const std::string path = File("tiles.pjf");
+    m_layout->WriteJobFile(path);
+    auto read = MakeLayout();
+    read->ReadJobFile(path, FALSE);
+    EXPECT_EQ(read->FormatJobFile(), ReadText(path)) << c.column;
+  }
+}

@@ -218,6 +218,7 @@ TEST_F(JobUndoHistoryTest, TheWindowSeesEveryBracket)
 
 // Any sequence of commands, undone to the start, gives the first job text byte
 // for byte and every text on the way; redone, every text again up to the last.
+// Every text on the way is one the job reader takes.
 TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
 {
   std::mt19937 rng(20261215);
@@ -367,6 +368,8 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
       ASSERT_EQ(Text(), texts.at(count)) << "a change outside a step at command " << i << " (kind " << kind << ")";
     }
     texts[m_layout->m_undo.m_nCount] = Text();
+    // Whatever the commands make, a saved job opens again.
+    ASSERT_TRUE(ReaderTakes(texts[m_layout->m_undo.m_nCount])) << "command " << i << " (kind " << kind << ")";
   }
   const int steps = m_layout->m_undo.m_nCount;
   ASSERT_GT(steps, 100);
