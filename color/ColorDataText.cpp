@@ -1,10 +1,11 @@
 #include "color/ColorDataText.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/SafeSave.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace colortext {
 
@@ -138,26 +139,15 @@ bool ReplaceFile(const std::string& path, std::string_view data)
 {
   if (path.empty())
     return false;
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0)
-    return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < data.size())
+  try
   {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else
-      ok = false;
+    SaveFileSafely(path, data);
+    return true;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok)
-    std::remove(temp.c_str());
-  return ok;
+  catch (const CFileException&)
+  {
+    return false;
+  }
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b)

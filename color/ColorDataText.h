@@ -48,9 +48,12 @@ private:
 // printf's "%*.*f" in the C locale, whatever the process's locale.
 std::string FormatFixed(double value, int width, int precision);
 
-// Writes data to a temporary file in path's folder and renames it over path,
-// so that a failure leaves the old file. False on any failure (the temporary
-// is removed).
+// Writes data to a temporary file beside path and renames it over path (over
+// the file a link at path names, keeping the link), so that a failure or a
+// kill leaves the old file. The temporary is made as every save makes one
+// (platform/core/SafeSave.h): created exclusively under an unforeseeable
+// name, and the temporaries killed saves of path left are removed first.
+// False on any failure (the temporary is removed).
 bool ReplaceFile(const std::string& path, std::string_view data);
 
 // ASCII comparison without regard to case.
