@@ -11,9 +11,16 @@ namespace {
 
 constexpr double kCmToInch = 0.39370078740157477;
 
+// Pixel values are truncated from doubles that a layout of any extent may
+// push beyond int: they are first kept within +-2^30 (no number: 0), far
+// outside any preview, so that the drawing's own sums stay within int too.
+constexpr double kPixelBound = 1073741824.0;
+
 int Trunc(double v)
 {
-  return static_cast<int>(v);
+  if (!(v == v))
+    return 0;
+  return static_cast<int>(std::clamp(v, -kPixelBound, kPixelBound));
 }
 
 // Truncation of a pixel edge. I x cm x 0.3937... comes out a hair below the
@@ -127,7 +134,7 @@ void DrawScaled(PreviewBuffer& out, const Picture& picture, const Box& part, int
 {
   if (picture.nWidth < 1 || picture.nHeight < 1 || x1 < x0 || y1 < y0)
     return;
-  const double dw = x1 - x0 + 1, dh = y1 - y0 + 1;
+  const double dw = static_cast<double>(x1) - x0 + 1, dh = static_cast<double>(y1) - y0 + 1;
   for (int y = std::max(y0, 0); y <= std::min(y1, out.nHeight - 1); ++y)
   {
     const double v = part.v0 + (y - y0 + 0.5) / dh * (part.v1 - part.v0);
@@ -162,10 +169,11 @@ Box PrintedPart(const CPlacedImage* p, const Picture& picture, int pictureAngle)
   Box b;
   if (p->m_nSrcRight >= p->m_nSrcLeft && p->m_nSrcBottom >= p->m_nSrcTop && fileW > 0 && fileH > 0)
   {
+    // In doubles: the pixel after the last may lie beyond int.
     b.u0 = std::clamp(p->m_nSrcLeft / fileW, 0.0, 1.0);
-    b.u1 = std::clamp((p->m_nSrcRight + 1) / fileW, 0.0, 1.0);
+    b.u1 = std::clamp((static_cast<double>(p->m_nSrcRight) + 1) / fileW, 0.0, 1.0);
     b.v0 = std::clamp(p->m_nSrcTop / fileH, 0.0, 1.0);
-    b.v1 = std::clamp((p->m_nSrcBottom + 1) / fileH, 0.0, 1.0);
+    b.v1 = std::clamp((static_cast<double>(p->m_nSrcBottom) + 1) / fileH, 0.0, 1.0);
   }
   if (p->m_bMirror)
     b = {1 - b.u1, 1 - b.u0, b.v0, b.v1};
@@ -208,7 +216,7 @@ void DrawRecord(PreviewBuffer& out, const CPlacedImage* p, const JOBPREVIEWGEOME
   const int x1 = PixelEdge(I * (p->m_dX - g.dLeft + p->m_dWidth) * kCmToInch - 1);
   const int y0 = PixelEdge(I * (p->m_dY - g.dTop) * kCmToInch);
   const int y1 = PixelEdge(I * (p->m_dY - g.dTop + p->m_dHeight) * kCmToInch - 1);
-  DrawScaled(out, picture, part, (p->m_nAngle - pictureAngle + 360) % 360, x0, x1, y0, y1);
+  DrawScaled(out, picture, part, (p->m_nAngle % 360 - pictureAngle % 360 + 720) % 360, x0, x1, y0, y1);
 }
 
 // The four strips of one bar, side by side from start (cm): the layout's
@@ -257,9 +265,10 @@ JOBPREVIEWGEOMETRY CJobPreviewBuilder::ComputeGeometry(const CPlacedImage* image
     g.dBottom = std::max(g.dBottom, p->m_dY + p->m_dHeight);
   }
 
-  if (bars.nPosition >= 1 && bars.nTint >= 1)
+  const double reach = bars.dDistance * 0.1 + bars.dStripWidth * 0.4; // cm: gap and four strips
+  // Bars of no width or a width that is no number are not drawn.
+  if (bars.nPosition >= 1 && bars.nTint >= 1 && reach >= 0 && std::isfinite(reach))
   {
-    const double reach = bars.dDistance * 0.1 + bars.dStripWidth * 0.4; // cm: gap and four strips
     if ((bars.nPosition == 1 || bars.nPosition == 3) && g.dLeft - reach >= 0)
     {
       g.bLeftBar = true;
@@ -274,20 +283,28 @@ JOBPREVIEWGEOMETRY CJobPreviewBuilder::ComputeGeometry(const CPlacedImage* image
     }
   }
 
+  // Every step is checked: an extent of no size or beyond doubles, or a
+  // resolution that is no positive number, makes no preview.
   const double across = g.dRight - g.dLeft, along = g.dBottom - g.dTop;
-  if (size < 1 || !(across > 0) || !(along > 0))
+  if (size < 1 || !(across > 0) || !(along > 0) || !std::isfinite(across) || !std::isfinite(along))
     return g;
-  g.dPixelsPerInch = size * 2.54 / across;
-  g.nWidth = size;
-  const double height = along * g.dPixelsPerInch * kCmToInch;
-  if (static_cast<double>(size) * std::floor(height) * 3 > MAX_BYTES)
+  double ppi = size * 2.54 / across;
+  double width = size, height = along * ppi * kCmToInch;
+  if (!(static_cast<double>(size) * std::floor(height) * 3 <= MAX_BYTES))
   {
-    g.dPixelsPerInch = std::sqrt(682.6666666666666 * 2600.96 * 2.54 / (across * along));
-    g.nWidth = Trunc(across * g.dPixelsPerInch * kCmToInch);
-    g.nHeight = Trunc(along * g.dPixelsPerInch * kCmToInch);
+    ppi = std::sqrt(682.6666666666666 * 2600.96 * 2.54 / across / along);
+    width = across * ppi * kCmToInch;
+    height = along * ppi * kCmToInch;
   }
-  else
-    g.nHeight = Trunc(height);
+  if (!(ppi > 0) || !std::isfinite(ppi))
+    return g;
+  g.dPixelsPerInch = ppi;
+  // A layout far longer than wide (or wider than long) keeps its resolution
+  // and is cut where it would pass the 2 MB: one side at least one pixel,
+  // the other at most what the bytes leave.
+  const double pixels = MAX_BYTES / 3;
+  g.nWidth = Trunc(std::min(width, pixels));
+  g.nHeight = Trunc(std::min(height, pixels / std::max(g.nWidth, 1)));
   return g;
 }
 

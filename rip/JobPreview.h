@@ -7,7 +7,11 @@
 // job's proportions at about 699051 pixels.
 //
 // The builder holds no data; it reads the layout's records and print
-// settings and never changes them.
+// settings and never changes them. It takes any values they hold: the
+// geometry is computed in doubles and checked at every step, and pixel
+// positions are kept far inside int before they are truncated, so an extent
+// that is no number or beyond any roll makes no preview or a cut one, never
+// an overflow.
 #include "imaging/TiledImage.h"
 #include "jobs/PlacedImage.h"
 

@@ -252,3 +252,38 @@ TEST_F(JobPreviewTest, PalettesApplyLaterRecordsLieOnTopAndGapsStayWhite)
   EXPECT_EQ(PixelAt(*preview, 175, 50), (Bgr{255, 255, 255})); // nothing placed
   EXPECT_EQ(PixelAt(*preview, 250, 50), (Bgr{30, 60, 90}));
 }
+
+// A layout of any extent makes a preview within its 2 MB, or none, and
+// nothing on the way passes int: a source part reaching INT_MAX, a layout a
+// millionth of a centimetre wide and 100 km long and the other way round, a
+// record 1e300 cm wide.
+TEST_F(JobPreviewTest, LayoutsOfAnyExtentStayWithinTheirBytes)
+{
+  const SharedImage image = Make24(4, 4, [](int x, int y) { return Bgr{BYTE(x * 60), BYTE(y * 60), 0}; });
+  const struct
+  {
+    const char* what;
+    double width, height;
+    int srcRight;
+  } cases[] = {
+      {"a source part to INT_MAX", 10, 10, 2147483647},
+      {"a millionth wide, 100 km long", 1e-6, 1e7, 3},
+      {"100 km wide, a millionth long", 1e7, 1e-6, 3},
+      {"1e300 wide", 1e300, 1, 3},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<CPlacedImage> records;
+    records.push_back(Record(0, 0, c.width, c.height, image));
+    records.back().m_nSrcRight = c.srcRight;
+    const JOBPREVIEWGEOMETRY g = CJobPreviewBuilder::ComputeGeometry(records.data(), kNoBars, 164, 300);
+    EXPECT_GE(g.nWidth, 0) << c.what;
+    EXPECT_GE(g.nHeight, 0) << c.what;
+    EXPECT_LE(3LL * g.nWidth * g.nHeight, CJobPreviewBuilder::MAX_BYTES) << c.what;
+    const auto preview = CJobPreviewBuilder::BuildPreview(records.data(), kNoBars, 164, 300);
+    if (preview)
+    {
+      EXPECT_LE(3LL * preview->m_nWidth * preview->m_nHeight, CJobPreviewBuilder::MAX_BYTES) << c.what;
+    }
+  }
+}
