@@ -1,6 +1,8 @@
 // Fuzz target: the job (.pjf) and template (.ptf) readers of the print-job
-// layout (CJobLayout::ReadJobBytes, the kind chosen by ORVO_FUZZ_EXT), and
-// finding an image embedded in a template (LoadEmbeddedImage).
+// layout (CJobLayout::ReadJobBytes, the kind chosen by ORVO_FUZZ_EXT),
+// finding an image embedded in a template (LoadEmbeddedImage), and the RIP
+// file's preview of what was read (CJobPreviewBuilder), as a print of the
+// job would build it.
 //
 // A job names its source images by path. The text "@IMAGE@" in an input
 // stands for a small image file the target writes, so that inputs reach the
@@ -11,11 +13,13 @@
 //  - every record has a positive size, a quarter-turn angle and a canvas
 //    rectangle computed from its centimetres; tile sets are headed by a
 //    record of the read; the canvas holds every record;
-//  - what the layout writes reads back and writes the same bytes again.
+//  - what the layout writes reads back and writes the same bytes again;
+//  - the preview keeps to its 2 MB.
 #include "fuzz/FuzzSupport.h"
 
 #include "fileio/ImageFile.h"
 #include "jobs/JobLayout.h"
+#include "rip/JobPreview.h"
 
 #include <string>
 #include <unordered_set>
@@ -84,6 +88,16 @@ void CheckLayout(const CJobLayout& layout)
     Check(v->m_pTileHead && records.count(v->m_pTileHead), "a removed tile of no set");
 }
 
+void CheckPreview(const CJobLayout& layout)
+{
+  const JOBPREVIEWBARS bars{layout.m_dPrintTestBarWidth, layout.m_nPrintTestBarColor, layout.m_nPrintTestBarPos,
+                            layout.m_dPrintTestBarDis};
+  const std::unique_ptr<CTiledImage> preview =
+    CJobPreviewBuilder::BuildPreview(layout.m_pImages, bars, layout.m_dMediaWidth, 300);
+  if (preview)
+    Check(3LL * preview->m_nWidth * preview->m_nHeight <= CJobPreviewBuilder::MAX_BYTES, "a preview beyond 2 MB");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -105,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Accepts([&] { layout.ReadJobFile(path, kTemplate); }, kJobIds))
     return 0;
   CheckLayout(layout);
+  // Drawing the preview costs its pixels for every record: a few records
+  // show every path of it.
+  if (CountPlacedImages(layout.m_pImages) <= 16)
+    CheckPreview(layout);
 
   const std::string written = layout.FormatJobFile();
   CJobLayout again(JOBSETTINGS(), 14);

@@ -1,11 +1,13 @@
 // Seeds of the job and template targets, written by the layout's own writer:
 // jobs with a single image, a tile set with a removed strip, a group stack,
-// a colour replacement list, a turned and mirrored placement, an empty job;
-// a template that embeds a display image once for two records. The path of
+// a colour replacement list, a turned and mirrored placement, an empty job,
+// negative image margins with a crop cut into tiles by hand; a template that
+// embeds a display image once for two records. The path of
 // the source image is written as "@IMAGE@", which the targets replace by an
 // image of their own.
 #include "fileio/ImageFile.h"
 #include "jobs/JobLayout.h"
+#include "jobs/JobTiling.h"
 
 #include <filesystem>
 #include <functional>
@@ -78,6 +80,18 @@ void WriteJobSeeds(const std::function<void(const std::vector<std::string>&, con
   r->m_bMirror = TRUE;
   rich.m_nLastGroup = 7;
   put({"job_pjf"}, "rich.pjf", WithPlaceholder(rich.FormatJobFile(), image));
+
+  // The image is 0.2032 x 0.1355 cm: cropped, then cut into two columns.
+  CJobLayout cut(JOBSETTINGS(), 14);
+  cut.AddImageFile(image, FALSE);
+  cut.m_pSelImage = cut.m_pImages;
+  cut.SetSelImageMargins(-0.1, 0.2, -0.05, 0);
+  cut.OnCrop({0.02, 0.01, 0.15, 0.1});
+  CTileCuts cuts = cut.SelectedImageCuts();
+  cuts.OnOverlapHChange(0.01);
+  cuts.SetColumn(0, 0.08);
+  cut.TileSelectedImage(cuts);
+  put({"job_pjf"}, "margins.pjf", WithPlaceholder(cut.FormatJobFile(), image));
 
   CJobLayout tmpl(JOBSETTINGS(), 14);
   tmpl.m_bTemplate = TRUE;
