@@ -566,6 +566,7 @@ std::int64_t MaxDecodedBytesPerStoredByte(int compression)
   case 8:
   case 32946: return 1032;
   case 5: return 4096 * 8 / 9;
+  case 7: return 4096;
   default: return 1 << 16;
   }
 }

@@ -165,9 +165,12 @@ TIFFROWLAYOUT TiffRowLayout(const TIFFINFO& info);
 // samples of 8 bits (red, green, blue), together or in three planes.
 bool OwnReaderDecodes(const TIFFROWLAYOUT& layout);
 // The most bytes one stored byte of a strip can decode to: 1 uncompressed,
-// 64 PackBits, 1032 Deflate, 3641 LZW (a code of 9 bits or more stands for
-// at most 4096 bytes), and a generous 65536 for codecs without a tight
-// bound (fax codes of blank rows, JPEG).
+// 64 PackBits, 1032 Deflate, 3640 LZW (a code of 9 bits or more stands for
+// at most 4096 bytes), 4096 JPEG (a whole stream spends at least one bit on
+// every 8 x 8 block of samples, 12-bit samples taking two bytes and
+// subsampled colour counted as upsampled), and a generous 65536 for codecs
+// without a tight bound (fax codes of blank rows, the old JPEG form whose
+// data may lie outside its strips, LZMA, Zstandard).
 std::int64_t MaxDecodedBytesPerStoredByte(int compression);
 
 // Reads the values of an entry of SHORT or LONG type (inline or at its offset),

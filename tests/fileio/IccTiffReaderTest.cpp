@@ -353,13 +353,11 @@ TEST_F(IccTiffReaderTest, FilesThatCannotBeReadAreErrorsNeverEmptyImages)
 
 namespace {
 
-// A TIFF of width x height RGB pixels in one strip (or one tile) that holds
-// only a few deflated bytes, as the fuzzer made them: some 140 bytes
-// standing for a strip of 1 GB, or a tile of 805 MB.
-bool WriteShortDeflatedTiff(const std::string& path, std::uint32_t width, std::uint32_t height, bool tiled)
+// A TIFF of width x height RGB pixels in one strip (or one tile) of the
+// given compression that holds only the given bytes.
+bool WriteShortTiff(const std::string& path, std::uint32_t width, std::uint32_t height, bool tiled, int compression,
+                    std::vector<BYTE> data)
 {
-  // 64 zero bytes, deflated.
-  static const BYTE kDeflated[] = {0x78, 0x9C, 0x63, 0x60, 0xA0, 0x0C, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01};
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t)
     return false;
@@ -369,7 +367,7 @@ bool WriteShortDeflatedTiff(const std::string& path, std::uint32_t width, std::u
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
   if (tiled)
   {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, width);
@@ -377,9 +375,8 @@ bool WriteShortDeflatedTiff(const std::string& path, std::uint32_t width, std::u
   }
   else
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);
-  BYTE data[sizeof kDeflated];
-  std::memcpy(data, kDeflated, sizeof data);
-  const bool ok = (tiled ? TIFFWriteRawTile(t, 0, data, sizeof data) : TIFFWriteRawStrip(t, 0, data, sizeof data)) > 0;
+  const tmsize_t n = static_cast<tmsize_t>(data.size());
+  const bool ok = (tiled ? TIFFWriteRawTile(t, 0, data.data(), n) : TIFFWriteRawStrip(t, 0, data.data(), n)) > 0;
   TIFFClose(t);
   return ok;
 }
@@ -391,10 +388,16 @@ TEST_F(IccTiffReaderTest, FilesTooShortForTheirStripsOrTilesAreRefusedBeforeAnyt
   // Whatever a refusal allocates (profiles, transform, libtiff's directory)
   // stays far below one band of these images.
   const std::int64_t kSmall = std::int64_t(32) << 20;
-  const std::string strip = File("strip.tif"), tile = File("tile.tif");
-  ASSERT_TRUE(WriteShortDeflatedTiff(strip, 100000, 3579, false));
-  ASSERT_TRUE(WriteShortDeflatedTiff(tile, 16384, 16384, true));
-  for (const std::string& path : {strip, tile})
+  // As the fuzzer made them: some 140 bytes standing for a Deflate strip of
+  // 1 GB or a tile of 805 MB. And a JPEG tile of 805 MB in 20 KB, where a
+  // whole stream would take at least a bit for each of its 12 million
+  // blocks.
+  const std::vector<BYTE> deflated = {0x78, 0x9C, 0x63, 0x60, 0xA0, 0x0C, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01};
+  const std::string strip = File("strip.tif"), tile = File("tile.tif"), jpeg = File("jpeg.tif");
+  ASSERT_TRUE(WriteShortTiff(strip, 100000, 3579, false, COMPRESSION_ADOBE_DEFLATE, deflated));
+  ASSERT_TRUE(WriteShortTiff(tile, 16384, 16384, true, COMPRESSION_ADOBE_DEFLATE, deflated));
+  ASSERT_TRUE(WriteShortTiff(jpeg, 16384, 16384, true, COMPRESSION_JPEG, std::vector<BYTE>(20000, 0)));
+  for (const std::string& path : {strip, tile, jpeg})
   {
     // A full load, a job load, a thumbnail.
     for (int mode = 0; mode < 3; ++mode)
