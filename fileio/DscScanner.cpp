@@ -2,6 +2,8 @@
 // the opening of a document (expansion of gzip and bzip2 files included).
 #include "fileio/DscScanner.h"
 
+#include "platform/core/CLocaleText.h"
+
 #include <bzlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -101,7 +103,8 @@ struct Cursor
       return false;
     std::string token(p, q);
     char* stop = nullptr;
-    double v = std::strtod(token.c_str(), &stop);
+    // PostScript's numbers: a decimal point, whatever the desktop's locale.
+    double v = CLocaleStrtod(token.c_str(), &stop);
     if (stop == token.c_str())
       return false;
     p = q;

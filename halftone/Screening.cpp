@@ -1,10 +1,10 @@
 #include "halftone/Screening.h"
 
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Profile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -18,17 +18,17 @@ void Message(const char* text)
     g_pfnScreeningMessage(text);
 }
 
+// The texts are "%f" and strtod's in the C locale, whatever the desktop's:
+// a profile written under a decimal comma reads back anywhere.
 double ReadDouble(const char* key, const char* defaultText)
 {
   const std::string text = GetProfileString(CScreening::SECTION, key, defaultText);
-  return std::strtod(text.c_str(), nullptr);
+  return CLocaleStrtod(text.c_str());
 }
 
 void WriteDouble(const char* key, double value)
 {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  WriteProfileString(CScreening::SECTION, key, text);
+  WriteProfileString(CScreening::SECTION, key, CLocaleFormat("%f", value).c_str());
 }
 
 void WriteInt(const char* key, int value)

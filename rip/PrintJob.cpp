@@ -1,6 +1,7 @@
 #include "rip/PrintJob.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringIds.h"
@@ -169,10 +170,12 @@ void CPrintJob::LoadSettings()
     const char* sec = section.c_str();
     m_bAdjustInk = static_cast<int>(GetProfileInt(sec, "AdjustInk", 0)) != 0;
     m_nInkLimit = static_cast<int>(GetProfileInt(sec, "PermitUpperLimitOfTotal", 400)) * 255 / 100;
-    m_dSizeAdjustSoftWidth = std::atof(GetProfileString(sec, "SizeAdjustSoftWidth", "100").c_str());
-    m_dSizeAdjustSoftLength = std::atof(GetProfileString(sec, "SizeAdjustSoftLength", "100").c_str());
-    m_dSizeAdjustTrueWidth = std::atof(GetProfileString(sec, "SizeAdjustTrueWidth", "100").c_str());
-    m_dSizeAdjustTrueLength = std::atof(GetProfileString(sec, "SizeAdjustTrueLength", "100").c_str());
+    // atof's reading in the C locale: the desktop's decimal comma does not
+    // change what the profile says.
+    m_dSizeAdjustSoftWidth = CLocaleStrtod(GetProfileString(sec, "SizeAdjustSoftWidth", "100").c_str());
+    m_dSizeAdjustSoftLength = CLocaleStrtod(GetProfileString(sec, "SizeAdjustSoftLength", "100").c_str());
+    m_dSizeAdjustTrueWidth = CLocaleStrtod(GetProfileString(sec, "SizeAdjustTrueWidth", "100").c_str());
+    m_dSizeAdjustTrueLength = CLocaleStrtod(GetProfileString(sec, "SizeAdjustTrueLength", "100").c_str());
     // The colour data file named by ColorFileDir was loaded with the printer's
     // colour settings just before.
   }

@@ -1,6 +1,7 @@
 #include "shell/PostScriptDialogs.h"
 
 #include "fileio/PostScript.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/ModalDialog.h"
@@ -15,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -32,8 +32,9 @@ const DIALOGTEXT kPageHint = {"e.g. 1,2,3", "例如 1,2,3", "例如 1,2,3"};
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
-// The value of an edit as the C library reads "%f": 0 without a number.
-float EditValue(const QLineEdit* edit) { return std::strtof(edit->text().toStdString().c_str(), nullptr); }
+// The value of an edit as the C library reads "%f" in the C locale (the
+// edits show the values with a decimal point): 0 without a number.
+float EditValue(const QLineEdit* edit) { return CLocaleStrtof(edit->text().toStdString().c_str()); }
 
 QDialogButtonBox* OkCancel(QDialog* dialog)
 {

@@ -5,7 +5,7 @@
 #include "fileio/GhostscriptLibrary.h"
 #include "fileio/PostScript.h"
 #include "fileio/PostScriptCommands.h"
-#include "tests/fileio/ImportTestSupport.h"
+#include "tests/fileio/DscTestSupport.h"
 #include "tests/support/CommaLocale.h"
 
 #include <fstream>
@@ -183,33 +183,39 @@ TEST(DscScannerTest, MediaAndContinuationLines)
   EXPECT_EQ(known->media[0].height, 1190);
 }
 
+// Real numbers of the comments are PostScript's, with a decimal point,
+// whatever the desktop's locale.
+TEST(DscScannerTest, RealNumbersReadTheSameUnderACommaLocale)
+{
+  CCommaLocale comma;
+  REQUIRE_COMMA_LOCALE(comma);
+  auto dsc = Scan("%!PS-Adobe-3.0\n%%DocumentMedia: Plain 595.5 842.25 75.5 white ()\n"
+                  "%%HiResBoundingBox: 0.5 1.25 100.75 50.5\n%%EndComments\n");
+  ASSERT_TRUE(dsc);
+  ASSERT_EQ(dsc->media.size(), 1u);
+  EXPECT_FLOAT_EQ(dsc->media[0].width, 595.5f);
+  EXPECT_FLOAT_EQ(dsc->media[0].height, 842.25f);
+  EXPECT_FLOAT_EQ(dsc->media[0].weight, 75.5f);
+  ASSERT_TRUE(dsc->hires_bbox);
+  EXPECT_FLOAT_EQ(dsc->hires_bbox->llx, 0.5f);
+  EXPECT_FLOAT_EQ(dsc->hires_bbox->ury, 50.5f);
+}
+
 // --- Opening documents -----------------------------------------------------------------
 
-class DscOpenTest : public ImageFileTest
+class DscOpenTest : public DscTest
 {
 protected:
-  void SetUp() override
-  {
-    ImageFileTest::SetUp();
-    std::filesystem::create_directories(File("tmp"));
-    SetDscTemporaryFolder(File("tmp"));
-    DscUserInterface ui;
-    ui.message = [this](const std::string& m) { m_messages.push_back(m); };
-    SetDscUserInterface(ui);
-  }
   void TearDown() override
   {
-    SetDscUserInterface({});
-    SetDscTemporaryFolder({});
     SetDscExpansionLimit(-1);
-    ImageFileTest::TearDown();
+    DscTest::TearDown();
   }
   std::string Write(const std::string& name, const std::string& bytes)
   {
     std::ofstream(File(name), std::ios::binary) << bytes;
     return File(name);
   }
-  std::vector<std::string> m_messages;
 };
 
 TEST_F(DscOpenTest, CompressedFilesAreExpandedIntoAPrivateTemporaryFile)

@@ -3,7 +3,7 @@
 #include "fileio/PostScript.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
-#include "tests/fileio/ImportTestSupport.h"
+#include "tests/fileio/DscTestSupport.h"
 #include "tests/support/CommaLocale.h"
 
 #include <fstream>
@@ -89,17 +89,12 @@ std::string MultiPageDocument(int pages)
   return s.str();
 }
 
-class PostScriptImportTest : public ImageFileTest
+class PostScriptImportTest : public DscTest
 {
 protected:
   void SetUp() override
   {
-    ImageFileTest::SetUp();
-    SetDscTemporaryFolder(File("tmp"));
-    std::filesystem::create_directories(File("tmp"));
-    DscUserInterface ui;
-    ui.message = [this](const std::string& m) { m_messages.push_back(m); };
-    SetDscUserInterface(ui);
+    DscTest::SetUp();
     PostScriptPrompts prompts;
     prompts.adjustOptions = [](PostScriptOptions* o) { o->alpha_text = o->alpha_graphics = 1; };
     SetPostScriptPrompts(prompts);
@@ -107,9 +102,7 @@ protected:
   void TearDown() override
   {
     SetPostScriptPrompts({});
-    SetDscUserInterface({});
-    SetDscTemporaryFolder({});
-    ImageFileTest::TearDown();
+    DscTest::TearDown();
   }
   // Loads path through the format dispatch; the exception text, or "" on success.
   std::string Load(const std::string& path, CTiledImage* img, bool job = false)
@@ -137,7 +130,6 @@ protected:
     return cmd;
   }
 
-  std::vector<std::string> m_messages;
   double m_dImportWidth = 0, m_dImportHeight = 0;
 };
 

@@ -3,6 +3,7 @@
 // in their order, and the generation states (ready, blocked, allowed).
 #include "halftone/Screening.h"
 #include "platform/core/Profile.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,32 @@ TEST_F(ScreeningSettingsTest, SettingsRoundTripWithSixDecimalTexts)
   WriteProfileString("Screening", "angle", "steep");
   t.LoadSettings();
   EXPECT_DOUBLE_EQ(t.m_dAngle, 0.0);
+}
+
+// The desktop's decimal comma (the GUI takes its locale at start-up) reaches
+// neither the texts written nor their reading: a profile written there reads
+// the same anywhere, and one written elsewhere reads the same there.
+TEST_F(ScreeningSettingsTest, SettingsUnderACommaLocaleStayInTheCLocalesForm)
+{
+  CCommaLocale comma;
+  REQUIRE_COMMA_LOCALE(comma);
+  CScreening s;
+  s.m_dAngle = 7.5;
+  s.m_dLpi = 65.25;
+  s.m_dRatioX = 0.5;
+  s.m_dRatioY = 2.25;
+  s.SaveSettings();
+  EXPECT_EQ(GetProfileString("Screening", "angle", ""), "7.500000");
+  EXPECT_EQ(GetProfileString("Screening", "lpi", ""), "65.250000");
+  EXPECT_EQ(GetProfileString("Screening", "ratioX", ""), "0.500000");
+  EXPECT_EQ(GetProfileString("Screening", "ratioY", ""), "2.250000");
+
+  CScreening t;
+  t.LoadSettings();
+  EXPECT_DOUBLE_EQ(t.m_dAngle, 7.5);
+  EXPECT_DOUBLE_EQ(t.m_dLpi, 65.25);
+  EXPECT_DOUBLE_EQ(t.m_dRatioX, 0.5);
+  EXPECT_DOUBLE_EQ(t.m_dRatioY, 2.25);
 }
 
 TEST_F(ScreeningSettingsTest, CorrectionTableKeysAndIdentityDefault)

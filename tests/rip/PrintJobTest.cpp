@@ -6,6 +6,7 @@
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "rip/RipFile.h"
+#include "tests/support/CommaLocale.h"
 
 #include <filesystem>
 
@@ -75,6 +76,11 @@ TEST_F(PrintJobTest, SizeAdjustValuesReachTheItems)
   EXPECT_DOUBLE_EQ(102.0, job.m_dSizeAdjustTrueWidth);
   EXPECT_DOUBLE_EQ(99.5, job.m_dSizeAdjustSoftLength);
   EXPECT_DOUBLE_EQ(100.0, job.m_dSizeAdjustTrueLength);
+  // The desktop's decimal comma does not change what the profile says.
+  CCommaLocale comma;
+  REQUIRE_COMMA_LOCALE(comma);
+  CTestPrintJob again(m_folder);
+  EXPECT_DOUBLE_EQ(99.5, again.m_dSizeAdjustSoftLength);
 }
 
 // Profiles: the defaults are the shipped files; a profile that cannot be

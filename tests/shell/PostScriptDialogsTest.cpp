@@ -5,6 +5,7 @@
 #include "fileio/PostScript.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/LanguagePictures.h"
+#include "tests/support/CommaLocale.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,23 @@ TEST(PostScriptDialogsTest, ScaleShowsTheSizeAtTheTypedResolution)
   dlg.m_pDpiX->setText("150");
   EXPECT_FLOAT_EQ(dlg.GetDpiX(), 150);
   EXPECT_FLOAT_EQ(dlg.GetDpiY(), 72);
+}
+
+// The resolutions are shown and read with a decimal point under a desktop
+// locale whose decimal separator is a comma, as the edits show them.
+TEST(PostScriptDialogsTest, ScaleReadsItsResolutionsUnderACommaLocale)
+{
+  CCommaLocale comma;
+  REQUIRE_COMMA_LOCALE(comma);
+  CPostScriptScaleDlg dlg(72.5f, 72, 1);
+  dlg.SetPageSize(725, 720);
+  EXPECT_EQ(dlg.m_pDpiX->text().toStdString(), "72.5");
+  EXPECT_FLOAT_EQ(dlg.GetDpiX(), 72.5f);
+  dlg.m_pDpiX->setText("145.5");
+  dlg.m_pDpiY->setText("36.5");
+  EXPECT_EQ(dlg.m_pSize->text().toStdString(), "1455 X 365 ");
+  EXPECT_FLOAT_EQ(dlg.GetDpiX(), 145.5f);
+  EXPECT_FLOAT_EQ(dlg.GetDpiY(), 36.5f);
 }
 
 TEST(PostScriptDialogsTest, PagesEnablesTheListOnlyForTheFollowing)
