@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 
 #include <unistd.h>
 
@@ -78,6 +77,33 @@ int OutputKeep(void* handle, const char* text, int len)
   if (output.size() < 65536 && len > 0)
     output.append(text, static_cast<std::size_t>(len));
   return len;
+}
+
+// The patterns under which the interpreter's start-up opens the temporary
+// folders of the environment to documents (for reading, writing and
+// control): the folder of TMPDIR, else of TEMP, else of TMP, else /temp and
+// /tmp, each with "/*", in the reduced form the interpreter keeps them in;
+// the form as written goes along in case it keeps that.
+std::vector<std::string> EnvironmentTemporaryPatterns()
+{
+  std::vector<std::string> folders;
+  if (const char* v = std::getenv("TMPDIR"))
+    folders = {v};
+  else if (const char* t = std::getenv("TEMP"))
+    folders = {t};
+  else if (const char* m = std::getenv("TMP"))
+    folders = {m};
+  else
+    folders = {"/temp", "/tmp"};
+  std::vector<std::string> patterns;
+  for (const std::string& folder : folders)
+  {
+    const std::string written = folder + "/*";
+    patterns.push_back(std::filesystem::path(written).lexically_normal().string());
+    if (patterns.back() != written)
+      patterns.push_back(written);
+  }
+  return patterns;
 }
 
 std::string Formatted(const char* format, int value)
@@ -173,14 +199,9 @@ int CGhostscriptLibrary::BuildGhostscriptArgs(const std::vector<std::string>& ex
     gsapi_set_stdio_with_handle(m_pInstance, &StdinNone, &OutputKeep, &OutputKeep, this);
     gsapi_register_callout(m_pInstance, &Callout, this);
   }
-  std::vector<std::string> args = FixedArgs();
-  args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
   // The interpreter lets documents write and delete files in its temporary
-  // folder: give it an empty folder of its own, named while it starts up.
+  // folder: it gets an empty folder of its own, named in its arguments. The
+  // process environment stays as it is, since other threads may read it.
   if (m_strPrivateTemp.empty())
   {
     const char* tmp = std::getenv("TMPDIR");
@@ -188,18 +209,23 @@ int CGhostscriptLibrary::BuildGhostscriptArgs(const std::vector<std::string>& ex
     if (::mkdtemp(pattern.data()))
       m_strPrivateTemp = pattern;
   }
-  std::optional<std::string> oldTmp;
-  if (const char* tmp = std::getenv("TMPDIR"))
-    oldTmp = tmp;
-  if (!m_strPrivateTemp.empty())
-    ::setenv("TMPDIR", m_strPrivateTemp.c_str(), 1);
+  std::vector<std::string> args = FixedArgs();
+  args.insert(args.end(), extra.begin(), extra.end());
+  if (!m_strPrivateTemp.empty() && m_strPrivateTemp.find_first_of("*?") == std::string::npos)
+    args.push_back("--permit-file-all=" + m_strPrivateTemp + "/");
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
   int code = gsapi_init_with_args(m_pInstance, static_cast<int>(args.size()), argv.data());
-  if (oldTmp)
-    ::setenv("TMPDIR", oldTmp->c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
   if (code != 0)
     DscMessage(Formatted("gsapi_init_with_args returns %d\n", code));
+  else
+    // Its start-up also opened the temporary folders of the environment
+    // to documents; only its own folder stays open.
+    for (const std::string& pattern : EnvironmentTemporaryPatterns())
+      for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
+        gsapi_remove_control_path(m_pInstance, type, pattern.c_str());
   return code;
 }
 

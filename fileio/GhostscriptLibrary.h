@@ -71,6 +71,10 @@ public:
   std::function<int()> m_onPage;
   // What the interpreter printed during this session (bounded).
   std::string m_strOutput;
+  // The interpreter's own temporary folder, below the process's: the only
+  // one among the temporary folders where documents may read, write and
+  // delete files. Made by BuildGhostscriptArgs, removed with the instance.
+  const std::string& GetTemporaryFolder() const { return m_strPrivateTemp; }
   // Whether the interpreter reported a PostScript error.
   bool ReportedError() const { return m_strOutput.find("Error: /") != std::string::npos; }
 
