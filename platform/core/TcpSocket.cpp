@@ -2,11 +2,18 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -25,25 +32,93 @@ std::string Format(const char* format, int a, int b = 0)
   return text;
 }
 
-// Waits for events on fd; timeout in seconds, -1 without limit. Returns
-// poll's result (0 on time-out); EINTR restarts the wait with what is left.
-int WaitFor(int fd, short events, int timeout)
+using Clock = std::chrono::steady_clock;
+
+// Waits for events on fd until end (nullptr: without limit). Returns poll's
+// result (0 on time-out); EINTR restarts the wait with what is left.
+int WaitUntil(int fd, short events, const Clock::time_point* end)
 {
-  using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::seconds(timeout < 0 ? 0 : timeout);
   for (;;)
   {
     int ms = -1;
-    if (timeout >= 0)
+    if (end)
     {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      ms = left > 0 ? static_cast<int>(left) : 0;
+      // Rounded up, so that the wait never ends before the deadline.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*end - Clock::now()).count();
+      ms = left > 0 ? static_cast<int>(std::min<long long>(left, INT_MAX)) : 0;
     }
     pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, ms);
     if (r >= 0 || errno != EINTR)
       return r;
   }
+}
+
+// Waits for events on fd; timeout in seconds, -1 without limit.
+int WaitFor(int fd, short events, int timeout)
+{
+  if (timeout < 0)
+    return WaitUntil(fd, events, nullptr);
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(timeout);
+  return WaitUntil(fd, events, &end);
+}
+
+std::atomic<CTcpSocket::HostLookup> g_hostLookup{nullptr};
+
+// The answer of one look-up, shared by the caller and the helper thread
+// that asks the resolver: whichever lets go last frees it.
+struct HostAnswer
+{
+  std::mutex lock;
+  std::condition_variable done;
+  bool answered = false;
+  bool found = false;
+  in_addr address{};
+};
+
+// The first IPv4 address of host, looked up on a helper thread and waited
+// for until end (nullptr: without limit). The resolver cannot be
+// interrupted, so a slow one is left behind to finish on its own; its
+// answer then goes nowhere.
+bool LookUpHost(const std::string& host, const Clock::time_point* end, in_addr* address)
+{
+  const CTcpSocket::HostLookup chosen = g_hostLookup.load();
+  const CTcpSocket::HostLookup lookup = chosen ? chosen : &::getaddrinfo;
+  auto answer = std::make_shared<HostAnswer>();
+  try
+  {
+    std::thread([answer, host, lookup] {
+      addrinfo hints{};
+      hints.ai_family = AF_INET;
+      hints.ai_socktype = SOCK_STREAM;
+      addrinfo* found = nullptr;
+      const bool ok = lookup(host.c_str(), nullptr, &hints, &found) == 0 && found && found->ai_addr;
+      in_addr first{};
+      if (ok)
+        first = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+      if (found)
+        ::freeaddrinfo(found);
+      std::lock_guard<std::mutex> guard(answer->lock);
+      answer->found = ok;
+      answer->address = first;
+      answer->answered = true;
+      answer->done.notify_all();
+    }).detach();
+  }
+  catch (const std::system_error&)
+  {
+    return false; // no thread to ask with: as good as no answer
+  }
+  std::unique_lock<std::mutex> guard(answer->lock);
+  const auto answered = [&] { return answer->answered; };
+  if (end)
+    answer->done.wait_until(guard, *end, answered);
+  else
+    answer->done.wait(guard, answered);
+  if (!answer->answered || !answer->found)
+    return false;
+  *address = answer->address;
+  return true;
 }
 
 // The socket number never 0, which means "no socket".
@@ -90,25 +165,26 @@ void CTcpSocket::Create(int type)
   m_hSocket = fd;
 }
 
+CTcpSocket::HostLookup CTcpSocket::SetHostLookup(HostLookup lookup)
+{
+  return g_hostLookup.exchange(lookup);
+}
+
 BOOL CTcpSocket::Connect(const char* host, int port)
 {
+  // One deadline for the look-up and the connection together.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(m_nConnectTimeout, 0));
+  const Clock::time_point* end = m_nConnectTimeout < 0 ? nullptr : &deadline;
   m_strHost = host ? host : "";
   m_nPort = port;
   m_strLastError.clear();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::inet_pton(AF_INET, m_strHost.c_str(), &address.sin_addr) != 1)
-  {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (m_strHost.empty() || ::getaddrinfo(m_strHost.c_str(), nullptr, &hints, &found) != 0 || !found)
-      throw CMessageException("Connect_gethostbyname()");
-    address.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    ::freeaddrinfo(found);
-  }
+  // A dotted address needs no resolver.
+  if (::inet_pton(AF_INET, m_strHost.c_str(), &address.sin_addr) != 1 &&
+      (m_strHost.empty() || !LookUpHost(m_strHost, end, &address.sin_addr)))
+    throw CMessageException("Connect_gethostbyname()");
   if (m_hSocket <= 0)
     return FALSE;
   int error = 0;
@@ -117,7 +193,7 @@ BOOL CTcpSocket::Connect(const char* host, int port)
     error = errno;
     if (error == EINPROGRESS)
     {
-      const int r = WaitFor(m_hSocket, POLLOUT, m_nConnectTimeout);
+      const int r = WaitUntil(m_hSocket, POLLOUT, end);
       socklen_t size = sizeof error;
       if (r == 0)
         error = ETIMEDOUT;
@@ -169,7 +245,6 @@ int CTcpSocket::Send(const void* bytes, int length, int timeout)
 
 int CTcpSocket::SendAll(const void* bytes, int length, int timeout)
 {
-  using Clock = std::chrono::steady_clock;
   const auto limit = std::chrono::seconds(timeout < 0 ? 0 : timeout);
   const BYTE* p = static_cast<const BYTE*>(bytes);
   int total = 0;

@@ -2,7 +2,9 @@
 // CTcpSocket: a small wrapper of one Internet socket, used for printers that
 // take raw print data on a TCP port. Every wait has a limit, so a peer that
 // stops reading or answering never holds the caller for ever:
-// - Connect waits at most m_nConnectTimeout seconds;
+// - Connect waits at most m_nConnectTimeout seconds, the look-up of a host
+//   name included: the resolver runs on a helper thread that is left to
+//   finish on its own when it is slower (its late answer is dropped);
 // - Send waits at most its time-out for room, then sends what fits (possibly
 //   nothing);
 // - SendAll gives up when no byte went out for a whole time-out.
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <string>
 
+struct addrinfo;
 struct sockaddr_in;
 
 class CTcpSocket
@@ -51,8 +54,9 @@ public:
   // SocketError = %d".
   void Create(int type);
   // host as a dotted address or a name for the resolver (a name it does not
-  // know throws "Connect_gethostbyname()"). TRUE when connected within
-  // m_nConnectTimeout seconds; FALSE when refused, unreachable or too slow
+  // know, or does not answer for within the time-out, throws
+  // "Connect_gethostbyname()"). TRUE when connected within m_nConnectTimeout
+  // seconds of the call; FALSE when refused, unreachable or too slow
   // (GetLastErrorText says which).
   BOOL Connect(const char* host, int port);
   // Sends every byte. Returns length, or -1 after a failure or when no byte
@@ -68,7 +72,13 @@ public:
   int GetPort() const;
   const std::string& GetLastErrorText() const { return m_strLastError; }
 
-  int m_nConnectTimeout = 20; // seconds
+  int m_nConnectTimeout = 20; // seconds; -1 without limit
+
+  // How host names are looked up, with getaddrinfo's signature (the result
+  // is freed with freeaddrinfo); getaddrinfo itself when none is set. Tests
+  // set a slow one. Returns the one set before.
+  using HostLookup = int (*)(const char* node, const char* service, const addrinfo* hints, addrinfo** result);
+  static HostLookup SetHostLookup(HostLookup lookup);
 
 private:
   // Closes the socket and keeps the send failure's text.
