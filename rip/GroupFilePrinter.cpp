@@ -1,12 +1,12 @@
 #include "rip/GroupFilePrinter.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/LayerGroupFile.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "rip/PrinterProfile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -80,21 +80,17 @@ void CGroupFilePrinter::StartJob(int rows, int width)
 
 void CGroupFilePrinter::WriteGroupFile(const std::string& folder, const std::string& name)
 {
-  // A file chosen again starts empty, so no layer of an earlier job stays.
-  std::remove(m_strGroupPath.c_str());
-  const char* group = m_strGroupPath.c_str();
-  bool written = WritePrivateProfileString("GENERAL", "LayerCount", std::to_string(m_nChannels).c_str(), group) &&
-                 WritePrivateProfileString("GENERAL", "ActiveLayer", "0", group);
-  for (int n = 1; n <= m_nChannels && written; ++n)
+  // Every channel a layer, the first one shown. A file chosen again is
+  // replaced whole, so no layer of an earlier job stays, and only once the
+  // new text is complete.
+  std::vector<GROUPFILELAYER> layers(static_cast<std::size_t>(m_nChannels));
+  for (int n = 1; n <= m_nChannels; ++n)
   {
-    const std::string section = "Layer" + std::to_string(n);
-    const std::string file = folder + name + std::to_string(n) + ".tif";
-    written = WritePrivateProfileString(section.c_str(), "file", file.c_str(), group) &&
-              WritePrivateProfileString(section.c_str(), "LoadStatus", "YES", group) &&
-              WritePrivateProfileString(section.c_str(), "DisplayStatus", n == 1 ? "YES" : "NO", group) &&
-              WritePrivateProfileString(section.c_str(), "Opacity", "100", group);
+    GROUPFILELAYER& layer = layers[static_cast<std::size_t>(n - 1)];
+    layer.strFile = folder + name + std::to_string(n) + ".tif";
+    layer.bDisplayed = n == 1;
   }
-  if (!written)
+  if (!SaveLayerGroupFile(m_strGroupPath, 0, layers))
     ThrowFileException(CFileException::accessDenied, m_strGroupPath);
 }
 

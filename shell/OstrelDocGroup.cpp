@@ -1,6 +1,7 @@
 // COstrelDoc: the layer group file. A design of several layers is saved as
 // one small profile-format text file that names each layer's image file,
-// written and read through the profile functions (names match ignoring case):
+// written in one safe save (platform/core/LayerGroupFile.h) and read through
+// the profile functions (names match ignoring case):
 //
 //   [GENERAL]
 //   LayerCount=<layers>           read: default 0, below 1 the file is refused
@@ -16,6 +17,7 @@
 #include "shell/OstrelDoc.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/core/LayerGroupFile.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
@@ -23,9 +25,7 @@
 #include "shell/OstrelView.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -52,20 +52,6 @@ int LayerSectionNumber(const std::string& name)
     return 0;
   long long n = std::stoll(digits);
   return n <= std::numeric_limits<int>::max() ? static_cast<int>(n) : 0;
-}
-
-// A name beside target that no other file has: the group is written there
-// first and renamed over the target only when every key is in.
-std::string TempNameBeside(const std::string& target)
-{
-  static int counter = 0;
-  std::error_code ec;
-  for (;;)
-  {
-    std::string name = target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
-      return name;
-  }
 }
 
 } // namespace
@@ -133,41 +119,26 @@ int COstrelDoc::WriteGroupFile()
 {
   if (m_pszDir.empty() || m_pszTitle.empty())
     return SaveGroupAs();
-  const std::string target = m_pszDir + m_pszTitle + ".group";
-  const std::string temp = TempNameBeside(target);
-  const char* file = temp.c_str();
   COstrelView* view = GetFirstDesignView();
-  bool ok = WritePrivateProfileString("GENERAL", "LayerCount", std::to_string(m_nLayerCount).c_str(), file) &&
-            WritePrivateProfileString("GENERAL", "ActiveLayer", std::to_string(m_nActiveLayer).c_str(), file);
-  for (int i = 0; ok && i < m_nLayerCount; ++i)
+  std::vector<GROUPFILELAYER> layers;
+  for (int i = 0; i < m_nLayerCount; ++i)
   {
     CTiledImage* layer = m_aLayers[static_cast<std::size_t>(i)];
-    const std::string section = "Layer" + std::to_string(i + 1);
-    std::string layerFile = GetLayerFilePath(layer);
-    if (layerFile.empty())
-      layerFile = "UNKNOWN";
-    const bool shown =
+    GROUPFILELAYER entry;
+    entry.strFile = GetLayerFilePath(layer);
+    if (entry.strFile.empty())
+      entry.strFile = "UNKNOWN";
+    entry.bDisplayed =
       view && std::find(view->m_visibleLayers.begin(), view->m_visibleLayers.end(), i) != view->m_visibleLayers.end();
-    ok = WritePrivateProfileString(section.c_str(), "file", layerFile.c_str(), file) &&
-         WritePrivateProfileString(section.c_str(), "LoadStatus", "YES", file) &&
-         WritePrivateProfileString(section.c_str(), "DisplayStatus", shown ? "YES" : "NO", file) &&
-         WritePrivateProfileString(section.c_str(), "Opacity", std::to_string(layer->m_nOpacity).c_str(), file);
+    entry.nOpacity = layer->m_nOpacity;
+    layers.push_back(std::move(entry));
   }
-  WritePrivateProfileString(nullptr, nullptr, nullptr, file);
-  std::error_code ec;
-  if (ok)
+  // A safe save: the group file as it was stays until the new one is whole.
+  if (!SaveLayerGroupFile(m_pszDir + m_pszTitle + ".group", m_nActiveLayer, layers))
   {
-    std::filesystem::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok)
-  {
-    // The group file as it was stays; only the unfinished copy goes.
-    std::filesystem::remove(temp, ec);
     AfxMessageBox("Write Group File Failed", MB_OK);
     return IDNO;
   }
-  WritePrivateProfileString(nullptr, nullptr, nullptr, target.c_str());
   m_bLayersChanged = FALSE;
   return IDYES;
 }

@@ -1,10 +1,14 @@
 // The per-channel TIFF device: the .group file word for word, and every
 // channel's TIFF read back with libtiff.
 #include "rip/GroupFilePrinter.h"
+#include "platform/core/SafeSave.h"
 #include "rip/PrinterFactory.h"
 #include "tests/rip/PrinterTestSupport.h"
+#include "tests/support/KilledProcess.h"
 
 #include <tiffio.h>
+
+#include <filesystem>
 
 #include <memory>
 
@@ -126,6 +130,44 @@ TEST_F(GroupFilePrinterTest, CancelledGroupDialogEndsThePrint)
   {
     EXPECT_EQ(id, 1);
   }
+}
+
+// A print's group file replaces the one of its name whole, and what a save
+// of that file killed half-way left beside it goes.
+TEST_F(GroupFilePrinterTest, TheGroupReplacesTheFileOfItsNameWholeAndLeavesNothingBeside)
+{
+  const std::string group = WriteText("job.group", "[GENERAL]\r\nLayerCount=5\r\n\r\n[Layer5]\r\nfile=x.tif\r\n");
+  CKilledProcess killed([&] {
+    CFile half;
+    if (!half.Open(MakeTempName(group), CFile::modeWrite | CFile::modeCreateExclusive))
+      ::_exit(3);
+    half.Write("[GENERAL]\r\n", 11);
+  });
+  ASSERT_TRUE(killed.WaitDone());
+  ASSERT_TRUE(killed.Kill());
+  auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+      if (const std::string name = entry.path().filename().string(); name.rfind("job.group", 0) == 0)
+        names.push_back(name);
+    return names;
+  };
+  ASSERT_EQ(beside().size(), 2u);
+
+  ChooseFile(group);
+  auto device = MakePrinterDevice();
+  device->SetOutputTargets(FALSE, TRUE);
+  device->Reopen();
+  device->StartJob(2, 16);
+  device->EndJob();
+  device->Close();
+  EXPECT_EQ(beside(), std::vector<std::string>{"job.group"});
+  const std::string folder = m_dir.Path() + "/";
+  EXPECT_EQ(ReadText(group),
+            "[GENERAL]\r\nLayerCount=3\r\nActiveLayer=0\r\n"
+            "\r\n[Layer1]\r\nfile=" + folder + "job1.tif\r\nLoadStatus=YES\r\nDisplayStatus=YES\r\nOpacity=100\r\n"
+            "\r\n[Layer2]\r\nfile=" + folder + "job2.tif\r\nLoadStatus=YES\r\nDisplayStatus=NO\r\nOpacity=100\r\n"
+            "\r\n[Layer3]\r\nfile=" + folder + "job3.tif\r\nLoadStatus=YES\r\nDisplayStatus=NO\r\nOpacity=100\r\n");
 }
 
 TEST_F(GroupFilePrinterTest, DefaultInksAndMedia)

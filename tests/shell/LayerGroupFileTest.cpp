@@ -1,7 +1,10 @@
 // The layer group file: its text byte for byte, the real file of every
-// layer, the read rules, Save Group As, and a failed write that keeps the
-// group file that was there.
+// layer, the read rules, Save Group As, a failed write that keeps the group
+// file that was there, and killed saves.
 #include "tests/shell/DesignFixture.h"
+#include "platform/core/File.h"
+#include "platform/core/SafeSave.h"
+#include "tests/support/KilledProcess.h"
 
 namespace {
 
@@ -221,6 +224,43 @@ TEST_F(LayerGroupFileTest, AFailedWriteKeepsTheGroupFileThatWasThere)
   for (const auto& e : std::filesystem::directory_iterator(m_strFiles))
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{doc->m_pszTitle + ".group"});
+}
+
+// What a save of the group killed half-way left beside it goes with the next
+// save, and the group file stays whole.
+TEST_F(LayerGroupFileTest, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+  ASSERT_TRUE(Start());
+  WritePattern("a.pcx", 8, 1);
+  WritePattern("b.bmp", 24, 2);
+  COstrelDoc* doc = Open(Path("a.pcx"));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_GE(doc->LoadLayer(Path("b.bmp").c_str()), 0);
+  ASSERT_EQ(doc->WriteGroupFile(), IDYES);
+  const std::string group = Path("a.group");
+  const std::string saved = ReadText(group);
+  auto beside = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(m_strFiles))
+      if (const std::string name = e.path().filename().string(); name.rfind("a.group", 0) == 0 && name != "a.group")
+        names.push_back(name);
+    return names;
+  };
+
+  // A save in another process, killed after it began its temporary.
+  CKilledProcess killed([&] {
+    CFile half;
+    if (!half.Open(MakeTempName(group), CFile::modeWrite | CFile::modeCreateExclusive))
+      ::_exit(3);
+    half.Write("[GENERAL]\r\n", 11);
+  });
+  ASSERT_TRUE(killed.WaitDone());
+  ASSERT_TRUE(killed.Kill());
+  ASSERT_EQ(beside().size(), 1u);
+
+  ASSERT_EQ(doc->WriteGroupFile(), IDYES);
+  EXPECT_EQ(beside(), std::vector<std::string>{});
+  EXPECT_EQ(ReadText(group), saved);
 }
 
 } // namespace
