@@ -5,13 +5,20 @@
 #include "platform/core/SystemInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 CTileMemory g_tileMemory;
 
@@ -20,6 +27,79 @@ namespace {
 constexpr std::int64_t kMinReserve = 0x1400000; // 20 MB
 // Unique swap-file names tried in one folder before giving up on it.
 constexpr int kUniqueNameTries = 64;
+// Hex digits of a unique swap-file name's suffix.
+constexpr std::size_t kUniqueDigits = 8;
+
+// The swap file's name without and with its extension.
+std::string SwapStem()
+{
+  const std::string name = SWAP_FILE_NAME;
+  return name.substr(0, name.rfind('.'));
+}
+
+std::string SwapExt()
+{
+  const std::string name = SWAP_FILE_NAME;
+  return name.substr(name.rfind('.'));
+}
+
+// The configured name, or a unique name beside it ("<stem>-<8 hex digits><ext>").
+bool IsSwapFileName(const std::string& name)
+{
+  if (name == SWAP_FILE_NAME)
+    return true;
+  const std::string prefix = SwapStem() + "-", ext = SwapExt();
+  if (name.size() != prefix.size() + kUniqueDigits + ext.size() || !name.starts_with(prefix) || !name.ends_with(ext))
+    return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                     name.end() - static_cast<std::ptrdiff_t>(ext.size()),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the swap file at path when no process holds its lock: the process
+// that made it crashed or was killed. Only our own private regular files are
+// looked at; anything else at the name (another user's file, a link, a FIFO)
+// is neither opened nor touched.
+void RemoveIfStale(const std::string& path)
+{
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() ||
+      (named.st_mode & 077) != 0)
+    return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  struct stat opened;
+  // Holding the lock, we are the only one who may remove the file, so the
+  // name still leads to it when we do.
+  if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && SameFile(opened, named))
+    ::unlink(path.c_str());
+  ::close(fd);
+}
+
+void RemoveStaleSwapFiles(const std::string& folder)
+{
+  std::error_code ec;
+  std::vector<std::string> found;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (IsSwapFileName(it->path().filename().string()))
+      found.push_back(it->path().string());
+  for (const std::string& path : found)
+    RemoveIfStale(path);
+}
+
+// The swap file of this process for the fatal path, prepared while it is
+// made: the handler may neither allocate nor lock. The owner is 0 while the
+// path is being changed.
+std::atomic<pid_t> g_fatalSwapOwner{0};
+char g_szFatalSwapPath[4096];
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
 
 bool IsReady(const IMAGETILE* tile)
 {
@@ -88,6 +168,11 @@ void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string&
   if (!opened)
     throw m_swapError;
   m_nSwapOwner = GetCurrentProcessId();
+  if (m_strSwapPath.size() < sizeof g_szFatalSwapPath)
+  {
+    std::memcpy(g_szFatalSwapPath, m_strSwapPath.c_str(), m_strSwapPath.size() + 1);
+    g_fatalSwapOwner.store(::getpid(), std::memory_order_release);
+  }
 
   m_aSwapBlocks.clear();
   m_aSwapBlocks.reserve(10);
@@ -99,55 +184,87 @@ void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string&
 // or supply it: it is always a new file of our own. An existing entry at the
 // name (another instance's swap file, a file, link or FIFO planted by another
 // user) is never opened; the swap file then takes a unique name beside it.
+// Swap files that killed processes left in the folder go first.
 bool CTileMemory::OpenSwapFileIn(const std::string& folder)
 {
-  const UINT flags = CFile::modeCreateNew | CFile::modeReadWrite;
-  std::string path = folder + SWAP_FILE_NAME;
-  if (m_swapFile.Open(path, flags, &m_swapError))
-  {
-    m_strSwapPath = path;
+  RemoveStaleSwapFiles(folder);
+  if (CreateSwapFile(folder + SWAP_FILE_NAME))
     return true;
-  }
   if (m_swapError.m_lOsError != EEXIST)
     return false;
-  const std::string name = SWAP_FILE_NAME;
-  const std::string stem = name.substr(0, name.rfind('.'));
-  const std::string ext = name.substr(name.rfind('.'));
   std::random_device seed;
   std::mt19937 random(seed());
   for (int i = 0; i < kUniqueNameTries; ++i)
   {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(random()));
-    path = folder + stem + suffix + ext;
-    if (m_swapFile.Open(path, flags, &m_swapError))
-    {
-      m_strSwapPath = path;
+    std::snprintf(suffix, sizeof suffix, "-%0*x", static_cast<int>(kUniqueDigits), static_cast<unsigned>(random()));
+    if (CreateSwapFile(folder + SwapStem() + suffix + SwapExt()))
       return true;
-    }
     if (m_swapError.m_lOsError != EEXIST)
       return false;
   }
   return false;
 }
 
+bool CTileMemory::CreateSwapFile(const std::string& path)
+{
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+  {
+    m_swapError = CFileException(CFileException::ErrnoToCause(errno), path, errno);
+    return false;
+  }
+  // Another start-up may have found the file between its creation and the
+  // lock, taken it for stale and removed it: then the name is not ours any
+  // more, and counts as taken. Once locked, nobody else removes it. A folder
+  // whose file system has no locks is used unlocked.
+  struct stat mine, named;
+  bool lost = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  lost = lost || ::fstat(fd, &mine) != 0 || ::lstat(path.c_str(), &named) != 0 || !SameFile(mine, named);
+  if (lost)
+  {
+    ::close(fd);
+    m_swapError = CFileException(CFileException::ErrnoToCause(EEXIST), path, EEXIST);
+    return false;
+  }
+  if (!m_swapFile.Open(path, CFile::modeReadWrite | CFile::modeNoFollow, &m_swapError))
+  {
+    ::unlink(path.c_str());
+    ::close(fd);
+    return false;
+  }
+  m_nSwapLock = fd;
+  m_strSwapPath = path;
+  return true;
+}
+
 void CTileMemory::Shutdown()
 {
   Lock lock(m_mutex);
-  if (m_swapFile.IsOpen())
+  g_fatalSwapOwner.store(0, std::memory_order_release);
+  m_swapFile.Close();
+  if (m_nSwapLock >= 0)
   {
-    m_swapFile.Close();
     // A child made by fork holds its parent's swap file too: only the
-    // process that made the file removes it.
-    if (m_nSwapOwner == GetCurrentProcessId())
-    {
-      std::error_code ec;
-      std::filesystem::remove(m_strSwapPath, ec);
-    }
+    // process that made the file removes it, and only while the name leads
+    // to it.
+    struct stat mine, named;
+    if (m_nSwapOwner == GetCurrentProcessId() && ::fstat(m_nSwapLock, &mine) == 0 &&
+        ::lstat(m_strSwapPath.c_str(), &named) == 0 && SameFile(mine, named))
+      ::unlink(m_strSwapPath.c_str());
+    ::close(m_nSwapLock);
+    m_nSwapLock = -1;
   }
   FreePool();
   m_aSwapBlocks.clear();
   m_nSwapBlocksUsed = 0;
+}
+
+void CTileMemory::RemoveSwapFileOnFatalError() noexcept
+{
+  pid_t owner = g_fatalSwapOwner.load(std::memory_order_acquire);
+  if (owner != 0 && owner == ::getpid())
+    ::unlink(g_szFatalSwapPath);
 }
 
 std::int64_t CTileMemory::GetMemoryInUse() const

@@ -10,7 +10,13 @@
 // ceil(size / 131072) consecutive blocks from its nSwapBlock and keeps them
 // until it is destroyed, so a changed tile is written into the same place. The
 // file is private to the process: created new (never an existing file, link or
-// FIFO), readable by its owner only, and removed at shut-down.
+// FIFO), readable by its owner only, and removed at shut-down. It may grow to
+// gigabytes, so it does not outlive a crash either: a fatal signal removes it
+// (the crash reporter calls RemoveSwapFileOnFatalError), and the process holds
+// an exclusive flock on it while it is in use, so that a start-up can tell the
+// file of a running instance (locked) from one a killed process left behind
+// (unlocked): it removes the latter before it makes its own, and the
+// configured name stays free for the normal case.
 //
 // Packed tiles (tiled files, and in memory while TILE_PACKED): byte pairs
 // (n, v), each n + 1 bytes of value v. 1-bit and 8-bit tiles run over the
@@ -80,6 +86,11 @@ public:
   // it: a child made by fork leaves its parent's file alone) and frees the
   // pooled buffers. Same conditions as Init.
   void Shutdown();
+  // For a process about to die of a fatal error: removes the program's swap
+  // file by a path prepared when it was made, using only calls that are safe
+  // in a signal handler. Nothing else is closed or freed. A child made by
+  // fork leaves its parent's file alone.
+  static void RemoveSwapFileOnFatalError() noexcept;
   // The reserve for "FreeMem" megabytes: at least 20 MB, at most half of
   // physical memory.
   static std::int64_t ComputeReserve(int freeMemMB, std::int64_t totalPhys);
@@ -150,6 +161,9 @@ private:
 
   int BlocksFor(std::int64_t bytes) const { return static_cast<int>((bytes + m_nBlockSize - 1) / m_nBlockSize); }
   bool OpenSwapFileIn(const std::string& folder);
+  // Makes a new swap file at path, locked; false with m_swapError filled when
+  // the path is taken or cannot be made.
+  bool CreateSwapFile(const std::string& path);
 
   // All below run with m_mutex held (some release it around I/O and take it
   // again before they return).
@@ -202,6 +216,7 @@ private:
   std::vector<POOLBIN> m_aPool;
   std::int64_t m_nPoolBytes = 0;
   int m_nSwapOwner = 0; // process that made the swap file
+  int m_nSwapLock = -1; // descriptor holding the swap file's flock
 };
 
 // The program's one tile memory.

@@ -1,5 +1,6 @@
 #include "shell/CrashReporter.h"
 
+#include "imaging/TileMemory.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 
@@ -428,6 +429,9 @@ void CCrashReporter::PrepareMessage()
 
 void CCrashReporter::OnSignal(int sig, siginfo_t* info, void* context)
 {
+  // The swap file may hold gigabytes: it goes first, before anything that
+  // could fail.
+  CTileMemory::RemoveSwapFileOnFatalError();
   // A fault while walking the stack goes back to the report; any other
   // fault inside the report itself ends the program at once.
   if (g_bInHandler)
@@ -443,6 +447,7 @@ void CCrashReporter::OnSignal(int sig, siginfo_t* info, void* context)
 
 void FatalExit()
 {
+  CTileMemory::RemoveSwapFileOnFatalError();
   // Outside a signal handler a box can tell the user.
   if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread() &&
       qobject_cast<QApplication*>(QCoreApplication::instance()))

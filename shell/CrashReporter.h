@@ -5,7 +5,8 @@
 // "DBG": the time, the signal and its name, the fault address, the registers,
 // the code bytes around the instruction pointer and the call stack, then tells
 // the user and ends the program with exit code -1. Every report is appended,
-// so the file collects all crashes of one installation.
+// so the file collects all crashes of one installation. Before anything else
+// it removes the tile memory's swap file, which would otherwise stay behind.
 //
 // The handler runs on its own stack (a stack overflow can be reported) and
 // uses only calls that are safe in a signal handler, except the symbol lookup
@@ -40,6 +41,6 @@ private:
   static void OnSignal(int sig, siginfo_t* info, void* context);
 };
 
-// Shows string 173 (or writes it to stderr when no window can be shown) and
-// ends the program with exit code -1.
+// Removes the swap file, shows string 173 (or writes it to stderr when no
+// window can be shown) and ends the program with exit code -1.
 [[noreturn]] void FatalExit();

@@ -1,14 +1,19 @@
 // The swap file belongs to one process: it is made new, readable by its owner
 // only, never at a path where something already is (another instance's swap
 // file, or a file, link or FIFO somebody planted), and it is gone once the
-// tile memory shuts down or the process ends.
+// tile memory shuts down or the process ends; what a killed process left is
+// removed by the next start.
 #include "tests/imaging/TileMemoryFixture.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,29 +26,6 @@ class TileMemorySwapFileTest : public TileMemoryTest
 protected:
   // Starts the tile memory on `folder` with room for a quarter of a PagedImage.
   static void StartSmall(const std::string& folder) { g_tileMemory.Init(2 * (64 << 10), 20, folder); }
-};
-
-// Points the system temporary folder somewhere else for as long as it lives.
-class TempFolderOverride
-{
-public:
-  explicit TempFolderOverride(const std::string& folder)
-  {
-    if (const char* old = std::getenv("TMPDIR"))
-      m_strOld = old, m_bHadOld = true;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TempFolderOverride()
-  {
-    if (m_bHadOld)
-      ::setenv("TMPDIR", m_strOld.c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-  }
-
-private:
-  std::string m_strOld;
-  bool m_bHadOld = false;
 };
 
 BYTE PatternByte(int seed, int x, int y)
@@ -123,6 +105,83 @@ std::vector<std::string> SwapFilesIn(const std::string& folder)
   return found;
 }
 
+// Another instance of the program in a child process: it starts its tile
+// memory on a folder, pages an image through the swap file and runs until
+// Finish (which ends it normally) or Kill (SIGKILL, nothing cleaned up).
+class CInstance
+{
+public:
+  explicit CInstance(const std::string& folder)
+  {
+    int report[2], finish[2];
+    if (::pipe(report) != 0 || ::pipe(finish) != 0)
+      return;
+    m_pid = ::fork();
+    if (m_pid == 0)
+    {
+      ::close(report[0]);
+      ::close(finish[1]);
+      std::string path;
+      try
+      {
+        g_tileMemory.Init(2 * (64 << 10), 20, folder);
+        path = g_tileMemory.GetSwapPath();
+        PagedImage image(7);
+        if (!image.ReadsBack())
+          path.clear();
+        ssize_t ignored = ::write(report[1], path.c_str(), path.size() + 1);
+        char byte;
+        ignored = ::read(finish[0], &byte, 1);
+        (void)ignored;
+      }
+      catch (...)
+      {
+        path.clear();
+      }
+      g_tileMemory.Shutdown();
+      ::_exit(path.empty() ? 1 : 0);
+    }
+    ::close(report[1]);
+    ::close(finish[0]);
+    m_nFinish = finish[1];
+    char c;
+    while (::read(report[0], &c, 1) == 1 && c)
+      m_strSwapPath += c;
+    ::close(report[0]);
+  }
+  ~CInstance() { Kill(); }
+
+  // Its swap file; empty when it did not start.
+  const std::string& SwapPath() const { return m_strSwapPath; }
+  // Ends it normally; its exit code.
+  int Finish()
+  {
+    ::close(m_nFinish);
+    return Reap();
+  }
+  void Kill()
+  {
+    if (m_pid > 0)
+      ::kill(m_pid, SIGKILL);
+    Reap();
+  }
+
+private:
+  int Reap()
+  {
+    int code = m_pid > 0 ? ExitCodeOf(m_pid) : -1;
+    m_pid = -1;
+    if (m_nFinish >= 0)
+      ::close(m_nFinish);
+    m_nFinish = -1;
+    return code;
+  }
+
+  pid_t m_pid = -1;
+  int m_nFinish = -1;
+  std::string m_strSwapPath;
+};
+
 } // namespace
 
 TEST_F(TileMemorySwapFileTest, SwapFileIsNewAndPrivateInTheGivenFolder)
@@ -157,6 +216,9 @@ TEST_F(TileMemorySwapFileTest, AnEntryPlantedAtTheNameIsNeverOpened)
       CFile f;
       ASSERT_TRUE(f.Open(kind == file ? planted : victim, CFile::modeCreate | CFile::modeWrite));
       f.Write("keep me", 7);
+      // Readable by others, as another user's file or a user's own data is
+      // (a start removes only private files it finds unlocked at the name).
+      ASSERT_EQ(::chmod((kind == file ? planted : victim).c_str(), 0644), 0);
     }
     if (kind == fifo)
     {
@@ -277,4 +339,66 @@ TEST_F(TileMemorySwapFileTest, NoSwapFileRemainsAfterShutdownRestartOrExit)
   }
   EXPECT_EQ(ExitCodeOf(child), 0);
   EXPECT_TRUE(SwapFilesIn(other.Path()).empty());
+}
+
+// A killed instance used to leave its swap file (gigabytes, perhaps) for good,
+// and the next start took a name beside it. Now a start removes the files
+// nobody holds any more, and only those: a running instance keeps its own.
+TEST_F(TileMemorySwapFileTest, AStartRemovesWhatKilledInstancesLeftAndKeepsARunningOnesFile)
+{
+  TempDir shared;
+  const std::string configured = shared.File(SWAP_FILE_NAME);
+  {
+    CInstance killed(shared.Path());
+    ASSERT_EQ(killed.SwapPath(), configured);
+    killed.Kill();
+  }
+  ASSERT_EQ(SwapFilesIn(shared.Path()), std::vector<std::string>{configured}) << "left by the killed instance";
+
+  CInstance running(shared.Path());
+  EXPECT_EQ(running.SwapPath(), configured) << "the configured name again, not one beside it";
+  std::string killedBeside;
+  {
+    CInstance second(shared.Path());
+    killedBeside = second.SwapPath();
+    ASSERT_NE(killedBeside, configured);
+    ASSERT_FALSE(killedBeside.empty());
+    second.Kill();
+  }
+  ASSERT_TRUE(fs::exists(killedBeside));
+
+  StartSmall(shared.Path());
+  const std::string mine = g_tileMemory.GetSwapPath();
+  EXPECT_NE(mine, configured);
+  EXPECT_FALSE(fs::exists(killedBeside));
+  std::vector<std::string> expected{configured, mine};
+  std::vector<std::string> found = SwapFilesIn(shared.Path());
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected) << "the running instance's file stays";
+  EXPECT_TRUE(PagedImage(8).ReadsBack());
+
+  EXPECT_EQ(running.Finish(), 0) << "its pages were intact to the end";
+  g_tileMemory.Shutdown();
+  EXPECT_TRUE(SwapFilesIn(shared.Path()).empty());
+}
+
+// The crash reporter's handler removes the swap file by a path prepared in
+// advance; a child made by fork must not remove its parent's file that way.
+TEST_F(TileMemorySwapFileTest, TheFatalPathRemovesOnlyTheMakersSwapFile)
+{
+  const std::string mine = g_tileMemory.GetSwapPath();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    CTileMemory::RemoveSwapFileOnFatalError();
+    ::_exit(0);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  EXPECT_TRUE(fs::exists(mine)) << "the child left its parent's file alone";
+  CTileMemory::RemoveSwapFileOnFatalError();
+  EXPECT_FALSE(fs::exists(mine));
+  g_tileMemory.Shutdown();
+  CTileMemory::RemoveSwapFileOnFatalError(); // nothing to remove after shut-down
 }

@@ -1,14 +1,21 @@
 #include "shell/CrashReporter.h"
 
+#include "imaging/TileMemory.h"
+#include "platform/gui/MessageBox.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,14 +44,27 @@ __attribute__((noinline)) void Crash()
   *reinterpret_cast<volatile int*>(address) = 42;
 }
 
-// Crashes a child process with the reporter installed; returns its status.
-int CrashChild(const std::string& report, bool jump)
+// Runs body in a child process with the reporter installed; returns the
+// child's status.
+int RunChild(const std::string& report, const std::function<void()>& body)
 {
   pid_t pid = ::fork();
   if (pid == 0)
   {
     CCrashReporter reporter;
     CCrashReporter::SetReportPath(report);
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// Crashes a child process with the reporter installed; returns its status.
+int CrashChild(const std::string& report, bool jump)
+{
+  return RunChild(report, [jump] {
     if (jump)
     {
       // A jump to an address with no code: the code bytes cannot be read.
@@ -53,11 +73,17 @@ int CrashChild(const std::string& report, bool jump)
       fn();
     }
     Crash();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
+  });
+}
+
+// Swap files in a folder, whatever their names.
+std::vector<std::string> SwapFilesIn(const std::string& folder)
+{
+  std::vector<std::string> found;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().starts_with("_@dezeruredavev"))
+      found.push_back(e.path().string());
+  return found;
 }
 
 TEST(CrashReporterTest, AFatalSignalLeavesAReport)
@@ -94,6 +120,44 @@ TEST(CrashReporterTest, AFatalSignalLeavesAReport)
   size_t stack = two.find("Call stack:");
   ASSERT_NE(stack, std::string::npos);
   EXPECT_NE(two.find("shell_tests+", stack), std::string::npos);
+}
+
+// A crash used to leave the tile memory's swap file behind (gigabytes,
+// perhaps) until somebody found it. A fatal signal and the terminate handler
+// remove the file their process made; a child made by fork leaves its
+// parent's file alone.
+TEST(CrashReporterTest, AFatalEndRemovesTheSwapFileOfItsProcess)
+{
+  TempDir dir, parentSwap;
+  // The terminate handler shows a box when it can; the children answer it.
+  MessageBoxHook oldHook = SetMessageBoxHook([](const MessageBoxCall&) { return IDOK; });
+  g_tileMemory.Init(std::int64_t(8) << 30, 25, parentSwap.Path());
+  const std::string parents = g_tileMemory.GetSwapPath();
+  struct
+  {
+    const char* name;
+    void (*end)();
+  } const endings[] = {{"fatal signal", Crash}, {"terminate", [] { std::terminate(); }}};
+  for (const auto& ending : endings)
+  {
+    SCOPED_TRACE(ending.name);
+    TempDir childSwap;
+    int status = RunChild(dir.File("orvo.DBG"), [&] {
+      g_tileMemory.Init(std::int64_t(8) << 30, 25, childSwap.Path());
+      if (SwapFilesIn(childSwap.Path()).size() == 1)
+        ending.end();
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_TRUE(SwapFilesIn(childSwap.Path()).empty());
+
+    status = RunChild(dir.File("orvo.DBG"), ending.end);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(SwapFilesIn(parentSwap.Path()), std::vector<std::string>{parents});
+  }
+  g_tileMemory.Shutdown();
+  SetMessageBoxHook(oldHook);
 }
 
 } // namespace
