@@ -8,6 +8,7 @@
 #include "shell/MainFrame.h"
 #include "shell/StatusProgress.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,8 +16,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -129,12 +133,48 @@ TEST_F(ProgressThreadsTest, WorkerFailuresAndEscShowTheirBoxOnTheUserInterfaceTh
 TEST_F(ProgressThreadsTest, TheStatusBarDisplayRefusesOtherThreads)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test from the start, program folder and all, and
+  // dies before its folder can be removed: below ours, it goes with ours.
+  TempFolderOverride childTemp(m_dir.Path());
   EXPECT_DEATH(
     {
       std::thread stray([] { CTimedProgressCtrl progress(10, "stray"); });
       stray.join();
     },
     "user-interface thread");
+}
+
+// Each run of the shell tests used to leave one test folder behind: the
+// death test's child runs the test from the start, folder and all, and dies
+// before the folder can go. Run on its own with a temporary folder of its
+// own, the death test leaves that folder empty.
+TEST(ProgressDeathThreadsTest, TheDeathTestLeavesNoFolderBehind)
+{
+  TempDir temp;
+  // The death test starts its child from argv[0].
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  pid_t child = -1;
+  {
+    TempFolderOverride useTemp(temp.Path());
+    child = ::fork();
+    if (child == 0)
+    {
+      ::execl(self.c_str(), self.c_str(), "--gtest_filter=ProgressThreadsTest.TheStatusBarDisplayRefusesOtherThreads",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the death test itself failed";
+  // (Qt may make its runtime folder there too.)
+  std::vector<std::string> left;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(temp.Path()))
+    if (e.path().filename().string().starts_with("orvo-test-"))
+      left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 } // namespace
