@@ -2,6 +2,7 @@
 
 #include "imaging/TileMemory.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StringTable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <tuple>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -228,7 +231,7 @@ BOOL CToolHost::CheckActiveLayerVisible(COstrelView* view)
   ++m_nVisibilityChecks;
   if (IsLayerVisible(view, m_nActive))
     return TRUE;
-  m_messages.push_back(HARNESS_IDS_INVISIBLE_LAYER);
+  RecordBox(HARNESS_IDS_INVISIBLE_LAYER);
   return FALSE;
 }
 
@@ -392,9 +395,18 @@ void CToolHost::EnablePenBarControls(BOOL width, BOOL opacity)
   m_calls.push_back(std::string("EnablePenBarControls ") + (width ? "1" : "0") + (opacity ? "1" : "0"));
 }
 
-int CToolHost::AskYesNoCancel(int id)
+void CToolHost::RecordBox(int id)
 {
   m_messages.push_back(id);
+  m_messageTexts.push_back(LoadString(id == -1                         ? IDS_OUT_OF_MEMORY
+                                      : id == HARNESS_FILE_ERROR_BOX ? IDS_FILE_ERROR
+                                                                     : id));
+  EXPECT_FALSE(m_messageTexts.back().empty()) << "the box of string " << id << " would be empty";
+}
+
+int CToolHost::AskYesNoCancel(int id)
+{
+  RecordBox(id);
   if (m_answers.empty())
     return IDYES;
   const int answer = m_answers.front();

@@ -173,10 +173,10 @@ public:
   void SendToolSheetMessage(UINT message, CToolPage* page) override { m_sheet.emplace_back(message, page); }
   void HideToolPropertyWindow() override { m_calls.push_back("HideToolPropertyWindow"); }
   void EnablePenBarControls(BOOL width, BOOL opacity) override;
-  void ShowMessage(int id) override { m_messages.push_back(id); }
+  void ShowMessage(int id) override { RecordBox(id); }
   int AskYesNoCancel(int id) override;
-  void ShowMemoryError() override { m_messages.push_back(-1); }
-  void ShowFileError(const CFileException&) override { m_messages.push_back(HARNESS_FILE_ERROR_BOX); }
+  void ShowMemoryError() override { RecordBox(-1); }
+  void ShowFileError(const CFileException&) override { RecordBox(HARNESS_FILE_ERROR_BOX); }
 
   // What the view shows now, 0 when the last cursor was never set.
   int Cursor() const { return m_cursors.empty() ? 0 : m_cursors.back(); }
@@ -200,6 +200,9 @@ public:
   std::vector<int> m_cursors;       // standard and resource cursors alike
   int m_nBeeps = 0;
   std::vector<int> m_messages;      // string ids of boxes; -1 the memory box, -2 the file box
+  // The text of every box, in the order shown and in the language set (the
+  // memory and file boxes: their headings); a box without text fails the test.
+  std::vector<std::string> m_messageTexts;
   std::vector<std::pair<int, POINT>> m_popups; // menu id, screen point
   std::vector<std::pair<UINT, CToolPage*>> m_sheet;
   int m_nSelectionSets = 0;
@@ -216,6 +219,7 @@ public:
   int m_nOpenDCs = 0;
 
 private:
+  void RecordBox(int id);
   std::vector<CTiledImage*> m_layers;
   int m_nActive = -1;
   std::vector<bool> m_visible;

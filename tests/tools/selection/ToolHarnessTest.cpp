@@ -6,6 +6,7 @@
 #include "platform/core/Profile.h"
 #include "tests/support/tools/ToolHarness.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,9 +111,10 @@ TEST(ToolHarnessTest, BenchStartsFreshAndRecordsTheSpies)
     EXPECT_EQ(GetProfileInt("Tool", "Value", 0), 7u);
     EXPECT_NE(bench.WinIniPath(), bench.ProfilePath());
     bench.Host().m_answers = {IDNO};
-    EXPECT_EQ(PaintHost().AskYesNoCancel(12), IDNO);
-    EXPECT_EQ(PaintHost().AskYesNoCancel(13), IDYES);
-    EXPECT_EQ(bench.Host().m_messages, (std::vector<int>{12, 13}));
+    EXPECT_EQ(PaintHost().AskYesNoCancel(108), IDNO);
+    EXPECT_EQ(PaintHost().AskYesNoCancel(57), IDYES);
+    EXPECT_EQ(bench.Host().m_messages, (std::vector<int>{108, 57}));
+    EXPECT_EQ(bench.Host().m_messageTexts[1], "Are you sure?");
     // Esc at the third step of a progress display.
     bench.Progress().m_nEscAt = 3;
     CTimedProgressCtrl progress(10, nullptr);
@@ -120,6 +122,20 @@ TEST(ToolHarnessTest, BenchStartsFreshAndRecordsTheSpies)
     EXPECT_EQ(progress.Step(3), VK_ESCAPE);
   }
   EXPECT_NE(GetProfilePath(), profile); // the bench's profile goes with it
+}
+
+// A box is recorded with its text; one whose string has no text (the user
+// would see an empty box) fails the test that shows it.
+TEST(ToolHarnessTest, BoxesAreRecordedWithTheirTextAndAnEmptyOneFails)
+{
+  CToolBench bench;
+  CToolHost& host = bench.Host();
+  PaintHost().ShowMessage(89);
+  PaintHost().ShowMemoryError();
+  EXPECT_EQ(host.m_messages, (std::vector<int>{89, -1}));
+  EXPECT_EQ(host.m_messageTexts, (std::vector<std::string>{"Can't modify invisible layer", "OUT OF MEMORY"}));
+  EXPECT_NONFATAL_FAILURE(PaintHost().ShowMessage(9), "the box of string 9 would be empty");
+  EXPECT_NONFATAL_FAILURE(PaintHost().AskYesNoCancel(9), "the box of string 9 would be empty");
 }
 
 TEST(ToolHarnessTest, ActiveLayerCheckAnswersByVisibilityAndShowsTheBox)
