@@ -27,6 +27,8 @@ constexpr UINT ID_BACKGROUND_COLOR = 631;
 constexpr UINT ID_DISABLE_PROTECT = 632;
 constexpr UINT ID_SHOW_PROTECT_PANEL = 32827;
 constexpr UINT ID_UNDO = 740;
+constexpr UINT ID_CTRL_Z = 20097; // Ctrl+Z: Edit > Undo of the print-job menu
+constexpr UINT ID_CTRL_Y = 20098; // Ctrl+Y: Edit > Redo of the print-job menu
 constexpr UINT ID_REDO_MENU = 32815;
 constexpr UINT ID_UNDO_SETUP = 32816;
 constexpr UINT ID_SEPARATION = 32817;
@@ -96,6 +98,13 @@ void CMainFrame::RegisterToolCommands()
   OnCommand(ID_REDO_MENU, [] { RunCommand([] { AppState().m_undo.Redo(); }); });
   OnUpdateCommandUI(ID_REDO_MENU, [](CCmdUI* ui) { ui->Enable(AppState().m_undo.m_nRedoCount != 0); });
   OnCommand(ID_UNDO_SETUP, [] { RunCommand([] { AppState().m_undo.Configure(); }); });
+  // Ctrl+Z and Ctrl+Y send the print-job view's Undo and Redo, which an
+  // active job view takes first on the route; everywhere else they are the
+  // design's undo and redo, as the palette's buttons promise.
+  OnCommand(ID_CTRL_Z, [this] { OnEditUndo(); });
+  OnCommand(ID_CTRL_Y, [] { RunCommand([] { AppState().m_undo.Redo(); }); });
+  OnUpdateCommandUI(ID_CTRL_Z, [this](CCmdUI* ui) { ui->Enable(IsToolAvailable(ID_UNDO)); });
+  OnUpdateCommandUI(ID_CTRL_Y, [this](CCmdUI* ui) { ui->Enable(IsToolAvailable(ID_EDIT_REDO)); });
 
   OnCommand(ID_SEPARATION, [this] {
     RunCommand([this] {

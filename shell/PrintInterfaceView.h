@@ -216,8 +216,8 @@ public:
 
   // ---- Print hand-over, activation, status and command states --------------------
   // (PrintInterfaceViewServices.cpp.) The section registers Print (20047),
-  // RIP File Print's state (20147) and the layout commands of the Edit menu
-  // with their update handlers: a layout command is enabled when the
+  // RIP File Print's state (20147), Undo, Redo, Copy Selected and the layout
+  // commands of the Edit menu with their update handlers: a layout command is enabled when the
   // selection allows it (JobCommandState) and the view handles it, so the
   // commands whose dialogs come later stay disabled until they do.
 
@@ -246,6 +246,14 @@ public:
   void UpdatePositionBar();
   // The enabled state of a layout command from the selection.
   void OnUpdateLayoutCommand(CCmdUI* pCmdUI);
+  // Edit > Undo and Redo (20097, 20098; Ctrl+Z, Ctrl+Y and the view bar's
+  // buttons): one step of the job's history back or forward, brought into
+  // view; on while there is a step to take. Edit > Copy Selected (20119,
+  // Ctrl+V): a copy of the selected image, group or blocks at a free place,
+  // one step; on while something is selected.
+  void OnUndo();
+  void OnRedo();
+  void OnCopySelected();
 
 private:
   bool RegisterServiceCommands();

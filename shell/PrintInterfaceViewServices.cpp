@@ -24,6 +24,10 @@ CJobPositionBarFields* g_pPositionBarFields = nullptr;
 
 constexpr int IDS_DLL_LOAD_ERROR = 61448; // "DLL  load error!"
 
+constexpr UINT ID_JOB_UNDO = 20097;
+constexpr UINT ID_JOB_REDO = 20098;
+constexpr UINT ID_COPY_SELECTED = 20119;
+
 // The layout commands whose state follows the selection.
 constexpr UINT kLayoutCommands[] = {20048, 20050, 20052, 20053, 20055, 20056,
                                     20057, 20058, 20059, 20060, 20061, 20160};
@@ -62,7 +66,38 @@ bool CPrintInterfaceView::RegisterServiceCommands()
   OnCommand(20061, [this] { m_layout.OnRotatePart(); });
   for (UINT id : kLayoutCommands)
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { OnUpdateLayoutCommand(ui); });
+
+  // The job's own history; the design's undo never reaches a job.
+  OnCommand(ID_JOB_UNDO, [this] { OnUndo(); });
+  OnCommand(ID_JOB_REDO, [this] { OnRedo(); });
+  OnCommand(ID_COPY_SELECTED, [this] { OnCopySelected(); });
+  OnUpdateCommandUI(ID_JOB_UNDO, [this](CCmdUI* ui) { ui->Enable(m_layout.CanUndo()); });
+  OnUpdateCommandUI(ID_JOB_REDO, [this](CCmdUI* ui) { ui->Enable(m_layout.CanRedo()); });
+  OnUpdateCommandUI(ID_COPY_SELECTED, [this](CCmdUI* ui) { ui->Enable(m_layout.CanCopySelected()); });
   return true;
+}
+
+// --- Undo, redo and Copy Selected ------------------------------------------------------------
+
+void CPrintInterfaceView::OnUndo()
+{
+  // A step may bring back records that need their images again.
+  RunCommand([this] { m_layout.OnUndo(); });
+  ScrollToSelection();
+}
+
+void CPrintInterfaceView::OnRedo()
+{
+  RunCommand([this] { m_layout.OnRedo(); });
+  ScrollToSelection();
+}
+
+void CPrintInterfaceView::OnCopySelected()
+{
+  RunCommand([this] { m_layout.OnCopySelected(); });
+  UpdateScrollSizes();
+  ScrollToSelection();
+  Invalidate(TRUE);
 }
 
 // --- Print hand-over ------------------------------------------------------------------------

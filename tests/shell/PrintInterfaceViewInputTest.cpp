@@ -24,11 +24,7 @@ protected:
     PrintViewFixture::SetUp();
     if (HasFatalFailure())
       return;
-    // The back buffer is drawn only for a shown view.
-    m_view->window()->show();
-    QApplication::processEvents();
-    Resize(kWidth, kHeight);
-    QApplication::processEvents();
+    ShowView();
     m_oldRunner = CPrintInterfaceView::SetContextMenuRunner([this](QWidget* menu, const QPoint&) {
       auto* m = qobject_cast<QMenu*>(menu);
       m_menu.clear();

@@ -41,6 +41,16 @@ protected:
     }
   }
 
+  // Shows the main window (a hidden view draws no back buffer) with the
+  // view at kWidth x kHeight.
+  void ShowView()
+  {
+    m_view->window()->show();
+    QCoreApplication::processEvents();
+    Resize(kWidth, kHeight);
+    QCoreApplication::processEvents();
+  }
+
   // The whole view drawn afresh.
   QImage Draw()
   {
