@@ -34,6 +34,16 @@ namespace {
 constexpr UINT ID_INDICATOR_INFO = 130;  // coordinate and colour readout
 constexpr UINT ID_INDICATOR_CLOCK = 116;
 constexpr UINT kClockTimer = 4096;
+// String-table ids of texts the frame shows.
+constexpr int IDS_BUILD_STAMP = 62175; // "Build - "
+constexpr int IDS_CLOCK_AM = 62176;    // "AM "
+constexpr int IDS_CLOCK_PM = 62177;    // "PM "
+// The names of the bars, which the menu of a right click on a bar lists.
+constexpr int IDS_BAR_TOOL_PALETTE = 62180;
+constexpr int IDS_BAR_STANDARD = 62181;
+constexpr int IDS_BAR_SYSTEM = 62182;
+constexpr int IDS_BAR_PALETTE = 62183;
+constexpr int IDS_BAR_BLOCK_INFO = 62184;
 constexpr UINT kBarStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_FIXED;
 
 } // namespace
@@ -97,6 +107,13 @@ int CMainFrame::OnCreate()
   if (!m_wndPositionBar.Create(this, new QWidget, kBarStyle | CBRS_BORDER_BOTTOM, 405))
     return -1;
 
+  // Their names label the check boxes of the bars' context menu.
+  const std::pair<CControlBar*, int> names[] = {
+    {&m_wndMainToolsBar, IDS_BAR_TOOL_PALETTE}, {&m_wndToolBar, IDS_BAR_STANDARD}, {&m_wndViewBar, IDS_BAR_SYSTEM},
+    {&m_wndPaletteBar, IDS_BAR_PALETTE},        {&m_wndPositionBar, IDS_BAR_BLOCK_INFO}};
+  for (const auto& [bar, name] : names)
+    bar->SetWindowText(LoadString(name));
+
   m_wndPaletteBar.EnableDocking(CBRS_ALIGN_BOTTOM);
   m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP);
   m_wndViewBar.EnableDocking(CBRS_ALIGN_TOP);
@@ -125,7 +142,8 @@ int CMainFrame::OnCreate()
 
   // The window manager draws the caption; the stamp goes on the menu bar,
   // at the place it would take in the caption.
-  m_pBuildStamp = new QLabel(QStringLiteral("Build - ") + QString::fromStdString(FormatBuildDate(__DATE__)), menuBar());
+  m_pBuildStamp =
+    new QLabel(QString::fromStdString(LoadString(IDS_BUILD_STAMP) + FormatBuildDate(__DATE__)), menuBar());
   m_pBuildStamp->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_pBuildStamp->adjustSize();
   menuBar()->installEventFilter(this);
@@ -348,7 +366,7 @@ std::string CMainFrame::FormatClockText(const std::tm& t)
 {
   char buf[32];
   std::strftime(buf, sizeof buf, "%I:%M  ", &t);
-  return std::string(buf) + (t.tm_hour < 12 ? "AM " : "PM ");
+  return std::string(buf) + LoadString(t.tm_hour < 12 ? IDS_CLOCK_AM : IDS_CLOCK_PM);
 }
 
 void CMainFrame::OnUpdateClock(CCmdUI* pCmdUI)

@@ -48,7 +48,8 @@ public:
   static bool BuildStampFits(int windowWidth, int captionHeight, int titleWidth, int stampWidth);
   // Shows or hides the stamp by that rule.
   void DrawBuildStamp();
-  // The clock pane's text: "%I:%M  " and "AM " or "PM ".
+  // The clock pane's text: "%I:%M  " and "AM " or "PM " (in the program's
+  // language).
   static std::string FormatClockText(const std::tm& t);
 
   // --- Tool machinery (MainFrameTools.cpp) ---

@@ -15,10 +15,16 @@
 
 #include <filesystem>
 
+namespace
+{
+constexpr int IDS_FILTER_PJF = 62163; // "Pjf Files (*.pjf)"
+constexpr int IDS_FILTER_PTF = 62164; // "Ptf Files (*.ptf)"
+} // namespace
+
 std::pair<std::string, std::string> JobFileFilter(BOOL bTemplate)
 {
-  return bTemplate ? std::make_pair(std::string("Ptf Files (*.ptf)"), std::string("*.ptf"))
-                   : std::make_pair(std::string("Pjf Files (*.pjf)"), std::string("*.pjf"));
+  return bTemplate ? std::make_pair(LoadString(IDS_FILTER_PTF), std::string("*.ptf"))
+                   : std::make_pair(LoadString(IDS_FILTER_PJF), std::string("*.pjf"));
 }
 
 CPrintInterfaceView* CPrintInterfaceDoc::GetJobView() const

@@ -31,11 +31,13 @@ DESIGNFILEDIALOG MakeImportRequest()
   r.bOpen = TRUE;
   r.bMultiSelect = TRUE;
   r.strTitle = LoadString(IDS_IMPORT_FILE);
-  r.aFilters = {
-    {"TIFF Files (*.tif)", "*.tif"}, {"PCX Files (*.pcx)", "*.pcx"}, {"JPEG Files(*.jpg)", "*.jpg"},
-    {"ZUS Files (*.zus)", "*.zus"},  {"BMP Files (*.bmp)", "*.bmp"},
-    {"All Type", "*.jpg;*.tif;*.zus;*.pcx;*.bmp"},
+  // The names of the types in the program's language (string-table ids).
+  const std::pair<int, const char*> filters[] = {
+    {62150, "*.tif"}, {62151, "*.pcx"}, {62152, "*.jpg"}, {62153, "*.zus"}, {62154, "*.bmp"},
+    {62155, "*.jpg;*.tif;*.zus;*.pcx;*.bmp"}, // "All Type"
   };
+  for (const auto& [name, pattern] : filters)
+    r.aFilters.emplace_back(LoadString(name), pattern);
   r.nFilterIndex = static_cast<int>(GetProfileInt(kDialogSection, kImportFilterKey, 1));
   return r;
 }

@@ -48,17 +48,6 @@ protected:
 
   CJobLayout& Layout() { return m_view->m_layout; }
 
-  // An 8-bit image file of w x h pixels at 254 dpi.
-  std::string ImageFile(const std::string& name, int w, int h)
-  {
-    CTiledImage image;
-    image.AllocateTiles(w, h, 8, 4, 0, 0);
-    image.m_nDpi = 254;
-    const std::string path = m_dir.File(name);
-    CImageFile file;
-    file.Save(path.c_str(), &image, 0);
-    return path;
-  }
   // A 24-bit image of one grey level.
   std::string GreyImageFile(const std::string& name, int w, int h, int level)
   {
@@ -266,6 +255,43 @@ TEST_F(PrintJobFileCommandsTest, ImportPlacesEveryChosenFileAsOneUndoStep)
   EXPECT_EQ(CountPlacedImages(Layout().m_pImages), 0);
   EXPECT_FALSE(Layout().m_bModified);
   EXPECT_EQ(GetProfileInt("MyFileDialog", "LoadLayer", 1), 5u);
+}
+
+// The file types the dialogs offer are named in the program's language; the
+// patterns stay.
+TEST_F(PrintJobFileCommandsTest, DialogFiltersSpeakTheProgramsLanguage)
+{
+  const struct
+  {
+    int language;
+    const char* tiff;
+    const char* all;
+    const char* job;
+    const char* templ;
+  } cases[] = {
+    {LANGUAGE_ENGLISH, "TIFF Files (*.tif)", "All Type", "Pjf Files (*.pjf)", "Ptf Files (*.ptf)"},
+    {LANGUAGE_CHINESE_SIMPLIFIED, "TIFF 文件 (*.tif)", "所有类型", "作业文件 (*.pjf)", "模板文件 (*.ptf)"},
+    {LANGUAGE_CHINESE_TRADITIONAL, "TIFF 檔案 (*.tif)", "所有類型", "作業檔案 (*.pjf)", "範本檔案 (*.ptf)"},
+  };
+  Answer({});
+  for (const auto& c : cases)
+  {
+    SetStringLanguage(c.language);
+    m_requests.clear();
+    for (UINT id : {20054u, 20092u, 20181u}) // Import, Save Job As, Load Template
+      ASSERT_TRUE(SendCommand(m_view, id)) << id;
+    ASSERT_EQ(m_requests.size(), 3u);
+    ASSERT_EQ(m_requests[0].aFilters.size(), 6u);
+    EXPECT_EQ(m_requests[0].aFilters[0].first, c.tiff);
+    EXPECT_EQ(m_requests[0].aFilters[0].second, "*.tif");
+    EXPECT_EQ(m_requests[0].aFilters[5].first, c.all);
+    EXPECT_EQ(m_requests[0].aFilters[5].second, "*.jpg;*.tif;*.zus;*.pcx;*.bmp");
+    EXPECT_EQ(m_requests[1].aFilters.at(0).first, c.job);
+    EXPECT_EQ(m_requests[1].aFilters.at(0).second, "*.pjf");
+    EXPECT_EQ(m_requests[2].aFilters.at(0).first, c.templ);
+    EXPECT_EQ(m_requests[2].aFilters.at(0).second, "*.ptf");
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
 }
 
 // The real dialog behind the import lets several existing files be chosen.
