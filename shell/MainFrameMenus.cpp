@@ -41,10 +41,28 @@ namespace {
 constexpr int IDS_CHOOSE_ACTIVE_LAYER = 68; // "Please choose active layer"
 constexpr int IDS_NO_CALCULATOR = 62140;
 
-std::map<UINT, MenuCommandRunner>& Runners()
+// What later subsystems install by id: menu-command runners, panel builders.
+template <class Fn>
+std::map<UINT, Fn>& Installed()
 {
-  static std::map<UINT, MenuCommandRunner> runners;
-  return runners;
+  static std::map<UINT, Fn> table;
+  return table;
+}
+
+template <class Fn>
+Fn Install(UINT nID, Fn fn)
+{
+  Fn& slot = Installed<Fn>()[nID];
+  Fn old = std::move(slot);
+  slot = std::move(fn);
+  return old;
+}
+
+template <class Fn>
+const Fn* FindInstalled(UINT nID)
+{
+  auto it = Installed<Fn>().find(nID);
+  return it != Installed<Fn>().end() && it->second ? &it->second : nullptr;
 }
 
 RIPPREVIEWSCREENING g_ripScreening;
@@ -66,29 +84,46 @@ void EnableForDepth(CCmdUI* ui, int bits)
 }
 
 // A panel shown or hidden by its command: hidden becomes shown without
-// taking the focus from the design.
+// taking the focus from the design. A panel whose controls come from a
+// builder gets them before it first shows.
 void TogglePanel(CModelessPanel& panel)
 {
   if (panel.isVisible())
+  {
     panel.hide();
-  else
-    panel.ShowWindow(SW_SHOWNOACTIVATE);
+    return;
+  }
+  static const char* const kBuilt = "orvoPanelBuilt";
+  const PanelBuilder* installed = FindInstalled<PanelBuilder>(panel.GetTemplateID());
+  if (installed && !panel.property(kBuilt).toBool())
+  {
+    panel.setProperty(kBuilt, true);
+    const PanelBuilder build = *installed; // it may install another while it runs
+    build(panel);
+  }
+  panel.ShowWindow(SW_SHOWNOACTIVATE);
 }
 
 } // namespace
 
 MenuCommandRunner SetMenuCommandRunner(UINT nID, MenuCommandRunner runner)
 {
-  MenuCommandRunner& slot = Runners()[nID];
-  MenuCommandRunner old = std::move(slot);
-  slot = std::move(runner);
-  return old;
+  return Install(nID, std::move(runner));
 }
 
 BOOL HasMenuCommandRunner(UINT nID)
 {
-  auto it = Runners().find(nID);
-  return it != Runners().end() && it->second;
+  return FindInstalled<MenuCommandRunner>(nID) != nullptr;
+}
+
+PanelBuilder SetPanelBuilder(UINT nIDTemplate, PanelBuilder builder)
+{
+  return Install(nIDTemplate, std::move(builder));
+}
+
+BOOL HasPanelBuilder(UINT nIDTemplate)
+{
+  return FindInstalled<PanelBuilder>(nIDTemplate) != nullptr;
 }
 
 RIPPREVIEWSCREENING SetRipPreviewScreening(const RIPPREVIEWSCREENING& screening)
@@ -178,8 +213,8 @@ void CMainFrame::RegisterMenuCommands()
   {
     OnCommand(id, [this, id] {
       // A copy: the runner may install another one while it runs.
-      auto it = Runners().find(id);
-      MenuCommandRunner runner = it != Runners().end() ? it->second : MenuCommandRunner();
+      const MenuCommandRunner* installed = FindInstalled<MenuCommandRunner>(id);
+      MenuCommandRunner runner = installed ? *installed : MenuCommandRunner();
       if (runner)
         RunCommand([this, &runner] { runner(this); });
     });
@@ -315,16 +350,28 @@ void CMainFrame::RegisterMenuCommands()
   barSwitch(32920, &m_wndPaletteBar, false);
   barSwitch(20068, &m_wndPositionBar, true);
   barSwitch(20069, &m_wndViewBar, true);
-  auto panelSwitch = [this](UINT menuId, UINT buttonId, CModelessPanel* panel) {
+  // bBuilt: the panel's class fills it; otherwise its switches wait for a
+  // builder (SetPanelBuilder). The menu item is checked while its panel shows.
+  auto panelSwitch = [this](UINT menuId, UINT buttonId, CModelessPanel* panel, bool bBuilt) {
+    auto available = [panel, bBuilt] { return bBuilt || HasPanelBuilder(panel->GetTemplateID()); };
     for (UINT id : {menuId, buttonId})
-      if (id)
-        OnCommand(id, [panel] { TogglePanel(*panel); });
-    if (buttonId)
-      OnUpdateCommandUI(menuId, [panel](CCmdUI* ui) { ui->SetCheck(panel->isVisible() ? 1 : 0); });
+    {
+      if (!id)
+        continue;
+      OnCommand(id, [panel, available] {
+        if (available())
+          TogglePanel(*panel);
+      });
+      OnUpdateCommandUI(id, [panel, available, check = id == menuId && buttonId != 0](CCmdUI* ui) {
+        ui->Enable(available());
+        if (check)
+          ui->SetCheck(panel->isVisible() ? 1 : 0);
+      });
+    }
   };
-  panelSwitch(32771, 32849, &m_dlgLayers);
-  panelSwitch(32841, 32850, &m_dlgNavigator);
-  panelSwitch(20126, 0, &m_dlgAlign);
+  panelSwitch(32771, 32849, &m_dlgLayers, true);
+  panelSwitch(32841, 32850, &m_dlgNavigator, false);
+  panelSwitch(20126, 0, &m_dlgAlign, false);
 
   // --- View: display settings ----------------------------------------------------------------
   OnCommand(32851, [] {

@@ -15,6 +15,7 @@
 
 class CScreening;
 class CMainFrame;
+class CModelessPanel;
 
 // Commands whose dialogs come with later subsystems.
 constexpr UINT kSubsystemDialogCommands[] = {
@@ -40,6 +41,16 @@ using MenuCommandRunner = std::function<void(CMainFrame* frame)>;
 // commands; returns the previous one.
 MenuCommandRunner SetMenuCommandRunner(UINT nID, MenuCommandRunner runner);
 BOOL HasMenuCommandRunner(UINT nID);
+
+// The Navigator (dialog 172) and the Align and Interval panel (dialog 429)
+// get their controls from later subsystems. Such a subsystem installs a
+// builder for its panel's dialog id here; the frame runs it once on its
+// empty panel, before the panel is first shown. Until one is installed the
+// commands and buttons that show the panel are disabled, so no empty window
+// opens. Returns the previous builder; an empty one removes it.
+using PanelBuilder = std::function<void(CModelessPanel& panel)>;
+PanelBuilder SetPanelBuilder(UINT nIDTemplate, PanelBuilder builder);
+BOOL HasPanelBuilder(UINT nIDTemplate);
 
 // The RIP preview's screening, from the screening subsystem: a new
 // screening object with its settings read from the profile; generating its

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace {
@@ -409,16 +410,25 @@ TEST_F(MenuCommandsTest, ClockTextCountsTwelveHours)
 {
   struct
   {
-    int hour, minute;
+    int language, hour, minute;
     const char* text;
-  } cases[] = {{12, 5, "12:05  PM "}, {0, 5, "12:05  AM "}, {23, 59, "11:59  PM "}, {11, 0, "11:00  AM "}};
+  } cases[] = {{LANGUAGE_ENGLISH, 12, 5, "12:05  PM "},
+               {LANGUAGE_ENGLISH, 0, 5, "12:05  AM "},
+               {LANGUAGE_ENGLISH, 23, 59, "11:59  PM "},
+               {LANGUAGE_ENGLISH, 11, 0, "11:00  AM "},
+               {LANGUAGE_CHINESE_SIMPLIFIED, 12, 5, "12:05  下午 "},
+               {LANGUAGE_CHINESE_SIMPLIFIED, 0, 5, "12:05  上午 "},
+               {LANGUAGE_CHINESE_TRADITIONAL, 23, 59, "11:59  下午 "},
+               {LANGUAGE_CHINESE_TRADITIONAL, 11, 0, "11:00  上午 "}};
   for (const auto& c : cases)
   {
+    SetStringLanguage(c.language);
     std::tm t{};
     t.tm_hour = c.hour;
     t.tm_min = c.minute;
-    EXPECT_EQ(CMainFrame::FormatClockText(t), c.text);
+    EXPECT_EQ(CMainFrame::FormatClockText(t), c.text) << c.language;
   }
+  SetStringLanguage(LANGUAGE_ENGLISH);
 }
 
 // --- Settings dialogs -------------------------------------------------------------------------
@@ -572,8 +582,6 @@ TEST_F(MenuCommandsTest, BarAndPanelSwitchesShowTheirState)
     {32813, &frame->m_wndMainToolsBar, true}, {32920, &frame->m_wndPaletteBar, false},
     {20068, &frame->m_wndPositionBar, true},  {20069, &frame->m_wndViewBar, true},
     {32771, &frame->m_dlgLayers, true},       {32849, &frame->m_dlgLayers, false},
-    {32841, &frame->m_dlgNavigator, true},    {32850, &frame->m_dlgNavigator, false},
-    {20126, &frame->m_dlgAlign, false},
   };
   for (const auto& c : cases)
     for (int round = 0; round < 2; ++round)
@@ -586,6 +594,76 @@ TEST_F(MenuCommandsTest, BarAndPanelSwitchesShowTheirState)
         EXPECT_EQ(State(c.id).m_nCheck, c.widget->isVisible() ? 1 : 0) << c.id;
       }
     }
+}
+
+// The Navigator and the Align and Interval panel get their controls from
+// later subsystems: until then their switches are off and show no empty
+// window.
+TEST_F(MenuCommandsTest, NavigatorAndAlignSwitchesWaitForTheirPanels)
+{
+  Design(8);
+  CMainFrame* frame = Frame();
+  frame->show();
+  QApplication::processEvents();
+  const std::pair<UINT, CModelessPanel*> switches[] = {
+    {32841, &frame->m_dlgNavigator}, {32850, &frame->m_dlgNavigator}, {20126, &frame->m_dlgAlign}};
+  for (const auto& [id, panel] : switches)
+  {
+    EXPECT_FALSE(State(id).m_bEnabled) << id;
+    Send(id);
+    EXPECT_FALSE(panel->isVisible()) << id;
+  }
+  // The buttons of the main tool bar and the view bar show it.
+  for (CToolBar* bar : {static_cast<CToolBar*>(&frame->m_wndToolBar), static_cast<CToolBar*>(&frame->m_wndViewBar)})
+  {
+    bar->OnUpdateCmdUI(frame, TRUE);
+    for (UINT id : {32850u, 20126u})
+    {
+      if (const int index = bar->CommandToIndex(id); index >= 0)
+      {
+        EXPECT_FALSE(bar->GetButtonAction(index)->isEnabled()) << id;
+      }
+    }
+  }
+}
+
+TEST_F(MenuCommandsTest, AnInstalledPanelBuilderFillsItsPanelOnceAndItsSwitchesWork)
+{
+  Design(8);
+  CMainFrame* frame = Frame();
+  frame->show();
+  QApplication::processEvents();
+  std::map<UINT, int> builds;
+  for (UINT panelId : {172u, 429u})
+    SetPanelBuilder(panelId, [&builds, panelId](CModelessPanel& panel) {
+      EXPECT_EQ(panel.GetTemplateID(), panelId);
+      ++builds[panelId];
+    });
+  const struct
+  {
+    UINT id;
+    CModelessPanel* panel;
+    bool checked;
+  } cases[] = {{32841, &frame->m_dlgNavigator, true},
+               {32850, &frame->m_dlgNavigator, false},
+               {20126, &frame->m_dlgAlign, false}};
+  for (const auto& c : cases)
+    for (int round = 0; round < 2; ++round)
+    {
+      EXPECT_TRUE(State(c.id).m_bEnabled) << c.id;
+      const bool wasVisible = c.panel->isVisible();
+      ASSERT_TRUE(Send(c.id)) << c.id;
+      EXPECT_EQ(c.panel->isVisible(), !wasVisible) << c.id;
+      if (c.checked)
+      {
+        EXPECT_EQ(State(c.id).m_nCheck, c.panel->isVisible() ? 1 : 0) << c.id;
+      }
+    }
+  EXPECT_EQ(builds[172], 1);
+  EXPECT_EQ(builds[429], 1);
+  for (UINT panelId : {172u, 429u})
+    SetPanelBuilder(panelId, nullptr);
+  EXPECT_FALSE(State(32850).m_bEnabled);
 }
 
 TEST_F(MenuCommandsTest, RepeatDisplayFollowsTheActiveLayerInEveryShownLayer)
