@@ -422,6 +422,9 @@ TEST_F(DesignViewTest, TheGreyTestPatchIsOneUndoStep)
     layer->GetPixelRaw(&v, 5115, 250);
     EXPECT_EQ(v, 0xFFFFFFu);
   };
+  // A pool that holds two patches, so that both steps below stay in the
+  // history (a smaller one drops the oldest step to make room).
+  m_app->m_undo.ResizePool(3 * 5120 * 500 * 3);
   const int undoBefore = m_app->m_undo.GetUndoCount();
   EXPECT_TRUE(Frame()->SendCommand(20049));
   isPatch();
@@ -448,7 +451,7 @@ TEST_F(DesignViewTest, TheGreyTestPatchIsOneUndoStep)
 
   // A patch the history cannot keep (the pool may not grow) is not made:
   // the user is told, and the layer stays.
-  m_app->m_undo.Reset();
+  m_app->m_undo.ResizePool(UNDO_DEFAULT_POOL);
   m_app->m_undo.m_bEnableAdd = FALSE;
   m_boxes.clear();
   EXPECT_TRUE(Frame()->SendCommand(20049));
