@@ -637,9 +637,10 @@ void CPrintJob::Stop(int)
     m_pipeline.RequestStop();
   }
   m_pipeline.Join();
-  // No stage reads sources any more: the conversion thread ends too, so no
-  // thread of the job outlives Run.
+  // No stage reads sources or hands out bands any more: the conversion thread
+  // and the channel workers end too, so no thread of the job outlives Run.
   m_sourceCache.StopThread();
+  m_pool.Stop();
   m_pRenderer.reset();
   m_bandItems.clear();
   // Items a stopped run never reached (and items without rows) still hold

@@ -99,7 +99,8 @@ public:
   void Run(const CPlacedImage* list, double stripWidth, int tintPercent, int barFlags, double distance,
            double unused1 = 0, double unused2 = 0, double unused3 = 0, double unused4 = 0);
   // Ends the pipeline (every thread joined), the source cache's conversion
-  // thread, the device's job and the items.
+  // thread, the halftone pool's channel workers, the device's job and the
+  // items.
   void Stop(int unused = 0);
 
   void LoadSettings();

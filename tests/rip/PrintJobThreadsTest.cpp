@@ -6,6 +6,9 @@
 
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
+#include "tests/rip/Eventually.h"
+
+#include <filesystem>
 
 #include <pthread.h>
 #include <sched.h>
@@ -51,7 +54,43 @@ void ExpectRowsInOrder(const std::vector<SentRow>& rows, int first, int count)
   }
 }
 
+// The threads of this process.
+int ProcessThreads()
+{
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
 } // namespace
+
+// When Run returns, the job has no thread left: not the stages, not the
+// source cache's conversion, not the halftone pool's channel workers. A
+// finished job, a cancelled one and a failed one alike.
+TEST_F(PrintJobThreadsTest, NoThreadOfTheJobOutlivesRun)
+{
+  for (int how : {0, 1, 2}) // finished, Esc and Yes, a failing printer
+  {
+    SCOPED_TRACE(how);
+    m_bAnswerYes = true;
+    m_progress.m_bEsc = how == 1;
+    if (how == 2)
+      CRecordingPrinter::Behaviour().nThrowAt = kTop + 10;
+    PlaceOne();
+    const int before = ProcessThreads();
+    CTestPrintJob job(m_folder);
+    Run(job);
+    EXPECT_TRUE(job.Pipeline().IsIdle());
+    EXPECT_FALSE(job.SourceCache().IsThreadRunning());
+    EXPECT_EQ(0, job.HalftonePool().GetCount());
+    // A joined thread leaves the process's list a moment after its join.
+    EXPECT_TRUE(riptest::Eventually([&] { return ProcessThreads() == before; }, 2s))
+      << ProcessThreads() << " threads, " << before << " before the job";
+    FreePlacedImageList(m_pList);
+    CRecordingPrinter::Behaviour() = {};
+  }
+}
 
 TEST_F(PrintJobThreadsTest, EveryRowReachesThePrinterInJobOrder)
 {
