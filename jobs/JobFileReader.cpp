@@ -13,6 +13,7 @@
 #include "jobs/JobLayout.h"
 
 #include "jobs/JobLimits.h"
+#include "jobs/JobUnits.h"
 #include "jobs/JobText.h"
 #include "platform/core/File.h"
 #include "platform/core/StringIds.h"
@@ -747,7 +748,7 @@ void CJobLayout::ReadJobBytes(const std::string& bytes, const std::string& path,
     const double bottom = v->m_dY + v->m_dHeight + v->m_dMarginBottom;
     if (bottom > staging.GetCanvasLength())
       staging.m_nCanvasHeight =
-        static_cast<int>(std::min(bottom * m_nCanvasDpi / 2.54 + 10, static_cast<double>(JOB_MAX_CANVAS_HEIGHT)));
+        TruncateCount(std::min(bottom * m_nCanvasDpi / 2.54 + 10, static_cast<double>(JOB_MAX_CANVAS_HEIGHT)));
   }
   staging.m_nCanvasHeight = std::max(staging.m_nCanvasHeight, 1);
 

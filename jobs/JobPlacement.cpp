@@ -3,6 +3,7 @@
 #include "jobs/JobLayout.h"
 
 #include "jobs/JobLimits.h"
+#include "jobs/JobUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ int CanvasHeightFor(double bottomCm, int dpi)
   double px = bottomCm * dpi / 2.54 + 10;
   if (!(px < JOB_MAX_CANVAS_HEIGHT))
     return JOB_MAX_CANVAS_HEIGHT;
-  return px < 1 ? 1 : static_cast<int>(px);
+  return px < 1 ? 1 : TruncateCount(px);
 }
 
 } // namespace
@@ -300,8 +301,8 @@ void CJobLayout::SplitImport(const SharedImage& image, const SharedName& name, c
   for (int k = 0;; ++k)
   {
     const bool lastTile = remaining <= printable;
-    int x0 = static_cast<int>(k * step * dpi / 2.54);
-    int x1 = lastTile ? lastColumn : static_cast<int>(dpi * printable / 2.54 + x0 - 1.0);
+    int x0 = TruncateCount(k * step * dpi / 2.54);
+    int x1 = lastTile ? lastColumn : TruncateCount(dpi * printable / 2.54 + x0 - 1.0);
     x1 = std::min(std::max(x1, x0), lastColumn);
     auto tile = std::make_unique<CPlacedImage>();
     tile->m_pImage = image;

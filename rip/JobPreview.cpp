@@ -1,5 +1,6 @@
 #include "rip/JobPreview.h"
 
+#include "jobs/JobUnits.h"
 #include "platform/core/Exceptions.h"
 
 #include <algorithm>
@@ -9,27 +10,23 @@
 
 namespace {
 
-constexpr double kCmToInch = 0.39370078740157477;
+constexpr double kCmToInch = INCHES_PER_CENTIMETRE;
 
 // Pixel values are truncated from doubles that a layout of any extent may
 // push beyond int: they are first kept within +-2^30 (no number: 0), far
 // outside any preview, so that the drawing's own sums stay within int too.
 constexpr double kPixelBound = 1073741824.0;
 
-int Trunc(double v)
+// Truncation of a pixel edge or extent. I x cm x 0.3937... comes out a hair
+// below the whole number it stands for (2.54 x 0.39370078740157477 is
+// 0.9999999999999999 in doubles), which would leave the last column and row
+// of a record that reaches the preview's edge white; the layout's tolerance
+// keeps them.
+int PixelEdge(double v)
 {
   if (!(v == v))
     return 0;
-  return static_cast<int>(std::clamp(v, -kPixelBound, kPixelBound));
-}
-
-// Truncation of a pixel edge. I x cm x 0.3937... comes out a hair below the
-// whole number it stands for (2.54 x 0.39370078740157477 is 0.9999999999999999
-// in doubles), which would leave the last column and row of a record that
-// reaches the preview's edge white; the tolerance keeps them.
-int PixelEdge(double v)
-{
-  return Trunc(v + 1e-6);
+  return TruncateCount(std::clamp(v, -kPixelBound, kPixelBound));
 }
 
 // The preview's pixels, 3 bytes each in the image model's order (blue,
@@ -303,8 +300,8 @@ JOBPREVIEWGEOMETRY CJobPreviewBuilder::ComputeGeometry(const CPlacedImage* image
   // and is cut where it would pass the 2 MB: one side at least one pixel,
   // the other at most what the bytes leave.
   const double pixels = MAX_BYTES / 3;
-  g.nWidth = Trunc(std::min(width, pixels));
-  g.nHeight = Trunc(std::min(height, pixels / std::max(g.nWidth, 1)));
+  g.nWidth = PixelEdge(std::min(width, pixels));
+  g.nHeight = PixelEdge(std::min(height, pixels / std::max(g.nWidth, 1)));
   return g;
 }
 

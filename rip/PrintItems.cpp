@@ -8,12 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <climits>
 #include <cmath>
 
 namespace {
-
-constexpr double kMillimetresToInches = 0.03937007874015748;
 
 std::atomic<const CInkDefineTable*> g_pPrintInkTable{nullptr};
 
@@ -35,16 +32,6 @@ int Extent(int first, int last)
 }
 
 } // namespace
-
-int MillimetresToDots(double mm, double dpi)
-{
-  const double dots = mm * dpi * kMillimetresToInches;
-  // Layout values are bounded, but a damaged job must not make the
-  // conversion undefined.
-  if (!(dots > INT_MIN) || !(dots < INT_MAX))
-    return dots > 0 ? INT_MAX : (dots < 0 ? INT_MIN : 0);
-  return static_cast<int>(dots);
-}
 
 const CInkDefineTable* SetPrintInkTable(const CInkDefineTable* table)
 {

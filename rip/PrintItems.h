@@ -11,7 +11,8 @@
 // and the geometry afterwards.
 //
 // Lengths: the dots of a length are the truncation toward zero of
-// millimetres x resolution / 25.4, with the horizontal resolution for x and
+// millimetres x resolution / 25.4 (MillimetresToDots, which forgives the
+// conversion's rounding errors), with the horizontal resolution for x and
 // widths, the vertical one for y and lengths. Item positions are relative to
 // the job's top-left corner; neighbouring items meet without gaps or overlaps
 // in dots, because an item's far edge is the dots of its far edge, not its
@@ -19,6 +20,7 @@
 //
 // Threads: built on the user-interface thread before the pipeline starts,
 // read-only while it runs.
+#include "jobs/JobUnits.h"
 #include "platform/core/Types.h"
 
 #include <string>
@@ -28,8 +30,6 @@ class CColorData;
 class CInkDefineTable;
 struct CPlacedImage;
 
-// Millimetres to dots at dpi, truncated toward zero.
-int MillimetresToDots(double mm, double dpi);
 
 // One ink of an item feeding one job channel.
 struct PRINTCHANNELPAIR

@@ -23,8 +23,6 @@
 namespace
 {
 
-constexpr double MM_TO_INCH = 0.03937007874015748;
-
 std::mutex g_seamMutex;
 PrintJobDialog g_dialog;
 PrintJobMessageBox g_messageBox;
@@ -69,11 +67,6 @@ std::string ResolveProfile(const std::string& name, const char* defaultFile)
   std::replace(path.begin(), path.end(), '\\', '/');
   const std::string found = FindFileNoCase(path);
   return found.empty() ? path : found;
-}
-
-int Dots(double mm, double dpi)
-{
-  return static_cast<int>(mm * dpi * MM_TO_INCH);
 }
 
 } // namespace
@@ -295,10 +288,10 @@ CRipFileHeader CPrintJob::MakeRipHeader(const CPlacedImage* list) const
   header.m_dLeft = (m_nBarFlags & PRINTBAR_LEFT) ? m_dLeftPos - (channels * m_dBarStripWidth + m_dBarDistance)
                                                  : m_dLeftPos;
   header.m_dTop = m_dTopPos;
-  header.m_nWidth = static_cast<int>(m_dJobWidth * m_dHorResolution * MM_TO_INCH + m_nLeftBarDots);
-  header.m_nRows = static_cast<int>(m_dJobLength * m_dVerResolution * MM_TO_INCH);
-  header.m_nLeft = static_cast<int>(m_dHorResolution * m_dLeftPos * MM_TO_INCH - m_nLeftBarDots);
-  header.m_nTop = static_cast<int>(m_dVerResolution * m_dTopPos * MM_TO_INCH);
+  header.m_nWidth = TruncateCount(m_dJobWidth * m_dHorResolution * INCHES_PER_MILLIMETRE + m_nLeftBarDots);
+  header.m_nRows = MillimetresToDots(m_dJobLength, m_dVerResolution);
+  header.m_nLeft = TruncateCount(m_dHorResolution * m_dLeftPos * INCHES_PER_MILLIMETRE - m_nLeftBarDots);
+  header.m_nTop = MillimetresToDots(m_dTopPos, m_dVerResolution);
   header.m_nChannels = channels;
   for (int c = 0; c < channels && c < RIP_MAX_CHANNELS; ++c)
     header.m_strChannel[c] = GetChannelName(m_aJobChannels[static_cast<std::size_t>(c)].nPrinterChannel);
@@ -373,7 +366,8 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
       return;
     }
     m_nCopies = std::clamp(data.nCopies, 1, 100);
-    m_nGap = static_cast<int>(data.dGap);
+    // Whole millimetres: a gap typed in centimetres or inches lands a hair off.
+  m_nGap = TruncateCount(data.dGap);
     m_bOutputPrinter = data.bPrinter;
     m_bOutputRipFile = data.bRipFile;
     m_strRipFile = data.strRipFile;
@@ -447,10 +441,10 @@ void CPrintJob::BeginJob()
     throw CMessageException("no printer");
   if (!m_bTransformsReady)
     throw IDS_ICC_PROFILE_ERROR;
-  m_nLeftOffset = Dots(m_dLeftPos, m_dHorResolution);
-  m_nTopOffset = Dots(m_dTopPos, m_dVerResolution);
-  m_nJobWidthDots = static_cast<int>(m_dHorResolution * m_dJobWidth * MM_TO_INCH);
-  m_nJobRows = static_cast<int>(m_dVerResolution * m_dJobLength * MM_TO_INCH);
+  m_nLeftOffset = MillimetresToDots(m_dLeftPos, m_dHorResolution);
+  m_nTopOffset = MillimetresToDots(m_dTopPos, m_dVerResolution);
+  m_nJobWidthDots = MillimetresToDots(m_dJobWidth, m_dHorResolution);
+  m_nJobRows = MillimetresToDots(m_dJobLength, m_dVerResolution);
   m_nTotalRows = m_nJobRows + m_nTopOffset;
   m_nRowWidth = m_nLeftOffset + m_nJobWidthDots;
   m_pPrinter->SetOutputTargets(m_bOutputRipFile, m_bOutputPrinter);

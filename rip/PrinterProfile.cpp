@@ -1,7 +1,9 @@
 #include "rip/PrinterProfile.h"
 
+#include "jobs/JobUnits.h"
 #include "platform/core/Profile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -26,8 +28,5 @@ int ProfileLengthToDots(const std::string& section, const char* key, double defa
     mm = defaultMm;
   // Lengths become dots by truncating mm x dpi / 25.4; a value no media has
   // is cut to what an int holds.
-  const double dots = mm * dpi * 0.03937007874015748;
-  if (!(dots > 0))
-    return 0;
-  return dots >= 2147483647.0 ? 2147483647 : static_cast<int>(dots);
+  return std::max(MillimetresToDots(mm, dpi), 0);
 }

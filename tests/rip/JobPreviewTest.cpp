@@ -71,7 +71,7 @@ TEST_F(JobPreviewTest, SizeFollowsTheWidthUnlessThePictureWouldPassTwoMegabytes)
     double w, h;
     int size, width, height;
   } const cases[] = {
-      {30, 20, 300, 300, 199},   // just below 200 before truncation
+      {30, 20, 300, 300, 200},   // 199.99999999999997: whole rows are kept
       {10, 200, 300, 186, 3739}, // 300 x 5999 would be 5.4 MB
       {100, 10, 300, 300, 30},
       {15, 15, 300, 300, 300},

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -119,6 +121,53 @@ TEST(PrintItemsDots, TruncateTowardZero)
   EXPECT_EQ(MillimetresToDots(10.0, 360), 141);  // 141.73
   EXPECT_EQ(MillimetresToDots(-10.0, 360), -141);
   EXPECT_EQ(MillimetresToDots(1e300, 720), INT_MAX);
+}
+
+// Lengths that stand for whole counts (an image's pixels at its own
+// resolution) convert to them, although the doubles land a hair below.
+TEST(PrintItemsDots, WholeCountsSurviveTheUnitConversions)
+{
+  const struct
+  {
+    double mm;
+    double dpi;
+    int dots;
+  } cases[] = {
+    {64 * 2.54 / 72 * 10, 360, 320}, // 22.577777... mm: 319.99999999999994
+    {64 * 25.4 / 72, 360, 320},
+    {7 * 25.4 / 360, 720, 14},
+    {-(64 * 2.54 / 72 * 10), 360, -320},
+    {22.5, 360, 318}, // 318.897...: still truncated
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.mm);
+    EXPECT_EQ(MillimetresToDots(c.mm, c.dpi), c.dots);
+  }
+  EXPECT_EQ(CentimetresToPixels(64 * 2.54 / 72, 360), 320);
+  EXPECT_EQ(TruncateCount(319.9999999), 320);
+  EXPECT_EQ(TruncateCount(319.99), 319);
+  EXPECT_EQ(TruncateCount(std::nan("")), 0);
+  EXPECT_EQ(TruncateCount(-1e300), INT_MIN);
+}
+
+// A 64-row image at 72 dpi printed at 360 dpi has 320 rows and 640 dots at
+// 720 dpi, wherever it starts.
+TEST_F(PrintItemsTest, AnImageOfWholePixelsPrintsEveryRow)
+{
+  const double length = 64 * 2.54 / 72, width = 64 * 2.54 / 72;
+  Place("first.tif", 0.0, 0.0, width, length);
+  Place("second.tif", width, length, width, length);
+  Build();
+  ASSERT_EQ(m_items.m_aItems.size(), 2u);
+  for (const CPrintItem& item : m_items.m_aItems)
+  {
+    EXPECT_EQ(item.m_nLength, 320);
+    EXPECT_EQ(item.m_nWidth, 640);
+  }
+  EXPECT_EQ(m_items.m_aItems[1].m_nY, 320);
+  EXPECT_EQ(m_items.m_aItems[1].m_nX, 640);
+  EXPECT_EQ(MillimetresToDots(m_items.m_dJobLength, 360), 640);
 }
 
 TEST_F(PrintItemsTest, ItemsAreShiftedToTheJobCornerAndMeetInDots)

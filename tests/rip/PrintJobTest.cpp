@@ -195,6 +195,29 @@ TEST_F(PrintJobTest, BeginJobFixesTheJobInDots)
   EXPECT_TRUE(job.m_aItems.empty());
 }
 
+// A job of whole pixels (64 x 64 at 72 dpi, 64 pixels from the corner) is
+// whole dots at 360 dpi: the job, its margins and the RIP file's header.
+TEST_F(PrintJobTest, AJobOfWholePixelsIsWholeDots)
+{
+  Set(kPrinter, "HorResolution", "360");
+  Set(kPrinter, "VerResolution", "360");
+  const double side = 64 * 2.54 / 72;
+  Place(RawSource("a.zut", 64, 64), side, side, side, side, 64, 64);
+  CTestPrintJob job(m_folder);
+  job.BuildItems(m_pList, 4, 100, 0, 4, TRUE);
+  job.BeginJob();
+  EXPECT_EQ(320, job.m_nLeftOffset);
+  EXPECT_EQ(320, job.m_nTopOffset);
+  EXPECT_EQ(320, job.m_nJobWidthDots);
+  EXPECT_EQ(320, job.m_nJobRows);
+  const CRipFileHeader header = job.MakeRipHeader(m_pList);
+  EXPECT_EQ(320, header.m_nWidth);
+  EXPECT_EQ(320, header.m_nRows);
+  EXPECT_EQ(320, header.m_nLeft);
+  EXPECT_EQ(320, header.m_nTop);
+  job.Stop();
+}
+
 // With the left bar on the RIP file starts N x strip + distance further left
 // and its width in dots takes the bar in.
 TEST_F(PrintJobTest, RipHeaderTakesTheLeftBarIn)
