@@ -34,6 +34,8 @@ const DscMedia g_knownMedia[] = {
 
 std::mutex g_uiMutex;
 DscUserInterface g_ui;
+// The interface of this thread, when one was given (CDscThreadUserInterface).
+thread_local const DscUserInterface* t_pThreadUi = nullptr;
 std::string g_tempFolder;
 std::int64_t g_expansionLimit = -1;
 
@@ -219,6 +221,8 @@ void DefaultMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text
 
 bool Ask(const std::string& text)
 {
+  if (t_pThreadUi)
+    return t_pThreadUi->ask ? t_pThreadUi->ask(text) : false;
   std::lock_guard lock(g_uiMutex);
   return g_ui.ask ? g_ui.ask(text) : false;
 }
@@ -246,8 +250,22 @@ void SetDscUserInterface(DscUserInterface ui)
   g_ui = std::move(ui);
 }
 
+CDscThreadUserInterface::CDscThreadUserInterface(DscUserInterface ui)
+    : m_ui(std::move(ui)), m_pPrevious(t_pThreadUi)
+{
+  t_pThreadUi = &m_ui;
+}
+
+CDscThreadUserInterface::~CDscThreadUserInterface() { t_pThreadUi = m_pPrevious; }
+
 void DscMessage(const std::string& text)
 {
+  if (t_pThreadUi)
+  {
+    if (t_pThreadUi->message)
+      t_pThreadUi->message(text);
+    return;
+  }
   std::function<void(const std::string&)> sink;
   {
     std::lock_guard lock(g_uiMutex);

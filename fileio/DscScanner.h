@@ -224,6 +224,23 @@ struct DscUserInterface
 void SetDscUserInterface(DscUserInterface ui);
 void DscMessage(const std::string& text);
 
+// While it lives, the messages and questions of the thread that made it go
+// to ui instead of the program-wide interface (a question without an answer
+// is No): work off the user-interface thread, where no box may open, keeps
+// them for its own report. One lives on the thread it was made on.
+class CDscThreadUserInterface
+{
+public:
+  explicit CDscThreadUserInterface(DscUserInterface ui);
+  ~CDscThreadUserInterface();
+  CDscThreadUserInterface(const CDscThreadUserInterface&) = delete;
+  CDscThreadUserInterface& operator=(const CDscThreadUserInterface&) = delete;
+
+private:
+  DscUserInterface m_ui;
+  const DscUserInterface* m_pPrevious;
+};
+
 // The folder expanded copies go to: $TMPDIR, else /tmp. A test may replace it
 // (empty restores the default).
 void SetDscTemporaryFolder(const std::string& folder);

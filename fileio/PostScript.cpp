@@ -124,6 +124,21 @@ void CPostScript::AskNothing()
   m_Prompts.pages = nullptr;
 }
 
+void CPostScript::RenderPage(int page, float xres, float yres)
+{
+  AskNothing();
+  m_bJobMode = true;
+  m_bRenderPage = true;
+  m_nRenderPage = std::max(page, 1);
+  m_fRenderXRes = xres;
+  m_fRenderYRes = yres;
+  // A view of its own: one chosen page, never the print-job view's fields.
+  m_localChosen.assign(1, m_nRenderPage);
+  m_localCount = 1;
+  m_localImages.clear();
+  m_Job = POSTSCRIPTJOBVIEW{&m_localChosen, &m_localCount, &m_localImages};
+}
+
 CPostScript::~CPostScript()
 {
   if (m_pFile)
@@ -133,11 +148,22 @@ CPostScript::~CPostScript()
 BOOL CPostScript::InitInstance()
 {
   // The flag drops whatever ends the import, a cancelled dialog included.
+  // A page rendered for a print asks nothing, and may run off the
+  // user-interface thread, which reads the flag.
   struct ImportFlag
   {
-    ImportFlag() { g_bPostScriptImport = TRUE; }
-    ~ImportFlag() { g_bPostScriptImport = FALSE; }
-  } flag;
+    bool raised;
+    explicit ImportFlag(bool raise) : raised(raise)
+    {
+      if (raised)
+        g_bPostScriptImport = TRUE;
+    }
+    ~ImportFlag()
+    {
+      if (raised)
+        g_bPostScriptImport = FALSE;
+    }
+  } flag(!m_bRenderPage);
   m_bPageShown = false;
   m_bDone = false;
   m_nPagesToRender = 0;
@@ -205,7 +231,19 @@ void CPostScript::ChoosePostScriptPages()
     m_nPagesToRender = m_nPageCount;
     m_dPageWidth = width * 2.54 / o.xres;
     m_dPageHeight = height * 2.54 / o.yres;
-    o.xres = o.yres = JobPreviewResolution(o.xres, width, height);
+    if (m_bRenderPage)
+    {
+      if (m_nRenderPage > m_nPageCount)
+      {
+        m_bDone = true;
+        m_bResult = FALSE;
+        return;
+      }
+      o.xres = m_fRenderXRes;
+      o.yres = m_fRenderYRes;
+    }
+    else
+      o.xres = o.yres = JobPreviewResolution(o.xres, width, height);
     auto addImages = [&](int n) {
       images.clear();
       for (int k = 1; k < n; ++k)
@@ -780,6 +818,31 @@ void CPostScript::AdvancePageRequest(int skip)
   if ((skip > 0 && current >= dsc->page_count()) || (skip < 0 && current <= 1))
     return;
   m_nNextPage = std::clamp(current + skip, 1, dsc->page_count());
+}
+
+void RenderPostScriptPage(const std::string& path, int page, float xres, float yres, CTiledImage* image)
+{
+  {
+    CFile probe;
+    CFileException error;
+    if (!probe.Open(path.c_str(), CFile::modeRead, &error))
+      throw error;
+  }
+  if (!(xres > 0) || !(yres > 0))
+    throw CMessageException("Open File Failed");
+  // No box may open here: the first message becomes the failure's text.
+  std::string first;
+  DscUserInterface quiet;
+  quiet.message = [&first](const std::string& text) {
+    if (first.empty())
+      first = text;
+  };
+  CDscThreadUserInterface messages(std::move(quiet));
+  image->FreeTiles();
+  CPostScript ps(path, image, false);
+  ps.RenderPage(page, xres, yres);
+  if (!ps.InitInstance())
+    throw CMessageException(first.empty() ? "Open File Failed" : first);
 }
 
 // --- The image file object's PostScript load -------------------------------------------

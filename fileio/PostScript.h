@@ -89,6 +89,16 @@ std::vector<int> ParsePageList(const std::string& text, int pageCount, int max);
 // width x height pixels stays near 2 MiB of 24-bit pixels, at least 4 dpi.
 float JobPreviewResolution(float xres, double width, double height);
 
+// Renders one page of a document at xres x yres dots per inch into image,
+// asking nothing and leaving the import's program-wide state alone, so any
+// thread may call it (the print renders the pages it places on its source
+// cache's thread, at its own resolution): page 1-based, 0 or less for the
+// first. Throws the file exception of a file that does not open, and
+// CMessageException with the import's first message (else "Open File
+// Failed") when no page was made; a page the document does not have is
+// refused, not replaced by another.
+void RenderPostScriptPage(const std::string& path, int page, float xres, float yres, CTiledImage* image);
+
 class CPostScript
 {
 public:
@@ -102,6 +112,9 @@ public:
   BOOL InitInstance();
   // No Scale or Pages dialog: the resolution stays, all pages are taken.
   void AskNothing();
+  // The import renders only page (1-based, 0 or less the first) at xres x
+  // yres, asks nothing and leaves g_bPostScriptImport alone.
+  void RenderPage(int page, float xres, float yres);
 
   // The page size in centimetres (print-job mode: of one page).
   double m_dPageWidth = 0, m_dPageHeight = 0;
@@ -158,4 +171,8 @@ private:
   bool m_bDirectCopy = false;
   int m_nLastStatus = 0;
   int m_nPageCount = 1;
+  // RenderPage: the one page and its resolution.
+  bool m_bRenderPage = false;
+  int m_nRenderPage = 1;
+  float m_fRenderXRes = 0, m_fRenderYRes = 0;
 };

@@ -128,15 +128,16 @@ BOOL CBandRenderer::RenderBand(const std::vector<BANDITEM>& items, int first, in
       continue;
     int start = std::max(top, first), end = std::min(bottom, last);
     BANDWINDOW window = MapBandToSource(item, start, end);
-    std::unique_ptr<CRawImage> piece = m_cache.GetRows(item.pszFile, window.x0, window.y0, window.x1, window.y1);
+    const PRINTSOURCE source = item.Source();
+    std::unique_ptr<CRawImage> piece = m_cache.GetRows(source, window.x0, window.y0, window.x1, window.y1);
     if (!piece)
       return FALSE;
     if (bottom <= last)
     {
       if (m_release)
-        m_release(item.pszFile);
+        m_release(source);
       else
-        m_cache.Release(item.pszFile);
+        m_cache.Release(source);
     }
     if (item.bMirror)
       piece->FlipHorizontal();

@@ -21,6 +21,7 @@
 // read here (Little CMS transforms serve any number of threads at once).
 #include "fileio/RawImage.h"
 #include "platform/core/Types.h"
+#include "rip/PrintSource.h"
 
 #include <lcms2.h>
 
@@ -41,7 +42,9 @@ struct BANDWINDOW
 // What band rendering reads of one print item.
 struct BANDITEM
 {
-  const char* pszFile = nullptr; // the source cache's key
+  const char* pszFile = nullptr; // the source cache's key: the file,
+  int nPage = 0;                 // and for a PostScript document the page
+  double dXRes = 0, dYRes = 0;   // and the resolution it is rendered at
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // source rectangle, inclusive
   int nRotation = 0;             // 0, 90, 180 or 270 degrees, clockwise
   BOOL bMirror = FALSE;          // mirrored left to right before turning
@@ -52,6 +55,8 @@ struct BANDITEM
   // (job channel, index of the item's ink = byte of the source pixel)
   int nPairs = 0;
   int aPairs[BAND_MAX_ITEM_INKS][2] = {};
+
+  PRINTSOURCE Source() const { return PRINTSOURCE(pszFile ? pszFile : "", nPage, dXRes, dYRes); }
 };
 
 // The band the rows go to.
@@ -95,10 +100,10 @@ public:
   // Called once per source row converted (the pipeline's progress event);
   // may be called from several threads.
   void SetProgress(std::function<void()> progress) { m_progress = std::move(progress); }
-  // Called with an item's file, in place of the cache's Release, when the
+  // Called with an item's source, in place of the cache's Release, when the
   // item has been rendered to its last row (on the rendering thread), so the
   // owner of the references can count what it still holds.
-  void SetRelease(std::function<void(const char*)> release) { m_release = std::move(release); }
+  void SetRelease(std::function<void(const PRINTSOURCE&)> release) { m_release = std::move(release); }
 
   // Renders job rows first..last (last clamped to jobLength - 1) into the
   // target, whose row 0 is job row first. An item whose last row lies in the
@@ -117,5 +122,5 @@ private:
   BANDCOLOR m_color;
   int m_nThreads = 1;
   std::function<void()> m_progress;
-  std::function<void(const char*)> m_release;
+  std::function<void(const PRINTSOURCE&)> m_release;
 };

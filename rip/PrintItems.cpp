@@ -31,7 +31,48 @@ int Extent(int first, int last)
   return std::max(1, last - first + 1);
 }
 
+// Pixels first..last of a grid at gridDpi as the pixels of the same part of
+// the page rendered at dpi: each edge truncated, so the parts of tiles side
+// by side stay side by side.
+void ScaleSourceRange(int& first, int& last, double scale)
+{
+  const int a = TruncateCount(first * scale);
+  const int b = TruncateCount((static_cast<double>(last) + 1) * scale) - 1;
+  first = a;
+  last = std::max(a, b);
+}
+
 } // namespace
+
+void CPrintJobItems::PrintPostScriptPage(CPrintItem& item, const CPlacedImage& image) const
+{
+  // The page's columns run across the print, or along it when the item is
+  // turned a quarter; its rows the other way.
+  const bool quarter = item.m_nRotate == 90 || item.m_nRotate == 270;
+  const double xres = quarter ? m_dVerResolution : m_dHorResolution;
+  const double yres = quarter ? m_dHorResolution : m_dVerResolution;
+  if (!(xres > 0) || !(yres > 0))
+    return;
+  // The record's source pixels are of the page at its own resolution (72
+  // dpi when the import placed the page at its size).
+  const double grid = image.m_dResolution > 0 && std::isfinite(image.m_dResolution) ? image.m_dResolution : 72;
+  item.m_source.nPage = std::max(image.m_nPage, 0);
+  item.m_source.dXRes = xres;
+  item.m_source.dYRes = yres;
+  auto scale = [grid](int& first, int& last, double dpi, double pageCm) {
+    ScaleSourceRange(first, last, dpi / grid);
+    // Never beyond the rendered page, whatever resolution a damaged record
+    // claims.
+    if (pageCm > 0)
+    {
+      const int limit = std::max(CentimetresToPixels(pageCm, dpi), 1) - 1;
+      first = std::clamp(first, 0, limit);
+      last = std::clamp(last, first, limit);
+    }
+  };
+  scale(item.m_nSrcLeft, item.m_nSrcRight, xres, image.m_dImportWidth);
+  scale(item.m_nSrcTop, item.m_nSrcBottom, yres, image.m_dImportHeight);
+}
 
 const CInkDefineTable* SetPrintInkTable(const CInkDefineTable* table)
 {
@@ -42,7 +83,7 @@ CPrintJobItems::CPrintJobItems(CColorData& colorData) : m_colorData(colorData) {
 
 CPrintJobItems::~CPrintJobItems() = default;
 
-void CPrintJobItems::AddSourceRef(const std::string& /*file*/) {}
+void CPrintJobItems::AddSourceRef(const PRINTSOURCE& /*source*/) {}
 
 void CPrintJobItems::FreeItems()
 {
@@ -82,13 +123,15 @@ void CPrintJobItems::BuildItems(const CPlacedImage* list, double stripWidth, int
     item.m_nWidth = MillimetresToDots(item.m_dWidth, m_dHorResolution);
     item.m_nLength = MillimetresToDots(item.m_dLength, m_dVerResolution);
     if (image->m_pszFileName)
-      item.m_strFileName = *image->m_pszFileName;
+      item.m_source.strFile = *image->m_pszFileName;
     item.m_nSrcLeft = image->m_nSrcLeft;
     item.m_nSrcTop = image->m_nSrcTop;
     item.m_nSrcRight = image->m_nSrcRight;
     item.m_nSrcBottom = image->m_nSrcBottom;
     item.m_nRotate = image->m_nAngle;
     item.m_bMirror = image->m_bMirror;
+    if (CImageFile::GetFileType(item.m_source.strFile.c_str()) == IMAGEFILE_POSTSCRIPT)
+      PrintPostScriptPage(item, *image);
     ReadItemInks(item);
 
     const int across = Extent(item.m_nSrcLeft, item.m_nSrcRight);
@@ -142,7 +185,7 @@ void CPrintJobItems::BuildItems(const CPlacedImage* list, double stripWidth, int
 
   for (CPrintItem& item : m_aItems)
   {
-    AddSourceRef(item.m_strFileName);
+    AddSourceRef(item.m_source);
     item.m_dX -= left;
     item.m_dY -= top;
     item.m_nX = MillimetresToDots(item.m_dX, m_dHorResolution);
@@ -187,13 +230,13 @@ void CPrintJobItems::BuildItems(const CPlacedImage* list, double stripWidth, int
 void CPrintJobItems::ReadItemInks(CPrintItem& item) const
 {
   item.m_aInks.clear();
-  if (!EndsWithZus(item.m_strFileName))
+  if (!EndsWithZus(item.m_source.strFile))
   {
     item.m_aInks = {1, 2, 3, 4};
     return;
   }
   CImageFile file;
-  file.ReadZusInfo(item.m_strFileName.c_str());
+  file.ReadZusInfo(item.m_source.strFile.c_str());
   // The reader refuses counts beyond its list, so this stays within it.
   const int count = std::min<int>(file.m_InkChannels[0], ZUS_MAX_CHANNELS);
   item.m_aInks.assign(file.m_InkChannels + 1, file.m_InkChannels + 1 + count);

@@ -10,6 +10,12 @@
 // rest. The band reader and the writer read the items, the ink channel set
 // and the geometry afterwards.
 //
+// A PostScript document prints its placed page rendered at the print's
+// resolution (across the print for the page's columns, along it for its
+// rows, or the other way round when the item is turned a quarter): the
+// item's source rectangle, in pixels of the record's resolution, becomes
+// the same part of the rendered page.
+//
 // Lengths: the dots of a length are the truncation toward zero of
 // millimetres x resolution / 25.4 (MillimetresToDots, which forgives the
 // conversion's rounding errors), with the horizontal resolution for x and
@@ -22,6 +28,7 @@
 // read-only while it runs.
 #include "jobs/JobUnits.h"
 #include "platform/core/Types.h"
+#include "rip/PrintSource.h"
 
 #include <string>
 #include <vector>
@@ -42,7 +49,9 @@ struct CPrintItem
 {
   static constexpr int MAX_INKS = 32;
 
-  std::string m_strFileName; // the key of the source cache
+  // The key of the source cache: the file, and for a PostScript document the
+  // placed page at the print's resolution.
+  PRINTSOURCE m_source;
   int m_nSrcLeft = 0, m_nSrcTop = 0, m_nSrcRight = 0, m_nSrcBottom = 0; // source pixels, inclusive
   int m_nRotate = 0; // 0, 90, 180, 270 degrees
   BOOL m_bMirror = FALSE;
@@ -99,6 +108,9 @@ public:
   // The item's pairs: each ink feeds the channels of its id and of its light
   // partner (the two ids sum to 255).
   void MapItemInks(CPrintItem& item) const;
+  // A PostScript item: its source becomes the record's page at the print's
+  // resolution and its source rectangle the same part of that page.
+  void PrintPostScriptPage(CPrintItem& item, const CPlacedImage& image) const;
   // Whether some item has job row row.
   BOOL IsRowCovered(int row) const;
   void FreeItems();
@@ -134,9 +146,9 @@ public:
   int GetJobChannelCount() const { return static_cast<int>(m_aJobChannels.size()); }
 
 protected:
-  // An item that will read file was made (one reference an item); the job
+  // An item that will read source was made (one reference an item); the job
   // registers it with its source cache.
-  virtual void AddSourceRef(const std::string& file);
+  virtual void AddSourceRef(const PRINTSOURCE& source);
 
   CColorData& m_colorData;
 };

@@ -221,38 +221,38 @@ int CPrintJob::CreateColorTransforms()
   return m_bTransformsReady ? 1 : 0;
 }
 
-void CPrintJob::AddSourceRef(const std::string& file)
+void CPrintJob::AddSourceRef(const PRINTSOURCE& source)
 {
   if (m_bMeasuring)
     return;
   {
     std::lock_guard<std::mutex> lock(m_refMutex);
-    m_aSourceRefs.push_back(file);
+    m_aSourceRefs.push_back(source);
   }
-  m_sourceCache.AddRef(file.c_str());
+  m_sourceCache.AddRef(source);
 }
 
-void CPrintJob::ReleaseSourceRef(const char* file)
+void CPrintJob::ReleaseSourceRef(const PRINTSOURCE& source)
 {
   {
     std::lock_guard<std::mutex> lock(m_refMutex);
-    const auto held = std::find(m_aSourceRefs.begin(), m_aSourceRefs.end(), file);
+    const auto held = std::find(m_aSourceRefs.begin(), m_aSourceRefs.end(), source);
     if (held == m_aSourceRefs.end())
       return; // not one of ours: never give back another's reference
     m_aSourceRefs.erase(held);
   }
-  m_sourceCache.Release(file);
+  m_sourceCache.Release(source);
 }
 
 void CPrintJob::ReleaseSourceRefs()
 {
-  std::vector<std::string> held;
+  std::vector<PRINTSOURCE> held;
   {
     std::lock_guard<std::mutex> lock(m_refMutex);
     held.swap(m_aSourceRefs);
   }
-  for (const std::string& file : held)
-    m_sourceCache.Release(file.c_str());
+  for (const PRINTSOURCE& source : held)
+    m_sourceCache.Release(source);
 }
 
 int CPrintJob::GetHeldSourceRefs() const
@@ -458,7 +458,10 @@ std::vector<BANDITEM> CPrintJob::MakeBandItems() const
   for (const CPrintItem& item : m_aItems)
   {
     BANDITEM b;
-    b.pszFile = item.m_strFileName.c_str();
+    b.pszFile = item.m_source.strFile.c_str();
+    b.nPage = item.m_source.nPage;
+    b.dXRes = item.m_source.dXRes;
+    b.dYRes = item.m_source.dYRes;
     b.x0 = item.m_nSrcLeft;
     b.y0 = item.m_nSrcTop;
     b.x1 = item.m_nSrcRight;
@@ -491,7 +494,7 @@ void CPrintJob::StartThreads()
   m_pRenderer = std::make_unique<CBandRenderer>(m_sourceCache, color);
   m_pRenderer->SetThreads(m_nRenderThreads);
   m_pRenderer->SetProgress([this] { m_pipeline.SignalProgress(); });
-  m_pRenderer->SetRelease([this](const char* file) { ReleaseSourceRef(file); });
+  m_pRenderer->SetRelease([this](const PRINTSOURCE& source) { ReleaseSourceRef(source); });
 
   BANDJOB job;
   job.nRowWidth = m_nRowWidth;
@@ -530,7 +533,7 @@ void CPrintJob::ReadBand(BANDBLOCK& block, int, int first, int last)
   // Conversion of the files the next bands need runs ahead of them.
   for (const BANDITEM& item : m_bandItems)
     if (item.nY - 3000 <= first && first <= item.nY)
-      m_sourceCache.Request(item.pszFile);
+      m_sourceCache.Request(item.Source());
 
   BANDTARGET target;
   target.nChannels = std::min(GetJobChannelCount(), static_cast<int>(BAND_MAX_CHANNELS));

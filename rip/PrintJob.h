@@ -165,7 +165,7 @@ public:
   int GetHeldSourceRefs() const;
 
 protected:
-  void AddSourceRef(const std::string& file) override;
+  void AddSourceRef(const PRINTSOURCE& source) override;
 
 private:
   void BeginRead(int bandHeight) override;
@@ -183,8 +183,8 @@ private:
   // Stamps the test bars into the rows of the band that carry an item.
   void FinishBand(BANDBLOCK& block, int rows, int first);
   void FreeTransforms();
-  // One reference of file given back (an item rendered to its last row).
-  void ReleaseSourceRef(const char* file);
+  // One reference of source given back (an item rendered to its last row).
+  void ReleaseSourceRef(const PRINTSOURCE& source);
   // Every reference the items still hold given back: a stopped run leaves no
   // converted file behind while the job lives on.
   void ReleaseSourceRefs();
@@ -199,7 +199,7 @@ private:
   bool m_bPrinting = false; // the device's job was started (or a RIP file opened)
   bool m_bMeasuring = false; // Run's first BuildItems: no source references
   mutable std::mutex m_refMutex;
-  std::vector<std::string> m_aSourceRefs; // one entry per reference held
+  std::vector<PRINTSOURCE> m_aSourceRefs; // one entry per reference held
   std::exception_ptr m_stopFailure; // the first failure of ending the device's job
   // Inputs of the last Run, for the RIP file's preview.
   JOBPREVIEWBARS m_previewBars;

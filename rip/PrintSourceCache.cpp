@@ -4,6 +4,7 @@
 
 #include "fileio/IccTiffReader.h"
 #include "fileio/ImageFile.h"
+#include "fileio/PostScript.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/SafeSave.h"
 #include "platform/core/StringIds.h"
@@ -71,11 +72,21 @@ void RemoveFoldersOfEndedPrints()
   }
 }
 
+// A PostScript page named without a resolution is rendered at the
+// interpreter's own.
+constexpr double kPostScriptDefaultDpi = 72;
+
 } // namespace
+
+bool PRINTSOURCE::SameEntry(const PRINTSOURCE& other) const
+{
+  return SameFileName(strFile, other.strFile) && std::max(nPage, 1) == std::max(other.nPage, 1) &&
+         dXRes == other.dXRes && dYRes == other.dYRes;
+}
 
 struct CPrintSourceCache::Entry
 {
-  std::string strSource;
+  PRINTSOURCE source;
   std::string strConverted; // set with bReady
   bool bTemporary = false;  // strConverted is the cache's own file
   bool bRequested = false;
@@ -154,20 +165,20 @@ void CPrintSourceCache::SetAbortCheck(std::function<bool()> abort)
   m_abort = std::move(abort);
 }
 
-CPrintSourceCache::Entry* CPrintSourceCache::Find(const std::string& file) const
+CPrintSourceCache::Entry* CPrintSourceCache::Find(const PRINTSOURCE& source) const
 {
   for (const auto& entry : m_entries)
-    if (SameFileName(entry->strSource, file))
+    if (entry->source.SameEntry(source))
       return entry.get();
   return nullptr;
 }
 
-CPrintSourceCache::Entry& CPrintSourceCache::FindOrAdd(const std::string& file, int initialReferences)
+CPrintSourceCache::Entry& CPrintSourceCache::FindOrAdd(const PRINTSOURCE& source, int initialReferences)
 {
-  if (Entry* entry = Find(file))
+  if (Entry* entry = Find(source))
     return *entry;
   auto entry = std::make_unique<Entry>();
-  entry->strSource = file;
+  entry->source = source;
   entry->nReferences = initialReferences;
   m_entries.insert(m_entries.begin(), std::move(entry));
   return *m_entries.front();
@@ -181,28 +192,28 @@ CPrintSourceCache::Entry* CPrintSourceCache::FindPending() const
   return nullptr;
 }
 
-void CPrintSourceCache::AddRef(const char* file)
+void CPrintSourceCache::AddRef(const PRINTSOURCE& source)
 {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (Entry* entry = Find(file))
+  if (Entry* entry = Find(source))
     ++entry->nReferences;
   else
-    FindOrAdd(file, 1);
+    FindOrAdd(source, 1);
 }
 
-void CPrintSourceCache::Request(const char* file)
+void CPrintSourceCache::Request(const PRINTSOURCE& source)
 {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    FindOrAdd(file, 1).bRequested = true;
+    FindOrAdd(source, 1).bRequested = true;
   }
   m_changed.notify_all();
 }
 
-std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const char* file, int x0, int y0, int x1, int y1)
+std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const PRINTSOURCE& source, int x0, int y0, int x1, int y1)
 {
   std::unique_lock<std::mutex> lock(m_mutex);
-  Entry& entry = FindOrAdd(file, 1);
+  Entry& entry = FindOrAdd(source, 1);
   while (!entry.bReady)
   {
     // Requested again when another thread's last release emptied the entry
@@ -240,12 +251,12 @@ std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const char* file, int x0, 
   return reader.ReadRect(converted.c_str(), x0, y0, x1, y1);
 }
 
-void CPrintSourceCache::Release(const char* file)
+void CPrintSourceCache::Release(const PRINTSOURCE& source)
 {
   std::string remove;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Entry* entry = Find(file);
+    Entry* entry = Find(source);
     if (!entry || entry->nReferences <= 0)
       return;
     if (--entry->nReferences > 0)
@@ -270,11 +281,11 @@ void CPrintSourceCache::ResetEntry(Entry& entry)
   ++entry.nGeneration;
 }
 
-PRINTSOURCESTATE CPrintSourceCache::GetState(const char* file) const
+PRINTSOURCESTATE CPrintSourceCache::GetState(const PRINTSOURCE& source) const
 {
   std::lock_guard<std::mutex> lock(m_mutex);
   PRINTSOURCESTATE state;
-  if (const Entry* entry = Find(file))
+  if (const Entry* entry = Find(source))
   {
     state.bFound = true;
     state.bRequested = entry->bRequested;
@@ -315,19 +326,22 @@ std::string CPrintSourceCache::NextTempName(const char* extension)
   return m_strTempFolder + "temp" + std::to_string(m_nTempCounter++) + extension;
 }
 
-std::string CPrintSourceCache::ConvertSource(const std::string& source, bool& temporary)
+std::string CPrintSourceCache::ConvertSource(const PRINTSOURCE& source, bool& temporary)
 {
-  const char* src = source.c_str();
+  const char* src = source.strFile.c_str();
   int type = CImageFile::GetFileType(src);
+  // Refuses unknown types before anything is written; a PostScript
+  // document has no header of pixels: its page is rendered.
+  if (type != IMAGEFILE_POSTSCRIPT)
   {
-    CImageFile header; // refuses unknown types before anything is written
+    CImageFile header;
     header.ReadHeaderInfo(src, type);
   }
   temporary = true;
   std::string target;
   try
   {
-    ConvertInto(src, type, target);
+    ConvertInto(source, type, target);
   }
   catch (...)
   {
@@ -340,13 +354,14 @@ std::string CPrintSourceCache::ConvertSource(const std::string& source, bool& te
   if (target.empty())
   {
     temporary = false;
-    return source;
+    return source.strFile;
   }
   return target;
 }
 
-void CPrintSourceCache::ConvertInto(const char* src, int type, std::string& target)
+void CPrintSourceCache::ConvertInto(const PRINTSOURCE& source, int type, std::string& target)
 {
+  const char* src = source.strFile.c_str();
   switch (type)
   {
   case IMAGEFILE_BMP:
@@ -373,6 +388,18 @@ void CPrintSourceCache::ConvertInto(const char* src, int type, std::string& targ
     target = NextTempName(".ZUT");
     CImageFile().ConvertZusToRaw(src, target.c_str());
     break;
+  case IMAGEFILE_POSTSCRIPT:
+  {
+    // The placed page at the resolution it is printed at, through the
+    // interpreter the import uses.
+    CTiledImage page;
+    RenderPostScriptPage(source.strFile, source.nPage,
+                         static_cast<float>(source.dXRes > 0 ? source.dXRes : kPostScriptDefaultDpi),
+                         static_cast<float>(source.dYRes > 0 ? source.dYRes : kPostScriptDefaultDpi), &page);
+    target = NextTempName(".bmp");
+    CImageFile().Save(target.c_str(), &page, IMAGEFILE_BMP);
+    break;
+  }
   default:
   {
     CTiledImage image;
@@ -401,7 +428,7 @@ void CPrintSourceCache::ConvertThread()
     if (m_bStop)
       return;
     entry->bConverting = true;
-    const std::string source = entry->strSource;
+    const PRINTSOURCE source = entry->source;
     const unsigned generation = entry->nGeneration;
     const int references = entry->nReferences;
     lock.unlock();

@@ -21,7 +21,12 @@
 // A conversion that fails marks its entry failed and keeps the failure:
 // GetRows rethrows it on the caller's thread instead of waiting, and the
 // conversion thread goes on with the other entries.
+//
+// A PostScript document (PostScript, EPS) is no file of pixels: its entries
+// are pages, each rendered through the PostScript import at the resolution
+// the source names (the print's own) into a BMP of the cache's own.
 #include "fileio/RawImage.h"
+#include "rip/PrintSource.h"
 #include "platform/core/WorkerThread.h"
 
 #include <atomic>
@@ -79,41 +84,41 @@ public:
 
   // One more item needs the file (a new entry with one reference when the
   // file has none).
-  void AddRef(const char* file);
+  void AddRef(const PRINTSOURCE& source);
   // Announces that the file will be needed soon (adds an entry with one
   // reference when there is none).
-  void Request(const char* file);
+  void Request(const PRINTSOURCE& source);
   // The inclusive rectangle of the file's pixels, outside the image zero.
   // Waits until the file is converted; rethrows a failed conversion's
   // failure; returns nullptr when the abort check answered true or the cache
   // is being destroyed while it waited.
-  std::unique_ptr<CRawImage> GetRows(const char* file, int x0, int y0, int x1, int y1);
+  std::unique_ptr<CRawImage> GetRows(const PRINTSOURCE& source, int x0, int y0, int x1, int y1);
   // One reference less; the last one deletes the converted file (unless it is
   // the source), frees the in-memory image and empties the entry.
-  void Release(const char* file);
+  void Release(const PRINTSOURCE& source);
 
   // A check GetRows asks at least every 100 ms while it waits (the print
   // job's stop conditions); nullptr for none. Set before the job runs.
   void SetAbortCheck(std::function<bool()> abort);
 
-  PRINTSOURCESTATE GetState(const char* file) const;
+  PRINTSOURCESTATE GetState(const PRINTSOURCE& source) const;
   // The name given to the next temporary file ("temp" + counter).
   int GetTempCounter() const;
 
 private:
   struct Entry;
 
-  Entry* Find(const std::string& file) const;
-  Entry& FindOrAdd(const std::string& file, int initialReferences);
+  Entry* Find(const PRINTSOURCE& source) const;
+  Entry& FindOrAdd(const PRINTSOURCE& source, int initialReferences);
   Entry* FindPending() const;
   void ConvertThread();
   // Converts one source; returns the file to read from and whether it is a
   // temporary of the cache. Throws what the conversion throws.
-  std::string ConvertSource(const std::string& source, bool& temporary);
-  // Converts src of the given type into a temporary file, whose name is set
-  // in target before anything is written; leaves target empty for the types
-  // that are read as they are.
-  void ConvertInto(const char* src, int type, std::string& target);
+  std::string ConvertSource(const PRINTSOURCE& source, bool& temporary);
+  // Converts the source's file of the given type into a temporary file, whose
+  // name is set in target before anything is written; leaves target empty
+  // for the types that are read as they are.
+  void ConvertInto(const PRINTSOURCE& source, int type, std::string& target);
   std::string NextTempName(const char* extension);
   void ResetEntry(Entry& entry);
   void DeleteTemporary(const std::string& path) const;

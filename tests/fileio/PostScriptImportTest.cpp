@@ -350,4 +350,37 @@ TEST_F(PostScriptImportTest, ResultDoesNotDependOnTheDesktopLocale)
   EXPECT_EQ(MaxDifference(ImageRgb(after, 0, 300), ImageRgb(before, 0, 300)), 0);
 }
 
+
+// A page rendered for a print: the one page at the resolution asked, with no
+// dialog, and a failure's message comes back as the exception's text instead
+// of reaching the program's message boxes (the print renders off the
+// user-interface thread).
+TEST_F(PostScriptImportTest, APageRenderedForAPrintAsksAndShowsNothing)
+{
+  WriteText(File("three.ps"), MultiPageDocument(3));
+  PostScriptPrompts prompts;
+  prompts.pages = [](int, bool*, std::string*) -> bool { throw std::logic_error("asked"); };
+  SetPostScriptPrompts(prompts);
+  CTiledImage img;
+  RenderPostScriptPage(File("three.ps"), 2, 144, 72, &img);
+  EXPECT_EQ(img.m_nWidth, 200);
+  EXPECT_EQ(img.m_nHeight, 50);
+  EXPECT_EQ(MiddleColour(img, 25), kPageColour[1]);
+  EXPECT_FALSE(g_bPostScriptImport);
+
+  WriteText(File("broken.ps"), "%!PS\n/x 1 def\nundefinedoperator\nshowpage\n");
+  try
+  {
+    RenderPostScriptPage(File("broken.ps"), 1, 72, 72, &img);
+    ADD_FAILURE() << "a broken document rendered";
+  }
+  catch (const CMessageException& e)
+  {
+    EXPECT_EQ(e.m_strMessage, "File Error! Can't open the file.");
+  }
+  EXPECT_THROW(RenderPostScriptPage(File("three.ps"), 4, 72, 72, &img), CMessageException);
+  EXPECT_THROW(RenderPostScriptPage(File("absent.ps"), 1, 72, 72, &img), CFileException);
+  EXPECT_EQ(m_messages, std::vector<std::string>{});
+}
+
 } // namespace

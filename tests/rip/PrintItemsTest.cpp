@@ -46,7 +46,7 @@ public:
   std::vector<std::string> m_refs;
 
 protected:
-  void AddSourceRef(const std::string& file) override { m_refs.push_back(file); }
+  void AddSourceRef(const PRINTSOURCE& source) override { m_refs.push_back(source.strFile); }
 };
 
 class PrintItemsTest : public TileMemoryTest
@@ -170,6 +170,51 @@ TEST_F(PrintItemsTest, AnImageOfWholePixelsPrintsEveryRow)
   EXPECT_EQ(MillimetresToDots(m_items.m_dJobLength, 360), 640);
 }
 
+// A PostScript page prints rendered at the print's resolution: the item
+// names the record's page at 720 x 360 dpi (turned a quarter, 360 x 720),
+// and its source part becomes the same part of the rendered page; tiles side
+// by side stay side by side.
+TEST_F(PrintItemsTest, PostScriptPagesAreReadAtThePrintsResolution)
+{
+  struct Case
+  {
+    int angle, left, right;   // the record's part, 72 dpi pixels of a 100 x 50 page
+    PRINTSOURCE source;       // page 2 of doc.ps at
+    int x0, y0, x1, y1;       // the part of the rendered page
+  } const cases[] = {
+      {0, 0, 99, {"doc.ps", 2, 720, 360}, 0, 0, 999, 249},
+      {0, 0, 49, {"doc.ps", 2, 720, 360}, 0, 0, 499, 249},
+      {0, 50, 99, {"doc.ps", 2, 720, 360}, 500, 0, 999, 249},
+      {90, 0, 99, {"doc.ps", 2, 360, 720}, 0, 0, 499, 499},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.angle) + " " + std::to_string(c.left));
+    FreePlacedImageList(m_pList);
+    CPlacedImage* r = Place("doc.ps", 1.0, 1.0, (c.right - c.left + 1) * 2.54 / 72, 50 * 2.54 / 72, c.angle);
+    r->m_dResolution = 72;
+    r->m_nPage = 2;
+    r->m_nSrcLeft = c.left;
+    r->m_nSrcRight = c.right;
+    r->m_nSrcBottom = 49;
+    r->m_dImportWidth = 100 * 2.54 / 72;
+    r->m_dImportHeight = 50 * 2.54 / 72;
+    Build();
+    ASSERT_EQ(m_items.m_aItems.size(), 1u);
+    const CPrintItem& item = m_items.m_aItems[0];
+    EXPECT_EQ(item.m_source, c.source);
+    EXPECT_EQ(item.m_nSrcLeft, c.x0);
+    EXPECT_EQ(item.m_nSrcTop, c.y0);
+    EXPECT_EQ(item.m_nSrcRight, c.x1);
+    EXPECT_EQ(item.m_nSrcBottom, c.y1);
+  }
+  // Other files name the file alone.
+  FreePlacedImageList(m_pList);
+  Place("a.tif", 0, 0, 1, 1);
+  Build();
+  EXPECT_EQ(m_items.m_aItems[0].m_source, PRINTSOURCE("a.tif"));
+}
+
 TEST_F(PrintItemsTest, ItemsAreShiftedToTheJobCornerAndMeetInDots)
 {
   // Images side by side whose edges fall between dots: an item's width in
@@ -231,7 +276,7 @@ TEST_F(PrintItemsTest, CopiesWithoutGapNeverOverlap)
     const CPrintItem& below = m_items.m_aItems[static_cast<std::size_t>(2 * k)];
     EXPECT_NEAR(below.m_dY - above.m_dY, 61.0, 1e-9);
     EXPECT_GE(below.m_nY, above.m_nY + above.m_nLength);
-    EXPECT_EQ(below.m_strFileName, "a.tif");
+    EXPECT_EQ(below.m_source.strFile, "a.tif");
   }
   EXPECT_NEAR(m_items.m_dJobLength, 2 * 61.0 + 60.7, 1e-9);
 }

@@ -7,6 +7,7 @@
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "tests/rip/Eventually.h"
+#include "tests/rip/PrintSourceFiles.h"
 
 #include <filesystem>
 
@@ -134,6 +135,39 @@ TEST_F(PrintJobThreadsTest, EveryRowReachesThePrinterInJobOrder)
   const PRINTSOURCESTATE source = job.SourceCache().GetState(m_folder.File("a.zut").c_str());
   EXPECT_EQ(0, source.nReferences);
   EXPECT_FALSE(source.bInMemory);
+}
+
+// A placed PostScript page prints: rendered through the import at the
+// print's resolution (144 dpi: the 100 x 50 point page is 200 x 100 dots,
+// read one to one), every row reaches the printer, and the page's green
+// comes out as cyan and yellow.
+TEST_F(PrintJobThreadsTest, APlacedPostScriptPagePrints)
+{
+  Set(kPrinter, "HorResolution", "144");
+  Set(kPrinter, "VerResolution", "144");
+  const std::string document = m_folder.File("pages.ps");
+  WritePostScriptPages(document, 3);
+  CPlacedImage* page = Place(document, 1.0, 0.5, 100 * 2.54 / 72, 50 * 2.54 / 72, 100, 50);
+  page->m_dResolution = 72;
+  page->m_nPage = 2;
+  page->m_dImportWidth = 100 * 2.54 / 72;
+  page->m_dImportHeight = 50 * 2.54 / 72;
+  CTestPrintJob job(m_folder);
+  EXPECT_LT(Run(job), 20s);
+  EXPECT_EQ(std::vector<std::string>{}, Messages());
+  const int top = MillimetresToDots(5.0, 144), left = MillimetresToDots(10.0, 144);
+  const std::vector<SentRow> rows = CRecordingPrinter::Last()->Rows();
+  ExpectRowsInOrder(rows, top, 100);
+  std::size_t dots[4] = {};
+  for (const SentRow& row : rows)
+  {
+    ASSERT_EQ(static_cast<std::size_t>(left + 200), row.dots.size());
+    for (BYTE dot : row.dots)
+      dots[row.nChannel] += dot;
+  }
+  EXPECT_GT(dots[0], 100u * 200u / 2); // cyan
+  EXPECT_GT(dots[2], 100u * 200u / 2); // yellow
+  EXPECT_LT(dots[1], dots[0] / 4);     // hardly magenta
 }
 
 // Esc asks the question with the writer paused; No goes on from the row where

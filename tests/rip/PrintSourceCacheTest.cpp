@@ -2,6 +2,7 @@
 // images are held in memory, shared entries, release and reconversion, and
 // that only the cache's own files are ever deleted.
 #include "rip/PrintSourceCache.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/SystemInfo.h"
 #include "tests/rip/PrintSourceFiles.h"
 #include "tests/support/KilledProcess.h"
@@ -84,6 +85,60 @@ TEST_F(PrintSourceCacheTest, EachSourceTypeIsReadFromItsConvertedFormAndOnlyTemp
     EXPECT_EQ(FileExists(state.strConverted), !c.convertedExtension);
     EXPECT_FALSE(cache.GetState(source.c_str()).bReady);
   }
+}
+
+// A PostScript document's entries are its pages, each rendered through the
+// PostScript import at its own resolution into a file of the cache's own.
+TEST_F(PrintSourceCacheTest, PostScriptPagesAreRenderedAtTheirResolution)
+{
+  const std::string source = File("pages.ps");
+  WritePostScriptPages(source, 3);
+  CPrintSourceCache cache(CacheFolder());
+  struct Case
+  {
+    PRINTSOURCE key;
+    int width, height; // 100 x 50 points at the resolution
+  } const cases[] = {
+      {{source, 2, 144, 72}, 200, 50},
+      {{source, 3, 72, 144}, 100, 100},
+      {{source, 1, 0, 0}, 100, 50}, // no resolution: the interpreter's 72 dpi
+  };
+  for (const Case& c : cases)
+    cache.AddRef(c.key);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.key.nPage);
+    // One row more and one column more than the page: zero outside it.
+    std::unique_ptr<CRawImage> piece = cache.GetRows(c.key, 0, 0, c.width, c.height);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(piece->m_nBytesPerPixel, 3);
+    const std::vector<BYTE> colour = PostScriptPageColour(c.key.nPage);
+    const std::vector<BYTE> none(3, 0);
+    for (int y = 0; y <= c.height; ++y)
+      for (int x = 0; x <= c.width; ++x)
+      {
+        const BYTE* p = piece->m_pBits.get() + (static_cast<std::size_t>(y) * (c.width + 1) + x) * 3;
+        ASSERT_EQ(std::vector<BYTE>(p, p + 3), x < c.width && y < c.height ? colour : none) << x << "," << y;
+      }
+    const PRINTSOURCESTATE state = cache.GetState(c.key);
+    EXPECT_TRUE(state.bReady);
+    EXPECT_EQ(state.strConverted.rfind(CacheFolder(), 0), 0u) << state.strConverted;
+  }
+  // Three entries, three files; each goes with its last reference, the
+  // document stays.
+  EXPECT_EQ(cache.GetTempCounter(), 3);
+  const std::string converted = cache.GetState(cases[0].key).strConverted;
+  cache.Release(cases[0].key);
+  EXPECT_FALSE(FileExists(converted));
+  EXPECT_TRUE(cache.GetState(cases[1].key).bReady);
+  EXPECT_TRUE(FileExists(source));
+
+  // A page the document does not have is a failure of its entry, not
+  // another page.
+  const PRINTSOURCE missing(source, 4, 72, 72);
+  cache.AddRef(missing);
+  EXPECT_THROW(cache.GetRows(missing, 0, 0, 0, 0), CMessageException);
+  EXPECT_TRUE(cache.GetState(missing).bFailed);
 }
 
 TEST_F(PrintSourceCacheTest, RawCacheSourcesKeepTheirInksAndKind)

@@ -36,3 +36,26 @@ inline void WriteZut(const std::string& path, int width, int height, int bytesPe
     out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
   }
 }
+
+// The colour of page k (1-based) of PostScriptPages, as R, G, B.
+inline std::vector<BYTE> PostScriptPageColour(int page)
+{
+  static const std::vector<BYTE> colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  return colours[(page - 1) % 3];
+}
+
+// A structured PostScript document of pages 100 x 50 points, page k filled
+// whole with PostScriptPageColour(k).
+inline void WritePostScriptPages(const std::string& path, int pages)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 50\n%%Pages: " << pages << "\n%%EndComments\n"
+      << "%%BeginProlog\n/fillpage { setrgbcolor 0 0 100 50 rectfill } def\n%%EndProlog\n";
+  for (int k = 1; k <= pages; ++k)
+  {
+    const std::vector<BYTE> c = PostScriptPageColour(k);
+    out << "%%Page: " << k << " " << k << "\n"
+        << c[0] / 255 << " " << c[1] / 255 << " " << c[2] / 255 << " fillpage showpage\n";
+  }
+  out << "%%Trailer\n%%EOF\n";
+}
