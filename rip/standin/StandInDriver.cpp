@@ -1,6 +1,7 @@
 // The stand-in printer-driver library: a printer for tests and for anyone
 // without a printer. It offers the nine entry points a printer-driver
-// library has and records everything it receives:
+// library has, takes every row and prints nothing. When asked, it records
+// what it receives:
 //
 //   <folder>/standin-calls.txt   one line per call, appended:
 //                                "ZUPStartTask 48 7 -> 1", "ZUPWriteOne 3 -> 1"
@@ -11,8 +12,13 @@
 //                                given (pointer not null), (width + 7) / 8
 //                                bytes each, in channel order
 //
-// <folder> is $ORVO_STANDIN_DIR, else the user's cache folder
-// ($XDG_CACHE_HOME or ~/.cache, below "Orvo"), else /tmp.
+// <folder> is $ORVO_STANDIN_DIR, and only a private one: a folder (not a
+// link) of this user that nobody else may enter, as mkdtemp makes them.
+// Without it nothing is recorded and no script is read, so a print from the
+// program leaves no file anywhere. Each record stops growing at RecordBytes
+// (a whole line or row that would pass it is left out), so even a print of
+// many metres keeps the folder small; the files are made readable by the
+// user only, and a link in their place is not followed.
 //
 // Its behaviour follows <folder>/standin-script.txt when there is one, read
 // at every ZUPStartTask and ZUPGetRes; lines "key value":
@@ -23,6 +29,8 @@
 //   RefuseRow n         ZUPWriteOne answers 0 for row n
 //   FlushCalls n        ZUPTaskFlush answers 0 n - 1 times, then 1
 //   LoseAtFlush 1       ZUPTaskFlush answers -1
+//   RecordBytes n       the most bytes each record file grows to (default
+//                       16 MiB)
 //
 // Built in variants for the tests: ORVO_STANDIN_NO_MODE leaves out the two
 // optional mode entry points, ORVO_STANDIN_NO_WRITE the essential
@@ -30,13 +38,16 @@
 //
 // The entry points are called from one thread at a time; a lock keeps the
 // record whole all the same.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +60,7 @@ struct SCRIPT
   int nRefuseRow = -1;
   int nFlushCalls = 1;
   int bLoseAtFlush = 0;
+  long long nRecordBytes = 16LL << 20;
 };
 
 std::mutex g_lock;
@@ -58,43 +70,69 @@ int g_nRow = 0;        // rows taken in the current task
 int g_nNotReadyLeft = 0;
 int g_nFlushCalls = 0;
 
+// The folder the recording and the script live in, or "" when none was
+// given or it is not private.
 std::string Folder()
 {
-  if (const char* dir = std::getenv("ORVO_STANDIN_DIR"); dir && *dir)
-    return dir;
-  std::string cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
-    cache = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    cache = std::string(home) + "/.cache";
-  else
-    return "/tmp";
-  ::mkdir(cache.c_str(), 0700);
-  cache += "/Orvo";
-  ::mkdir(cache.c_str(), 0700);
-  return cache;
+  const char* dir = std::getenv("ORVO_STANDIN_DIR");
+  if (!dir || !*dir)
+    return std::string();
+  struct stat st;
+  if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return std::string();
+  return dir;
+}
+
+// Appends bytes to the record file name unless that would take it past the
+// record limit; nothing without a private folder.
+void Append(const char* name, const void* bytes, std::size_t length)
+{
+  const std::string folder = Folder();
+  if (folder.empty())
+    return;
+  const std::string path = folder + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<long long>(st.st_size) + static_cast<long long>(length) <= g_script.nRecordBytes)
+  {
+    const char* p = static_cast<const char*>(bytes);
+    while (length > 0)
+    {
+      const ssize_t n = ::write(fd, p, length);
+      if (n <= 0)
+        break;
+      p += n;
+      length -= static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
 }
 
 void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Record(const char* format, ...)
 {
-  const std::string path = Folder() + "/standin-calls.txt";
-  if (FILE* f = std::fopen(path.c_str(), "a"))
-  {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(f, format, args);
-    va_end(args);
-    std::fputc('\n', f);
-    std::fclose(f);
-  }
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(line, sizeof line - 1, format, args);
+  va_end(args);
+  if (length < 0)
+    return;
+  std::size_t n = std::min(static_cast<std::size_t>(length), sizeof line - 2);
+  line[n++] = '\n';
+  Append("standin-calls.txt", line, n);
 }
 
 void ReadScript()
 {
   g_script = SCRIPT{};
-  const std::string path = Folder() + "/standin-script.txt";
-  FILE* f = std::fopen(path.c_str(), "r");
+  const std::string folder = Folder();
+  if (folder.empty())
+    return;
+  FILE* f = std::fopen((folder + "/standin-script.txt").c_str(), "r");
   if (!f)
     return;
   char key[64];
@@ -116,6 +154,8 @@ void ReadScript()
       ok = std::fscanf(f, "%d", &s.nFlushCalls) == 1;
     else if (!std::strcmp(key, "LoseAtFlush"))
       ok = std::fscanf(f, "%d", &s.bLoseAtFlush) == 1;
+    else if (!std::strcmp(key, "RecordBytes"))
+      ok = std::fscanf(f, "%lld", &s.nRecordBytes) == 1;
     if (!ok)
       break;
   }
@@ -190,18 +230,16 @@ STANDIN_EXPORT int ZUPWriteOne(unsigned char** rows)
   std::lock_guard<std::mutex> lock(g_lock);
   const int row = g_nRow;
   const int answer = row == g_script.nRefuseRow ? 0 : 1;
+  // One record of every channel's row, appended whole or not at all.
+  std::string record;
   int channels = 0;
-  const std::string path = Folder() + "/standin-rows.bin";
-  if (FILE* f = std::fopen(path.c_str(), "ab"))
-  {
-    for (int c = 0; c < 10; ++c)
-      if (rows[c])
-      {
-        std::fwrite(rows[c], 1, static_cast<std::size_t>(g_nRowBytes), f);
-        ++channels;
-      }
-    std::fclose(f);
-  }
+  for (int c = 0; c < 10; ++c)
+    if (rows[c])
+    {
+      record.append(reinterpret_cast<const char*>(rows[c]), static_cast<std::size_t>(g_nRowBytes));
+      ++channels;
+    }
+  Append("standin-rows.bin", record.data(), record.size());
   Record("ZUPWriteOne %d %d -> %d", row, channels, answer);
   ++g_nRow;
   g_nNotReadyLeft = g_script.nNotReady;

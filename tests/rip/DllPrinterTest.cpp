@@ -323,4 +323,120 @@ TEST_F(DllPrinterTest, ShippedPrinterListPrintsToTheStandIn)
   EXPECT_EQ(Rows().size(), 2u * 8 * 2);
 }
 
+// Where the stand-in records: only in the private folder a test names, never
+// in the user's folders or under fixed names in /tmp, whatever the
+// environment holds.
+class StandInRecordTest : public DllPrinterTest
+{
+protected:
+  void SetUp() override
+  {
+    DllPrinterTest::SetUp();
+    for (const char* name : {"HOME", "XDG_CACHE_HOME", "ORVO_STANDIN_DIR"})
+      if (const char* value = std::getenv(name))
+        m_saved.emplace_back(name, value);
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("ORVO_STANDIN_DIR");
+  }
+  void TearDown() override
+  {
+    for (const char* name : {"HOME", "XDG_CACHE_HOME", "ORVO_STANDIN_DIR"})
+      ::unsetenv(name);
+    for (const auto& [name, value] : m_saved)
+      ::setenv(name.c_str(), value.c_str(), 1);
+    DllPrinterTest::TearDown();
+  }
+  // A job of rows rows of 4 channels through the stand-in.
+  void PrintRows(int rows)
+  {
+    auto device = MakeDevice();
+    ASSERT_TRUE(device);
+    Start(*device, rows);
+    WriteRows(*device, 0, rows);
+    device->EndJob();
+    device->Close();
+    EXPECT_TRUE(device->m_bUsable);
+  }
+  static std::vector<std::string> FilesBelow(const std::string& folder)
+  {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (!it->is_directory())
+        files.push_back(it->path().string());
+    return files;
+  }
+  static std::uintmax_t SizeOf(const std::string& path)
+  {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+  }
+
+  std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+TEST_F(StandInRecordTest, NothingIsRecordedOutsideAPrivateFolderNamedForIt)
+{
+  const std::string home = m_dir.File("home");
+  const std::string open = m_dir.File("open");
+  const std::string linked = m_dir.File("linked");
+  const std::string hidden = m_dir.File("hidden");
+  for (const std::string& folder : {home, open, hidden})
+    std::filesystem::create_directory(folder);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+  std::filesystem::create_directory_symlink(hidden, linked);
+  struct Case
+  {
+    const char* what;
+    const char* home;    // HOME, or null for none
+    const char* standIn; // ORVO_STANDIN_DIR, or null for none
+  };
+  const Case cases[] = {
+    {"no folder named, a home", home.c_str(), nullptr},
+    {"no folder named, no home", nullptr, nullptr},
+    {"a folder others may write", home.c_str(), open.c_str()},
+    {"a link to a private folder", home.c_str(), linked.c_str()},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    c.standIn ? ::setenv("ORVO_STANDIN_DIR", c.standIn, 1) : ::unsetenv("ORVO_STANDIN_DIR");
+    const std::uintmax_t tmpCalls = SizeOf("/tmp/standin-calls.txt");
+    const std::uintmax_t tmpRows = SizeOf("/tmp/standin-rows.bin");
+    PrintRows(3);
+    EXPECT_EQ(FilesBelow(home), std::vector<std::string>());
+    EXPECT_EQ(FilesBelow(open), std::vector<std::string>());
+    EXPECT_EQ(FilesBelow(hidden), std::vector<std::string>());
+    EXPECT_EQ(SizeOf("/tmp/standin-calls.txt"), tmpCalls);
+    EXPECT_EQ(SizeOf("/tmp/standin-rows.bin"), tmpRows);
+  }
+}
+
+TEST_F(StandInRecordTest, RecordingStopsAtItsLimitWithWholeRecordsOnlyTheUserReads)
+{
+  ::setenv("ORVO_STANDIN_DIR", m_dir.Path().c_str(), 1);
+  // A row record of 4 channels is 8 bytes: 5 of them fit in 44 bytes.
+  Script("RecordBytes 44\n");
+  PrintRows(400);
+  EXPECT_EQ(Rows().size(), 5u * 8);
+  const std::uintmax_t calls = SizeOf(m_dir.File("standin-calls.txt"));
+  EXPECT_GT(calls, 0u);
+  EXPECT_LE(calls, 44u);
+  EXPECT_EQ(ReadText(m_dir.File("standin-calls.txt")).back(), '\n');
+  for (const char* file : {"standin-calls.txt", "standin-rows.bin"})
+    EXPECT_EQ(std::filesystem::status(m_dir.File(file)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << file;
+
+  // Without a script the limit is a few megabytes, far below a long print.
+  std::filesystem::remove(m_dir.File("standin-script.txt"));
+  std::filesystem::remove(m_dir.File("standin-rows.bin"));
+  PrintRows(40);
+  EXPECT_EQ(Rows().size(), 40u * 8);
+}
+
 } // namespace
