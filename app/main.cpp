@@ -2,15 +2,11 @@
 // the display check, the Qt application, the application object's start-up
 // and the message loop.
 #include "PrintInstall.h"
-#include "fileio/ImageFile.h"
+#include "ProgramStart.h"
 #include "platform/gui/Display.h"
 #include "platform/gui/Frame.h"
-#include "rip/PrinterFactory.h"
 #include "shell/CrashReporter.h"
-#include "shell/FrameTwainSession.h"
 #include "shell/OstrelApp.h"
-#include "shell/PostScriptDialogs.h"
-#include "shell/RipPreviewInstall.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -35,16 +31,7 @@ int main(int argc, char* argv[])
   std::optional<CDisplayStartGuard> displayGuard(std::in_place);
   QApplication qapp(argc, argv);
   displayGuard.reset();
-  // Layers open through the image model, which reads files through fileio.
-  InstallImageFileLoader();
-  // The PostScript import asks for pages and resolution in its dialogs.
-  InstallPostScriptDialogs();
-  // The printer's colour data makes its device through the printer factory.
-  InstallPrinterFactory();
-  // The design view's RIP preview screens through the screening library.
-  InstallRipPreviewScreening();
-  // File > Acquire and Select Source reach scanners through SANE.
-  InstallScannerCommands();
+  InstallProgramServices();
   COstrelApp app;
   // Printing reaches the print engine with the application's ink table.
   InstallPrintEngine();
@@ -55,11 +42,8 @@ int main(int argc, char* argv[])
       app.m_strCmdLineFile = argv[i];
       break;
     }
-  if (!app.InitInstance())
+  if (!StartProgram(app))
     return 1;
-  // The image files read the profile's PlexoTiff option the application took
-  // at start-up (PackBits for 1-bit TIFF saves).
-  g_nPlexoTiff = app.m_nPlexoTiff;
   // For start-up measurements: report the first idle moment and quit.
   if (const char* quit = std::getenv("ORVO_EXIT_WHEN_IDLE"); quit && std::strcmp(quit, "1") == 0)
     QTimer::singleShot(0, &qapp, [&app] {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -45,12 +46,15 @@ void CPrinterDevice::PreparePage(const PrintPageInfo& page)
 {
   m_pageInfo = page;
   m_nLastRow = -1;
+  m_nRowsArrived = 0;
 }
 
 void CPrinterDevice::WriteRowToDevice(const PrintRowHeader& /*header*/, const BYTE* /*row*/) {}
 
 void CPrinterDevice::WriteRow(const PrintRowHeader& header, const BYTE* row)
 {
+  if (header.nRow >= m_nRowsArrived && header.nRow < std::numeric_limits<int>::max())
+    m_nRowsArrived = header.nRow + 1;
   if (m_bPrinterOutput)
     WriteRowToDevice(header, row);
 }
@@ -95,6 +99,7 @@ PRINTERSETTINGS CPrinterDevice::GetSettings() const
 
 void CPrinterDevice::Reopen()
 {
+  m_aJobFiles.clear();
   Open(GetSettings(), m_nMediaWidth, DEFAULT_BUFFER);
 }
 

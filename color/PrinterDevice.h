@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct CRipFileHeader;
 
@@ -165,10 +166,17 @@ public:
   int m_nTextColorInk = 0;
 
   int m_nLastRow = -1;           // row number of the last row emitted
+  int m_nRowsArrived = 0;        // rows of the page up to the highest row written
   BOOL m_bPrinterOutput = TRUE;  // rows go to the printer
   BOOL m_bRipRecording = FALSE;  // rows are appended to the RIP file
   BOOL m_bPackedInput = FALSE;
   BOOL m_bAborting = FALSE;
+
+  // The files the last job wrote (its printer's output file or files, then
+  // its RIP file), named only when the job ended whole: every row arrived,
+  // nothing cancelled, the device still usable. Emptied when a print opens
+  // the device (Reopen); a printer that writes no file leaves it empty.
+  std::vector<std::string> m_aJobFiles;
 
   // Set by the colour data when it pairs channels of the same ink: every
   // channel has a same-ink twin, and some channel with a twin carries an ink

@@ -57,6 +57,7 @@ void CGroupFilePrinter::StartJob(int rows, int width)
   if (dot != std::string::npos && dot > 0)
     name.erase(dot);
   m_strGroupPath = path;
+  m_strStem = folder + name;
   WriteGroupFile(folder, name);
 
   for (int c = 0; c < m_nChannels; ++c)
@@ -71,7 +72,7 @@ void CGroupFilePrinter::StartJob(int rows, int width)
     file.m_nDpi = m_nHorResolution;
     file.m_nCompression = m_nCompressMode == 2 ? 32773 : 1;
     file.m_bShowProgress = FALSE;
-    file.BeginTiffWrite((folder + name + std::to_string(c + 1) + ".tif").c_str());
+    file.BeginTiffWrite(ChannelFile(m_strStem, c + 1).c_str());
   }
   const std::size_t rowBytes = (static_cast<std::size_t>(std::max(width, 0)) + 7) / 8;
   m_blankRow.assign(rowBytes, 0);
@@ -87,7 +88,7 @@ void CGroupFilePrinter::WriteGroupFile(const std::string& folder, const std::str
   for (int n = 1; n <= m_nChannels; ++n)
   {
     GROUPFILELAYER& layer = layers[static_cast<std::size_t>(n - 1)];
-    layer.strFile = folder + name + std::to_string(n) + ".tif";
+    layer.strFile = ChannelFile(folder + name, n);
     layer.bDisplayed = n == 1;
   }
   if (!SaveLayerGroupFile(m_strGroupPath, 0, layers))
@@ -139,6 +140,14 @@ void CGroupFilePrinter::EndJob()
   }
   m_blankRow.clear();
   CPortPrinter::EndJob();
+}
+
+std::vector<std::string> CGroupFilePrinter::OutputFiles() const
+{
+  std::vector<std::string> files{m_strGroupPath};
+  for (int n = 1; n <= m_nChannels; ++n)
+    files.push_back(ChannelFile(m_strStem, n));
+  return files;
 }
 
 void CGroupFilePrinter::FreeBuffers()

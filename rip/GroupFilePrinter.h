@@ -19,6 +19,7 @@
 #include "rip/PortPrinter.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CGroupFilePrinter : public CPortPrinter
@@ -45,6 +46,8 @@ public:
   // files, then the base end.
   void EndJob() override;
   void FreeBuffers() override;
+  // The ".group" file and the channel files of the current job.
+  std::vector<std::string> OutputFiles() const override;
 
   // The ".group" file of the last job.
   const std::string& GetGroupPath() const { return m_strGroupPath; }
@@ -56,10 +59,13 @@ private:
     std::unique_ptr<CImageFile> pFile;
   };
   void WriteGroupFile(const std::string& folder, const std::string& name);
+  // Channel n's file (n from 1) of the group folder + name.
+  static std::string ChannelFile(const std::string& stem, int n) { return stem + std::to_string(n) + ".tif"; }
   void AppendRow(CHANNELWRITER& writer, const BYTE* packed);
 
   CHANNELWRITER m_aWriters[MAX_CHANNELS];
   std::vector<BYTE> m_blankRow;  // a packed row of the page width
   std::vector<BYTE> m_scratch;   // a row cut or padded to the page width
   std::string m_strGroupPath;
+  std::string m_strStem; // <folder>/<name> of the channel files
 };

@@ -118,6 +118,10 @@ void CPortPrinter::WriteRow(const PrintRowHeader& header, const BYTE* row)
 
 void CPortPrinter::EndJob()
 {
+  // Whether the job is whole is known only before the base end forgets the
+  // page.
+  const bool whole = !m_bCancel && m_bUsable && m_pageInfo.nRows > 0 && m_nRowsArrived >= m_pageInfo.nRows;
+  const bool recording = m_bRipRecording && m_ripFile.IsWriting();
   // The job ends, and its RIP file is settled, also when the last bytes
   // cannot reach the printer.
   auto end = [this] {
@@ -134,12 +138,24 @@ void CPortPrinter::EndJob()
     end();
     throw;
   }
+  std::vector<std::string> files = whole ? OutputFiles() : std::vector<std::string>();
   end();
+  if (whole && recording)
+    files.push_back(m_strRipPath);
+  m_aJobFiles = std::move(files);
+}
+
+std::vector<std::string> CPortPrinter::OutputFiles() const
+{
+  if (m_bFileMode && m_hPort >= 0 && !m_strPortPath.empty())
+    return {m_strPortPath};
+  return {};
 }
 
 BOOL CPortPrinter::OpenRipFile(const std::string& path, const CRipFileHeader& header)
 {
   m_bRipRecording = TRUE;
+  m_strRipPath = path;
   if (!m_ripFile.Open(path, std::make_unique<CRipFileHeader>(header)))
     m_bRipRecording = FALSE;
   return m_bRipRecording;

@@ -41,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The file dialog a printer shows to choose its output file.
 struct PRINTERFILEDIALOG
@@ -82,7 +83,12 @@ public:
   void WriteRow(const PrintRowHeader& header, const BYTE* row) override;
   // The queued bytes go out, then the base end; the RIP file is finished
   // (kept when every row arrived, deleted otherwise) and recording stops.
+  // A job that ended whole names its files (m_aJobFiles): OutputFiles, then
+  // the RIP file.
   void EndJob() override;
+  // The files the printer output of the current job went to: the chosen
+  // file of a "PRN" port; none for other ports.
+  virtual std::vector<std::string> OutputFiles() const;
   // The base abort, then the port's pending output is dropped and it closes.
   void Abort() override;
   BOOL OpenRipFile(const std::string& path, const CRipFileHeader& header) override;
@@ -135,6 +141,7 @@ protected:
   void ReserveRow(std::size_t rowBytes);
 
   CRipFile m_ripFile;
+  std::string m_strRipPath; // the RIP file of the current job
   BOOL m_bFileMode = FALSE;
 
 private:

@@ -3,6 +3,7 @@
 #include "rip/GroupFilePrinter.h"
 #include "platform/core/SafeSave.h"
 #include "rip/PrinterFactory.h"
+#include "rip/RipFile.h"
 #include "tests/rip/PrinterTestSupport.h"
 #include "tests/support/KilledProcess.h"
 
@@ -129,6 +130,47 @@ TEST_F(GroupFilePrinterTest, CancelledGroupDialogEndsThePrint)
   catch (int id)
   {
     EXPECT_EQ(id, 1);
+  }
+}
+
+// The files a job names at its end, for the message that says where they
+// are: only a job whose every row arrived, not cancelled, names them; the
+// next print starts without them.
+TEST_F(GroupFilePrinterTest, JobFilesAreNamedOnlyForAWholeJob)
+{
+  struct Case
+  {
+    const char* what;
+    int rowsSent;
+    bool cancel;
+    bool named;
+  };
+  const Case cases[] = {{"whole", 4, false, true}, {"last row missing", 3, false, false}, {"cancelled", 4, true, false}};
+  ChooseFile(m_dir.File("job.group"));
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto device = MakePrinterDevice();
+    ASSERT_TRUE(device);
+    CRipFileHeader header;
+    header.m_strPrinter = kGroup;
+    header.m_nWidth = 8;
+    header.m_nRows = 4;
+    header.m_nChannels = 1;
+    device->SetOutputTargets(TRUE, TRUE);
+    ASSERT_TRUE(device->OpenRipFile(m_dir.File("job.rip"), header));
+    device->Reopen();
+    device->StartJob(4, 8);
+    for (int r = 0; r < c.rowsSent; ++r)
+      device->WriteRow({8, r, 0, -1}, DotsFromBits({0x81}, 8).data());
+    device->m_bCancel = c.cancel ? TRUE : FALSE;
+    device->EndJob();
+    device->Close();
+    const std::vector<std::string> named = {m_dir.File("job.group"), m_dir.File("job1.tif"), m_dir.File("job2.tif"),
+                                            m_dir.File("job3.tif"), m_dir.File("job.rip")};
+    EXPECT_EQ(device->m_aJobFiles, c.named ? named : std::vector<std::string>());
+    device->Reopen();
+    EXPECT_TRUE(device->m_aJobFiles.empty());
   }
 }
 
