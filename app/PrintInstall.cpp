@@ -31,7 +31,7 @@ namespace
 // How often a waiting caller looks whether the program is closing down.
 constexpr auto kAnswerSlice = std::chrono::milliseconds(100);
 
-// "The print is finished. Its files are in the folder %s:\n%s"
+// "The print is finished. Its files are in the folder\n%s\n\n%s"
 constexpr int IDS_PRINTED_FILES = 62210;
 
 // Where the printer's file dialog opens: the folder of the last file chosen.

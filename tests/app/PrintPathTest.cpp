@@ -70,8 +70,8 @@ TEST_F(PrintPathTest, FreshInstallPrintsANewJobToTheGroupFilePrinterAndSaysWhere
   EXPECT_EQ(GetProfileString("PrinterFile", "RecentDir", ""), m_strOut);
 
   // One box: where the files are.
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The print is finished. Its files are in the folder " + m_strOut +
-                                                 ":\nfirst.group\nfirst1.tif\nfirst2.tif\nfirst3.tif\nfirst4.tif"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The print is finished. Its files are in the folder\n" + m_strOut +
+                                                 "\n\nfirst.group\nfirst1.tif\nfirst2.tif\nfirst3.tif\nfirst4.tif"});
   // The settings now name the printer, and the files are there: four process
   // inks, each channel as tall and wide as the job, one at least inked.
   EXPECT_EQ(GetProfileString("DigitalPrinter", "PrinterName", ""), "Group_File_Printer");
@@ -116,7 +116,7 @@ TEST_F(PrintPathTest, EscpPrinterOnPrnWritesTheChosenFile)
   ASSERT_EQ(m_requests[0].aFilters.size(), 1u);
   EXPECT_EQ(m_requests[0].aFilters[0], (std::pair<std::string, std::string>{"Prn Files (*.prn)", "*.prn"}));
   EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{"The print is finished. Its files are in the folder " + m_strOut + ":\ndesk.prn"});
+            std::vector<std::string>{"The print is finished. Its files are in the folder\n" + m_strOut + "\n\ndesk.prn"});
   // ESC/P from the printer's reset to the page's form feed and the reset at
   // the close.
   const Bytes prn = ReadBytes(m_strOut + "/desk.prn");
@@ -139,7 +139,7 @@ TEST_F(PrintPathTest, CancellingTheGroupFileDialogEndsThePrintWithoutABox)
 TEST_F(PrintPathTest, FilesOutsideTheFirstFilesFolderAreNamedInFull)
 {
   EXPECT_EQ(PrintedFilesMessage({"/jobs/a.prn", "/jobs/rip/a.rip"}),
-            "The print is finished. Its files are in the folder /jobs:\na.prn\n/jobs/rip/a.rip");
+            "The print is finished. Its files are in the folder\n/jobs\n\na.prn\n/jobs/rip/a.rip");
   EXPECT_EQ(PrintedFilesMessage({}), "");
   EXPECT_EQ(ParsePrinterFileFilter("Prn Files (*.prn)|*.prn||"),
             (FILEDIALOGFILTERS{{"Prn Files (*.prn)", "*.prn"}}));
