@@ -206,7 +206,12 @@ void CombineWithSelection(std::unique_ptr<CTiledImage> shape, RECT rect, UINT fl
   const bool shift = (flags & REGION_MK_SHIFT) != 0, ctrl = (flags & REGION_MK_CONTROL) != 0;
   try
   {
-    if (doc && shape && !IsEmpty(rect))
+    if (doc && mask && shift && ctrl && (!shape || IsEmpty(rect)))
+    {
+      // An intersection with no shape keeps nothing.
+      host.SetSelectionMask(doc, nullptr, 0, 0);
+    }
+    else if (doc && shape && !IsEmpty(rect))
     {
       RECT old = state ? state->m_rcSelection : RECT{0, 0, 0, 0};
       RECT result;

@@ -195,4 +195,43 @@ TEST(MagicWandToolTest, ClickSelectsByToleranceAndShiftAddsToTheSelection)
   }
 }
 
+// A click beside the layer traces nothing: the empty shape adds nothing,
+// subtracts nothing and leaves a plain click's selection alone, but an
+// intersection with it leaves no selection.
+TEST(MagicWandToolTest, AClickBesideTheLayerIntersectsToNoSelection)
+{
+  const struct
+  {
+    const char* what;
+    UINT mods;
+    const char* selected;
+  } cases[] = {
+      {"plain", 0, "..##..."},
+      {"Shift adds nothing", HARNESS_MK_SHIFT, "..##..."},
+      {"Ctrl subtracts nothing", HARNESS_MK_CONTROL, "..##..."},
+      {"Shift + Ctrl leaves none", HARNESS_MK_SHIFT | HARNESS_MK_CONTROL, "......."},
+  };
+  for (const auto& c : cases)
+  {
+    CToolBench bench;
+    auto layer = Strip("0011222", false);
+    bench.SetLayers({layer.get()});
+    bench.Host().SetView(1, 3, 0, 21, 3); // seven client pixels beside the layer on each side
+    bench.App().m_bRegionValid = TRUE;
+    bench.Start<CMagicWandTool>(602)->m_nTolerance = 0;
+    bench.Play(Script().Click(bench.Host().ClientOf(2, 0)));
+    ASSERT_EQ(Selected(bench.Host(), *layer), "..##...") << c.what;
+    const POINT beside = bench.Host().ClientOf(-4, 0);
+    Script script;
+    if (c.mods & HARNESS_MK_SHIFT)
+      script.Shift();
+    if (c.mods & HARNESS_MK_CONTROL)
+      script.Ctrl();
+    bench.Play(script.Click(beside));
+    EXPECT_EQ(Selected(bench.Host(), *layer), c.selected) << c.what;
+    EXPECT_EQ(bench.Host().SelectionMask() != nullptr, std::string(c.selected) != ".......") << c.what;
+    EXPECT_TRUE(bench.Canvas().Clean()) << c.what;
+  }
+}
+
 } // namespace
