@@ -7,6 +7,8 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringIds.h"
 
+#include <algorithm>
+
 CCurvesTool::CCurvesTool()
 {
   m_pImage = g_paintContext.GetActiveImage(nullptr);
@@ -67,15 +69,28 @@ void CCurvesTool::RefreshView()
 
 void CCurvesTool::ShowLevel(int x, int y)
 {
+  if (!m_pImage || !m_pTable)
+    return;
+  // Beside the layer the tone of the nearest pixel of its edge shows, so a
+  // drag that starts there has its marker at once.
   POINT client{x, y}, pixel;
-  if (!m_pImage || g_paintContext.ClientToImage(&client, &pixel) < 0)
+  int level = -1;
+  if (g_paintContext.ClientToImage(&client, &pixel) >= 0)
+    level = SampleLevel(*m_pImage, pixel.x, pixel.y);
+  if (level < 0 && g_paintContext.ClientToImageClamped(&client, &pixel) >= 0)
+    level = SampleLevel(*m_pImage, pixel.x, pixel.y);
+  if (level < 0)
     return;
-  const int level = SampleLevel(*m_pImage, pixel.x, pixel.y);
-  if (level < 0 || !m_pTable)
-    return;
-  m_nLevel = level;
+  m_nLevel = std::clamp(level, 0, 255);
   if (m_pMarkerSink)
-    m_pMarkerSink->ToggleLevelMarker(level);
+    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
+}
+
+void CCurvesTool::HideLevel()
+{
+  if (m_nLevel >= 0 && m_pMarkerSink)
+    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
+  m_nLevel = -1;
 }
 
 void CCurvesTool::OnLButtonDown(UINT, int x, int y)
@@ -84,25 +99,21 @@ void CCurvesTool::OnLButtonDown(UINT, int x, int y)
   if (!active)
     return;
   m_pImage = active;
-  if (m_nLevel >= 0 && m_pMarkerSink)
-    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
-  m_nLevel = -1;
+  HideLevel();
+  m_bSampling = TRUE;
   ShowLevel(x, y);
 }
 
 void CCurvesTool::OnMouseMove(UINT flags, int x, int y)
 {
-  if (!(flags & 0x0001) || m_nLevel < 0)
+  if (!(flags & 0x0001) || !m_bSampling)
     return;
-  if (m_pMarkerSink)
-    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
-  m_nLevel = -1;
+  HideLevel();
   ShowLevel(x, y);
 }
 
 void CCurvesTool::OnLButtonUp(UINT, int, int)
 {
-  if (m_nLevel >= 0 && m_pMarkerSink)
-    m_pMarkerSink->ToggleLevelMarker(m_nLevel);
-  m_nLevel = -1;
+  HideLevel();
+  m_bSampling = FALSE;
 }

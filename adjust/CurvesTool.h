@@ -2,7 +2,8 @@
 // CCurvesTool (Image > Curves adjust..., command 32909): owns the curves
 // dialog (page factory "CCurvesDlg"; without one the tool runs on its
 // points alone), previews the curve's table on the view's display buffer,
-// shows the tone under a pressed mouse on the curve, and commits on OK.
+// shows the tone under a pressed mouse on the curve (beside the layer, the
+// tone of the nearest pixel of its edge), and commits on OK.
 #include "adjust/Curves.h"
 #include "imaging/PaintTool.h"
 
@@ -41,6 +42,7 @@ public:
   void RefreshView();
 
   int m_nLevel = -1;               // sampled tone while the button is held, -1 none shown
+  BOOL m_bSampling = FALSE;        // a press on the view samples until its release
   CTiledImage* m_pImage = nullptr;
   POINT m_aPoints[CURVE_MAX_POINTS] = {{0, 100}, {50, 50}, {100, 0}};
   int m_nPoints = 3;
@@ -52,4 +54,5 @@ public:
 
 private:
   void ShowLevel(int x, int y);
+  void HideLevel();
 };

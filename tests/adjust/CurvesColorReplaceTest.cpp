@@ -97,6 +97,25 @@ TEST(CurvesTest, MarkerFollowsPressAndGoesOnRelease)
   EXPECT_EQ(spy.m_toggles, (std::vector<int>{la, la, lb, lb}));
 }
 
+// A press beside the layer samples the nearest pixel of its edge, so a drag
+// that starts there shows the marker at once and follows onto the layer.
+TEST(CurvesTest, ADragFromBesideTheLayerShowsTheNearestEdgeLevel)
+{
+  CToolBench bench;
+  AppState().AllocateScreenBuffer(1 << 20);
+  auto ramp = MakeKindFixture(LayerKind::GreyRamp, 16, 16);
+  bench.SetLayers({ramp.get()});
+  bench.SetView(1, 8, 8, 40, 40); // twelve client pixels beside the layer on each side
+  CCurvesTool* tool = bench.Start<CCurvesTool>(32909);
+  CMarkerSpy spy;
+  tool->m_pMarkerSink = &spy;
+  const POINT left = bench.Host().ClientOf(-5, 3), above = bench.Host().ClientOf(20, -3),
+              inside = bench.Host().ClientOf(5, 6);
+  bench.Play(Script().Down(left.x, left.y).Move(above.x, above.y).Move(inside.x, inside.y).Up(inside.x, inside.y));
+  const int l0 = SampleLevel(*ramp, 0, 3), l1 = SampleLevel(*ramp, 15, 0), l2 = SampleLevel(*ramp, 5, 6);
+  EXPECT_EQ(spy.m_toggles, (std::vector<int>{l0, l0, l1, l1, l2, l2}));
+}
+
 TEST(CurvesTest, OkWithoutTableOrLayerChangesNothing)
 {
   CToolBench bench;
