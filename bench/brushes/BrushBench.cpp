@@ -7,6 +7,11 @@
 // - the spray's dab of 200 x 200; the reference blends the same square the
 //   same way. Counter "dabs_per_s": the goal is 200 or more (one dab per
 //   mouse event at 200 events a second on one core).
+// - a long diagonal stroke of the soft brush (999 points, diameter 200)
+//   across a 10000 x 10000 8-bit design: counters "coverage_bytes" (what
+//   the stroke's coverage held at its peak) and "rect_bytes" (its whole
+//   rectangle, which one coverage buffer would take); the goal is a
+//   coverage of a tenth of the rectangle or less.
 #include "bench/BenchInput.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
@@ -126,7 +131,46 @@ void BM_SprayDab200(benchmark::State& state)
   if (job > 0)
     state.counters["dabs_per_s"] = dabs / job;
 }
+// The big design of the diagonal stroke, built once.
+struct BigDesign
+{
+  BigDesign()
+  {
+    StartBenchTileMemory();
+    layer.Create(10000, 10000, 8, 0x80);
+    for (int y = 0; y < 10000; ++y)
+      layer.FillRowSpan(0x80, y, 0, 10000);
+    for (int i = 0; i < 256; ++i)
+      layer.m_pPalette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  }
+  CTiledImage layer;
+};
+
+void BM_SoftBrushLongDiagonal(benchmark::State& state)
+{
+  CTiledImage& layer = BenchInput<BigDesign>().layer;
+  Workspace ws;
+  CPenBrushTool tool;
+  std::vector<BRUSHPOINT> points;
+  for (int i = 0; i < CPenBrushTool::kMaxPoints; ++i)
+  {
+    const int at = 100 + i * 9800 / (CPenBrushTool::kMaxPoints - 1);
+    points.push_back({at, at, 255});
+  }
+  double coverage = 0, rect = 0;
+  for (auto _ : state)
+  {
+    tool.StampStroke(points);
+    coverage = static_cast<double>(tool.CoverageBytes());
+    const RECT r = tool.StrokeRect();
+    rect = static_cast<double>(r.right - r.left) * static_cast<double>(r.bottom - r.top);
+    tool.Composite(&layer);
+  }
+  state.counters["coverage_bytes"] = coverage;
+  state.counters["rect_bytes"] = rect;
+}
 } // namespace
 
+BENCHMARK(BM_SoftBrushLongDiagonal)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SoftBrushStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SprayDab200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -70,6 +70,83 @@ void CPenBrushSettings::BuildHardnessProfile()
     }
 }
 
+// --- CStrokeCoverage ----------------------------------------------------------------------
+
+void CStrokeCoverage::Reset(int w, int h)
+{
+  m_rows.clear();
+  m_rows.shrink_to_fit();
+  m_nTiles = 0;
+  m_nWidth = std::max(0, w);
+  m_nHeight = std::max(0, h);
+  if (HasArea())
+    m_rows.resize(static_cast<std::size_t>((m_nHeight + kTileSide - 1) / kTileSide));
+}
+
+BYTE* CStrokeCoverage::Tile(int tx, int ty)
+{
+  std::unique_ptr<BYTE[]>& tile = m_rows[static_cast<std::size_t>(ty)][tx];
+  if (!tile)
+  {
+    tile = std::make_unique<BYTE[]>(static_cast<std::size_t>(kTileSide) * kTileSide); // zeroed
+    ++m_nTiles;
+  }
+  return tile.get();
+}
+
+void CStrokeCoverage::AddSpan(int x, int y, const BYTE* src, int n)
+{
+  const int ty = y / kTileSide, row = y % kTileSide;
+  while (n > 0)
+  {
+    const int tx = x / kTileSide, col = x % kTileSide;
+    const int piece = std::min(n, kTileSide - col);
+    BYTE* dst = Tile(tx, ty) + static_cast<std::size_t>(row) * kTileSide + col;
+    for (int k = 0; k < piece; ++k)
+    {
+      const int sum = dst[k] + src[k];
+      dst[k] = static_cast<BYTE>(sum > 255 ? 255 : sum);
+    }
+    x += piece;
+    src += piece;
+    n -= piece;
+  }
+}
+
+int CStrokeCoverage::At(int x, int y) const
+{
+  if (x < 0 || y < 0 || x >= m_nWidth || y >= m_nHeight)
+    return 0;
+  const TileRow& tiles = m_rows[static_cast<std::size_t>(y / kTileSide)];
+  const auto it = tiles.find(x / kTileSide);
+  return it == tiles.end() ? 0 : it->second[static_cast<std::size_t>(y % kTileSide) * kTileSide + x % kTileSide];
+}
+
+bool CStrokeCoverage::TileColumns(int y, int* lo, int* hi) const
+{
+  if (y < 0 || y >= m_nHeight)
+    return false;
+  const TileRow& tiles = m_rows[static_cast<std::size_t>(y / kTileSide)];
+  if (tiles.empty())
+    return false;
+  *lo = tiles.begin()->first * kTileSide;
+  *hi = std::min(m_nWidth, (tiles.rbegin()->first + 1) * kTileSide);
+  return true;
+}
+
+void CStrokeCoverage::ReadSpan(int x, int y, int n, BYTE* dst) const
+{
+  std::fill(dst, dst + n, BYTE{0});
+  const TileRow& tiles = m_rows[static_cast<std::size_t>(y / kTileSide)];
+  const std::size_t row = static_cast<std::size_t>(y % kTileSide) * kTileSide;
+  for (auto it = tiles.lower_bound(x / kTileSide); it != tiles.end() && it->first * kTileSide < x + n; ++it)
+  {
+    const int from = std::max(x, it->first * kTileSide), to = std::min(x + n, (it->first + 1) * kTileSide);
+    std::copy(it->second.get() + row + (from - it->first * kTileSide),
+              it->second.get() + row + (to - it->first * kTileSide), dst + (from - x));
+  }
+}
+
 // --- CPenBrushTool -----------------------------------------------------------------------
 
 CPenBrushTool::CPenBrushTool() : CBrushTool(TRUE, TRUE)
@@ -148,11 +225,14 @@ void CPenBrushTool::OnLButtonUp(UINT, int, int)
   CPaintHost& host = PaintHost();
   if (!host.HasViewCapture(m_pView))
     return;
+  // The release ends the capture the press took, whatever becomes of the
+  // stroke: a layer gone in between drops it.
+  host.ReleaseViewCapture(m_pView);
+  std::vector<BRUSHPOINT> points;
+  points.swap(m_points);
   CTiledImage* layer = ActiveLayer();
   if (!layer)
     return;
-  std::vector<BRUSHPOINT> points;
-  points.swap(m_points);
   for (BRUSHPOINT& p : points)
   {
     const POINT q = ToLayer(p.x, p.y);
@@ -165,11 +245,10 @@ void CPenBrushTool::OnLButtonUp(UINT, int, int)
   }
   catch (const std::bad_alloc&)
   {
-    host.ReleaseViewCapture(m_pView);
+    m_coverage.Clear();
     host.ShowMemoryError();
     return;
   }
-  host.ReleaseViewCapture(m_pView);
   m_dab.clear();
   m_nDab = -1;
   CUndoManager& undo = AppState().m_undo;
@@ -190,7 +269,7 @@ int CPenBrushTool::DabDiameter(int pressure) const
 void CPenBrushTool::StampStroke(std::vector<BRUSHPOINT> points)
 {
   m_dabs.clear();
-  m_coverage.clear();
+  m_coverage.Clear();
   m_nDab = -1;
   m_rcStroke = {0, 0, 0, 0};
   if (points.empty())
@@ -205,8 +284,8 @@ void CPenBrushTool::StampStroke(std::vector<BRUSHPOINT> points)
     b = std::max(b, p.y);
   }
   m_rcStroke = {l - grow, t - grow, r + grow, b + grow};
-  const long w = m_rcStroke.right - m_rcStroke.left, h = m_rcStroke.bottom - m_rcStroke.top;
-  m_coverage.assign(static_cast<std::size_t>(w) * h, 0);
+  m_coverage.Reset(static_cast<int>(m_rcStroke.right - m_rcStroke.left),
+                   static_cast<int>(m_rcStroke.bottom - m_rcStroke.top));
   m_bFirstDab = FALSE;
   PaintSegment(points[0], points[0]);
   for (std::size_t i = 1; i < points.size(); ++i)
@@ -261,14 +340,16 @@ void CPenBrushTool::StampDab(int x, int y, int n)
   const int h = static_cast<int>(m_rcStroke.bottom - m_rcStroke.top);
   const int left = x - n / 2 - static_cast<int>(m_rcStroke.left);
   const int top = y - n / 2 - static_cast<int>(m_rcStroke.top);
+  const int j0 = std::max(0, -left), j1 = std::min(n, w - left);
+  if (j0 >= j1)
+    return;
   for (int i = std::max(0, -top); i < n && top + i < h; ++i)
-  {
-    BYTE* cov = m_coverage.data() + static_cast<std::size_t>(top + i) * w + left;
-    const BYTE* src = dab.data() + static_cast<std::size_t>(i) * n;
-    const int j1 = std::min(n, w - left);
-    for (int j = std::max(0, -left); j < j1; ++j)
-      cov[j] = static_cast<BYTE>(std::min(255, cov[j] + src[j]));
-  }
+    m_coverage.AddSpan(left + j0, top + i, dab.data() + static_cast<std::size_t>(i) * n + j0, j1 - j0);
+}
+
+int CPenBrushTool::CoverageAt(int x, int y) const
+{
+  return m_coverage.At(x - static_cast<int>(m_rcStroke.left), y - static_cast<int>(m_rcStroke.top));
 }
 
 void CPenBrushTool::PaintSegment(const BRUSHPOINT& a, BRUSHPOINT& b)
@@ -328,47 +409,57 @@ void CPenBrushTool::WalkSegment(const BRUSHPOINT& a, BRUSHPOINT& b)
 
 void CPenBrushTool::Composite(CTiledImage* layer)
 {
-  if (!layer || m_coverage.empty())
+  if (!layer || !m_coverage.HasArea())
     return;
   layer->m_bModified = TRUE;
   const int bits = layer->m_nBits;
   if (bits != 24 && bits != 8)
   {
-    m_coverage.clear();
+    m_coverage.Clear();
     return;
   }
   const int paint = PaintValue(*layer);
   const int opacity = m_settings.m_nOpacity;
   const int mode = m_settings.m_nMode;
-  const int w = static_cast<int>(m_rcStroke.right - m_rcStroke.left);
+  const int left = static_cast<int>(m_rcStroke.left), top = static_cast<int>(m_rcStroke.top);
   const int h = static_cast<int>(m_rcStroke.bottom - m_rcStroke.top);
   const int bpp = bits / 8;
   // The strength c' for every coverage value.
   int strength[256];
   for (int c = 0; c < 256; ++c)
     strength[c] = static_cast<int>(c * opacity * 0.01);
-  std::vector<BYTE> row(static_cast<std::size_t>(w) * bpp);
+  std::vector<BYTE> row, covered;
   // Rows are read and written once through the painting primitive that
-  // honours the selection and the protected colours; pixels without
-  // coverage are written back unchanged.
+  // honours the selection and the protected colours, from the first covered
+  // pixel of the row to its last; pixels between without coverage are
+  // written back unchanged.
   for (int i = 0; i < h; ++i)
   {
-    const BYTE* cov = m_coverage.data() + static_cast<std::size_t>(i) * w;
-    const int y = i + static_cast<int>(m_rcStroke.top);
-    int x0 = static_cast<int>(m_rcStroke.left), len = w;
+    int lo, hi;
+    if (!m_coverage.TileColumns(i, &lo, &hi))
+      continue;
+    const int y = i + top;
+    int x0 = left + lo, len = hi - lo;
     layer->ClipRowToRepeat(&x0, y, &len);
     if (len <= 0)
       continue;
-    const int skip = x0 - static_cast<int>(m_rcStroke.left);
-    bool any = false;
-    for (int k = 0; k < len && !any; ++k)
-      any = cov[skip + k] != 0;
-    if (!any)
+    covered.resize(static_cast<std::size_t>(len));
+    m_coverage.ReadSpan(x0 - left, i, len, covered.data());
+    int first = 0, last = len;
+    while (first < len && covered[static_cast<std::size_t>(first)] == 0)
+      ++first;
+    if (first == len)
       continue;
+    while (covered[static_cast<std::size_t>(last) - 1] == 0)
+      --last;
+    x0 += first;
+    len = last - first;
+    const BYTE* cov = covered.data() + first;
+    row.resize(static_cast<std::size_t>(len) * bpp);
     layer->ReadRowRepeat(x0, y, len, row.data());
     for (int k = 0; k < len; ++k)
     {
-      const int c = cov[skip + k];
+      const int c = cov[k];
       if (c == 0)
         continue;
       const int cc = strength[c];
@@ -409,5 +500,5 @@ void CPenBrushTool::Composite(CTiledImage* layer)
     }
     CPaintContext::PutSpanMasked(layer, x0, y, len, row.data());
   }
-  m_coverage.clear();
+  m_coverage.Clear();
 }

@@ -106,6 +106,68 @@ TEST(PenBrushTest, SpacingSetsTheDabDistanceAndTheWalkCapResumesFromTheLastDab)
   EXPECT_LE(std::abs(next.x - last.x) + std::abs(next.y - last.y), 2) << "continues from the last dab";
 }
 
+// The coverage is the sum of the stroke's dabs, capped at 255, wherever
+// they fall across the coverage's tiles; a long diagonal stroke keeps only
+// the tiles it touches, not its whole rectangle.
+TEST(PenBrushTest, CoverageSumsTheDabsAndALongDiagonalKeepsOnlyTheTilesItTouches)
+{
+  CBrushBench b(24, 8, 8, 0xFFFFFF);
+  b.App().m_nPenWidth = 40;
+  auto* tool = b.Start<CPenBrushTool>(661);
+  tool->Settings().m_nSpacing = 60;
+  tool->StampStroke({{-30, 7, 255}, {150, 100, 255}, {20, 260, 255}});
+  const RECT r = tool->StrokeRect();
+  const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
+  std::vector<int> sum(static_cast<std::size_t>(w) * h, 0);
+  for (const BRUSHPOINT& d : tool->m_dabs)
+  {
+    const std::vector<BYTE> dab = tool->BuildDab(d.pressure);
+    for (int i = 0; i < d.pressure; ++i)
+      for (int j = 0; j < d.pressure; ++j)
+      {
+        const int x = d.x - d.pressure / 2 + j - static_cast<int>(r.left);
+        const int y = d.y - d.pressure / 2 + i - static_cast<int>(r.top);
+        if (x >= 0 && x < w && y >= 0 && y < h)
+          sum[static_cast<std::size_t>(y) * w + x] += dab[static_cast<std::size_t>(i) * d.pressure + j];
+      }
+  }
+  ASSERT_GT(tool->m_dabs.size(), 10U);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(tool->CoverageAt(x + static_cast<int>(r.left), y + static_cast<int>(r.top)),
+                std::min(255, sum[static_cast<std::size_t>(y) * w + x]))
+        << x << "," << y;
+  EXPECT_EQ(tool->CoverageAt(r.left - 1, r.top), 0);
+  EXPECT_EQ(tool->CoverageAt(r.right, r.bottom - 1), 0);
+
+  tool->StampStroke({{0, 0, 255}, {4000, 4000, 255}});
+  const RECT big = tool->StrokeRect();
+  const double whole = static_cast<double>(big.right - big.left) * static_cast<double>(big.bottom - big.top);
+  EXPECT_LT(static_cast<double>(tool->CoverageBytes()), whole / 20) << "of " << whole;
+  EXPECT_GT(tool->CoverageAt(2000, 2000), 0);
+  EXPECT_EQ(tool->CoverageAt(3000, 1000), 0);
+}
+
+// The release ends the capture the press took, also when the layer went
+// away in between (the stroke is dropped).
+TEST(PenBrushTest, ReleaseEndsTheCaptureWhenTheLayerIsGone)
+{
+  CBrushBench b(24, 40, 40, 0xFFFFFF);
+  b.Start<CPenBrushTool>(661);
+  b.Down(10, 10);
+  b.Move(20, 15);
+  ASSERT_TRUE(b.m_host.m_bCapture);
+  const int undo = b.App().m_undo.GetUndoCount();
+  b.m_host.SetLayers({});
+  b.Up(20, 15);
+  EXPECT_FALSE(b.m_host.m_bCapture);
+  EXPECT_EQ(b.App().m_undo.GetUndoCount(), undo);
+  // A later release without a press does nothing.
+  b.m_host.SetLayers({&b.Layer()});
+  b.Up(30, 30);
+  EXPECT_EQ(b.Pixel(30, 30), 0xFFFFFFU);
+}
+
 // What a Normal composition of one dab makes of a plain layer.
 DWORD Blend(DWORD old, DWORD paint, int c)
 {
@@ -302,12 +364,13 @@ TEST(PenBrushTest, RandomStrokesBlendBetweenOldAndPaintAndUndoRestores)
       pts.push_back({static_cast<int>(gen() % 64), static_cast<int>(gen() % 48), 255});
     tool->StampStroke(pts);
     int top = 0;
-    for (BYTE c : tool->Coverage())
-      top = std::max<int>(top, c);
+    const RECT r = tool->StrokeRect();
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        top = std::max(top, tool->CoverageAt(static_cast<int>(x), static_cast<int>(y)));
     EXPECT_LE(top, 255);
     EXPECT_GT(top, 0);
     b.App().m_undo.BeginStep(FALSE);
-    const RECT r = tool->StrokeRect();
     b.App().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom);
     b.App().m_undo.EndStep();
     tool->Composite(&b.Layer());
