@@ -24,7 +24,7 @@ bool PutDibOnClipboard(const std::vector<BYTE>& dib);
 bool GetDibFromClipboard(std::vector<BYTE>* dib);
 
 // The floating paste tool belongs to the selection tools, which install how
-// it is made; without it, Paste leaves the internal copy for Paste to layer.
+// it is made; without it, Edit > Paste is disabled (Paste to layer works).
 // The factory makes the tool current for the view, centred at the client
 // point and the layer point under it.
 using PasteToolFactory = void (*)(class COstrelView* view, CTiledImage* image, CTiledImage* mask, POINT client,

@@ -387,6 +387,13 @@ int COstrelDoc::SetActiveLayer(int index, BOOL bNotify)
   const int previous = m_nActiveLayer;
   if (index < 0 || index >= m_nLayerCount)
     return previous;
+  // A pick belongs to the layer it started on (protected colours are
+  // indices of its palette, the highlight blinks one of its entries):
+  // another layer made active ends the picks of the design's views.
+  if (m_aLayers[index] != GetActiveLayer())
+    for (CView* v : GetViews())
+      if (auto* view = dynamic_cast<COstrelView*>(v))
+        view->EndLayerPicks();
   m_nActiveLayer = index;
   CTiledImage* layer = m_aLayers[index];
   COstrelView* view = ActiveDesignView();

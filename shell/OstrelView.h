@@ -104,6 +104,12 @@ public:
   virtual BOOL OnArrowKey(UINT key, UINT repeat, UINT flags) { return FALSE; }
   // Ends the pick modes (the low four bits of m_nModeFlags).
   void EndPickModes();
+  // Another layer becomes active: the picks, which belong to the layer they
+  // started on, end, and the palette entry the highlight blinks goes back.
+  void EndLayerPicks();
+  // Puts the entry the highlight blinks back into its layer, if the
+  // document still has that layer.
+  void RestoreHighlightedEntry();
 
   // --- Commands ---------------------------------------------------------------------
   void OnToggleLayerRepeat();
@@ -143,6 +149,7 @@ public:
   // The palette entry the entry pick blinks, and what it held before.
   RGBQUAD m_savedEntry = {};
   int m_nSavedEntryIndex = -1;
+  CTiledImage* m_pSavedEntryLayer = nullptr; // the layer of that entry
   PRINTSETTINGS m_printSettings;
   // What the last pointer readout showed (position pane, colour line).
   std::string m_strReadout;

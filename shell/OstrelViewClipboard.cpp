@@ -167,7 +167,8 @@ void COstrelView::OnEditCut()
 void COstrelView::OnEditPaste()
 {
   COstrelApp* app = App();
-  if (!app || !GetActiveLayer())
+  const PasteToolFactory factory = GetPasteToolFactory();
+  if (!app || !GetActiveLayer() || !factory)
     return;
   RunCommand([&] {
     CWaitCursor wait;
@@ -180,8 +181,7 @@ void COstrelView::OnEditPaste()
     const POINT center = {g.cx / 2, g.cy / 2};
     POINT at = {0, 0};
     ClientToImage(center.x, center.y, &at, GetActiveLayer());
-    if (PasteToolFactory factory = GetPasteToolFactory())
-      factory(this, app->m_pClipImage, app->m_pClipMask, center, at);
+    factory(this, app->m_pClipImage, app->m_pClipMask, center, at);
   });
   Invalidate(TRUE);
 }

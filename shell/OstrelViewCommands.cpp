@@ -84,7 +84,9 @@ void COstrelView::RegisterCommands()
   OnCommand(57635, [this] { OnEditCut(); });
   OnUpdateCommandUI(57635, [this, hasSelection](CCmdUI* ui) { hasSelection(ui, this); });
   OnCommand(57637, [this] { OnEditPaste(); });
-  OnUpdateCommandUI(57637, [](CCmdUI* ui) { ui->Enable(ClipboardHasBitmap()); });
+  // Paste hands the clipboard to the floating paste tool; until one is
+  // installed it would only end the selection and the tool.
+  OnUpdateCommandUI(57637, [](CCmdUI* ui) { ui->Enable(GetPasteToolFactory() && ClipboardHasBitmap()); });
   OnCommand(20010, [this] { OnPasteToLayer(); });
   OnUpdateCommandUI(20010, [](CCmdUI* ui) { ui->Enable(ClipboardHasBitmap()); });
 

@@ -69,6 +69,28 @@ void COstrelView::EndPickModes()
   ApplyCursor(0);
 }
 
+void COstrelView::EndLayerPicks()
+{
+  EndPickModes();
+  RestoreHighlightedEntry();
+}
+
+void COstrelView::RestoreHighlightedEntry()
+{
+  if (m_nSavedEntryIndex == -1)
+    return;
+  CTiledImage* layer = m_pSavedEntryLayer;
+  COstrelDoc* doc = GetDocument();
+  if (layer && layer->m_pPalette && doc &&
+      std::find(doc->m_aLayers.begin(), doc->m_aLayers.end(), layer) != doc->m_aLayers.end())
+    layer->m_pPalette[m_nSavedEntryIndex] = m_savedEntry;
+  m_nSavedEntryIndex = -1;
+  m_pSavedEntryLayer = nullptr;
+  Invalidate(TRUE);
+  if (COstrelApp* app = App(); app && app->m_pPaletteDlg)
+    app->m_pPaletteDlg->update();
+}
+
 // --- Qt events to the handlers -------------------------------------------------------------
 
 namespace {
@@ -439,15 +461,7 @@ void COstrelView::OnSysKeyUp(UINT key, UINT repeat, UINT flags)
     if (app)
       app->m_nAltFlag = 0;
     EndPickModes();
-    if (m_nSavedEntryIndex != -1)
-    {
-      if (CTiledImage* layer = GetActiveLayer(); layer && layer->m_pPalette)
-        layer->m_pPalette[m_nSavedEntryIndex] = m_savedEntry;
-      m_nSavedEntryIndex = -1;
-      Invalidate(TRUE);
-      if (app && app->m_pPaletteDlg)
-        app->m_pPaletteDlg->update();
-    }
+    RestoreHighlightedEntry();
   });
 }
 
@@ -605,6 +619,7 @@ void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
         if (m_nSavedEntryIndex != -1)
           pal[m_nSavedEntryIndex] = m_savedEntry;
         m_nSavedEntryIndex = index;
+        m_pSavedEntryLayer = layer;
         m_savedEntry = pal[index];
         const BYTE v = (g_nHighlightBlink & 1) ? 0 : 255;
         pal[index] = RGBQUAD{v, v, v, 0};

@@ -375,6 +375,8 @@ TEST_F(DesignViewTest, ABitmapClaimingMoreThanItHoldsIsRefused)
   PutLE16(dib + 12, 1);
   PutLE16(dib + 14, 24);
   PutLE32(dib + 20, 0xFFFFFFFF);
+  // Paste is there once a paste tool is.
+  SetPasteToolFactory([](COstrelView*, CTiledImage*, CTiledImage*, POINT, POINT) {});
   for (UINT id : {20010u, 57637u})
   {
     SCOPED_TRACE(id);
@@ -387,6 +389,7 @@ TEST_F(DesignViewTest, ABitmapClaimingMoreThanItHoldsIsRefused)
     EXPECT_EQ(doc->m_nLayerCount, 1);
     EXPECT_EQ(m_app->m_pClipImage, nullptr);
   }
+  SetPasteToolFactory(nullptr);
 }
 
 TEST_F(DesignViewTest, TheGreyTestPatchIsOneUndoStep)
