@@ -2,6 +2,7 @@
 // layer active ends the view's pick modes, so clicks go to the tool again.
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
+#include "platform/core/StringTable.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/WinInput.h"
 #include "shell/DesignClipboard.h"
@@ -9,7 +10,10 @@
 #include "tests/shell/DesignFixture.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,4 +159,36 @@ TEST_F(DesignPasteAndPicksTest, MakingALayerActiveEndsThePickModes)
   // Alt released later leaves the new layer's palette alone.
   view->OnSysKeyUp(VK_MENU, 1, 0xC038);
   EXPECT_EQ(0, std::memcmp(third->m_pPalette, thirdPalette.data(), 256 * sizeof(RGBQUAD)));
+}
+
+// The Edit menu with Paste disabled (no paste tool) while the clipboard holds
+// a copy, in each language.
+TEST_F(DesignPasteAndPicksTest, PicturesInEachLanguage)
+{
+  const char* folder = std::getenv("ORVO_SHOT_DIR");
+  if (!folder)
+    GTEST_SKIP() << "ORVO_SHOT_DIR not set";
+  const char* names[] = {"en", "zh_CN", "zh_TW"};
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
+  {
+    // The program takes its language from the profile as it starts.
+    WritePrivateProfileString("General", "Language", std::to_string(language).c_str(), ProfileFile().c_str());
+    ASSERT_TRUE(Start());
+    COstrelView* view = OpenShown(WritePattern("menu.bmp", 24, 0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame()->SendCommand(ID_SELECT_ALL));
+    ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_COPY));
+    QList<QAction*> menus = Frame()->menuBar()->actions();
+    ASSERT_GT(menus.size(), 1);
+    QMenu* edit = menus[1]->menu();
+    ASSERT_NE(edit, nullptr);
+    edit->popup(Frame()->mapToGlobal(QPoint(60, 40)));
+    QApplication::processEvents();
+    const std::string path = std::string(folder) + "/edit_menu_paste_" + names[language] + ".png";
+    EXPECT_TRUE(edit->grab().save(QString::fromStdString(path))) << path;
+    edit->hide();
+    m_app->CloseAllDocuments(TRUE);
+    Stop();
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
 }
