@@ -174,6 +174,13 @@ void OnOpenPrintJob(COstrelApp& app, BOOL bTemplate)
 
 BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
 {
+  // A job that does not open leaves the recent list, as a design that does
+  // not open does: the list offers only what opened.
+  auto forget = [&] {
+    if (!bTemplate)
+      app.RemoveFromRecentJobList(path);
+    return FALSE;
+  };
   JOBFILEHEADER header;
   try
   {
@@ -182,14 +189,12 @@ BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
   catch (const CFileException&)
   {
     AfxMessageBox("Open File Fail!", MB_OK);
-    if (!bTemplate)
-      app.RemoveFromRecentJobList(path);
-    return FALSE;
+    return forget();
   }
   catch (int id)
   {
     ShowErrorMessage(id);
-    return FALSE;
+    return forget();
   }
   if (!bTemplate)
     app.AddToRecentJobList(path);
@@ -203,7 +208,7 @@ BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
   if (!RunCommand([&] { view->m_layout.ReadJobFile(path, bTemplate); }))
   {
     doc->OnCloseDocument();
-    return FALSE;
+    return forget();
   }
   if (bTemplate)
     view->m_bPrintMarks = FALSE;

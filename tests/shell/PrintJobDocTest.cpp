@@ -225,6 +225,16 @@ protected:
     return path;
   }
   std::size_t Jobs() const { return m_app->GetDocTemplate(1)->GetDocuments().size(); }
+  bool InRecentList(const std::string& path) const
+  {
+    CRecentFileList* recent = m_app->GetRecentFileList();
+    if (!recent)
+      return false;
+    for (int i = 0; i < recent->GetCount(); ++i)
+      if ((*recent)[i] == path)
+        return true;
+    return false;
+  }
 
   std::string m_image;
 };
@@ -313,6 +323,8 @@ TEST_F(OpenPrintJobTest, FailuresLeaveNoDocument)
   for (const auto& c : cases)
   {
     m_boxes.clear();
+    // Opened before: on the recent list, which a failed open takes it off.
+    m_app->AddToRecentJobList(c.path);
     EXPECT_FALSE(m_app->OpenJobFile(c.path, FALSE)) << c.path;
     EXPECT_EQ(Jobs(), 1u) << c.path;
     ASSERT_EQ(m_boxes.size(), 1u) << c.path;
@@ -320,7 +332,28 @@ TEST_F(OpenPrintJobTest, FailuresLeaveNoDocument)
     {
       EXPECT_EQ(m_boxes[0].text, c.box);
     }
+    EXPECT_FALSE(InRecentList(c.path)) << c.path;
   }
+}
+
+// The job that opens goes to the top of the recent list; one that fails later
+// leaves it, and the others stay.
+TEST_F(OpenPrintJobTest, OnlyJobsThatOpenStayOnTheRecentList)
+{
+  const std::string kept = SavedJob("kept");
+  const std::string lost = SavedJob("lost");
+  m_app->AddToRecentJobList(lost);
+  ASSERT_TRUE(m_app->OpenJobFile(kept, FALSE));
+  EXPECT_TRUE(InRecentList(kept));
+  EXPECT_EQ((*m_app->GetRecentFileList())[0], kept);
+  EXPECT_TRUE(InRecentList(lost));
+  {
+    std::ofstream out(lost, std::ios::trunc);
+    out << "164.000000\n1.000000\n";
+  }
+  EXPECT_FALSE(m_app->OpenJobFile(lost, FALSE));
+  EXPECT_FALSE(InRecentList(lost));
+  EXPECT_TRUE(InRecentList(kept));
 }
 
 } // namespace
