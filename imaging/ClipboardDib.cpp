@@ -146,10 +146,12 @@ ClipRead ClipboardDibToImage(const BYTE* dib, size_t size, DWORD stamp, std::uni
     return ClipRead::Refused;
   auto img = std::make_unique<CTiledImage>();
   img->Create(static_cast<int>(w), static_cast<int>(h), static_cast<WORD>(bits), bits == 1 ? 0 : 0xFFFFFF);
+  // A resolution outside what image files may carry (10..10000 dpi) is
+  // not taken: the layer keeps its own, as a file's would.
   const LONG pels = GetLE32s(dib + 24);
-  const int dpi = static_cast<int>(std::lround(pels * 0.0254));
-  if (dpi > 0)
-    img->m_nDpi = dpi;
+  const long dpi = std::lround(pels * 0.0254);
+  if (dpi >= 10 && dpi <= 10000)
+    img->m_nDpi = static_cast<int>(dpi);
   const BYTE* table = dib + headerSize;
   for (long long i = 0; i < C && bits != 24; ++i)
     img->m_pPalette[i] = RGBQUAD{table[4 * i], table[4 * i + 1], table[4 * i + 2], 0};

@@ -35,7 +35,9 @@ std::vector<BYTE> EncodedRows(const std::string& path, int width, int bits, cons
 // A PCX of our own making: header fields as given, then the data bytes.
 std::vector<BYTE> RawPcx(int width, int height, int bits, int planes, int bytesPerLine, const std::vector<BYTE>& data)
 {
-  std::vector<BYTE> b(128, 0);
+  // Sized whole at once: growing it by insert makes GCC 12's Release
+  // build warn (-Warray-bounds) about the copy into the grown block.
+  std::vector<BYTE> b(128 + data.size(), 0);
   b[0] = 10;
   b[1] = 5;
   b[2] = 1;
@@ -45,7 +47,7 @@ std::vector<BYTE> RawPcx(int width, int height, int bits, int planes, int bytesP
   PutLE16(&b[12], 150);
   b[65] = static_cast<BYTE>(planes);
   PutLE16(&b[66], static_cast<std::uint32_t>(bytesPerLine));
-  b.insert(b.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), b.begin() + 128);
   return b;
 }
 

@@ -169,6 +169,16 @@ TEST_F(DesignClipboardTest, AForeignBitmapKeepsItsResolutionAndOrientation)
   EXPECT_EQ(img->m_nHeight, 2);
   img->GetPixelRaw(&v, 0, 0);
   EXPECT_EQ(v & 0xFF, 20u);
+  // A resolution no image file may carry is not taken (2^31-1 pixels per
+  // metre overflowed the layer's own header).
+  const int own = Image(1, 1, 24)->m_nDpi;
+  for (std::uint32_t pels : {0x7FFFFFFFu, 0x80000000u, 100u, 400000u})
+  {
+    SCOPED_TRACE(pels);
+    PutLE32(dib.data() + 24, pels);
+    ASSERT_EQ(ClipboardDibToImage(dib.data(), dib.size(), CLIP_STAMP, &img, &mask, &message), ClipRead::Rebuilt);
+    EXPECT_EQ(img->m_nDpi, own);
+  }
 }
 
 TEST_F(DesignClipboardTest, UnreadableBitmapsAreRefusedWithTheirReason)
