@@ -199,6 +199,7 @@ void CIccTiffReader::Open(const char* path)
   m_dResolution = 72;
   m_nOpenErrno = 0;
   m_bOpenedFile = false;
+  m_bTiffHeader = false;
 
   // Whether the file itself opens, to tell a missing file from one libtiff
   // refuses.
@@ -208,6 +209,14 @@ void CIccTiffReader::Open(const char* path)
     m_nOpenErrno = errno;
     return;
   }
+  BYTE header[8];
+  ssize_t got;
+  do
+    got = ::read(fd, header, sizeof header);
+  while (got < 0 && errno == EINTR);
+  // Classic and big TIFF, either byte order.
+  m_bTiffHeader = got == 8 && ((header[0] == 'I' && header[1] == 'I' && (header[2] == 42 || header[2] == 43) && header[3] == 0) ||
+                               (header[0] == 'M' && header[1] == 'M' && header[2] == 0 && (header[3] == 42 || header[3] == 43)));
   ::close(fd);
   m_bOpenedFile = true;
   m_pTiff = TiffOpenReadOnly(path, "r");
@@ -305,9 +314,12 @@ void CIccTiffReader::ThrowOpenFailure(const char* path) const
 {
   if (!m_bOpenedFile)
     ThrowFileException(CFileException::ErrnoToCause(m_nOpenErrno), path, m_nOpenErrno);
-  if (!m_pTiff)
+  if (!m_pTiff && !m_bTiffHeader)
     throw IDS_NOT_SUPPORT_FORMAT;
-  throw IDS_FILE_BAD_DATA; // a side of zero or beyond what the image model takes
+  // A TIFF whose directory libtiff cannot read is damaged (cut short, as a
+  // copy that stopped leaves a file whose directory was written last), or
+  // has a side of zero or beyond what the image model takes.
+  throw IDS_FILE_BAD_DATA;
 }
 
 CIccTiffReader::LAYOUT CIccTiffReader::ReadLayout() const
@@ -419,6 +431,18 @@ bool CIccTiffReader::ReadWholeImage(BYTE* image)
   return true;
 }
 
+int CIccTiffReader::DecodeFailure() const
+{
+  // With the codec at hand and a layout the reading interface takes, data
+  // that does not decode is damaged; otherwise it is a compression or
+  // layout this program does not read.
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(m_pTiff, TIFFTAG_COMPRESSION, &compression);
+  char message[1024];
+  const bool readable = m_hTransform || TIFFRGBAImageOK(m_pTiff, message);
+  return TIFFIsCODECConfigured(compression) && readable ? IDS_FILE_BAD_DATA : IDS_NOT_SUPPORT_COMPRESSION;
+}
+
 void CIccTiffReader::StepProgress(int position)
 {
   if (m_pProgress)
@@ -505,7 +529,7 @@ void CIccTiffReader::ReadRows(const BandFilter& bandWanted, const std::function<
               : layout.tiles ? ReadTileBand(layout, first, rows, band.data())
                              : ReadWholeImage(band.data());
     if (!ok)
-      throw IDS_NOT_SUPPORT_COMPRESSION;
+      throw DecodeFailure();
     for (std::uint32_t i = 0; i < rows; ++i)
       row(first + i, band.data() + static_cast<std::size_t>(i) * m_nWidth * 3);
   }

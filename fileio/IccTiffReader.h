@@ -124,12 +124,19 @@ private:
   bool ReadWholeImage(BYTE* image);
   // Reads the bands bandWanted asks for (BandsFit has passed them) and hands
   // each of their rows to row as blue, green, red; a band that fails to
-  // decode throws IDS_NOT_SUPPORT_COMPRESSION.
+  // decode throws DecodeFailure().
   void ReadRows(const BandFilter& bandWanted, const std::function<void(std::uint32_t y, const BYTE* bgr)>& row);
+  // What a band that does not decode is: IDS_FILE_BAD_DATA when the codec and
+  // the layout are ones libtiff reads (the data is damaged), else
+  // IDS_NOT_SUPPORT_COMPRESSION.
+  int DecodeFailure() const;
   void StepProgress(int position);
 
   int m_nOpenErrno = 0;
   bool m_bOpenedFile = false;
+  // The file begins with a whole TIFF header: libtiff refusing it then means
+  // the file is damaged (a cut or broken directory), not another format.
+  bool m_bTiffHeader = false;
   std::unique_ptr<BYTE[]> m_pRaw;      // raw strip or tile (all planes)
   std::size_t m_nRawBytes = 0;
   std::unique_ptr<std::uint32_t[]> m_pRgba; // RGBA strip or tile

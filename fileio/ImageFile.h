@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ constexpr int IMAGEFILE_POSTSCRIPT = 8;
 constexpr int IMAGEFILE_ZUT = 9;
 constexpr int IMAGEFILE_ZUS = 10;
 constexpr int IMAGEFILE_PSD = 11;
+
+// A file-name extension GetFileType knows and the type it stands for. Names
+// match it without regard to case; it is spelled as the file dialogs list it.
+struct IMAGEFILEEXTENSION
+{
+  const char* pszExt; // with its dot
+  int nType;
+};
 
 // What a whole-image load is asked to make instead of the whole image.
 struct IMAGELOADOPTIONS
@@ -134,6 +143,11 @@ public:
 
   // --- Dispatch -------------------------------------------------------------
   static int GetFileType(const char* path);
+  // Every extension GetFileType knows, in the order the file dialogs list
+  // them (PDF documents go to the PostScript import with .ps and .eps).
+  static std::span<const IMAGEFILEEXTENSION> Extensions();
+  // Load opens files of this type (the open dialogs list them).
+  static bool CanLoad(int type);
   // Size, bits, dpi, palette and layer extras without pixels; type 0 takes the
   // type from the extension. Unhandled types throw IDS_NOT_SUPPORT_FORMAT; a
   // header that states no width or height throws IDS_FILE_BAD_DATA.

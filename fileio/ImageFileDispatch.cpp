@@ -61,6 +61,34 @@ void InstallImageFileLoader()
 
 // --- Dispatch ------------------------------------------------------------------
 
+std::span<const IMAGEFILEEXTENSION> CImageFile::Extensions()
+{
+  static const IMAGEFILEEXTENSION table[] = {
+    {".zuf", IMAGEFILE_ZUF}, {".pcx", IMAGEFILE_PCX},        {".bmp", IMAGEFILE_BMP},        {".tif", IMAGEFILE_TIFF},
+    {".jpg", IMAGEFILE_JPEG}, {".C08", IMAGEFILE_C08},       {".ps", IMAGEFILE_POSTSCRIPT},  {".eps", IMAGEFILE_POSTSCRIPT},
+    {".epi", IMAGEFILE_POSTSCRIPT}, {".prn", IMAGEFILE_POSTSCRIPT}, {".pdf", IMAGEFILE_POSTSCRIPT},
+    {".psd", IMAGEFILE_PSD}, {".zus", IMAGEFILE_ZUS},        {".zut", IMAGEFILE_ZUT},
+  };
+  return table;
+}
+
+bool CImageFile::CanLoad(int type)
+{
+  switch (type)
+  {
+  case IMAGEFILE_PCX:
+  case IMAGEFILE_TIFF:
+  case IMAGEFILE_BMP:
+  case IMAGEFILE_JPEG:
+  case IMAGEFILE_ZUF:
+  case IMAGEFILE_C08:
+  case IMAGEFILE_POSTSCRIPT:
+  case IMAGEFILE_ZUS:
+  case IMAGEFILE_PSD: return true;
+  default: return false;
+  }
+}
+
 int CImageFile::GetFileType(const char* path)
 {
   if (!path)
@@ -70,22 +98,15 @@ int CImageFile::GetFileType(const char* path)
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
     return IMAGEFILE_UNKNOWN;
-  std::string ext = name.substr(dot);
-  for (char& c : ext)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const struct
-  {
-    const char* ext;
-    int type;
-  } table[] = {
-    {".PCX", IMAGEFILE_PCX}, {".TIF", IMAGEFILE_TIFF}, {".BMP", IMAGEFILE_BMP},       {".JPG", IMAGEFILE_JPEG},
-    {".ZUF", IMAGEFILE_ZUF}, {".C08", IMAGEFILE_C08},  {".PS", IMAGEFILE_POSTSCRIPT}, {".EPS", IMAGEFILE_POSTSCRIPT},
-    {".EPI", IMAGEFILE_POSTSCRIPT}, {".PRN", IMAGEFILE_POSTSCRIPT}, {".ZUT", IMAGEFILE_ZUT}, {".ZUS", IMAGEFILE_ZUS},
-    {".PSD", IMAGEFILE_PSD},
+  const std::string ext = name.substr(dot);
+  auto sameNoCase = [](const std::string& a, const char* b) {
+    return std::equal(a.begin(), a.end(), b, b + std::strlen(b), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    });
   };
-  for (const auto& entry : table)
-    if (ext == entry.ext)
-      return entry.type;
+  for (const IMAGEFILEEXTENSION& entry : Extensions())
+    if (sameNoCase(ext, entry.pszExt))
+      return entry.nType;
   return IMAGEFILE_UNKNOWN;
 }
 
@@ -120,6 +141,8 @@ int CImageFile::Load(const char* path, CTiledImage* image, int type)
     type = GetFileType(path);
   m_nFileType = type;
   m_dImportWidth = m_dImportHeight = 0;
+  if (!CanLoad(type))
+    throw IDS_FILE_TYPE_ERROR;
   switch (type)
   {
   case IMAGEFILE_PCX: LoadPcx(path, image); return type;

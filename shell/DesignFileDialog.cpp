@@ -1,5 +1,7 @@
 #include "shell/DesignFileDialog.h"
 
+#include "fileio/ImageFile.h"
+
 #include "platform/core/Profile.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
@@ -66,9 +68,13 @@ DESIGNFILEDIALOG MakeOpenDesignRequest()
     {"Group Files (*.group)", "*.group"}, {"C08 Files (*.C08)", "*.C08"},
     {"ZUS Files (*.zus)", "*.zus"},
   };
+  // Every extension a design opens from: the image files' table and the
+  // group files, so that the list cannot fall behind what opens.
   std::string all;
-  for (const auto& f : r.aFilters)
-    all += (all.empty() ? "" : ";") + f.second;
+  for (const IMAGEFILEEXTENSION& e : CImageFile::Extensions())
+    if (CImageFile::CanLoad(e.nType))
+      all += std::string("*") + e.pszExt + ";";
+  all += "*.group";
   r.aFilters.emplace_back("All Type", all);
   // A first-time user sees every file the program opens.
   r.nFilterIndex = static_cast<int>(r.aFilters.size());

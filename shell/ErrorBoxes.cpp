@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 void ShowSystemError()
@@ -54,9 +56,60 @@ int FileErrorStringId(int cause)
   return cause >= 0 && cause <= 14 ? IDS_FILE_CAUSE_FIRST + cause : IDS_FILE_ERROR;
 }
 
+namespace {
+
+constexpr int IDS_FILE_ERROR_NAME = 62300;   // "File: %s"
+constexpr int IDS_FILE_ERROR_REASON = 62301; // "Reason: %s"
+
+// The system's reasons the string tables tell in the program's language.
+struct REASONTEXT
+{
+  int nErrno;
+  int nID;
+};
+constexpr REASONTEXT kReasonTexts[] = {
+  {EACCES, 62302}, {EPERM, 62303},  {EROFS, 62304},   {ENOENT, 62305}, {ENOTDIR, 62306},
+  {EISDIR, 62307}, {ENAMETOOLONG, 62308}, {ELOOP, 62309}, {ENOSPC, 62310}, {EDQUOT, 62311},
+  {EFBIG, 62312},  {EIO, 62313},    {EMFILE, 62314},  {ENFILE, 62315}, {EBUSY, 62316},
+  {ETXTBSY, 62317}, {EEXIST, 62318}, {EXDEV, 62319},  {EINVAL, 62320}, {ESPIPE, 62321},
+};
+
+std::string ReasonText(int err)
+{
+  for (const REASONTEXT& r : kReasonTexts)
+    if (r.nErrno == err)
+      if (std::string text = LoadString(r.nID); !text.empty())
+        return text;
+  return std::strerror(err);
+}
+
+// The table's line with its "%s" replaced by value.
+std::string FormatLine(int id, const std::string& value)
+{
+  std::string line = LoadString(id);
+  const std::size_t at = line.find("%s");
+  if (at == std::string::npos)
+    return line + " " + value;
+  return line.replace(at, 2, value);
+}
+
+} // namespace
+
+std::string FileErrorText(const CFileException* e)
+{
+  std::string text = LoadString(FileErrorStringId(e ? e->m_cause : -1));
+  if (!e)
+    return text;
+  if (!e->m_strFileName.empty())
+    text += "\n" + FormatLine(IDS_FILE_ERROR_NAME, e->m_strFileName);
+  if (e->m_lOsError != 0)
+    text += "\n" + FormatLine(IDS_FILE_ERROR_REASON, ReasonText(e->m_lOsError));
+  return text;
+}
+
 void ShowFileError(const CFileException* e)
 {
-  AfxMessageBox(FileErrorStringId(e ? e->m_cause : -1), MB_OK);
+  AfxMessageBox(FileErrorText(e), MB_OK);
 }
 
 void ShowFailure(std::exception_ptr failure)

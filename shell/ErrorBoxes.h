@@ -14,7 +14,12 @@ void ShowErrorMessage(int nIDString);             // the string with that id
 void ShowMessage(const char* text);
 void ShowExceptionMessage(const CException* e);   // its own text, or System Error
 void ShowMemoryError(const CMemoryException* e);  // 57350 "OUT OF MEMORY"
-void ShowFileError(const CFileException* e);      // the text of its cause
+void ShowFileError(const CFileException* e);      // FileErrorText
+
+// The file box's text: the cause's text, then the file's name and the
+// system's reason (in the program's language where the string tables have
+// it), each on a line of its own when the exception carries it.
+std::string FileErrorText(const CFileException* e);
 
 // String id of a file exception's cause: 57351 + cause for 0..14, else 57366.
 int FileErrorStringId(int cause);

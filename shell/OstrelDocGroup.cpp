@@ -159,5 +159,9 @@ int COstrelDoc::SaveGroupAs()
     return IDNO;
   m_pszDir = split.strDir;
   m_pszTitle = split.strName;
-  return WriteGroupFile();
+  const int result = WriteGroupFile();
+  // The design is its group file now, by that name in its window too.
+  if (result == IDYES)
+    SetPathName(m_pszDir + m_pszTitle + split.strExt, TRUE);
+  return result;
 }

@@ -222,6 +222,14 @@ int COstrelDoc::SaveLayerToFile(CTiledImage* layer, const std::string& path)
   m_bLayersChanged = TRUE;
   layer->m_bModified = FALSE;
   RecordLayerFile(layer, path);
+  // A design of one image is that image's file: its window takes the new
+  // name, and opening the new file again finds this design.
+  if (!NeedsGroupFile() && !m_aLayers.empty() && m_aLayers[0] == layer)
+  {
+    m_pszDir = layer->m_pszDir;
+    m_pszTitle = layer->m_pszTitle;
+    SetPathName(path, TRUE);
+  }
   NotifyDesignObservers([&](CDesignObserver* o) { o->OnLayerSaved(this, layer); });
   return IDYES;
 }

@@ -70,10 +70,36 @@ TEST(ImageFileDispatch, FileTypeFromExtensionIgnoringCase)
   } cases[] = {
     {"a.pcx", 1},  {"/x/A.Pcx", 1}, {"a.tif", 2},   {"a.TIF", 2},  {"a.bmp", 3},      {"a.jpg", 4},   {"a.zuf", 5},
     {"a.C08", 6},  {"a.ps", 8},     {"a.eps", 8},   {"a.EPI", 8},  {"a.prn", 8},      {"a.zut", 9},   {"a.zus", 10},
-    {"a.psd", 11}, {"a.tiff", 0},   {"a.jpeg", 0},  {"a.pdf", 0},  {"noextension", 0}, {"dir.pcx/a", 0}, {"a.pcx.gz", 0},
+    {"a.psd", 11}, {"a.tiff", 0},   {"a.jpeg", 0},  {"a.PDF", 8},  {"noextension", 0}, {"dir.pcx/a", 0}, {"a.pcx.gz", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CImageFile::GetFileType(c.path), c.type) << c.path;
+}
+
+// The open dialogs list the extensions of the table that Load opens: the
+// table, GetFileType and Load agree.
+TEST(ImageFileDispatch, TheExtensionTableIsWhatDispatchUses)
+{
+  CTiledImage img;
+  for (const IMAGEFILEEXTENSION& e : CImageFile::Extensions())
+  {
+    const std::string name = std::string("/no-such-folder/a") + e.pszExt;
+    EXPECT_EQ(CImageFile::GetFileType(name.c_str()), e.nType) << name;
+    int thrown = 0;
+    try
+    {
+      CImageFile().Load(name.c_str(), &img, 0);
+    }
+    catch (int id)
+    {
+      thrown = id;
+    }
+    catch (...)
+    {
+      thrown = -1; // the missing file, or the format's own refusal
+    }
+    EXPECT_EQ(thrown != IDS_FILE_TYPE_ERROR, CImageFile::CanLoad(e.nType)) << name;
+  }
 }
 
 TEST(ImageFileDispatch, NumbersSharedByTheFormats)
@@ -130,7 +156,7 @@ TEST_F(ImageFileTest, TypesTheOperationsDoNotHandleAreRefused)
   } cases[] = {
     {"a.tiff", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
     {"a.jpeg", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
-    {"a.pdf", IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR},
+    {"a.pdf", -1, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR}, // the PostScript import, read only
     {"a.zut", IDS_FILE_TYPE_ERROR, -1, IDS_FILE_TYPE_ERROR},
     {"a.jpg", -1, -1, IDS_FILE_TYPE_ERROR}, // read only
     {"a.ps", -1, IDS_NOT_SUPPORT_FORMAT, IDS_FILE_TYPE_ERROR}, // read only, no header reader

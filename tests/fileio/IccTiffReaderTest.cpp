@@ -328,7 +328,7 @@ TEST_F(IccTiffReaderTest, FilesThatCannotBeReadAreErrorsNeverEmptyImages)
   WriteBytes(truncated, bytes);
   WriteBytes(notTiff, std::vector<BYTE>{'h', 'e', 'l', 'l', 'o', ' ', 't', 'i', 'f', 'f'});
   CTiledImage img;
-  EXPECT_EQ(ThrownId([&] { CImageFile().Load(truncated.c_str(), &img, 0); }), IDS_NOT_SUPPORT_COMPRESSION);
+  EXPECT_EQ(ThrownId([&] { CImageFile().Load(truncated.c_str(), &img, 0); }), IDS_FILE_BAD_DATA);
   EXPECT_EQ(ThrownId([&] { CImageFile().Load(notTiff.c_str(), &img, 0); }), IDS_NOT_SUPPORT_FORMAT);
   try
   {
@@ -343,8 +343,7 @@ TEST_F(IccTiffReaderTest, FilesThatCannotBeReadAreErrorsNeverEmptyImages)
   // Reduced loads and the raw cache alike; no cache file is left behind.
   CIccTiffReader preview;
   preview.m_bJobImageLoad = TRUE;
-  EXPECT_EQ(ThrownId([&] { preview.LoadImage(truncated.c_str(), &img, nullptr, nullptr); }),
-            IDS_NOT_SUPPORT_COMPRESSION);
+  EXPECT_EQ(ThrownId([&] { preview.LoadImage(truncated.c_str(), &img, nullptr, nullptr); }), IDS_FILE_BAD_DATA);
   std::string raw = File("cut.zut");
   EXPECT_FALSE(CIccTiffReader().ConvertToRaw(truncated.c_str(), raw.c_str()));
   EXPECT_FALSE(CIccTiffReader().ConvertToRaw(notTiff.c_str(), raw.c_str()));

@@ -15,6 +15,8 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/EscAtStep.h"
 
+#include <QAction>
+
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -135,6 +137,15 @@ protected:
   }
 
   CMainFrame* Frame() const { return static_cast<CMainFrame*>(m_app->m_pMainWnd); }
+
+  // Runs a menu command as a click on its item does.
+  void Menu(UINT id)
+  {
+    QAction* action = Frame()->FindMenuAction(id);
+    ASSERT_NE(action, nullptr) << id;
+    ASSERT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+  }
 
   // A new design of the given depth.
   COstrelDoc* NewDesign(int bits, int width = 40, int height = 30)

@@ -15,15 +15,6 @@ namespace {
 class DesignOpenSaveTest : public DesignFixture
 {
 protected:
-  // Runs a menu command as a click on its item does.
-  void Menu(UINT id)
-  {
-    QAction* action = Frame()->FindMenuAction(id);
-    ASSERT_NE(action, nullptr) << id;
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
-  }
-
   bool InRecentList(const std::string& path) const
   {
     CRecentFileList* recent = m_app->GetRecentFileList();

@@ -66,10 +66,10 @@ TEST_F(ErrorBoxesTest, FileCauses)
   for (int cause = 0; cause < 15; ++cause)
   {
     EXPECT_EQ(FileErrorStringId(cause), 57351 + cause);
-    EXPECT_EQ(Shown([cause] { throw CFileException(cause, "/x"); }), texts[cause]);
+    EXPECT_EQ(Shown([cause] { throw CFileException(cause, "/x"); }), texts[cause] + std::string("\nFile: /x"));
   }
   for (int cause : {15, -1, 1000})
-    EXPECT_EQ(Shown([cause] { throw CFileException(cause, "/x"); }), "File Error");
+    EXPECT_EQ(Shown([cause] { throw CFileException(cause, ""); }), "File Error");
 }
 
 TEST_F(ErrorBoxesTest, CatchOrderOfTheCommandHandlers)
@@ -104,7 +104,7 @@ TEST_F(ErrorBoxesTest, StoredFailuresShowTheirOwnBox)
     const char* text;
   } cases[] = {
     {std::make_exception_ptr(57368), "FILE  BAD DATA"},
-    {std::make_exception_ptr(CFileException(CFileException::diskFull, "/x")), "The disk is full."},
+    {std::make_exception_ptr(CFileException(CFileException::diskFull, "/x")), "The disk is full.\nFile: /x"},
     {std::make_exception_ptr(CMemoryException()), "OUT OF MEMORY"},
     {std::make_exception_ptr(std::runtime_error("x")), "System Error"},
   };

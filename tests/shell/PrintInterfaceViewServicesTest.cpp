@@ -137,7 +137,7 @@ TEST_F(PrintInterfaceViewServicesTest, PrintFailuresShowOneBoxByTheirKind)
     {"memory", [] { throw CMemoryException(); }, LoadString(57350)},
     {"out of memory", [] { throw std::bad_alloc(); }, LoadString(57350)},
     {"file", [] { throw CFileException(CFileException::diskFull, "x.rip"); },
-     LoadString(FileErrorStringId(CFileException::diskFull))},
+     LoadString(FileErrorStringId(CFileException::diskFull)) + "\nFile: x.rip"},
     {"other framework exception", [] { throw CMessageException("Broken pipe"); }, "Broken pipe"},
     {"anything else", [] { throw 2.5; }, LoadString(57347)},
   };

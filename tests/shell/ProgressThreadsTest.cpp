@@ -77,7 +77,7 @@ TEST_F(ProgressThreadsTest, WorkerFailuresAndEscShowTheirBoxOnTheUserInterfaceTh
   {
     Ending ending;
     const char* box;
-  } cases[] = {{escape, "User Break"}, {stringId, "FILE  BAD DATA"}, {file, "The disk is full."}};
+  } cases[] = {{escape, "User Break"}, {stringId, "FILE  BAD DATA"}, {file, "The disk is full.\nFile: /spool/band.zut"}};
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.box);
