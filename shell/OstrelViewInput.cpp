@@ -138,11 +138,24 @@ void COstrelView::mouseMoveEvent(QMouseEvent* e)
 
 void COstrelView::wheelEvent(QWheelEvent* e)
 {
-  // Three lines per notch, as the system scrolls lists.
-  const int notches = e->angleDelta().y() / 120;
-  for (int i = 0; i < std::abs(notches) * 3; ++i)
-    OnVScroll(notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  // A notch scrolls a page step of the scroll handler (a line is one image
+  // pixel, too little for a wheel), through the handler itself: the moved
+  // picture, the clamping and the repeat's wrap are the scroll bar's.
   e->accept();
+  CTiledImage* active = GetActiveLayer();
+  if (!active)
+    return;
+  const VIEWGEOMETRY g = GetGeometry();
+  const SIZE ext = DisplayedExtent(active);
+  const QPoint delta = e->angleDelta();
+  for (bool vertical : {true, false})
+  {
+    const int turn = vertical ? delta.y() : delta.x();
+    if (turn == 0)
+      continue;
+    const int step = WheelScrollStep(m_nZoom, vertical ? ext.cy : ext.cx, ViewSpan(m_nZoom, vertical ? g.cy : g.cx), turn);
+    Scroll(vertical, SB_THUMBPOSITION, (vertical ? m_nVPos : m_nHPos) - step);
+  }
 }
 
 void COstrelView::keyPressEvent(QKeyEvent* e)

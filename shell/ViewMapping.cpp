@@ -380,12 +380,25 @@ int WrapPosition(int pos, int size)
   return pos < 0 ? pos + size : pos;
 }
 
+int ScrollPageStep(int extent, int span)
+{
+  return std::max(span < extent / 3 ? static_cast<int>(0.75 * span) : extent / 4, 1);
+}
+
+int WheelScrollStep(int zoom, int extent, int span, int angleDelta)
+{
+  const int line = zoom >= 1 ? 1 : -zoom;
+  const long long step = static_cast<long long>(ScrollPageStep(extent, span)) * angleDelta / 120;
+  if (step == 0 && angleDelta != 0)
+    return angleDelta > 0 ? line : -line;
+  return static_cast<int>(step);
+}
+
 SCROLLSTEP ComputeScroll(int code, int thumb, int old, int zoom, int extent, int span, bool endless, int dropMove)
 {
   SCROLLSTEP s;
   const int line = zoom >= 1 ? 1 : -zoom;
-  int page = span < extent / 3 ? static_cast<int>(0.75 * span) : extent / 4;
-  page = std::max(page, 1);
+  const int page = ScrollPageStep(extent, span);
   int pos = old;
   switch (code)
   {

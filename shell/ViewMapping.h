@@ -94,6 +94,13 @@ struct SCROLLSTEP
 // dropMove: near(drop x the other axis' size) when a wrap moves the other
 // axis (0 for none).
 SCROLLSTEP ComputeScroll(int code, int thumb, int old, int zoom, int extent, int span, bool endless, int dropMove);
+// The page step of the scroll handlers: 3/4 of the span while the span is
+// below a third of the extent, else a quarter of the extent; at least 1.
+int ScrollPageStep(int extent, int span);
+// Image pixels a turn of the mouse wheel scrolls (angleDelta in eighths of
+// a degree, 120 a notch, positive away from the user): a page step a notch,
+// in proportion for the finer steps of touch pads, at least a line.
+int WheelScrollStep(int zoom, int extent, int span, int angleDelta);
 // Wraps a position into 0 .. size - 1.
 int WrapPosition(int pos, int size);
 
