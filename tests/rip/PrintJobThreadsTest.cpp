@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace printjobtest;
@@ -71,6 +72,9 @@ int ProcessThreads()
 // finished job, a cancelled one and a failed one alike.
 TEST_F(PrintJobThreadsTest, NoThreadOfTheJobOutlivesRun)
 {
+  // ThreadSanitizer starts a thread of its own at the process's first
+  // thread start, which would count against the first job.
+  std::thread([] {}).join();
   for (int how : {0, 1, 2}) // finished, Esc and Yes, a failing printer
   {
     SCOPED_TRACE(how);
