@@ -16,6 +16,7 @@
 #include "tests/support/EscAtStep.h"
 
 #include <QAction>
+#include <QApplication>
 
 #include <deque>
 #include <fstream>
@@ -162,6 +163,19 @@ protected:
   COstrelDoc* Open(const std::string& path)
   {
     return dynamic_cast<COstrelDoc*>(m_app->OpenDocumentFile(path.c_str()));
+  }
+
+  // Opens a design in a main frame of the given size, shown, so that the
+  // view has its client size; its first view, or null.
+  COstrelView* OpenShown(const std::string& path, int width, int height)
+  {
+    COstrelDoc* doc = Open(path);
+    if (!doc)
+      return nullptr;
+    Frame()->resize(width, height);
+    Frame()->show();
+    QApplication::processEvents();
+    return doc->GetFirstDesignView();
   }
 
   std::string m_strFiles;

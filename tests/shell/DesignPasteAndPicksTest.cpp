@@ -62,16 +62,7 @@ protected:
     DesignFixture::TearDown();
   }
 
-  COstrelView* OpenShown(const std::string& path)
-  {
-    COstrelDoc* doc = Open(path);
-    if (!doc)
-      return nullptr;
-    Frame()->resize(600, 550);
-    Frame()->show();
-    QApplication::processEvents();
-    return doc->GetFirstDesignView();
-  }
+  COstrelView* OpenShown(const std::string& path) { return DesignFixture::OpenShown(path, 600, 550); }
 
   CPaintTool* UseLoggingTool()
   {

@@ -12,16 +12,7 @@ namespace {
 class DesignViewZoomTest : public DesignFixture
 {
 protected:
-  COstrelView* OpenView(const std::string& path)
-  {
-    COstrelDoc* doc = Open(path);
-    if (!doc)
-      return nullptr;
-    Frame()->resize(800, 600);
-    Frame()->show();
-    QApplication::processEvents();
-    return doc->GetFirstDesignView();
-  }
+  COstrelView* OpenView(const std::string& path) { return OpenShown(path, 800, 600); }
 
   static void Wheel(COstrelView* view, QPoint angle)
   {
