@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -106,11 +107,26 @@ TEST_F(PrintSourceCacheThreadsTest, AWaitForASourceThatNeverArrivesEndsWhenTheJo
     EXPECT_FALSE(cache.GetState(fifo.c_str()).bReady);
 
     // Unblock the conversion thread so that the cache can end: the source
-    // turns out to be no PCX.
-    int fd = ::open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "not a picture", 13), 13);
-    ::close(fd);
+    // turns out to be no PCX. The reader may have opened and already given up
+    // on the empty file by the time the bytes arrive, so writing is retried
+    // without blocking and a closed pipe is no signal, until the conversion
+    // has failed.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    Clock::time_point unblock = Clock::now();
+    while (!cache.GetState(fifo.c_str()).bFailed && SecondsSince(unblock) < 10)
+    {
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0)
+      {
+        (void)!::write(fd, "not a picture", 13);
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_TRUE(cache.GetState(fifo.c_str()).bFailed);
   }
 }
 
