@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,7 @@ constexpr std::size_t kMaxCachedFiles = 64;
 std::mutex g_mutex;
 std::unordered_map<std::string, CacheEntry> g_cache;
 std::string g_profilePath;
+std::string g_windowsProfilePath; // empty: the default in the configuration folder
 
 bool IsBlank(char c)
 {
@@ -624,5 +626,47 @@ BOOL WriteProfileInt(const char* section, const char* key, int value)
 BOOL WriteProfileString(const char* section, const char* key, const char* value)
 {
   std::string path = CurrentProfilePath();
+  return WritePrivateProfileString(section, key, value, path.c_str());
+}
+
+// --- The Windows profile ---------------------------------------------------------------
+
+void SetWindowsProfilePath(const std::string& path)
+{
+  std::lock_guard lock(g_mutex);
+  g_windowsProfilePath = path;
+}
+
+std::string GetWindowsProfilePath()
+{
+  {
+    std::lock_guard lock(g_mutex);
+    if (!g_windowsProfilePath.empty())
+      return g_windowsProfilePath;
+  }
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path config = xdg && *xdg ? std::filesystem::path(xdg)
+                                       : home && *home ? std::filesystem::path(home) / ".config"
+                                                       : std::filesystem::temp_directory_path();
+  return (config / "Orvo" / "win.ini").string();
+}
+
+UINT GetWindowsProfileInt(const char* section, const char* key, int defaultValue)
+{
+  return GetPrivateProfileInt(section, key, defaultValue, GetWindowsProfilePath().c_str());
+}
+
+std::string GetWindowsProfileString(const char* section, const char* key, const char* defaultValue)
+{
+  return GetPrivateProfileString(section, key, defaultValue, GetWindowsProfilePath().c_str());
+}
+
+BOOL WriteWindowsProfileString(const char* section, const char* key, const char* value)
+{
+  const std::string path = GetWindowsProfilePath();
+  // The configuration folder may not exist before the first setting is kept.
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   return WritePrivateProfileString(section, key, value, path.c_str());
 }

@@ -58,3 +58,15 @@ UINT GetProfileInt(const char* section, const char* key, int defaultValue);
 std::string GetProfileString(const char* section, const char* key, const char* defaultValue = "");
 BOOL WriteProfileInt(const char* section, const char* key, int value);
 BOOL WriteProfileString(const char* section, const char* key, const char* value);
+
+// The Windows profile (WIN.INI), where a few values are shared between tools
+// and kept apart from the program's own profile (the brush template of the
+// air brush, "AirBrush"/"TemplateName", and of the dry pen and gradients,
+// "DryPen"/"TemplateName"). It is "win.ini" in the user's configuration
+// folder ($XDG_CONFIG_HOME or ~/.config, below "Orvo"), made on the first
+// write; SetWindowsProfilePath moves it (tests), "" goes back to the default.
+void SetWindowsProfilePath(const std::string& path);
+std::string GetWindowsProfilePath();
+UINT GetWindowsProfileInt(const char* section, const char* key, int defaultValue);
+std::string GetWindowsProfileString(const char* section, const char* key, const char* defaultValue = "");
+BOOL WriteWindowsProfileString(const char* section, const char* key, const char* value);

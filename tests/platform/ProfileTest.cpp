@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -321,6 +322,32 @@ TEST_F(ProfileTest, ProgramProfileRoundTripsIntegers)
   EXPECT_EQ(static_cast<int>(GetProfileInt("Tile", "Min", 0)), INT_MIN);
   EXPECT_EQ(GetProfileString("Tile", "Name"), "Twill 2/2");
   EXPECT_EQ(GetProfileString("Tile", "Missing"), "");
+}
+
+// The Windows profile is a file of its own in the user's configuration
+// folder, made on the first write, and never the program's profile.
+TEST_F(ProfileTest, WindowsProfileLivesInTheConfigurationFolder)
+{
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+  SetWindowsProfilePath("");
+  SetProfilePath(Path("orvo.ini"));
+  EXPECT_EQ(GetWindowsProfilePath(), Path("config") + "/Orvo/win.ini");
+  EXPECT_EQ(GetWindowsProfileString("DryPen", "TemplateName", "none"), "none") << "no file yet";
+  ASSERT_EQ(WriteWindowsProfileString("DryPen", "TemplateName", "/designs/t.pcx"), TRUE) << "the folder is made";
+  EXPECT_EQ(GetWindowsProfileString("drypen", "templatename"), "/designs/t.pcx");
+  EXPECT_EQ(GetProfileString("DryPen", "TemplateName", "none"), "none") << "the program's profile stays apart";
+  ASSERT_EQ(WriteWindowsProfileString("AirBrush", "Size", "12"), TRUE);
+  EXPECT_EQ(GetWindowsProfileInt("AirBrush", "Size", 0), 12u);
+
+  SetWindowsProfilePath(Path("win.ini"));
+  EXPECT_EQ(GetWindowsProfileString("DryPen", "TemplateName"), "") << "moved";
+  SetWindowsProfilePath("");
+  if (old)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(ProfileTest, WritesThatWouldBreakTheLineStructureAreRefused)
