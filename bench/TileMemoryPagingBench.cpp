@@ -5,6 +5,11 @@
 // back. The counter `ratio` is paging time over reference time. Neither run
 // waits for its data to reach the disk.
 //
+// Two benchmarks: the first pass, which a user opening a big design meets (a
+// new process state and a new swap file per iteration: each pass runs in a
+// child process of its own), and the repeated pass inside one process, which
+// reuses the swap file and the tile buffers of the pass before.
+//
 // Needs about 3 GB free in the temporary folder.
 #include "bench/TileBudget.h"
 #include "imaging/TileMemory.h"
@@ -16,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,10 +58,8 @@ bool RowMatches(const std::vector<BYTE>& row, int y)
   return stored == y && row[kRowBytes / 2] == static_cast<BYTE>(y * 7) && row[kRowBytes - 1] == static_cast<BYTE>(y * 7);
 }
 
-// One image written and read back. The tile memory lives on from run to run,
-// as it does in the program: its swap file is rewritten in place, and the
-// buffers of one run's image serve the next one's.
-bool PagedWriteRead(benchmark::State& state)
+// One image written and read back; false when a row came back changed.
+bool PagedWriteRead()
 {
   std::vector<BYTE> row(kRowBytes);
   bool ok = true;
@@ -73,8 +77,6 @@ bool PagedWriteRead(benchmark::State& state)
       ok = RowMatches(row, y);
     }
   }
-  if (!ok)
-    state.SkipWithError("a row came back changed");
   return ok;
 }
 
@@ -98,16 +100,55 @@ void PlainWriteRead()
   std::filesystem::remove(path);
 }
 
-void BM_PagingWriteRead30000(benchmark::State& state)
+// Seconds of one paged write and read in a new process: a fresh heap, a
+// fresh tile memory and a new swap file of its own; negative when it failed.
+double FirstPassInChild()
 {
-  BenchInput<PagingBudget>();
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    ::close(fds[0]);
+    double seconds = -1;
+    {
+      PagingBudget budget;
+      bool ok = true;
+      seconds = TimeFromCleanCache([&] { ok = PagedWriteRead(); });
+      if (!ok)
+        seconds = -1;
+    }
+    g_tileMemory.Shutdown();
+    const bool sent = ::write(fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    ::_exit(sent ? 0 : 1); // no static destructors: the benchmark folder is the parent's
+  }
+  ::close(fds[1]);
+  double seconds = -1;
+  if (pid < 0 || ::read(fds[0], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds))
+    seconds = -1;
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0)
+    ::waitpid(pid, &status, 0);
+  return seconds;
+}
+
+// Runs pass() (seconds of one paged write and read, negative when it failed)
+// and the plain reference once per iteration.
+template <class Pass>
+void RunPaging(benchmark::State& state, Pass pass)
+{
+  BenchInput<PagingBudget>(); // no other benchmark's image is paged out into these figures
   double paged = 0, plain = 0;
   for (auto _ : state)
   {
-    bool ok = true;
-    const double seconds = TimeFromCleanCache([&] { ok = PagedWriteRead(state); });
-    if (!ok)
+    const double seconds = pass();
+    if (seconds < 0)
+    {
+      state.SkipWithError("a row came back changed, or the pass failed");
       break;
+    }
     state.SetIterationTime(seconds);
     paged += seconds;
     plain += TimeFromCleanCache(PlainWriteRead);
@@ -116,6 +157,25 @@ void BM_PagingWriteRead30000(benchmark::State& state)
   state.counters["paged_MBps"] = mb / paged;
   state.counters["plain_MBps"] = mb / plain;
   state.counters["ratio"] = paged / plain;
+}
+
+// The first pass: what a user opening a big design meets.
+void BM_PagingFirstPass30000(benchmark::State& state)
+{
+  RunPaging(state, [&] { return FirstPassInChild(); });
+}
+BENCHMARK(BM_PagingFirstPass30000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// Later passes in one process: the tile memory lives on from run to run, as
+// it does in the program, so the swap file is rewritten in place and the
+// buffers of one run's image serve the next one's.
+void BM_PagingWriteRead30000(benchmark::State& state)
+{
+  RunPaging(state, [&] {
+    bool ok = true;
+    const double seconds = TimeFromCleanCache([&] { ok = PagedWriteRead(); });
+    return ok ? seconds : -1;
+  });
   state.counters["swap_writes"] = static_cast<double>(g_tileMemory.GetSwapWrites());
 }
 BENCHMARK(BM_PagingWriteRead30000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1)->Repetitions(3);
