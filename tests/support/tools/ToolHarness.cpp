@@ -1,12 +1,14 @@
 #include "tests/support/tools/ToolHarness.h"
 
 #include "imaging/TileMemory.h"
+#include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 #include <unistd.h>
@@ -35,24 +37,48 @@ int Span(int zoom, int client)
 
 bool CANVASOP::operator<(const CANVASOP& o) const
 {
-  return std::tie(kind, rop, colour, box.left, box.top, box.right, box.bottom, from.x, from.y, to.x, to.y) <
+  return std::tie(kind, rop, colour, box.left, box.top, box.right, box.bottom, from.x, from.y, to.x, to.y, penWidth,
+                  penStyle, brush, text, checksum) <
          std::tie(o.kind, o.rop, o.colour, o.box.left, o.box.top, o.box.right, o.box.bottom, o.from.x, o.from.y,
-                  o.to.x, o.to.y);
+                  o.to.x, o.to.y, o.penWidth, o.penStyle, o.brush, o.text, o.checksum);
+}
+
+bool CANVASOP::Toggles() const
+{
+  return kind == DragFrame || rop == HARNESS_R2_XORPEN || rop == HARNESS_R2_NOT;
 }
 
 std::string CANVASOP::Text() const
 {
-  char text[160];
-  if (kind == Line)
-    std::snprintf(text, sizeof text, "line (%ld,%ld)-(%ld,%ld) rop %d colour %06lx", static_cast<long>(box.left),
-                  static_cast<long>(box.top), static_cast<long>(box.right), static_cast<long>(box.bottom), rop,
-                  static_cast<unsigned long>(colour));
-  else
-    std::snprintf(text, sizeof text, "arc (%ld,%ld,%ld,%ld) from (%ld,%ld) to (%ld,%ld) rop %d colour %06lx",
-                  static_cast<long>(box.left), static_cast<long>(box.top), static_cast<long>(box.right),
-                  static_cast<long>(box.bottom), static_cast<long>(from.x), static_cast<long>(from.y),
-                  static_cast<long>(to.x), static_cast<long>(to.y), rop, static_cast<unsigned long>(colour));
-  return text;
+  static const char* const kNames[] = {"line", "arc", "drag frame", "rect", "ellipse", "text", "bitmap"};
+  char buf[240];
+  std::snprintf(buf, sizeof buf, "%s (%ld,%ld,%ld,%ld)", kNames[kind], static_cast<long>(box.left),
+                static_cast<long>(box.top), static_cast<long>(box.right), static_cast<long>(box.bottom));
+  std::string out = buf;
+  if (kind == Arc)
+  {
+    std::snprintf(buf, sizeof buf, " from (%ld,%ld) to (%ld,%ld)", static_cast<long>(from.x),
+                  static_cast<long>(from.y), static_cast<long>(to.x), static_cast<long>(to.y));
+    out += buf;
+  }
+  if (kind != DragFrame)
+  {
+    std::snprintf(buf, sizeof buf, " rop %d colour %06lx", rop, static_cast<unsigned long>(colour));
+    out += buf;
+  }
+  if (kind == Rect || kind == Ellipse)
+  {
+    std::snprintf(buf, sizeof buf, " pen %d style %d brush %lld", penWidth, penStyle, brush);
+    out += buf;
+  }
+  if (kind == Label)
+    out += " \"" + text + "\"";
+  if (kind == Bitmap)
+  {
+    std::snprintf(buf, sizeof buf, " checksum %08lx", static_cast<unsigned long>(checksum));
+    out += buf;
+  }
+  return out;
 }
 
 std::vector<CANVASOP> CToolCanvas::ShowsNow() const
@@ -63,7 +89,7 @@ std::vector<CANVASOP> CToolCanvas::ShowsNow() const
   std::vector<CANVASOP> shown;
   for (const CANVASOP& op : m_log)
   {
-    if (op.rop == HARNESS_R2_XORPEN || op.rop == HARNESS_R2_NOT)
+    if (op.Toggles())
       ++count[op];
     else
       shown.push_back(op);
@@ -92,76 +118,218 @@ std::string CToolCanvas::Dump() const
 
 // --- CToolHost ----------------------------------------------------------------------
 
-CToolHost::CToolHost() = default;
+CToolHost::CToolHost() : m_docs(1), m_views(1) {}
 CToolHost::~CToolHost() = default;
+
+int CToolHost::ViewIndex(const COstrelView* view) const
+{
+  for (int i = 0; i < static_cast<int>(m_views.size()); ++i)
+    if (view == reinterpret_cast<const COstrelView*>(&m_viewTags[i]))
+      return i;
+  return -1;
+}
+
+int CToolHost::DocIndex(const COstrelDoc* doc) const
+{
+  for (int i = 0; i < static_cast<int>(m_docs.size()); ++i)
+    if (doc == reinterpret_cast<const COstrelDoc*>(&m_docTags[i]))
+      return i;
+  return -1;
+}
+
+const HARNESSVIEW* CToolHost::StateOf(const COstrelView* view) const
+{
+  const int i = ViewIndex(view);
+  return i >= 0 && m_views[i].window ? &m_views[i] : nullptr;
+}
+
+HARNESSDOC* CToolHost::DocOf(const COstrelDoc* doc)
+{
+  const int i = m_bHasDoc ? DocIndex(doc) : -1;
+  return i >= 0 ? &m_docs[i] : nullptr;
+}
+
+namespace {
+
+std::vector<int> AllLayers(const HARNESSDOC& doc)
+{
+  std::vector<int> all(doc.layers.size());
+  for (int i = 0; i < static_cast<int>(all.size()); ++i)
+    all[i] = i;
+  return all;
+}
+
+} // namespace
 
 void CToolHost::SetLayers(std::vector<CTiledImage*> layers)
 {
-  m_layers = std::move(layers);
-  m_nActive = m_layers.empty() ? -1 : 0;
-  m_visible.assign(m_layers.size(), true);
+  const int doc = m_views[m_nActiveView].doc;
+  HARNESSDOC& d = m_docs[doc];
+  d.layers = std::move(layers);
+  d.active = d.layers.empty() ? -1 : 0;
+  for (HARNESSVIEW& v : m_views)
+    if (v.doc == doc)
+      v.visible = AllLayers(d);
 }
 
 CTiledImage* CToolHost::ActiveLayer() const
 {
-  return m_nActive >= 0 && m_nActive < static_cast<int>(m_layers.size()) ? m_layers[m_nActive] : nullptr;
+  const HARNESSDOC& d = m_docs[m_views[m_nActiveView].doc];
+  return d.active >= 0 && d.active < static_cast<int>(d.layers.size()) ? d.layers[d.active] : nullptr;
+}
+
+void CToolHost::SetLayerVisible(int index, bool visible)
+{
+  std::vector<int>& list = m_views[m_nActiveView].visible;
+  const auto it = std::find(list.begin(), list.end(), index);
+  if (visible && it == list.end())
+    list.push_back(index);
+  else if (!visible && it != list.end())
+    list.erase(it);
+}
+
+void CToolHost::AddLayer(CTiledImage* layer, bool makeActive)
+{
+  const int docIndex = m_views[m_nActiveView].doc;
+  HARNESSDOC& d = m_docs[docIndex];
+  d.layers.push_back(layer);
+  const int index = static_cast<int>(d.layers.size()) - 1;
+  if (makeActive)
+    SetActiveLayer(DocAt(docIndex), index, TRUE);
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    tool->OnLayerAdded(layer, index);
+  if (makeActive)
+  {
+    std::vector<int>& list = m_views[m_nActiveView].visible;
+    list.insert(list.begin(), index);
+  }
+}
+
+void CToolHost::ReplaceActiveLayer(CTiledImage* layer)
+{
+  HARNESSDOC& d = m_docs[m_views[m_nActiveView].doc];
+  if (d.active < 0)
+  {
+    AddLayer(layer, true);
+    return;
+  }
+  d.layers[d.active] = layer;
+}
+
+void CToolHost::RemoveLayer(int index)
+{
+  const int docIndex = m_views[m_nActiveView].doc;
+  HARNESSDOC& d = m_docs[docIndex];
+  if (index < 0 || index >= static_cast<int>(d.layers.size()))
+    return;
+  d.layers.erase(d.layers.begin() + index);
+  for (HARNESSVIEW& v : m_views)
+  {
+    if (v.doc != docIndex)
+      continue;
+    std::vector<int> kept;
+    for (int i : v.visible)
+      if (i != index)
+        kept.push_back(i > index ? i - 1 : i);
+    v.visible = std::move(kept);
+  }
+  if (d.active > index || d.active >= static_cast<int>(d.layers.size()))
+    --d.active;
+}
+
+COstrelDoc* CToolHost::NewImageDocument(std::vector<std::unique_ptr<CTiledImage>> layers)
+{
+  if (static_cast<int>(m_docs.size()) == kMaxViews)
+    return nullptr;
+  HARNESSDOC& d = m_docs.emplace_back();
+  for (auto& layer : layers)
+    d.layers.push_back(layer.get());
+  d.owned = std::move(layers);
+  d.active = d.layers.empty() ? -1 : 0;
+  const int view = AddView(static_cast<int>(m_docs.size()) - 1);
+  if (view < 0)
+    return nullptr;
+  m_nActiveView = view;
+  return DocAt(static_cast<int>(m_docs.size()) - 1);
+}
+
+int CToolHost::AddView(int doc)
+{
+  if (static_cast<int>(m_views.size()) == kMaxViews || doc < 0 || doc >= static_cast<int>(m_docs.size()))
+    return -1;
+  HARNESSVIEW v = m_views[m_nActiveView];
+  v.doc = doc;
+  v.window = true;
+  v.visible = AllLayers(m_docs[doc]);
+  m_views.push_back(v);
+  return static_cast<int>(m_views.size()) - 1;
 }
 
 void CToolHost::SetView(int zoom, int hpos, int vpos, int cx, int cy)
 {
-  m_nZoom = zoom;
-  m_nHpos = hpos;
-  m_nVpos = vpos;
-  m_nClientWidth = cx;
-  m_nClientHeight = cy;
+  HARNESSVIEW& v = m_views[m_nActiveView];
+  v.zoom = zoom;
+  v.hpos = hpos;
+  v.vpos = vpos;
+  v.cx = cx;
+  v.cy = cy;
 }
 
-int CToolHost::ClientToImage(POINT client, POINT* image) const
+int CToolHost::MapClient(const HARNESSVIEW& v, const CTiledImage* layer, POINT client, POINT* image)
 {
-  const int z = m_nZoom;
+  const int z = v.zoom;
   if (z >= 2)
   {
-    image->x = m_nHpos + client.x / z - Span(z, m_nClientWidth) / 2;
-    image->y = m_nVpos + client.y / z - Span(z, m_nClientHeight) / 2;
+    image->x = v.hpos + client.x / z - Span(z, v.cx) / 2;
+    image->y = v.vpos + client.y / z - Span(z, v.cy) / 2;
   }
   else if (z < 0)
   {
     const int n = -z;
-    image->x = n * (client.x - m_nClientWidth / 2) + n * (m_nHpos / n);
-    image->y = n * (client.y - m_nClientHeight / 2) + n * (m_nVpos / n);
+    image->x = n * (client.x - v.cx / 2) + n * (v.hpos / n);
+    image->y = n * (client.y - v.cy / 2) + n * (v.vpos / n);
   }
   else
   {
-    image->x = m_nHpos + client.x - m_nClientWidth / 2;
-    image->y = m_nVpos + client.y - m_nClientHeight / 2;
+    image->x = v.hpos + client.x - v.cx / 2;
+    image->y = v.vpos + client.y - v.cy / 2;
   }
-  const CTiledImage* layer = ActiveLayer();
   return layer && image->x >= 0 && image->y >= 0 && image->x < layer->m_nWidth && image->y < layer->m_nHeight ? 1
                                                                                                                : 0;
 }
 
-POINT CToolHost::ImageToClient(POINT image) const
+POINT CToolHost::MapImage(const HARNESSVIEW& v, POINT image)
 {
-  const int z = m_nZoom;
+  const int z = v.zoom;
   if (z >= 2)
-    return {(image.x + Span(z, m_nClientWidth) / 2 - m_nHpos) * z,
-            (image.y + Span(z, m_nClientHeight) / 2 - m_nVpos) * z};
+    return {(image.x + Span(z, v.cx) / 2 - v.hpos) * z, (image.y + Span(z, v.cy) / 2 - v.vpos) * z};
   if (z < 0)
   {
     const int n = -z;
-    return {FloorDiv(image.x - n * (m_nHpos / n) + n * (m_nClientWidth / 2), n),
-            FloorDiv(image.y - n * (m_nVpos / n) + n * (m_nClientHeight / 2), n)};
+    return {FloorDiv(image.x - n * (v.hpos / n) + n * (v.cx / 2), n),
+            FloorDiv(image.y - n * (v.vpos / n) + n * (v.cy / 2), n)};
   }
-  return {image.x - m_nHpos + m_nClientWidth / 2, image.y - m_nVpos + m_nClientHeight / 2};
+  return {image.x - v.hpos + v.cx / 2, image.y - v.vpos + v.cy / 2};
+}
+
+int CToolHost::ClientToImage(POINT client, POINT* image) const
+{
+  return MapClient(m_views[m_nActiveView], ActiveLayer(), client, image);
+}
+
+POINT CToolHost::ImageToClient(POINT image) const
+{
+  return MapImage(m_views[m_nActiveView], image);
 }
 
 POINT CToolHost::ClientOf(int x, int y) const
 {
   POINT p = ImageToClient({x, y});
-  if (m_nZoom >= 2)
+  const int zoom = m_views[m_nActiveView].zoom;
+  if (zoom >= 2)
   {
-    p.x += m_nZoom / 2;
-    p.y += m_nZoom / 2;
+    p.x += zoom / 2;
+    p.y += zoom / 2;
   }
   return p;
 }
@@ -198,38 +366,92 @@ std::vector<BYTE> CToolHost::SelectionOnLayer(int width, int height) const
   return out;
 }
 
+BOOL CToolHost::RunUndoConfigDialog(UNDOCONFIG& config)
+{
+  m_calls.push_back("RunUndoConfigDialog");
+  if (m_undoConfigAnswers.empty())
+    return FALSE;
+  const auto answer = std::move(m_undoConfigAnswers.front());
+  m_undoConfigAnswers.pop_front();
+  return answer(config);
+}
+
 const SELECTIONSTATE* CToolHost::GetActiveSelection()
 {
   return m_bHasDoc ? &m_selection : nullptr;
 }
 
+BOOL CToolHost::IsViewWindow(COstrelView* view)
+{
+  return m_bHasView && StateOf(view) != nullptr;
+}
+
+COstrelDoc* CToolHost::GetViewDocument(COstrelView* view)
+{
+  const HARNESSVIEW* v = StateOf(view);
+  return v && m_bHasDoc ? DocAt(v->doc) : nullptr;
+}
+
 int CToolHost::GetLayerCount(COstrelDoc* doc)
 {
-  return doc == Doc() ? static_cast<int>(m_layers.size()) : 0;
+  const HARNESSDOC* d = DocOf(doc);
+  return d ? static_cast<int>(d->layers.size()) : 0;
 }
 
 CTiledImage* CToolHost::GetLayer(COstrelDoc* doc, int index)
 {
-  return doc == Doc() && index >= 0 && index < static_cast<int>(m_layers.size()) ? m_layers[index] : nullptr;
+  const HARNESSDOC* d = DocOf(doc);
+  return d && index >= 0 && index < static_cast<int>(d->layers.size()) ? d->layers[index] : nullptr;
 }
 
-int CToolHost::SetActiveLayer(COstrelDoc* doc, int index, BOOL)
+int CToolHost::GetActiveLayerIndex(COstrelDoc* doc)
 {
-  const int previous = m_nActive;
-  if (doc == Doc() && index >= 0 && index < static_cast<int>(m_layers.size()))
-    m_nActive = index;
+  const HARNESSDOC* d = DocOf(doc);
+  return d ? d->active : -1;
+}
+
+int CToolHost::SetActiveLayer(COstrelDoc* doc, int index, BOOL notify)
+{
+  HARNESSDOC* d = DocOf(doc);
+  if (!d)
+    return -1;
+  const int previous = d->active;
+  if (index < 0 || index >= static_cast<int>(d->layers.size()))
+    return previous;
+  d->active = index;
+  if (notify)
+    if (CPaintTool* tool = g_paintContext.m_pTool)
+      tool->OnActiveLayerChanged(d->layers[index]);
   return previous;
 }
 
 BOOL CToolHost::IsLayerVisible(COstrelView* view, int index)
 {
-  return view == View() && index >= 0 && index < static_cast<int>(m_visible.size()) && m_visible[index];
+  const HARNESSVIEW* v = StateOf(view);
+  return v && std::find(v->visible.begin(), v->visible.end(), index) != v->visible.end();
+}
+
+std::vector<int> CToolHost::GetVisibleLayerList(COstrelView* view)
+{
+  const HARNESSVIEW* v = StateOf(view);
+  return v ? v->visible : std::vector<int>{};
+}
+
+void CToolHost::SetVisibleLayerList(COstrelView* view, const std::vector<int>& layers)
+{
+  const int i = ViewIndex(view);
+  if (i < 0)
+    return;
+  m_views[i].visible = layers;
+  m_visibleHistory.push_back(layers);
+  InvalidateView(view, nullptr, TRUE);
 }
 
 BOOL CToolHost::CheckActiveLayerVisible(COstrelView* view)
 {
   ++m_nVisibilityChecks;
-  if (IsLayerVisible(view, m_nActive))
+  const HARNESSVIEW* v = StateOf(view);
+  if (v && IsLayerVisible(view, m_docs[v->doc].active))
     return TRUE;
   RecordBox(HARNESS_IDS_INVISIBLE_LAYER);
   return FALSE;
@@ -242,35 +464,48 @@ void CToolHost::DoWaitCursor(int code)
     m_calls.push_back(code > 0 ? "WaitCursor on" : "WaitCursor off");
 }
 
-void CToolHost::SetLayerVisible(int index, bool visible)
+int CToolHost::ViewClientToImage(COstrelView* view, CTiledImage* image, const POINT* client, POINT* out)
 {
-  if (index >= 0 && index < static_cast<int>(m_visible.size()))
-    m_visible[index] = visible;
+  const HARNESSVIEW* v = StateOf(view);
+  if (!v)
+  {
+    *out = *client;
+    return 0;
+  }
+  const HARNESSDOC& d = m_docs[v->doc];
+  const CTiledImage* layer = image ? image : (d.active >= 0 ? d.layers[d.active] : nullptr);
+  return MapClient(*v, layer, *client, out);
 }
 
-int CToolHost::ViewClientToImage(COstrelView*, CTiledImage*, const POINT* client, POINT* out)
+void CToolHost::ViewClientToTile(COstrelView* view, CTiledImage* image, const POINT* client, POINT* out)
 {
-  return ClientToImage(*client, out);
-}
-
-void CToolHost::ViewClientToTile(COstrelView*, CTiledImage*, const POINT* client, POINT* out)
-{
-  ClientToImage(*client, out);
+  ViewClientToImage(view, image, client, out);
 }
 
 int CToolHost::ViewImageToClient(COstrelView* view, CTiledImage*, const POINT* in, POINT* client)
 {
-  if (view != View() || !ActiveLayer())
+  const HARNESSVIEW* v = StateOf(view);
+  if (!v || m_docs[v->doc].active < 0)
+  {
+    *client = *in;
     return -1;
-  *client = ImageToClient(*in);
-  return client->x >= 0 && client->y >= 0 && client->x < m_nClientWidth && client->y < m_nClientHeight ? 1 : 0;
+  }
+  *client = MapImage(*v, *in);
+  return client->x >= 0 && client->y >= 0 && client->x < v->cx && client->y < v->cy ? 1 : 0;
+}
+
+int CToolHost::GetViewZoom(COstrelView* view)
+{
+  const HARNESSVIEW* v = StateOf(view);
+  return v ? v->zoom : 1;
 }
 
 BOOL CToolHost::GetViewClientRect(COstrelView* view, RECT* rect)
 {
-  if (view != View())
+  const HARNESSVIEW* v = StateOf(view);
+  if (!v)
     return FALSE;
-  *rect = {0, 0, m_nClientWidth, m_nClientHeight};
+  *rect = {0, 0, v->cx, v->cy};
   return TRUE;
 }
 
@@ -289,9 +524,9 @@ void CToolHost::InvalidateView(COstrelView*, const RECT* rect, BOOL erase)
 
 CDC* CToolHost::GetViewDC(COstrelView* view, int rop, COLORREF colour)
 {
-  if (view != View() || !m_bHasView)
+  if (!m_bHasView || !StateOf(view))
     return nullptr;
-  ++m_nOpenDCs;
+  m_canvas.OpenDC();
   m_nRop = rop;
   m_crPen = colour;
   return Dc();
@@ -300,14 +535,29 @@ CDC* CToolHost::GetViewDC(COstrelView* view, int rop, COLORREF colour)
 void CToolHost::ReleaseViewDC(COstrelView*, CDC* dc)
 {
   if (dc == Dc())
-    --m_nOpenDCs;
+    m_canvas.CloseDC();
+}
+
+void CToolHost::DrawViewDragRect(COstrelView* view, const RECT* rect, const RECT* last)
+{
+  if (!StateOf(view))
+    return;
+  for (const RECT* r : {last, rect})
+    if (r)
+    {
+      CANVASOP op;
+      op.kind = CANVASOP::DragFrame;
+      op.box = *r;
+      m_canvas.Record(op);
+    }
 }
 
 BOOL CToolHost::GetDCClientRect(CDC* dc, RECT* rect)
 {
   if (dc != Dc())
     return FALSE;
-  *rect = {0, 0, m_nClientWidth, m_nClientHeight};
+  const HARNESSVIEW& v = m_views[m_nActiveView];
+  *rect = {0, 0, v.cx, v.cy};
   return TRUE;
 }
 
@@ -421,40 +671,54 @@ int CToolHost::CountOf(const std::string& call) const
 
 // --- Script -------------------------------------------------------------------------
 
-Script& Script::Add(SCRIPTEVENT::Kind kind, int x, int y)
+Script& Script::Add(SCRIPTEVENT::Kind kind, int x, int y, UINT key)
 {
   SCRIPTEVENT e;
   e.kind = kind;
   e.x = x;
   e.y = y;
+  e.key = key;
   e.mods = m_mods;
+  e.pressure = m_pressure;
   m_events.push_back(e);
   return *this;
 }
 
-Script& Script::KeyDown(UINT vk)
+Script& Script::KeyDown(UINT vk, UINT repeat)
 {
-  SCRIPTEVENT e;
-  e.kind = SCRIPTEVENT::KeyDown;
-  e.key = vk;
-  e.mods = m_mods;
-  m_events.push_back(e);
+  Add(SCRIPTEVENT::KeyDown, 0, 0, vk);
+  m_events.back().repeat = repeat;
   return *this;
 }
 
 Script& Script::KeyUp(UINT vk)
 {
-  SCRIPTEVENT e;
-  e.kind = SCRIPTEVENT::KeyUp;
-  e.key = vk;
-  e.mods = m_mods;
-  m_events.push_back(e);
-  return *this;
+  return Add(SCRIPTEVENT::KeyUp, 0, 0, vk);
 }
 
 Script& Script::Key(UINT vk)
 {
   return KeyDown(vk).KeyUp(vk);
+}
+
+Script& Script::SysKeyDown(UINT vk, UINT repeat, UINT flags)
+{
+  Add(SCRIPTEVENT::SysKeyDown, 0, 0, vk);
+  m_events.back().repeat = repeat;
+  m_events.back().flags = flags;
+  return *this;
+}
+
+Script& Script::SysKeyUp(UINT vk, UINT flags)
+{
+  Add(SCRIPTEVENT::SysKeyUp, 0, 0, vk);
+  m_events.back().flags = flags;
+  return *this;
+}
+
+Script& Script::SysKey(UINT vk, UINT flags)
+{
+  return SysKeyDown(vk, 1, flags).SysKeyUp(vk, flags | 0xC000);
 }
 
 Script& Script::Drag(POINT from, POINT to, int steps)
@@ -465,7 +729,7 @@ Script& Script::Drag(POINT from, POINT to, int steps)
   return Up(to.x, to.y);
 }
 
-// --- CProgressSpy, CToolBench ----------------------------------------------------------
+// --- CProgressSpy ----------------------------------------------------------------------
 
 int CProgressSpy::Step(CTimedProgressCtrl*)
 {
@@ -473,12 +737,56 @@ int CProgressSpy::Step(CTimedProgressCtrl*)
   return m_nEscAt > 0 && m_nSteps >= m_nEscAt ? VK_ESCAPE : 0;
 }
 
+// --- CDisplayBuffer ----------------------------------------------------------------------
+
+CDisplayBuffer::CDisplayBuffer(int width, int height, int bitCount)
+    : m_header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0), m_nWidth(width), m_nHeight(height),
+      m_nBits(bitCount)
+{
+  BITMAPINFOHEADER& h = Header();
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bitCount);
+  m_bits.assign(static_cast<std::size_t>(Stride()) * height, 0);
+}
+
+int CDisplayBuffer::Stride() const
+{
+  return (m_nWidth * m_nBits + 31) / 32 * 4;
+}
+
+void CDisplayBuffer::Set(int x, int y, BYTE b, BYTE g, BYTE r)
+{
+  BYTE* p = Px(x, y);
+  p[0] = b;
+  p[1] = g;
+  p[2] = r;
+}
+
+DWORD CDisplayBuffer::ColourAt(int x, int y)
+{
+  const BYTE* row = Row(m_nHeight - 1 - y);
+  if (m_nBits == 24)
+    return row[3 * x] | row[3 * x + 1] << 8 | DWORD(row[3 * x + 2]) << 16;
+  const BYTE index = m_nBits == 8 ? row[x] : static_cast<BYTE>((row[x / 8] >> (7 - x % 8)) & 1);
+  const RGBQUAD& q = Palette()[index];
+  return q.rgbBlue | q.rgbGreen << 8 | DWORD(q.rgbRed) << 16;
+}
+
+// --- CToolBench ----------------------------------------------------------------------
+
 CToolBench::CToolBench()
 {
   SetAppState(&m_app);
   m_app.m_pPaintHost = &m_host;
   m_app.m_pSelectionSource = &m_host;
   g_paintContext.Reset();
+  // The C library's sequence as a fresh program starts it: tools that
+  // reseed it (the palette merger) and those that do not give the same
+  // numbers in every test.
+  std::srand(1);
   m_pOldProgress = SetProgressBackend(&m_progress);
   std::string templ = (std::filesystem::temp_directory_path() / "orvo-tool-XXXXXX").string();
   if (const char* made = ::mkdtemp(templ.data()))
@@ -488,8 +796,17 @@ CToolBench::CToolBench()
   g_tileMemory.Init(std::int64_t(8) << 30, 25, m_folder);
   m_oldProfile = GetProfilePath();
   m_profile = m_folder + "/orvo.ini";
-  m_winIni = m_folder + "/WIN.INI";
+  m_winIni = m_folder + "/win.ini";
   SetProfilePath(m_profile);
+  m_oldWinIni = GetWindowsProfilePath();
+  SetWindowsProfilePath(m_winIni);
+  // Files a tool writes by a bare name land in the test's folder.
+  std::error_code ec;
+  m_oldCwd = std::filesystem::current_path(ec).string();
+  if (!m_folder.empty())
+    std::filesystem::current_path(m_folder, ec);
+  // The undo pool as the application loads it at start-up.
+  m_app.m_undo.LoadSettings();
 }
 
 CToolBench::~CToolBench()
@@ -498,8 +815,11 @@ CToolBench::~CToolBench()
   g_paintContext.Reset();
   SetProgressBackend(m_pOldProgress);
   SetProfilePath(m_oldProfile);
+  SetWindowsProfilePath(m_oldWinIni);
   SetAppState(nullptr);
   std::error_code ec;
+  if (!m_oldCwd.empty())
+    std::filesystem::current_path(m_oldCwd, ec);
   if (!m_folder.empty())
     std::filesystem::remove_all(m_folder, ec);
 }
@@ -520,6 +840,47 @@ void CToolBench::Repaint()
     t->OnViewDraw(1, m_host.View(), m_host.Dc());
 }
 
+CDisplayBuffer CToolBench::Compose()
+{
+  const HARNESSVIEW& v = m_host.ViewState(m_host.ActiveViewIndex());
+  CTiledImage* layer = m_host.ActiveLayer();
+  const int bits = layer && layer->m_nBits == 24 ? 24 : 8;
+  CDisplayBuffer d(v.cx, v.cy, bits);
+  if (!layer)
+    return d;
+  if (bits == 8)
+    std::memcpy(d.Palette(), layer->m_pPalette, 256 * sizeof(RGBQUAD));
+  for (int y = 0; y < v.cy; ++y)
+    for (int x = 0; x < v.cx; ++x)
+    {
+      POINT pixel;
+      if (!m_host.ClientToImage(POINT{x, y}, &pixel))
+        continue;
+      BYTE* p = d.Px(x, v.cy - 1 - y);
+      if (layer->m_nBits == 1)
+      {
+        DWORD value = 0;
+        layer->GetPixelRaw(&value, pixel.x, pixel.y);
+        *p = static_cast<BYTE>(value);
+      }
+      else
+        layer->GetRow(pixel.x, pixel.y, 1, p, 0); // the layer's bytes as the view copies them
+    }
+  return d;
+}
+
+CDisplayBuffer CToolBench::RenderPreview()
+{
+  CDisplayBuffer d = Compose();
+  const HARNESSVIEW& v = m_host.ViewState(m_host.ActiveViewIndex());
+  CTiledImage* single = v.visible.size() == 1 ? m_host.ActiveLayer() : nullptr;
+  if (single && m_host.GetActiveLayerIndex(m_host.Doc()) != v.visible.front())
+    single = m_host.GetLayer(m_host.Doc(), v.visible.front());
+  if (CPaintTool* t = g_paintContext.m_pTool)
+    t->RenderPreview(m_host.View(), single, d.Info(), d.Bits(), 0, 0, v.cx, v.cy);
+  return d;
+}
+
 void CToolBench::Play(const SCRIPTEVENT& e)
 {
   const std::size_t invalidated = m_host.m_invalidated.size();
@@ -537,10 +898,19 @@ void CToolBench::PlayEvent(const SCRIPTEVENT& e)
   host.m_keysDown[kVkControl] = (e.mods & HARNESS_MK_CONTROL) != 0;
   host.m_keysDown[kVkMenu] = (e.mods & HARNESS_MK_ALT) != 0;
   const UINT mods = e.mods & (HARNESS_MK_SHIFT | HARNESS_MK_CONTROL | HARNESS_MK_ALT);
-  bool& leftHeld = m_bLeftHeld;
-  bool& rightHeld = m_bRightHeld;
   auto tool = [] { return g_paintContext.m_pTool; };
-  auto buttons = [&] { return (leftHeld ? HARNESS_MK_LBUTTON : 0u) | (rightHeld ? HARNESS_MK_RBUTTON : 0u); };
+  auto buttons = [&] {
+    return (m_bLeftHeld ? HARNESS_MK_LBUTTON : 0u) | (m_bRightHeld ? HARNESS_MK_RBUTTON : 0u) |
+           (m_bMiddleHeld ? HARNESS_MK_MBUTTON : 0u);
+  };
+  // Before every mouse hook the tool hears the tablet's report for the
+  // event, or none.
+  auto tablet = [&](CPaintTool* t) {
+    t->m_bTabletData = e.pressure >= 0 ? TRUE : FALSE;
+    if (e.pressure >= 0)
+      t->m_nTabletPressure = e.pressure;
+    return t;
+  };
   // The pointer always arrives before it presses: a move to a new place
   // first, then the cursor query, as the view asks after every move.
   auto arrive = [&](int x, int y, bool always = false) {
@@ -548,54 +918,99 @@ void CToolBench::PlayEvent(const SCRIPTEVENT& e)
       return;
     host.m_ptCursor = {x, y};
     if (CPaintTool* t = tool())
-      t->OnMouseMove(buttons() | mods, x, y);
+      tablet(t)->OnMouseMove(buttons() | mods, x, y);
     if (CPaintTool* t = tool())
       t->OnSetCursor(nullptr, 1, 0x200);
   };
+  using Hook = void (CPaintTool::*)(UINT, int, int);
+  // A button message: the pointer arrives, the held buttons change, the hook runs.
+  auto button = [&](Hook hook, bool* held, bool down, UINT extra = 0) {
+    arrive(e.x, e.y);
+    if (held)
+      *held = down;
+    if (CPaintTool* t = tool())
+      (tablet(t)->*hook)(buttons() | extra | mods, e.x, e.y);
+  };
+  COstrelView* view = host.View();
   switch (e.kind)
   {
-  case SCRIPTEVENT::Move:
-    arrive(e.x, e.y, true);
-    break;
-  case SCRIPTEVENT::LDown:
-    arrive(e.x, e.y);
-    leftHeld = true;
-    if (CPaintTool* t = tool())
-      t->OnLButtonDown(buttons() | mods, e.x, e.y);
-    break;
-  case SCRIPTEVENT::LUp:
-    arrive(e.x, e.y);
-    leftHeld = false;
-    if (CPaintTool* t = tool())
-      t->OnLButtonUp(buttons() | mods, e.x, e.y);
-    break;
-  case SCRIPTEVENT::LDblClk:
-    arrive(e.x, e.y);
-    if (CPaintTool* t = tool())
-      t->OnLButtonDblClk(HARNESS_MK_LBUTTON | mods, e.x, e.y);
-    break;
-  case SCRIPTEVENT::RDown:
-    arrive(e.x, e.y);
-    rightHeld = true;
-    if (CPaintTool* t = tool())
-      t->OnRButtonDown(buttons() | mods, e.x, e.y);
-    break;
-  case SCRIPTEVENT::RUp:
-    arrive(e.x, e.y);
-    rightHeld = false;
-    if (CPaintTool* t = tool())
-      t->OnRButtonUp(buttons() | mods, e.x, e.y);
-    break;
+  case SCRIPTEVENT::Move: arrive(e.x, e.y, true); break;
+  case SCRIPTEVENT::LDown: button(&CPaintTool::OnLButtonDown, &m_bLeftHeld, true); break;
+  case SCRIPTEVENT::LUp: button(&CPaintTool::OnLButtonUp, &m_bLeftHeld, false); break;
+  case SCRIPTEVENT::LDblClk: button(&CPaintTool::OnLButtonDblClk, nullptr, false, HARNESS_MK_LBUTTON); break;
+  case SCRIPTEVENT::RDown: button(&CPaintTool::OnRButtonDown, &m_bRightHeld, true); break;
+  case SCRIPTEVENT::RUp: button(&CPaintTool::OnRButtonUp, &m_bRightHeld, false); break;
+  case SCRIPTEVENT::RDblClk: button(&CPaintTool::OnRButtonDblClk, nullptr, false, HARNESS_MK_RBUTTON); break;
+  case SCRIPTEVENT::MDown: button(&CPaintTool::OnMButtonDown, &m_bMiddleHeld, true); break;
+  case SCRIPTEVENT::MUp: button(&CPaintTool::OnMButtonUp, &m_bMiddleHeld, false); break;
+  case SCRIPTEVENT::MDblClk: button(&CPaintTool::OnLButtonDblClk, nullptr, false, HARNESS_MK_MBUTTON); break;
   case SCRIPTEVENT::KeyDown:
     host.m_keysDown[static_cast<int>(e.key)] = true;
     if (CPaintTool* t = tool())
-      t->OnKeyDown(e.key, 1, 0);
+      t->OnKeyDown(e.key, e.repeat, e.flags);
     break;
   case SCRIPTEVENT::KeyUp:
     host.m_keysDown[static_cast<int>(e.key)] = false;
     if (CPaintTool* t = tool())
-      t->OnKeyUp(e.key, 1, 0);
+      t->OnKeyUp(e.key, 1, e.flags);
     break;
+  case SCRIPTEVENT::SysKeyDown:
+    host.m_keysDown[static_cast<int>(e.key)] = true;
+    if (CPaintTool* t = tool())
+      t->OnSysKeyDown(e.key, e.repeat, e.flags);
+    break;
+  case SCRIPTEVENT::SysKeyUp:
+    host.m_keysDown[static_cast<int>(e.key)] = false;
+    if (CPaintTool* t = tool())
+      t->OnSysKeyUp(e.key, 1, e.flags);
+    break;
+  case SCRIPTEVENT::Timer:
+    if (CPaintTool* t = tool())
+      t->OnTimer(e.key);
+    break;
+  case SCRIPTEVENT::KillFocus:
+    if (CPaintTool* t = tool())
+    {
+      t->m_pCursorView = view;
+      t->OnKillFocus(nullptr);
+    }
+    break;
+  case SCRIPTEVENT::Leave:
+    if (CPaintTool* t = tool())
+      t->OnCursorLeftView(view);
+    break;
+  case SCRIPTEVENT::Activate:
+  {
+    const int index = static_cast<int>(e.key);
+    host.SetActiveView(index);
+    if (CPaintTool* t = tool())
+    {
+      if (t->m_pView != host.View())
+        t->OnViewActivated(host.View());
+      t->m_pView = host.View();
+    }
+    break;
+  }
+  case SCRIPTEVENT::Destroy:
+  {
+    COstrelView* gone = host.ViewAt(static_cast<int>(e.key));
+    if (CPaintTool* t = tool())
+      t->OnViewDestroyed(gone);
+    host.ViewState(static_cast<int>(e.key)).window = false;
+    break;
+  }
+  case SCRIPTEVENT::Scroll:
+  {
+    // The tool forgets its feedback before the content moves; the view
+    // then paints the moved picture.
+    if (CPaintTool* t = tool())
+      t->OnViewDraw(2, view, nullptr);
+    HARNESSVIEW& v = host.ViewState(host.ActiveViewIndex());
+    v.hpos += e.x;
+    v.vpos += e.y;
+    host.InvalidateView(view, nullptr, FALSE);
+    break;
+  }
   }
 }
 
@@ -641,6 +1056,39 @@ std::unique_ptr<CTiledImage> MakeMask(const std::vector<std::string>& rows)
   return mask;
 }
 
+std::unique_ptr<CTiledImage> MakeTextLayer(WORD bits, const std::vector<std::string>& rows,
+                                           const std::vector<DWORD>& colours)
+{
+  auto image = std::make_unique<CTiledImage>();
+  const int width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+  image->Create(width, static_cast<int>(rows.size()), bits, 0xFFFFFF);
+  for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+    for (int x = 0; x < width; ++x)
+    {
+      const int v = rows[y][x] - '0';
+      image->SetPixelRaw(bits == 24 ? colours.at(v) : static_cast<DWORD>(v), x, y);
+    }
+  image->m_bModified = FALSE;
+  return image;
+}
+
+std::vector<std::string> LayerRows(CTiledImage& image)
+{
+  std::vector<std::string> out;
+  for (int y = 0; y < image.m_nHeight; ++y)
+  {
+    std::string row;
+    for (int x = 0; x < image.m_nWidth; ++x)
+    {
+      DWORD v = 0;
+      image.GetPixelRaw(&v, x, y);
+      row += static_cast<char>(v == 255 ? '.' : '0' + static_cast<int>(v));
+    }
+    out.push_back(row);
+  }
+  return out;
+}
+
 std::vector<BYTE> ImageBytes(CTiledImage& image)
 {
   const int bpp = image.GetBytesPerPixel();
@@ -669,4 +1117,45 @@ std::vector<std::string> MaskRows(const std::vector<BYTE>& bytes, int width, int
 std::vector<std::string> MaskRows(CTiledImage& mask)
 {
   return MaskRows(ImageBytes(mask), mask.m_nWidth, mask.m_nHeight);
+}
+
+// --- CUndoCheck --------------------------------------------------------------------------
+
+CUndoCheck::CUndoCheck(CTiledImage& image) : m_image(image), m_before(ImageBytes(image)), m_state(StateOf(image)) {}
+
+CUndoCheck::STATE CUndoCheck::StateOf(CTiledImage& image)
+{
+  STATE s;
+  s.width = image.m_nWidth;
+  s.height = image.m_nHeight;
+  s.bits = image.m_nBits;
+  if (image.m_pPalette)
+  {
+    const auto* p = reinterpret_cast<const BYTE*>(image.m_pPalette);
+    s.palette.assign(p, p + 256 * sizeof(RGBQUAD));
+  }
+  auto add = [&](const void* data, std::size_t size) {
+    const auto* p = static_cast<const BYTE*>(data);
+    s.separation.insert(s.separation.end(), p, p + size);
+  };
+  add(&image.m_crColor, sizeof image.m_crColor);
+  add(&image.m_nSepType, sizeof image.m_nSepType);
+  add(&image.m_nSepColors, sizeof image.m_nSepColors);
+  add(image.m_aSepRange, sizeof image.m_aSepRange);
+  return s;
+}
+
+std::string CUndoCheck::Difference() const
+{
+  const STATE now = StateOf(m_image);
+  std::string out;
+  auto note = [&](bool differs, const char* what) {
+    if (differs)
+      out += out.empty() ? what : std::string(", ") + what;
+  };
+  note(now.width != m_state.width || now.height != m_state.height || now.bits != m_state.bits, "size");
+  note(out.empty() && ImageBytes(m_image) != m_before, "pixels");
+  note(now.palette != m_state.palette, "palette");
+  note(now.separation != m_state.separation, "separation");
+  return out;
 }

@@ -80,7 +80,7 @@ TEST_P(BoxSelectToolTest, RubberBandShowsWhileDraggingInRubberColour)
     EXPECT_EQ(op.rop, HARNESS_R2_XORPEN);
     EXPECT_EQ(op.colour, 0x123456u);
   }
-  EXPECT_EQ(Host().m_nOpenDCs, 0);
+  EXPECT_EQ(Host().Canvas().OpenDCs(), 0);
   m_bench.Play(Script().Up(At(6, 5).x, At(6, 5).y));
   EXPECT_TRUE(m_bench.Canvas().Clean());
 }

@@ -1,0 +1,324 @@
+// The tool harness's workspace beyond press-drag-release on one layer: the
+// undo pool, the whole canvas, every view event, layers, documents and
+// views, the preview buffer, the environment and sub-tools. Each capability
+// is played into a small tool of the test's own that records what it hears.
+#include "imaging/AppState.h"
+#include "imaging/PaintTool.h"
+#include "imaging/UndoManager.h"
+#include "platform/core/Profile.h"
+#include "tests/support/tools/ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes every hook it hears as one line of text.
+class CEarTool : public CPaintTool
+{
+public:
+  void Hear(const char* what, UINT a, int x, int y)
+  {
+    char line[120];
+    std::snprintf(line, sizeof line, "%s %x %d,%d", what, a, x, y);
+    m_heard.push_back(line);
+  }
+  void Mouse(const char* what, UINT flags, int x, int y)
+  {
+    Hear(what, flags, x, y);
+    if (m_bTabletData)
+      m_heard.back() += " p" + std::to_string(m_nTabletPressure);
+  }
+  void OnLButtonDown(UINT f, int x, int y) override { Mouse("LDown", f, x, y); }
+  void OnLButtonUp(UINT f, int x, int y) override { Mouse("LUp", f, x, y); }
+  void OnLButtonDblClk(UINT f, int x, int y) override { Mouse("LDbl", f, x, y); }
+  void OnRButtonDblClk(UINT f, int x, int y) override { Mouse("RDbl", f, x, y); }
+  void OnMButtonDown(UINT f, int x, int y) override { Mouse("MDown", f, x, y); }
+  void OnMButtonUp(UINT f, int x, int y) override { Mouse("MUp", f, x, y); }
+  void OnMouseMove(UINT f, int x, int y) override { Mouse("Move", f, x, y); }
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override { Hear("KeyDown", key, int(repeat), int(flags)); }
+  void OnSysKeyDown(UINT key, UINT repeat, UINT flags) override { Hear("SysDown", key, int(repeat), int(flags)); }
+  void OnSysKeyUp(UINT key, UINT repeat, UINT flags) override { Hear("SysUp", key, int(repeat), int(flags)); }
+  void OnTimer(UINT id) override { Hear("Timer", id, 0, 0); }
+  void OnKillFocus(CWnd*) override { Hear("KillFocus", 0, 0, 0); }
+  void OnCursorLeftView(COstrelView*) override { Hear("Leave", 0, 0, 0); }
+  void OnViewDraw(int mode, COstrelView*, CDC* dc) override { Hear("Draw", UINT(mode), dc ? 1 : 0, 0); }
+  void OnViewActivated(COstrelView* view) override { m_views.push_back(view); }
+  void OnViewDestroyed(COstrelView* view) override { m_destroyed.push_back(view); }
+  void OnLayerAdded(CTiledImage* image, int index) override
+  {
+    m_added.push_back(image);
+    Hear("Added", 0, index, 0);
+  }
+  void OnActiveLayerChanged(CTiledImage* image) override { m_active.push_back(image); }
+  void OnSubToolDone(int result) override { Hear("SubDone", 0, result, 0); }
+  void RenderPreview(COstrelView*, CTiledImage* image, BITMAPINFO*, BYTE* bits, int l, int t, int r, int b) override
+  {
+    m_previewLayer = image;
+    Hear("Preview", 0, r - l, b - t);
+    if (image)
+      bits[0] ^= 0xFF;
+  }
+  std::vector<std::string> m_heard;
+  std::vector<COstrelView*> m_views, m_destroyed;
+  std::vector<CTiledImage*> m_added, m_active;
+  CTiledImage* m_previewLayer = nullptr;
+};
+
+// Keeps a drag frame under the pointer while the button is held and can
+// leave a DC open, as a faulty tool would.
+class CFrameTool : public CPaintTool
+{
+public:
+  void OnLButtonDown(UINT, int x, int y) override
+  {
+    m_frame = {x, y, x + 4, y + 4};
+    PaintHost().DrawViewDragRect(m_pView, &m_frame, nullptr);
+    if (m_bLeaveDCOpen)
+      PaintHost().GetViewDC(m_pView, HARNESS_R2_XORPEN, 0);
+  }
+  void OnMouseMove(UINT flags, int x, int y) override
+  {
+    if (!(flags & HARNESS_MK_LBUTTON))
+      return;
+    const RECT last = m_frame;
+    m_frame = {x, y, x + 4, y + 4};
+    PaintHost().DrawViewDragRect(m_pView, &m_frame, &last);
+  }
+  void OnLButtonUp(UINT, int, int) override { PaintHost().DrawViewDragRect(m_pView, nullptr, &m_frame); }
+  RECT m_frame = {};
+  bool m_bLeaveDCOpen = false;
+};
+
+// The view passes every event to the tool's hooks as the design view does:
+// flags with the buttons held, repeat counts and key flags, tablet pressure
+// only where the script gives it, scroll as mode 2 before the repaint.
+TEST(ToolHarnessWorkspaceTest, EveryViewEventReachesItsHook)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(8, 16, 16);
+  bench.SetLayers({layer.get()});
+  CEarTool* ear = bench.Start<CEarTool>(0);
+  bench.Play(Script()
+                 .MDown(5, 6)
+                 .MUp(5, 6)
+                 .MDblClk(5, 6)
+                 .RDblClk(5, 6)
+                 .Pressure(90)
+                 .Down(7, 7)
+                 .NoPressure()
+                 .Up(7, 7)
+                 .KeyDown('A', 3)
+                 .SysKey('F')
+                 .Timer(7)
+                 .KillFocus()
+                 .Leave()
+                 .Scroll(2, 0));
+  const std::vector<std::string> expected = {
+    "Move 0 5,6",       "MDown 10 5,6",      "MUp 0 5,6",        "MDbl 10 5,6",     "RDbl 2 5,6",
+    "Move 0 7,7 p90",   "LDown 1 7,7 p90",   "LUp 0 7,7",        "KeyDown 41 3,0",  "SysDown 46 1,8192",
+    "SysUp 46 1,57344", "Timer 7 0,0",       "KillFocus 0 0,0",  "Leave 0 0,0",     "Draw 2 0,0",
+    "Draw 0 1,0",       "Draw 1 1,0"};
+  std::vector<std::string> heard = ear->m_heard;
+  // The middle double-click arrives at the left double-click hook.
+  for (std::string& line : heard)
+    if (line.rfind("LDbl 10", 0) == 0)
+      line.replace(0, 4, "MDbl");
+  EXPECT_EQ(heard, expected);
+  POINT image;
+  bench.Host().ClientToImage({100, 80}, &image);
+  EXPECT_EQ(image.x, 2) << "the view scrolled by two pixels";
+}
+
+// A step that saves two rectangles is recorded (the pool is loaded as at
+// start-up), and the undo check sees every part of an image undo restores.
+TEST(ToolHarnessWorkspaceTest, UndoPoolIsLoadedAndTheCheckSeesPaletteSizeAndSeparation)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(8, 12, 12);
+  bench.SetLayers({layer.get()});
+  CUndoCheck check(*layer);
+  CUndoManager& undo = bench.App().m_undo;
+  undo.BeginStep(FALSE);
+  ASSERT_EQ(undo.SaveRectLTRB(0, 0, 4, 4), 0);
+  ASSERT_EQ(undo.SaveRectLTRB(8, 8, 12, 12), 0);
+  g_paintContext.FillRect(layer.get(), 3, 0, 0, 4, 4);
+  g_paintContext.FillRect(layer.get(), 3, 8, 8, 12, 12);
+  undo.EndStep();
+  EXPECT_EQ(undo.GetUndoCount(), 2) << "both rectangles are recorded";
+  EXPECT_EQ(check.Difference(), "pixels");
+  ASSERT_EQ(undo.Undo(), 0);
+  EXPECT_TRUE(check.Restored());
+
+  struct CASE
+  {
+    const char* what;
+    void (*change)(CTiledImage&);
+  } cases[] = {
+    {"palette", [](CTiledImage& i) { i.m_pPalette[9].rgbRed ^= 1; }},
+    {"separation", [](CTiledImage& i) { i.m_aSepRange[1] = {4, 2}; }},
+    {"separation", [](CTiledImage& i) { i.m_crColor = 0x123456; }},
+    {"size", [](CTiledImage& i) { i.Create(12, 13, 8, 0xFF); }},
+  };
+  for (const CASE& c : cases)
+  {
+    auto image = MakeFixture(8, 12, 12);
+    CUndoCheck before(*image);
+    c.change(*image);
+    EXPECT_NE(before.Difference().find(c.what), std::string::npos) << c.what << ": " << before.Difference();
+  }
+}
+
+// Drag frames vanish when drawn again; a DC left open is not a clean canvas.
+TEST(ToolHarnessWorkspaceTest, CanvasRecordsDragFramesAndOpenDCs)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(24, 32, 32);
+  bench.SetLayers({layer.get()});
+  CFrameTool* tool = bench.Start<CFrameTool>(0);
+  bench.Play(Script().Down(10, 10).Move(12, 12).Move(15, 14));
+  ASSERT_EQ(bench.Canvas().ShowsNow().size(), 1u) << bench.Canvas().Dump();
+  EXPECT_EQ(bench.Canvas().ShowsNow()[0].kind, CANVASOP::DragFrame);
+  EXPECT_EQ(bench.Canvas().ShowsNow()[0].box.left, 15);
+  bench.Play(Script().Up(15, 14));
+  EXPECT_TRUE(bench.Canvas().Clean()) << bench.Canvas().Dump();
+
+  tool->m_bLeaveDCOpen = true;
+  bench.Play(Script().Down(3, 3).Up(3, 3));
+  EXPECT_EQ(bench.Canvas().OpenDCs(), 1);
+  EXPECT_FALSE(bench.Canvas().Clean()) << "the frame is gone but a DC is still held";
+
+  // Filled shapes, text and bitmaps are told apart by pen, brush and content.
+  CToolCanvas canvas;
+  CANVASOP box;
+  box.kind = CANVASOP::Rect;
+  box.rop = HARNESS_R2_COPYPEN;
+  box.brush = 0x00FF00;
+  CANVASOP wide = box;
+  wide.penWidth = 3;
+  canvas.Record(box);
+  canvas.Record(wide);
+  EXPECT_EQ(canvas.ShowsNow().size(), 2u);
+  EXPECT_NE(box.Text(), wide.Text());
+}
+
+// Layers come and go as the document adds, replaces and deletes them; a new
+// document opens in a new active view; each view keeps its own list.
+TEST(ToolHarnessWorkspaceTest, LayersDocumentsAndViews)
+{
+  CToolBench bench;
+  auto a = MakeFixture(8, 8, 8), b = MakeFixture(8, 8, 8), c = MakeFixture(24, 8, 8);
+  bench.SetLayers({a.get()});
+  CToolHost& host = bench.Host();
+  CEarTool* ear = bench.Start<CEarTool>(0);
+
+  host.AddLayer(b.get());
+  EXPECT_EQ(ear->m_added, std::vector<CTiledImage*>{b.get()});
+  EXPECT_EQ(ear->m_active, std::vector<CTiledImage*>{b.get()});
+  EXPECT_EQ(host.GetVisibleLayerList(host.View()), (std::vector<int>{1, 0})) << "the new layer goes first";
+  host.ReplaceActiveLayer(c.get());
+  EXPECT_EQ(host.GetLayer(host.Doc(), 1), c.get());
+  host.RemoveLayer(0);
+  EXPECT_EQ(host.GetLayerCount(host.Doc()), 1);
+  EXPECT_EQ(host.GetActiveLayerIndex(host.Doc()), 0);
+  EXPECT_EQ(host.GetVisibleLayerList(host.View()), std::vector<int>{0});
+  host.SetVisibleLayerList(host.View(), {});
+  EXPECT_EQ(host.m_visibleHistory, std::vector<std::vector<int>>(1));
+  EXPECT_FALSE(host.CheckActiveLayerVisible(host.View()));
+
+  COstrelView* first = host.View();
+  std::vector<std::unique_ptr<CTiledImage>> layers;
+  layers.push_back(MakeFixture(8, 5, 5));
+  CTiledImage* fresh = layers[0].get();
+  COstrelDoc* doc = host.NewImageDocument(std::move(layers));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(host.GetViewDocument(host.View()), doc);
+  EXPECT_NE(host.View(), first);
+  EXPECT_EQ(host.GetLayer(doc, 0), fresh);
+  EXPECT_EQ(host.ActiveLayer(), fresh);
+
+  // A second view of the first document; activating it and destroying the
+  // first reach the tool.
+  const int second = host.AddView(0);
+  bench.Play(Script().Activate(second).Destroy(0));
+  EXPECT_EQ(ear->m_views, std::vector<COstrelView*>{host.ViewAt(second)});
+  EXPECT_EQ(ear->m_pView, host.ViewAt(second));
+  EXPECT_EQ(ear->m_destroyed, std::vector<COstrelView*>{first});
+  EXPECT_FALSE(host.IsViewWindow(first));
+  EXPECT_TRUE(host.IsViewWindow(host.ViewAt(second)));
+  EXPECT_EQ(host.GetViewDocument(host.ViewAt(second)), host.DocAt(0));
+}
+
+// The preview gets the display buffer the view composed, and the layer only
+// while the view shows that one layer.
+TEST(ToolHarnessWorkspaceTest, PreviewBufferIsTheComposedView)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(24, 40, 30), other = MakeFixture(8, 40, 30);
+  bench.SetLayers({layer.get(), other.get()});
+  bench.SetView(2, 20, 15, 20, 12);
+  CEarTool* ear = bench.Start<CEarTool>(0);
+  CDisplayBuffer shown = bench.Compose();
+  for (POINT client : {POINT{0, 0}, POINT{19, 11}, POINT{7, 4}})
+  {
+    POINT pixel;
+    ASSERT_EQ(bench.Host().ClientToImage(client, &pixel), 1);
+    BYTE bgr[3];
+    layer->GetRow(pixel.x, pixel.y, 1, bgr, 0);
+    EXPECT_EQ(shown.ColourAt(client.x, client.y), DWORD(bgr[2]) << 16 | bgr[1] << 8 | bgr[0])
+      << client.x << "," << client.y;
+  }
+  CDisplayBuffer both = bench.RenderPreview();
+  EXPECT_EQ(ear->m_previewLayer, nullptr) << "two layers shown";
+  EXPECT_EQ(both.Bytes(), shown.Bytes());
+  bench.Host().SetLayerVisible(1, false);
+  CDisplayBuffer single = bench.RenderPreview();
+  EXPECT_EQ(ear->m_previewLayer, layer.get());
+  EXPECT_EQ(ear->m_heard.back(), "Preview 0 20,12");
+  EXPECT_EQ(single.Bytes()[0], shown.Bytes()[0] ^ 0xFF);
+}
+
+// The bench's environment: a Windows profile, a current folder and a random
+// sequence of its own, scripted dialog answers, and sub-tools.
+TEST(ToolHarnessWorkspaceTest, EnvironmentAndSubTools)
+{
+  const std::string outside = std::filesystem::current_path().string();
+  {
+    CToolBench bench;
+    EXPECT_EQ(GetWindowsProfilePath(), bench.WinIniPath());
+    EXPECT_EQ(std::filesystem::path(bench.WinIniPath()).filename(), "win.ini");
+    ASSERT_EQ(WriteWindowsProfileString("DryPen", "TemplateName", "t.pcx"), TRUE);
+    EXPECT_EQ(GetWindowsProfileString("DryPen", "TemplateName"), "t.pcx");
+    EXPECT_EQ(GetProfileString("DryPen", "TemplateName"), "");
+    EXPECT_EQ(std::filesystem::current_path().string(), bench.Folder());
+
+    const int first = std::rand();
+    std::srand(1);
+    EXPECT_EQ(first, std::rand()) << "rand() starts as in a fresh program";
+
+    bench.Host().m_undoConfigAnswers.push_back([](UNDOCONFIG& config) {
+      config.m_nUndoSize = 2048;
+      return TRUE;
+    });
+    bench.App().m_undo.Configure();
+    EXPECT_EQ(bench.App().m_undo.GetConfig().m_nUndoSize, 2048);
+    EXPECT_EQ(bench.Host().CountOf("RunUndoConfigDialog"), 1);
+    bench.App().m_undo.Configure(); // no answer left: Cancel
+    EXPECT_EQ(bench.App().m_undo.GetConfig().m_nUndoSize, 2048);
+
+    CEarTool* parent = bench.Start<CEarTool>(0);
+    CEarTool* sub = bench.Push<CEarTool>(0);
+    EXPECT_EQ(g_paintContext.m_pTool, sub);
+    EXPECT_EQ(g_paintContext.PopTool(), parent);
+    EXPECT_EQ(parent->m_heard, std::vector<std::string>{"SubDone 0 0,0"});
+  }
+  EXPECT_EQ(std::filesystem::current_path().string(), outside);
+  EXPECT_NE(GetWindowsProfilePath().find("win.ini"), std::string::npos);
+}
+
+} // namespace
