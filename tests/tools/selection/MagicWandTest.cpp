@@ -3,9 +3,8 @@
 #include "tools/selection/MagicWandTrace.h"
 #include "tools/selection/MagicWandTool.h"
 
-#include "tests/support/tools/ToolHarness.h"
+#include "tests/support/tools/ToolBenchTest.h"
 
-#include "tests/tools/shapes/ToolTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +12,14 @@
 
 namespace
 {
-class MagicWandTest : public ToolTest
+class MagicWandTest : public ToolBenchTest
 {
 protected:
   // The traced shape as text, with its rectangle.
   std::vector<std::string> Trace(POINT press, POINT release, BOOL byColour, int tolerance, RECT* area)
   {
     auto shape = TraceWandShape(m_layers.back().get(), press, release, byColour, tolerance, area);
-    return shape ? Rows(*shape) : std::vector<std::string>{};
+    return shape ? LayerRows(*shape) : std::vector<std::string>{};
   }
 };
 

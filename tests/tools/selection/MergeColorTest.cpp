@@ -3,8 +3,7 @@
 // and picks that carry no palette index.
 #include "tools/selection/MergeColorTool.h"
 
-#include "tests/support/tools/ToolHarness.h"
-#include "tests/tools/shapes/ToolTestHost.h"
+#include "tests/support/tools/ToolBenchTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +15,22 @@ namespace
 {
 constexpr UINT kLeft = 0x0001;
 
-class MergeColorTest : public ToolTest
+class MergeColorTest : public ToolBenchTest
 {
 protected:
-  // Drags a rubber rectangle with the left (add) or right (remove) button.
-  void Drag(CSelectMergeColorTool& tool, POINT a, POINT b, bool add)
+  // Drags a rubber rectangle with the left (add) or right (remove) button
+  // on the current tool, as the view plays it.
+  void Drag(POINT a, POINT b, bool add)
   {
+    const POINT mid = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+    Script s;
     if (add)
-      tool.OnLButtonDown(kLeft, a.x, a.y);
+      s.Down(a.x, a.y).Move(mid.x, mid.y).Move(b.x, b.y).Up(b.x, b.y);
     else
-      tool.OnRButtonDown(0, a.x, a.y);
-    tool.OnMouseMove(add ? kLeft : 0, (a.x + b.x) / 2, (a.y + b.y) / 2);
-    tool.OnMouseMove(add ? kLeft : 0, b.x, b.y);
-    if (add)
-      tool.OnLButtonUp(0, b.x, b.y);
-    else
-      tool.OnRButtonUp(0, b.x, b.y);
+      s.RDown(a.x, a.y).Move(mid.x, mid.y).Move(b.x, b.y).RUp(b.x, b.y);
+    m_bench.Play(s);
   }
+  CSelectMergeColorTool& Start() { return *m_bench.Start<CSelectMergeColorTool>(32913); }
   static std::vector<int> List(const CMergeColorSet& set)
   {
     std::vector<int> out;
@@ -45,16 +43,16 @@ protected:
 TEST_F(MergeColorTest, DragCollectsIndicesInTheOrderFirstMetAndRightDragRemoves)
 {
   AddLayer(8, {"7733", "7755", "3355"});
-  CSelectMergeColorTool tool;
-  Drag(tool, {3, 2}, {0, 0}, true); // corners in any order, both included
+  CSelectMergeColorTool& tool = Start();
+  Drag({3, 2}, {0, 0}, true); // corners in any order, both included
   EXPECT_EQ(List(tool.m_set), (std::vector<int>{7, 3, 5}));
-  EXPECT_TRUE(m_host.CanvasClean());
-  EXPECT_FALSE(m_host.m_bCapture);
+  EXPECT_TRUE(m_bench.Canvas().Clean());
+  EXPECT_FALSE(Host().m_bCapture);
 
-  Drag(tool, {0, 2}, {1, 2}, false); // removes 3; 5 and 7 keep their order
+  Drag({0, 2}, {1, 2}, false); // removes 3; 5 and 7 keep their order
   EXPECT_EQ(List(tool.m_set), (std::vector<int>{7, 5}));
   EXPECT_EQ(tool.m_set.GetState(3), MERGE_NOT_IN_SET);
-  EXPECT_TRUE(m_host.CanvasClean());
+  EXPECT_TRUE(m_bench.Canvas().Clean());
 }
 
 TEST_F(MergeColorTest, TheSetHoldsAtMost151IndicesAndBeepsOnce)
@@ -65,12 +63,12 @@ TEST_F(MergeColorTest, TheSetHoldsAtMost151IndicesAndBeepsOnce)
   CTiledImage* layer = AddLayer(8, {row.c_str()});
   for (int x = 0; x < 160; ++x)
     layer->SetPixelRaw(static_cast<DWORD>(x), x, 0);
-  CSelectMergeColorTool tool;
-  Drag(tool, {0, 0}, {159, 0}, true);
+  CSelectMergeColorTool& tool = Start();
+  Drag({0, 0}, {159, 0}, true);
   EXPECT_EQ(tool.m_set.GetCount(), CMergeColorSet::kMaxColors);
   EXPECT_EQ(tool.m_set.GetAt(150), 150);
   EXPECT_EQ(tool.m_set.GetState(151), MERGE_NOT_IN_SET);
-  EXPECT_EQ(m_host.m_nMessageBeeps, 1) << "the collection stops at the first refusal";
+  EXPECT_EQ(Host().m_nBeeps, 1) << "the collection stops at the first refusal";
 }
 
 TEST_F(MergeColorTest, SetOperationsKeepListAndStatesInStep)
@@ -97,23 +95,23 @@ TEST_F(MergeColorTest, SetOperationsKeepListAndStatesInStep)
 TEST_F(MergeColorTest, MergeLeavesSwitchedOffEntriesAndStaysInsideTheSelectionAsOneUndoStep)
 {
   CTiledImage* layer = AddLayer(8, {"1230", "1230", "1230"});
-  m_app.m_nForeIndex = 9;
-  CSelectMergeColorTool tool;
+  App().m_nForeIndex = 9;
+  CSelectMergeColorTool& tool = Start();
   EXPECT_EQ(tool.m_nTargetIndex, 9);
-  Drag(tool, {0, 0}, {2, 0}, true);
+  Drag({0, 0}, {2, 0}, true);
   tool.m_set.ToggleAt(1); // index 2 switched off in the grid
   // The selection: columns 0..2 of rows 1 and 2, but not (0, 2).
-  m_selection.Set({0, 1, 3, 3}, {{0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}});
-  m_app.m_bRegionValid = TRUE;
-  const int before = m_app.m_undo.GetUndoCount();
+  SetSelection({0, 1, 3, 3}, {{0, 1}, {1, 1}, {2, 1}, {1, 2}, {2, 2}});
+  App().m_bRegionValid = TRUE;
+  const int before = App().m_undo.GetUndoCount();
 
   tool.OnKeyDown(32, 1, 0);
-  EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1230", "9290", "1290"}));
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "9290", "1290"}));
   EXPECT_EQ(List(tool.m_set), (std::vector<int>{1, 2, 3})) << "Space keeps the set";
-  EXPECT_EQ(m_app.m_undo.GetUndoCount(), before + 1);
+  EXPECT_EQ(App().m_undo.GetUndoCount(), before + 1);
 
-  m_app.m_undo.Undo();
-  EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1230", "1230", "1230"}));
+  App().m_undo.Undo();
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "1230", "1230"}));
 }
 
 TEST_F(MergeColorTest, PageOkMergesTheWholeLayerAndClearsCancelOnlyClears)
@@ -123,10 +121,10 @@ TEST_F(MergeColorTest, PageOkMergesTheWholeLayerAndClearsCancelOnlyClears)
   tool.m_set.AddColor(2);
   tool.OnPageCancel();
   EXPECT_EQ(tool.m_set.GetCount(), 0);
-  EXPECT_EQ(Rows(*layer)[0], "1212");
+  EXPECT_EQ(LayerRows(*layer)[0], "1212");
   tool.m_set.AddColor(2);
   tool.OnPageOk(); // target 0, the foreground index
-  EXPECT_EQ(Rows(*layer)[0], "1010");
+  EXPECT_EQ(LayerRows(*layer)[0], "1010");
   EXPECT_EQ(tool.m_set.GetCount(), 0);
 }
 
@@ -144,7 +142,7 @@ TEST_F(MergeColorTest, ForegroundPickWithoutPaletteIndexDoesNotBecomeTheTarget)
 
   tool.m_set.AddColor(2);
   tool.Merge();
-  EXPECT_EQ(Rows(*layer)[0], "1414") << "never index 255";
+  EXPECT_EQ(LayerRows(*layer)[0], "1414") << "never index 255";
 }
 
 TEST_F(MergeColorTest, MergeOnATrueColourLayerChangesNothing)
@@ -152,18 +150,18 @@ TEST_F(MergeColorTest, MergeOnATrueColourLayerChangesNothing)
   CTiledImage* layer = AddLayer(24, {"01"}, {0x102030, 0x405060});
   CSelectMergeColorTool tool;
   tool.m_set.AddColor(0x30);
-  const int before = m_app.m_undo.GetUndoCount();
+  const int before = App().m_undo.GetUndoCount();
   tool.Merge();
   DWORD v = 0;
   layer->GetPixelRaw(&v, 0, 0);
   EXPECT_EQ(v, 0x102030u);
-  EXPECT_EQ(m_app.m_undo.GetUndoCount(), before);
+  EXPECT_EQ(App().m_undo.GetUndoCount(), before);
 }
 TEST_F(MergeColorTest, PreviewRecoloursTheDisplayOnlyAndInsideTheSelectionUsesTheBackgroundIndex)
 {
   CTiledImage* layer = AddLayer(8, {"1212", "1212"});
-  m_app.m_crBackColor = 0x0000FF; // red as COLORREF
-  m_app.m_nBackIndex = 9;
+  App().m_crBackColor = 0x0000FF; // red as COLORREF
+  App().m_nBackIndex = 9;
   CSelectMergeColorTool tool;
   tool.m_set.AddColor(2);
   // The display: 4 x 2 palette pixels of the whole layer, top-down rows of 4.
@@ -172,21 +170,21 @@ TEST_F(MergeColorTest, PreviewRecoloursTheDisplayOnlyAndInsideTheSelectionUsesTh
   bmi->bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -2, 1, 8, 0, 0, 0, 0, 256, 0};
   std::vector<BYTE> bits = {1, 2, 1, 2, 1, 2, 1, 2};
 
-  tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
+  tool.RenderPreview(Host().View(), layer, bmi, bits.data(), 0, 0, 4, 2);
   EXPECT_EQ(bmi->bmiColors[2].rgbRed, 255);
   EXPECT_EQ(bmi->bmiColors[2].rgbBlue, 0);
   EXPECT_EQ(bmi->bmiColors[1].rgbRed, 0) << "not in the set";
 
-  m_selection.Set({2, 0, 4, 2}, {{3, 0}, {3, 1}});
-  m_app.m_bRegionValid = TRUE;
-  tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
+  SetSelection({2, 0, 4, 2}, {{3, 0}, {3, 1}});
+  App().m_bRegionValid = TRUE;
+  tool.RenderPreview(Host().View(), layer, bmi, bits.data(), 0, 0, 4, 2);
   EXPECT_EQ(bits, (std::vector<BYTE>{1, 2, 1, 9, 1, 2, 1, 9}));
 
   tool.m_bPreview = FALSE;
   bits = {1, 2, 1, 2, 1, 2, 1, 2};
-  tool.RenderPreview(m_host.View(), layer, bmi, bits.data(), 0, 0, 4, 2);
+  tool.RenderPreview(Host().View(), layer, bmi, bits.data(), 0, 0, 4, 2);
   EXPECT_EQ(bits, (std::vector<BYTE>{1, 2, 1, 2, 1, 2, 1, 2}));
-  EXPECT_EQ(Rows(*layer), (std::vector<std::string>{"1212", "1212"})) << "the layer is untouched";
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1212", "1212"})) << "the layer is untouched";
 }
 
 // The preview inside a selection, as the view hands it over: a bottom-up

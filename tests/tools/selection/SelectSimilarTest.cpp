@@ -2,24 +2,22 @@
 #include "tools/selection/SelectSimilar.h"
 
 #include "platform/core/StringIds.h"
-#include "tests/support/tools/ToolHarness.h"
+#include "tests/support/tools/ToolBenchTest.h"
 #include "tools/selection/MagicWandTool.h"
-#include "tests/tools/shapes/ToolTestHost.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class SelectSimilarTest : public ToolTest
+class SelectSimilarTest : public ToolBenchTest
 {
 protected:
   void SetUp() override
   {
-    ToolTest::SetUp();
-    m_app.m_bRegionValid = TRUE;
+    App().m_bRegionValid = TRUE;
   }
-  std::vector<std::string> Mask() { return Rows(*m_selection.m_state.m_pSelectionMask); }
-  RECT Rect() { return m_selection.m_state.m_rcSelection; }
+  std::vector<std::string> Mask() { return LayerRows(*Host().SelectionMask()); }
+  RECT Rect() { return Host().SelectionRect(); }
 };
 
 TEST_F(SelectSimilarTest, IndexedTakesTheSelectedIndicesAnywhereAndCropsToTheirBox)
@@ -30,20 +28,20 @@ TEST_F(SelectSimilarTest, IndexedTakesTheSelectedIndicesAnywhereAndCropsToTheirB
                "11111131", //
                "15111111"});
   // A selection over (2, 1) only, plus unselected pixels of index 1 and 5.
-  m_selection.Set({0, 1, 3, 5}, {{2, 1}});
+  SetSelection({0, 1, 3, 5}, {{2, 1}});
   SelectSimilar();
   EXPECT_EQ(Mask(), (std::vector<std::string>{"0....", ".....", "....0"}));
   EXPECT_EQ(Rect().left, 2);
   EXPECT_EQ(Rect().top, 1);
   EXPECT_EQ(Rect().right, 7);
   EXPECT_EQ(Rect().bottom, 4);
-  EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 1);
+  EXPECT_EQ(Host().CountOf("InvalidateView erase"), 1);
 }
 
 TEST_F(SelectSimilarTest, IndexedColourOfOneRowSelectsExactlyThatRowsPixels)
 {
   AddLayer(8, {"2222", "2424", "2222"});
-  m_selection.Set({1, 1, 2, 2}, {{1, 1}});
+  SetSelection({1, 1, 2, 2}, {{1, 1}});
   SelectSimilar();
   EXPECT_EQ(Mask(), (std::vector<std::string>{"0.0"}));
   EXPECT_EQ(Rect().left, 1);
@@ -55,7 +53,7 @@ TEST_F(SelectSimilarTest, TrueColourTakesTheChannelBoxOfTheSelectedColoursOverTh
   // 0 and 1 are selected; 2 lies inside their channel box, 3 outside (red).
   const std::vector<DWORD> colours = {0x102030, 0x304050, 0x203040, 0x402040};
   AddLayer(24, {"0122", "3333", "2130"}, colours);
-  m_selection.Set({0, 0, 2, 1}, {{0, 0}, {1, 0}});
+  SetSelection({0, 0, 2, 1}, {{0, 0}, {1, 0}});
   SelectSimilar();
   EXPECT_EQ(Mask(), (std::vector<std::string>{"0000", "....", "00.0"}));
   EXPECT_EQ(Rect().left, 0);
@@ -83,12 +81,12 @@ TEST_F(SelectSimilarTest, NothingHappensWithoutTheRegionOrOnOneBitOrWithoutSelec
   {
     m_layers.clear();
     AddLayer(c.bits, {"01", "10"}, {0x000000, 0xFFFFFF});
-    m_app.m_bRegionValid = c.region;
-    m_selection.Set(c.rect, {{c.rect.left, c.rect.top}});
-    const CTiledImage* before = m_selection.m_state.m_pSelectionMask;
+    App().m_bRegionValid = c.region;
+    SetSelection(c.rect, {{c.rect.left, c.rect.top}});
+    const CTiledImage* before = Host().SelectionMask();
     SelectSimilar();
-    EXPECT_EQ(m_host.m_nSelectionSets, 0) << c.what;
-    EXPECT_EQ(m_selection.m_state.m_pSelectionMask, before) << c.what;
+    EXPECT_EQ(Host().m_nSelectionSets, 0) << c.what;
+    EXPECT_EQ(Host().SelectionMask(), before) << c.what;
   }
 }
 
@@ -98,9 +96,10 @@ TEST_F(SelectSimilarTest, EscKeepsTheOldSelectionOnBothDepths)
   {
     m_layers.clear();
     AddLayer(bits, {"0101", "1010"}, {0x000000, 0xFFFFFF});
-    m_selection.Set({0, 0, 1, 1}, {{0, 0}});
-    const CTiledImage* before = m_selection.m_state.m_pSelectionMask;
-    CCancellingProgress esc(1, 2);
+    SetSelection({0, 0, 1, 1}, {{0, 0}});
+    const CTiledImage* before = Host().SelectionMask();
+    m_bench.Progress().m_nSteps = 0;
+    m_bench.Progress().m_nEscAt = 2; // Esc at the pass's second step
     try
     {
       SelectSimilar();
@@ -110,8 +109,8 @@ TEST_F(SelectSimilarTest, EscKeepsTheOldSelectionOnBothDepths)
     {
       EXPECT_EQ(id, IDS_USER_BREAK);
     }
-    EXPECT_EQ(m_host.m_nSelectionSets, 0) << bits;
-    EXPECT_EQ(m_selection.m_state.m_pSelectionMask, before) << bits;
+    EXPECT_EQ(Host().m_nSelectionSets, 0) << bits;
+    EXPECT_EQ(Host().SelectionMask(), before) << bits;
   }
 }
 
@@ -119,14 +118,14 @@ TEST_F(SelectSimilarTest, CancelSelectionRemovesTheMaskAndRepaintsOnlyWhenThereI
 {
   AddLayer(8, {"01"});
   CancelSelection();
-  EXPECT_EQ(m_host.m_nSelectionSets, 0);
-  EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 0);
+  EXPECT_EQ(Host().m_nSelectionSets, 0);
+  EXPECT_EQ(Host().CountOf("InvalidateView erase"), 0);
 
-  m_selection.Set({0, 0, 1, 1}, {{0, 0}});
-  m_app.m_bRegionValid = FALSE; // the region switch does not matter here
+  SetSelection({0, 0, 1, 1}, {{0, 0}});
+  App().m_bRegionValid = FALSE; // the region switch does not matter here
   CancelSelection();
-  EXPECT_EQ(m_selection.m_state.m_pSelectionMask, nullptr);
-  EXPECT_EQ(m_host.CountOf("InvalidateView erase"), 1);
+  EXPECT_EQ(Host().SelectionMask(), nullptr);
+  EXPECT_EQ(Host().CountOf("InvalidateView erase"), 1);
 }
 // The region tools' popup reaches Select similar and Cancel selection; Esc
 // there shows "User Break" and keeps the selection.

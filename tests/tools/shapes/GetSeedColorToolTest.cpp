@@ -3,7 +3,7 @@
 #include "tools/shapes/GetSeedColorTool.h"
 
 #include "imaging/ColorPickPage.h"
-#include "tests/tools/shapes/ToolTestHost.h"
+#include "tests/support/tools/ToolBenchTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +30,12 @@ public:
   int m_nPreviewLeft = -1;
 };
 
-class GetSeedColorToolTest : public ToolTest
+class GetSeedColorToolTest : public ToolBenchTest
 {
 protected:
-  void SetUp() override
-  {
-    ToolTest::SetUp();
-    m_app.m_pColorPickPage = &m_page;
-  }
+  void SetUp() override { App().m_pColorPickPage = &m_page; }
+  std::vector<int> Visible() { return Host().GetVisibleLayerList(Host().View()); }
+  void SetVisible(std::vector<int> list) { Host().ViewState(Host().ActiveViewIndex()).visible = std::move(list); }
   using Picks = std::vector<std::pair<COLORREF, int>>;
   CRecordingPickPage m_page;
 };
@@ -54,10 +52,10 @@ TEST_F(GetSeedColorToolTest, ClickOnTheFirstRowOrColumnOrBesideTheLayerOnlyBeeps
     tool.OnLButtonDown(kLeft, p.x, p.y);
     tool.OnLButtonUp(0, p.x, p.y);
   }
-  EXPECT_EQ(m_host.m_beeps, (std::vector<std::pair<int, int>>(5, {3000, 150})));
+  EXPECT_EQ(Host().m_tones, (std::vector<std::pair<int, int>>(5, {3000, 150})));
   EXPECT_TRUE(m_page.m_picks.empty());
-  EXPECT_FALSE(m_host.m_bCapture);
-  EXPECT_TRUE(m_host.m_visibleHistory.empty());
+  EXPECT_FALSE(Host().m_bCapture);
+  EXPECT_TRUE(Host().m_visibleHistory.empty());
 }
 
 TEST_F(GetSeedColorToolTest, ClickSendsThePixelAtPressAndRelease)
@@ -67,8 +65,8 @@ TEST_F(GetSeedColorToolTest, ClickSendsThePixelAtPressAndRelease)
   tool.OnLButtonDown(kLeft, 1, 1);
   tool.OnLButtonUp(0, 1, 1);
   EXPECT_EQ(m_page.m_picks, (Picks{{0x21150B, SEED_PICK_PRESS}, {0x21150B, SEED_PICK_RELEASE}}));
-  EXPECT_TRUE(m_host.CanvasClean());
-  EXPECT_FALSE(m_host.m_bCapture);
+  EXPECT_TRUE(m_bench.Canvas().Clean());
+  EXPECT_FALSE(Host().m_bCapture);
 }
 
 TEST_F(GetSeedColorToolTest, DragSendsExactIntegerMeansAndTheLastOneAtRelease)
@@ -92,7 +90,7 @@ TEST_F(GetSeedColorToolTest, DragSendsExactIntegerMeansAndTheLastOneAtRelease)
                                    {four, SEED_PICK_DRAG},
                                    {0x21150B, SEED_PICK_DRAG},
                                    {0x21150B, SEED_PICK_RELEASE}}));
-  EXPECT_TRUE(m_host.CanvasClean());
+  EXPECT_TRUE(m_bench.Canvas().Clean());
 }
 
 TEST_F(GetSeedColorToolTest, IndexedLayersAverageTheirPaletteColours)
@@ -114,28 +112,28 @@ TEST_F(GetSeedColorToolTest, OnlyTheActiveLayerShowsWhileTheButtonIsHeldAndTheOr
   AddLayer(24, {"00", "00"}, {kA});
   AddLayer(24, {"00", "00"}, {kB});
   AddLayer(24, {"00", "00"}, {kC});
-  m_host.m_nActive = 1;
-  m_host.m_visibleList = {2, 0, 1};
+  Host().SetActiveLayer(Host().Doc(), 1, FALSE);
+  SetVisible({2, 0, 1});
   CGetSeedColorTool tool;
   tool.OnLButtonDown(kLeft, 1, 1);
-  EXPECT_EQ(m_host.m_visibleList, (std::vector<int>{1}));
+  EXPECT_EQ(Visible(), (std::vector<int>{1}));
   EXPECT_EQ(m_page.m_picks.at(0).first, 0x21150Bu) << "the active layer's pixel";
   tool.OnLButtonUp(0, 1, 1);
-  EXPECT_EQ(m_host.m_visibleList, (std::vector<int>{2, 0, 1}));
-  EXPECT_EQ(m_host.CountOf("InvalidateMainWindow"), 2);
+  EXPECT_EQ(Visible(), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(Host().CountOf("InvalidateMainWindow"), 2);
 }
 
 TEST_F(GetSeedColorToolTest, ToolEndedDuringADragGivesTheLayersAndTheMouseBack)
 {
   AddLayer(24, {"00", "00"}, {kA});
   AddLayer(24, {"00", "00"}, {kB});
-  m_host.m_visibleList = {0, 1};
+  SetVisible({0, 1});
   {
     CGetSeedColorTool tool;
     tool.OnLButtonDown(kLeft, 1, 1);
   }
-  EXPECT_EQ(m_host.m_visibleList, (std::vector<int>{0, 1}));
-  EXPECT_FALSE(m_host.m_bCapture);
+  EXPECT_EQ(Visible(), (std::vector<int>{0, 1}));
+  EXPECT_FALSE(Host().m_bCapture);
 }
 
 TEST_F(GetSeedColorToolTest, WithoutAPageNothingIsSentAndForegroundPicksArePassedOn)
@@ -146,26 +144,26 @@ TEST_F(GetSeedColorToolTest, WithoutAPageNothingIsSentAndForegroundPicksArePasse
   tool.OnNotify(TOOL_NOTIFY_BACK_COLOR, 0x654321, -1);
   EXPECT_EQ(m_page.m_picks, (Picks{{0x123456, SEED_PICK_PRESS}, {0x123456, SEED_PICK_RELEASE}}));
 
-  m_app.m_pColorPickPage = nullptr;
+  App().m_pColorPickPage = nullptr;
   tool.OnLButtonDown(kLeft, 1, 1);
   tool.OnLButtonUp(0, 1, 1);
   EXPECT_EQ(m_page.m_picks.size(), 2u);
-  EXPECT_TRUE(m_host.CanvasClean());
+  EXPECT_TRUE(m_bench.Canvas().Clean());
 }
 
 TEST_F(GetSeedColorToolTest, PreviewGoesToThePageAndTheCursorMarksThePickArea)
 {
   CTiledImage* layer = AddLayer(24, {"000", "000"}, {kA});
   CGetSeedColorTool tool;
-  tool.RenderPreview(m_host.View(), layer, nullptr, nullptr, 7, 0, 3, 2);
+  tool.RenderPreview(Host().View(), layer, nullptr, nullptr, 7, 0, 3, 2);
   EXPECT_EQ(m_page.m_pPreviewImage, layer);
   EXPECT_EQ(m_page.m_nPreviewLeft, 7);
 
-  m_host.m_ptCursor = {2, 1};
+  Host().m_ptCursor = {2, 1};
   tool.OnSetCursor(nullptr, 1, 0);
-  EXPECT_EQ(m_host.m_nCursor, CGetSeedColorTool::kPickCursor);
-  m_host.m_ptCursor = {2, 0};
+  EXPECT_EQ(Host().Cursor(), CGetSeedColorTool::kPickCursor);
+  Host().m_ptCursor = {2, 0};
   tool.OnSetCursor(nullptr, 1, 0);
-  EXPECT_EQ(m_host.m_nCursor, IDC_ARROW);
+  EXPECT_EQ(Host().Cursor(), IDC_ARROW);
 }
 } // namespace
