@@ -1,7 +1,8 @@
 #pragma once
-// The workspace of the brush tests: the tool harness's bench with plain
-// layers (one value everywhere), pen width, opacity and colours set, and a
-// host whose active layer can be hidden.
+// The workspace of the brush tests: the tool harness's bench with one plain
+// layer (one value everywhere), the view centred on it at 1:1, pen width,
+// opacity and colours set, and the stroke events played through the bench as
+// the view plays them, with the tablet's pressure where a test gives one.
 #include "tests/support/tools/ToolHarness.h"
 
 #include "imaging/PaintContext.h"
@@ -9,22 +10,11 @@
 
 #include <memory>
 
-// The harness host with the active layer's visibility switchable.
-class CBrushHost : public CToolHost
+class CBrushBench : public CToolBench
 {
 public:
-  BOOL IsLayerVisible(COstrelView* view, int index) override
-  {
-    return !m_bHidden && CToolHost::IsLayerVisible(view, index);
-  }
-  bool m_bHidden = false;
-};
-
-class CBrushBench
-{
-public:
-  // A w x h layer of bits filled with fill (COLORREF or index), zoom 1, the
-  // view centred on the layer.
+  // A w x h layer of bits filled with fill (COLORREF or index); 8-bit
+  // layers get a grey ramp.
   CBrushBench(int bits, int w, int h, DWORD fill)
   {
     m_layer = std::make_unique<CTiledImage>();
@@ -34,28 +24,16 @@ public:
     if (bits == 8)
       for (int i = 0; i < 256; ++i)
         m_layer->m_pPalette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
-    // The bench's own host stays installed for the paint context; ours
-    // answers the view and document questions.
-    m_bench.App().m_pPaintHost = &m_host;
-    m_bench.App().m_pSelectionSource = &m_host;
-    m_host.SetLayers({m_layer.get()});
-    m_bench.App().m_undo.LoadSettings();
-    m_host.SetView(1, w / 2, h / 2, w, h);
+    SetLayers({m_layer.get()});
+    SetView(1, w / 2, h / 2, w, h);
     App().m_nPenWidth = 9;
     App().m_nPenOpacity = 100;
     App().m_crForeColor = 0x000000;
     App().m_nForeIndex = 0;
   }
-  ~CBrushBench()
-  {
-    g_paintContext.DeleteCurrentTool();
-    m_bench.App().m_pPaintHost = &m_bench.Host();
-    m_bench.App().m_pSelectionSource = &m_bench.Host();
-  }
-  CBrushBench(const CBrushBench&) = delete;
-  CBrushBench& operator=(const CBrushBench&) = delete;
+  // The tool ends while the layer still exists.
+  ~CBrushBench() { g_paintContext.DeleteCurrentTool(); }
 
-  CAppState& App() { return m_bench.App(); }
   CTiledImage& Layer() { return *m_layer; }
   DWORD Pixel(int x, int y)
   {
@@ -63,22 +41,14 @@ public:
     m_layer->GetPixel(x, y, &v);
     return v;
   }
-  template <class T> T* Start(UINT command)
-  {
-    g_paintContext.DeleteCurrentTool();
-    m_host.m_nCommand = command;
-    auto* tool = new T();
-    m_host.m_nCommand = 0;
-    g_paintContext.m_pTool = tool;
-    return tool;
-  }
-  // Plays events straight into the current tool with the flags the view
-  // passes (no repaint bookkeeping: brushes draw nothing between strokes).
-  void Down(int x, int y) { g_paintContext.m_pTool->OnLButtonDown(1, x, y); }
-  void Move(int x, int y, UINT flags = 1) { g_paintContext.m_pTool->OnMouseMove(flags, x, y); }
-  void Up(int x, int y) { g_paintContext.m_pTool->OnLButtonUp(0, x, y); }
+  // The pressure the tablet reports with the following events (0..255), -1
+  // for a mouse.
+  void Pressure(int pressure) { m_nPressure = pressure; }
+  void Down(int x, int y) { Play(Script().Pressure(m_nPressure).Down(x, y)); }
+  void Move(int x, int y) { Play(Script().Pressure(m_nPressure).Move(x, y)); }
+  void Up(int x, int y) { Play(Script().Pressure(m_nPressure).Up(x, y)); }
 
-  CToolBench m_bench;
-  CBrushHost m_host;
+private:
   std::unique_ptr<CTiledImage> m_layer;
+  int m_nPressure = -1;
 };

@@ -156,14 +156,14 @@ TEST(PenBrushTest, ReleaseEndsTheCaptureWhenTheLayerIsGone)
   b.Start<CPenBrushTool>(661);
   b.Down(10, 10);
   b.Move(20, 15);
-  ASSERT_TRUE(b.m_host.m_bCapture);
+  ASSERT_TRUE(b.Host().m_bCapture);
   const int undo = b.App().m_undo.GetUndoCount();
-  b.m_host.SetLayers({});
+  b.Host().SetLayers({});
   b.Up(20, 15);
-  EXPECT_FALSE(b.m_host.m_bCapture);
+  EXPECT_FALSE(b.Host().m_bCapture);
   EXPECT_EQ(b.App().m_undo.GetUndoCount(), undo);
   // A later release without a press does nothing.
-  b.m_host.SetLayers({&b.Layer()});
+  b.Host().SetLayers({&b.Layer()});
   b.Up(30, 30);
   EXPECT_EQ(b.Pixel(30, 30), 0xFFFFFFU);
 }
@@ -182,13 +182,13 @@ TEST(PenBrushTest, ClickPaintsOneFullDabCentredOnTheClickAsOneUndoStep)
   for (int zoom : {1, 2})
   {
     CBrushBench b(24, 40, 40, 0xFFFFFF);
-    b.m_host.SetView(zoom, 20, 20, 80, 80);
+    b.Host().SetView(zoom, 20, 20, 80, 80);
     b.App().m_crForeColor = 0x0000FF;
     CUndoCheck check(b.Layer());
     auto* tool = b.Start<CPenBrushTool>(661);
     const std::vector<BYTE> dab = tool->BuildDab(9);
     const int undo = b.App().m_undo.GetUndoCount();
-    const POINT at = b.m_host.ClientOf(20, 20);
+    const POINT at = b.Host().ClientOf(20, 20);
     b.Down(at.x, at.y);
     b.Up(at.x, at.y);
     EXPECT_EQ(b.App().m_undo.GetUndoCount(), undo + 1);
@@ -225,7 +225,7 @@ TEST(PenBrushTest, ModesOnBothDepths)
     auto* tool = b.Start<CPenBrushTool>(661);
     tool->Settings().m_nMode = c.mode;
     const int undo = b.App().m_undo.GetUndoCount();
-    const POINT at = b.m_host.ClientOf(15, 15);
+    const POINT at = b.Host().ClientOf(15, 15);
     b.Down(at.x, at.y);
     b.Up(at.x, at.y);
     EXPECT_EQ(b.App().m_undo.GetUndoCount(), undo + 1) << c.bits << "/" << c.mode;
@@ -277,11 +277,10 @@ TEST(PenBrushTest, TabletPressureGrowsTheDabsAlongTheStroke)
   b.App().m_nPenWidth = 40;
   auto* tool = b.Start<CPenBrushTool>(661);
   tool->Settings().m_bSize = TRUE;
-  tool->m_bTabletData = TRUE;
   int x = 20;
   for (int p : {10, 60, 120, 180, 250})
   {
-    tool->m_nTabletPressure = p;
+    b.Pressure(p);
     if (x == 20)
       b.Down(x, 30);
     else
@@ -300,13 +299,13 @@ TEST(PenBrushTest, HiddenLayerRefusesAndThePointListStopsAt999)
 {
   {
     CBrushBench b(24, 30, 30, 0xFFFFFF);
-    b.m_host.m_bHidden = true;
+    b.Host().SetLayerVisible(0, false);
     CUndoCheck check(b.Layer());
     b.Start<CPenBrushTool>(661);
     b.Down(15, 15);
     b.Up(15, 15);
-    EXPECT_EQ(b.m_host.m_messages, std::vector<int>{89});
-    EXPECT_FALSE(b.m_host.m_bCapture);
+    EXPECT_EQ(b.Host().m_messages, std::vector<int>{89});
+    EXPECT_FALSE(b.Host().m_bCapture);
     EXPECT_TRUE(check.Restored());
   }
   {
@@ -315,7 +314,7 @@ TEST(PenBrushTest, HiddenLayerRefusesAndThePointListStopsAt999)
     b.Down(0, 0);
     for (int i = 1; i < 1005; ++i)
       b.Move(i % 100, i / 10);
-    EXPECT_EQ(b.m_host.m_nBeeps, 6) << "points 1000 to 1005 dropped";
+    EXPECT_EQ(b.Host().m_nBeeps, 6) << "points 1000 to 1005 dropped";
     b.Up(0, 0);
   }
 }
@@ -333,14 +332,14 @@ TEST(PenBrushTest, LifeCycleAddsAndRemovesThePageAndKeepsItsSettings)
   EXPECT_EQ(tool->Settings().m_nSpacing, 40);
   EXPECT_EQ(tool->Settings().m_nMode, 0) << "every brush starts in Normal";
   EXPECT_EQ(tool->Settings().m_nMinDiameter, 30);
-  ASSERT_EQ(b.m_host.m_sheet.size(), 1U);
-  EXPECT_EQ(b.m_host.m_sheet[0].first, 1214U);
+  ASSERT_EQ(b.Host().m_sheet.size(), 1U);
+  EXPECT_EQ(b.Host().m_sheet[0].first, 1214U);
   tool->Settings().m_nHardness = 70;
   tool->Settings().m_nMode = 1;
   g_paintContext.DeleteCurrentTool();
   ResetToolPageFactories();
-  ASSERT_EQ(b.m_host.m_sheet.size(), 2U);
-  EXPECT_EQ(b.m_host.m_sheet[1].first, 1215U);
+  ASSERT_EQ(b.Host().m_sheet.size(), 2U);
+  EXPECT_EQ(b.Host().m_sheet[1].first, 1215U);
   EXPECT_EQ(GetProfileInt("PenBrush", "m_nHardness", 0), 70U);
   EXPECT_EQ(GetProfileInt("PenBrush", "m_nMode", 0), 1U);
 }

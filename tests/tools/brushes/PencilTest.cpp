@@ -60,8 +60,7 @@ TEST(PencilTest, DotSizesRiseAlongTheSegmentAndThePressureCarriedNeverOvershoots
   CBrushBench b(24, 80, 40, 0xFFFFFF);
   b.App().m_nPenWidth = 20;
   auto* tool = b.Start<CPencilTool>(661);
-  tool->m_bTabletData = TRUE;
-  tool->m_nTabletPressure = 255;
+  b.Pressure(255);
   b.Down(10, 20);
   ASSERT_EQ(tool->m_lastSizes, std::vector<int>{0}) << "a pressure stroke starts at pressure 1";
   b.Move(20, 20);
@@ -75,7 +74,7 @@ TEST(PencilTest, DotSizesRiseAlongTheSegmentAndThePressureCarriedNeverOvershoots
   b.Move(22, 20);
   EXPECT_EQ(tool->m_lastSizes, std::vector<int>(3, 20));
   // Falling pressure on a diagonal stays between the two ends.
-  tool->m_nTabletPressure = 100;
+  b.Pressure(100);
   b.Move(30, 26);
   EXPECT_GE(tool->m_nLastPressure, 100);
   EXPECT_LE(tool->m_nLastPressure, 255);
@@ -92,12 +91,12 @@ TEST(PencilTest, RisingTabletPressureGivesRisingDots)
   CBrushBench b(8, 120, 40, 255);
   b.App().m_nPenWidth = 16;
   auto* tool = b.Start<CPencilTool>(661);
-  tool->m_bTabletData = TRUE;
+  b.Pressure(0);
   b.Down(10, 20);
   int last = 0;
   for (int k = 1; k <= 5; ++k)
   {
-    tool->m_nTabletPressure = 50 * k;
+    b.Pressure(50 * k);
     b.Move(10 + 20 * k, 20);
     for (int s : tool->m_lastSizes)
     {
@@ -112,12 +111,12 @@ TEST(PencilTest, RisingTabletPressureGivesRisingDots)
 TEST(PencilTest, HiddenLayerShowsTheMessage)
 {
   CBrushBench b(1, 20, 20, 0);
-  b.m_host.m_bHidden = true;
+  b.Host().SetLayerVisible(0, false);
   const int undo = b.App().m_undo.GetUndoCount();
   b.Start<CPencilTool>(661);
   b.Down(5, 5);
   b.Up(5, 5);
-  EXPECT_EQ(b.m_host.m_messages, std::vector<int>{89});
+  EXPECT_EQ(b.Host().m_messages, std::vector<int>{89});
   EXPECT_EQ(b.App().m_undo.GetUndoCount(), undo);
 }
 } // namespace

@@ -56,8 +56,7 @@ TEST(SprayTest, FirstDabMovesTheCentreAFifthOfTheWayAndPressureBelowFiftyCountsA
     CBrushBench b(24, 80, 80, 0xFFFFFF);
     auto* tool = b.Start<CSprayTool>(32967);
     tool->m_settings.m_bColor = TRUE;
-    tool->m_bTabletData = c.tablet;
-    tool->m_nTabletPressure = c.pressure;
+    b.Pressure(c.tablet ? c.pressure : -1);
     const int undo = b.App().m_undo.GetUndoCount();
     b.Down(40, 40);
     b.Up(40, 40);
@@ -113,12 +112,11 @@ TEST(SprayTest, RisingPressureGivesStrongerDabs)
   CBrushBench b(8, 300, 60, 255);
   auto* tool = b.Start<CSprayTool>(32967);
   tool->m_settings.m_bColor = TRUE;
-  tool->m_bTabletData = TRUE;
-  tool->m_nTabletPressure = 50;
+  b.Pressure(50);
   b.Down(20, 30);
   for (int k = 1; k <= 4; ++k)
   {
-    tool->m_nTabletPressure = 50 + 50 * k;
+    b.Pressure(50 + 50 * k);
     b.Move(20 + 60 * k, 30);
   }
   b.Up(260, 30);
@@ -136,7 +134,7 @@ TEST(SprayTest, RightDragResizesWithinTwoAndAThousandAndTheOutlineIsXor)
 {
   CBrushBench b(24, 100, 100, 0xFFFFFF);
   auto* tool = b.Start<CSprayTool>(32967);
-  CToolCanvas& canvas = b.m_host.Canvas();
+  CToolCanvas& canvas = b.Host().Canvas();
   tool->OnRButtonDown(2, 50, 50);
   EXPECT_EQ(canvas.ShowsNow().size(), 4U) << "ellipse as two arcs and a cross";
   tool->OnMouseMove(2, 60, 55);

@@ -60,7 +60,7 @@ TEST_F(BrushPagesTest, SoftBrushPageEditsTheToolAndPressureBoxesNeedATablet)
   auto* tool = b.Start<CPenBrushTool>(661);
   auto* page = dynamic_cast<CCmdPenBrushProperty*>(tool->GetPage());
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(b.m_host.m_sheet.front().first, 1214U);
+  EXPECT_EQ(b.Host().m_sheet.front().first, 1214U);
   EXPECT_FALSE(page->m_pSize->isEnabled()) << "no tablet";
   EXPECT_EQ(page->m_minDiameter.slider->value(), 30);
   page->m_spacing.slider->setValue(120);
