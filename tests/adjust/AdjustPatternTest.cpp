@@ -47,12 +47,11 @@ void ExpectPreviewMatchesCommit(LayerKind kind, const std::function<CPaintTool*(
       AppState().m_bRegionValid = TRUE;
     }
     CPaintTool* tool = start(bench);
-    DISPLAY preview = RenderDisplay(bench.Host(), *layer, cx, cy);
-    tool->RenderPreview(bench.Host().View(), layer.get(), preview.Info(), preview.bits.data(), 0, 0, cx, cy);
+    CDisplayBuffer preview = bench.RenderPreview();
     CUndoCheck check(*layer);
     std::vector<RGBQUAD> palette(layer->m_pPalette, layer->m_pPalette + 256);
     commit(tool);
-    DISPLAY after = RenderDisplay(bench.Host(), *layer, cx, cy);
+    CDisplayBuffer after = bench.Compose();
     int differ = 0;
     for (int y = 0; y < cy; ++y)
       for (int x = 0; x < cx; ++x)
@@ -131,21 +130,18 @@ TEST(AdjustPatternTest, ColorReplacePreviewEqualsCommitOn24Bit)
 TEST(AdjustPatternTest, PreviewOffOrSeveralLayersShowNothing)
 {
   CToolBench bench;
-  auto layer = MakeKindFixture(LayerKind::Rgb, 64, 48);
-  bench.SetLayers({layer.get()});
+  auto layer = MakeKindFixture(LayerKind::Rgb, 64, 48), other = MakeKindFixture(LayerKind::Rgb, 64, 48);
+  bench.SetLayers({layer.get(), other.get()});
   bench.SetView(1, 32, 24, 30, 20);
   CLevelsTool* tool = bench.Start<CLevelsTool>(20007);
   tool->m_settings.nOutputBlack = 100;
-  DISPLAY d = RenderDisplay(bench.Host(), *layer, 30, 20);
-  const std::vector<BYTE> before = d.bits;
-  tool->RenderPreview(bench.Host().View(), nullptr, d.Info(), d.bits.data(), 0, 0, 30, 20);
-  EXPECT_EQ(d.bits, before) << "several layers: no composed image";
+  const std::vector<BYTE> before = bench.Compose().Bytes();
+  EXPECT_EQ(bench.RenderPreview().Bytes(), before) << "several layers: no composed image";
+  bench.Host().SetLayerVisible(1, false);
   tool->m_settings.bPreview = FALSE;
-  tool->RenderPreview(bench.Host().View(), layer.get(), d.Info(), d.bits.data(), 0, 0, 30, 20);
-  EXPECT_EQ(d.bits, before) << "Preview off";
+  EXPECT_EQ(bench.RenderPreview().Bytes(), before) << "Preview off";
   tool->m_settings.bPreview = TRUE;
-  tool->RenderPreview(bench.Host().View(), layer.get(), d.Info(), d.bits.data(), 0, 0, 30, 20);
-  EXPECT_NE(d.bits, before);
+  EXPECT_NE(bench.RenderPreview().Bytes(), before);
 }
 
 // The mask row is read for the layer span the drawn columns cover, which at
@@ -163,9 +159,8 @@ TEST(AdjustPatternTest, PreviewReadsMaskSpanAtStrongReduction)
   AppState().m_bRegionValid = TRUE;
   CLevelsTool* tool = bench.Start<CLevelsTool>(20007);
   tool->m_settings.nOutputBlack = 100;
-  DISPLAY d = RenderDisplay(bench.Host(), *layer, 200, 20);
-  tool->RenderPreview(bench.Host().View(), layer.get(), d.Info(), d.bits.data(), 0, 0, 200, 20);
-  for (BYTE b : d.bits)
+  const CDisplayBuffer d = bench.RenderPreview();
+  for (BYTE b : d.Bytes())
     ASSERT_GE(b, 100);
 }
 

@@ -143,10 +143,10 @@ TEST_F(ChannelSeparationTest, PreviewEqualsTheLayerItWouldMake)
     auto layers = SeparateChannelModel(*src, ChannelModel(ch), ChannelBit(ch), g_paintContext);
     ASSERT_EQ(layers.size(), 1u);
     const std::vector<BYTE> idx = Pixels(*layers[0]);
-    TestDib dib(5, 1, 24);
+    CDisplayBuffer dib(5, 1, 24);
     for (int x = 0; x < 5; ++x)
       dib.Set(x, 0, bgr[x * 3], bgr[x * 3 + 1], bgr[x * 3 + 2]);
-    RenderChannelPreview(ch, g_paintContext, dib.Info(), dib.bits.data());
+    RenderChannelPreview(ch, g_paintContext, dib.Info(), dib.Bits());
     for (int x = 0; x < 5; ++x)
     {
       const RGBQUAD e = layers[0]->m_pPalette[idx[x]];
@@ -156,13 +156,13 @@ TEST_F(ChannelSeparationTest, PreviewEqualsTheLayerItWouldMake)
     }
   }
   // An 8-bit buffer has its palette rewritten, not its pixels.
-  TestDib dib8(2, 1, 8);
-  dib8.block.palette[3] = {0, 0, 255, 0};
-  dib8.bits[0] = 3;
-  RenderChannelPreview(kChanM, g_paintContext, dib8.Info(), dib8.bits.data());
-  EXPECT_EQ(dib8.bits[0], 3);
-  EXPECT_EQ(dib8.block.palette[3].rgbGreen, 0);
-  EXPECT_EQ(dib8.block.palette[3].rgbRed, 255);
+  CDisplayBuffer dib8(2, 1, 8);
+  dib8.Palette()[3] = {0, 0, 255, 0};
+  dib8.Bytes()[0] = 3;
+  RenderChannelPreview(kChanM, g_paintContext, dib8.Info(), dib8.Bits());
+  EXPECT_EQ(dib8.Bytes()[0], 3);
+  EXPECT_EQ(dib8.Palette()[3].rgbGreen, 0);
+  EXPECT_EQ(dib8.Palette()[3].rgbRed, 255);
 }
 
 } // namespace

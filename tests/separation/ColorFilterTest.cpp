@@ -124,17 +124,17 @@ TEST_F(ColorFilterTest, PreviewEqualsTheBlackPlate)
   f.SetGrayscale(20);
   f.SetCurve(kBlackMiddle);
   const std::vector<BYTE> plate = Pixels(*f.Separate(*src).blackPlate);
-  TestDib dib(4, 1, 24);
+  CDisplayBuffer dib(4, 1, 24);
   for (int x = 0; x < 4; ++x)
     dib.Set(x, 0, bgr[x * 3], bgr[x * 3 + 1], bgr[x * 3 + 2]);
-  f.RenderPreview(dib.Info(), dib.bits.data());
+  f.RenderPreview(dib.Info(), dib.Bits());
   for (int x = 0; x < 4; ++x)
     for (int b = 0; b < 3; ++b)
       EXPECT_EQ(dib.Px(x, 0)[b], plate[x]);
-  TestDib dib8(1, 1, 8);
-  dib8.block.palette[0] = {0, 0, 0, 0};
-  f.RenderPreview(dib8.Info(), dib8.bits.data());
-  EXPECT_EQ(dib8.block.palette[0].rgbRed, f.Black(0));
+  CDisplayBuffer dib8(1, 1, 8);
+  dib8.Palette()[0] = {0, 0, 0, 0};
+  f.RenderPreview(dib8.Info(), dib8.Bits());
+  EXPECT_EQ(dib8.Palette()[0].rgbRed, f.Black(0));
 }
 
 } // namespace

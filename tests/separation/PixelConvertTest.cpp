@@ -170,23 +170,23 @@ TEST_F(PassConsistencyTest, FilterLayersFollowTheBlackOfEachPixel)
 
 TEST_F(PassConsistencyTest, PreviewsFollowTheColourModels)
 {
-  TestDib dib(kW, 97, 24);
+  CDisplayBuffer dib(kW, 97, 24);
   for (int y = 0; y < 97; ++y)
     for (int x = 0; x < kW; ++x)
     {
       const BYTE* p = &m_bgr[(size_t(y) * kW + x) * 3];
       dib.Set(x, y, p[0], p[1], p[2]);
     }
-  const std::vector<BYTE> original = dib.bits;
+  const std::vector<BYTE> original = dib.Bytes();
   for (int channel = 0; channel < kChanCount; ++channel)
   {
-    dib.bits = original;
-    RenderChannelPreview(channel, g_paintContext, dib.Info(), dib.bits.data());
+    dib.Bytes() = original;
+    RenderChannelPreview(channel, g_paintContext, dib.Info(), dib.Bits());
     size_t bad = 0;
     for (int y = 0; y < 97; ++y)
       for (int x = 0; x < kW; ++x)
       {
-        const BYTE* was = &original[size_t(y) * DibStride(dib.block.hdr) + x * 3];
+        const BYTE* was = &original[size_t(y) * dib.Stride() + x * 3];
         BYTE values[kChanCount];
         ChannelValues(g_paintContext, StoredPixelOf(was), values);
         RGBQUAD want = ChannelPaletteEntry(channel, values[channel]);

@@ -31,7 +31,7 @@ TEST(SelectColorPreviewTest, MattesOf24BitPixels)
   };
   for (const Case& c : cases)
   {
-    TestDib dib(2, 3, 24); // width 2: rows padded to 8 bytes
+    CDisplayBuffer dib(2, 3, 24); // width 2: rows padded to 8 bytes
     for (int y = 0; y < 3; ++y)
     {
       dib.Set(0, y, 0, 0, 255);
@@ -39,7 +39,7 @@ TEST(SelectColorPreviewTest, MattesOf24BitPixels)
     }
     SelectColorPreview p = RedsOnly(c.matte);
     p.invert = c.invert;
-    RenderSelectColorPreview(p, dib.Info(), dib.bits.data());
+    RenderSelectColorPreview(p, dib.Info(), dib.Bits());
     for (int y = 0; y < 3; ++y)
     {
       EXPECT_EQ((std::array<BYTE, 3>{dib.Px(0, y)[0], dib.Px(0, y)[1], dib.Px(0, y)[2]}), c.red);
@@ -53,27 +53,27 @@ TEST(SelectColorPreviewTest, MattesOf24BitPixels)
 TEST(SelectColorPreviewTest, HalfScreenMattesOneHalfIntoTheOther)
 {
   // Row: red, blue | green, green. Left half is the source by default.
-  const auto fill = [](TestDib& d) {
+  const auto fill = [](CDisplayBuffer& d) {
     d.Set(0, 0, 0, 0, 255);
     d.Set(1, 0, 255, 0, 0);
     d.Set(2, 0, 0, 255, 0);
     d.Set(3, 0, 0, 255, 0);
   };
-  TestDib dib(4, 1, 24);
+  CDisplayBuffer dib(4, 1, 24);
   fill(dib);
   SelectColorPreview p = RedsOnly(kMatteBlack);
   p.halfScreen = TRUE;
-  RenderSelectColorPreview(p, dib.Info(), dib.bits.data());
+  RenderSelectColorPreview(p, dib.Info(), dib.Bits());
   EXPECT_EQ(dib.Px(0, 0)[2], 255) << "the source half stays";
   EXPECT_EQ(dib.Px(1, 0)[0], 255);
   EXPECT_EQ(dib.Px(2, 0)[2], 255) << "red copied";
   EXPECT_EQ(dib.Px(3, 0)[0], 0) << "blue matted";
 
   // Right Side: the right half stays and shows matted in the left half.
-  TestDib right(4, 1, 24);
+  CDisplayBuffer right(4, 1, 24);
   fill(right);
   p.invert = TRUE;
-  RenderSelectColorPreview(p, right.Info(), right.bits.data());
+  RenderSelectColorPreview(p, right.Info(), right.Bits());
   EXPECT_EQ(right.Px(2, 0)[1], 255);
   EXPECT_EQ(right.Px(3, 0)[1], 255);
   EXPECT_EQ(right.Px(0, 0)[1], 0) << "green is outside: black";
@@ -92,24 +92,24 @@ TEST(SelectColorPreviewTest, DarkestAndWhitestEntriesTieToTheLowestIndex)
 
 TEST(SelectColorPreviewTest, EightBitBuffersMapThroughThePalette)
 {
-  TestDib dib(4, 1, 8);
-  dib.block.hdr.biClrUsed = 4;
-  dib.block.palette[0] = {0, 0, 255, 0};     // red: inside
-  dib.block.palette[1] = {255, 0, 0, 0};     // blue: outside
-  dib.block.palette[2] = {0, 0, 0, 0};       // darkest
-  dib.block.palette[3] = {255, 255, 255, 0}; // whitest
+  CDisplayBuffer dib(4, 1, 8);
+  dib.Header().biClrUsed = 4;
+  dib.Palette()[0] = {0, 0, 255, 0};     // red: inside
+  dib.Palette()[1] = {255, 0, 0, 0};     // blue: outside
+  dib.Palette()[2] = {0, 0, 0, 0};       // darkest
+  dib.Palette()[3] = {255, 255, 255, 0}; // whitest
   for (BYTE matte : {kMatteWhite, kMatteBlack, kMatteQuickMask})
   {
-    dib.bits = {0, 1, 0, 1};
-    RenderSelectColorPreview(RedsOnly(matte), dib.Info(), dib.bits.data());
+    dib.Bytes() = {0, 1, 0, 1};
+    RenderSelectColorPreview(RedsOnly(matte), dib.Info(), dib.Bits());
     const BYTE m = matte == kMatteWhite ? 3 : 2;
-    EXPECT_EQ(dib.bits, (std::vector<BYTE>{0, m, 0, m})) << int(matte);
+    EXPECT_EQ(dib.Bytes(), (std::vector<BYTE>{0, m, 0, m})) << int(matte);
   }
   // Other depths are left alone.
-  TestDib one(8, 1, 1);
-  one.bits.assign(one.bits.size(), 0x5A);
-  RenderSelectColorPreview(RedsOnly(kMatteBlack), one.Info(), one.bits.data());
-  EXPECT_EQ(one.bits[0], 0x5A);
+  CDisplayBuffer one(8, 1, 1);
+  one.Bytes().assign(one.Bytes().size(), 0x5A);
+  RenderSelectColorPreview(RedsOnly(kMatteBlack), one.Info(), one.Bits());
+  EXPECT_EQ(one.Bytes()[0], 0x5A);
 }
 
 } // namespace

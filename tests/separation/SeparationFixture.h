@@ -1,11 +1,13 @@
 #pragma once
-// Images and display buffers for the separation tests.
+// Images for the separation tests; their display buffers are the tool
+// harness's (CDisplayBuffer).
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/TimedProgress.h"
 #include "separation/SeparationCommon.h"
 #include "tests/imaging/TileMemoryFixture.h"
 #include "tests/support/EscAtStep.h"
+#include "tests/support/tools/ToolHarness.h"
 
 #include <cstring>
 #include <memory>
@@ -51,32 +53,4 @@ protected:
   }
 
   CAppState m_app;
-};
-
-// A display buffer with room for a 256-entry palette, rows padded to 4 bytes.
-struct TestDib
-{
-  TestDib(int w, int h, int bitCount)
-  {
-    std::memset(&block, 0, sizeof(block));
-    block.hdr.biSize = sizeof(BITMAPINFOHEADER);
-    block.hdr.biWidth = w;
-    block.hdr.biHeight = h;
-    block.hdr.biBitCount = static_cast<WORD>(bitCount);
-    block.hdr.biPlanes = 1;
-    bits.assign(static_cast<size_t>(DibStride(block.hdr)) * h, 0);
-  }
-  BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(&block); }
-  BYTE* Px(int x, int y) { return &bits[static_cast<size_t>(y) * DibStride(block.hdr) + x * (block.hdr.biBitCount / 8)]; }
-  void Set(int x, int y, BYTE b, BYTE g, BYTE r)
-  {
-    BYTE* p = Px(x, y);
-    p[0] = b, p[1] = g, p[2] = r;
-  }
-  struct
-  {
-    BITMAPINFOHEADER hdr;
-    RGBQUAD palette[256];
-  } block;
-  std::vector<BYTE> bits;
 };
