@@ -176,4 +176,113 @@ void BM_DiffuseEightChannelsOnEightThreads(benchmark::State& state)
 }
 BENCHMARK(BM_DiffuseEightChannelsOnEightThreads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The diffusion over the rows of a print job: channels of a 1.6 m wide job
+// at 600 dpi (37795 dots) in bands of 92 rows, one thread a channel as the
+// halftone pool runs them, against a plain serpentine Floyd-Steinberg kernel
+// on the same rows, one thread a channel, in the same run. Counter `ratio`:
+// the diffusion's time over the plain kernel's (goal 1.2 or less); both with
+// 4 and with 8 channels, so the channels meet each other in the caches and
+// memory as they do in a job.
+constexpr int kJobWidth = 37795, kJobBand = 10485760 / (3 * kJobWidth), kJobBands = 6;
+constexpr std::size_t kJobPixels = static_cast<std::size_t>(kJobWidth) * kJobBand * kJobBands;
+
+// The textbook kernel, serpentine: weights 7, 3, 5 and 1 sixteenths mirrored
+// on right-to-left rows, threshold at half of 255.
+void SerpentineFloydSteinberg(unsigned char* pixels, int width, int rows, std::vector<int>& cur, std::vector<int>& next,
+                              int& direction)
+{
+  for (int y = 0; y < rows; ++y)
+  {
+    direction = -direction;
+    unsigned char* px = pixels + static_cast<std::size_t>(y) * width;
+    int* c = cur.data() + 1;
+    int* n = next.data() + 1;
+    const int d = direction;
+    for (int i = 0; i < width; ++i)
+    {
+      const int x = d > 0 ? i : width - 1 - i;
+      const int v = px[x] + c[x];
+      const int dot = v >= 128;
+      px[x] = static_cast<unsigned char>(dot);
+      const int e = v - (dot ? 255 : 0);
+      c[x + d] += (e * 7) >> 4;
+      n[x - d] += (e * 3) >> 4;
+      n[x] += (e * 5) >> 4;
+      n[x + d] += e >> 4;
+    }
+    std::swap(cur, next);
+    std::fill(next.begin(), next.end(), 0);
+  }
+}
+
+// Channel c's rows: ramps across with texture, each channel its own.
+const std::vector<unsigned char>& JobInput(int c)
+{
+  static std::vector<std::vector<unsigned char>> inputs(8);
+  std::vector<unsigned char>& v = inputs[static_cast<std::size_t>(c)];
+  if (v.empty())
+  {
+    v.resize(kJobPixels);
+    unsigned noise = 777u + static_cast<unsigned>(c);
+    for (std::size_t i = 0; i < kJobPixels; ++i)
+    {
+      noise = noise * 1103515245u + 12345u;
+      const int x = static_cast<int>(i % kJobWidth);
+      const int value = x * 255 / (kJobWidth - 1) / (1 + c % 3) + static_cast<int>((noise >> 16) % 9) - 4;
+      v[i] = static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+  }
+  return v;
+}
+
+void BM_DiffuseJobRows(benchmark::State& state)
+{
+  const int channels = static_cast<int>(state.range(0));
+  std::vector<std::vector<unsigned char>> work(static_cast<std::size_t>(channels), std::vector<unsigned char>(kJobPixels));
+  std::vector<std::unique_ptr<CErrorDiffusion>> objects;
+  for (int c = 0; c < channels; ++c)
+  {
+    JobInput(c);
+    objects.push_back(std::make_unique<CErrorDiffusion>());
+    objects.back()->SetParameterFile(SelectorFile());
+    objects.back()->Init(kJobWidth, nullptr);
+  }
+  auto onEveryChannel = [&](auto&& channelJob) {
+    std::vector<CWorkerThread> workers(static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+      workers[static_cast<std::size_t>(c)].Start([&, c] { channelJob(c, work[static_cast<std::size_t>(c)].data()); });
+    for (CWorkerThread& w : workers)
+      w.Join();
+    benchmark::DoNotOptimize(work.data());
+  };
+  double jobSeconds = 0, referenceSeconds = 0;
+  Run(
+    state,
+    [&] {
+      for (int c = 0; c < channels; ++c)
+        std::memcpy(work[static_cast<std::size_t>(c)].data(), JobInput(c).data(), kJobPixels);
+    },
+    [&] {
+      onEveryChannel([&](int c, unsigned char* pixels) {
+        for (int band = 0; band < kJobBands; ++band)
+          objects[static_cast<std::size_t>(c)]->HalftoneRows(
+            pixels + static_cast<std::size_t>(band) * kJobBand * kJobWidth, kJobWidth, kJobWidth, kJobBand, 0);
+      });
+    },
+    [&] {
+      onEveryChannel([&](int, unsigned char* pixels) {
+        std::vector<int> cur(kJobWidth + 2, 0), next(kJobWidth + 2, 0);
+        int direction = 1;
+        for (int band = 0; band < kJobBands; ++band)
+          SerpentineFloydSteinberg(pixels + static_cast<std::size_t>(band) * kJobBand * kJobWidth, kJobWidth, kJobBand,
+                                   cur, next, direction);
+      });
+    },
+    jobSeconds, referenceSeconds);
+  state.counters["ratio"] = jobSeconds / referenceSeconds;
+  state.counters["ns_per_px"] = jobSeconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(kJobPixels);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * channels * static_cast<std::int64_t>(kJobPixels));
+}
+BENCHMARK(BM_DiffuseJobRows)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 } // namespace

@@ -16,6 +16,8 @@
 //              bounds the run.
 //   `first`    the time until the first band was read (the source TIFF
 //              converted for reading) over the job's time.
+//   `cpus`     the CPUs busy during the job: the process's CPU time over
+//              the job's time (8 would be every core of an 8-core machine).
 //   `before`, `after`  the time of Run before the pipeline starts (items,
 //              RIP file header and preview, device job) and after its last
 //              row (ending and closing the device's job), over the job's time.
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +51,14 @@
 
 namespace
 {
+
+// CPU seconds of every thread of the process so far.
+double ProcessCpuSeconds()
+{
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr double kWidthMm = 1600, kLengthMm = 2000;
 constexpr int kDpi = 600;
@@ -177,15 +188,17 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
 
   double jobSeconds = 0, ceilingSeconds = 0, pixels = 0;
   double readSeconds = 0, writeSeconds = 0, halftoneSeconds = 0, firstBandSeconds = 0;
-  double beforeSeconds = 0, afterSeconds = 0;
+  double beforeSeconds = 0, afterSeconds = 0, cpuSeconds = 0;
   for (auto _ : state)
   {
     CPrintJob job(BenchFolder() + "/printjob/");
     job.SetParameterFile(ShippedResource(CErrorDiffusion::PARAMETER_FILE));
     job.m_nRenderThreads = kRenderThreads;
+    const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     job.Run(list, 4.0, 100, 0, 4.0);
     const auto t1 = Clock::now();
+    cpuSeconds += ProcessCpuSeconds() - cpu0;
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
     if (!failure.empty())
     {
@@ -221,6 +234,7 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
     state.counters["write"] = writeSeconds / jobSeconds;
     // Until the first band is read (the source converted), nothing else runs.
     state.counters["first"] = firstBandSeconds / jobSeconds;
+    state.counters["cpus"] = cpuSeconds / jobSeconds;
     state.counters["before"] = beforeSeconds / jobSeconds;
     state.counters["after"] = afterSeconds / jobSeconds;
   }
