@@ -1,16 +1,16 @@
 #include "PrintInstall.h"
 
 #include "halftone/ErrorDiffusion.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "rip/PortPrinter.h"
 #include "rip/PrintItems.h"
 #include "rip/PrintJob.h"
+#include "rip/gui/PrintDialog.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/OstrelApp.h"
-#include "shell/PrintDialog.h"
-#include "shell/PrintInterfaceView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "ProgramStart.h"
 
 #include "fileio/ImageFile.h"
+#include "fileio/gui/PostScriptDialogs.h"
 #include "platform/core/Profile.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
 #include "shell/FrameTwainSession.h"
 #include "shell/OstrelApp.h"
-#include "shell/PostScriptDialogs.h"
 #include "shell/RipPreviewInstall.h"
 
 #include <algorithm>

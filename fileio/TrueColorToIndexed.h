@@ -5,7 +5,7 @@
 // from the image's colour histogram (CPaletteQuantizer); it is sorted by hue,
 // then every pixel is mapped to its nearest entry, directly or with Burkes
 // error diffusion along serpentine rows. The dialog that asks for the three
-// settings is the GUI's (shell/TrueColorToIndexedDlg).
+// settings is the GUI's (fileio/gui/TrueColorToIndexedDlg).
 //
 // Esc in any of the three progress windows throws IDS_USER_BREAK.
 #include "fileio/PaletteQuantizer.h"

@@ -8,7 +8,7 @@
 #include "shell/ToolCommands.h"
 
 #if ORVO_HAVE_SEPARATION
-#include "shell/SeparationFrame.h"
+#include "separation/gui/SeparationFrame.h"
 #endif
 #if ORVO_HAVE_TOOLS_SHAPES
 #include "tools/shapes/ShapeTools.h"

@@ -4,6 +4,7 @@
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
@@ -18,7 +19,6 @@
 #include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelView.h"
-#include "shell/PrintInterfaceView.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
@@ -9,7 +10,6 @@
 #include "shell/OstrelApp.h"
 #include "shell/PaletteDlg.h"
 #include "shell/PenWidthDlg.h"
-#include "shell/PrintInterfaceView.h"
 #include "shell/SmallDialogs.h"
 
 #include <QComboBox>

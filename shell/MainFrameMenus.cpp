@@ -6,6 +6,7 @@
 // MainFrameMenus.h), help and the calculator.
 #include "shell/MainFrameMenus.h"
 
+#include "fileio/gui/TrueColorToIndexedDlg.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
@@ -22,7 +23,6 @@
 #include "shell/OstrelView.h"
 #include "shell/ReadoutDialogs.h"
 #include "shell/SmallDialogs.h"
-#include "shell/TrueColorToIndexedDlg.h"
 #include "shell/ViewCompose.h"
 #if ORVO_HAVE_TOOLS_SELECTION
 #include "tools/selection/SelectSimilar.h"

@@ -7,6 +7,8 @@
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "jobs/JobText.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
@@ -18,8 +20,6 @@
 #include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
 #include "shell/SmallDialogs.h"
 #include "shell/StatusProgress.h"
 

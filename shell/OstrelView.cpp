@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinInput.h"
 #include "shell/DesignPaintHost.h"
@@ -13,7 +14,6 @@
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
-#include "shell/PrintInterfaceView.h"
 
 #include <QApplication>
 #include <QResizeEvent>

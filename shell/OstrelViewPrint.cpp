@@ -5,11 +5,11 @@
 
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
+#include "rip/gui/ColorCardDialog.h"
+#include "rip/gui/MyPrintDialog.h"
 #include "shell/ColorCard.h"
-#include "shell/ColorCardDialog.h"
 #include "shell/ColorCode.h"
 #include "shell/ErrorBoxes.h"
-#include "shell/MyPrintDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/ViewCompose.h"

@@ -5,16 +5,16 @@
 // set-up, and the program started the way main starts it. File dialogs are
 // answered by the test (the import's image, the printers' output files);
 // message boxes are recorded.
-#include "app/ProgramStart.h"
 #include "app/PrintInstall.h"
+#include "app/ProgramStart.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Frame.h"
 #include "rip/PortPrinter.h"
 #include "rip/PrintJob.h"
 #include "rip/PrinterRegistry.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
 #include "tests/shell/NewJobFixture.h"
 
 #include <QCoreApplication>

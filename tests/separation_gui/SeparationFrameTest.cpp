@@ -1,10 +1,10 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
-#include "platform/core/StringTable.h"
-#include "shell/OstrelApp.h"
-#include "shell/SeparationPages.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
+#include "separation/gui/SeparationPages.h"
+#include "shell/OstrelApp.h"
 #include "tests/shell/DesignFixture.h"
 #include "tools/shapes/GetSeedColorTool.h"
 

@@ -2,6 +2,7 @@
 // commands, conversions, whole-image turns, Palette sort, the settings
 // dialogs and their round trips, the bar and panel switches, the RIP
 // preview, the seams of later subsystems, help and the calculator.
+#include "fileio/gui/TrueColorToIndexedDlg.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
@@ -16,7 +17,6 @@
 #include "shell/MemoryCacheSetupDlg.h"
 #include "shell/ModalDialog.h"
 #include "shell/ReadoutDialogs.h"
-#include "shell/TrueColorToIndexedDlg.h"
 #include "shell/ViewCompose.h"
 #include "tests/shell/DesignFixture.h"
 

@@ -4,9 +4,9 @@
 // calling StartWithNewJob, and puts them back after this TearDown.
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DocTemplate.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
 #include "tests/shell/ShellFixture.h"
 
 class NewJobFixture : public ShellFixture

@@ -1,8 +1,8 @@
 // The Scale and Pages dialogs of the PostScript import, and the import
 // asking through them. With ORVO_SHOT_DIR set they save pictures of
 // themselves in each language.
-#include "shell/PostScriptDialogs.h"
 #include "fileio/PostScript.h"
+#include "fileio/gui/PostScriptDialogs.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/LanguagePictures.h"
 #include "tests/support/CommaLocale.h"

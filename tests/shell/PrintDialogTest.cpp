@@ -1,7 +1,7 @@
 // The Print dialog of the job layout: the texts of size and position in each
 // unit, the gap in millimetres, the RIP file's name and folder, and what the
 // output choice does to the other controls and to OK.
-#include "shell/PrintDialog.h"
+#include "rip/gui/PrintDialog.h"
 
 #include "color/PrinterDevice.h"
 #include "imaging/AppState.h"

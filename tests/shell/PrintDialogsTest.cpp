@@ -5,8 +5,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/ColorCardDialog.h"
-#include "shell/MyPrintDialog.h"
+#include "rip/gui/ColorCardDialog.h"
+#include "rip/gui/MyPrintDialog.h"
 
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/TiledFixture.h"

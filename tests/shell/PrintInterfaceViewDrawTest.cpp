@@ -1,10 +1,10 @@
 // The print-job view offscreen: mappings and scrolling at a known zoom and
 // scroll, and what a drawing of a known layout shows.
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Dc.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
 #include "shell/ViewMapping.h"
 #include "tests/shell/PrintViewFixture.h"
 

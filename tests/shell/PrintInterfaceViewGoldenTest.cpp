@@ -15,7 +15,7 @@
 // other pixel of the view comes from our own drawing and must not change.
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
-#include "shell/PrintInterfaceView.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "shell/ViewMapping.h"
 #include "tests/shell/PrintViewFixture.h"
 

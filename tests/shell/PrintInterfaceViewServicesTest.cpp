@@ -1,4 +1,6 @@
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CmdTarget.h"
 #include "platform/gui/DocTemplate.h"
@@ -6,8 +8,6 @@
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelView.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
 #include "tests/shell/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 

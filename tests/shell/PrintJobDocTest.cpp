@@ -1,13 +1,13 @@
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/CmdTarget.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Frame.h"
-#include "shell/MainFrame.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
+#include "shell/MainFrame.h"
 #include "tests/shell/NewJobFixture.h"
 
 #include <QCoreApplication>

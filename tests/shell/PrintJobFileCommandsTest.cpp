@@ -3,6 +3,8 @@
 // the tool bar and the accelerators use.
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/CmdTarget.h"
 #include "platform/gui/Dc.h"
@@ -10,8 +12,6 @@
 #include "platform/gui/Frame.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
-#include "shell/PrintInterfaceDoc.h"
-#include "shell/PrintInterfaceView.h"
 #include "tests/shell/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 

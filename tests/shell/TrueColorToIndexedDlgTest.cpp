@@ -2,7 +2,7 @@
 // switching the colour count, Enter moving on instead of closing, OK taking
 // the values, and a conversion through the dialog object. With ORVO_SHOT_DIR
 // set it saves a picture of itself in each language.
-#include "shell/TrueColorToIndexedDlg.h"
+#include "fileio/gui/TrueColorToIndexedDlg.h"
 #include "platform/core/StringTable.h"
 #include "tests/imaging/TileMemoryFixture.h"
 

@@ -2,12 +2,12 @@
 // drawn from their display images one part at a time through the display
 // buffer, then margin frames, the selection, the media edges, the rulers and
 // the frames of the multiple-block selection.
-#include "shell/PrintInterfaceView.h"
+#include "jobs/gui/PrintInterfaceView.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
 #include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
-#include "shell/PrintInterfaceDoc.h"
 
 #include <algorithm>
 #include <climits>

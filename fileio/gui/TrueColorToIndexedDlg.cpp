@@ -1,4 +1,4 @@
-#include "shell/TrueColorToIndexedDlg.h"
+#include "fileio/gui/TrueColorToIndexedDlg.h"
 
 #include "platform/core/StringTable.h"
 

@@ -1,6 +1,7 @@
-#include "shell/PrintInterfaceDoc.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/MessageBox.h"
@@ -8,7 +9,6 @@
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/PrintInterfaceView.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "shell/PrintDialog.h"
+#include "rip/gui/PrintDialog.h"
 
 #include "color/ColorData.h"
 #include "imaging/AppState.h"

@@ -1,15 +1,15 @@
-#include "shell/SeparationFrame.h"
+#include "separation/gui/SeparationFrame.h"
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
+#include "separation/gui/SeparationPages.h"
 #include "shell/LayersDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
-#include "shell/SeparationPages.h"
 #include "shell/ToolCommands.h"
 
 #include <QCloseEvent>

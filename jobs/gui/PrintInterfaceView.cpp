@@ -1,12 +1,12 @@
 // CPrintInterfaceView: construction, the mappings, the scroll bars and the
 // scroll model, and the zoom and display commands with the zoom combo.
-#include "shell/PrintInterfaceView.h"
+#include "jobs/gui/PrintInterfaceView.h"
 
 #include "imaging/TiledImage.h"
 #include "jobs/JobViewGestures.h"
+#include "jobs/gui/PrintInterfaceDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/PrintInterfaceDoc.h"
 #include "shell/ViewMapping.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "separation/ColorFilter.h"
 #include "separation/SelectColor.h"
 #include "separation/SeparationCommon.h"
-#include "shell/SeparationFrame.h"
+#include "separation/gui/SeparationFrame.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "shell/MyPrintDialog.h"
+#include "rip/gui/MyPrintDialog.h"
 
 #include "imaging/TiledImage.h"
 #include "jobs/JobText.h"

@@ -2,7 +2,7 @@
 // information and the drag auto-scroll. The handlers keep the gesture state
 // and the feedback; every change of the layout is a call of
 // jobs/JobViewGestures.h, one undo step each.
-#include "shell/PrintInterfaceView.h"
+#include "jobs/gui/PrintInterfaceView.h"
 
 #include "imaging/TiledImage.h"
 #include "jobs/JobViewGestures.h"

@@ -5,8 +5,8 @@
 // margins and the footnote, with the printable area of the page. The
 // layout check is ColorCard.h's UpdateColorCardLayout; OK writes the
 // choice into the view's PRINTSETTINGS, Cancel leaves it as it was.
+#include "rip/gui/MyPrintDialog.h"
 #include "shell/ColorCard.h"
-#include "shell/MyPrintDialog.h"
 
 class QComboBox;
 class QRadioButton;

@@ -1,4 +1,4 @@
-#include "shell/ColorCardDialog.h"
+#include "rip/gui/ColorCardDialog.h"
 
 #include "imaging/TiledImage.h"
 #include "shell/ModalDialog.h"

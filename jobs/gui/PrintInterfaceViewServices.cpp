@@ -1,6 +1,6 @@
 // CPrintInterfaceView: print hand-over, activation, status text, the
 // position/size bar and the state of the layout commands.
-#include "shell/PrintInterfaceView.h"
+#include "jobs/gui/PrintInterfaceView.h"
 
 #include "fileio/PostScript.h"
 #include "imaging/TiledImage.h"

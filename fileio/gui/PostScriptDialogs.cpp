@@ -1,4 +1,4 @@
-#include "shell/PostScriptDialogs.h"
+#include "fileio/gui/PostScriptDialogs.h"
 
 #include "fileio/PostScript.h"
 #include "platform/core/CLocaleText.h"

@@ -1,4 +1,4 @@
-#include "shell/SeparationPages.h"
+#include "separation/gui/SeparationPages.h"
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"

@@ -1,14 +1,14 @@
 // CPrintInterfaceView: saving the job, importing images, Select All and the
 // background template.
-#include "shell/PrintInterfaceView.h"
+#include "jobs/gui/PrintInterfaceView.h"
 
+#include "jobs/gui/PrintInterfaceDoc.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
-#include "shell/PrintInterfaceDoc.h"
 
 namespace
 {
