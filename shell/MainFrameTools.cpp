@@ -15,6 +15,9 @@
 #include "shell/ToolCommands.h"
 
 #include <QAction>
+#include <QActionEvent>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -51,10 +54,49 @@ BOOL ActiveImageNotTrueColor()
   return image && image->m_nBits != 24;
 }
 
+// Gives the items of the menu that holds the palette's tools (the Tools
+// menu, submenus included) their buttons' pictures, as the menu bar gets
+// the menu; other menus stay text only.
+class CToolMenuPictures : public QObject
+{
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override
+  {
+    if (e->type() == QEvent::ActionAdded)
+      if (QMenu* menu = static_cast<QActionEvent*>(e)->action()->menu(); menu && HoldsPaletteTool(menu))
+        AddPictures(menu);
+    return QObject::eventFilter(watched, e);
+  }
+
+private:
+  static bool HoldsPaletteTool(QMenu* menu)
+  {
+    for (QAction* a : menu->actions())
+      if (!a->menu() && IsPaletteToolCommand(a->data().toUInt()) && FindToolCommand(a->data().toUInt()))
+        return true;
+    return false;
+  }
+  static void AddPictures(QMenu* menu)
+  {
+    for (QAction* a : menu->actions())
+    {
+      if (a->menu())
+        AddPictures(a->menu());
+      else if (const UINT id = a->data().toUInt(); a->icon().isNull() && HasCommandIcon(id))
+        a->setIcon(LoadCommandIcon(id));
+    }
+  }
+};
+
 } // namespace
 
 void CMainFrame::RegisterToolCommands()
 {
+  menuBar()->installEventFilter(new CToolMenuPictures(this));
+
   RegisterBuiltTools();
   for (const TOOLCOMMAND& row : ToolCommandTable())
   {
@@ -64,6 +106,19 @@ void CMainFrame::RegisterToolCommands()
     });
     OnUpdateCommandUI(id, [id](CCmdUI* ui) { ui->Enable(IsToolCommandEnabled(id, ActiveImage(), ActiveLayerCount())); });
   }
+  // The palette's tools and its region switch, from wherever they are sent
+  // (the Tools menu, a right click that cycles a group): the palette's own
+  // rule, so that a menu entry is enabled and checked as its button is, and
+  // a tool the image cannot take is not made. Clear (745) stays without a
+  // rule: tools send it to end themselves.
+  for (const TOOLGROUP& group : DefaultToolGroups())
+    for (int m = 0; m < group.nMemberCount; ++m)
+      if (const UINT id = group.aMembers[m].nID; FindToolCommand(id) || id == ID_REGION)
+        OnUpdateCommandUI(id, [this, id](CCmdUI* ui) {
+          const TOOLBUTTONSTATE state = CurrentPaletteButtonState(id, IsToolAvailable(id));
+          ui->Enable(state.bEnabled);
+          ui->SetCheck(state.bChecked ? 1 : 0);
+        });
 
   OnCommand(ID_ARROW, [this] { OnClearTool(); });
   OnCommand(ID_CLEAR_TOOLS, [this] { OnClearTool(); });

@@ -165,6 +165,18 @@ TOOLBUTTONSTATE PaletteButtonState(UINT nID, const TOOLBUTTONFACTS& facts)
   return s;
 }
 
+TOOLBUTTONSTATE CurrentPaletteButtonState(UINT nID, BOOL bAvailable)
+{
+  TOOLBUTTONFACTS facts;
+  facts.bAvailable = bAvailable;
+  if (CTiledImage* image = g_paintContext.GetActiveImage(nullptr))
+    facts.nMaskMode = image->m_nColorMaskMode;
+  facts.bRegionValid = AppState().m_bRegionValid;
+  if (CPaintTool* tool = g_paintContext.m_pTool)
+    facts.nCurrentTool = tool->m_nCommandID;
+  return PaletteButtonState(nID, facts);
+}
+
 TOOLBUTTONSTATE FlyoutButtonState(BOOL bAvailable, BOOL bHovered)
 {
   TOOLBUTTONSTATE s;
@@ -296,16 +308,9 @@ void CMainToolsBar::OpenFlyoutForPressedGroup()
 
 void CMainToolsBar::OnUpdateTool(CCmdUI* pCmdUI)
 {
-  TOOLBUTTONFACTS facts;
-  facts.bAvailable = IsToolAvailable(pCmdUI->m_nID);
-  if (CTiledImage* image = g_paintContext.GetActiveImage(nullptr))
-    facts.nMaskMode = image->m_nColorMaskMode;
-  facts.bRegionValid = AppState().m_bRegionValid;
-  if (CPaintTool* tool = g_paintContext.m_pTool)
-    facts.nCurrentTool = tool->m_nCommandID;
   // Only shows state: leaving the protect-colour pick is up to the
   // commands that switch the colour mask off, not to an idle pass.
-  const TOOLBUTTONSTATE s = PaletteButtonState(pCmdUI->m_nID, facts);
+  const TOOLBUTTONSTATE s = CurrentPaletteButtonState(pCmdUI->m_nID, IsToolAvailable(pCmdUI->m_nID));
   pCmdUI->Enable(s.bEnabled);
   pCmdUI->SetCheck(s.bChecked ? 1 : 0);
 }
@@ -395,10 +400,25 @@ bool CMainToolsBar::event(QEvent* e)
 
 bool CMainToolsBar::eventFilter(QObject* watched, QEvent* e)
 {
+  // A right click over a button is the palette's alone: an enabled button
+  // would pass it (and its context-menu event) on to the bar and the frame,
+  // which would cycle the group a second time and open the bars' menu, and
+  // that menu would take the next click, so the group could not be cycled
+  // on from a member the image disables.
+  if (e->type() == QEvent::ContextMenu && watched != this)
+  {
+    e->accept();
+    return true;
+  }
   QPoint p;
   if (!BarMousePoint(this, watched, e, &p))
     return CToolBar::eventFilter(watched, e);
   OnMouseEvent(e, p);
+  if (watched != this && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+  {
+    e->accept();
+    return true;
+  }
   // Then the button's own processing (press, click, command).
   return false;
 }

@@ -68,6 +68,10 @@ struct TOOLBUTTONSTATE
 // unchecked); 630 and 631 checked while the active layer masks colours,
 // 32770 while a selection region is in force, a tool while it is current.
 TOOLBUTTONSTATE PaletteButtonState(UINT nID, const TOOLBUTTONFACTS& facts);
+// The palette's rule on the program's state now: the active layer's colour
+// mask, the selection region, the current tool. The palette's buttons and
+// the Tools menu's entries of the same commands show this.
+TOOLBUTTONSTATE CurrentPaletteButtonState(UINT nID, BOOL bAvailable);
 // The fly-out's rule: enabled when available, checked when hovered.
 TOOLBUTTONSTATE FlyoutButtonState(BOOL bAvailable, BOOL bHovered);
 

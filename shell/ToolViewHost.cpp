@@ -13,6 +13,7 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "shell/UndoConfigDlg.h"
 
 #include <QAction>
 #include <QCursor>
@@ -234,6 +235,11 @@ void CToolViewHost::ShowMemoryError()
 void CToolViewHost::ShowFileError(const CFileException& e)
 {
   ::ShowFileError(&e);
+}
+
+BOOL CToolViewHost::RunUndoConfigDialog(UNDOCONFIG& config)
+{
+  return RunUndoConfigDlg(config, AfxGetMainWnd());
 }
 
 namespace {

@@ -58,6 +58,7 @@ public:
   void PostToolCommand(UINT id) override;
   void ShowMemoryError() override;
   void ShowFileError(const CFileException& e) override;
+  BOOL RunUndoConfigDialog(UNDOCONFIG& config) override;
 
 private:
   struct FEEDBACKDC;

@@ -2,14 +2,17 @@
 // bars' buttons: the group table and its first start, the profile round
 // trip, cycling, the hold that opens the fly-out and the click that does
 // not, where the fly-out goes and what the palette hears of its release,
-// the buttons' update rule, the pen panel's corrections and width bar, and
-// pictures that follow the palette's colours. With ORVO_SHOT_DIR set it
-// saves pictures of the bars in each language.
+// the buttons' update rule, right clicks over disabled members, the Tools
+// menu beside the palette (the same tools, pictures and states) and the
+// commands without a button there, the pen panel's corrections and width
+// bar, and pictures that follow the palette's colours. With ORVO_SHOT_DIR
+// set it saves pictures of the bars and the Tools menu in each language.
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Resources.h"
+#include "shell/MainFrameMenus.h"
 #include "shell/PenColorSheet.h"
 #include "shell/PenWidthDlg.h"
 #include "shell/ToolCommands.h"
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 
@@ -63,6 +67,8 @@ protected:
   }
 };
 
+void RegisterPagedTools();
+
 QAbstractButton* ButtonOf(CToolBar& bar, int index)
 {
   return qobject_cast<QAbstractButton*>(bar.widgetForAction(bar.GetButtonAction(index)));
@@ -90,6 +96,17 @@ protected:
     Frame()->show();
     QApplication::processEvents();
     return *m_palette;
+  }
+
+  // The frame shown with its own palette; every palette tool is a stand-in
+  // that names its class on its page.
+  void StartShownWithPagedTools()
+  {
+    ASSERT_TRUE(Start());
+    RegisterPagedTools();
+    Frame()->resize(900, 700);
+    Frame()->show();
+    QApplication::processEvents();
   }
 
   std::unique_ptr<CTestPalette> m_palette;
@@ -644,13 +661,9 @@ void RegisterPagedTools()
 
 TEST_F(ToolPaletteTest, ClickingEachGroupMakesItsToolCurrentWithItsPage)
 {
-  ASSERT_TRUE(Start());
-  RegisterPagedTools();
+  ASSERT_NO_FATAL_FAILURE(StartShownWithPagedTools());
   CMainFrame* frame = Frame();
   CMainToolsBar& palette = frame->m_wndMainToolsBar;
-  frame->resize(900, 700);
-  frame->show();
-  QApplication::processEvents();
 
   struct Case
   {
@@ -706,6 +719,195 @@ TEST_F(ToolPaletteTest, ClickingEachGroupMakesItsToolCurrentWithItsPage)
   }
 }
 
+TEST_F(ToolPaletteTest, RightClicksCyclePastAMemberTheImageDisables)
+{
+  ASSERT_NO_FATAL_FAILURE(StartShownWithPagedTools());
+  CMainFrame* frame = Frame();
+  CMainToolsBar& palette = frame->m_wndMainToolsBar;
+  // Smudge and Spray need continuous tones: on a 1-bit design their buttons
+  // are disabled, and the next right click must still move the group on.
+  ASSERT_NE(NewDesign(1), nullptr);
+  QApplication::processEvents();
+  struct Case
+  {
+    int group;
+    std::vector<UINT> members; // after each right click, from the first member
+  };
+  const Case cases[] = {
+    {11, {694, 720, 694, 720}},
+    {5, {662, 32825, 32967, 661, 662}},
+  };
+  for (const Case& c : cases)
+  {
+    palette.m_groups[c.group].nCurrent = 0;
+    palette.SetButtonInfo(c.group, palette.m_groups[c.group].aMembers[0].nID, palette.m_groups[c.group].nStyle, 0);
+    for (UINT expected : c.members)
+    {
+      g_paintContext.DeleteCurrentTool();
+      frame->OnIdleUpdateCmdUI();
+      QTest::qWait(20); // the bars laid out
+      // Through the window, as the window system delivers a click.
+      QAbstractButton* button = ButtonOf(palette, c.group);
+      QTest::mouseClick(frame->windowHandle(), Qt::RightButton, {}, button->mapTo(frame, button->rect().center()));
+      QApplication::processEvents();
+      ASSERT_EQ(palette.GetItemID(c.group), expected) << "group " << c.group;
+      // No menu of the bars comes up to take the next click.
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << expected;
+      frame->OnIdleUpdateCmdUI();
+      const bool available = frame->IsToolAvailable(expected) != FALSE;
+      EXPECT_EQ(palette.GetButtonAction(c.group)->isEnabled(), available) << expected;
+      // A member the image disables makes no tool; the others become current.
+      CPaintTool* tool = g_paintContext.m_pTool;
+      EXPECT_EQ(tool ? static_cast<UINT>(tool->m_nCommandID) : 0u, available ? expected : 0u) << expected;
+    }
+  }
+  m_app->CloseAllDocuments(TRUE);
+}
+
+namespace {
+
+// The state a menu item shows once its menu is about to open.
+QAction* UpdatedMenuItem(CMainFrame* frame, UINT id)
+{
+  QAction* item = frame->FindMenuAction(id);
+  if (auto* menu = item ? qobject_cast<QMenu*>(item->parent()) : nullptr)
+    frame->UpdateMenu(menu);
+  return item;
+}
+
+// The class and command of the current tool ("" without one).
+std::string CurrentTool()
+{
+  auto* tool = dynamic_cast<CPagedTool*>(g_paintContext.m_pTool);
+  return tool ? tool->m_pToolPage->GetCaption() + " " + std::to_string(tool->m_nCommandID) : std::string();
+}
+
+} // namespace
+
+TEST_F(ToolPaletteTest, ToolsMenuMakesWhatEachPaletteButtonMakesAndShowsItsState)
+{
+  ASSERT_NO_FATAL_FAILURE(StartShownWithPagedTools());
+  CMainFrame* frame = Frame();
+  CMainToolsBar& palette = frame->m_wndMainToolsBar;
+  // 24 bits take every tool; a 1-bit design disables the gradients, smudge
+  // and spray on the palette and in the menu alike.
+  for (int bits : {24, 1})
+  {
+    ASSERT_NE(NewDesign(bits), nullptr);
+    QApplication::processEvents();
+    for (int g = 0; g < TOOL_GROUP_COUNT; ++g)
+      for (int m = 0; m < palette.m_groups[g].nMemberCount; ++m)
+      {
+        const UINT id = palette.m_groups[g].aMembers[m].nID;
+        if (!FindToolCommand(id) && id != 32770)
+          continue;
+        QAction* item = frame->FindMenuAction(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_TRUE(HasCommandIcon(id)) << id;
+        EXPECT_FALSE(item->icon().isNull()) << id << ": the palette's picture";
+        EXPECT_FALSE(item->text().isEmpty()) << id;
+
+        // The button first: the group shows the member, which runs.
+        g_paintContext.DeleteCurrentTool();
+        palette.m_nPressedGroup = g;
+        palette.SelectMember(m);
+        const std::string byButton = CurrentTool();
+        frame->OnIdleUpdateCmdUI();
+        UpdatedMenuItem(frame, id);
+        QAction* button = palette.GetButtonAction(g);
+        EXPECT_EQ(item->isEnabled(), button->isEnabled()) << id << " on " << bits;
+        EXPECT_EQ(item->isChecked(), button->isChecked()) << id << " on " << bits;
+
+        // Then the menu, from no tool.
+        g_paintContext.DeleteCurrentTool();
+        if (id == 32770)
+          continue;
+        UpdatedMenuItem(frame, id)->trigger();
+        EXPECT_EQ(CurrentTool(), byButton) << id << " on " << bits;
+        EXPECT_EQ(byButton.empty(), !button->isEnabled()) << id << " on " << bits;
+      }
+    m_app->CloseAllDocuments(TRUE);
+  }
+}
+
+TEST_F(ToolPaletteTest, EveryToolCommandAndCommandWithoutButtonIsInTheDesignMenus)
+{
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  ASSERT_NE(NewDesign(8), nullptr);
+  QApplication::processEvents();
+  // Every tool command, whether its class is built or not: a command whose
+  // tool comes later is there, disabled.
+  for (const TOOLCOMMAND& row : ToolCommandTable())
+    EXPECT_NE(frame->FindMenuAction(row.nID), nullptr) << row.nID;
+  // The frame's commands that have no button either.
+  for (UINT id : {32774u, 32815u, 32816u, 32817u, 32773u, 20009u, 32908u, 32932u, 32948u, 32951u, 32957u, 32958u,
+                  32962u, 32969u})
+  {
+    QAction* item = frame->FindMenuAction(id);
+    ASSERT_NE(item, nullptr) << id;
+    EXPECT_FALSE(item->statusTip().isEmpty()) << id << ": its prompt in the status bar";
+  }
+
+  // A dialog that comes with a later subsystem stays disabled until that
+  // installs it, then its entry runs it.
+  EXPECT_FALSE(UpdatedMenuItem(frame, 32948)->isEnabled());
+  int runs = 0;
+  const MenuCommandRunner old = SetMenuCommandRunner(32948, [&](CMainFrame*) { ++runs; });
+  ASSERT_TRUE(UpdatedMenuItem(frame, 32948)->isEnabled());
+  frame->FindMenuAction(32948)->trigger();
+  EXPECT_EQ(runs, 1);
+  SetMenuCommandRunner(32948, old);
+
+  // Built tools without a button: polygon select makes the lasso under its
+  // own command.
+  if (HasToolFactory(32903, nullptr))
+  {
+    ASSERT_TRUE(UpdatedMenuItem(frame, 32903)->isEnabled());
+    frame->FindMenuAction(32903)->trigger();
+    ASSERT_NE(g_paintContext.m_pTool, nullptr);
+    EXPECT_EQ(g_paintContext.m_pTool->m_nCommandID, 32903);
+  }
+  m_app->CloseAllDocuments(TRUE);
+}
+
+namespace {
+
+// The Tools menu open, each of its submenus beside it.
+QImage ComposeToolsMenu(CMainFrame* frame)
+{
+  auto* tools = qobject_cast<QMenu*>(frame->FindMenuAction(601)->parent());
+  std::vector<QMenu*> menus = {tools};
+  for (size_t i = 0; i < menus.size(); ++i)
+    for (QAction* a : menus[i]->actions())
+      if (a->menu())
+        menus.push_back(a->menu());
+  std::vector<QPixmap> shots;
+  int width = 0, height = 0;
+  for (QMenu* menu : menus)
+  {
+    frame->UpdateMenu(menu);
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    shots.push_back(menu->grab());
+    menu->hide();
+    width += shots.back().width() + 8;
+    height = std::max(height, shots.back().height());
+  }
+  QImage out(width, height, QImage::Format_RGB32);
+  out.fill(QColor(200, 200, 200));
+  QPainter p(&out);
+  int x = 0;
+  for (const QPixmap& shot : shots)
+  {
+    p.drawPixmap(x, 0, shot);
+    x += shot.width() + 8;
+  }
+  return out;
+}
+
+} // namespace
+
 TEST_F(ToolPaletteTest, PicturesOfTheBarsInEachLanguage)
 {
   const char* dir = std::getenv("ORVO_SHOT_DIR");
@@ -746,6 +948,13 @@ TEST_F(ToolPaletteTest, PicturesOfTheBarsInEachLanguage)
       QApplication::processEvents();
       const QString name = QStringLiteral("/toolbars_%1%2.png").arg(names[language], darkPalette ? "_dark" : "");
       EXPECT_TRUE(ComposeBars(frame).save(QString::fromLatin1(dir) + name));
+      if (!darkPalette)
+      {
+        // Curve current: its entry shows checked.
+        frame->m_wndMainToolsBar.m_nPressedGroup = 6;
+        frame->m_wndMainToolsBar.SelectMember(1);
+        EXPECT_TRUE(ComposeToolsMenu(frame).save(QStringLiteral("%1/tools_menu_%2.png").arg(dir, names[language])));
+      }
       m_app->CloseAllDocuments(TRUE);
       Stop();
       ResetToolFactories();
