@@ -840,31 +840,63 @@ void CToolBench::Repaint()
     t->OnViewDraw(1, m_host.View(), m_host.Dc());
 }
 
-CDisplayBuffer CToolBench::Compose()
+RECT CToolBench::VisibleRect()
 {
   const HARNESSVIEW& v = m_host.ViewState(m_host.ActiveViewIndex());
-  CTiledImage* layer = m_host.ActiveLayer();
-  const int bits = layer && layer->m_nBits == 24 ? 24 : 8;
-  CDisplayBuffer d(v.cx, v.cy, bits);
-  if (!layer)
-    return d;
-  if (bits == 8)
-    std::memcpy(d.Palette(), layer->m_pPalette, 256 * sizeof(RGBQUAD));
+  RECT vis = {v.cx, v.cy, 0, 0};
   for (int y = 0; y < v.cy; ++y)
     for (int x = 0; x < v.cx; ++x)
     {
       POINT pixel;
-      if (!m_host.ClientToImage(POINT{x, y}, &pixel))
+      if (m_host.ClientToImage(POINT{x, y}, &pixel))
+        vis = {std::min<LONG>(vis.left, x), std::min<LONG>(vis.top, y), std::max<LONG>(vis.right, x + 1),
+               std::max<LONG>(vis.bottom, y + 1)};
+    }
+  return vis.right > vis.left ? vis : RECT{0, 0, 0, 0};
+}
+
+CTiledImage* CToolBench::SingleShownLayer()
+{
+  const HARNESSVIEW& v = m_host.ViewState(m_host.ActiveViewIndex());
+  return v.visible.size() == 1 ? m_host.GetLayer(m_host.Doc(), v.visible.front()) : nullptr;
+}
+
+CDisplayBuffer CToolBench::Compose()
+{
+  CTiledImage* layer = m_host.ActiveLayer();
+  CTiledImage* single = SingleShownLayer();
+  const RECT vis = VisibleRect();
+  const int w = vis.right - vis.left, h = vis.bottom - vis.top;
+  // One layer shown: its own depth and palette; several: true colour.
+  const int bits = single ? single->m_nBits : 24;
+  if (single)
+    layer = single;
+  CDisplayBuffer d(w, h, bits);
+  d.m_rcVisible = vis;
+  if (!layer)
+    return d;
+  if (bits != 24)
+    std::memcpy(d.Palette(), layer->m_pPalette, 256 * sizeof(RGBQUAD));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+    {
+      POINT pixel;
+      if (!m_host.ClientToImage(POINT{vis.left + x, vis.top + y}, &pixel))
         continue;
-      BYTE* p = d.Px(x, v.cy - 1 - y);
-      if (layer->m_nBits == 1)
-      {
-        DWORD value = 0;
-        layer->GetPixelRaw(&value, pixel.x, pixel.y);
+      BYTE* p = d.Px(x, h - 1 - y);
+      DWORD value = 0;
+      layer->GetPixelRaw(&value, pixel.x, pixel.y);
+      if (bits == 1)
+        d.Row(h - 1 - y)[x / 8] |= static_cast<BYTE>((value & 1) << (7 - x % 8));
+      else if (bits == 8)
         *p = static_cast<BYTE>(value);
-      }
-      else
+      else if (layer->m_nBits == 24)
         layer->GetRow(pixel.x, pixel.y, 1, p, 0); // the layer's bytes as the view copies them
+      else
+      {
+        const RGBQUAD& q = layer->m_pPalette[layer->m_nBits == 1 ? (value & 1) : (value & 0xFF)];
+        d.Set(x, h - 1 - y, q.rgbBlue, q.rgbGreen, q.rgbRed);
+      }
     }
   return d;
 }
@@ -872,12 +904,9 @@ CDisplayBuffer CToolBench::Compose()
 CDisplayBuffer CToolBench::RenderPreview()
 {
   CDisplayBuffer d = Compose();
-  const HARNESSVIEW& v = m_host.ViewState(m_host.ActiveViewIndex());
-  CTiledImage* single = v.visible.size() == 1 ? m_host.ActiveLayer() : nullptr;
-  if (single && m_host.GetActiveLayerIndex(m_host.Doc()) != v.visible.front())
-    single = m_host.GetLayer(m_host.Doc(), v.visible.front());
+  const RECT& vis = d.m_rcVisible;
   if (CPaintTool* t = g_paintContext.m_pTool)
-    t->RenderPreview(m_host.View(), single, d.Info(), d.Bits(), 0, 0, v.cx, v.cy);
+    t->RenderPreview(m_host.View(), SingleShownLayer(), d.Info(), d.Bits(), vis.left, vis.top, vis.right, vis.bottom);
   return d;
 }
 

@@ -427,8 +427,10 @@ public:
   // The pixel at column x of memory row y.
   BYTE* Px(int x, int y) { return Row(y) + static_cast<std::size_t>(x) * (m_nBits / 8); }
   void Set(int x, int y, BYTE b, BYTE g, BYTE r);
-  // Colour shown at client (x, y) (the top row 0) as 0x00RRGGBB.
+  // Colour shown at (x, y) of the buffer (the top row 0) as 0x00RRGGBB.
   DWORD ColourAt(int x, int y);
+  // The client rectangle the buffer covers.
+  RECT m_rcVisible = {0, 0, 0, 0};
 
 private:
   std::vector<BYTE> m_header; // BITMAPINFOHEADER + 256 RGBQUAD
@@ -482,13 +484,16 @@ public:
   void Repaint();
   int Repaints() const { return m_nRepaints; }
   // The display buffer of the active view as the view composes it before
-  // the preview: its client area, every pixel the active layer's pixel there
-  // (the layer's depth and palette; 1-bit layers as 8-bit indices).
+  // the preview: the client rectangle that shows the active layer
+  // (m_rcVisible), bottom-up; with one layer shown in that layer's depth and
+  // palette, with several in true colour (the active layer's colours).
   CDisplayBuffer Compose();
-  // Compose, then the tool's RenderPreview over the whole client area, as
-  // the view paints: the tool is given the layer only while the view shows
-  // that single layer.
+  // Compose, then the tool's RenderPreview over that rectangle, as the view
+  // paints: the tool is given the layer only while the view shows that
+  // single layer.
   CDisplayBuffer RenderPreview();
+  // The client rectangle that shows the active layer (empty without one).
+  RECT VisibleRect();
 
   CToolHost& Host() { return m_host; }
   CToolCanvas& Canvas() { return m_host.Canvas(); }
@@ -499,6 +504,7 @@ public:
   const std::string& WinIniPath() const { return m_winIni; }
 
 private:
+  CTiledImage* SingleShownLayer();
   template <class T, class... A>
   T* Make(UINT command, A&&... args)
   {

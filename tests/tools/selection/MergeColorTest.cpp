@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <climits>
 #include <memory>
 
 namespace
@@ -219,33 +217,12 @@ TEST(MergeColorPreviewTest, InsideTheSelectionExactlyTheSelectedPixelsAreRecolou
     tool->m_set.AddColor(2);
     tool->m_set.AddColor(3);
 
-    // The client rectangle that shows the layer, and what it shows.
-    RECT vis = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (int cy = 0; cy < 48; ++cy)
-      for (int cx = 0; cx < 60; ++cx)
-      {
-        POINT p;
-        if (host.ClientToImage({cx, cy}, &p) == 1)
-          vis = {std::min<LONG>(vis.left, cx), std::min<LONG>(vis.top, cy), std::max<LONG>(vis.right, cx + 1),
-                 std::max<LONG>(vis.bottom, cy + 1)};
-      }
-    const int w = vis.right - vis.left, h = vis.bottom - vis.top, stride = (w + 3) & ~3;
+    // What the view shows of the layer, and what the preview must make of it.
+    CDisplayBuffer shown = bench.Compose();
+    const RECT vis = shown.m_rcVisible;
+    const int w = vis.right - vis.left, h = vis.bottom - vis.top;
     ASSERT_GT(w, 0) << zoom;
-    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-    auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
-    bmi->bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 8, 0, 0, 0, 0, 256, 0};
-    std::vector<BYTE> bits(static_cast<std::size_t>(stride) * h), want;
-    auto shown = [&](int dx, int dy) -> BYTE& { return bits[static_cast<std::size_t>(h - 1 - dy) * stride + dx]; };
-    for (int dy = 0; dy < h; ++dy)
-      for (int dx = 0; dx < w; ++dx)
-      {
-        POINT p;
-        host.ClientToImage({vis.left + dx, vis.top + dy}, &p);
-        DWORD index = 0;
-        layer->GetPixelRaw(&index, p.x, p.y);
-        shown(dx, dy) = static_cast<BYTE>(index);
-      }
-    want = bits;
+    std::vector<BYTE> want = shown.Bytes();
     int recoloured = 0;
     for (int dy = 0; dy < h; ++dy)
       for (int dx = 0; dx < w; ++dx)
@@ -255,17 +232,16 @@ TEST(MergeColorPreviewTest, InsideTheSelectionExactlyTheSelectedPixelsAreRecolou
         DWORD m = 255;
         if (p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom)
           host.SelectionMask()->GetPixelRaw(&m, p.x - rc.left, p.y - rc.top);
-        const BYTE index = shown(dx, dy);
+        const BYTE index = *shown.Px(dx, h - 1 - dy);
         if (m == 0 && (index == 2 || index == 3))
         {
-          want[static_cast<std::size_t>(h - 1 - dy) * stride + dx] = 9;
+          want[static_cast<std::size_t>(h - 1 - dy) * shown.Stride() + dx] = 9;
           ++recoloured;
         }
       }
     ASSERT_GT(recoloured, 0);
 
-    tool->RenderPreview(host.View(), layer.get(), bmi, bits.data(), vis.left, vis.top, vis.right, vis.bottom);
-    EXPECT_EQ(bits, want) << "zoom " << zoom << ", centre " << v.hpos;
+    EXPECT_EQ(bench.RenderPreview().Bytes(), want) << "zoom " << zoom << ", centre " << v.hpos;
     EXPECT_EQ(ImageBytes(*layer)[0], 1) << "the layer is untouched";
   }
 }

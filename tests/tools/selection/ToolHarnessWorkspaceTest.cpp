@@ -281,6 +281,29 @@ TEST(ToolHarnessWorkspaceTest, PreviewBufferIsTheComposedView)
   EXPECT_EQ(ear->m_previewLayer, layer.get());
   EXPECT_EQ(ear->m_heard.back(), "Preview 0 20,12");
   EXPECT_EQ(single.Bytes()[0], shown.Bytes()[0] ^ 0xFF);
+
+  // A layer smaller than the client area: the buffer covers the part that
+  // shows it, in the layer's own depth (1 bit here), and so does the preview.
+  auto small = MakeFixture(1, 8, 6);
+  small->m_pPalette[0] = {0, 0, 0, 0};
+  small->m_pPalette[1] = {255, 255, 255, 0};
+  bench.SetLayers({small.get()});
+  bench.SetView(1, 4, 3, 20, 12);
+  CDisplayBuffer part = bench.Compose();
+  EXPECT_EQ(part.m_rcVisible.left, 6);
+  EXPECT_EQ(part.m_rcVisible.top, 3);
+  EXPECT_EQ(part.Width(), 8);
+  EXPECT_EQ(part.Height(), 6);
+  EXPECT_EQ(part.Header().biBitCount, 1);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x)
+    {
+      DWORD bit = 0;
+      small->GetPixelRaw(&bit, x, y);
+      EXPECT_EQ(part.ColourAt(x, y), bit ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+  bench.RenderPreview();
+  EXPECT_EQ(ear->m_heard.back(), "Preview 0 8,6");
 }
 
 // The bench's environment: a Windows profile, a current folder and a random
