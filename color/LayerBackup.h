@@ -1,0 +1,59 @@
+#pragma once
+// CLayerBackup: puts a layer back as it was when a change made in place, with
+// no undo step, fails part way. Each span is copied into a scratch image of
+// the layer's size before it is changed; a row keeps one saved interval that
+// grows to cover every span saved on it, so pixels saved once are never saved
+// again after they changed. Restore writes the intervals back, with the
+// palette as it was at construction. The scratch image lives in the tile
+// memory, so a whole large layer may be saved.
+#include "imaging/TiledImage.h"
+
+#include <vector>
+
+class CLayerBackup
+{
+public:
+  explicit CLayerBackup(CTiledImage* layer);
+  CLayerBackup(const CLayerBackup&) = delete;
+  CLayerBackup& operator=(const CLayerBackup&) = delete;
+
+  // Saves the rectangle (clipped to the layer) before it changes.
+  void SaveRect(int x, int y, int w, int h);
+  // Writes back every saved span and the palette.
+  void Restore();
+
+private:
+  void SaveSpan(int y, int x0, int x1);
+
+  struct INTERVAL
+  {
+    int x0 = 0, x1 = 0; // saved columns x0 .. x1 - 1; empty when equal
+  };
+  CTiledImage* m_pLayer;
+  CTiledImage m_saved;
+  std::vector<INTERVAL> m_rows;
+  std::vector<RGBQUAD> m_palette;
+  std::vector<BYTE> m_row; // one span on its way
+};
+
+// Runs change(backup) and, when it throws, restores the layer and passes the
+// failure on (a failed allocation as the system's memory exception).
+template <class Change>
+void ChangeLayerOrRestore(CTiledImage* layer, Change&& change);
+
+void RethrowAsSystemFailure();
+
+template <class Change>
+void ChangeLayerOrRestore(CTiledImage* layer, Change&& change)
+{
+  CLayerBackup backup(layer);
+  try
+  {
+    change(backup);
+  }
+  catch (...)
+  {
+    backup.Restore();
+    RethrowAsSystemFailure();
+  }
+}

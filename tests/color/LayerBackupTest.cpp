@@ -1,0 +1,69 @@
+#include "color/LayerBackup.h"
+
+#include "tests/color/LayerPixels.h"
+#include "tests/imaging/TileMemoryFixture.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+using LayerBackupTest = TileMemoryTest;
+
+// Spans saved after earlier ones changed (overlapping, inside, disjoint,
+// reaching past the edges) still restore the pixels of before the first change,
+// and an indexed layer gets its palette back.
+TEST_F(LayerBackupTest, OverlappingSavesRestoreTheOriginal)
+{
+  for (int bits : {8, 24})
+  {
+    SCOPED_TRACE(bits);
+    CTiledImage img;
+    img.Create(40, 30, static_cast<WORD>(bits), 0);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        img.SetPixelRaw(static_cast<DWORD>(x * 7 + y * 3) & 0xFF, x, y);
+    const std::vector<BYTE> before = ReadPixels(img);
+    const RGBQUAD entry = img.m_pPalette[5];
+    struct Rect
+    {
+      int x, y, w, h;
+    } rects[] = {{5, 5, 10, 10}, {10, 8, 10, 4}, {7, 6, 2, 2}, {30, 5, 5, 10}, {-3, 25, 50, 10}, {0, 0, 40, 1}};
+    {
+      CLayerBackup backup(&img);
+      DWORD value = 1;
+      for (const Rect& r : rects)
+      {
+        backup.SaveRect(r.x, r.y, r.w, r.h);
+        img.FillRectRepeat(r.x, r.y, r.w, r.h, value++ * 0x10101);
+      }
+      img.m_pPalette[5] = {1, 2, 3, 0};
+      ASSERT_NE(ReadPixels(img), before);
+      backup.Restore();
+    }
+    EXPECT_EQ(ReadPixels(img), before);
+    if (bits == 8)
+    {
+      EXPECT_EQ(img.m_pPalette[5].rgbRed, entry.rgbRed);
+    }
+  }
+}
+
+TEST_F(LayerBackupTest, ChangeLayerOrRestorePassesTheFailureOn)
+{
+  CTiledImage img;
+  img.Create(20, 20, 24, 0x123456);
+  const std::vector<BYTE> before = ReadPixels(img);
+  EXPECT_THROW(ChangeLayerOrRestore(&img,
+                                    [&](CLayerBackup& b) {
+                                      b.SaveRect(0, 0, 20, 10);
+                                      img.FillRectRepeat(0, 0, 20, 10, 0);
+                                      throw std::bad_alloc();
+                                    }),
+               CMemoryException);
+  EXPECT_EQ(ReadPixels(img), before);
+}
+
+} // namespace
