@@ -1,11 +1,11 @@
 #include "platform/core/Profile.h"
+#include "platform/core/SafeSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -341,12 +341,13 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
   if (exists && (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0))
     return false;
 
-  static std::atomic<unsigned> counter{0};
+  // Named as every other save names its temporary, so that the next write
+  // removes what a write killed half-way left beside the profile.
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
   {
-    temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    temp = attempt == 0 ? PrepareTempFor(target) : MakeTempName(target);
     // Mode 0666 lets the umask decide for new files, as for any other file.
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST)

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -480,6 +481,31 @@ TEST_F(ProfileTest, WriteKeepsPermissionsAndSymbolicLinks)
   EXPECT_EQ(ReadText("real.ini"), "[S]\r\nk=2\r\n");
   EXPECT_EQ(fs::status(Path("real.ini")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ProfileTest, AWriteRemovesWhatAKilledWriteLeftBesideTheProfile)
+{
+  WriteText("p.ini", "[S]\r\nk=1\r\n");
+  // A pid that belonged to a process which has ended: the child is reaped.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string killed = "p.ini.~" + std::to_string(child) + "-0123456789abcdef.tmp";
+  const std::string running = "p.ini.~" + std::to_string(getpid()) + "-fedcba9876543210.tmp";
+  WriteText(killed, "[S]\r\nk=");
+  WriteText(running, "[S]\r\n");
+
+  ASSERT_EQ(WritePrivateProfileString("S", "k", "2", Path("p.ini").c_str()), TRUE);
+  EXPECT_EQ(ReadText("p.ini"), "[S]\r\nk=2\r\n");
+  EXPECT_FALSE(fs::exists(Path(killed)));
+  EXPECT_TRUE(fs::exists(Path(running))) << "a write still running in a live process keeps its file";
+  fs::remove(Path(running));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(m_dir))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"p.ini"}) << "the write leaves no file of its own beside it";
 }
 
 // Threads ---------------------------------------------------------------------
