@@ -124,6 +124,11 @@ void ReplaceWithTemp(const std::string& temp, const std::string& target, const s
 
 void SaveFileSafely(const std::string& path, std::string_view bytes)
 {
+  SaveFileSafely(path, {bytes});
+}
+
+void SaveFileSafely(const std::string& path, std::initializer_list<std::string_view> pieces)
+{
   const std::string target = ResolveWriteTarget(path);
   const std::string temp = PrepareTempFor(target);
   {
@@ -133,12 +138,13 @@ void SaveFileSafely(const std::string& path, std::string_view bytes)
       ThrowFileException(error.m_cause, path, error.m_lOsError);
     try
     {
-      for (std::size_t done = 0; done < bytes.size();)
-      {
-        const UINT chunk = static_cast<UINT>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        file.Write(bytes.data() + done, chunk);
-        done += chunk;
-      }
+      for (std::string_view bytes : pieces)
+        for (std::size_t done = 0; done < bytes.size();)
+        {
+          const UINT chunk = static_cast<UINT>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+          file.Write(bytes.data() + done, chunk);
+          done += chunk;
+        }
       file.Flush();
       file.Close();
     }

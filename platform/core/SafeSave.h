@@ -5,6 +5,7 @@
 // exclusively (CFile::modeCreateExclusive, or modeCreateNew for private
 // files): a link or file planted at its name makes the save fail instead of
 // writing through it.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,8 @@ void ReplaceWithTemp(const std::string& temp, const std::string& target, const s
 // exclusively, written, made durable and renamed over the target. Throws
 // CFileException naming path; the temporary is removed then.
 void SaveFileSafely(const std::string& path, std::string_view bytes);
+// The same for a file made of several pieces, written in order without
+// joining them first (large blocks need no second copy in memory).
+void SaveFileSafely(const std::string& path, std::initializer_list<std::string_view> pieces);
 // A process with this id exists (it may belong to someone else).
 bool ProcessExists(long pid);
