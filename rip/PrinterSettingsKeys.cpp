@@ -1,0 +1,181 @@
+#include "rip/PrinterSettingsKeys.h"
+
+#include "color/ColorDataText.h"
+#include "platform/core/CLocaleText.h"
+#include "platform/core/Profile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using colortext::EqualsNoCase;
+
+namespace {
+
+struct INKFLAGS
+{
+  std::string strName;
+  bool bUsed = false;
+  bool bText = false;
+};
+
+// The colour file's header as far as the keys need it.
+PrinterSetResult ReadColorFileInks(const std::string& path, std::vector<INKFLAGS>& inks)
+{
+  std::string text;
+  if (colortext::ReadWholeFile(path, text) != 0)
+    return PrinterSetResult::ColorFileUnreadable;
+  colortext::CTokenReader in(text);
+  std::string_view token;
+  if (!in.Next(token))
+    return PrinterSetResult::ColorFileUnreadable;
+  if (!EqualsNoCase(token, "Ver2") && !EqualsNoCase(token, "Ver3"))
+    in.Restart();
+  int channels = 0;
+  if (!in.Next(token) || !in.NextInt(channels) || channels < 0)
+    return PrinterSetResult::ColorFileUnreadable;
+  if (channels > PRINTER_SET_MAX_CHANNELS)
+    return PrinterSetResult::TooManyChannels;
+  if (!in.Next(token)) // the halftone method
+    return PrinterSetResult::ColorFileUnreadable;
+  for (int c = 0; c < channels; ++c)
+  {
+    std::string_view name, used, textInk;
+    if (!in.Next(name) || !in.Next(used) || !in.Next(textInk))
+      return PrinterSetResult::ColorFileUnreadable;
+    inks.push_back({std::string(name), used == "y", textInk == "y"});
+  }
+  return PrinterSetResult::Written;
+}
+
+void WriteString(const std::string& section, const char* key, const std::string& value)
+{
+  WriteProfileString(section.c_str(), key, value.c_str());
+}
+
+void WriteInt(const std::string& section, const char* key, int value)
+{
+  WriteProfileInt(section.c_str(), key, value);
+}
+
+std::string CurrentPrinter()
+{
+  return GetProfileString("DigitalPrinter", "PrinterName", "");
+}
+
+// A positive decimal at the start of text (after blanks); pos moves past it.
+bool ReadPositive(const std::string& text, std::size_t& pos, int& value)
+{
+  while (pos < text.size() && text[pos] == ' ')
+    ++pos;
+  const char* start = text.c_str() + pos;
+  char* end = nullptr;
+  const long v = std::strtol(start, &end, 10);
+  if (end == start || v < 1 || v > 100000)
+    return false;
+  pos += static_cast<std::size_t>(end - start);
+  value = static_cast<int>(v);
+  return true;
+}
+
+} // namespace
+
+PrinterSetResult SavePrinterSet(const PRINTERSETVALUES& values)
+{
+  std::vector<INKFLAGS> inks;
+  if (!values.strColorFile.empty())
+  {
+    const PrinterSetResult read = ReadColorFileInks(values.strColorFile, inks);
+    if (read != PrinterSetResult::Written)
+      return read;
+  }
+  const std::string& printer = values.strPrinter;
+  WriteString("DigitalPrinter", "PrinterName", printer);
+  WriteString(printer, "PrinterPortName", values.strPort);
+  WriteString(printer, "ColorFileDir", values.strColorFile);
+  WriteString("DigitalPrinter", "PrinterIPAddress", values.strAddress);
+  WriteInt("DigitalPrinter", "PrinterPortNumber", values.nPortNumber);
+  WriteInt(printer, "DensitySelector", values.bNoColorManagement ? 1 : 0);
+  if (!values.strModel.empty())
+    WriteString(printer, "Model", values.strModel);
+  if (values.strColorFile.empty())
+    return PrinterSetResult::Written;
+  int textInk = 0;
+  for (std::size_t c = 0; c < inks.size(); ++c)
+  {
+    char key[32];
+    std::snprintf(key, sizeof key, "InkName%d", static_cast<int>(c));
+    WriteString(printer, key, inks[c].strName);
+    std::snprintf(key, sizeof key, "InkUsed%d", static_cast<int>(c));
+    WriteInt(printer, key, inks[c].bUsed ? 1 : 0);
+    if (inks[c].bText)
+      textInk = static_cast<int>(c);
+  }
+  WriteInt(printer, "TextColorInkNo", textInk);
+  return PrinterSetResult::Written;
+}
+
+OUTPUTSIZEADJUST LoadOutputSizeAdjust()
+{
+  const std::string printer = CurrentPrinter();
+  auto read = [&](const char* key) {
+    return CLocaleStrtod(GetProfileString(printer.c_str(), key, "100").c_str());
+  };
+  return {read("SizeAdjustSoftWidth"), read("SizeAdjustTrueWidth"), read("SizeAdjustSoftLength"),
+          read("SizeAdjustTrueLength")};
+}
+
+BOOL SaveOutputSizeAdjust(const OUTPUTSIZEADJUST& values)
+{
+  for (double v : {values.dSoftWidth, values.dTrueWidth, values.dSoftLength, values.dTrueLength})
+    if (!(v > 0 && v <= SIZE_ADJUST_MAX))
+      return FALSE;
+  const std::string printer = CurrentPrinter();
+  auto write = [&](const char* key, double value) {
+    WriteString(printer, key, colortext::FormatFixed(value, 0, 6));
+  };
+  write("SizeAdjustSoftWidth", values.dSoftWidth);
+  write("SizeAdjustTrueWidth", values.dTrueWidth);
+  write("SizeAdjustSoftLength", values.dSoftLength);
+  write("SizeAdjustTrueLength", values.dTrueLength);
+  return TRUE;
+}
+
+std::string FormatFilePrinterResolution(int horizontal, int vertical)
+{
+  return horizontal == vertical ? std::to_string(horizontal)
+                                : std::to_string(horizontal) + " X " + std::to_string(vertical);
+}
+
+BOOL ParseFilePrinterResolution(const std::string& text, int& horizontal, int& vertical)
+{
+  std::size_t pos = 0;
+  int h = 0, v = 0;
+  if (!ReadPositive(text, pos, h))
+    return FALSE;
+  const std::size_t x = text.find_first_of("Xx", pos);
+  if (x == std::string::npos)
+    v = h;
+  else if (pos = x + 1; !ReadPositive(text, pos, v))
+    return FALSE;
+  horizontal = h;
+  vertical = v;
+  return TRUE;
+}
+
+BOOL SaveFilePrinterSet(const FILEPRINTERVALUES& values)
+{
+  int horizontal = 0, vertical = 0;
+  if (values.nChannels < 1 || values.nChannels > PRINTER_SET_MAX_CHANNELS ||
+      !ParseFilePrinterResolution(values.strResolution, horizontal, vertical))
+    return FALSE;
+  const std::string printer = CurrentPrinter();
+  WriteString(printer, "Media", values.strMedia);
+  WriteInt(printer, "HorResolution", horizontal);
+  WriteInt(printer, "VerResolution", vertical);
+  WriteInt(printer, "ColorCount", values.nChannels);
+  WriteInt(printer, "MediaWidth", 2200);
+  WriteInt(printer, "MediaLength", 10000);
+  WriteInt(printer, "Compression", values.bCompression ? 1 : 0);
+  return TRUE;
+}
