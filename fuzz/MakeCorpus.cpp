@@ -506,6 +506,28 @@ int main(int argc, char** argv)
       corpus.Put({"color_data"}, clr[0], Bytes(clr[1], clr[1] + std::char_traits<char>::length(clr[1])));
     for (const auto& cha : kChannelCurveFiles)
       corpus.Put({"channel_curves"}, cha[0], Bytes(cha[1], cha[1] + std::char_traits<char>::length(cha[1])));
+    // Colour adjust data (ColorAdjustFuzzer.cpp describes the encoding): a
+    // header alone, a whole file with crafted redirects, flags and depths, and
+    // the same file 2049 bytes short.
+    {
+      Bytes header = {0};
+      const std::string texts = std::string("caf1.00 Orvo Color Adjust Data File") + std::string(15, '\0') + "Scanner";
+      header.insert(header.end(), texts.begin(), texts.end());
+      header.resize(1 + 4096, 0);
+      corpus.Put({"color_adjust"}, "header_only", header);
+      // Nodes 0, 1000, 2146688 and 70000: an empty node naming (200, 129, 255),
+      // an outer-band node, a boundary node with a depth, a flag of 255.
+      Bytes whole = {1, 8, 'c', 'a', 'f', '1', '.', '0', '0', 'x'};
+      const BYTE records[][11] = {{0, 0, 0, 9, 9, 9, 0, 255, 129, 200, 0},
+                                  {0xE8, 0x03, 0, 1, 2, 3, 3, 64, 64, 250, 3},
+                                  {0x80, 0xC1, 0x20, 7, 7, 7, 2, 1, 1, 1, 9},
+                                  {0x70, 0x11, 0x01, 0, 0, 0, 255, 130, 130, 130, 0}};
+      for (const auto& r : records)
+        whole.insert(whole.end(), r, r + 11);
+      corpus.Put({"color_adjust"}, "crafted", whole);
+      whole[0] = 3;
+      corpus.Put({"color_adjust"}, "crafted_short", whole);
+    }
     // Selector data: a short run of every selector (refused as it is, the
     // target repeats it to full length) and the first 4 KB of well mixed
     // selectors.
