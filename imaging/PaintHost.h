@@ -29,6 +29,14 @@ constexpr UINT WM_REMOVE_TOOL_PAGE = 1215; // the sheet removes the page
 
 struct UNDOCONFIG;
 
+// Pen styles and the hollow brush of CPaintHost::SelectDCPen and SelectDCBrush.
+constexpr int DC_PEN_SOLID = 0;
+constexpr int DC_PEN_DASH = 1;
+constexpr int DC_PEN_DOT = 2;
+constexpr int DC_PEN_DASHDOT = 3;
+constexpr int DC_PEN_NULL = 5;
+constexpr COLORREF DC_HOLLOW_BRUSH = 0xFFFFFFFF;
+
 class CPaintHost
 {
 public:
@@ -167,16 +175,44 @@ public:
   virtual BOOL SetViewWaitCursorFlag(COstrelView* /*view*/, BOOL /*value*/) { return FALSE; }
   // Draws the marching ants of the selection now (bYield: stop on input).
   virtual void DrawSelectionOutline(COstrelView* /*view*/, BOOL /*yield*/) {}
-  // A client DC of the view holding a solid pen of width 1 in colour and
-  // raster operation rop (R2_XORPEN for rubber bands), for the lines of
-  // DrawDCLine and the arcs of DrawDCArc; null without a view window.
-  // ReleaseViewDC puts pen and raster operation back and frees it.
+  // A client DC of the view holding a solid pen of width 1 in colour, a
+  // hollow brush and raster operation rop (R2_XORPEN for rubber bands), for
+  // the DrawDC calls; null without a view window. ReleaseViewDC puts pen,
+  // brush and raster operation back and frees it.
   virtual CDC* GetViewDC(COstrelView* /*view*/, int /*rop*/, COLORREF /*colour*/) { return nullptr; }
   virtual void ReleaseViewDC(COstrelView* /*view*/, CDC* /*dc*/) {}
   // The GDI arc of the ellipse in box (l, t, r, b) from the direction of
   // (x1, y1) counter-clockwise to the direction of (x2, y2).
   virtual void DrawDCArc(CDC* /*dc*/, int /*l*/, int /*t*/, int /*r*/, int /*b*/, int /*x1*/, int /*y1*/, int /*x2*/,
                          int /*y2*/)
+  {
+  }
+  // Pens and brushes of a DC from GetViewDC, for the shapes, lines and arcs
+  // drawn after. Pen styles as GDI numbers them (DC_PEN_SOLID .. DC_PEN_NULL);
+  // a dashed, dotted or dash-dotted pen wider than 1 draws solid. The DC
+  // starts with the solid pen of GetViewDC and the hollow brush.
+  virtual void SelectDCPen(CDC* /*dc*/, int /*style*/, int /*width*/, COLORREF /*colour*/) {}
+  // A solid brush of colour, or DC_HOLLOW_BRUSH: shapes leave their inside.
+  virtual void SelectDCBrush(CDC* /*dc*/, COLORREF /*colour*/) {}
+  // The shapes of box (l, t, r, b), right and bottom edges outside: the
+  // inside filled with the brush, the outline drawn with the pen, both
+  // under the DC's raster operation (each pixel once, so XOR drawn twice
+  // restores the screen).
+  virtual void DrawDCRect(CDC* /*dc*/, int /*l*/, int /*t*/, int /*r*/, int /*b*/) {}
+  virtual void DrawDCEllipse(CDC* /*dc*/, int /*l*/, int /*t*/, int /*r*/, int /*b*/) {}
+  // The closed polygon of count points (alternate filling).
+  virtual void DrawDCPolygon(CDC* /*dc*/, const POINT* /*points*/, int /*count*/) {}
+  // Text with its top-left corner at (x, y) in the pen's colour over a
+  // transparent background. Text takes no raster operation: it stays until
+  // the view repaints.
+  virtual void DrawDCText(CDC* /*dc*/, int /*x*/, int /*y*/, const char* /*text*/) {}
+  // A block of width x height pixels with its top-left corner at (x, y):
+  // bitCount 24 (B, G, R) or 8 (an index into palette, grey levels when it
+  // is null), rows top-down and padded to 4 bytes. Under XOR it is XORed
+  // onto the screen (twice restores), under R2_NOT the block's area is
+  // inverted, otherwise it is copied.
+  virtual void DrawDCBitmap(CDC* /*dc*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/, int /*bitCount*/,
+                            const BYTE* /*bits*/, const RGBQUAD* /*palette*/)
   {
   }
   // The rubber-band colour the user chose (m_aRubberColors[m_nRubberLine]).

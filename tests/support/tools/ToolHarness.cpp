@@ -38,9 +38,9 @@ int Span(int zoom, int client)
 bool CANVASOP::operator<(const CANVASOP& o) const
 {
   return std::tie(kind, rop, colour, box.left, box.top, box.right, box.bottom, from.x, from.y, to.x, to.y, penWidth,
-                  penStyle, brush, text, checksum) <
+                  penStyle, brush, text, checksum, points) <
          std::tie(o.kind, o.rop, o.colour, o.box.left, o.box.top, o.box.right, o.box.bottom, o.from.x, o.from.y,
-                  o.to.x, o.to.y, o.penWidth, o.penStyle, o.brush, o.text, o.checksum);
+                  o.to.x, o.to.y, o.penWidth, o.penStyle, o.brush, o.text, o.checksum, o.points);
 }
 
 bool CANVASOP::Toggles() const
@@ -50,7 +50,7 @@ bool CANVASOP::Toggles() const
 
 std::string CANVASOP::Text() const
 {
-  static const char* const kNames[] = {"line", "arc", "drag frame", "rect", "ellipse", "text", "bitmap"};
+  static const char* const kNames[] = {"line", "arc", "drag frame", "rect", "ellipse", "text", "bitmap", "polygon"};
   char buf[240];
   std::snprintf(buf, sizeof buf, "%s (%ld,%ld,%ld,%ld)", kNames[kind], static_cast<long>(box.left),
                 static_cast<long>(box.top), static_cast<long>(box.right), static_cast<long>(box.bottom));
@@ -61,14 +61,22 @@ std::string CANVASOP::Text() const
                   static_cast<long>(from.y), static_cast<long>(to.x), static_cast<long>(to.y));
     out += buf;
   }
+  if (kind == Polygon)
+    for (const auto& [x, y] : points)
+      out += " " + std::to_string(x) + "," + std::to_string(y);
   if (kind != DragFrame)
   {
     std::snprintf(buf, sizeof buf, " rop %d colour %06lx", rop, static_cast<unsigned long>(colour));
     out += buf;
   }
-  if (kind == Rect || kind == Ellipse)
+  if (kind == Rect || kind == Ellipse || kind == Polygon)
   {
     std::snprintf(buf, sizeof buf, " pen %d style %d brush %lld", penWidth, penStyle, brush);
+    out += buf;
+  }
+  else if ((kind == Line || kind == Arc) && (penWidth != 1 || penStyle != 0))
+  {
+    std::snprintf(buf, sizeof buf, " pen %d style %d", penWidth, penStyle);
     out += buf;
   }
   if (kind == Label)
@@ -529,6 +537,9 @@ CDC* CToolHost::GetViewDC(COstrelView* view, int rop, COLORREF colour)
   m_canvas.OpenDC();
   m_nRop = rop;
   m_crPen = colour;
+  m_nPenStyle = 0;
+  m_nPenWidth = 1;
+  m_nBrush = -1;
   return Dc();
 }
 
@@ -561,26 +572,109 @@ BOOL CToolHost::GetDCClientRect(CDC* dc, RECT* rect)
   return TRUE;
 }
 
+bool CToolHost::NewOp(CDC* dc, CANVASOP::Kind kind, CANVASOP& op)
+{
+  if (dc != Dc())
+    return false;
+  op.kind = kind;
+  op.rop = m_nRop;
+  op.colour = m_crPen;
+  op.penStyle = m_nPenStyle;
+  op.penWidth = m_nPenWidth;
+  if (kind == CANVASOP::Rect || kind == CANVASOP::Ellipse || kind == CANVASOP::Polygon)
+    op.brush = m_nBrush;
+  return true;
+}
+
 void CToolHost::DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2)
+{
+  CANVASOP op;
+  if (!NewOp(dc, CANVASOP::Line, op))
+    return;
+  op.box = {x1, y1, x2, y2};
+  m_canvas.Record(op);
+}
+
+void CToolHost::SelectDCPen(CDC* dc, int style, int width, COLORREF colour)
 {
   if (dc != Dc())
     return;
+  m_nPenStyle = style;
+  m_nPenWidth = width;
+  m_crPen = colour;
+}
+
+void CToolHost::SelectDCBrush(CDC* dc, COLORREF colour)
+{
+  if (dc == Dc())
+    m_nBrush = colour == DC_HOLLOW_BRUSH ? -1 : static_cast<long long>(colour);
+}
+
+void CToolHost::RecordShape(CDC* dc, CANVASOP::Kind kind, int l, int t, int r, int b)
+{
   CANVASOP op;
-  op.kind = CANVASOP::Line;
-  op.rop = m_nRop;
-  op.colour = m_crPen;
-  op.box = {x1, y1, x2, y2};
+  if (!NewOp(dc, kind, op))
+    return;
+  op.box = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+  m_canvas.Record(op);
+}
+
+void CToolHost::DrawDCPolygon(CDC* dc, const POINT* points, int count)
+{
+  CANVASOP op;
+  if (!points || count < 2 || !NewOp(dc, CANVASOP::Polygon, op))
+    return;
+  op.box = {points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 0; i < count; ++i)
+  {
+    op.points.emplace_back(points[i].x, points[i].y);
+    op.box = {std::min(op.box.left, points[i].x), std::min(op.box.top, points[i].y),
+              std::max(op.box.right, points[i].x), std::max(op.box.bottom, points[i].y)};
+  }
+  m_canvas.Record(op);
+}
+
+void CToolHost::DrawDCText(CDC* dc, int x, int y, const char* text)
+{
+  CANVASOP op;
+  if (!text || !NewOp(dc, CANVASOP::Label, op))
+    return;
+  op.rop = HARNESS_R2_COPYPEN;
+  op.box = {x, y, x, y};
+  op.text = text;
+  m_canvas.Record(op);
+}
+
+void CToolHost::DrawDCBitmap(CDC* dc, int x, int y, int width, int height, int bitCount, const BYTE* bits,
+                             const RGBQUAD* palette)
+{
+  CANVASOP op;
+  if (!bits || width <= 0 || height <= 0 || (bitCount != 8 && bitCount != 24) ||
+      !NewOp(dc, CANVASOP::Bitmap, op))
+    return;
+  op.box = {x, y, x + width, y + height};
+  // FNV-1a over the size, the depth, the pixels and the palette entries.
+  DWORD sum = 2166136261u;
+  auto add = [&](unsigned value) { sum = (sum ^ value) * 16777619u; };
+  add(static_cast<unsigned>(width));
+  add(static_cast<unsigned>(height));
+  add(static_cast<unsigned>(bitCount));
+  const int rowBytes = width * bitCount / 8, stride = (rowBytes + 3) & ~3;
+  for (int row = 0; row < height; ++row)
+    for (int i = 0; i < rowBytes; ++i)
+      add(bits[static_cast<size_t>(row) * stride + i]);
+  if (bitCount == 8 && palette)
+    for (int i = 0; i < 256; ++i)
+      add(palette[i].rgbBlue | palette[i].rgbGreen << 8u | palette[i].rgbRed << 16u);
+  op.checksum = sum;
   m_canvas.Record(op);
 }
 
 void CToolHost::DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2)
 {
-  if (dc != Dc())
-    return;
   CANVASOP op;
-  op.kind = CANVASOP::Arc;
-  op.rop = m_nRop;
-  op.colour = m_crPen;
+  if (!NewOp(dc, CANVASOP::Arc, op))
+    return;
   op.box = {l, t, r, b};
   op.from = {x1, y1};
   op.to = {x2, y2};

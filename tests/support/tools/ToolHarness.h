@@ -61,18 +61,21 @@ struct CANVASOP
 {
   // Line and Arc come with the DC's pen; DragFrame is the view's drag frame
   // (it vanishes when drawn again, whatever the mode); the filled shapes,
-  // text and bitmaps carry their pen, brush, text or pixel checksum.
-  enum Kind { Line, Arc, DragFrame, Rect, Ellipse, Label, Bitmap } kind = Line;
+  // text and bitmaps carry their pen, brush, text or pixel checksum. Text
+  // takes no raster operation (it is recorded as R2_COPYPEN and stays).
+  enum Kind { Line, Arc, DragFrame, Rect, Ellipse, Label, Bitmap, Polygon } kind = Line;
   int rop = 0;
   COLORREF colour = 0;     // the pen's colour (text: its colour)
-  RECT box = {0, 0, 0, 0}; // a line: (x1, y1, x2, y2); an arc, a shape or a bitmap: its box; text: its origin
+  RECT box = {0, 0, 0, 0}; // a line: (x1, y1, x2, y2); an arc, a shape or a bitmap: its box; text: its origin;
+                           // a polygon: the box round its points
   POINT from = {0, 0};     // an arc's start and end directions
   POINT to = {0, 0};
   int penWidth = 1;
   int penStyle = 0;        // PS_SOLID 0, PS_DASH 1, PS_DOT 2, PS_NULL 5
   long long brush = -1;    // the brush colour, -1 hollow
   std::string text;        // the text drawn
-  DWORD checksum = 0;      // a bitmap's pixels
+  DWORD checksum = 0;      // a bitmap's pixels (with its size and depth)
+  std::vector<std::pair<LONG, LONG>> points; // a polygon's corners
   bool operator<(const CANVASOP& o) const;
   bool operator==(const CANVASOP& o) const { return !(*this < o) && !(o < *this); }
   std::string Text() const;
@@ -232,6 +235,18 @@ public:
   BOOL GetDCClientRect(CDC* dc, RECT* rect) override;
   void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override;
   void DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) override;
+  // The DC's pen and brush go with every primitive drawn after.
+  void SelectDCPen(CDC* dc, int style, int width, COLORREF colour) override;
+  void SelectDCBrush(CDC* dc, COLORREF colour) override;
+  // Boxes are recorded with left <= right and top <= bottom.
+  void DrawDCRect(CDC* dc, int l, int t, int r, int b) override { RecordShape(dc, CANVASOP::Rect, l, t, r, b); }
+  void DrawDCEllipse(CDC* dc, int l, int t, int r, int b) override { RecordShape(dc, CANVASOP::Ellipse, l, t, r, b); }
+  void DrawDCPolygon(CDC* dc, const POINT* points, int count) override;
+  void DrawDCText(CDC* dc, int x, int y, const char* text) override;
+  // A Bitmap op over (x, y, x + width, y + height) whose checksum covers the
+  // block's pixels (not the rows' padding), its size, depth and palette.
+  void DrawDCBitmap(CDC* dc, int x, int y, int width, int height, int bitCount, const BYTE* bits,
+                    const RGBQUAD* palette) override;
   // Removes last and draws rect, each a toggling DragFrame on the canvas.
   void DrawViewDragRect(COstrelView* view, const RECT* rect, const RECT* last) override;
   COLORREF GetRubberBandColor() override { return m_crRubber; }
@@ -314,8 +329,14 @@ private:
   std::unique_ptr<CTiledImage> m_mask;
   SELECTIONSTATE m_selection;
   CToolCanvas m_canvas;
+  // An op of kind with the DC's raster operation, pen and brush; false for
+  // a DC that is not the view's.
+  bool NewOp(CDC* dc, CANVASOP::Kind kind, CANVASOP& op);
+  void RecordShape(CDC* dc, CANVASOP::Kind kind, int l, int t, int r, int b);
   int m_nRop = 0;
   COLORREF m_crPen = 0;
+  int m_nPenStyle = 0, m_nPenWidth = 1;
+  long long m_nBrush = -1;
   std::array<int, kMaxViews> m_viewTags{}, m_docTags{};
   int m_dcTag = 0;
 };

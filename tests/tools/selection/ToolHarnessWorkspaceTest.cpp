@@ -95,6 +95,41 @@ public:
   bool m_bLeaveDCOpen = false;
 };
 
+// Draws one of each primitive as XOR feedback at the press (a dotted pen,
+// a grey brush) and again at the release; a click with the right button
+// writes a label, which no raster operation takes back.
+class CShapesTool : public CPaintTool
+{
+public:
+  void Draw(int x, int y)
+  {
+    CPaintHost& host = PaintHost();
+    CDC* dc = host.GetViewDC(m_pView, HARNESS_R2_XORPEN, 0);
+    host.SelectDCPen(dc, DC_PEN_DOT, 1, 0x000000);
+    host.SelectDCBrush(dc, 0xC0C0C0);
+    host.DrawDCRect(dc, x + 6, y + 4, x, y); // given reversed
+    host.DrawDCEllipse(dc, x, y, x + 8, y + 8);
+    const POINT star[] = {{x, y}, {x + 4, y - 3}, {x + 2, y + 5}};
+    host.DrawDCPolygon(dc, star, 3);
+    host.SelectDCPen(dc, DC_PEN_SOLID, 3, 0x0000FF);
+    host.SelectDCBrush(dc, DC_HOLLOW_BRUSH);
+    host.DrawDCRect(dc, x, y, x + 2, y + 2);
+    host.DrawDCLine(dc, x, y, x + 9, y);
+    host.DrawDCBitmap(dc, x, y, 3, 2, 8, m_block, nullptr);
+    host.ReleaseViewDC(m_pView, dc);
+  }
+  void OnLButtonDown(UINT, int x, int y) override { Draw(x, y); }
+  void OnLButtonUp(UINT, int x, int y) override { Draw(x, y); }
+  void OnRButtonDown(UINT, int x, int y) override
+  {
+    CDC* dc = PaintHost().GetViewDC(m_pView, HARNESS_R2_XORPEN, 0x123456);
+    PaintHost().DrawDCText(dc, x, y, "12.5 cm");
+    PaintHost().ReleaseViewDC(m_pView, dc);
+  }
+  // Two rows of three grey levels, each padded to 4 bytes.
+  BYTE m_block[8] = {1, 2, 3, 0xEE, 4, 5, 6, 0xEE};
+};
+
 // The view passes every event to the tool's hooks as the design view does:
 // flags with the buttons held, repeat counts and key flags, tablet pressure
 // only where the script gives it, scroll as mode 2 before the repaint.
@@ -205,6 +240,45 @@ TEST(ToolHarnessWorkspaceTest, CanvasRecordsDragFramesAndOpenDCs)
   canvas.Record(wide);
   EXPECT_EQ(canvas.ShowsNow().size(), 2u);
   EXPECT_NE(box.Text(), wide.Text());
+}
+
+// Every primitive shows with the pen and brush selected when it was drawn;
+// XOR shapes and bitmaps drawn twice are gone, text stays until a repaint.
+TEST(ToolHarnessWorkspaceTest, CanvasShowsEveryPrimitiveWithItsPenAndBrush)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(24, 32, 32);
+  bench.SetLayers({layer.get()});
+  CShapesTool* tool = bench.Start<CShapesTool>(0);
+  bench.Play(Script().Down(10, 10));
+  const std::vector<CANVASOP> shown = bench.Canvas().ShowsNow();
+  const std::vector<std::string> expected = {
+      "rect (10,10,16,14) rop 7 colour 000000 pen 1 style 2 brush 12632256",
+      "ellipse (10,10,18,18) rop 7 colour 000000 pen 1 style 2 brush 12632256",
+      "polygon (10,7,14,15) 10,10 14,7 12,15 rop 7 colour 000000 pen 1 style 2 brush 12632256",
+      "rect (10,10,12,12) rop 7 colour 0000ff pen 3 style 0 brush -1",
+      "line (10,10,19,10) rop 7 colour 0000ff pen 3 style 0",
+      "bitmap (10,10,13,12) rop 7 colour 0000ff"};
+  ASSERT_EQ(shown.size(), expected.size()) << bench.Canvas().Dump();
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i].Text().substr(0, expected[i].size()), expected[i]);
+  EXPECT_EQ(bench.Canvas().OpenDCs(), 0);
+  // The bitmap's checksum follows its pixels, not the rows' padding.
+  const DWORD checksum = shown.back().checksum;
+  bench.Play(Script().Up(10, 10));
+  EXPECT_TRUE(bench.Canvas().Clean()) << bench.Canvas().Dump();
+  tool->m_block[3] = 0;
+  bench.Play(Script().Down(10, 10));
+  EXPECT_EQ(bench.Canvas().ShowsNow().back().checksum, checksum);
+  tool->m_block[4] = 9;
+  bench.Play(Script().Up(10, 10));
+  EXPECT_FALSE(bench.Canvas().Clean()) << "a changed block does not take the first one off";
+  EXPECT_EQ(bench.Canvas().ShowsNow().size(), 2u) << bench.Canvas().Dump();
+
+  bench.Canvas().Clear();
+  bench.Play(Script().RDown(5, 6).RUp(5, 6).RDown(5, 6).RUp(5, 6));
+  ASSERT_EQ(bench.Canvas().ShowsNow().size(), 2u) << bench.Canvas().Dump();
+  EXPECT_EQ(bench.Canvas().ShowsNow()[0].Text(), "text (5,6,5,6) rop 13 colour 123456 \"12.5 cm\"");
 }
 
 // Layers come and go as the document adds, replaces and deletes them; a new
