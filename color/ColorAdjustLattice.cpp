@@ -1,0 +1,429 @@
+#include "color/ColorAdjustLattice.h"
+
+#include "color/ColorAdjustFile.h"
+#include "color/TestCard.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int LAST = ADJUST_SIDE - 1; // 128
+
+BYTE RoundChannel(double v)
+{
+  if (v > 254.6)
+    return 255;
+  if (v < 0)
+    return 0;
+  return static_cast<BYTE>(static_cast<int>(v + 0.5));
+}
+
+BYTE* NodeAt(BYTE* lattice, int i, int j, int k)
+{
+  return lattice + 4 * AdjustNodeIndex(i, j, k);
+}
+
+double Level(int n)
+{
+  return TESTCARD_LEVELS[static_cast<std::size_t>(n)];
+}
+
+MEASUREDCOLOR Mean(const MEASUREDCOLOR& a, const MEASUREDCOLOR& b)
+{
+  return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+}
+
+// The 27 measured points of a cube at 0, half and the whole of each edge,
+// p[x][y][z], made as the corners' means in the order edges, faces, centre.
+using CUBEPOINTS = MEASUREDCOLOR[3][3][3];
+
+void SubdividePoints(const MEASUREDCOLOR (&corner)[2][2][2], CUBEPOINTS& p)
+{
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y)
+      for (int z = 0; z < 2; ++z)
+        p[2 * x][2 * y][2 * z] = corner[x][y][z];
+  for (int a = 0; a <= 2; a += 2)
+    for (int b = 0; b <= 2; b += 2)
+    {
+      p[1][a][b] = Mean(p[0][a][b], p[2][a][b]);
+      p[a][1][b] = Mean(p[a][0][b], p[a][2][b]);
+      p[a][b][1] = Mean(p[a][b][0], p[a][b][2]);
+    }
+  for (int e = 0; e <= 2; e += 2)
+  {
+    p[e][1][1] = Mean(p[e][1][2], p[e][1][0]); // red fixed: the green midpoints at both blue ends
+    p[1][1][e] = Mean(p[0][1][e], p[2][1][e]); // blue fixed: the green midpoints at both red ends
+    p[1][e][1] = Mean(p[1][e][2], p[1][e][0]); // green fixed: the red midpoints at both blue ends
+  }
+  p[1][1][1] = Mean(p[1][1][0], p[1][1][2]);
+}
+
+} // namespace
+
+void StoreLatticeNode(BYTE* lattice, float* distances, double distance2, int i, int j, int k, double red,
+                      double green, double blue)
+{
+  const std::size_t n = AdjustNodeIndex(i, j, k);
+  if (!(distances[n] > distance2))
+    return;
+  distances[n] = static_cast<float>(distance2);
+  BYTE* node = lattice + 4 * n;
+  node[0] = RoundChannel(blue);
+  node[1] = RoundChannel(green);
+  node[2] = RoundChannel(red);
+}
+
+void AssignNearestNodes(BYTE* lattice, float* distances, double red, double green, double blue,
+                        const MEASUREDCOLOR& measured)
+{
+  // Measured means lie in 0..255; the clamp keeps any other value's eight
+  // nodes inside the lattice.
+  int base[3];
+  for (int c = 0; c < 3; ++c)
+    base[c] = std::clamp(static_cast<int>(measured[c]) / 2, 0, LAST - 1);
+  for (int di = 0; di < 2; ++di)
+    for (int dj = 0; dj < 2; ++dj)
+      for (int dk = 0; dk < 2; ++dk)
+      {
+        const int i = base[0] + di, j = base[1] + dj, k = base[2] + dk;
+        const double dr = 2 * i - measured[0], dg = 2 * j - measured[1], db = 2 * k - measured[2];
+        StoreLatticeNode(lattice, distances, dr * dr + dg * dg + db * db, i, j, k, red, green, blue);
+      }
+}
+
+void SubdivideLatticeCell(BYTE* lattice, float* distances, const std::array<double, 3>& lower,
+                          const std::array<double, 3>& upper, const MEASUREDCOLOR (&corner)[2][2][2])
+{
+  if (upper[0] - lower[0] < 0.8)
+    return;
+  CUBEPOINTS p;
+  SubdividePoints(corner, p);
+  double at[3][3];
+  for (int c = 0; c < 3; ++c)
+    at[c][0] = lower[c], at[c][1] = (lower[c] + upper[c]) / 2, at[c][2] = upper[c];
+  auto offer = [&](int x, int y, int z) {
+    AssignNearestNodes(lattice, distances, at[0][x], at[1][y], at[2][z], p[x][y][z]);
+  };
+  offer(1, 1, 1), offer(1, 1, 2), offer(1, 2, 1), offer(2, 1, 1), offer(1, 2, 2), offer(2, 2, 1), offer(2, 1, 2);
+  if (lower[0] == 0)
+  {
+    offer(0, 1, 1), offer(0, 2, 1), offer(0, 1, 2);
+    if (lower[1] == 0)
+      offer(0, 0, 1);
+    if (lower[2] == 0)
+      offer(0, 1, 0);
+  }
+  if (lower[1] == 0)
+  {
+    offer(1, 0, 1), offer(1, 0, 2), offer(2, 0, 1);
+    if (lower[2] == 0)
+      offer(1, 0, 0);
+  }
+  if (lower[2] == 0)
+    offer(1, 1, 0), offer(1, 2, 0), offer(2, 1, 0);
+
+  static constexpr int order[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1},
+                                      {0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+  for (const auto& o : order)
+  {
+    MEASUREDCOLOR sub[2][2][2];
+    for (int x = 0; x < 2; ++x)
+      for (int y = 0; y < 2; ++y)
+        for (int z = 0; z < 2; ++z)
+          sub[x][y][z] = p[o[0] + x][o[1] + y][o[2] + z];
+    SubdivideLatticeCell(lattice, distances, {at[0][o[0]], at[1][o[1]], at[2][o[2]]},
+                         {at[0][o[0] + 1], at[1][o[1] + 1], at[2][o[2] + 1]}, sub);
+  }
+}
+
+void BuildAdjustLattice(std::span<const MEASUREDCOLOR> patches, BYTE* lattice, float* distances,
+                        CTimedProgressCtrl* progress)
+{
+  // The largest float below 3.4e38 as the first distance of every node.
+  std::fill(distances, distances + ADJUST_NODES, std::bit_cast<float>(std::uint32_t(0x7F7FC99E)));
+  auto patch = [&](int a, int b, int c) -> const MEASUREDCOLOR& {
+    return patches[static_cast<std::size_t>(81 * a + 9 * b + c)];
+  };
+  for (int a = 0; a < 9; ++a)
+    for (int b = 0; b < 9; ++b)
+    {
+      if (progress)
+        StepOrBreak(*progress, std::max(8 * a - 9 + b, 0));
+      for (int c = 0; c < 9; ++c)
+      {
+        AssignNearestNodes(lattice, distances, Level(a), Level(b), Level(c), patch(a, b, c));
+        if (a == 0 || b == 0 || c == 0)
+          continue;
+        MEASUREDCOLOR corner[2][2][2];
+        for (int x = 0; x < 2; ++x)
+          for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z)
+              corner[x][y][z] = patch(a - 1 + x, b - 1 + y, c - 1 + z);
+        SubdivideLatticeCell(lattice, distances, {Level(a - 1), Level(b - 1), Level(c - 1)},
+                             {Level(a), Level(b), Level(c)}, corner);
+      }
+    }
+}
+
+void MarkMeasuredNodes(BYTE* lattice, const float* distances)
+{
+  for (std::size_t n = 0; n < std::size_t(ADJUST_NODES); ++n)
+    lattice[4 * n + 3] = distances[n] < 1000.0f ? 1 : 0;
+}
+
+namespace {
+
+bool IsFilled1(const BYTE* lattice, int i, int j, int k)
+{
+  return lattice[4 * AdjustNodeIndex(i, j, k) + 3] == 1;
+}
+
+// The nearest node with flag 1 from (i, j, k) in steps of d, at most as far
+// as the lattice goes; 0 when there is none.
+int FindFilled(const BYTE* lattice, int i, int j, int k, int di, int dj, int dk)
+{
+  for (int t = 1;; ++t)
+  {
+    const int x = i + t * di, y = j + t * dj, z = k + t * dk;
+    if (x < 0 || y < 0 || z < 0 || x > LAST || y > LAST || z > LAST)
+      return 0;
+    if (IsFilled1(lattice, x, y, z))
+      return t;
+  }
+}
+
+// The interpolated value of an empty node from the current pass's filled
+// nodes; false when nothing brackets it.
+bool InterpolateNode(const BYTE* lattice, int i, int j, int k, double value[3])
+{
+  const int at[3] = {i, j, k};
+  int lo[3] = {}, hi[3] = {}, span[3] = {};
+  int m = 0;
+  for (int a = 0; a < 3; ++a)
+  {
+    int d[3] = {};
+    d[a] = -1;
+    const int down = FindFilled(lattice, i, j, k, d[0], d[1], d[2]);
+    d[a] = 1;
+    const int up = FindFilled(lattice, i, j, k, d[0], d[1], d[2]);
+    if (down && up)
+    {
+      lo[a] = at[a] - down, hi[a] = at[a] + up, span[a] = up + down;
+      if (m == 0 || span[a] < m)
+        m = span[a];
+    }
+  }
+  value[0] = value[1] = value[2] = 0;
+  int used = 0;
+  if (m > 0)
+  {
+    for (int a = 0; a < 3; ++a)
+    {
+      if (span[a] != m)
+        continue;
+      int l[3] = {i, j, k}, h[3] = {i, j, k};
+      l[a] = lo[a], h[a] = hi[a];
+      const BYTE* L = lattice + 4 * AdjustNodeIndex(l[0], l[1], l[2]);
+      const BYTE* H = lattice + 4 * AdjustNodeIndex(h[0], h[1], h[2]);
+      for (int c = 0; c < 3; ++c)
+        value[c] += double(L[c]) * (hi[a] - at[a]) / m + double(H[c]) * (at[a] - lo[a]) / m;
+      ++used;
+    }
+  }
+  else
+  {
+    static constexpr int pairs[4][3] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    int dA[4] = {}, dB[4] = {};
+    for (int p = 0; p < 4; ++p)
+    {
+      dA[p] = FindFilled(lattice, i, j, k, pairs[p][0], pairs[p][1], pairs[p][2]);
+      dB[p] = FindFilled(lattice, i, j, k, -pairs[p][0], -pairs[p][1], -pairs[p][2]);
+      if (dA[p] && dB[p] && (m == 0 || dA[p] + dB[p] < m))
+        m = dA[p] + dB[p];
+    }
+    if (m == 0)
+      return false;
+    for (int p = 0; p < 4; ++p)
+    {
+      if (!dA[p] || !dB[p] || dA[p] + dB[p] != m)
+        continue;
+      const BYTE* A =
+        lattice + 4 * AdjustNodeIndex(i + dA[p] * pairs[p][0], j + dA[p] * pairs[p][1], k + dA[p] * pairs[p][2]);
+      const BYTE* B =
+        lattice + 4 * AdjustNodeIndex(i - dB[p] * pairs[p][0], j - dB[p] * pairs[p][1], k - dB[p] * pairs[p][2]);
+      for (int c = 0; c < 3; ++c)
+        value[c] += double(A[c]) * dB[p] / m + double(B[c]) * dA[p] / m;
+      ++used;
+    }
+  }
+  for (int c = 0; c < 3; ++c)
+    value[c] /= used;
+  return true;
+}
+
+} // namespace
+
+void FillEmptyNodes(BYTE* lattice)
+{
+  for (bool changed = true; changed;)
+  {
+    changed = false;
+    for (int i = 0; i <= LAST; ++i)
+      for (int j = 0; j <= LAST; ++j)
+        for (int k = 0; k <= LAST; ++k)
+        {
+          BYTE* node = NodeAt(lattice, i, j, k);
+          if (node[3] == 1)
+            continue;
+          double value[3];
+          if (!InterpolateNode(lattice, i, j, k, value))
+            continue;
+          for (int c = 0; c < 3; ++c)
+            node[c] = RoundChannel(value[c]);
+          node[3] = 2;
+          changed = true;
+        }
+    if (changed)
+      for (std::size_t n = 0; n < std::size_t(ADJUST_NODES); ++n)
+        if (lattice[4 * n + 3] == 2)
+          lattice[4 * n + 3] = 1;
+  }
+}
+
+void SmoothLattice(BYTE* destination, const BYTE* source)
+{
+  static constexpr int pairs[13][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {1, -1, 0},
+                                       {1, 0, 1},  {1, 0, -1}, {0, 1, 1},  {0, 1, -1}, {1, 1, 1},
+                                       {1, 1, -1}, {1, -1, 1}, {1, -1, -1}};
+  auto takesPart = [&](int i, int j, int k) { return (destination[4 * AdjustNodeIndex(i, j, k) + 3] & 7) != 0; };
+  for (int i = 1; i < LAST; ++i)
+    for (int j = 1; j < LAST; ++j)
+      for (int k = 1; k < LAST; ++k)
+      {
+        if (!takesPart(i, j, k))
+          continue;
+        const std::size_t n = AdjustNodeIndex(i, j, k);
+        double sum[3] = {double(source[4 * n]), double(source[4 * n + 1]), double(source[4 * n + 2])};
+        int d = 0;
+        for (const auto& o : pairs)
+        {
+          if (!takesPart(i + o[0], j + o[1], k + o[2]) || !takesPart(i - o[0], j - o[1], k - o[2]))
+            continue;
+          const BYTE* a = source + 4 * AdjustNodeIndex(i + o[0], j + o[1], k + o[2]);
+          const BYTE* b = source + 4 * AdjustNodeIndex(i - o[0], j - o[1], k - o[2]);
+          for (int c = 0; c < 3; ++c)
+            sum[c] += double(a[c]) + double(b[c]);
+          ++d;
+        }
+        for (int c = 0; c < 3; ++c)
+          destination[4 * n + c] = static_cast<BYTE>(std::min(static_cast<int>(sum[c] / (2 * d + 1) + 0.5), 255));
+        destination[4 * n + 3] = source[4 * n + 3];
+      }
+}
+
+bool FindGreyRange(const BYTE* first, BYTE mask, GREYRANGE* range)
+{
+  GREYRANGE r;
+  for (int n = 0; n <= LAST; ++n)
+    if (first[4 * AdjustNodeIndex(n, n, n) + 3] & mask)
+    {
+      if (r.gLo < 0)
+        r.gLo = n;
+      r.gHi = n;
+    }
+  if (r.gLo < 0)
+    return false;
+  const int span = r.gHi - r.gLo;
+  r.hiLim = static_cast<int>(r.gLo + 0.8 * span);
+  // 1 - 0.8 in double is a little below 0.2.
+  r.loLim = static_cast<int>(r.gLo + (1 - 0.8) * span);
+  *range = r;
+  return true;
+}
+
+bool BuildBoundaryMap(BYTE* first, BYTE* second)
+{
+  GREYRANGE grey;
+  if (!FindGreyRange(first, 0xFF, &grey))
+    return false;
+  const int loLim = grey.loLim, hiLim = grey.hiLim;
+  // Entries written as redirects; only these name boundary nodes.
+  std::vector<bool> redirect(static_cast<std::size_t>(ADJUST_NODES));
+  auto pointAt = [&](std::size_t n, int i, int j, int k) {
+    BYTE* e = second + 4 * n;
+    e[0] = static_cast<BYTE>(k), e[1] = static_cast<BYTE>(j), e[2] = static_cast<BYTE>(i);
+    e[3] = first[4 * n + 3];
+  };
+  const double root3 = std::sqrt(3.0);
+  for (int i = 0; i <= LAST; ++i)
+    for (int j = 0; j <= LAST; ++j)
+      for (int k = 0; k <= LAST; ++k)
+      {
+        const std::size_t n = AdjustNodeIndex(i, j, k);
+        BYTE* node = first + 4 * n;
+        const BYTE before = node[3];
+        const bool filled = before != 0;
+        // A copy for filled nodes; an empty node names itself, which no
+        // reader takes for a boundary node.
+        std::copy(node, node + 4, second + 4 * n);
+        if (!filled)
+          pointAt(n, i, j, k);
+        const int g = std::clamp(static_cast<int>(std::lround((i + j + k) / root3)), loLim, hiLim);
+        const int D = std::max({std::abs(i - g), std::abs(j - g), std::abs(k - g)});
+        if (D == 0)
+          continue;
+        const double step[3] = {double(i - g) / D, double(j - g) / D, double(k - g) / D};
+        const double dir = filled ? 1 : -1;
+        int q[3] = {i, j, k};
+        for (int t = 1;; ++t)
+        {
+          int p[3];
+          bool inside = true;
+          for (int c = 0; c < 3; ++c)
+          {
+            p[c] = static_cast<int>(std::lround(double(c == 0 ? i : c == 1 ? j : k) + dir * t * step[c]));
+            inside = inside && p[c] >= 0 && p[c] <= LAST;
+          }
+          if (!inside)
+            break;
+          const BYTE* probe = NodeAt(first, p[0], p[1], p[2]);
+          if (!filled && probe[3] != 0)
+          {
+            std::copy(probe, probe + 3, node);
+            pointAt(n, p[0], p[1], p[2]);
+            redirect[n] = true;
+            break;
+          }
+          if (filled && probe[3] == 0)
+          {
+            const int D2 = std::max({std::abs(q[0] - g), std::abs(q[1] - g), std::abs(q[2] - g)});
+            if (0.8 * D2 < D)
+            {
+              pointAt(n, q[0], q[1], q[2]);
+              node[3] = 3;
+              redirect[n] = true;
+            }
+            break;
+          }
+          std::copy(p, p + 3, q);
+        }
+      }
+  for (std::size_t n = 0; n < std::size_t(ADJUST_NODES); ++n)
+  {
+    const BYTE flag = first[4 * n + 3];
+    if ((flag != 0 && flag != 3) || !redirect[n])
+      continue;
+    const BYTE* e = second + 4 * n;
+    const std::size_t t = AdjustNodeIndex(e[2], e[1], e[0]);
+    first[4 * t + 3] = 2;
+    second[4 * t + 3] = 0;
+  }
+  return true;
+}
