@@ -180,88 +180,97 @@ void MarkMeasuredNodes(BYTE* lattice, const float* distances)
 
 namespace {
 
-bool IsFilled1(const BYTE* lattice, int i, int j, int k)
-{
-  return lattice[4 * AdjustNodeIndex(i, j, k) + 3] == 1;
-}
+// The 14 search directions of the filling: the axes down and up, then the
+// diagonal pairs, each first direction followed by its opposite.
+constexpr int DIRECTIONS[14][3] = {{-1, 0, 0},  {1, 0, 0},   {0, -1, 0},  {0, 1, 0},  {0, 0, -1},
+                                   {0, 0, 1},   {-1, -1, -1}, {1, 1, 1},   {1, -1, -1}, {-1, 1, 1},
+                                   {-1, 1, -1}, {1, -1, 1},   {-1, -1, 1}, {1, 1, -1}};
 
-// The nearest node with flag 1 from (i, j, k) in steps of d, at most as far
-// as the lattice goes; 0 when there is none.
-int FindFilled(const BYTE* lattice, int i, int j, int k, int di, int dj, int dk)
+// For one pass: per direction and node, the steps to the nearest node with
+// flag exactly 1 (0 for none inside the lattice). Each table is one sweep
+// that visits a node's neighbour in the direction before the node itself, so
+// a pass costs 14 sweeps instead of a search of up to 128 steps per
+// direction and node.
+class CNearestFilled
 {
-  for (int t = 1;; ++t)
+public:
+  CNearestFilled() : m_steps(14 * std::size_t(ADJUST_NODES)) {}
+
+  void Update(const BYTE* lattice)
   {
-    const int x = i + t * di, y = j + t * dj, z = k + t * dk;
-    if (x < 0 || y < 0 || z < 0 || x > LAST || y > LAST || z > LAST)
-      return 0;
-    if (IsFilled1(lattice, x, y, z))
-      return t;
+    for (int d = 0; d < 14; ++d)
+    {
+      const int* v = DIRECTIONS[d];
+      BYTE* table = m_steps.data() + std::size_t(d) * ADJUST_NODES;
+      // A coordinate that grows along the direction is swept downward.
+      auto range = [](int step, int t) { return step > 0 ? LAST - t : t; };
+      for (int ti = 0; ti <= LAST; ++ti)
+        for (int tj = 0; tj <= LAST; ++tj)
+          for (int tk = 0; tk <= LAST; ++tk)
+          {
+            const int i = range(v[0], ti), j = range(v[1], tj), k = range(v[2], tk);
+            const int x = i + v[0], y = j + v[1], z = k + v[2];
+            BYTE steps = 0;
+            if (x >= 0 && y >= 0 && z >= 0 && x <= LAST && y <= LAST && z <= LAST)
+            {
+              const std::size_t next = AdjustNodeIndex(x, y, z);
+              if (lattice[4 * next + 3] == 1)
+                steps = 1;
+              else if (table[next])
+                steps = static_cast<BYTE>(table[next] + 1);
+            }
+            table[AdjustNodeIndex(i, j, k)] = steps;
+          }
+    }
   }
-}
+  int Steps(int direction, std::size_t node) const
+  {
+    return m_steps[std::size_t(direction) * ADJUST_NODES + node];
+  }
+
+private:
+  std::vector<BYTE> m_steps;
+};
 
 // The interpolated value of an empty node from the current pass's filled
 // nodes; false when nothing brackets it.
-bool InterpolateNode(const BYTE* lattice, int i, int j, int k, double value[3])
+bool InterpolateNode(const BYTE* lattice, const CNearestFilled& nearest, int i, int j, int k, double value[3])
 {
-  const int at[3] = {i, j, k};
-  int lo[3] = {}, hi[3] = {}, span[3] = {};
-  int m = 0;
-  for (int a = 0; a < 3; ++a)
-  {
-    int d[3] = {};
-    d[a] = -1;
-    const int down = FindFilled(lattice, i, j, k, d[0], d[1], d[2]);
-    d[a] = 1;
-    const int up = FindFilled(lattice, i, j, k, d[0], d[1], d[2]);
-    if (down && up)
-    {
-      lo[a] = at[a] - down, hi[a] = at[a] + up, span[a] = up + down;
-      if (m == 0 || span[a] < m)
-        m = span[a];
-    }
-  }
+  const std::size_t self = AdjustNodeIndex(i, j, k);
+  auto nodeAt = [&](int d, int t) {
+    const int* v = DIRECTIONS[d];
+    return lattice + 4 * AdjustNodeIndex(i + t * v[0], j + t * v[1], k + t * v[2]);
+  };
+  // Pairs of directions: the three axes (down, up), then the four diagonals.
+  int first[7], second[7];
+  for (int p = 0; p < 7; ++p)
+    first[p] = nearest.Steps(2 * p, self), second[p] = nearest.Steps(2 * p + 1, self);
+  auto smallestSpan = [&](int from, int to) {
+    int m = 0;
+    for (int p = from; p < to; ++p)
+      if (first[p] && second[p] && (m == 0 || first[p] + second[p] < m))
+        m = first[p] + second[p];
+    return m;
+  };
+  // The diagonals count only when no axis has both neighbours.
+  int from = 0, to = 3, m = smallestSpan(0, 3);
+  if (m == 0)
+    from = 3, to = 7, m = smallestSpan(3, 7);
+  if (m == 0)
+    return false;
   value[0] = value[1] = value[2] = 0;
   int used = 0;
-  if (m > 0)
+  for (int p = from; p < to; ++p)
   {
-    for (int a = 0; a < 3; ++a)
-    {
-      if (span[a] != m)
-        continue;
-      int l[3] = {i, j, k}, h[3] = {i, j, k};
-      l[a] = lo[a], h[a] = hi[a];
-      const BYTE* L = lattice + 4 * AdjustNodeIndex(l[0], l[1], l[2]);
-      const BYTE* H = lattice + 4 * AdjustNodeIndex(h[0], h[1], h[2]);
-      for (int c = 0; c < 3; ++c)
-        value[c] += double(L[c]) * (hi[a] - at[a]) / m + double(H[c]) * (at[a] - lo[a]) / m;
-      ++used;
-    }
-  }
-  else
-  {
-    static constexpr int pairs[4][3] = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
-    int dA[4] = {}, dB[4] = {};
-    for (int p = 0; p < 4; ++p)
-    {
-      dA[p] = FindFilled(lattice, i, j, k, pairs[p][0], pairs[p][1], pairs[p][2]);
-      dB[p] = FindFilled(lattice, i, j, k, -pairs[p][0], -pairs[p][1], -pairs[p][2]);
-      if (dA[p] && dB[p] && (m == 0 || dA[p] + dB[p] < m))
-        m = dA[p] + dB[p];
-    }
-    if (m == 0)
-      return false;
-    for (int p = 0; p < 4; ++p)
-    {
-      if (!dA[p] || !dB[p] || dA[p] + dB[p] != m)
-        continue;
-      const BYTE* A =
-        lattice + 4 * AdjustNodeIndex(i + dA[p] * pairs[p][0], j + dA[p] * pairs[p][1], k + dA[p] * pairs[p][2]);
-      const BYTE* B =
-        lattice + 4 * AdjustNodeIndex(i - dB[p] * pairs[p][0], j - dB[p] * pairs[p][1], k - dB[p] * pairs[p][2]);
-      for (int c = 0; c < 3; ++c)
-        value[c] += double(A[c]) * dB[p] / m + double(B[c]) * dA[p] / m;
-      ++used;
-    }
+    if (!first[p] || !second[p] || first[p] + second[p] != m)
+      continue;
+    const BYTE* A = nodeAt(2 * p, first[p]);
+    const BYTE* B = nodeAt(2 * p + 1, second[p]);
+    // Each end weighted by the distance to the other end; on an axis this
+    // is lo x (hi - x) / m + hi x (x - lo) / m.
+    for (int c = 0; c < 3; ++c)
+      value[c] += double(A[c]) * second[p] / m + double(B[c]) * first[p] / m;
+    ++used;
   }
   for (int c = 0; c < 3; ++c)
     value[c] /= used;
@@ -272,9 +281,11 @@ bool InterpolateNode(const BYTE* lattice, int i, int j, int k, double value[3])
 
 void FillEmptyNodes(BYTE* lattice)
 {
+  CNearestFilled nearest;
   for (bool changed = true; changed;)
   {
     changed = false;
+    nearest.Update(lattice);
     for (int i = 0; i <= LAST; ++i)
       for (int j = 0; j <= LAST; ++j)
         for (int k = 0; k <= LAST; ++k)
@@ -283,7 +294,7 @@ void FillEmptyNodes(BYTE* lattice)
           if (node[3] == 1)
             continue;
           double value[3];
-          if (!InterpolateNode(lattice, i, j, k, value))
+          if (!InterpolateNode(lattice, nearest, i, j, k, value))
             continue;
           for (int c = 0; c < 3; ++c)
             node[c] = RoundChannel(value[c]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -26,6 +27,14 @@ struct Lattice
     n[0] = b, n[1] = g, n[2] = r, n[3] = 1;
   }
 };
+
+void ExpectNode(const BYTE* n, int flag, int red, int green, int blue)
+{
+  EXPECT_EQ(n[3], flag);
+  EXPECT_EQ(n[2], red);
+  EXPECT_EQ(n[1], green);
+  EXPECT_EQ(n[0], blue);
+}
 
 TEST(ColorAdjustLattice, NearestNodesAndTheFirstPointKeepsATie)
 {
@@ -91,10 +100,7 @@ TEST(ColorAdjustLattice, FillingTakesTheShortestAxisElseTheNearestDiagonal)
     L.Fill(10, 18, 20, 0, 50, 0);
     L.Fill(10, 22, 20, 0, 250, 0);
     FillEmptyNodes(L.First());
-    const BYTE* n = L.Node(10, 20, 20);
-    EXPECT_EQ(n[3], 1);
-    EXPECT_EQ(n[2], 150);
-    EXPECT_EQ(n[1], 0);
+    ExpectNode(L.Node(10, 20, 20), 1, 150, 0, 0);
   }
   {
     // One step along (-1, -1, -1), nine along (+1, +1, +1): 0.9 and 0.1.
@@ -102,11 +108,7 @@ TEST(ColorAdjustLattice, FillingTakesTheShortestAxisElseTheNearestDiagonal)
     L.Fill(39, 49, 59, 100, 200, 10);
     L.Fill(49, 59, 69, 0, 0, 210);
     FillEmptyNodes(L.First());
-    const BYTE* n = L.Node(40, 50, 60);
-    EXPECT_EQ(n[3], 1);
-    EXPECT_EQ(n[2], 90);
-    EXPECT_EQ(n[1], 180);
-    EXPECT_EQ(n[0], 30);
+    ExpectNode(L.Node(40, 50, 60), 1, 90, 180, 30);
     // Off every bracket: still empty.
     EXPECT_EQ(L.Node(0, 128, 0)[3], 0);
   }
@@ -150,6 +152,94 @@ TEST(ColorAdjustLattice, RandomSetsKeepFlagsAndRedirectsSound)
           ASSERT_TRUE(self ? flag == 0 : L.Node(e[2], e[1], e[0])[3] == 2) << i << " " << j << " " << k;
         }
   }
+}
+
+// Filling worked out node by node with plain searches, as a reference for the
+// swept tables of FillEmptyNodes.
+void ReferenceFill(BYTE* lattice)
+{
+  static constexpr int dirs[14][3] = {{-1, 0, 0},  {1, 0, 0},   {0, -1, 0},  {0, 1, 0},  {0, 0, -1},
+                                      {0, 0, 1},   {-1, -1, -1}, {1, 1, 1},   {1, -1, -1}, {-1, 1, 1},
+                                      {-1, 1, -1}, {1, -1, 1},   {-1, -1, 1}, {1, 1, -1}};
+  auto flag = [&](int i, int j, int k) { return lattice[4 * AdjustNodeIndex(i, j, k) + 3]; };
+  for (bool changed = true; changed;)
+  {
+    changed = false;
+    for (int i = 0; i <= 128; ++i)
+      for (int j = 0; j <= 128; ++j)
+        for (int k = 0; k <= 128; ++k)
+        {
+          if (flag(i, j, k) == 1)
+            continue;
+          int steps[14] = {};
+          for (int d = 0; d < 14; ++d)
+            for (int t = 1;; ++t)
+            {
+              const int x = i + t * dirs[d][0], y = j + t * dirs[d][1], z = k + t * dirs[d][2];
+              if (x < 0 || y < 0 || z < 0 || x > 128 || y > 128 || z > 128)
+                break;
+              if (flag(x, y, z) == 1)
+              {
+                steps[d] = t;
+                break;
+              }
+            }
+          int m = 0, from = 0, to = 3;
+          for (int pass = 0; pass < 2 && m == 0; ++pass)
+          {
+            from = pass ? 3 : 0, to = pass ? 7 : 3;
+            for (int p = from; p < to; ++p)
+              if (steps[2 * p] && steps[2 * p + 1] && (m == 0 || steps[2 * p] + steps[2 * p + 1] < m))
+                m = steps[2 * p] + steps[2 * p + 1];
+          }
+          if (m == 0)
+            continue;
+          double v[3] = {};
+          int used = 0;
+          for (int p = from; p < to; ++p)
+          {
+            const int a = steps[2 * p], b = steps[2 * p + 1];
+            if (!a || !b || a + b != m)
+              continue;
+            const BYTE* A = lattice + 4 * AdjustNodeIndex(i + a * dirs[2 * p][0], j + a * dirs[2 * p][1],
+                                                         k + a * dirs[2 * p][2]);
+            const BYTE* B = lattice + 4 * AdjustNodeIndex(i + b * dirs[2 * p + 1][0], j + b * dirs[2 * p + 1][1],
+                                                         k + b * dirs[2 * p + 1][2]);
+            for (int c = 0; c < 3; ++c)
+              v[c] += double(A[c]) * b / m + double(B[c]) * a / m;
+            ++used;
+          }
+          BYTE* n = lattice + 4 * AdjustNodeIndex(i, j, k);
+          for (int c = 0; c < 3; ++c)
+          {
+            const double x = v[c] / used;
+            n[c] = x > 254.6 ? 255 : static_cast<BYTE>(static_cast<int>(x + 0.5));
+          }
+          n[3] = 2;
+          changed = true;
+        }
+    for (std::size_t n = 0; changed && n < std::size_t(ADJUST_NODES); ++n)
+      if (lattice[4 * n + 3] == 2)
+        lattice[4 * n + 3] = 1;
+  }
+}
+
+TEST(ColorAdjustLattice, FillingAgreesWithPlainSearches)
+{
+  std::mt19937 rng(7);
+  Lattice fast;
+  // Mostly filled, with holes of every size, so the searches stay short.
+  for (int i = 0; i <= 128; ++i)
+    for (int j = 0; j <= 128; ++j)
+      for (int k = 0; k <= 128; ++k)
+        if (rng() % 5 != 0 && (i / 16 + j / 16 + k / 16) % 3 != 0)
+          fast.Fill(i, j, k, static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()));
+  fast.Node(0, 128, 0)[3] = 0;
+  Lattice plain;
+  std::copy(fast.First(), fast.First() + ADJUST_BLOCK_BYTES, plain.First());
+  FillEmptyNodes(fast.First());
+  ReferenceFill(plain.First());
+  EXPECT_EQ(std::memcmp(fast.First(), plain.First(), ADJUST_BLOCK_BYTES), 0);
 }
 
 TEST(ColorAdjustLattice, GreyRangeLimits)
