@@ -29,10 +29,17 @@
 
 struct CToolViewHost::FEEDBACKDC
 {
-  explicit FEEDBACKDC(COstrelView* view, COLORREF colour) : dc(view), pen(PS_SOLID, 1, colour) {}
+  explicit FEEDBACKDC(COstrelView* view, COLORREF colour) : dc(view), pen(PS_SOLID, 1, colour)
+  {
+    brush.m_nStyle = BS_NULL;
+  }
+  // The DC holds pointers to pen and brush: SelectDCPen and SelectDCBrush
+  // change them in place.
   CClientDC dc;
   CPen pen;
+  CBrush brush;
   CPen* oldPen = nullptr;
+  CBrush* oldBrush = nullptr;
   int oldRop = 0;
 };
 
@@ -126,6 +133,7 @@ CDC* CToolViewHost::GetViewDC(COstrelView* view, int rop, COLORREF colour)
     return nullptr;
   auto feedback = std::make_unique<FEEDBACKDC>(view, colour);
   feedback->oldPen = feedback->dc.SelectObject(&feedback->pen);
+  feedback->oldBrush = feedback->dc.SelectObject(&feedback->brush);
   feedback->oldRop = feedback->dc.SetROP2(rop);
   CDC* dc = &feedback->dc;
   m_dcs[dc] = std::move(feedback);
@@ -140,7 +148,151 @@ void CToolViewHost::ReleaseViewDC(COstrelView*, CDC* dc)
   FEEDBACKDC& feedback = *it->second;
   feedback.dc.SetROP2(feedback.oldRop);
   feedback.dc.SelectObject(feedback.oldPen);
+  feedback.dc.SelectObject(feedback.oldBrush);
   m_dcs.erase(it);
+}
+
+CToolViewHost::FEEDBACKDC* CToolViewHost::FeedbackOf(CDC* dc)
+{
+  auto it = m_dcs.find(dc);
+  return it == m_dcs.end() ? nullptr : it->second.get();
+}
+
+void CToolViewHost::SelectDCPen(CDC* dc, int style, int width, COLORREF colour)
+{
+  if (FEEDBACKDC* feedback = FeedbackOf(dc))
+    feedback->pen.CreatePen(style, width, colour);
+}
+
+void CToolViewHost::SelectDCBrush(CDC* dc, COLORREF colour)
+{
+  FEEDBACKDC* feedback = FeedbackOf(dc);
+  if (!feedback)
+    return;
+  feedback->brush.CreateSolidBrush(colour);
+  if (colour == DC_HOLLOW_BRUSH)
+    feedback->brush.m_nStyle = BS_NULL;
+}
+
+namespace {
+
+// A thin dashed, dotted or dash-dotted pen: the device context draws the
+// outlines of its shapes solid, only its lines keep the pattern.
+bool StyledThinPen(CDC& dc)
+{
+  const CPen* pen = dc.GetCurrentPen();
+  return pen && pen->m_nWidth <= 1 && pen->m_nStyle >= PS_DASH && pen->m_nStyle <= PS_DASHDOTDOT;
+}
+
+// The shape's inside with the brush alone (a null pen fills one pixel less
+// to the right and bottom, which leaves room for the outline there), the
+// outline then drawn as a polyline with the pen's pattern.
+template <class Fill>
+void FillThenOutline(CDC& dc, Fill fill, const std::vector<POINT>& outline)
+{
+  CPen* pen = dc.GetCurrentPen();
+  CPen none(PS_NULL, 1, 0);
+  dc.SelectObject(&none);
+  fill();
+  dc.SelectObject(pen);
+  dc.Polyline(outline.data(), static_cast<int>(outline.size()));
+}
+
+} // namespace
+
+void CToolViewHost::DrawDCRect(CDC* dc, int l, int t, int r, int b)
+{
+  if (!dc)
+    return;
+  if (l > r)
+    std::swap(l, r);
+  if (t > b)
+    std::swap(t, b);
+  if (!StyledThinPen(*dc) || r - l < 3 || b - t < 3)
+  {
+    dc->Rectangle(l, t, r, b);
+    return;
+  }
+  // The closed outline leaves out each side's last pixel, which the next
+  // side draws: every pixel once.
+  FillThenOutline(
+      *dc, [&] { dc->Rectangle(l + 1, t + 1, r, b); },
+      {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}, {l, t}});
+}
+
+void CToolViewHost::DrawDCEllipse(CDC* dc, int l, int t, int r, int b)
+{
+  if (!dc)
+    return;
+  if (!StyledThinPen(*dc) || std::abs(r - l) < 3 || std::abs(b - t) < 3)
+  {
+    dc->Ellipse(l, t, r, b);
+    return;
+  }
+  // The outline as a closed polyline round the box's inscribed ellipse.
+  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, rx = std::abs(r - l - 1) / 2.0,
+               ry = std::abs(b - t - 1) / 2.0;
+  const double pi = 3.14159265358979323846;
+  const int steps = std::max(8, static_cast<int>(std::max(rx, ry) * 2));
+  std::vector<POINT> outline;
+  for (int i = 0; i <= steps; ++i)
+  {
+    const double a = 2 * pi * i / steps;
+    const POINT p = {static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
+                     static_cast<LONG>(std::lround(cy - ry * std::sin(a)))};
+    if (outline.empty() || p.x != outline.back().x || p.y != outline.back().y)
+      outline.push_back(p);
+  }
+  FillThenOutline(*dc, [&] { dc->Ellipse(l, t, r, b); }, outline);
+}
+
+void CToolViewHost::DrawDCPolygon(CDC* dc, const POINT* points, int count)
+{
+  if (dc && points && count >= 2)
+    dc->Polygon(points, count);
+}
+
+void CToolViewHost::DrawDCText(CDC* dc, int x, int y, const char* text)
+{
+  if (!dc || !text)
+    return;
+  const CPen* pen = dc->GetCurrentPen();
+  const COLORREF oldColour = dc->SetTextColor(pen ? pen->m_crColor : 0);
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  dc->TextOut(x, y, text);
+  dc->SetBkMode(oldMode);
+  dc->SetTextColor(oldColour);
+}
+
+void CToolViewHost::DrawDCBitmap(CDC* dc, int x, int y, int width, int height, int bitCount, const BYTE* bits,
+                                 const RGBQUAD* palette)
+{
+  if (!dc || !bits || width <= 0 || height <= 0 || (bitCount != 8 && bitCount != 24))
+    return;
+  const int rop = dc->GetROP2();
+  if (rop == R2_NOT)
+  {
+    dc->PatBlt(x, y, width, height, DSTINVERT);
+    return;
+  }
+  // A top-down DIB header with room for a 256-entry table.
+  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(header.data());
+  bmi->bmiHeader = {};
+  bmi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi->bmiHeader.biWidth = width;
+  bmi->bmiHeader.biHeight = -height;
+  bmi->bmiHeader.biPlanes = 1;
+  bmi->bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+  if (bitCount == 8)
+  {
+    bmi->bmiHeader.biClrUsed = 256;
+    auto* table = reinterpret_cast<RGBQUAD*>(header.data() + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < 256; ++i)
+      table[i] = palette ? palette[i] : RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  }
+  dc->StretchDIBits(x, y, width, height, 0, 0, width, height, bits, bmi, DIB_RGB_COLORS,
+                    rop == R2_XORPEN ? SRCINVERT : SRCCOPY);
 }
 
 void CToolViewHost::DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2)

@@ -48,6 +48,14 @@ public:
   CDC* GetViewDC(COstrelView* view, int rop, COLORREF colour) override;
   void ReleaseViewDC(COstrelView* view, CDC* dc) override;
   void DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) override;
+  void SelectDCPen(CDC* dc, int style, int width, COLORREF colour) override;
+  void SelectDCBrush(CDC* dc, COLORREF colour) override;
+  void DrawDCRect(CDC* dc, int l, int t, int r, int b) override;
+  void DrawDCEllipse(CDC* dc, int l, int t, int r, int b) override;
+  void DrawDCPolygon(CDC* dc, const POINT* points, int count) override;
+  void DrawDCText(CDC* dc, int x, int y, const char* text) override;
+  void DrawDCBitmap(CDC* dc, int x, int y, int width, int height, int bitCount, const BYTE* bits,
+                    const RGBQUAD* palette) override;
   COLORREF GetRubberBandColor() override;
   short GetKeyState(int key) override;
   UINT TrackPopupMenu(int menuId, POINT screen) override;
@@ -62,6 +70,7 @@ public:
 
 private:
   struct FEEDBACKDC;
+  FEEDBACKDC* FeedbackOf(CDC* dc);
   std::map<CDC*, std::unique_ptr<FEEDBACKDC>> m_dcs;
   COstrelView* m_pCaptureView = nullptr;
 };

@@ -1,8 +1,10 @@
 // What the tool view host draws itself: the drag frame of the seed colour
-// picker and the tool cursors' pictures (written to $ORVO_SHOT_DIR when it
-// is set, eight times enlarged).
+// picker, the tool cursors' pictures (written to $ORVO_SHOT_DIR when it is
+// set, eight times enlarged) and the tools' primitives on a real view.
 #include "platform/gui/Dc.h"
+#include "shell/DesignPaintHost.h"
 #include "shell/ToolViewHost.h"
+#include "tests/shell/DesignFixture.h"
 
 #include <QBitmap>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,139 @@ TEST(ToolViewHostTest, ToolCursorsHaveTheirOwnPicturesAndHotSpots)
       picture.scaled(picture.size() * 8).save(QString("%1/cursor%2.png").arg(dir).arg(c.id));
   }
   EXPECT_EQ(ToolCursor(999).shape(), Qt::CrossCursor); // the brushes' own ids keep the cross
+}
+
+class ToolViewHostViewTest : public DesignFixture
+{
+protected:
+  // The design view of a 24-bit pattern, shown; its drawing surface holds
+  // what the screen shows.
+  COstrelView* ShowPattern()
+  {
+    if (!Start())
+      return nullptr;
+    return OpenShown(WritePattern("host.bmp", 24, 3, 60, 50), 600, 550);
+  }
+  static QImage Screen(COstrelView* view) { return view->GetDrawingSurface()->copy(); }
+  // Draws on a view DC of the host in raster operation rop, pen colour 0xFF.
+  static void OnDC(COstrelView* view, int rop, const std::function<void(CPaintHost&, CDC*)>& draw)
+  {
+    CPaintHost& host = DesignPaintHost();
+    CDC* dc = host.GetViewDC(view, rop, RGB(255, 0, 0));
+    ASSERT_NE(dc, nullptr);
+    draw(host, dc);
+    host.ReleaseViewDC(view, dc);
+  }
+};
+
+// Every primitive in XOR changes the screen and drawing it again gives back
+// the screen as it was, pixel for pixel.
+TEST_F(ToolViewHostViewTest, XorPrimitivesDrawnTwiceLeaveTheScreenAsItWas)
+{
+  COstrelView* view = ShowPattern();
+  ASSERT_NE(view, nullptr);
+  static const BYTE block24[] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  static const BYTE block8[] = {10, 200, 30, 0, 40, 50, 255, 0};
+  const POINT tri[] = {{30, 30}, {50, 34}, {36, 48}};
+  const struct
+  {
+    const char* what;
+    std::function<void(CPaintHost&, CDC*)> draw;
+  } cases[] = {
+      {"filled rect", [](CPaintHost& h, CDC* dc) { h.SelectDCBrush(dc, RGB(0, 255, 0)); h.DrawDCRect(dc, 5, 5, 25, 20); }},
+      {"dotted rect", [](CPaintHost& h, CDC* dc) {
+         h.SelectDCPen(dc, DC_PEN_DOT, 1, 0);
+         h.SelectDCBrush(dc, 0xC0C0C0);
+         h.DrawDCRect(dc, 25, 20, 5, 5);
+       }},
+      {"wide ellipse", [](CPaintHost& h, CDC* dc) { h.SelectDCPen(dc, DC_PEN_SOLID, 3, RGB(0, 0, 255)); h.DrawDCEllipse(dc, 4, 4, 30, 22); }},
+      {"dashed ellipse", [](CPaintHost& h, CDC* dc) {
+         h.SelectDCPen(dc, DC_PEN_DASH, 1, 0);
+         h.SelectDCBrush(dc, 0xC0C0C0);
+         h.DrawDCEllipse(dc, 10, 10, 19, 19);
+       }},
+      {"polygon", [&](CPaintHost& h, CDC* dc) { h.SelectDCBrush(dc, RGB(0, 0, 255)); h.DrawDCPolygon(dc, tri, 3); }},
+      {"24-bit block", [](CPaintHost& h, CDC* dc) { h.DrawDCBitmap(dc, 40, 5, 3, 2, 24, block24, nullptr); }},
+      {"8-bit block", [](CPaintHost& h, CDC* dc) { h.DrawDCBitmap(dc, 40, 5, 3, 2, 8, block8, nullptr); }},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const QImage before = Screen(view);
+    OnDC(view, R2_XORPEN, c.draw);
+    EXPECT_NE(Screen(view), before);
+    OnDC(view, R2_XORPEN, c.draw);
+    EXPECT_EQ(Screen(view), before);
+  }
+}
+
+// Opaque primitives: the pen on the rectangle's edge, the brush inside, a
+// hollow brush keeps the inside, a dotted pen leaves every other edge pixel,
+// text in the pen's colour, blocks as their pixels say.
+TEST_F(ToolViewHostViewTest, OpaquePrimitivesShowPenBrushTextAndPixels)
+{
+  COstrelView* view = ShowPattern();
+  ASSERT_NE(view, nullptr);
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+  QImage before = Screen(view);
+  OnDC(view, R2_COPYPEN, [](CPaintHost& h, CDC* dc) {
+    h.SelectDCBrush(dc, RGB(0, 255, 0));
+    h.DrawDCRect(dc, 10, 10, 20, 18);
+  });
+  QImage after = Screen(view);
+  for (const QPoint& p : {QPoint(10, 10), QPoint(19, 10), QPoint(19, 17), QPoint(10, 17), QPoint(15, 10)})
+    EXPECT_EQ(after.pixel(p), red) << p.x() << "," << p.y();
+  for (const QPoint& p : {QPoint(11, 11), QPoint(18, 16), QPoint(15, 14)})
+    EXPECT_EQ(after.pixel(p), green) << p.x() << "," << p.y();
+  for (const QPoint& p : {QPoint(20, 10), QPoint(10, 18), QPoint(9, 9)})
+    EXPECT_EQ(after.pixel(p), before.pixel(p)) << p.x() << "," << p.y();
+
+  before = after;
+  OnDC(view, R2_COPYPEN, [](CPaintHost& h, CDC* dc) {
+    h.SelectDCPen(dc, DC_PEN_DOT, 1, RGB(255, 0, 0));
+    h.SelectDCBrush(dc, DC_HOLLOW_BRUSH);
+    h.DrawDCRect(dc, 30, 10, 40, 18);
+  });
+  after = Screen(view);
+  int red_edge = 0, kept_edge = 0;
+  for (int x = 30; x < 40; ++x)
+  {
+    red_edge += after.pixel(x, 10) == red;
+    kept_edge += after.pixel(x, 10) == before.pixel(x, 10);
+  }
+  EXPECT_GT(red_edge, 2);
+  EXPECT_GT(kept_edge, 2) << "a dotted edge leaves gaps";
+  for (int y = 11; y < 17; ++y)
+    for (int x = 31; x < 39; ++x)
+      ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y << ": a hollow brush fills nothing";
+
+  before = after;
+  OnDC(view, R2_COPYPEN, [](CPaintHost& h, CDC* dc) { h.DrawDCText(dc, 5, 25, "12.5 cm"); });
+  after = Screen(view);
+  int inked = 0, changed = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != before.pixel(x, y))
+      {
+        ++changed;
+        inked += after.pixel(x, y) == red;
+        EXPECT_TRUE(x >= 5 && y >= 25 && y < 25 + 30) << x << "," << y;
+      }
+  EXPECT_GT(inked, 5);
+
+  static const BYTE block24[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
+  static const BYTE block8[] = {10, 200, 30, 0, 40, 50, 255, 0};
+  OnDC(view, R2_COPYPEN, [](CPaintHost& h, CDC* dc) {
+    h.DrawDCBitmap(dc, 45, 30, 3, 2, 24, block24, nullptr);
+    h.DrawDCBitmap(dc, 45, 35, 3, 2, 8, block8, nullptr);
+  });
+  after = Screen(view);
+  EXPECT_EQ(after.pixel(45, 30), red);
+  EXPECT_EQ(after.pixel(46, 30), green);
+  EXPECT_EQ(after.pixel(47, 30), qRgb(0, 0, 255));
+  EXPECT_EQ(after.pixel(45, 31), qRgb(3, 2, 1)); // B, G, R in the row's order
+  EXPECT_EQ(after.pixel(46, 35), qRgb(200, 200, 200));
+  EXPECT_EQ(after.pixel(47, 36), qRgb(255, 255, 255));
 }
 
 } // namespace
