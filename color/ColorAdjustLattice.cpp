@@ -86,16 +86,21 @@ void AssignNearestNodes(BYTE* lattice, float* distances, double red, double gree
   // Measured means lie in 0..255; the clamp keeps any other value's eight
   // nodes inside the lattice.
   int base[3];
+  double square[3][2]; // per channel, the squared offset of the lower and the upper node
   for (int c = 0; c < 3; ++c)
+  {
     base[c] = std::clamp(static_cast<int>(measured[c]) / 2, 0, LAST - 1);
+    for (int d = 0; d < 2; ++d)
+    {
+      const double offset = 2 * (base[c] + d) - measured[c];
+      square[c][d] = offset * offset;
+    }
+  }
   for (int di = 0; di < 2; ++di)
     for (int dj = 0; dj < 2; ++dj)
       for (int dk = 0; dk < 2; ++dk)
-      {
-        const int i = base[0] + di, j = base[1] + dj, k = base[2] + dk;
-        const double dr = 2 * i - measured[0], dg = 2 * j - measured[1], db = 2 * k - measured[2];
-        StoreLatticeNode(lattice, distances, dr * dr + dg * dg + db * db, i, j, k, red, green, blue);
-      }
+        StoreLatticeNode(lattice, distances, square[0][di] + square[1][dj] + square[2][dk], base[0] + di,
+                         base[1] + dj, base[2] + dk, red, green, blue);
 }
 
 void SubdivideLatticeCell(BYTE* lattice, float* distances, const std::array<double, 3>& lower,
