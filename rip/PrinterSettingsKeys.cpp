@@ -80,6 +80,54 @@ bool ReadPositive(const std::string& text, std::size_t& pos, int& value)
 
 } // namespace
 
+bool IsDriverLibraryPrinter(const std::string& printer)
+{
+  static const char* const families[] = {"MelpiePrinter", "BrolloPrinter", "TolvarPrinter", "UmbrinPrinter",
+                                         "DrivetPrinter", "ZandrelPrinter", "EsolvPrinter",  "RantoPrinter",
+                                         "PennetPrinter", "VelkPrinter",    "OrvoPrinter",   "QPrint"};
+  for (const char* family : families)
+    if (printer == family)
+      return true;
+  return false;
+}
+
+const std::vector<std::string>& PrinterPortNames()
+{
+  static const std::vector<std::string> ports = {"LPT1", "LPT2", "LPT3", "LPT4", "Card",
+                                                 "Com1", "Com2", "Com3", "PRN",  "NIC"};
+  return ports;
+}
+
+int FindListEntry(const std::vector<std::string>& entries, const std::string& name)
+{
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (EqualsNoCase(entries[i], name))
+      return static_cast<int>(i);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].size() >= name.size() && EqualsNoCase(std::string_view(entries[i]).substr(0, name.size()), name))
+      return static_cast<int>(i);
+  return -1;
+}
+
+int ReadColorFileChannels(const std::string& path, std::string* printer)
+{
+  std::string text;
+  if (colortext::ReadWholeFile(path, text) != 0)
+    return -1;
+  colortext::CTokenReader in(text);
+  std::string_view token;
+  if (!in.Next(token))
+    return -1;
+  if (!EqualsNoCase(token, "Ver2") && !EqualsNoCase(token, "Ver3"))
+    in.Restart();
+  int channels = 0;
+  if (!in.Next(token) || !in.NextInt(channels) || channels < 0)
+    return -1;
+  if (printer)
+    *printer = std::string(token);
+  return channels;
+}
+
 PrinterSetResult SavePrinterSet(const PRINTERSETVALUES& values)
 {
   std::vector<INKFLAGS> inks;

@@ -7,9 +7,21 @@
 #include "platform/core/Types.h"
 
 #include <string>
+#include <vector>
 
 // The most channels a printer drives (the device has ten channel writers).
 constexpr int PRINTER_SET_MAX_CHANNELS = 10;
+
+// The printers printed through a printer-driver library (exact names).
+bool IsDriverLibraryPrinter(const std::string& printer);
+// The ten ports of the Printer Set dialog's port list.
+const std::vector<std::string>& PrinterPortNames();
+// The entry the lists select for a stored name: one equal to it (any case),
+// else the first that begins with it (any case); -1 when none does.
+int FindListEntry(const std::vector<std::string>& entries, const std::string& name);
+// The channel count of a colour file's header (and its printer name, when
+// asked); -1 when the file does not open or its header does not read.
+int ReadColorFileChannels(const std::string& path, std::string* printer = nullptr);
 
 // What the Printer Set dialog holds when OK is pressed.
 struct PRINTERSETVALUES

@@ -7,6 +7,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
+#include "rip/gui/OutputSizeAdjustDlg.h"
+#include "rip/gui/PrinterSetDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
@@ -71,6 +73,9 @@ void COstrelView::RegisterCommands()
   OnCommand(32830, [this] { BeginPaletteEntryPick(); });
   OnCommand(20044, [this] { OnClearPrintJobs(); });
   OnCommand(20049, [this] { RunCommand([this] { OnPrintTestGrayPatch(); }); });
+  // DigitalPrinter Setup: a fresh install chooses its printer here.
+  OnCommand(20042, [this] { RunCommand([this] { RunPrinterSetDlg(this); }); });
+  OnCommand(20148, [this] { RunCommand([this] { RunOutputSizeAdjustDlg(this); }); });
   // Items of the Chinese menus that do nothing.
   OnCommand(20040, [] {});
   OnCommand(20045, [] {});

@@ -138,3 +138,22 @@ TEST_F(PrinterSettingsKeysTest, FilePrinterReadsItsResolutionTextAndTakesOneToTe
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrinterListEntries, AStoredNamePicksTheExactEntryBeforeALongerOne)
+{
+  const std::vector<std::string> entries = {"Mutoh8000", "Mutoh", "MiMaki_Tx_1600S", "QPrint"};
+  const struct
+  {
+    const char* name;
+    int entry;
+  } cases[] = {{"mutoh", 1}, {"Mutoh8", 0}, {"MUTOH8000", 0}, {"mimaki", 2}, {"Epson", -1}, {"QPrint2", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FindListEntry(entries, c.name), c.entry) << c.name;
+  EXPECT_TRUE(IsDriverLibraryPrinter("QPrint"));
+  EXPECT_FALSE(IsDriverLibraryPrinter("qprint")); // kinds go by the exact name
+  EXPECT_FALSE(IsDriverLibraryPrinter("Mutoh8000"));
+}
+
+} // namespace

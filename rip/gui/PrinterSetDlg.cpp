@@ -1,0 +1,297 @@
+#include "rip/gui/PrinterSetDlg.h"
+
+#include "platform/core/Profile.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
+#include "rip/DllPrinter.h"
+#include "rip/PrinterRegistry.h"
+#include "rip/PrinterSettingsKeys.h"
+#include "shell/DialogData.h"
+#include "shell/ModalDialog.h"
+#include "shell/MyFileDialog.h"
+#include "shell/SmallDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+const DIALOGTEXT kTitle = {"Printer Set", "打印机设置", "印表機設定"};
+const DIALOGTEXT kName = {"Name:", "名称:", "名稱:"};
+const DIALOGTEXT kPort = {"Port:", "端口:", "連接埠:"};
+const DIALOGTEXT kNetIp = {"Net IP:", "网络 IP:", "網路 IP:"};
+const DIALOGTEXT kNetPort = {"Net Port:", "网络端口:", "網路連接埠:"};
+const DIALOGTEXT kModel = {"Model:", "型号:", "型號:"};
+const DIALOGTEXT kSetup = {"Setup", "设置", "設定"};
+const DIALOGTEXT kPrinterSetup = {"Printer Setup", "打印机设置", "印表機設定"};   // string 61462
+const DIALOGTEXT kProperties = {"Properties", "属性", "內容"};                   // string 61461
+const DIALOGTEXT kColorFile = {"Color File", "颜色文件", "色彩檔案"};
+const DIALOGTEXT kDensity = {"Density", "密度", "密度"};
+const DIALOGTEXT kColorAdjust = {"Color Adjust", "颜色调整", "色彩調整"};
+const DIALOGTEXT kChannelSet = {"Channel Set", "通道设置", "通道設定"};
+const DIALOGTEXT kIccProfile = {"ICC Profile", "ICC 特性文件", "ICC 描述檔"};
+const DIALOGTEXT kNoColorManagement = {"No Colormanagement", "不使用色彩管理", "不使用色彩管理"};
+
+std::string Text(const QComboBox* list)
+{
+  return list->currentText().toStdString();
+}
+
+std::vector<std::string> Entries(const QComboBox* list)
+{
+  std::vector<std::string> entries;
+  for (int i = 0; i < list->count(); ++i)
+    entries.push_back(list->itemText(i).toStdString());
+  return entries;
+}
+
+template <class T>
+T* Control(T* control, int id)
+{
+  SetDlgItemID(control, id);
+  return control;
+}
+
+} // namespace
+
+CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
+{
+  setWindowTitle(DialogText(kTitle));
+  m_pName = Control(new QComboBox(this), IDC_NAME);
+  m_pPort = Control(new QComboBox(this), IDC_PORT);
+  for (const std::string& port : PrinterPortNames())
+    m_pPort->addItem(QString::fromStdString(port));
+  m_pAddress = Control(new QLineEdit(this), IDC_NET_IP);
+  m_pNetPort = Control(new QLineEdit(this), IDC_NET_PORT);
+  m_pNetPort->setValidator(new QIntValidator(0, 65535, m_pNetPort));
+  m_pAddressLabel = new QLabel(DialogText(kNetIp), this);
+  m_pNetPortLabel = new QLabel(DialogText(kNetPort), this);
+  m_pModel = Control(new QComboBox(this), IDC_MODEL);
+  m_pModelLabel = new QLabel(DialogText(kModel), this);
+  m_pSetup = Control(new QPushButton(DialogText(kSetup), this), IDC_SETUP);
+  m_pColorFile = Control(new QLineEdit(this), IDC_COLOR_FILE);
+  m_pColorFile->setReadOnly(true);
+  m_pDensity = Control(new QPushButton(DialogText(kDensity), this), IDC_DENSITY);
+  auto* colorAdjust = Control(new QPushButton(DialogText(kColorAdjust), this), IDC_COLOR_ADJUST);
+  auto* channelSet = Control(new QPushButton(DialogText(kChannelSet), this), IDC_CHANNEL_SET);
+  m_pIccProfile = Control(new QPushButton(DialogText(kIccProfile), this), IDC_ICC_PROFILE);
+  // The colour dialogs behind these come with the colour dialogs.
+  for (QPushButton* later : {colorAdjust, channelSet, m_pIccProfile})
+  {
+    later->setEnabled(false);
+    later->setAutoDefault(false);
+  }
+  m_pNoColorManagement = Control(new QCheckBox(DialogText(kNoColorManagement), this), IDC_NO_COLOR_MANAGEMENT);
+  // Offered in the Chinese resources only.
+  m_pNoColorManagement->setVisible(GetStringLanguage() != LANGUAGE_ENGLISH);
+  for (QPushButton* button : {m_pSetup, m_pDensity})
+    button->setAutoDefault(false);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(DialogText(kName), this), 0, 0);
+  grid->addWidget(m_pName, 0, 1, 1, 3);
+  grid->addWidget(new QLabel(DialogText(kPort), this), 1, 0);
+  grid->addWidget(m_pPort, 1, 1);
+  grid->addWidget(m_pModelLabel, 1, 2);
+  grid->addWidget(m_pModel, 1, 3);
+  grid->addWidget(m_pAddressLabel, 2, 0);
+  grid->addWidget(m_pAddress, 2, 1);
+  grid->addWidget(m_pNetPortLabel, 2, 2);
+  grid->addWidget(m_pNetPort, 2, 3);
+  grid->addWidget(m_pSetup, 3, 3);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(3, 1);
+
+  auto* colorGroup = new QGroupBox(DialogText(kColorFile), this);
+  auto* colorLayout = new QGridLayout(colorGroup);
+  colorLayout->addWidget(m_pColorFile, 0, 0, 1, 4);
+  colorLayout->addWidget(m_pDensity, 1, 0);
+  colorLayout->addWidget(colorAdjust, 1, 1);
+  colorLayout->addWidget(channelSet, 1, 2);
+  colorLayout->addWidget(m_pIccProfile, 1, 3);
+  colorLayout->addWidget(m_pNoColorManagement, 2, 0, 1, 4);
+
+  auto* left = new QVBoxLayout;
+  left->addLayout(grid);
+  left->addWidget(colorGroup);
+  auto* top = new QHBoxLayout(this);
+  top->addLayout(left, 1);
+  top->addLayout(MakeOkCancelColumn(this, IDOK));
+
+  // Opening: the stored printer, port, colour file and network settings.
+  const std::string stored = GetProfileString("DigitalPrinter", "PrinterName", "");
+  CPrinterRegistry registry;
+  registry.LoadPrinterList();
+  for (const std::string& name : registry.m_astrPrinterNames)
+    m_pName->addItem(QString::fromStdString(name));
+  const int entry = stored.empty() ? -1 : FindListEntry(registry.m_astrPrinterNames, stored);
+  m_pName->setCurrentIndex(entry < 0 ? (m_pName->count() ? 0 : -1) : entry);
+  const std::string printer = stored.empty() ? GetPrinterName() : stored;
+  const int port = FindListEntry(PrinterPortNames(), GetProfileString(printer.c_str(), "PrinterPortName", ""));
+  m_pPort->setCurrentIndex(port < 0 ? 0 : port);
+  TakeColorFile(printer);
+  m_pAddress->setText(QString::fromStdString(GetProfileString("DigitalPrinter", "PrinterIPAddress", "192.168.0.100")));
+  m_pNetPort->setText(QString::number(GetProfileInt("DigitalPrinter", "PrinterPortNumber", 9100)));
+  ShowPrinterKind();
+  OnPortChanged();
+
+  connect(m_pName, &QComboBox::currentIndexChanged, this, [this] { OnPrinterChanged(); });
+  connect(m_pPort, &QComboBox::currentIndexChanged, this, [this] { OnPortChanged(); });
+  connect(m_pSetup, &QPushButton::clicked, this, [this] { OnSetup(); });
+  connect(m_pDensity, &QPushButton::clicked, this, [this] { OnDensity(); });
+  connect(m_pNoColorManagement, &QCheckBox::toggled, this, [this](bool) {
+    // The ICC profile dialog is not built yet: its button stays off.
+    m_pIccProfile->setEnabled(false);
+  });
+}
+
+CPrinterSetDlg::~CPrinterSetDlg()
+{
+  DisconnectControls(this);
+}
+
+std::string CPrinterSetDlg::GetPrinterName() const
+{
+  return Text(m_pName);
+}
+
+std::string CPrinterSetDlg::GetPortName() const
+{
+  return Text(m_pPort);
+}
+
+void CPrinterSetDlg::FillModels(const std::string& printer)
+{
+  m_pModel->clear();
+  CPrinterRegistry registry;
+  if (registry.LoadModels(printer))
+    for (const std::string& model : registry.m_astrModelNames)
+      m_pModel->addItem(QString::fromStdString(model));
+  const QString stored = QString::fromStdString(GetProfileString(printer.c_str(), "Model", ""));
+  const int index = m_pModel->findText(stored, Qt::MatchExactly);
+  m_pModel->setCurrentIndex(index >= 0 ? index : (m_pModel->count() ? 0 : -1));
+}
+
+void CPrinterSetDlg::ShowPrinterKind()
+{
+  const std::string printer = GetPrinterName();
+  const bool library = IsDriverLibraryPrinter(printer);
+  m_pPort->setEnabled(!library && printer != "Group_File_Printer");
+  if (library)
+    FillModels(printer);
+  m_pModel->setVisible(library);
+  m_pModelLabel->setVisible(library);
+  m_pSetup->setText(DialogText(library ? kPrinterSetup : kProperties));
+  m_pDensity->setEnabled(true);
+}
+
+void CPrinterSetDlg::TakeColorFile(const std::string& printer)
+{
+  m_strColorFile = GetProfileString(printer.c_str(), "ColorFileDir", "");
+  m_pNoColorManagement->setChecked(GetProfileInt(printer.c_str(), "DensitySelector", 0) == 1);
+  if (ReadColorFileChannels(m_strColorFile) != static_cast<int>(GetProfileInt(printer.c_str(), "ColorCount", -1)))
+    m_strColorFile.clear();
+  m_pColorFile->setText(QString::fromStdString(m_strColorFile));
+}
+
+void CPrinterSetDlg::OnPrinterChanged()
+{
+  ShowPrinterKind();
+  TakeColorFile(GetPrinterName());
+}
+
+void CPrinterSetDlg::OnPortChanged()
+{
+  const bool nic = GetPortName() == "NIC";
+  for (QWidget* w : std::initializer_list<QWidget*>{m_pAddress, m_pNetPort, m_pAddressLabel, m_pNetPortLabel})
+    w->setEnabled(nic);
+}
+
+void CPrinterSetDlg::OnSetup()
+{
+  const std::string printer = GetPrinterName();
+  if (IsDriverLibraryPrinter(printer))
+  {
+    CDllPrinter device(printer, Text(m_pModel));
+    if (device.IsLibraryUsable())
+    {
+      device.DriverSet();
+      // Written back so that they exist in the profile.
+      const char* section = printer.c_str();
+      WriteProfileInt(section, "ColorCount", static_cast<int>(GetProfileInt(section, "ColorCount", 8)));
+      WriteProfileInt(section, "MediaWidth", static_cast<int>(GetProfileInt(section, "MediaWidth", 1600)));
+      WriteProfileInt(section, "MediaLength", static_cast<int>(GetProfileInt(section, "MediaLength", 800000)));
+    }
+  }
+  // A set-up may change the channel count: a colour file of another count
+  // goes.
+  const int channels = ReadColorFileChannels(m_strColorFile);
+  if (channels >= 0 && channels != static_cast<int>(GetProfileInt(printer.c_str(), "ColorCount", -1)))
+  {
+    m_strColorFile.clear();
+    m_pColorFile->clear();
+  }
+}
+
+void CPrinterSetDlg::OnDensity()
+{
+  CMyFileDialog dialog(TRUE, "clr", "*", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       FILEDIALOGFILTERS{{"Color Data(*.clr)", "*.clr"}, {"All Files(*.*)", "*.*"}}, this);
+  dialog.setDirectory(QString::fromStdString(GetPrinterFolder()));
+  if (dialog.DoModal() != IDOK)
+    return;
+  const std::string path = dialog.GetPathName();
+  std::string printer;
+  const int channels = ReadColorFileChannels(path, &printer);
+  if (channels < 0)
+  {
+    AfxMessageBox("Open File Fail!");
+    return;
+  }
+  const int entry = FindListEntry(Entries(m_pName), printer);
+  if (entry < 0)
+  {
+    m_pName->setCurrentIndex(-1);
+    return;
+  }
+  WriteProfileInt(printer.c_str(), "ColorCount", channels);
+  WriteProfileString(printer.c_str(), "ColorFileDir", path.c_str());
+  m_strColorFile = path;
+  {
+    const QSignalBlocker quiet(m_pName);
+    m_pName->setCurrentIndex(entry);
+  }
+  m_pColorFile->setText(QString::fromStdString(path));
+  ShowPrinterKind();
+}
+
+void CPrinterSetDlg::accept()
+{
+  PRINTERSETVALUES values;
+  values.strPrinter = GetPrinterName();
+  values.strPort = GetPortName();
+  values.strAddress = m_pAddress->text().toStdString();
+  values.nPortNumber = m_pNetPort->text().toInt();
+  values.strColorFile = m_strColorFile;
+  values.bNoColorManagement = m_pNoColorManagement->isChecked() ? TRUE : FALSE;
+  if (m_pModel->isVisible() || IsDriverLibraryPrinter(values.strPrinter))
+    values.strModel = Text(m_pModel);
+  if (SavePrinterSet(values) != PrinterSetResult::Written)
+    return; // a colour file refused: the dialog stays open
+  QDialog::accept();
+}
+
+BOOL RunPrinterSetDlg(QWidget* parent)
+{
+  CPrinterSetDlg dialog(parent);
+  return RunModalDialog(&dialog) == IDOK ? TRUE : FALSE;
+}
