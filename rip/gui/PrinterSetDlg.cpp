@@ -6,6 +6,7 @@
 #include "rip/DllPrinter.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/PrinterSettingsKeys.h"
+#include "rip/gui/FilePrinterSetDlg.h"
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
 #include "shell/MyFileDialog.h"
@@ -231,6 +232,11 @@ void CPrinterSetDlg::OnSetup()
       WriteProfileInt(section, "MediaWidth", static_cast<int>(GetProfileInt(section, "MediaWidth", 1600)));
       WriteProfileInt(section, "MediaLength", static_cast<int>(GetProfileInt(section, "MediaLength", 800000)));
     }
+  }
+  else if (printer == "Group_File_Printer")
+  {
+    CFilePrinterSetDlg dialog(this);
+    RunModalDialog(&dialog);
   }
   // A set-up may change the channel count: a colour file of another count
   // goes.

@@ -3,6 +3,7 @@
 // leave in the profile.
 #include "platform/core/Profile.h"
 #include "rip/PrinterRegistry.h"
+#include "rip/gui/FilePrinterSetDlg.h"
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PrinterSetDlg.h"
 #include "shell/ModalDialog.h"
@@ -208,6 +209,40 @@ TEST_F(PrinterDialogsTest, OutputSizeAdjustShowsHundredsAndRefusesAZeroSoftSize)
   EXPECT_EQ(Key("QPrint", "SizeAdjustTrueLength"), "99.500000");
 }
 
+TEST_F(PrinterDialogsTest, FilePrinterPropertiesTakeOneToTenChannels)
+{
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "Group_File_Printer"));
+  std::vector<bool> closed;
+  const std::size_t boxes = m_boxes.size();
+  Run(
+    [&closed](CPrinterSetDlg& d) {
+      // The File Printer dialog opens inside this one, through the same hook.
+      const ModalDialogHook outer = SetModalDialogHook([&closed](QDialog* dlg) {
+        auto* file = dynamic_cast<CFilePrinterSetDlg*>(dlg);
+        EXPECT_NE(file, nullptr);
+        if (!file)
+          return IDCANCEL;
+        EXPECT_EQ(file->m_pResolution->currentText(), "360");
+        EXPECT_EQ(file->m_pColors->text(), "4");
+        for (const char* colors : {"11", "0", "10"})
+        {
+          file->m_pColors->setText(colors);
+          file->m_pResolution->setEditText("360 X 370");
+          static_cast<QDialog*>(file)->accept();
+          closed.push_back(file->result() == QDialog::Accepted);
+        }
+        return IDOK;
+      });
+      d.m_pSetup->click();
+      SetModalDialogHook(outer);
+    },
+    false);
+  EXPECT_EQ(closed, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(m_boxes.size(), boxes + 2);
+  EXPECT_EQ(Key("Group_File_Printer", "ColorCount"), "10");
+  EXPECT_EQ(Key("Group_File_Printer", "VerResolution"), "370");
+}
+
 TEST_F(PrinterDialogsTest, Pictures)
 {
   if (!PictureFolder())
@@ -215,6 +250,7 @@ TEST_F(PrinterDialogsTest, Pictures)
   ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "QPrint"));
   SavePicturesInEachLanguage("PrinterSetDlg", [] { return std::make_unique<CPrinterSetDlg>(); });
   SavePicturesInEachLanguage("OutputSizeAdjustDlg", [] { return std::make_unique<COutputSizeAdjustDlg>(); });
+  SavePicturesInEachLanguage("FilePrinterSetDlg", [] { return std::make_unique<CFilePrinterSetDlg>(); });
 }
 
 } // namespace
