@@ -8,6 +8,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "rip/gui/OutputSizeAdjustDlg.h"
+#include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
@@ -76,6 +77,8 @@ void COstrelView::RegisterCommands()
   // DigitalPrinter Setup: a fresh install chooses its printer here.
   OnCommand(20042, [this] { RunCommand([this] { RunPrinterSetDlg(this); }); });
   OnCommand(20148, [this] { RunCommand([this] { RunOutputSizeAdjustDlg(this); }); });
+  OnCommand(20187, [this] { RunCommand([this] { RunPackageGeneratorDlg(this); }); });
+  OnCommand(20188, [this] { RunCommand([this] { RunInstallPrinterDlg(this); }); });
   // Items of the Chinese menus that do nothing.
   OnCommand(20040, [] {});
   OnCommand(20045, [] {});

@@ -5,20 +5,28 @@
 #include "rip/PrinterRegistry.h"
 #include "rip/gui/FilePrinterSetDlg.h"
 #include "rip/gui/OutputSizeAdjustDlg.h"
+#include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
+#include "shell/ColumnListCtrl.h"
+#include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
 constexpr UINT ID_PRINTER_SET = 20042;
 constexpr UINT ID_OUTPUT_SIZE_ADJUST = 20148;
+constexpr UINT ID_PACKAGE_GENERATE = 20187;
+constexpr UINT ID_INSTALL_PRINTER = 20188;
 
 class PrinterDialogsTest : public DesignFixture
 {
@@ -243,6 +251,164 @@ TEST_F(PrinterDialogsTest, FilePrinterPropertiesTakeOneToTenChannels)
   EXPECT_EQ(Key("Group_File_Printer", "VerResolution"), "370");
 }
 
+// A Ver3 colour-data file of two channels stored for printer.
+std::string Ver3Clr(const std::string& printer)
+{
+  return "Ver3\n" + printer +
+         "\t2\nDiffusion\nCyan y n \nMagenta y n \n0.05 95 0 0\n"
+         "2\n1.5\n0 0.05 95 0 0\n1 1.2 50 -30 -40\n"
+         "1\n1.25\n1 1.1 48 70 -5\n";
+}
+
+TEST_F(PrinterDialogsTest, PackageGeneratorListsEachClrAndIcmOnceAndWritesThePackageAfterTheSaveDialog)
+{
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "velk"));
+  std::ofstream(Path("a.clr")) << Ver3Clr("VelkPrinter");
+  std::filesystem::create_directories(Path("other"));
+  std::ofstream(Path("other/A.CLR")) << Ver3Clr("VelkPrinter");
+  std::ofstream(Path("b.icm")) << "profile bytes";
+  std::ofstream(Path("c.icc")) << "icc";
+  const std::string package = Path("out.pkg");
+  Run<CPackageGeneratorDlg>(
+    ID_PACKAGE_GENERATE,
+    [&](CPackageGeneratorDlg& d) {
+      EXPECT_EQ(d.m_pName->currentText(), "VelkPrinter"); // the stored name's family
+      EXPECT_EQ(d.m_pName->count(), 10);
+      EXPECT_EQ(d.m_pName->itemText(0), "BrolloPrinter"); // sorted
+      EXPECT_EQ(d.m_pChannel->currentText(), "4");
+      for (const char* name : {"a.clr", "other/A.CLR", "b.icm", "c.icc", "a.clr"})
+      {
+        m_answers.push_back(Path(name));
+        static_cast<QPushButton*>(GetDlgItem(&d, CPackageGeneratorDlg::IDC_ADD_FILES))->click();
+      }
+      ASSERT_EQ(d.m_pClrList->Data().GetRowCount(), 1);
+      EXPECT_EQ(d.m_pClrList->GetRowTexts(0), (std::vector<std::string>{"a.clr", m_strFiles}));
+      ASSERT_EQ(d.m_pIcmList->Data().GetRowCount(), 1);
+      EXPECT_TRUE(m_dialogs.back().bMultiSelect);
+
+      auto* generate = static_cast<QPushButton*>(GetDlgItem(&d, CPackageGeneratorDlg::IDC_GENERATE));
+      generate->click(); // the save dialog is cancelled: no message, nothing written
+      EXPECT_TRUE(m_boxes.empty());
+      EXPECT_EQ(m_dialogs.back().strFileName, "VelkPrinter_.pkg");
+      m_answers.push_back(package);
+      generate->click(); // no model name: refused after the save dialog
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes.back().text, "Please check the model name or dll name!");
+      EXPECT_FALSE(std::filesystem::exists(package));
+
+      d.m_pModel->setText("V1");
+      d.m_pLibrary->setText("libvelk.so");
+      d.m_pChannel->setEditText("6x");
+      EXPECT_EQ(d.Header().nChannels, 6);
+      d.m_pChannel->setEditText("six");
+      EXPECT_EQ(d.Header().nChannels, 0);
+      d.m_pChannel->setCurrentIndex(1);
+      m_answers.push_back(package);
+      generate->click();
+      EXPECT_EQ(m_boxes.size(), 1u); // a success shows nothing
+    },
+    false);
+  EXPECT_EQ(m_nOpened, 1);
+  std::ifstream in(package, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.rfind("001\r\nVelkPrinter\r\nV1\r\nlibvelk.so\r\n6\r\n2\r\na.clr\r\nb.icm\r\n", 0), 0u) << bytes;
+}
+
+TEST_F(PrinterDialogsTest, PackageGeneratorDeletesTheFirstSelectedRow)
+{
+  Run<CPackageGeneratorDlg>(
+    ID_PACKAGE_GENERATE,
+    [](CPackageGeneratorDlg& d) {
+      EXPECT_EQ(d.m_pName->currentText(), "BrolloPrinter"); // nothing stored: the first family
+      for (const char* path : {"/x/one.icm", "/x/two.icm", "/x/three.icm"})
+        d.AddFile(path);
+      d.OnDeleteFile(d.m_pIcmList); // no selection: nothing goes
+      EXPECT_EQ(d.m_pIcmList->Data().GetRowCount(), 3);
+      d.m_pIcmList->topLevelItem(2)->setSelected(true);
+      d.m_pIcmList->topLevelItem(1)->setSelected(true);
+      d.OnDeleteFile(d.m_pIcmList);
+      ASSERT_EQ(d.m_pIcmList->Data().GetRowCount(), 2);
+      EXPECT_EQ(d.m_pIcmList->GetRowTexts(1)[0], "three.icm");
+    },
+    false);
+}
+
+TEST_F(PrinterDialogsTest, InstallPrinterLogsEachLineAndAsksBeforeOverwriting)
+{
+  std::filesystem::create_directories(m_strPrinters + "clr");
+  std::filesystem::create_directories(m_strPrinters + "profile/output");
+  std::ofstream(Path("a.clr")) << Ver3Clr("QPrint");
+  std::ofstream(Path("b.icm")) << "new profile";
+  PrinterPackageHeader header{"QPrint", "Q9", "libq.so", 4, {Path("a.clr"), Path("b.icm")}, {}};
+  ASSERT_EQ(CPrinterPackage().Generate(Path("p.pkg"), header), PackageResult::Done);
+  Write("clr/a.clr", "old clr");
+  Write("profile/output/b.icm", "old profile");
+
+  std::vector<std::string> asked;
+  QString log;
+  Run<CInstallPrinterDlg>(
+    ID_INSTALL_PRINTER,
+    [&](CInstallPrinterDlg& d) {
+      EXPECT_TRUE(d.m_pOptionalOverwrite->isChecked());
+      auto* install = static_cast<QPushButton*>(GetDlgItem(&d, CInstallPrinterDlg::IDC_INSTALL));
+      install->click(); // no package named: nothing happens
+      EXPECT_EQ(d.m_pLog->toPlainText(), "");
+      m_answers.push_back(Path("p.pkg"));
+      static_cast<QPushButton*>(GetDlgItem(&d, CInstallPrinterDlg::IDC_BROWSE))->click();
+      EXPECT_EQ(d.m_pPackage->text().toStdString(), Path("p.pkg"));
+      // The questions open inside this dialog, through the same hook: the
+      // first is answered No, the second closed without a button.
+      const ModalDialogHook outer = SetModalDialogHook([&asked](QDialog* dlg) {
+        auto* question = dynamic_cast<COverwriteFileDlg*>(dlg);
+        EXPECT_NE(question, nullptr);
+        if (!question)
+          return IDCANCEL;
+        EXPECT_EQ(question->GetAnswer(), COverwriteFileDlg::ANSWER_NO);
+        asked.push_back(question->m_pText->text().toStdString());
+        if (asked.size() == 1)
+        {
+          question->Button(COverwriteFileDlg::ANSWER_NO)->click();
+          return IDOK;
+        }
+        dlg->reject();
+        return IDCANCEL;
+      });
+      install->click();
+      SetModalDialogHook(outer);
+      EXPECT_NE(d.result(), QDialog::Accepted); // installing leaves it open
+      log = d.m_pLog->toPlainText();
+    },
+    false);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "File has been found in your computer:\n" + m_strPrinters + "clr/a.clr,\noverwrite it?");
+  std::ifstream clr(m_strPrinters + "clr/a.clr");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(clr), {}), "old clr");
+  std::ifstream icm(m_strPrinters + "profile/output/b.icm");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(icm), {}), "old profile");
+  // Every line follows an empty one, the first included.
+  EXPECT_EQ(log.toStdString(), "\nQPrint added.\n\nQ9 added.\n\nQPrint Q9 has been installed on your computer .\n");
+  EXPECT_EQ(Key("DigitalPrinter", "PrinterName"), "<none>");
+}
+
+TEST_F(PrinterDialogsTest, OverwriteAnswersFollowTheirButtons)
+{
+  const ModalDialogHook outer = SetModalDialogHook({});
+  const std::pair<int, OverwriteAnswer> table[] = {{COverwriteFileDlg::ANSWER_YES, OverwriteAnswer::Yes},
+                                                   {COverwriteFileDlg::ANSWER_YES_TO_ALL, OverwriteAnswer::YesToAll},
+                                                   {COverwriteFileDlg::ANSWER_NO, OverwriteAnswer::No},
+                                                   {COverwriteFileDlg::ANSWER_NO_TO_ALL, OverwriteAnswer::NoToAll}};
+  for (const auto& [button, expected] : table)
+  {
+    SetModalDialogHook([button](QDialog* dlg) {
+      auto* question = dynamic_cast<COverwriteFileDlg*>(dlg);
+      question->Button(button)->click();
+      return question->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    EXPECT_EQ(AskOverwrite("/f", nullptr), expected) << button;
+  }
+  SetModalDialogHook(outer);
+}
+
 TEST_F(PrinterDialogsTest, Pictures)
 {
   if (!PictureFolder())
@@ -251,6 +417,10 @@ TEST_F(PrinterDialogsTest, Pictures)
   SavePicturesInEachLanguage("PrinterSetDlg", [] { return std::make_unique<CPrinterSetDlg>(); });
   SavePicturesInEachLanguage("OutputSizeAdjustDlg", [] { return std::make_unique<COutputSizeAdjustDlg>(); });
   SavePicturesInEachLanguage("FilePrinterSetDlg", [] { return std::make_unique<CFilePrinterSetDlg>(); });
+  SavePicturesInEachLanguage("PackageGeneratorDlg", [] { return std::make_unique<CPackageGeneratorDlg>(); });
+  SavePicturesInEachLanguage("InstallPrinterDlg", [] { return std::make_unique<CInstallPrinterDlg>(); });
+  SavePicturesInEachLanguage("OverwriteFileDlg",
+                             [] { return std::make_unique<COverwriteFileDlg>("/opt/orvo/printers/clr/QPrint4.clr"); });
 }
 
 } // namespace
