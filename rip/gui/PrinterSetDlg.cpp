@@ -6,6 +6,7 @@
 #include "rip/DllPrinter.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/PrinterSettingsKeys.h"
+#include "rip/gui/EpsonPrinterSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
@@ -236,6 +237,11 @@ void CPrinterSetDlg::OnSetup()
   else if (printer == "Group_File_Printer")
   {
     CFilePrinterSetDlg dialog(this);
+    RunModalDialog(&dialog);
+  }
+  else if (printer == "Epson_Stylus_Photo_750")
+  {
+    CEpsonPrinterSetDlg dialog(this);
     RunModalDialog(&dialog);
   }
   // A set-up may change the channel count: a colour file of another count

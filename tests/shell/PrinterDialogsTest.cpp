@@ -3,6 +3,7 @@
 // leave in the profile.
 #include "platform/core/Profile.h"
 #include "rip/PrinterRegistry.h"
+#include "rip/gui/EpsonPrinterSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PackageDialogs.h"
@@ -409,6 +410,87 @@ TEST_F(PrinterDialogsTest, OverwriteAnswersFollowTheirButtons)
   SetModalDialogHook(outer);
 }
 
+TEST_F(PrinterDialogsTest, EscPPropertiesShowTheStoredKeysFollowTheResolutionAndStoreOnOkOnly)
+{
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "Epson_Stylus_Photo_750"));
+  // Opens the ESC/P dialog through Printer Set's Properties; edit runs on it
+  // and it closes with OK or Cancel.
+  auto properties = [](std::function<void(CEpsonPrinterSetDlg&)> edit, bool ok) {
+    return [edit, ok](CPrinterSetDlg& d) {
+      const ModalDialogHook outer = SetModalDialogHook([&](QDialog* dlg) {
+        auto* epson = dynamic_cast<CEpsonPrinterSetDlg*>(dlg);
+        EXPECT_NE(epson, nullptr);
+        if (!epson)
+          return IDCANCEL;
+        edit(*epson);
+        if (!ok)
+          return IDCANCEL;
+        static_cast<QDialog*>(epson)->accept();
+        return IDOK;
+      });
+      d.m_pSetup->click();
+      SetModalDialogHook(outer);
+    };
+  };
+  bool opened = false;
+  Run(properties(
+        [&opened](CEpsonPrinterSetDlg& e) {
+          opened = true;
+          // Nothing stored: 360 dpi, weaving, automatic direction, compressed.
+          EXPECT_EQ(e.m_pMedia->currentText(), "Paper");
+          EXPECT_EQ(e.m_pResolution->currentText(), "360");
+          EXPECT_EQ(e.m_pMicroWeave->currentText(), "On");
+          EXPECT_TRUE(e.m_apDirection[2]->isChecked());
+          EXPECT_TRUE(e.m_pCompression->isChecked());
+          e.m_pResolution->setCurrentText("720");
+          e.OnResolutionCloseUp();
+        },
+        false),
+      false);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Key("Epson_Stylus_Photo_750", "HorResolution"), "<none>"); // Cancel stores nothing
+
+  Run(properties(
+        [](CEpsonPrinterSetDlg& e) {
+          // Each resolution as its list closes: what micro weave shows and
+          // whether it can be changed.
+          const struct
+          {
+            const char* resolution;
+            const char* weave;
+            bool enabled;
+          } table[] = {{"720", "On", false}, {"360", "On", true}, {"180", "Off", false}, {"360", "Off", true}};
+          for (const auto& row : table)
+          {
+            e.m_pResolution->setCurrentText(row.resolution);
+            e.OnResolutionCloseUp();
+            EXPECT_EQ(e.m_pMicroWeave->currentText(), row.weave) << row.resolution;
+            EXPECT_EQ(e.m_pMicroWeave->isEnabled(), row.enabled) << row.resolution;
+          }
+          e.m_apDirection[1]->setChecked(true);
+          e.m_pCompression->setChecked(false);
+        },
+        true),
+      false);
+  const std::pair<const char*, const char*> keys[] = {
+    {"Media", "Paper"},      {"Band", "0"},        {"HorResolution", "360"},   {"BiUniDirection", "1"},
+    {"Compression", "0"},    {"ColorCount", "6"},  {"MediaWidth", "210"},      {"MediaLength", "297"}};
+  for (const auto& [key, value] : keys)
+    EXPECT_EQ(Key("Epson_Stylus_Photo_750", key), value) << key;
+
+  ASSERT_TRUE(WriteProfileInt("Epson_Stylus_Photo_750", "BiUniDirection", 7));
+  ASSERT_TRUE(WriteProfileInt("Epson_Stylus_Photo_750", "HorResolution", 720));
+  Run(properties(
+        [](CEpsonPrinterSetDlg& e) {
+          EXPECT_TRUE(e.m_apDirection[2]->isChecked()); // any other value is Automatic
+          EXPECT_EQ(e.m_pResolution->currentText(), "720");
+          EXPECT_EQ(e.m_pMicroWeave->currentText(), "Off");
+          EXPECT_FALSE(e.m_pCompression->isChecked());
+        },
+        false),
+      false);
+}
+
 TEST_F(PrinterDialogsTest, Pictures)
 {
   if (!PictureFolder())
@@ -417,6 +499,8 @@ TEST_F(PrinterDialogsTest, Pictures)
   SavePicturesInEachLanguage("PrinterSetDlg", [] { return std::make_unique<CPrinterSetDlg>(); });
   SavePicturesInEachLanguage("OutputSizeAdjustDlg", [] { return std::make_unique<COutputSizeAdjustDlg>(); });
   SavePicturesInEachLanguage("FilePrinterSetDlg", [] { return std::make_unique<CFilePrinterSetDlg>(); });
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "Epson_Stylus_Photo_750"));
+  SavePicturesInEachLanguage("EpsonPrinterSetDlg", [] { return std::make_unique<CEpsonPrinterSetDlg>(); });
   SavePicturesInEachLanguage("PackageGeneratorDlg", [] { return std::make_unique<CPackageGeneratorDlg>(); });
   SavePicturesInEachLanguage("InstallPrinterDlg", [] { return std::make_unique<CInstallPrinterDlg>(); });
   SavePicturesInEachLanguage("OverwriteFileDlg",
