@@ -82,7 +82,9 @@ CEpsonPrinterSetDlg::CEpsonPrinterSetDlg(QWidget* parent) : QDialog(parent)
   m_pMedia->setCurrentIndex(media < 0 ? 0 : media);
   const int resolution =
     m_pResolution->findText(QString::number(static_cast<int>(GetProfileInt(section, "HorResolution", 360))));
-  m_pResolution->setCurrentIndex(resolution);
+  // A resolution the list does not hold would be stored as 0, which the
+  // device divides by: show the default instead.
+  m_pResolution->setCurrentIndex(resolution < 0 ? 1 : resolution);
   m_pMicroWeave->setCurrentIndex(GetProfileInt(section, "Band", 1) != 0 ? 1 : 0);
   const int direction = static_cast<int>(GetProfileInt(section, "BiUniDirection", 2));
   m_apDirection[direction == 0 || direction == 1 ? direction : 2]->setChecked(true);

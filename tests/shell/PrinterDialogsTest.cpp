@@ -489,6 +489,12 @@ TEST_F(PrinterDialogsTest, EscPPropertiesShowTheStoredKeysFollowTheResolutionAnd
         },
         false),
       false);
+
+  // A resolution the list does not hold would store 0, which the device
+  // divides by: the dialog shows and keeps 360.
+  ASSERT_TRUE(WriteProfileInt("Epson_Stylus_Photo_750", "HorResolution", 1440));
+  Run(properties([](CEpsonPrinterSetDlg& e) { EXPECT_EQ(e.m_pResolution->currentText(), "360"); }, true), false);
+  EXPECT_EQ(Key("Epson_Stylus_Photo_750", "HorResolution"), "360");
 }
 
 TEST_F(PrinterDialogsTest, Pictures)
