@@ -42,6 +42,17 @@ void ScaleSourceRange(int& first, int& last, double scale)
   last = std::max(a, b);
 }
 
+// The output size adjustment of one direction. The dialog takes only sizes
+// above zero; a size edited into the profile by hand that is zero, negative
+// or no number leaves the direction unadjusted instead of making every item
+// zero or endlessly long.
+double SizeAdjustRatio(double soft, double measured)
+{
+  if (!(soft > 0) || !(measured > 0) || !std::isfinite(soft) || !std::isfinite(measured))
+    return 1.0;
+  return soft / measured;
+}
+
 } // namespace
 
 void CPrintJobItems::PrintPostScriptPage(CPrintItem& item, const CPlacedImage& image) const
@@ -101,8 +112,8 @@ void CPrintJobItems::BuildItems(const CPlacedImage* list, double stripWidth, int
   double widthRatio = 1.0, lengthRatio = 1.0;
   if (!noSizeAdjust)
   {
-    widthRatio = m_dSizeAdjustSoftWidth / m_dSizeAdjustTrueWidth;
-    lengthRatio = m_dSizeAdjustSoftLength / m_dSizeAdjustTrueLength;
+    widthRatio = SizeAdjustRatio(m_dSizeAdjustSoftWidth, m_dSizeAdjustTrueWidth);
+    lengthRatio = SizeAdjustRatio(m_dSizeAdjustSoftLength, m_dSizeAdjustTrueLength);
   }
   device->GetResolution(&m_dHorResolution, &m_dVerResolution);
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,13 @@ TEST_F(PrintItemsTest, SizeAdjustmentScalesPositionsAndSizes)
     {100, 102, 100, 100, FALSE, 100.0 / 102, 1.0},
     {100, 100, 98, 100, FALSE, 1.0, 0.98},
     {100, 102, 98, 100, TRUE, 1.0, 1.0}, // the measuring pass ignores it
+    // Sizes edited into the profile by hand that no dialog accepts: that
+    // direction prints unadjusted rather than with zero or endless sizes.
+    {0, 100, 100, 100, FALSE, 1.0, 1.0},
+    {100, 0, 100, 100, FALSE, 1.0, 1.0},
+    {100, 100, -98, 100, FALSE, 1.0, 1.0},
+    {100, 102, 100, std::numeric_limits<double>::quiet_NaN(), FALSE, 100.0 / 102, 1.0},
+    {100, std::numeric_limits<double>::infinity(), 98, 100, FALSE, 1.0, 0.98},
   };
   Place("a.tif", 2.0, 3.0, 10.0, 20.0);
   for (const auto& c : cases)
