@@ -2,6 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
+#include "imaging/gui/UndoConfigDlg.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/Resources.h"
@@ -13,7 +14,6 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
-#include "shell/UndoConfigDlg.h"
 
 #include <QAction>
 #include <QCursor>

@@ -5,9 +5,9 @@
 // the dialog in each language.
 #include "imaging/AppState.h"
 #include "imaging/UndoManager.h"
+#include "imaging/gui/UndoConfigDlg.h"
 #include "platform/core/Profile.h"
 #include "shell/DialogData.h"
-#include "shell/UndoConfigDlg.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/LanguagePictures.h"
 

@@ -1,4 +1,4 @@
-#include "shell/UndoConfigDlg.h"
+#include "imaging/gui/UndoConfigDlg.h"
 
 #include "imaging/UndoManager.h"
 #include "shell/DialogData.h"
