@@ -349,43 +349,6 @@ BOOL RenderPrintRow(const PRINTROWS& rows, const DESIGNPAGE& page, int bits, con
   return TRUE;
 }
 
-TESTCARD ComputeTestCard(const PRINTDEVICE& dev)
-{
-  TESTCARD c;
-  c.cw = (dev.X - static_cast<int>(dev.dpx * 1.1811023622047245)) / 22;
-  c.ch = (dev.Y - static_cast<int>(dev.dpy * 1.1811023622047245)) / 34;
-  c.gx = std::max(c.cw / 15, 1);
-  c.gy = std::max(c.ch / 15, 1);
-  c.G = 22 * c.cw - c.gx;
-  c.x0 = (dev.X - c.G) / 2;
-  c.y0 = (dev.Y - (34 * c.ch - c.gy)) / 2;
-  return c;
-}
-
-std::vector<RGBQUAD> TestCardColors()
-{
-  static const BYTE levels[9] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
-  std::vector<RGBQUAD> out;
-  out.reserve(748);
-  const RGBQUAD black = {0, 0, 0, 0};
-  for (int r = 0; r < 9; ++r)
-    for (int g = 0; g < 9; ++g)
-      for (int b = 0; b < 9; ++b)
-      {
-        // Two fixed black patches mark the card's corners for the scan.
-        if (out.size() == 21 || out.size() == 726)
-          out.push_back(black);
-        out.push_back(RGBQUAD{levels[b], levels[g], levels[r], 0});
-      }
-  for (int i = 0; i < 8; ++i)
-    out.push_back(RGBQUAD{static_cast<BYTE>(i & 1 ? 255 : 0), static_cast<BYTE>(i & 2 ? 255 : 0),
-                          static_cast<BYTE>(i & 4 ? 255 : 0), 0});
-  for (int i = 0; i < 8; ++i)
-    out.push_back(RGBQUAD{255, 255, 255, 0});
-  out.push_back(black);
-  return out;
-}
-
 int DesignPageCount(const PRINTDEVICE& dev, const PRINTSETTINGS& s, const CTiledImage* active, int nLabels)
 {
   const DESIGNPAGE first = ComputeDesignPage(dev, s, active, 1, nLabels);

@@ -133,18 +133,6 @@ int NearestWhiteIndex(const RGBQUAD* palette, int count);
 // (it has said why) leaves the layer as it was and gives FALSE.
 BOOL MakeGrayTestPatch(CTiledImage* layer, class CUndoManager& undo);
 
-// The calibration test card: a grid of 22 x 34 patches.
-struct TESTCARD
-{
-  int cw = 0, ch = 0; // cell size
-  int gx = 0, gy = 0; // gaps
-  int G = 0;          // grid width
-  int x0 = 0, y0 = 0; // top-left of the grid
-};
-TESTCARD ComputeTestCard(const PRINTDEVICE& dev);
-// The 748 patch colours in grid order (row x 22 + column), as B, G, R.
-std::vector<RGBQUAD> TestCardColors();
-
 // Pages a design print needs: columns x rows of the layout (1 fitted).
 int DesignPageCount(const PRINTDEVICE& dev, const PRINTSETTINGS& s, const CTiledImage* active, int nLabels);
 

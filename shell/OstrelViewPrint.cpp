@@ -3,6 +3,7 @@
 // DesignPrint.cpp and ColorCard.cpp; this file sends it to the printer.
 #include "shell/OstrelView.h"
 
+#include "color/TestCard.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "rip/gui/ColorCardDialog.h"
@@ -305,13 +306,15 @@ void COstrelView::PrintDesignPage(QPainter& painter, const PRINTDEVICE& dev, int
 
 void COstrelView::PrintTestCardPage(QPainter& painter, const PRINTDEVICE& dev)
 {
-  const TESTCARD c = ComputeTestCard(dev);
-  const std::vector<RGBQUAD> colours = TestCardColors();
-  for (int k = 0; k < 34; ++k)
-    for (int col = 0; col < 22; ++col)
+  // The printed card is the one the scan analysis expects: the layout and
+  // patch order of the card drawn into a layer.
+  const TESTCARDLAYOUT t = ComputeTestCardLayout(dev.X, dev.Y, dev.dpx, dev.dpy);
+  const auto& positions = TestCardPositions();
+  for (int k = 0; k < TESTCARD_ROWS; ++k)
+    for (int col = 0; col < TESTCARD_COLUMNS; ++col)
     {
-      const RGBQUAD& q = colours[static_cast<size_t>(k) * 22 + col];
-      painter.fillRect(c.x0 + col * c.cw, c.y0 + k * c.ch, c.cw - c.gx, c.ch - c.gy,
+      const RGBQUAD& q = positions[static_cast<size_t>(k) * TESTCARD_COLUMNS + col];
+      painter.fillRect(t.PatchLeft(col), t.PatchTop(k), t.px - t.gx, t.py - t.gy,
                        QColor(q.rgbRed, q.rgbGreen, q.rgbBlue));
     }
 }

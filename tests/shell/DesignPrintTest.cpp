@@ -1,5 +1,6 @@
 // Printing a design: page geometry, printed rows, footnote, test card and
 // the colour card pages.
+#include "color/TestCard.h"
 #include "imaging/TiledImage.h"
 #include "shell/ColorCard.h"
 #include "shell/ColorCode.h"
@@ -163,12 +164,13 @@ TEST_F(DesignPrintTest, TheFootnoteNamesPageAndPrinter)
 
 TEST_F(DesignPrintTest, TheTestCardGrid)
 {
-  const TESTCARD c = ComputeTestCard({4800, 6600, 600, 600});
-  EXPECT_EQ(c.cw, 186);
+  // The page prints the layout of the card drawn into a layer.
+  const TESTCARDLAYOUT c = ComputeTestCardLayout(4800, 6600, 600, 600);
+  EXPECT_EQ(c.px, 186);
   EXPECT_EQ(c.gx, 12);
-  EXPECT_EQ(c.G, 4080);
+  EXPECT_EQ(TESTCARD_COLUMNS * c.px - c.gx, 4080);
   EXPECT_EQ(c.x0, 360);
-  const std::vector<RGBQUAD> colours = TestCardColors();
+  const auto& colours = TestCardPositions();
   ASSERT_EQ(colours.size(), 748u);
   auto rgb = [&](size_t i) { return std::vector<int>{colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue}; };
   EXPECT_EQ(rgb(20), (std::vector<int>{0, 64, 64}));
