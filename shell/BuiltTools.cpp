@@ -13,6 +13,9 @@
 #if ORVO_HAVE_TOOLS_SHAPES
 #include "tools/shapes/ShapeTools.h"
 #endif
+#if ORVO_HAVE_TOOLS_SHAPES_GUI
+#include "tools/shapes/gui/ShapeToolPages.h"
+#endif
 #if ORVO_HAVE_TOOLS_SELECTION
 #include "tools/selection/SelectionTools.h"
 #endif
@@ -42,6 +45,9 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_SHAPES
   RegisterShapeTools();
+#endif
+#if ORVO_HAVE_TOOLS_SHAPES_GUI
+  RegisterShapeToolPages();
 #endif
 #if ORVO_HAVE_TOOLS_SELECTION
   RegisterSelectionTools();

@@ -1,0 +1,7 @@
+#include "tools/shapes/gui/ShapeToolPages.h"
+
+#include "imaging/ToolFactory.h"
+
+void RegisterShapeToolPages()
+{
+}
