@@ -471,6 +471,11 @@ const CUndoRecord* CUndoManager::GetNewestRecord() const
   return IsEmpty() ? nullptr : &m_pRecords[Prev(m_nHead)];
 }
 
+BOOL CUndoManager::IsNewestStep(int token) const
+{
+  return token == m_nGroupId && StepHasRecords();
+}
+
 bool CUndoManager::StepHasRecords() const
 {
   return !IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == m_nGroupId;

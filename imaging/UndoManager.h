@@ -95,6 +95,12 @@ public:
   // turned repeat copies show them again.
   void BeginStep(BOOL merge);
   void EndStep() { m_bMerge = FALSE; }
+  // A token for the step BeginStep opened last, for tools that replace their
+  // own step while the user keeps editing (live figures, strokes).
+  int GetStepToken() const { return m_nGroupId; }
+  // TRUE while the step of the token is the newest group on the undo side:
+  // it holds records, no step has been opened since, and it is not undone.
+  BOOL IsNewestStep(int token) const;
 
   // Saves a rectangle of the active layer (image pixels, right and bottom
   // exclusive, corners in any order): 0 saved, -1 not (no active layer,

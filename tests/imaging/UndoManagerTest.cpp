@@ -242,6 +242,30 @@ TEST_F(UndoManagerTest, BeginStepGivesUpTheRedoSide)
   EXPECT_EQ(m_undo.Redo(), -1);
 }
 
+TEST_F(UndoManagerTest, StepTokenIsNewestUntilAnotherStepOpensOrItIsUndone)
+{
+  MakeLayers(1, 20, 20, 8);
+  m_undo.BeginStep(FALSE);
+  const int empty = m_undo.GetStepToken();
+  EXPECT_FALSE(m_undo.IsNewestStep(empty)); // nothing saved yet
+  m_undo.BeginStep(FALSE);
+  const int token = m_undo.GetStepToken();
+  EXPECT_NE(token, empty);
+  SaveAndFill(0, 0, 10, 10, 1);
+  SaveAndFill(5, 5, 15, 15, 2);
+  m_undo.EndStep();
+  EXPECT_TRUE(m_undo.IsNewestStep(token));
+  EXPECT_FALSE(m_undo.IsNewestStep(empty));
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_FALSE(m_undo.IsNewestStep(token));
+  ASSERT_EQ(m_undo.Redo(), 0);
+  EXPECT_TRUE(m_undo.IsNewestStep(token));
+  // A later step, even one that saves nothing, takes the place.
+  m_undo.BeginStep(FALSE);
+  m_undo.EndStep();
+  EXPECT_FALSE(m_undo.IsNewestStep(token));
+}
+
 TEST_F(UndoManagerTest, RedoStartsOnlyOnTheActiveLayer)
 {
   MakeLayers(2, 20, 20, 8);
