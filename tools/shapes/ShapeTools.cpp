@@ -1,9 +1,11 @@
 #include "tools/shapes/ShapeTools.h"
 
 #include "imaging/ToolFactory.h"
+#include "tools/shapes/BlockTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
 
 void RegisterShapeTools()
 {
   RegisterToolFactory(32773, "CGetSeedColorTool", MakeToolFactory<CGetSeedColorTool>());
+  RegisterToolFactory(690, "CBlockTool", MakeToolFactory<CBlockTool>());
 }
