@@ -17,7 +17,7 @@ class CTimedProgressCtrl;
 
 // The value of a block of 5 x 5 pixels (blue, green, red), 75 bytes: the
 // smallest of the three channel sums, 0 to 6375.
-int BlockMinChannelSum(const BYTE *block);
+int BlockMinChannelSum(const BYTE* block);
 
 // The corner points of the card in a layer of width x height pixels, in the
 // order top left, top right, bottom left, bottom right: for each corner the
@@ -25,18 +25,19 @@ int BlockMinChannelSum(const BYTE *block);
 // blocks, up to min(width, height) / 2) until a ring's darkest block has a
 // value below 4000; the point is that block's top-left pixel plus (2, 2).
 // False when some corner has no such block.
-bool FindCardCorners(CTiledImage *layer, int width, int height,
-                     std::array<POINT, 4> *corners);
+bool FindCardCorners(CTiledImage* layer, int width, int height, std::array<POINT, 4>* corners);
 
-enum class CARDSCANRESULT {
+enum class CARDSCANRESULT
+{
   Measured,
   NotTrueColor,   // the layer is not 24-bit: nothing changed
   CornerNotFound, // no dark corner patch: nothing changed
 };
 // The message shown before the closing one; empty when there is none.
-const char *CardScanMessage(CARDSCANRESULT result);
+const char* CardScanMessage(CARDSCANRESULT result);
 
-struct CARDSCAN {
+struct CARDSCAN
+{
   // 748 measured patches; after a successful analysis the first 729 are the
   // colour patches in colour order (c = 81 r + 9 g + b).
   std::vector<MEASUREDCOLOR> patches;
@@ -45,12 +46,10 @@ struct CARDSCAN {
   bool orientationDoubtful = false;
 };
 // The warning shown when CARDSCAN::orientationDoubtful is set.
-inline constexpr char CARDSCAN_ORIENTATION_WARNING[] =
-    "Test Card image may be incorrect!";
+inline constexpr char CARDSCAN_ORIENTATION_WARNING[] = "Test Card image may be incorrect!";
 
 // Measures the card scanned into a 24-bit layer. The layer keeps the marks of
 // the windows, with no undo step; a failure part way through the marking (Esc
 // in progress, stepped once per row of patches when given, or any other)
 // puts the layer back as it was before passing the failure on.
-CARDSCANRESULT AnalyseTestCardScan(CTiledImage *layer, CARDSCAN *scan,
-                                   CTimedProgressCtrl *progress = nullptr);
+CARDSCANRESULT AnalyseTestCardScan(CTiledImage* layer, CARDSCAN* scan, CTimedProgressCtrl* progress = nullptr);
