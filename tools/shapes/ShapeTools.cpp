@@ -2,10 +2,12 @@
 
 #include "imaging/ToolFactory.h"
 #include "tools/shapes/BlockTool.h"
+#include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
 
 void RegisterShapeTools()
 {
   RegisterToolFactory(32773, "CGetSeedColorTool", MakeToolFactory<CGetSeedColorTool>());
   RegisterToolFactory(690, "CBlockTool", MakeToolFactory<CBlockTool>());
+  RegisterToolFactory(32946, "CEllipseTool", MakeToolFactory<CEllipseTool>());
 }

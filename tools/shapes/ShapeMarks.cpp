@@ -1,0 +1,17 @@
+#include "tools/shapes/ShapeMarks.h"
+
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+
+void DrawCrossMarker(CDC* dc, int x, int y)
+{
+  g_paintContext.MoveTo(x - 6, y, dc);
+  g_paintContext.LineTo(x + 6, y, dc);
+  g_paintContext.MoveTo(x, y - 6, dc);
+  g_paintContext.LineTo(x, y + 6, dc);
+}
+
+void DrawHandleCircle(CDC* dc, int x, int y, int r)
+{
+  PaintHost().DrawDCEllipse(dc, x - r, y - r, x + r, y + r);
+}
