@@ -167,6 +167,14 @@ public:
   virtual BOOL HasViewCapture(COstrelView* /*view*/) { return FALSE; }
   // Paints the invalid part of the view at once (UpdateWindow).
   virtual void UpdateView(COstrelView* /*view*/) {}
+  // Scrolls the view so that layer pixel (hpos, vpos) shows at the centre of
+  // its client area, redraws its scroll bars and repaints it at once without
+  // erasing, leaving the rulers and the wait cursor out of that repaint.
+  virtual void SetViewScrollPositions(COstrelView* /*view*/, int /*hpos*/, int /*vpos*/) {}
+  // The view's eyedropper at a client point: the pixel there becomes the
+  // foreground (foreground TRUE) or background colour, with the beep and the
+  // notices the view gives.
+  virtual void PickViewColor(COstrelView* /*view*/, BOOL /*foreground*/, int /*x*/, int /*y*/) {}
   // The application's busy cursor, counted: +1 shows it, -1 takes one count
   // back (CHostWaitCursor holds one count for its lifetime).
   virtual void DoWaitCursor(int /*code*/) {}

@@ -334,6 +334,24 @@ void COstrelView::SetScrollPositions(int hpos, int vpos)
   Invalidate(TRUE);
 }
 
+void COstrelView::ScrollAndPaint(int hpos, int vpos)
+{
+  COstrelApp* app = App();
+  const BOOL rulers = app ? app->m_bShowRuler : FALSE;
+  const BOOL wait = m_bWaitCursorOnDraw;
+  if (app)
+    app->m_bShowRuler = FALSE;
+  m_bWaitCursorOnDraw = FALSE;
+  m_bInitialPending = false;
+  SetBarPosition(true, vpos);
+  SetBarPosition(false, hpos);
+  Invalidate(FALSE);
+  UpdateWindow();
+  if (app)
+    app->m_bShowRuler = rulers;
+  m_bWaitCursorOnDraw = wait;
+}
+
 void COstrelView::OnJumpCommand(UINT id)
 {
   CTiledImage* active = GetActiveLayer();

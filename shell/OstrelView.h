@@ -57,6 +57,9 @@ public:
   void SetZoom(int zoom);
   // Scroll positions set directly (jump commands), with a full repaint.
   void SetScrollPositions(int hpos, int vpos);
+  // The same for a drag that moves the picture: the view repaints at once
+  // without erasing, and that repaint draws neither rulers nor the wait cursor.
+  void ScrollAndPaint(int hpos, int vpos);
   // The SB_ code of a scroll bar's action (QAbstractSlider::SliderAction),
   // -1 for an action that moves nothing.
   static int ScrollCodeOfAction(int action);

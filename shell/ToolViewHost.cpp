@@ -112,6 +112,24 @@ void CToolViewHost::UpdateView(COstrelView* view)
     view->UpdateWindow();
 }
 
+void CToolViewHost::SetViewScrollPositions(COstrelView* view, int hpos, int vpos)
+{
+  if (IsLiveDesignView(view))
+    view->ScrollAndPaint(hpos, vpos);
+}
+
+void CToolViewHost::PickViewColor(COstrelView* view, BOOL foreground, int x, int y)
+{
+  if (!IsLiveDesignView(view))
+    return;
+  // The pick runs only while a pick mode bit is set; the bit is the view's
+  // own, so it is given back as it was.
+  const int modes = view->m_nModeFlags;
+  view->m_nModeFlags |= 1;
+  view->PickColorAt(foreground ? MK_LBUTTON : MK_RBUTTON, x, y);
+  view->m_nModeFlags = modes;
+}
+
 BOOL CToolViewHost::SetViewWaitCursorFlag(COstrelView* view, BOOL value)
 {
   if (!IsLiveDesignView(view))

@@ -42,6 +42,8 @@ public:
   void ReleaseViewCapture(COstrelView* view) override;
   BOOL HasViewCapture(COstrelView* view) override;
   void UpdateView(COstrelView* view) override;
+  void SetViewScrollPositions(COstrelView* view, int hpos, int vpos) override;
+  void PickViewColor(COstrelView* view, BOOL foreground, int x, int y) override;
   void DoWaitCursor(int code) override;
   BOOL SetViewWaitCursorFlag(COstrelView* view, BOOL value) override;
   void DrawSelectionOutline(COstrelView* view, BOOL yield) override;

@@ -517,6 +517,16 @@ BOOL CToolHost::GetViewClientRect(COstrelView* view, RECT* rect)
   return TRUE;
 }
 
+void CToolHost::SetViewScrollPositions(COstrelView* view, int hpos, int vpos)
+{
+  const int index = ViewIndex(view);
+  if (index < 0)
+    return;
+  m_views[index].hpos = hpos;
+  m_views[index].vpos = vpos;
+  m_calls.push_back("SetViewScrollPositions " + std::to_string(hpos) + " " + std::to_string(vpos));
+}
+
 BOOL CToolHost::SetViewWaitCursorFlag(COstrelView*, BOOL value)
 {
   const BOOL old = m_bWaitCursorOnDraw;

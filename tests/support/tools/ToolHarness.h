@@ -223,6 +223,14 @@ public:
   void ReleaseViewCapture(COstrelView*) override { m_bCapture = false; }
   BOOL HasViewCapture(COstrelView* view) override { return ViewIndex(view) >= 0 && m_bCapture; }
   void UpdateView(COstrelView*) override { m_calls.push_back("UpdateView"); }
+  // Moves the view's scroll centre and records "SetViewScrollPositions h v".
+  void SetViewScrollPositions(COstrelView* view, int hpos, int vpos) override;
+  // Records "PickViewColor 1 x y" (0 for the background colour).
+  void PickViewColor(COstrelView*, BOOL foreground, int x, int y) override
+  {
+    m_calls.push_back("PickViewColor " + std::to_string(foreground ? 1 : 0) + " " + std::to_string(x) + " " +
+                      std::to_string(y));
+  }
   BOOL SetViewWaitCursorFlag(COstrelView*, BOOL value) override;
   void DoWaitCursor(int code) override;
   void SetWaitCursorOnDraw(COstrelView*) override { m_bWaitCursorOnDraw = TRUE; }

@@ -210,6 +210,21 @@ TEST(ToolHarnessWorkspaceTest, UndoPoolIsLoadedAndTheCheckSeesPaletteSizeAndSepa
 }
 
 // Drag frames vanish when drawn again; a DC left open is not a clean canvas.
+TEST(ToolHarnessWorkspaceTest, ScrollSetterMovesTheViewCentre)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(8, 300, 200);
+  bench.SetLayers({layer.get()});
+  bench.SetView(2, 100, 80);
+  CToolHost& host = bench.Host();
+  host.SetViewScrollPositions(host.View(), 40, 30);
+  POINT p{};
+  host.ClientToImage(POINT{100, 80}, &p); // the centre of the 200 x 160 client area
+  EXPECT_EQ(p.x, 40);
+  EXPECT_EQ(p.y, 30);
+  EXPECT_EQ(host.CountOf("SetViewScrollPositions 40 30"), 1);
+}
+
 TEST(ToolHarnessWorkspaceTest, CanvasRecordsDragFramesAndOpenDCs)
 {
   CToolBench bench;
