@@ -4,10 +4,14 @@
 #include "tools/shapes/BlockTool.h"
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
+#include "tools/shapes/SeedFillTool.h"
+#include "tools/shapes/ZLineTool.h"
 
 void RegisterShapeTools()
 {
   RegisterToolFactory(32773, "CGetSeedColorTool", MakeToolFactory<CGetSeedColorTool>());
   RegisterToolFactory(690, "CBlockTool", MakeToolFactory<CBlockTool>());
   RegisterToolFactory(32946, "CEllipseTool", MakeToolFactory<CEllipseTool>());
+  RegisterToolFactory(650, "CSeedFillTool", MakeToolFactory<CSeedFillTool>());
+  RegisterToolFactory(671, "CZLineTool", MakeToolFactory<CZLineTool>());
 }
