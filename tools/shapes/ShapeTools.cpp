@@ -4,6 +4,9 @@
 #include "tools/shapes/BlockTool.h"
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
+#include "tools/shapes/PolygonTools.h"
+#include "tools/shapes/CopyPaletteTool.h"
+#include "tools/shapes/MeasureTools.h"
 #include "tools/shapes/SeedFillTool.h"
 #include "tools/shapes/ZLineTool.h"
 
@@ -12,6 +15,11 @@ void RegisterShapeTools()
   RegisterToolFactory(32773, "CGetSeedColorTool", MakeToolFactory<CGetSeedColorTool>());
   RegisterToolFactory(690, "CBlockTool", MakeToolFactory<CBlockTool>());
   RegisterToolFactory(32946, "CEllipseTool", MakeToolFactory<CEllipseTool>());
+  RegisterToolFactory(32963, "CPolygonTool", MakeToolFactory<CPolygonTool>());
+  RegisterToolFactory(32964, "CStarTool", MakeToolFactory<CStarTool>());
   RegisterToolFactory(650, "CSeedFillTool", MakeToolFactory<CSeedFillTool>());
   RegisterToolFactory(671, "CZLineTool", MakeToolFactory<CZLineTool>());
+  RegisterToolFactory(20028, "CRulerTool", MakeToolFactory<CRulerTool>());
+  RegisterToolFactory(20016, "CHandMoveTool", MakeToolFactory<CHandMoveTool>());
+  RegisterToolFactory(32940, "CCopyPaletteTool", MakeToolFactory<CCopyPaletteTool>());
 }
