@@ -9,6 +9,7 @@
 #include "platform/gui/View.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/gui/WinApp.h"
+#include "platform/gui/WinInput.h"
 #include "shell/DesignPaintHost.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
