@@ -260,6 +260,15 @@ void CBlockTool::DrawBlock(int x, int y, int w, int h, int rop)
     const int zoom = host.GetViewZoom(m_pBlockView);
     o = std::max(1, zoom > 0 ? app.m_nPenWidth * zoom : -(app.m_nPenWidth / zoom));
   }
+  // The outline on screen goes with the inset it was drawn with, even when
+  // the pen width changed meanwhile.
+  if (rop != kCopy)
+  {
+    if (m_bShown)
+      o = m_nShownInset;
+    else
+      m_nShownInset = o;
+  }
   int l = static_cast<int>(c0.x), t = static_cast<int>(c0.y), r = static_cast<int>(c1.x), b = static_cast<int>(c1.y);
   if (rop == kCopy)
   {

@@ -120,4 +120,5 @@ private:
   BLOCKSOURCE Source(const CTiledImage& target) const;
   BOOL m_bPressed = FALSE;
   BOOL m_bShown = FALSE; // the outline is on screen
+  int m_nShownInset = 0; // with this inner ring (view pixels)
 };

@@ -160,9 +160,14 @@ CDC* CPolygonTool::RubberDC()
   CDC* dc = host.GetViewDC(m_pView, kXor, colour);
   if (!dc)
     return nullptr;
-  const int p = AppState().m_nPenWidth, zoom = host.GetViewZoom(m_pView);
-  const int width = std::max(1, zoom > 0 ? p * zoom : -(p / zoom));
-  host.SelectDCPen(dc, DC_PEN_SOLID, width, colour);
+  // A figure on screen is taken off with the pen it was drawn with, even
+  // when the pen width changed meanwhile.
+  if (!m_bFigureShown)
+  {
+    const int p = AppState().m_nPenWidth, zoom = host.GetViewZoom(m_pView);
+    m_nShownPen = std::max(1, zoom > 0 ? p * zoom : -(p / zoom));
+  }
+  host.SelectDCPen(dc, DC_PEN_SOLID, m_nShownPen, colour);
   return dc;
 }
 
@@ -548,6 +553,12 @@ CStarTool::CStarTool() : CPolygonTool(STAR_PAGE)
 {
   m_nCorners = m_nPoints;
   DeriveInner();
+}
+
+CStarTool::~CStarTool()
+{
+  if (m_pView && PaintHost().IsViewWindow(m_pView))
+    HideAll();
 }
 
 void CStarTool::ReadCounts()

@@ -102,6 +102,7 @@ protected:
   void ReadPage();
   void ShowPage();
   BOOL m_bFigureShown = FALSE, m_bMarksShown = FALSE, m_bCentreShown = FALSE;
+  int m_nShownPen = 1; // view pen width of the figure on screen
   // A Ctrl scaling anchor exists for the current right drag.
   BOOL m_bAnchored = FALSE;
   // The same for the left drag, whose Ctrl may come after the press.
@@ -112,6 +113,8 @@ class CStarTool : public CPolygonTool
 {
 public:
   CStarTool();
+  // Takes its own figure off the screen while the star's drawing still runs.
+  ~CStarTool() override;
 
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
