@@ -13,10 +13,13 @@
 //                 second-block entry; every other node is zero
 // After a read that succeeded, every first-block flag is 0 to 3, every
 // entry read as a redirect names a node inside the lattice and the header
-// texts fit their fields.
+// texts fit their fields. The blocks read then correct a small 24-bit image
+// (every redirect followed, the gamut compressed) and the palette of an
+// 8-bit one; an image whose correction fails stays as it was.
 #include "fuzz/FuzzSupport.h"
 
 #include "color/ColorAdjustFile.h"
+#include "color/ColorAdjustImage.h"
 
 #include <cstring>
 #include <string>
@@ -62,12 +65,43 @@ std::string MakeFile(const std::uint8_t* data, std::size_t size)
   return file;
 }
 
+// A 24-bit image of every eighth grey and colours far from it, so that its
+// pixels use both filled and empty nodes.
+void CorrectImages(BYTE* first, BYTE* second)
+{
+  CTiledImage img;
+  img.Create(32, 4, 24, 0xFFFFFF);
+  BYTE row[32 * 3];
+  for (int y = 0; y < 4; ++y)
+  {
+    for (int x = 0; x < 32; ++x)
+    {
+      const int v = x * 8 + y;
+      BYTE* p = row + 3 * x;
+      p[0] = static_cast<BYTE>(v);
+      p[1] = static_cast<BYTE>(v * 5 * y);
+      p[2] = static_cast<BYTE>(255 - v);
+    }
+    img.WriteRow(row, y);
+  }
+  const std::vector<BYTE> before = PixelsOf(img);
+  if (AdjustLayerColors(&img, first, second) != 0)
+    Check(PixelsOf(img) == before, "a failed correction changed the image");
+
+  CTiledImage indexed;
+  indexed.Create(8, 2, 8, 0);
+  const std::vector<BYTE> indices = PixelsOf(indexed);
+  Check(AdjustLayerColors(&indexed, first, nullptr) == 0, "a palette correction failed");
+  Check(PixelsOf(indexed) == indices, "a palette correction changed the indices");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   if (size == 0 || size > kMaxTextInput)
     return 0;
+  StartTileMemory();
   static const std::string path = PrivatePath("fuzz.caf");
   if (data[0] & 1)
   {
@@ -85,7 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static CColorAdjustBlocks blocks;
   if (Accepts([&] { ReadColorAdjustFile(path, blocks.First(), blocks.Second()); }, {}))
+  {
     CheckBlocks(blocks.First(), blocks.Second());
+    CorrectImages(blocks.First(), blocks.Second());
+  }
   if (Accepts([&] { ReadColorAdjustFile(path, blocks.First(), nullptr); }, {}))
     CheckBlocks(blocks.First(), nullptr);
   return 0;
