@@ -2,11 +2,11 @@
 
 #include "imaging/ToolFactory.h"
 #include "tools/shapes/BlockTool.h"
+#include "tools/shapes/CopyPaletteTool.h"
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
-#include "tools/shapes/PolygonTools.h"
-#include "tools/shapes/CopyPaletteTool.h"
 #include "tools/shapes/MeasureTools.h"
+#include "tools/shapes/PolygonTools.h"
 #include "tools/shapes/SeedFillTool.h"
 #include "tools/shapes/ZLineTool.h"
 
