@@ -1,0 +1,150 @@
+// One seed fill of a whole 8000 x 8000 24-bit layer (one colour, so the
+// region is every pixel, 8000 runs): the trace, the undo save of the traced
+// rectangle and the painting of the runs through the paint context, as a
+// click does. The reference, in the same run, writes the same runs into the
+// same layer with PutRow from a row of the fill colour: the plain tile walk
+// of the paint. The counter "ratio" is the fill's time over the walk's; the
+// goal is 2 or less.
+#include "bench/BenchInput.h"
+#include "bench/ReferenceTiming.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/RegionTracer.h"
+#include "imaging/TiledImage.h"
+#include "imaging/UndoManager.h"
+#include "tools/shapes/SeedFill.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 8000;
+
+// One view of one document whose only layer is the benchmark's, without a
+// selection.
+class CFillHost : public CPaintHost, public CSelectionSource
+{
+public:
+  explicit CFillHost(CTiledImage* layer) : m_pLayer(layer) {}
+  COstrelView* GetActiveView() override { return reinterpret_cast<COstrelView*>(this); }
+  BOOL IsViewWindow(COstrelView*) override { return TRUE; }
+  COstrelDoc* GetViewDocument(COstrelView*) override { return reinterpret_cast<COstrelDoc*>(this); }
+  int GetLayerCount(COstrelDoc*) override { return 1; }
+  CTiledImage* GetLayer(COstrelDoc*, int index) override { return index == 0 ? m_pLayer : nullptr; }
+  int GetActiveLayerIndex(COstrelDoc*) override { return 0; }
+  BOOL IsLayerVisible(COstrelView*, int index) override { return index == 0; }
+  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
+
+private:
+  CTiledImage* m_pLayer;
+  SELECTIONSTATE m_state;
+};
+
+struct FillInput
+{
+  FillInput() : host(&layer)
+  {
+    StartBenchTileMemory();
+    layer.Create(kSize, kSize, 24, 0x405060);
+    std::vector<BYTE> row(static_cast<std::size_t>(kSize) * 3);
+    for (std::size_t i = 0; i < row.size(); i += 3)
+      row[i] = 0x60, row[i + 1] = 0x50, row[i + 2] = 0x40;
+    for (int y = 0; y < kSize; ++y)
+      layer.WriteRow(row.data(), y);
+    CAppState& app = AppState();
+    app.m_pPaintHost = &host;
+    app.m_pSelectionSource = &host;
+    app.m_undo.ResizePool(kSize * kSize * 3 + (1 << 20));
+    CRegionTracer tracer;
+    RECT rc;
+    tracer.TraceSameColor(&rc, &layer, kSize / 2, kSize / 2);
+    runs.assign(tracer.m_pRunStart, tracer.m_pRunEnd);
+  }
+  ~FillInput()
+  {
+    AppState().m_pPaintHost = nullptr;
+    AppState().m_pSelectionSource = nullptr;
+  }
+  CTiledImage layer;
+  CFillHost host;
+  std::vector<SCANRUN> runs;
+};
+
+void BM_SeedFillWholeLayer24(benchmark::State& state)
+{
+  FillInput& input = BenchInput<FillInput>();
+  // Each round fills with the other colour, so the region stays the layer.
+  const COLORREF colours[2] = {0x102030, 0x405060};
+  int round = 0;
+  std::vector<BYTE> row(static_cast<std::size_t>(kSize) * 3);
+  RunAgainstReference(
+    state,
+    [&] {
+      SEEDFILLSETTINGS s;
+      s.crFill = colours[round % 2];
+      int runs = 0;
+      if (SeedFillAt(input.layer, POINT{kSize / 2, kSize / 2}, s, &runs) != SEEDFILL_PAINTED || runs != kSize)
+      {
+        state.SkipWithError("the fill did not paint the whole layer");
+        return false;
+      }
+      return true;
+    },
+    [&] {
+      const COLORREF c = colours[round % 2];
+      for (std::size_t i = 0; i < row.size(); i += 3)
+        row[i] = GetBValue(c), row[i + 1] = GetGValue(c), row[i + 2] = GetRValue(c);
+      for (const SCANRUN& r : input.runs)
+        input.layer.PutRow(r.x1, r.y, r.x2 - r.x1, row.data());
+      ++round;
+    });
+  state.counters["Mpixel"] = benchmark::Counter(static_cast<double>(kSize) * kSize / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SeedFillWholeLayer24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+// The fill's paint alone: the same runs through the paint context's FillSpan
+// (clipping, selection and colour tests per span) against the PutRow walk.
+void BM_SeedFillPaintRuns24(benchmark::State& state)
+{
+  FillInput& input = BenchInput<FillInput>();
+  std::vector<BYTE> row(static_cast<std::size_t>(kSize) * 3, 0x30);
+  RunAgainstReference(
+    state,
+    [&] {
+      for (const SCANRUN& r : input.runs)
+        g_paintContext.FillSpan(&input.layer, 0x303030, r.x1, r.y, r.x2 - r.x1);
+      return true;
+    },
+    [&] {
+      for (const SCANRUN& r : input.runs)
+        input.layer.PutRow(r.x1, r.y, r.x2 - r.x1, row.data());
+    });
+}
+BENCHMARK(BM_SeedFillPaintRuns24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+// The undo save of the traced rectangle, which a fill makes before it paints.
+void BM_SeedFillUndoSave24(benchmark::State& state)
+{
+  FillInput& input = BenchInput<FillInput>();
+  std::vector<BYTE> row(static_cast<std::size_t>(kSize) * 3, 0x30);
+  CUndoManager& undo = AppState().m_undo;
+  RunAgainstReference(
+    state,
+    [&] {
+      undo.BeginStep(FALSE);
+      undo.SaveRectLTRB(0, 0, kSize, kSize);
+      undo.EndStep();
+      return true;
+    },
+    [&] {
+      for (const SCANRUN& r : input.runs)
+        input.layer.PutRow(r.x1, r.y, r.x2 - r.x1, row.data());
+    });
+}
+BENCHMARK(BM_SeedFillUndoSave24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+} // namespace
