@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -172,6 +173,30 @@ void CompressNode(const BYTE* first, const GREYRANGE& grey, NODE N, NODE T, int 
   std::copy(t, t + 3, out);
 }
 
+// Designs hold long runs of one colour: a pixel like the one before it needs
+// no second look at the lattice.
+void MarkRow(BYTE* first, const BYTE* row, std::size_t bytes)
+{
+  for (std::size_t x = 0; x < bytes; x += 3)
+    if (x == 0 || std::memcmp(row + x, row + x - 3, 3) != 0)
+      MarkPixelNodes(first, row + x);
+}
+
+void MapRow(const BYTE* lattice, BYTE* row, std::size_t bytes)
+{
+  BYTE last[3] = {}, mapped[3] = {};
+  for (std::size_t x = 0; x < bytes; x += 3)
+  {
+    BYTE* p = row + x;
+    if (x == 0 || std::memcmp(p, last, 3) != 0)
+    {
+      std::memcpy(last, p, 3);
+      MapPixelThroughLattice(lattice, p, mapped);
+    }
+    std::memcpy(p, mapped, 3);
+  }
+}
+
 } // namespace
 
 void MarkPixelNodes(BYTE* first, const BYTE* pixel)
@@ -303,8 +328,7 @@ int AdjustLayerColors(CTiledImage* layer, BYTE* first, BYTE* second)
   {
     progress.Step(2 * y);
     layer->ReadRowRepeat(0, y, W, row.data());
-    for (std::size_t x = 0; x < row.size(); x += 3)
-      MarkPixelNodes(first, row.data() + x);
+    MarkRow(first, row.data(), row.size());
   }
   if (!CompressToGamut(first, second))
     return -1;
@@ -313,8 +337,7 @@ int AdjustLayerColors(CTiledImage* layer, BYTE* first, BYTE* second)
     {
       progress.Step(3 * y + 2 * H);
       layer->ReadRowRepeat(0, y, W, row.data());
-      for (std::size_t x = 0; x < row.size(); x += 3)
-        MapPixelThroughLattice(first, row.data() + x, row.data() + x);
+      MapRow(first, row.data(), row.size());
       backup.SaveRect(0, y, W, 1);
       layer->WriteRowRepeat(0, y, W, row.data());
     }

@@ -5,13 +5,26 @@
 // 65 per cube edge, written straight into a plain array of nodes without the
 // distance comparisons. Counter `ratio`: the build's time over the
 // reference's; goals: within 3x and under 30 s on one core.
+//
+// The correction of a 24-bit 10000 x 10000 layer with the data built from
+// that card: marking, the gamut compression and the mapping pass (with the
+// copy of each row it keeps to put the layer back on a failure). Reference
+// in the same run: a plain MapPixelThroughLattice walk of the same rows,
+// read from the layer and written back. Counters: `ratio` the correction's
+// time over the reference's, `fixed_s` the lattice work between the passes
+// (timed alone on the same marks), `net_ratio` the correction less that work
+// over the reference; goal: net_ratio within 1.5.
+#include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 
 #include "color/ColorAdjustFile.h"
+#include "color/ColorAdjustImage.h"
 #include "color/ColorAdjustLattice.h"
 #include "color/TestCard.h"
+#include "imaging/TiledImage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -98,5 +111,105 @@ void BM_BuildColorAdjustData(benchmark::State& state)
     });
 }
 BENCHMARK(BM_BuildColorAdjustData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The data built from the measured card, as a file holds it.
+void BuildStoredData(CColorAdjustBlocks& blocks)
+{
+  float* distances = reinterpret_cast<float*>(blocks.Second());
+  BuildAdjustLattice(MeasuredCard(), blocks.First(), distances, nullptr);
+  MarkMeasuredNodes(blocks.First(), distances);
+  FillEmptyNodes(blocks.First());
+  for (int pass = 0; pass < 4; ++pass)
+  {
+    std::memcpy(blocks.Second(), blocks.First(), ADJUST_BLOCK_BYTES);
+    SmoothLattice(blocks.First(), blocks.Second());
+  }
+  BuildBoundaryMap(blocks.First(), blocks.Second());
+}
+
+// A design of smooth gradients over the whole colour cube with a fine
+// texture: most rows touch nodes inside and outside the card's gamut.
+void FillDesign(CTiledImage& img)
+{
+  const int W = img.m_nWidth, H = img.m_nHeight;
+  std::vector<BYTE> row(3 * static_cast<std::size_t>(W));
+  for (int y = 0; y < H; ++y)
+  {
+    for (int x = 0; x < W; ++x)
+    {
+      BYTE* p = row.data() + 3 * static_cast<std::size_t>(x);
+      p[0] = static_cast<BYTE>(x * 255 / (W - 1));
+      p[1] = static_cast<BYTE>(y * 255 / (H - 1));
+      p[2] = static_cast<BYTE>((x / 7 + y / 5) * 3);
+    }
+    img.WriteRow(row.data(), y);
+  }
+}
+
+void BM_AdjustImageColors(benchmark::State& state)
+{
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+  StartBenchTileMemory();
+  CColorAdjustBlocks stored, work;
+  BuildStoredData(stored);
+  CTiledImage img;
+  img.Create(10000, 10000, 24, 0xFFFFFF);
+  FillDesign(img);
+  const int W = img.m_nWidth, H = img.m_nHeight;
+  std::vector<BYTE> row(3 * static_cast<std::size_t>(W));
+  auto mark = [&] {
+    for (int y = 0; y < H; ++y)
+    {
+      img.ReadRowRepeat(0, y, W, row.data());
+      for (std::size_t x = 0; x < row.size(); x += 3)
+        MarkPixelNodes(work.First(), row.data() + x);
+    }
+  };
+  double jobSeconds = 0, referenceSeconds = 0, fixedSeconds = 0;
+  RunAgainstReference(
+    state,
+    [&] {
+      // The lattice work alone, on the marks of the layer as it is now.
+      std::memcpy(work.First(), stored.First(), ADJUST_BLOCK_BYTES);
+      std::memcpy(work.Second(), stored.Second(), ADJUST_BLOCK_BYTES);
+      mark();
+      auto t0 = Clock::now();
+      CompressToGamut(work.First(), work.Second());
+      fixedSeconds += since(t0);
+
+      t0 = Clock::now();
+      std::memcpy(work.First(), stored.First(), ADJUST_BLOCK_BYTES);
+      std::memcpy(work.Second(), stored.Second(), ADJUST_BLOCK_BYTES);
+      const int result = AdjustLayerColors(&img, work.First(), work.Second());
+      jobSeconds += since(t0);
+      if (result != 0)
+      {
+        state.SkipWithError("no filled grey node");
+        return false;
+      }
+      return true;
+    },
+    [&] {
+      const auto t0 = Clock::now();
+      for (int y = 0; y < H; ++y)
+      {
+        img.ReadRowRepeat(0, y, W, row.data());
+        for (std::size_t x = 0; x < row.size(); x += 3)
+          MapPixelThroughLattice(stored.First(), row.data() + x, row.data() + x);
+        img.WriteRowRepeat(0, y, W, row.data());
+      }
+      referenceSeconds += since(t0);
+    });
+  if (referenceSeconds > 0)
+  {
+    // The ratio above counts the separate timing of the lattice work too;
+    // these count the correction alone.
+    state.counters["ratio"] = jobSeconds / referenceSeconds;
+    state.counters["fixed_s"] = fixedSeconds / static_cast<double>(state.iterations());
+    state.counters["net_ratio"] = (jobSeconds - fixedSeconds) / referenceSeconds;
+  }
+}
+BENCHMARK(BM_AdjustImageColors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -307,12 +307,29 @@ TEST_F(ColorAdjustImageTest, FailureWhileMappingLeavesTheLayerAsItWas)
     CTiledImage img;
     img.Create(50, H, 24, 0xFFFFFF);
     FillNoise(img, 21);
+    // Runs of one colour of 1 to 4 pixels.
+    for (int y = 0; y < H; ++y)
+      for (int x = 1; x < 50; ++x)
+        if ((x * 7 + y) % 5 < 3)
+        {
+          BYTE p[3];
+          img.ReadRowSpan(p, y, x - 1, 1);
+          img.WriteRowSpan(p, y, x, 1);
+        }
     const std::vector<BYTE> before = ReadPixels(img);
     CFailingProgress failing(step);
     if (step == 0)
     {
+      // Smoothing leaves a linear lattice as it is: each pixel is mapped
+      // through the stored one, every channel about halved.
       ASSERT_EQ(AdjustLayerColors(&img, blocks.First(), blocks.Second()), 0);
-      EXPECT_NE(ReadPixels(img), before); // every channel about halved
+      const std::vector<BYTE> after = ReadPixels(img);
+      for (std::size_t p = 0; p < before.size(); p += 3)
+      {
+        BYTE want[3];
+        MapPixelThroughLattice(stored.data(), before.data() + p, want);
+        ASSERT_EQ(std::memcmp(after.data() + p, want, 3), 0) << p / 3;
+      }
       continue;
     }
     try
