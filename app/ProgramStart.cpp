@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "fileio/ColorChartFile.h"
 #include "fileio/ImageFile.h"
 #include "fileio/gui/PostScriptDialogs.h"
 #include "platform/core/Profile.h"
@@ -29,6 +30,8 @@ void InstallProgramServices()
 {
   // Layers open through the image model, which reads files through fileio.
   InstallImageFileLoader();
+  // Colour-block charts are saved as .zus through the image files.
+  InstallColorChartWriter();
   // The PostScript import asks for pages and resolution in its dialogs.
   InstallPostScriptDialogs();
   // The printer's colour data makes its device through the printer factory.

@@ -1,7 +1,9 @@
 #include "shell/OstrelApp.h"
 
+#include "color/ColorChart.h"
 #include "color/ColorData.h"
 #include "fileio/ImageFile.h"
+#include "fileio/InkMix.h"
 #include "imaging/PaintContext.h"
 #include "imaging/Render.h"
 #include "imaging/TileMemory.h"
@@ -152,6 +154,9 @@ COstrelApp::~COstrelApp()
   CloseAllDocuments(TRUE);
   delete m_pMainWnd;
   m_pMainWnd = nullptr;
+  // The ink table goes with this object; another's stays installed.
+  if (const CInkDefineTable* mixTable = SetInkMixTable(nullptr); mixTable != &m_inkTable)
+    SetInkMixTable(mixTable);
   if (m_pProgress)
   {
     SetProgressBackend(m_pOldProgress);
@@ -226,6 +231,9 @@ BOOL COstrelApp::InitInstance()
   CColorData::SetMessageHandler(ShowColorDataMessage);
   if (!m_inkTable.Load(m_szAppDir + "/" + CInkDefineTable::FILE_NAME))
     return FALSE;
+  // Ink images show in colour through the inks' Lab values of this table.
+  SetInkMixTable(&m_inkTable);
+  SetInkMixFunction(MixInkColorsToRgb);
 
   // The profile file, then the language it names.
   Step("profile");

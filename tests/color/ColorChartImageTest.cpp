@@ -2,9 +2,8 @@
 #include "color/ColorSpace.h"
 #include "color/InkDefineTable.h"
 
-#include "imaging/AppState.h"
+#include "tests/color/ShippedInkMix.h"
 #include "tests/imaging/TileMemoryFixture.h"
-#include "tests/support/SourceTree.h"
 
 #include <cstring>
 #include <string>
@@ -18,15 +17,7 @@ protected:
   void SetUp() override
   {
     TileMemoryTest::SetUp();
-    m_oldDir = AppState().m_szAppDir;
-    AppState().m_szAppDir = ShippedResource();
-    ASSERT_TRUE(m_inks.Load(ShippedResource("InkDefine.dat")));
-    m_oldTable = SetInkMixTable(&m_inks);
-  }
-  void TearDown() override
-  {
-    SetInkMixTable(m_oldTable);
-    AppState().m_szAppDir = m_oldDir;
+    ASSERT_TRUE(m_mix.Loaded());
   }
 
   static tgRGB Lab(double L, int a, int b)
@@ -37,9 +28,8 @@ protected:
     return rgb;
   }
 
-  CInkDefineTable m_inks;
-  const CInkDefineTable* m_oldTable = nullptr;
-  std::string m_oldDir;
+  CShippedInkMix m_mix;
+  const CInkDefineTable& m_inks = m_mix.Inks();
 };
 
 TEST_F(InkMixTest, ColourSpaceGivesWhitePaperAndDarkInk)
