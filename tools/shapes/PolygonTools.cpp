@@ -58,12 +58,15 @@ POINT RotatePoint(double angle, POINT centre, POINT point)
 
 // --- Polygon -------------------------------------------------------------------------
 
-CPolygonTool::CPolygonTool() : CPolygonTool(POLYGON_PAGE) {}
-
-CPolygonTool::CPolygonTool(const char* page)
+CPolygonTool::CPolygonTool()
 {
   g_paintContext.EnablePenBar(TRUE, FALSE);
-  AttachPage(MakeToolPage(page, *this));
+  AttachPage(MakeToolPage(POLYGON_PAGE, *this));
+}
+
+CPolygonTool::CPolygonTool(int)
+{
+  g_paintContext.EnablePenBar(TRUE, FALSE);
 }
 
 CPolygonTool::~CPolygonTool()
@@ -549,10 +552,12 @@ void CPolygonTool::Commit()
 
 // --- Star ----------------------------------------------------------------------------
 
-CStarTool::CStarTool() : CPolygonTool(STAR_PAGE)
+CStarTool::CStarTool() : CPolygonTool(0)
 {
   m_nCorners = m_nPoints;
   DeriveInner();
+  // Made here, where the tool is a star: the page factory looks at its type.
+  AttachPage(MakeToolPage(STAR_PAGE, *this));
 }
 
 CStarTool::~CStarTool()

@@ -67,7 +67,8 @@ public:
   double m_dScaleX = 0.0, m_dScaleY = 0.0;
 
 protected:
-  explicit CPolygonTool(const char* page);
+  // For the star, which attaches its own page.
+  explicit CPolygonTool(int);
   // Pieces the star changes.
   virtual int Count() const { return m_nCorners; }
   virtual void ReadCounts();
