@@ -6,7 +6,9 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -173,15 +175,40 @@ void CompressNode(const BYTE* first, const GREYRANGE& grey, NODE N, NODE T, int 
   std::copy(t, t + 3, out);
 }
 
+// The colours a layer uses, one bit for each of the 2^24 (2 MB): a pixel
+// costs one bit here instead of up to eight nodes spread over the lattice's
+// 8.6 MB, and each colour's nodes are then marked once, in node order.
+class CUsedColors
+{
+public:
+  CUsedColors() : m_bits(std::size_t(1) << 18) {}
+  void AddRow(const BYTE* row, std::size_t bytes)
+  {
+    std::uint32_t last = 0xFFFFFFFF;
+    for (std::size_t x = 0; x < bytes; x += 3)
+    {
+      const std::uint32_t c = row[x] | std::uint32_t(row[x + 1]) << 8 | std::uint32_t(row[x + 2]) << 16;
+      if (c != last)
+        m_bits[c >> 6] |= std::uint64_t(1) << (c & 63), last = c;
+    }
+  }
+  void MarkNodes(BYTE* first) const
+  {
+    for (std::size_t w = 0; w < m_bits.size(); ++w)
+      for (std::uint64_t bits = m_bits[w]; bits; bits &= bits - 1)
+      {
+        const std::uint32_t c = static_cast<std::uint32_t>(w << 6) + static_cast<std::uint32_t>(std::countr_zero(bits));
+        const BYTE pixel[3] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16)};
+        MarkPixelNodes(first, pixel);
+      }
+  }
+
+private:
+  std::vector<std::uint64_t> m_bits;
+};
+
 // Designs hold long runs of one colour: a pixel like the one before it needs
 // no second look at the lattice.
-void MarkRow(BYTE* first, const BYTE* row, std::size_t bytes)
-{
-  for (std::size_t x = 0; x < bytes; x += 3)
-    if (x == 0 || std::memcmp(row + x, row + x - 3, 3) != 0)
-      MarkPixelNodes(first, row + x);
-}
-
 void MapRow(const BYTE* lattice, BYTE* row, std::size_t bytes)
 {
   BYTE last[3] = {}, mapped[3] = {};
@@ -324,11 +351,15 @@ int AdjustLayerColors(CTiledImage* layer, BYTE* first, BYTE* second)
   std::vector<BYTE> row(3 * static_cast<std::size_t>(W));
   // Esc does not stop the correction: the steps only show how far it is.
   CTimedProgressCtrl progress(H > 0x7FFFFFFF / 5 ? 0 : 5 * H, "");
-  for (int y = 0; y < H; ++y)
   {
-    progress.Step(2 * y);
-    layer->ReadRowRepeat(0, y, W, row.data());
-    MarkRow(first, row.data(), row.size());
+    CUsedColors used;
+    for (int y = 0; y < H; ++y)
+    {
+      progress.Step(2 * y);
+      layer->ReadRowRepeat(0, y, W, row.data());
+      used.AddRow(row.data(), row.size());
+    }
+    used.MarkNodes(first);
   }
   if (!CompressToGamut(first, second))
     return -1;
@@ -337,8 +368,8 @@ int AdjustLayerColors(CTiledImage* layer, BYTE* first, BYTE* second)
     {
       progress.Step(3 * y + 2 * H);
       layer->ReadRowRepeat(0, y, W, row.data());
+      backup.SaveRow(y, row.data());
       MapRow(first, row.data(), row.size());
-      backup.SaveRect(0, y, W, 1);
       layer->WriteRowRepeat(0, y, W, row.data());
     }
   });

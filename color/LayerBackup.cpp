@@ -11,6 +11,14 @@ CLayerBackup::CLayerBackup(CTiledImage* layer) : m_pLayer(layer)
     m_palette.assign(layer->m_pPalette, layer->m_pPalette + 256);
 }
 
+void CLayerBackup::AllocateOnce()
+{
+  if (m_saved.m_bTilesAllocated)
+    return;
+  m_saved.AllocateTiles(m_pLayer->m_nWidth, m_pLayer->m_nHeight, m_pLayer->m_nBits, 4, 0, 0);
+  m_rows.assign(static_cast<std::size_t>(m_pLayer->m_nHeight), INTERVAL{});
+}
+
 void CLayerBackup::SaveRect(int x, int y, int w, int h)
 {
   CTiledImage& L = *m_pLayer;
@@ -18,11 +26,7 @@ void CLayerBackup::SaveRect(int x, int y, int w, int h)
   const int x1 = std::min(x + w, L.m_nWidth), y1 = std::min(y + h, L.m_nHeight);
   if (x1 <= x0 || y1 <= y0)
     return;
-  if (!m_saved.m_bTilesAllocated)
-  {
-    m_saved.AllocateTiles(L.m_nWidth, L.m_nHeight, L.m_nBits, 4, 0, 0);
-    m_rows.assign(static_cast<std::size_t>(L.m_nHeight), INTERVAL{});
-  }
+  AllocateOnce();
   for (int r = y0; r < y1; ++r)
   {
     INTERVAL& s = m_rows[static_cast<std::size_t>(r)];
@@ -40,6 +44,23 @@ void CLayerBackup::SaveRect(int x, int y, int w, int h)
       SaveSpan(r, s.x1, x1);
     s = {std::min(s.x0, x0), std::max(s.x1, x1)};
   }
+}
+
+void CLayerBackup::SaveRow(int y, const BYTE* pixels)
+{
+  const int W = m_pLayer->m_nWidth;
+  if (y < 0 || y >= m_pLayer->m_nHeight || W <= 0)
+    return;
+  AllocateOnce();
+  INTERVAL& s = m_rows[static_cast<std::size_t>(y)];
+  // Pixels saved earlier may have changed since: keep them.
+  if (s.x0 != s.x1)
+  {
+    SaveRect(0, y, W, 1);
+    return;
+  }
+  m_saved.WriteRowSpan(pixels, y, 0, W);
+  s = {0, W};
 }
 
 void CLayerBackup::SaveSpan(int y, int x0, int x1)

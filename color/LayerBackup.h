@@ -19,10 +19,14 @@ public:
 
   // Saves the rectangle (clipped to the layer) before it changes.
   void SaveRect(int x, int y, int w, int h);
+  // Saves the whole row y before it changes, from pixels: the row as the
+  // caller has just read it from the layer, so it is not read again.
+  void SaveRow(int y, const BYTE* pixels);
   // Writes back every saved span and the palette.
   void Restore();
 
 private:
+  void AllocateOnce();
   void SaveSpan(int y, int x0, int x1);
 
   struct INTERVAL

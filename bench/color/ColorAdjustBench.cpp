@@ -13,7 +13,8 @@
 // read from the layer and written back. Counters: `ratio` the correction's
 // time over the reference's, `fixed_s` the lattice work between the passes
 // (timed alone on the same marks), `net_ratio` the correction less that work
-// over the reference; goal: net_ratio within 1.5.
+// over the reference; goal: net_ratio within 1.5. Two layers: a design with
+// runs of one colour, and noise.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 
@@ -127,17 +128,26 @@ void BuildStoredData(CColorAdjustBlocks& blocks)
   BuildBoundaryMap(blocks.First(), blocks.Second());
 }
 
-// A design of smooth gradients over the whole colour cube with a fine
-// texture: most rows touch nodes inside and outside the card's gamut.
-void FillDesign(CTiledImage& img)
+// Argument 0: a design of smooth gradients over the whole colour cube with
+// a fine texture, so that most rows touch nodes inside and outside the
+// card's gamut, in runs of a few pixels. Argument 1: noise, every pixel
+// another colour, the worst case.
+void FillDesign(CTiledImage& img, bool noise)
 {
   const int W = img.m_nWidth, H = img.m_nHeight;
   std::vector<BYTE> row(3 * static_cast<std::size_t>(W));
+  std::mt19937 rng(8);
   for (int y = 0; y < H; ++y)
   {
     for (int x = 0; x < W; ++x)
     {
       BYTE* p = row.data() + 3 * static_cast<std::size_t>(x);
+      if (noise)
+      {
+        const std::uint32_t r = rng();
+        p[0] = static_cast<BYTE>(r), p[1] = static_cast<BYTE>(r >> 8), p[2] = static_cast<BYTE>(r >> 16);
+        continue;
+      }
       p[0] = static_cast<BYTE>(x * 255 / (W - 1));
       p[1] = static_cast<BYTE>(y * 255 / (H - 1));
       p[2] = static_cast<BYTE>((x / 7 + y / 5) * 3);
@@ -155,7 +165,7 @@ void BM_AdjustImageColors(benchmark::State& state)
   BuildStoredData(stored);
   CTiledImage img;
   img.Create(10000, 10000, 24, 0xFFFFFF);
-  FillDesign(img);
+  FillDesign(img, state.range(0) != 0);
   const int W = img.m_nWidth, H = img.m_nHeight;
   std::vector<BYTE> row(3 * static_cast<std::size_t>(W));
   auto mark = [&] {
@@ -210,6 +220,6 @@ void BM_AdjustImageColors(benchmark::State& state)
     state.counters["net_ratio"] = (jobSeconds - fixedSeconds) / referenceSeconds;
   }
 }
-BENCHMARK(BM_AdjustImageColors)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AdjustImageColors)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

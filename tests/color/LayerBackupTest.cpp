@@ -51,6 +51,36 @@ TEST_F(LayerBackupTest, OverlappingSavesRestoreTheOriginal)
   }
 }
 
+// A whole row saved from the caller's copy, on a fresh row and on one whose
+// middle was saved and changed before (the row as now read is not what was
+// there first there).
+TEST_F(LayerBackupTest, RowsSavedFromTheCallersCopyRestoreTheOriginal)
+{
+  CTiledImage img;
+  img.Create(30, 4, 24, 0);
+  FillNoise(img, 12);
+  const std::vector<BYTE> before = ReadPixels(img);
+  {
+    CLayerBackup backup(&img);
+    backup.SaveRect(10, 1, 5, 1);
+    img.FillRectRepeat(10, 1, 5, 1, 0x00FF00);
+    std::vector<BYTE> row(90);
+    for (int y : {0, 1, -1, 4})
+    {
+      if (y < 0 || y >= 4)
+      {
+        backup.SaveRow(y, row.data()); // outside: nothing
+        continue;
+      }
+      img.ReadRow(row.data(), y);
+      backup.SaveRow(y, row.data());
+      img.FillRectRepeat(0, y, 30, 1, 0x0000FF);
+    }
+    backup.Restore();
+  }
+  EXPECT_EQ(ReadPixels(img), before);
+}
+
 TEST_F(LayerBackupTest, ChangeLayerOrRestorePassesTheFailureOn)
 {
   CTiledImage img;
