@@ -6,7 +6,9 @@
 #include "rip/DllPrinter.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/PrinterSettingsKeys.h"
+#include "rip/gui/ComboText.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
+#include "rip/gui/MimakiMutohSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
@@ -43,17 +45,11 @@ const DIALOGTEXT kChannelSet = {"Channel Set", "通道设置", "通道設定"};
 const DIALOGTEXT kIccProfile = {"ICC Profile", "ICC 特性文件", "ICC 描述檔"};
 const DIALOGTEXT kNoColorManagement = {"No Colormanagement", "不使用色彩管理", "不使用色彩管理"};
 
-std::string Text(const QComboBox* list)
+template <class Dialog>
+void RunSettingsDialog(QWidget* parent)
 {
-  return list->currentText().toStdString();
-}
-
-std::vector<std::string> Entries(const QComboBox* list)
-{
-  std::vector<std::string> entries;
-  for (int i = 0; i < list->count(); ++i)
-    entries.push_back(list->itemText(i).toStdString());
-  return entries;
+  Dialog dialog(parent);
+  RunModalDialog(&dialog);
 }
 
 template <class T>
@@ -163,12 +159,12 @@ CPrinterSetDlg::~CPrinterSetDlg()
 
 std::string CPrinterSetDlg::GetPrinterName() const
 {
-  return Text(m_pName);
+  return ComboText(m_pName);
 }
 
 std::string CPrinterSetDlg::GetPortName() const
 {
-  return Text(m_pPort);
+  return ComboText(m_pPort);
 }
 
 void CPrinterSetDlg::FillModels(const std::string& printer)
@@ -223,7 +219,7 @@ void CPrinterSetDlg::OnSetup()
   const std::string printer = GetPrinterName();
   if (IsDriverLibraryPrinter(printer))
   {
-    CDllPrinter device(printer, Text(m_pModel));
+    CDllPrinter device(printer, ComboText(m_pModel));
     if (device.IsLibraryUsable())
     {
       device.DriverSet();
@@ -234,15 +230,20 @@ void CPrinterSetDlg::OnSetup()
       WriteProfileInt(section, "MediaLength", static_cast<int>(GetProfileInt(section, "MediaLength", 800000)));
     }
   }
-  else if (printer == "Group_File_Printer")
+  else
   {
-    CFilePrinterSetDlg dialog(this);
-    RunModalDialog(&dialog);
-  }
-  else if (printer == "Epson_Stylus_Photo_750")
-  {
-    CEpsonPrinterSetDlg dialog(this);
-    RunModalDialog(&dialog);
+    // The printers whose settings have a dialog of their own.
+    static const std::pair<const char*, void (*)(QWidget*)> dialogs[] = {
+      {"Group_File_Printer", &RunSettingsDialog<CFilePrinterSetDlg>},
+      {"Epson_Stylus_Photo_750", &RunSettingsDialog<CEpsonPrinterSetDlg>},
+      {"MiMaki_Tx_1600S", &RunSettingsDialog<CMimakiSetDlg>},
+      {"MiMaki_Tx2_1600", &RunSettingsDialog<CMimakiTx2SetDlg>},
+      {"Mutoh", &RunSettingsDialog<CMutohSetDlg>},
+      {"Mutoh8000", &RunSettingsDialog<CMutoh8000SetDlg>},
+    };
+    for (const auto& [name, run] : dialogs)
+      if (printer == name)
+        run(this);
   }
   // A set-up may change the channel count: a colour file of another count
   // goes.
@@ -269,7 +270,7 @@ void CPrinterSetDlg::OnDensity()
     AfxMessageBox("Open File Fail!");
     return;
   }
-  const int entry = FindListEntry(Entries(m_pName), printer);
+  const int entry = FindListEntry(ComboEntries(m_pName), printer);
   if (entry < 0)
   {
     m_pName->setCurrentIndex(-1);
@@ -296,7 +297,7 @@ void CPrinterSetDlg::accept()
   values.strColorFile = m_strColorFile;
   values.bNoColorManagement = m_pNoColorManagement->isChecked() ? TRUE : FALSE;
   if (m_pModel->isVisible() || IsDriverLibraryPrinter(values.strPrinter))
-    values.strModel = Text(m_pModel);
+    values.strModel = ComboText(m_pModel);
   if (SavePrinterSet(values) != PrinterSetResult::Written)
     return; // a colour file refused: the dialog stays open
   QDialog::accept();

@@ -5,6 +5,7 @@
 #include "rip/PrinterRegistry.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
+#include "rip/gui/MimakiMutohSetDlg.h"
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 
 namespace {
 
@@ -92,6 +94,38 @@ protected:
     EXPECT_TRUE(Frame()->SendCommand(command));
   }
   void Run(std::function<void(CPrinterSetDlg&)> edit, bool ok) { Run<CPrinterSetDlg>(ID_PRINTER_SET, edit, ok); }
+  // Printer Set with printer stored and chosen; its Setup must open a
+  // Dialog, which edit works on and closes (a dialog left open counts as
+  // cancelled).
+  template <class Dialog>
+  void Setup(const std::string& printer, std::function<void(Dialog&)> edit)
+  {
+    EXPECT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", printer.c_str()));
+    bool opened = false;
+    Run(
+      [&](CPrinterSetDlg& d) {
+        EXPECT_EQ(d.m_pName->currentText().toStdString(), printer);
+        const ModalDialogHook outer = SetModalDialogHook([&](QDialog* dlg) {
+          auto* dialog = dynamic_cast<Dialog*>(dlg);
+          EXPECT_NE(dialog, nullptr) << printer;
+          if (!dialog)
+            return IDCANCEL;
+          opened = true;
+          edit(*dialog);
+          return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+        d.m_pSetup->click();
+        SetModalDialogHook(outer);
+      },
+      false);
+    EXPECT_TRUE(opened) << printer;
+  }
+  std::string Profile() const { return ReadWhole(ProfileFile()); }
+  static std::string ReadWhole(const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
   std::string m_strPrinters;
   ModalDialogHook m_oldHook;
@@ -497,6 +531,201 @@ TEST_F(PrinterDialogsTest, EscPPropertiesShowTheStoredKeysFollowTheResolutionAnd
   EXPECT_EQ(Key("Epson_Stylus_Photo_750", "HorResolution"), "360");
 }
 
+TEST_F(PrinterDialogsTest, MimakiSetupShowsItsDefaultsAndItsResolutionsFollowTheBand)
+{
+  Write("PrinterList.txt", "4\nMiMaki_Tx_1600S\nMiMaki_Tx2_1600\nMutoh\nMutoh8000\n");
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "MiMaki_Tx_1600S"));
+  const std::string before = Profile();
+  Setup<CMimakiSetDlg>("MiMaki_Tx_1600S", [](CMimakiSetDlg& m) {
+    EXPECT_EQ(m.windowTitle(), "Mimaki Printer");
+    // Never set: the printer's panel decides the direction, the timings
+    // show their starting values, 360 is fixed by the band "Control Panel".
+    EXPECT_EQ(m.m_pBand->currentText(), "Control Panel");
+    EXPECT_EQ(m.m_pResolution->currentText(), "360");
+    EXPECT_FALSE(m.m_pResolution->isEnabled());
+    EXPECT_TRUE(m.m_apDirection[0]->isChecked());
+    EXPECT_TRUE(m.m_pCompression->isChecked());
+    const char* shown[CMimakiSetDlg::GROUPS] = {"0", "0", "1"};
+    for (int g = 0; g < CMimakiSetDlg::GROUPS; ++g)
+    {
+      EXPECT_TRUE(m.m_aGroups[g].pValue->isChecked()) << g;
+      EXPECT_TRUE(m.m_aGroups[g].pEdit->isEnabled()) << g;
+      EXPECT_EQ(m.m_aGroups[g].pEdit->text(), shown[g]) << g;
+    }
+    // Each band as its list closes, with the resolution picked after it.
+    const struct
+    {
+      const char* band;
+      const char* pick;
+      const char* shown;
+      bool enabled;
+    } bands[] = {
+      {"8 Division & Standard Speed", "720", "720", true},
+      {"High Speed", nullptr, "720", true},
+      {"2 Division & Standard Speed", nullptr, "360", true},
+      {"High Speed", "180", "180", true},
+      {"4 Division & Standard Speed", nullptr, "360", true},
+      {"Control Panel", nullptr, "360", false},
+    };
+    for (const auto& row : bands)
+    {
+      m.m_pBand->setCurrentText(row.band);
+      m.OnBandCloseUp();
+      if (row.pick)
+        m.m_pResolution->setCurrentText(row.pick);
+      EXPECT_EQ(m.m_pResolution->currentText(), row.shown) << row.band;
+      EXPECT_EQ(m.m_pResolution->isEnabled(), row.enabled) << row.band;
+    }
+    // A Control Panel radio disables its edit and slider.
+    m.m_aGroups[CMimakiSetDlg::OverPrinting].pPanel->click();
+    EXPECT_FALSE(m.m_aGroups[CMimakiSetDlg::OverPrinting].pEdit->isEnabled());
+    EXPECT_FALSE(m.m_aGroups[CMimakiSetDlg::OverPrinting].pSlider->isEnabled());
+    m.reject();
+  });
+  EXPECT_EQ(Profile(), before); // Cancel stores nothing
+}
+
+TEST_F(PrinterDialogsTest, MimakiOkRefusesAValueOutOfRangeWithNothingStored)
+{
+  Write("PrinterList.txt", "4\nMiMaki_Tx_1600S\nMiMaki_Tx2_1600\nMutoh\nMutoh8000\n");
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "MiMaki_Tx_1600S"));
+  const std::string before = Profile();
+  const std::size_t boxes = m_boxes.size();
+  std::vector<std::string> profiles;
+  Setup<CMimakiSetDlg>("MiMaki_Tx_1600S", [&](CMimakiSetDlg& m) {
+    using G = CMimakiSetDlg;
+    m.m_pBand->setCurrentText("High Speed");
+    m.OnBandCloseUp();
+    m.m_pResolution->setCurrentText("720");
+    m.m_apDirection[2]->setChecked(true);
+    // Edits and sliders in step.
+    m.m_aGroups[G::ScanDry].pEdit->setText("2.35");
+    m.OnEditLeft(G::ScanDry);
+    EXPECT_EQ(m.m_aGroups[G::ScanDry].pSlider->value(), 23);
+    m.m_aGroups[G::FileDry].pSlider->setValue(120);
+    EXPECT_EQ(m.m_aGroups[G::FileDry].pEdit->text(), "120");
+    EXPECT_EQ(m.m_aGroups[G::ScanDry].pEdit->text(), "2.35");
+    m.m_aGroups[G::OverPrinting].pPanel->click();
+    m.m_aGroups[G::OverPrinting].pEdit->setText("12"); // its panel decides: not checked
+    // Each refused OK stays open and stores nothing.
+    const std::pair<G::Group, const char*> refused[] = {{G::ScanDry, "10"}, {G::FileDry, "1000"}, {G::ScanDry, "x"}};
+    for (const auto& [group, text] : refused)
+    {
+      const QString good = m.m_aGroups[group].pEdit->text();
+      m.m_aGroups[group].pEdit->setText(text);
+      static_cast<QDialog&>(m).accept();
+      EXPECT_NE(m.result(), QDialog::Accepted) << text;
+      profiles.push_back(Profile());
+      m.m_aGroups[group].pEdit->setText(good);
+    }
+    static_cast<QDialog&>(m).accept();
+  });
+  for (const std::string& profile : profiles)
+    EXPECT_EQ(profile, before);
+  ASSERT_EQ(m_boxes.size(), boxes + 3);
+  EXPECT_EQ(m_boxes[boxes].text, "Please enter a number between 0 and 9.9.");
+  EXPECT_EQ(m_boxes[boxes + 1].text, "Please enter an integer between 0 and 999.");
+  const std::pair<const char*, const char*> keys[] = {
+    {"Media", "Paper"},     {"Band", "High Speed"},   {"HorResolution", "720"},      {"BiUniDirection", "1"},
+    {"Compression", "1"},   {"OverPrinting", "-1"},   {"ScanDryTime", "23"},         {"FileDryTime", "120"},
+    {"ColorCount", "7"},    {"MediaWidth", "1600"},   {"MediaLength", "8388607"}};
+  for (const auto& [key, value] : keys)
+    EXPECT_EQ(Key("MiMaki_Tx_1600S", key), value) << key;
+
+  // Opened again: what was stored, the scan time in tenths.
+  Setup<CMimakiSetDlg>("MiMaki_Tx_1600S", [](CMimakiSetDlg& m) {
+    EXPECT_EQ(m.m_pResolution->currentText(), "720");
+    EXPECT_TRUE(m.m_apDirection[2]->isChecked());
+    EXPECT_TRUE(m.m_aGroups[CMimakiSetDlg::OverPrinting].pPanel->isChecked());
+    EXPECT_EQ(m.m_aGroups[CMimakiSetDlg::OverPrinting].pEdit->text(), "1");
+    EXPECT_EQ(m.m_aGroups[CMimakiSetDlg::ScanDry].pEdit->text(), "2.3");
+    EXPECT_EQ(m.m_aGroups[CMimakiSetDlg::ScanDry].pSlider->value(), 23);
+    m.reject();
+  });
+}
+
+TEST_F(PrinterDialogsTest, MimakiTx2WritesItsModelKeysOnlyToItsExactSection)
+{
+  Write("PrinterList.txt", "4\nMiMaki_Tx_1600S\nMiMaki_Tx2_1600\nMutoh\nMutoh8000\n");
+  // A stored name in another case chooses the list's entry, but the section
+  // is not the model's own. (First: sections compare without case.)
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "mimaki_tx2_1600"));
+  Run(
+    [](CPrinterSetDlg& d) {
+      const ModalDialogHook outer = SetModalDialogHook([](QDialog* dlg) {
+        EXPECT_NE(dynamic_cast<CMimakiTx2SetDlg*>(dlg), nullptr);
+        dlg->accept();
+        return IDOK;
+      });
+      d.m_pSetup->click();
+      SetModalDialogHook(outer);
+    },
+    false);
+  EXPECT_EQ(Key("mimaki_tx2_1600", "OverPrinting"), "1");
+  EXPECT_EQ(Key("mimaki_tx2_1600", "ColorCount"), "<none>");
+
+  Setup<CMimakiTx2SetDlg>("MiMaki_Tx2_1600", [](CMimakiTx2SetDlg& m) {
+    EXPECT_EQ(m.windowTitle(), "MimakiTx2 Printer");
+    static_cast<QDialog&>(m).accept();
+  });
+  EXPECT_EQ(Key("MiMaki_Tx2_1600", "ColorCount"), "8");
+  EXPECT_EQ(Key("MiMaki_Tx2_1600", "MediaWidth"), "1600");
+}
+
+TEST_F(PrinterDialogsTest, MutohDotSizesFollowTheResolutionAndOkStoresTheSection)
+{
+  Write("PrinterList.txt", "4\nMiMaki_Tx_1600S\nMiMaki_Tx2_1600\nMutoh\nMutoh8000\n");
+  for (const auto& [key, value] : {std::pair{"HorResolution", "720"}, {"VerResolution", "720"},
+                                   {"Dot", "small"}, {"Over_Printings", "12"}, {"BiUniDirection", "3"}})
+    ASSERT_TRUE(WriteProfileString("Mutoh8000", key, value));
+  const QStringList five = {"Normal", "Variable", "Big_Dot", "Middle_Dot", "Small_Dot"};
+  auto dots = [](const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+      items << box->itemText(i);
+    return items;
+  };
+  Setup<CMutoh8000SetDlg>("Mutoh8000", [&](CMutoh8000SetDlg& m) {
+    EXPECT_EQ(m.windowTitle(), "Mutoh 8000");
+    EXPECT_EQ(m.m_pCompression->text(), "Data Compress");
+    EXPECT_EQ(m.m_pResolution->currentText(), "720x720");
+    EXPECT_EQ(dots(m.m_pDot), five);
+    EXPECT_EQ(m.m_pDot->currentText(), "Small_Dot");
+    EXPECT_EQ(m.m_pOverlap->currentText(), "1"); // 12 is past the list
+    EXPECT_TRUE(m.m_apDirection[1]->isChecked());
+    m.m_pResolution->setCurrentText("720x360");
+    EXPECT_EQ(dots(m.m_pDot), QStringList{"Normal"});
+    m.m_pResolution->setCurrentText("360x360");
+    EXPECT_EQ(m.m_pDot->currentText(), "Small_Dot"); // the stored dot again
+    m.m_pOverlap->setCurrentText("4");
+    m.m_apDirection[0]->setChecked(true);
+    static_cast<QDialog&>(m).accept();
+  });
+  const std::pair<const char*, const char*> keys8000[] = {
+    {"HorResolution", "360"}, {"VerResolution", "360"}, {"Dot", "Small_Dot"},  {"Band", "1"},
+    {"Over_Printings", "4"},  {"BiUniDirection", "0"},  {"Compression", "1"}, {"ColorCount", "8"},
+    {"MediaWidth", "2400"},   {"MediaLength", "8388607"}};
+  for (const auto& [key, value] : keys8000)
+    EXPECT_EQ(Key("Mutoh8000", key), value) << key;
+
+  ASSERT_TRUE(WriteProfileString("Mutoh", "HorResolution", "720"));
+  ASSERT_TRUE(WriteProfileString("Mutoh", "Dot", "MICRO"));
+  Setup<CMutohSetDlg>("Mutoh", [](CMutohSetDlg& m) {
+    EXPECT_EQ(m.windowTitle(), "Mutoh Printer");
+    EXPECT_EQ(m.m_pResolution->currentText(), "720");
+    EXPECT_EQ(m.m_pDot->currentText(), "micro");
+    EXPECT_TRUE(m.m_apDirection[0]->isChecked());
+    m.m_pPass->setCurrentText("2");
+    m.m_pCompression->setChecked(false);
+    static_cast<QDialog&>(m).accept();
+  });
+  const std::pair<const char*, const char*> keys[] = {
+    {"Band", "2"},        {"Dot", "micro"},       {"HorResolution", "720"}, {"VerResolution", "<none>"},
+    {"Compression", "0"}, {"ColorCount", "6"},    {"MediaWidth", "1600"}};
+  for (const auto& [key, value] : keys)
+    EXPECT_EQ(Key("Mutoh", key), value) << key;
+}
+
 TEST_F(PrinterDialogsTest, Pictures)
 {
   if (!PictureFolder())
@@ -507,6 +736,10 @@ TEST_F(PrinterDialogsTest, Pictures)
   SavePicturesInEachLanguage("FilePrinterSetDlg", [] { return std::make_unique<CFilePrinterSetDlg>(); });
   ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "Epson_Stylus_Photo_750"));
   SavePicturesInEachLanguage("EpsonPrinterSetDlg", [] { return std::make_unique<CEpsonPrinterSetDlg>(); });
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "MiMaki_Tx_1600S"));
+  SavePicturesInEachLanguage("MimakiSetDlg", [] { return std::make_unique<CMimakiSetDlg>(); });
+  SavePicturesInEachLanguage("MutohSetDlg", [] { return std::make_unique<CMutohSetDlg>(); });
+  SavePicturesInEachLanguage("Mutoh8000SetDlg", [] { return std::make_unique<CMutoh8000SetDlg>(); });
   SavePicturesInEachLanguage("PackageGeneratorDlg", [] { return std::make_unique<CPackageGeneratorDlg>(); });
   SavePicturesInEachLanguage("InstallPrinterDlg", [] { return std::make_unique<CInstallPrinterDlg>(); });
   SavePicturesInEachLanguage("OverwriteFileDlg",
