@@ -4,9 +4,12 @@
 // writers over what was read.
 //
 // Whatever the file holds, the counts match the names read, every name is
-// one token of at most 259 characters, and adding an entry writes a file
-// that reads back as the old entries with the new one first (or with the
-// existing one updated in place).
+// one token of at most 259 characters, a model's library resolves to a file
+// directly inside the printer folder or to none (a model file must not pick
+// a shared object elsewhere to load), a model's lookup finds an entry of its
+// own name, and adding an entry writes a file that reads back as the old
+// entries with the new one first (or with the existing one updated in
+// place).
 #include "fuzz/FuzzSupport.h"
 
 #include "color/ColorDataText.h"
@@ -59,10 +62,22 @@ void FuzzModels()
   Check(registry.m_astrModelNames.size() == count && registry.m_astrDllNames.size() == count &&
           registry.m_anChannels.size() == count,
         "a model count that is not the entries'");
+  const std::string folder = GetPrinterFolder();
   for (std::size_t i = 0; i < count; ++i)
   {
-    CheckName(registry.m_astrModelNames[i]);
+    const std::string& model = registry.m_astrModelNames[i];
+    CheckName(model);
     CheckName(registry.m_astrDllNames[i]);
+    const std::string path = PrinterFolderFile(registry.m_astrDllNames[i]);
+    Check(path.empty() || (path.compare(0, folder.size(), folder) == 0 &&
+                           path.find('/', folder.size()) == std::string::npos &&
+                           path.find("..", folder.size()) == std::string::npos),
+          "a library outside the printer folder");
+    const std::string library = registry.GetModelDll(model);
+    bool own = false;
+    for (std::size_t j = 0; j < count; ++j)
+      own = own || (colortext::EqualsNoCase(registry.m_astrModelNames[j], model) && registry.m_astrDllNames[j] == library);
+    Check(own, "a model whose lookup finds another model's library");
   }
   // An existing model updated in place, or a new one first.
   const std::string model = count ? registry.m_astrModelNames[count - 1] : "FuzzModel";
