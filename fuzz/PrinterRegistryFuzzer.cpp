@@ -76,7 +76,8 @@ void FuzzModels()
     const std::string library = registry.GetModelDll(model);
     bool own = false;
     for (std::size_t j = 0; j < count; ++j)
-      own = own || (colortext::EqualsNoCase(registry.m_astrModelNames[j], model) && registry.m_astrDllNames[j] == library);
+      own = own ||
+            (colortext::EqualsNoCase(registry.m_astrModelNames[j], model) && registry.m_astrDllNames[j] == library);
     Check(own, "a model whose lookup finds another model's library");
   }
   // An existing model updated in place, or a new one first.
