@@ -428,7 +428,7 @@ public:
       std::size_t end = first;
       while (end < rows.size())
       {
-        const int h = RowHeight(rows[end]) + (end == first ? 0 : m_g.Gy);
+        const int h = RowHeight(rows[end]) + GapBefore(rows, first, end);
         if (end > first && length + h > media)
           break;
         length += h;
@@ -461,8 +461,7 @@ public:
       }
       for (std::size_t i = first; i < end; ++i)
       {
-        if (i != first)
-          m_nRow += m_g.Gy;
+        m_nRow += GapBefore(rows, first, i);
         PrintRow(rows[i]);
         progress.Step(++done);
       }
@@ -473,6 +472,11 @@ public:
   }
 
 private:
+  // The row gap follows every row with patches; an empty row has none.
+  int GapBefore(const std::vector<CardRow>& rows, std::size_t first, std::size_t i) const
+  {
+    return i != first && !rows[i - 1].columns.empty() ? m_g.Gy : 0;
+  }
   int RowHeight(const CardRow& row) const
   {
     return row.columns.empty() ? m_g.H : m_g.H + LabelLines(row, m_nChannels, m_nMode) * m_nCh;
