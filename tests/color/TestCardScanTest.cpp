@@ -214,6 +214,19 @@ TEST_F(TestCardScanTest, UprightCardIsMarkedAndGivesTheIdentityLattice)
       }
 }
 
+// The card as printed on A4 at 300 dpi, scanned at that resolution.
+TEST_F(TestCardScanTest, A4CardAtItsPrintedSize)
+{
+  CTiledImage card;
+  card.Create(2480, 3508, 24, 0xFFFFFF);
+  card.m_nDpi = 300;
+  ASSERT_EQ(GenerateTestCard(&card), TESTCARDRESULT::Drawn);
+  CARDSCAN scan;
+  ASSERT_EQ(AnalyseTestCardScan(&card, &scan), CARDSCANRESULT::Measured);
+  EXPECT_FALSE(scan.orientationDoubtful);
+  ExpectNominalPatches(scan);
+}
+
 // The darkest reference patch at the front but the brightest at the back:
 // a warning, and the order is kept.
 TEST_F(TestCardScanTest, DisagreeingReferencePatchesWarnAndGoOn)
