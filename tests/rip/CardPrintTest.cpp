@@ -290,3 +290,124 @@ TEST_F(CardPrintTest, PatchesLabelsAndHeaderOnTheirChannels)
   EXPECT_EQ(Rows(k, kHeader + Ch, Ch), Rendered(label, width));
   EXPECT_EQ(Rows(k, 0, Ch), Rendered("    Printer: Group_File_Printer  - Page 1  (Ink)", width));
 }
+
+TEST_F(CardPrintTest, PagesEmptyRowsAndMirror)
+{
+  Session().m_nColorOrInk = 1;
+  WriteProfileString("DigitalPrinter", "ColorOrInkValue", "1");
+  const int width = 2 * P - 14;
+
+  // 150 mm of media holds the header and four rows of 80 + 5: the fifth row
+  // starts page 2 with its own header.
+  Set(kGroup, "MediaLength", "150");
+  ASSERT_EQ(PrintCard("INPUT INK SingleCard C 10, 20, 30, 40, 50"), 0);
+  ASSERT_EQ(m_nPages, 2);
+  EXPECT_EQ(ReadPage(1, 0).size(), static_cast<std::size_t>(kHeader + 4 * (H + Ch) + 3 * Gy));
+  const Page second = ReadPage(2, 3);
+  ASSERT_EQ(second.size(), static_cast<std::size_t>(kHeader + H + Ch));
+  EXPECT_EQ(Rows(second, 0, Ch), Rendered("    Printer: Group_File_Printer  - Page 2  (Ink)", width));
+  EXPECT_NEAR(Coverage(ReadPage(2, 0), P, kHeader, W, H), 0.5, 0.01);
+
+  // 20 mm holds no row at all: each row is a page of its own, and the
+  // print ends.
+  m_nPages = 0;
+  Set(kGroup, "MediaLength", "20");
+  ASSERT_EQ(PrintCard("INPUT INK SingleCard C 10, 20"), 0);
+  EXPECT_EQ(m_nPages, 2);
+  Set(kGroup, "MediaLength", "10000");
+
+  // An empty row: H blank rows and no gap of its own (a card of one value
+  // has no value lines).
+  m_nPages = 0;
+  ASSERT_EQ(PrintCard("INPUT INK SingleCard C 50 NewLine SingleCard M 50"), 0);
+  const Page m = ReadPage(1, 1);
+  const int second_row = kHeader + H + Gy + H;
+  ASSERT_EQ(m.size(), static_cast<std::size_t>(second_row + H));
+  EXPECT_EQ(Coverage(m, 0, 0, width, second_row), 0.0);
+  EXPECT_NEAR(Coverage(m, P, second_row, W, H), 0.5, 0.01);
+
+  // Mirrored, everything is reversed left to right, the header included.
+  m_nPages = 0;
+  const std::string card = "INPUT INK SingleCard C 10, 50 M 40";
+  ASSERT_EQ(PrintCard(card, 60, 0), 0);
+  ASSERT_EQ(PrintCard(card, 60, 1), 0);
+  for (int c : {0, 1, 3})
+  {
+    SCOPED_TRACE(c);
+    const Page plain = ReadPage(1, c), mirrored = ReadPage(2, c);
+    ASSERT_EQ(plain.size(), mirrored.size());
+    // The time line may differ by a second: the first two header lines and
+    // everything below the header.
+    for (std::size_t y = 0; y < plain.size(); ++y)
+    {
+      if (y < 2 * (Ch + Gy) || y >= kHeader)
+      {
+        EXPECT_EQ(std::string(plain[y].rbegin(), plain[y].rend()), mirrored[y]) << "row " << y;
+      }
+    }
+  }
+  EXPECT_EQ(Rows(ReadPage(2, 3), 0, Ch), Rendered("    Printer: Group_File_Printer  - Page 1  (Ink)", width, 0, true));
+}
+
+// Adjusting rejects a patch over the permitted total: it prints blank with
+// no value under it, and keeps its place.
+TEST_F(CardPrintTest, RejectedColumnIsBlank)
+{
+  Session().m_nColorOrInk = 1;
+  WriteProfileString("DigitalPrinter", "ColorOrInkValue", "1");
+  ASSERT_EQ(PrintCard("INPUT INK CombineCard C 50, 100 M 100", 60, 0, 1, 1.6), 0);
+  const Page c = ReadPage(1, 0), m = ReadPage(1, 1), k = ReadPage(1, 3);
+  const int second = kHeader + H + Ch + Gy;
+  // The rejected patch's row has no value line left.
+  ASSERT_EQ(c.size(), static_cast<std::size_t>(second + H));
+  EXPECT_NEAR(Coverage(c, P, kHeader, W, H), 0.5, 0.01);
+  EXPECT_NEAR(Coverage(m, P, kHeader, W, H), 1.0, 0.01);
+  EXPECT_GT(Coverage(k, P, kHeader + H, W, Ch), 0.0);
+  EXPECT_EQ(Coverage(c, P, second, W, H), 0.0);
+  EXPECT_EQ(Coverage(m, P, second, W, H), 0.0);
+  EXPECT_EQ(Coverage(k, P, second, W, H), 0.0);
+}
+
+TEST_F(CardPrintTest, RefusedPrints)
+{
+  // A page too narrow for two columns.
+  EXPECT_EQ(PrintCard("INPUT INK SingleCard C 50", 50), -1);
+  // A damaged file: no message, nothing printed.
+  EXPECT_EQ(PrintCard("INPUT INK SingleCard C 50 C 60"), -1);
+  // A text ink that is not one of the printer's channels.
+  Set(kGroup, "TextColorInkNo", "7");
+  EXPECT_EQ(PrintCard("INPUT INK SingleCard C 50"), -1);
+  EXPECT_EQ(m_messages, (std::vector<std::string>{"Page width is too short!",
+                                                  "The text ink is not one of the printer's channels."}));
+  EXPECT_EQ(m_nPages, 0);
+}
+
+// The test bar: channel j prints the number j + 1 in its own cell, dot for
+// pixel, without halftone or mirror.
+TEST_F(CardPrintTest, InkTestBar)
+{
+  ASSERT_EQ(PrintInkTestBar(Session()), 0);
+  ASSERT_EQ(m_nPages, 1);
+  int cw = 0, ch = 0;
+  ASSERT_EQ(FitLabelFont(100, 72, 72, &cw, &ch, "MM88.88"), 0);
+  for (int j = 0; j < 4; ++j)
+  {
+    SCOPED_TRACE(j);
+    const Page page = ReadPage(1, j);
+    ASSERT_EQ(page.size(), static_cast<std::size_t>(ch));
+    ASSERT_EQ(page[0].size(), static_cast<std::size_t>(4 * cw));
+    Bytes digit(static_cast<std::size_t>(cw * ch));
+    RenderTextToBitmap(std::to_string(j + 1), ch, cw * 4 / 5, 0, 0, cw, ch, digit.data(), 1);
+    Page want;
+    for (int y = 0; y < ch; ++y)
+    {
+      std::string row(static_cast<std::size_t>(4 * cw), '.');
+      for (int x = 0; x < cw; ++x)
+        if (digit[static_cast<std::size_t>(y * cw + x)])
+          row[static_cast<std::size_t>(j * cw + x)] = '#';
+      want.push_back(row);
+    }
+    EXPECT_EQ(page, want);
+    EXPECT_GT(Coverage(page, j * cw, 0, cw, ch), 0.05);
+  }
+}
