@@ -217,6 +217,14 @@ TEST_F(SeedFillTest, EscAtRunKKeepsTheRunsBeforeAndOneUndoTakesThemBack)
   EXPECT_TRUE(Undo().IsEmpty());
 }
 
+TEST_F(SeedFillTest, RightDoubleClickPicksTheForegroundColourFromTheView)
+{
+  AddLayer(8, {"00", "00"});
+  Start();
+  m_bench.Play(Script().RDblClk(1, 0));
+  EXPECT_EQ(Host().CountOf("PickViewColor 1 1 0"), 1);
+}
+
 TEST_F(SeedFillTest, ClickOutsideALayerWithoutRepeatPaintsNothing)
 {
   CTiledImage* layer = AddLayer(8, {"00", "00"});
