@@ -82,6 +82,23 @@ TEST_F(LineCommandsTest, EachCommandMakesItsToolAndPage)
   EXPECT_TRUE(shown) << "the copy palette dialog shows on its own";
 }
 
+TEST_F(LineCommandsTest, HandMoveDragScrollsTheRealViewWithTheContent)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = ViewReplay::ShowView(Frame(), Open(WritePattern("hand.bmp", 8, 3, 400, 300)));
+  ASSERT_NE(view, nullptr);
+  view->SetZoom(1);
+  view->SetScrollPositions(200, 150);
+  QApplication::processEvents();
+  m_app->m_bShowRuler = TRUE;
+  EXPECT_TRUE(Frame()->SendCommand(20016));
+  ASSERT_NE(dynamic_cast<CHandMoveTool*>(g_paintContext.m_pTool), nullptr);
+  PlayOnView(view, Script().Drag({50, 60}, {150, 60}, 4));
+  EXPECT_EQ(view->GetGeometry().hpos, 100) << "100 pixels to the right at 1:1";
+  EXPECT_EQ(view->GetGeometry().vpos, 150);
+  EXPECT_TRUE(m_app->m_bShowRuler) << "the rulers come back after the drag's repaints";
+}
+
 // What a script played on the real view leaves for the headless run.
 struct VIEWRUN
 {
