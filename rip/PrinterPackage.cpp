@@ -7,10 +7,14 @@
 #include "rip/PrinterRegistry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using colortext::EqualsNoCase;
@@ -146,6 +150,41 @@ bool CopyBytes(std::istream& in, CFile& file, std::uint64_t count, std::vector<c
     count -= piece;
   }
   return true;
+}
+
+// Copies count bytes at offset of the package (from) to the start of the
+// new file at path inside the kernel, without passing them through this
+// process: -1 when the kernel cannot copy between these files (nothing was
+// written; the caller copies through its buffer), 0 when the package ends
+// early or a write fails, 1 done.
+int CopyInKernel(int from, std::uint64_t offset, const std::string& path, std::uint64_t count)
+{
+  if (from < 0)
+    return -1;
+  const int to = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (to < 0)
+    return -1;
+  auto in = static_cast<off_t>(offset);
+  std::uint64_t done = 0;
+  int result = 1;
+  while (done < count)
+  {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+    const ssize_t n = ::copy_file_range(from, &in, to, nullptr, piece, 0);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+    {
+      const bool unsupported =
+        n < 0 && !done && (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP);
+      result = unsupported ? -1 : 0;
+      break;
+    }
+    done += static_cast<std::uint64_t>(n);
+  }
+  if (::close(to) != 0 && result == 1)
+    result = 0;
+  return result;
 }
 
 // One packed file as the checks left it.
@@ -442,6 +481,18 @@ PackageResult CPrinterPackage::Install(const std::string& path, BOOL reset, BOOL
 
   bool noToAll = false;
   std::vector<char> buffer(kCopyChunk);
+  // The bodies go from the package to their files inside the kernel where
+  // it can; the stream is the way when it cannot.
+  const int packageFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const struct Closer
+  {
+    int fd;
+    ~Closer()
+    {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  } closer{packageFd};
   for (const PackedFile& file : package.files)
   {
     if (file.strFolder.empty())
@@ -466,6 +517,9 @@ PackageResult CPrinterPackage::Install(const std::string& path, BOOL reset, BOOL
         WriteAll(out, *file.strText);
         return true;
       }
+      const int copied = CopyInKernel(packageFd, file.nStart, out.GetFilePath(), file.nSize);
+      if (copied >= 0)
+        return copied == 1;
       in.clear();
       in.seekg(static_cast<std::streamoff>(file.nStart));
       return CopyBytes(in, out, file.nSize, buffer);
