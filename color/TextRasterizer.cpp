@@ -143,6 +143,18 @@ BOOL CWrapTextRasterizer::DrawWrappedText(CTiledImage* image, const std::string&
   return TRUE;
 }
 
+SIZE CWrapTextRasterizer::CharSize(const std::string& ch, CFontRaster* font)
+{
+  CFontRaster* f = font ? font : GetSelectedFont();
+  // The family and height tell a font apart from one made later at the
+  // same address.
+  auto key = std::make_tuple(static_cast<const CFontRaster*>(f), f->GetFamily(), f->GetCellHeight(), ch);
+  auto it = m_charSizes.find(key);
+  if (it == m_charSizes.end())
+    it = m_charSizes.emplace(std::move(key), GetTextSize(ch, f)).first;
+  return it->second;
+}
+
 SIZE CWrapTextRasterizer::WrapText(const std::string& text, CFontRaster* font, int width,
                                    std::vector<int>* lineStarts)
 {
@@ -164,7 +176,7 @@ SIZE CWrapTextRasterizer::WrapText(const std::string& text, CFontRaster* font, i
   for (std::size_t i = 0; i < text.size();)
   {
     const int n = CharLength(text, i);
-    const SIZE size = GetTextSize(text.substr(i, static_cast<std::size_t>(n)), font);
+    const SIZE size = CharSize(text.substr(i, static_cast<std::size_t>(n)), font);
     m_nLineHeight = std::max<int>(m_nLineHeight, size.cy);
     if (firstWidth < 0)
       firstWidth = size.cx;

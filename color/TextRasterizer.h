@@ -15,7 +15,9 @@
 #include "platform/core/FontRaster.h"
 #include "platform/core/Types.h"
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class CTiledImage;
@@ -82,6 +84,12 @@ public:
   int GetLineHeight() const { return m_nLineHeight; }
 
 private:
+  // The extent of one character in a font, measured once: labels repeat
+  // their digits and ink letters, and FreeType hints a glyph at every
+  // measurement.
+  SIZE CharSize(const std::string& ch, CFontRaster* font);
+
+  std::map<std::tuple<const CFontRaster*, std::string, int, std::string>, SIZE> m_charSizes;
   int m_nLineHeight = 0;
   char m_szBreakChars[MAX_BREAK_CHARS] = {};
   int m_nBreakCount = 0;
