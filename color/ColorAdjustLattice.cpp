@@ -5,15 +5,92 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int LAST = ADJUST_SIDE - 1; // 128
+
+std::atomic<int> g_threads{0};
+
+int LatticeThreads()
+{
+  const int wanted = g_threads.load(std::memory_order_relaxed);
+  if (wanted > 0)
+    return wanted;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+// Runs body(lo, hi) on slabs that cover 0 .. count - 1, one slab per thread,
+// the calling thread taking the first. Every pass split this way writes only
+// what belongs to its own slab and reads nothing another slab writes, so the
+// result is the same byte for byte whatever the number of threads. The first
+// failure is rethrown once all slabs are done.
+void ForEachSlab(int count, const std::function<void(int, int)>& body)
+{
+  const int threads = std::min(LatticeThreads(), count);
+  if (threads <= 1)
+  {
+    body(0, count);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+  auto run = [&](int t) {
+    try
+    {
+      body(count * t / threads, count * (t + 1) / threads);
+    }
+    catch (...)
+    {
+      failures[static_cast<std::size_t>(t)] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t)
+  {
+    try
+    {
+      workers.emplace_back(run, t);
+    }
+    catch (const std::system_error&)
+    {
+      run(t); // no thread to spare: this slab on the calling thread
+    }
+  }
+  run(0);
+  for (std::thread& worker : workers)
+    worker.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure)
+      std::rethrow_exception(failure);
+}
+
+// The blue node indices [lo, hi) one thread of the subdivision writes.
+struct NODESLAB
+{
+  int lo = 0, hi = ADJUST_SIDE;
+};
+
+// The lower of the two nodes a measured channel value lies between, as
+// AssignNearestNodes takes it; monotonic in the value.
+int LowerNode(double measured)
+{
+  if (!(measured >= 0))
+    return 0;
+  if (measured >= 256)
+    return LAST - 1;
+  return std::min(static_cast<int>(measured) / 2, LAST - 1);
+}
 
 BYTE RoundChannel(double v)
 {
@@ -67,6 +144,11 @@ void SubdividePoints(const MEASUREDCOLOR (&corner)[2][2][2], CUBEPOINTS& p)
 
 } // namespace
 
+void SetAdjustLatticeThreads(int threads)
+{
+  g_threads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
 void StoreLatticeNode(BYTE* lattice, float* distances, double distance2, int i, int j, int k, double red,
                       double green, double blue)
 {
@@ -80,8 +162,10 @@ void StoreLatticeNode(BYTE* lattice, float* distances, double distance2, int i, 
   node[2] = RoundChannel(red);
 }
 
-void AssignNearestNodes(BYTE* lattice, float* distances, double red, double green, double blue,
-                        const MEASUREDCOLOR& measured)
+namespace {
+
+void OfferToNodes(BYTE* lattice, float* distances, double red, double green, double blue,
+                  const MEASUREDCOLOR& measured, NODESLAB slab)
 {
   // Measured means lie in 0..255; the clamp keeps any other value's eight
   // nodes inside the lattice.
@@ -99,14 +183,44 @@ void AssignNearestNodes(BYTE* lattice, float* distances, double red, double gree
   for (int di = 0; di < 2; ++di)
     for (int dj = 0; dj < 2; ++dj)
       for (int dk = 0; dk < 2; ++dk)
-        StoreLatticeNode(lattice, distances, square[0][di] + square[1][dj] + square[2][dk], base[0] + di,
-                         base[1] + dj, base[2] + dk, red, green, blue);
+        if (base[2] + dk >= slab.lo && base[2] + dk < slab.hi)
+          StoreLatticeNode(lattice, distances, square[0][di] + square[1][dj] + square[2][dk], base[0] + di,
+                           base[1] + dj, base[2] + dk, red, green, blue);
+}
+
+void SubdivideCellInSlab(BYTE* lattice, float* distances, const std::array<double, 3>& lower,
+                         const std::array<double, 3>& upper, const MEASUREDCOLOR (&corner)[2][2][2], NODESLAB slab);
+
+} // namespace
+
+void AssignNearestNodes(BYTE* lattice, float* distances, double red, double green, double blue,
+                        const MEASUREDCOLOR& measured)
+{
+  OfferToNodes(lattice, distances, red, green, blue, measured, NODESLAB{});
 }
 
 void SubdivideLatticeCell(BYTE* lattice, float* distances, const std::array<double, 3>& lower,
                           const std::array<double, 3>& upper, const MEASUREDCOLOR (&corner)[2][2][2])
 {
+  SubdivideCellInSlab(lattice, distances, lower, upper, corner, NODESLAB{});
+}
+
+namespace {
+
+void SubdivideCellInSlab(BYTE* lattice, float* distances, const std::array<double, 3>& lower,
+                         const std::array<double, 3>& upper, const MEASUREDCOLOR (&corner)[2][2][2], NODESLAB slab)
+{
   if (upper[0] - lower[0] < 0.8)
+    return;
+  // Every point of the cell is a mean of means of its corners, so its blue
+  // lies between theirs: a cell whose nodes all lie outside the slab offers
+  // nothing to it.
+  double lowBlue = corner[0][0][0][2], highBlue = lowBlue;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y)
+      for (int z = 0; z < 2; ++z)
+        lowBlue = std::min(lowBlue, corner[x][y][z][2]), highBlue = std::max(highBlue, corner[x][y][z][2]);
+  if (LowerNode(highBlue) + 1 < slab.lo || LowerNode(lowBlue) >= slab.hi)
     return;
   CUBEPOINTS p;
   SubdividePoints(corner, p);
@@ -114,7 +228,7 @@ void SubdivideLatticeCell(BYTE* lattice, float* distances, const std::array<doub
   for (int c = 0; c < 3; ++c)
     at[c][0] = lower[c], at[c][1] = (lower[c] + upper[c]) / 2, at[c][2] = upper[c];
   auto offer = [&](int x, int y, int z) {
-    AssignNearestNodes(lattice, distances, at[0][x], at[1][y], at[2][z], p[x][y][z]);
+    OfferToNodes(lattice, distances, at[0][x], at[1][y], at[2][z], p[x][y][z], slab);
   };
   offer(1, 1, 1), offer(1, 1, 2), offer(1, 2, 1), offer(2, 1, 1), offer(1, 2, 2), offer(2, 2, 1), offer(2, 1, 2);
   if (lower[0] == 0)
@@ -143,10 +257,12 @@ void SubdivideLatticeCell(BYTE* lattice, float* distances, const std::array<doub
       for (int y = 0; y < 2; ++y)
         for (int z = 0; z < 2; ++z)
           sub[x][y][z] = p[o[0] + x][o[1] + y][o[2] + z];
-    SubdivideLatticeCell(lattice, distances, {at[0][o[0]], at[1][o[1]], at[2][o[2]]},
-                         {at[0][o[0] + 1], at[1][o[1] + 1], at[2][o[2] + 1]}, sub);
+    SubdivideCellInSlab(lattice, distances, {at[0][o[0]], at[1][o[1]], at[2][o[2]]},
+                        {at[0][o[0] + 1], at[1][o[1] + 1], at[2][o[2] + 1]}, sub, slab);
   }
 }
+
+} // namespace
 
 void BuildAdjustLattice(std::span<const MEASUREDCOLOR> patches, BYTE* lattice, float* distances,
                         CTimedProgressCtrl* progress)
@@ -161,19 +277,25 @@ void BuildAdjustLattice(std::span<const MEASUREDCOLOR> patches, BYTE* lattice, f
     {
       if (progress)
         StepOrBreak(*progress, std::max(8 * a - 9 + b, 0));
-      for (int c = 0; c < 9; ++c)
-      {
-        AssignNearestNodes(lattice, distances, Level(a), Level(b), Level(c), patch(a, b, c));
-        if (a == 0 || b == 0 || c == 0)
-          continue;
-        MEASUREDCOLOR corner[2][2][2];
-        for (int x = 0; x < 2; ++x)
-          for (int y = 0; y < 2; ++y)
-            for (int z = 0; z < 2; ++z)
-              corner[x][y][z] = patch(a - 1 + x, b - 1 + y, c - 1 + z);
-        SubdivideLatticeCell(lattice, distances, {Level(a - 1), Level(b - 1), Level(c - 1)},
-                             {Level(a), Level(b), Level(c)}, corner);
-      }
+      // The cubes of one red and green step spread over the blue nodes;
+      // each thread offers every point, in the one order, to its own slab
+      // of them, so ties go to the same point as on one thread.
+      ForEachSlab(ADJUST_SIDE, [&](int lo, int hi) {
+        const NODESLAB slab{lo, hi};
+        for (int c = 0; c < 9; ++c)
+        {
+          OfferToNodes(lattice, distances, Level(a), Level(b), Level(c), patch(a, b, c), slab);
+          if (a == 0 || b == 0 || c == 0)
+            continue;
+          MEASUREDCOLOR corner[2][2][2];
+          for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y)
+              for (int z = 0; z < 2; ++z)
+                corner[x][y][z] = patch(a - 1 + x, b - 1 + y, c - 1 + z);
+          SubdivideCellInSlab(lattice, distances, {Level(a - 1), Level(b - 1), Level(c - 1)},
+                              {Level(a), Level(b), Level(c)}, corner, slab);
+        }
+      });
     }
 }
 
@@ -203,7 +325,19 @@ public:
 
   void Update(const BYTE* lattice)
   {
-    for (int d = 0; d < 14; ++d)
+    ForEachSlab(14, [&](int lo, int hi) {
+      for (int d = lo; d < hi; ++d)
+        Sweep(lattice, d);
+    });
+  }
+  int Steps(int direction, std::size_t node) const
+  {
+    return m_steps[std::size_t(direction) * ADJUST_NODES + node];
+  }
+
+private:
+  void Sweep(const BYTE* lattice, int d)
+  {
     {
       const int* v = DIRECTIONS[d];
       BYTE* table = m_steps.data() + std::size_t(d) * ADJUST_NODES;
@@ -228,12 +362,7 @@ public:
           }
     }
   }
-  int Steps(int direction, std::size_t node) const
-  {
-    return m_steps[std::size_t(direction) * ADJUST_NODES + node];
-  }
 
-private:
   std::vector<BYTE> m_steps;
 };
 
@@ -289,23 +418,30 @@ void FillEmptyNodes(BYTE* lattice)
   CNearestFilled nearest;
   for (bool changed = true; changed;)
   {
-    changed = false;
     nearest.Update(lattice);
-    for (int i = 0; i <= LAST; ++i)
-      for (int j = 0; j <= LAST; ++j)
-        for (int k = 0; k <= LAST; ++k)
-        {
-          BYTE* node = NodeAt(lattice, i, j, k);
-          if (node[3] == 1)
-            continue;
-          double value[3];
-          if (!InterpolateNode(lattice, nearest, i, j, k, value))
-            continue;
-          for (int c = 0; c < 3; ++c)
-            node[c] = RoundChannel(value[c]);
-          node[3] = 2;
-          changed = true;
-        }
+    // A pass reads only nodes of flag 1, which it never writes.
+    std::atomic<bool> filledAny{false};
+    ForEachSlab(ADJUST_SIDE, [&](int lo, int hi) {
+      bool filled = false;
+      for (int i = lo; i < hi; ++i)
+        for (int j = 0; j <= LAST; ++j)
+          for (int k = 0; k <= LAST; ++k)
+          {
+            BYTE* node = NodeAt(lattice, i, j, k);
+            if (node[3] == 1)
+              continue;
+            double value[3];
+            if (!InterpolateNode(lattice, nearest, i, j, k, value))
+              continue;
+            for (int c = 0; c < 3; ++c)
+              node[c] = RoundChannel(value[c]);
+            node[3] = 2;
+            filled = true;
+          }
+      if (filled)
+        filledAny.store(true, std::memory_order_relaxed);
+    });
+    changed = filledAny.load();
     if (changed)
       for (std::size_t n = 0; n < std::size_t(ADJUST_NODES); ++n)
         if (lattice[4 * n + 3] == 2)
@@ -318,30 +454,47 @@ void SmoothLattice(BYTE* destination, const BYTE* source)
   static constexpr int pairs[13][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},  {1, -1, 0},
                                        {1, 0, 1},  {1, 0, -1}, {0, 1, 1},  {0, 1, -1}, {1, 1, 1},
                                        {1, 1, -1}, {1, -1, 1}, {1, -1, -1}};
-  auto takesPart = [&](int i, int j, int k) { return (destination[4 * AdjustNodeIndex(i, j, k) + 3] & 7) != 0; };
-  for (int i = 1; i < LAST; ++i)
-    for (int j = 1; j < LAST; ++j)
-      for (int k = 1; k < LAST; ++k)
-      {
-        if (!takesPart(i, j, k))
-          continue;
-        const std::size_t n = AdjustNodeIndex(i, j, k);
-        double sum[3] = {double(source[4 * n]), double(source[4 * n + 1]), double(source[4 * n + 2])};
-        int d = 0;
-        for (const auto& o : pairs)
+  // A node that takes part gets the source's flag. In node order a
+  // neighbour before the node has therefore been given it already when the
+  // node asks whether the neighbour takes part, one after has not: the
+  // answer comes from the flags as they were and that order, so that slabs
+  // of nodes can be smoothed at once.
+  std::vector<BYTE> before(static_cast<std::size_t>(ADJUST_NODES));
+  for (std::size_t n = 0; n < before.size(); ++n)
+    before[n] = destination[4 * n + 3];
+  auto interior = [](int i, int j, int k) { return i > 0 && j > 0 && k > 0 && i < LAST && j < LAST && k < LAST; };
+  auto tookPart = [&](std::size_t n) { return (before[n] & 7) != 0; };
+  auto takesPartFor = [&](std::size_t self, int i, int j, int k) {
+    const std::size_t n = AdjustNodeIndex(i, j, k);
+    const bool given = n < self && interior(i, j, k) && tookPart(n);
+    return ((given ? source[4 * n + 3] : before[n]) & 7) != 0;
+  };
+  ForEachSlab(LAST - 1, [&](int lo, int hi) {
+    for (int i = lo + 1; i < hi + 1; ++i)
+      for (int j = 1; j < LAST; ++j)
+        for (int k = 1; k < LAST; ++k)
         {
-          if (!takesPart(i + o[0], j + o[1], k + o[2]) || !takesPart(i - o[0], j - o[1], k - o[2]))
+          const std::size_t n = AdjustNodeIndex(i, j, k);
+          if (!tookPart(n))
             continue;
-          const BYTE* a = source + 4 * AdjustNodeIndex(i + o[0], j + o[1], k + o[2]);
-          const BYTE* b = source + 4 * AdjustNodeIndex(i - o[0], j - o[1], k - o[2]);
+          auto takesPart = [&](int x, int y, int z) { return takesPartFor(n, x, y, z); };
+          double sum[3] = {double(source[4 * n]), double(source[4 * n + 1]), double(source[4 * n + 2])};
+          int d = 0;
+          for (const auto& o : pairs)
+          {
+            if (!takesPart(i + o[0], j + o[1], k + o[2]) || !takesPart(i - o[0], j - o[1], k - o[2]))
+              continue;
+            const BYTE* a = source + 4 * AdjustNodeIndex(i + o[0], j + o[1], k + o[2]);
+            const BYTE* b = source + 4 * AdjustNodeIndex(i - o[0], j - o[1], k - o[2]);
+            for (int c = 0; c < 3; ++c)
+              sum[c] += double(a[c]) + double(b[c]);
+            ++d;
+          }
           for (int c = 0; c < 3; ++c)
-            sum[c] += double(a[c]) + double(b[c]);
-          ++d;
+            destination[4 * n + c] = static_cast<BYTE>(std::min(static_cast<int>(sum[c] / (2 * d + 1) + 0.5), 255));
+          destination[4 * n + 3] = source[4 * n + 3];
         }
-        for (int c = 0; c < 3; ++c)
-          destination[4 * n + c] = static_cast<BYTE>(std::min(static_cast<int>(sum[c] / (2 * d + 1) + 0.5), 255));
-        destination[4 * n + 3] = source[4 * n + 3];
-      }
+  });
 }
 
 bool FindGreyRange(const BYTE* first, BYTE mask, GREYRANGE* range)
@@ -370,67 +523,77 @@ bool BuildBoundaryMap(BYTE* first, BYTE* second)
   if (!FindGreyRange(first, 0xFF, &grey))
     return false;
   const int loLim = grey.loLim, hiLim = grey.hiLim;
-  // Entries written as redirects; only these name boundary nodes.
-  std::vector<bool> redirect(static_cast<std::size_t>(ADJUST_NODES));
+  // Entries written as redirects; only these name boundary nodes. Bytes,
+  // not bits, as slabs of nodes write them at once.
+  std::vector<BYTE> redirect(static_cast<std::size_t>(ADJUST_NODES));
+  // Whether each node was filled before the map: the rays ask only this,
+  // and a filled node's colour is never written, while its flag may become
+  // 3 (still filled) in the slab that owns it.
+  std::vector<BYTE> filledBefore(static_cast<std::size_t>(ADJUST_NODES));
+  for (std::size_t n = 0; n < filledBefore.size(); ++n)
+    filledBefore[n] = first[4 * n + 3] != 0;
   auto pointAt = [&](std::size_t n, int i, int j, int k) {
     BYTE* e = second + 4 * n;
     e[0] = static_cast<BYTE>(k), e[1] = static_cast<BYTE>(j), e[2] = static_cast<BYTE>(i);
     e[3] = first[4 * n + 3];
   };
   const double root3 = std::sqrt(3.0);
-  for (int i = 0; i <= LAST; ++i)
-    for (int j = 0; j <= LAST; ++j)
-      for (int k = 0; k <= LAST; ++k)
-      {
-        const std::size_t n = AdjustNodeIndex(i, j, k);
-        BYTE* node = first + 4 * n;
-        const BYTE before = node[3];
-        const bool filled = before != 0;
-        // A copy for filled nodes; an empty node names itself, which no
-        // reader takes for a boundary node.
-        std::copy(node, node + 4, second + 4 * n);
-        if (!filled)
-          pointAt(n, i, j, k);
-        const int g = std::clamp(static_cast<int>(std::lround((i + j + k) / root3)), loLim, hiLim);
-        const int D = std::max({std::abs(i - g), std::abs(j - g), std::abs(k - g)});
-        if (D == 0)
-          continue;
-        const double step[3] = {double(i - g) / D, double(j - g) / D, double(k - g) / D};
-        const double dir = filled ? 1 : -1;
-        int q[3] = {i, j, k};
-        for (int t = 1;; ++t)
+  ForEachSlab(ADJUST_SIDE, [&](int lo, int hi) {
+    for (int i = lo; i < hi; ++i)
+      for (int j = 0; j <= LAST; ++j)
+        for (int k = 0; k <= LAST; ++k)
         {
-          int p[3];
-          bool inside = true;
-          for (int c = 0; c < 3; ++c)
+          const std::size_t n = AdjustNodeIndex(i, j, k);
+          BYTE* node = first + 4 * n;
+          const BYTE before = node[3];
+          const bool filled = before != 0;
+          // A copy for filled nodes; an empty node names itself, which no
+          // reader takes for a boundary node.
+          std::copy(node, node + 4, second + 4 * n);
+          if (!filled)
+            pointAt(n, i, j, k);
+          const int g = std::clamp(static_cast<int>(std::lround((i + j + k) / root3)), loLim, hiLim);
+          const int D = std::max({std::abs(i - g), std::abs(j - g), std::abs(k - g)});
+          if (D == 0)
+            continue;
+          const double step[3] = {double(i - g) / D, double(j - g) / D, double(k - g) / D};
+          const double dir = filled ? 1 : -1;
+          int q[3] = {i, j, k};
+          for (int t = 1;; ++t)
           {
-            p[c] = static_cast<int>(std::lround(double(c == 0 ? i : c == 1 ? j : k) + dir * t * step[c]));
-            inside = inside && p[c] >= 0 && p[c] <= LAST;
-          }
-          if (!inside)
-            break;
-          const BYTE* probe = NodeAt(first, p[0], p[1], p[2]);
-          if (!filled && probe[3] != 0)
-          {
-            std::copy(probe, probe + 3, node);
-            pointAt(n, p[0], p[1], p[2]);
-            redirect[n] = true;
-            break;
-          }
-          if (filled && probe[3] == 0)
-          {
-            const int D2 = std::max({std::abs(q[0] - g), std::abs(q[1] - g), std::abs(q[2] - g)});
-            if (0.8 * D2 < D)
+            int p[3];
+            bool inside = true;
+            for (int c = 0; c < 3; ++c)
             {
-              pointAt(n, q[0], q[1], q[2]);
-              node[3] = 3;
-              redirect[n] = true;
+              p[c] = static_cast<int>(std::lround(double(c == 0 ? i : c == 1 ? j : k) + dir * t * step[c]));
+              inside = inside && p[c] >= 0 && p[c] <= LAST;
             }
-            break;
+            if (!inside)
+              break;
+            const std::size_t at = AdjustNodeIndex(p[0], p[1], p[2]);
+            if (!filled && filledBefore[at])
+            {
+              const BYTE* probe = first + 4 * at;
+              std::copy(probe, probe + 3, node);
+              pointAt(n, p[0], p[1], p[2]);
+              redirect[n] = 1;
+              break;
+            }
+            if (filled && !filledBefore[at])
+            {
+              const int D2 = std::max({std::abs(q[0] - g), std::abs(q[1] - g), std::abs(q[2] - g)});
+              if (0.8 * D2 < D)
+              {
+                pointAt(n, q[0], q[1], q[2]);
+                node[3] = 3;
+                redirect[n] = 1;
+              }
+              break;
+            }
+            std::copy(p, p + 3, q);
           }
-          std::copy(p, p + 3, q);
         }
-      }
+  });
   for (std::size_t n = 0; n < std::size_t(ADJUST_NODES); ++n)
   {
     const BYTE flag = first[4 * n + 3];

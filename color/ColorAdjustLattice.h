@@ -13,6 +13,11 @@
 
 class CTimedProgressCtrl;
 
+// The passes below run on up to this many threads at once, each on its
+// own slab of nodes; the result is the same byte for byte for any number.
+// 0 (the start) takes one per core, at most 16.
+void SetAdjustLatticeThreads(int threads);
+
 // A measured patch: the mean red, green and blue of its scanned pixels.
 using MEASUREDCOLOR = std::array<double, 3>;
 

@@ -4,7 +4,8 @@
 // part of it). Reference in the same run: the subdivision's trilinear points,
 // 65 per cube edge, written straight into a plain array of nodes without the
 // distance comparisons. Counter `ratio`: the build's time over the
-// reference's; goals: within 3x and under 30 s on one core.
+// reference's; goals: within 3x and under 30 s on one core. The passes run
+// on one thread per core, the reference on one.
 //
 // The correction of a 24-bit 10000 x 10000 layer with the data built from
 // that card: marking, the gamut compression and the mapping pass (with the
