@@ -3,18 +3,14 @@
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
-#include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
-#include "platform/core/Exceptions.h"
+#include "tools/shapes/ToolErrors.h"
 
 #include <algorithm>
-#include <new>
 
 namespace
 {
-constexpr int kSystemError = 57347;
-
 // Weighted results are truncated toward zero; every term is non-negative.
 inline BYTE Mix(int a, double wa, int b, double wb)
 {
@@ -235,7 +231,6 @@ RECT CommitBlocks(const POINT* stamps, int count, const BLOCKSHAPE& shape, CTile
   undo.EndStep();
   const CAppState& app = AppState();
   const bool rgb = layer.m_nBits == 24;
-  CPaintHost& host = PaintHost();
   try
   {
     CTiledImage mask;
@@ -266,25 +261,10 @@ RECT CommitBlocks(const POINT* stamps, int count, const BLOCKSHAPE& shape, CTile
       CompositeMask(mask, layer, area, rgb ? static_cast<int>(app.m_crBackColor) : app.m_nBackIndex, source);
     }
   }
-  catch (const CMemoryException&)
-  {
-    host.ShowMemoryError();
-  }
-  catch (const std::bad_alloc&)
-  {
-    host.ShowMemoryError();
-  }
-  catch (const CFileException& e)
-  {
-    host.ShowFileError(e);
-  }
-  catch (int id)
-  {
-    host.ShowMessage(id);
-  }
   catch (...)
   {
-    host.ShowMessage(kSystemError);
+    // The mask is gone by now; the step was closed before any pixel changed.
+    ReportCaughtException();
   }
   return area;
 }

@@ -128,10 +128,7 @@ CTiledImage* CEllipseTool::Layer() const
 
 POINT CEllipseTool::ImagePoint(POINT client) const
 {
-  POINT image = client;
-  if (CTiledImage* layer = Layer())
-    PaintHost().ViewClientToImage(m_pView, layer, &client, &image);
-  return image;
+  return ViewClientToLayer(m_pView, client);
 }
 
 void CEllipseTool::ShowPage()

@@ -82,10 +82,7 @@ CTiledImage* CPolygonTool::Layer() const
 
 POINT CPolygonTool::ImagePoint(POINT client) const
 {
-  POINT image = client;
-  if (CTiledImage* layer = Layer())
-    PaintHost().ViewClientToImage(m_pView, layer, &client, &image);
-  return image;
+  return ViewClientToLayer(m_pView, client);
 }
 
 POINT CPolygonTool::ClientPoint(POINT image) const

@@ -15,3 +15,11 @@ void DrawHandleCircle(CDC* dc, int x, int y, int r)
 {
   PaintHost().DrawDCEllipse(dc, x - r, y - r, x + r, y + r);
 }
+
+POINT ViewClientToLayer(COstrelView* view, POINT client)
+{
+  POINT image = client;
+  if (CTiledImage* layer = g_paintContext.GetActiveImage(view))
+    PaintHost().ViewClientToImage(view, layer, &client, &image);
+  return image;
+}

@@ -159,6 +159,7 @@ TEST_P(EllipseToolTest, KeysTurnToggleCircleAndFrameAndLeaveTheScreenClean)
     m_bench.Play(Script().Key('R'));
     EXPECT_NEAR(Deg(m_tool->m_dAngle), expected, 1e-9);
   }
+  EXPECT_EQ(m_bench.Host().Status(), "Angle=-135.00, Width=80, Height=30 pixels") << "set as the handles are drawn";
   m_bench.Play(Script().Key('O'));
   EXPECT_TRUE(m_tool->m_bCircle);
   EXPECT_EQ(m_tool->m_nEllipseHeight, 80);
