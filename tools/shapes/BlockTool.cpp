@@ -229,6 +229,7 @@ void CBlockTool::OnViewDestroyed(COstrelView* view)
   m_pBlockView = nullptr;
   m_pImage = nullptr;
   m_bShown = FALSE;
+  m_bPressed = FALSE;
   m_aStamps.clear();
 }
 
@@ -442,7 +443,8 @@ BLOCKSOURCE CBlockTool::Source(const CTiledImage& target) const
   if (k >= 1 && k <= static_cast<int>(m_set.m_apSources.size()))
   {
     s.pLayer = m_set.m_apSources[static_cast<std::size_t>(k - 1)];
-    // A source deleted since the list was built paints nothing from it.
+    // A source deleted since the list was built counts as the colours, as a
+    // chosen layer the rebuilt list no longer holds does.
     if (!g_paintContext.IsLayerOfActiveDocument(s.pLayer))
       s.pLayer = nullptr;
   }

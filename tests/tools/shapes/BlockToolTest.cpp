@@ -336,6 +336,26 @@ TEST_F(BlockToolTest, PickModeListsEachIndexOnceFromTheSourceLayer)
   EXPECT_EQ(tool->m_set.m_aFilterColors.size(), 256u);
 }
 
+TEST_F(BlockToolTest, OutlineFollowsTheActivatedViewAndADestroyedViewIsForgotten)
+{
+  AddLayer(8, Rows(40, 40));
+  auto* tool = Start(4, 4);
+  m_bench.Play(Script().Move(10, 10));
+  const int second = Host().AddView(0);
+  m_bench.Play(Script().Activate(second));
+  EXPECT_EQ(tool->m_pBlockView, Host().ViewAt(second));
+  EXPECT_EQ(tool->m_pImage, m_layers[0].get());
+  m_bench.Play(Script().Down(20, 20).Move(22, 22));
+  ASSERT_EQ(tool->m_aStamps.size(), 2u);
+  m_bench.Play(Script().Destroy(second));
+  EXPECT_EQ(tool->m_pBlockView, nullptr);
+  EXPECT_EQ(tool->m_pImage, nullptr);
+  EXPECT_TRUE(tool->m_aStamps.empty());
+  tool->OnMouseMove(0, 5, 5); // nothing to draw in
+  tool->OnLButtonUp(0, 5, 5);
+  EXPECT_EQ(LayerRows(*m_layers[0]), Rows(40, 40)) << "the forgotten press paints nothing";
+}
+
 TEST(BlockStripTest, NarrowStripsHitTestProportionally)
 {
   const struct
