@@ -1,5 +1,6 @@
 #include "PrintInstall.h"
 
+#include "color/CardPrint.h"
 #include "halftone/ErrorDiffusion.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Profile.h"
@@ -140,6 +141,19 @@ bool ChoosePrinterFileOnUserInterfaceThread(const PRINTERFILEDIALOG& dialog, std
   return true;
 }
 
+// The card files' save dialog: in the program folder, with the card's
+// default name.
+bool ChooseCardFile(const std::string& name, std::string* path)
+{
+  DESIGNFILEDIALOG request;
+  request.bOpen = FALSE;
+  request.strFileName = name;
+  request.aFilters = ParsePrinterFileFilter(CARD_FILE_FILTER);
+  request.strInitialDir = theApp().m_szAppDir;
+  *path = RunFileDialog(request, QApplication::activeWindow());
+  return !path->empty();
+}
+
 } // namespace
 
 FILEDIALOGFILTERS ParsePrinterFileFilter(const std::string& filter)
@@ -208,6 +222,11 @@ void InstallPrintEngine()
   SetPrintJobDialog(ShowPrintDialog);
   SetPrintJobMessageBox(ShowPrintJobMessage);
   SetPrinterFileChooser(ChoosePrinterFileOnUserInterfaceThread);
+  // Calibration cards: the card's file, its question and its messages on the
+  // user-interface thread, the selector data beside the program.
+  SetCardDiffusionFile(theApp().m_szAppDir + "/" + CErrorDiffusion::PARAMETER_FILE);
+  SetCardPrompts({ChooseCardFile, [](const std::string& question) { return ShowPrintJobMessage(question, TRUE) == IDYES; },
+                  [](const std::string& text) { ShowPrintJobMessage(text, FALSE); }});
   // The print-job view's Print: one job on the stack for the current printer;
   // a print that went to files says where they are.
   CPrintInterfaceView::SetPrintJobRunner([](const CPlacedImage* list, const JOBTESTBARBLOCK& block) {

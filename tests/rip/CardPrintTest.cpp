@@ -411,3 +411,48 @@ TEST_F(CardPrintTest, InkTestBar)
     EXPECT_GT(Coverage(page, j * cw, 0, cw, ch), 0.05);
   }
 }
+
+// Value mode 0 (ink and colour): a combination card of two varying inks names
+// both in its label column, the channel number on the level line, and under
+// every patch the ink value line then the level line of each ink.
+TEST_F(CardPrintTest, InkAndColourLabels)
+{
+  ASSERT_EQ(Session().m_nColorOrInk, 0);
+  ASSERT_EQ(PrintCard("INPUT INK CombineCard C 10, 20 M 30", 300), 0);
+  const Page k = ReadPage(1, 3);
+  const int width = 3 * P - 14; // label and two patches
+  // One varying ink: the constant M is named with its value, then its level.
+  char value[32], level[32];
+  std::snprintf(value, sizeof value, "%2s%4.1f", "M", 30.0);
+  std::snprintf(level, sizeof level, "%2s%4.1f", "", Session().InkToLevel(1, 0.3) * 100);
+  EXPECT_EQ(Rows(k, kHeader + 2 * Ch, Ch), Rendered(value, width));
+  EXPECT_EQ(Rows(k, kHeader + 3 * Ch, Ch), Rendered(level, width));
+  // Under the two patches: both values on one line, both levels on the next.
+  Page values(static_cast<std::size_t>(Ch), std::string(static_cast<std::size_t>(width), '.'));
+  Page levels = values;
+  for (int j = 1; j <= 2; ++j)
+  {
+    std::snprintf(value, sizeof value, "%2s%4.1f", "C", 10.0 * j);
+    std::snprintf(level, sizeof level, "%2s%4.1f", "", Session().InkToLevel(0, 0.1 * j) * 100);
+    const Page v = Rendered(value, width, j * P), l = Rendered(level, width, j * P);
+    for (int y = 0; y < Ch; ++y)
+      for (int x = j * P; x < width; ++x)
+      {
+        if (v[y][x] == '#')
+          values[y][x] = '#';
+        if (l[y][x] == '#')
+          levels[y][x] = '#';
+      }
+  }
+  EXPECT_EQ(Rows(k, kHeader + H, Ch), values);
+  EXPECT_EQ(Rows(k, kHeader + H + Ch, Ch), levels);
+
+  // Two varying inks: "I: C" and "(H: 0)", then "I: M" and "(H: 1)".
+  m_nPages = 0;
+  ASSERT_EQ(PrintCard("INPUT INK CombineCard C 10, 20 M 30, 40", 300), 0);
+  const Page k2 = ReadPage(1, 3);
+  const char* lines[] = {"I:  C", "(H: 0)", "I:  M", "(H: 1)"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Rows(k2, kHeader + (2 + i) * Ch, Ch), Rendered(lines[i], width)) << lines[i];
+  EXPECT_EQ(Rows(k2, kHeader, 2 * Ch), Page(2 * Ch, std::string(static_cast<std::size_t>(width), '.')));
+}
