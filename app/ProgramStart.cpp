@@ -6,6 +6,7 @@
 #include "platform/core/Profile.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
+#include "shell/ColorBlockChartImport.h"
 #include "shell/FrameTwainSession.h"
 #include "shell/OstrelApp.h"
 #include "shell/RipPreviewInstall.h"
@@ -40,6 +41,8 @@ void InstallProgramServices()
   InstallRipPreviewScreening();
   // File > Acquire and Select Source reach scanners through SANE.
   InstallScannerCommands();
+  // File > Import ColorCard makes chart pages of colour-block files.
+  InstallColorBlockChartImport();
 }
 
 void ApplyDefaultSettings(const std::string& defaults)

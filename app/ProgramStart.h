@@ -13,8 +13,9 @@ class COstrelApp;
 // install starts with.
 constexpr char DEFAULT_SETTINGS_FILE[] = "DefaultSettings.ini";
 
-// Image files for the image model, the PostScript import's dialogs, the
-// printer factory, the RIP preview's screening and the scanner commands.
+// Image files for the image model, the colour charts' .zus writer, the
+// PostScript import's dialogs, the printer factory, the RIP preview's
+// screening, the scanner commands and File > Import ColorCard.
 void InstallProgramServices();
 
 // The application's start-up (COstrelApp::InitInstance); then the printers
