@@ -2,13 +2,16 @@
 
 #include "imaging/AppState.h"
 #include "imaging/RepeatMapper.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -22,11 +25,80 @@ enum
 
 // Inside tests over one pixel as the image's span readers give it: one byte
 // (0 or 1 for 1-bit images, an index for 8-bit ones) or blue, green, red.
+//
+// Besides the one-pixel test, each gives the length of the inside run at the
+// start of n pixels (Forward) and at the end of n pixels whose last one is at
+// q (Backward). The plain ones below test pixel by pixel; the tests of one
+// stored value compare eight pixels at a time, the bulk of every trace of a
+// large even area.
+template <class Test>
+int ForwardByPixel(const Test& test, const BYTE* q, int n)
+{
+  int i = 0;
+  for (; i < n && test(q); ++i)
+    q += Test::kBpp;
+  return i;
+}
+
+template <class Test>
+int BackwardByPixel(const Test& test, const BYTE* q, int n)
+{
+  int i = 0;
+  for (; i < n && test(q); ++i)
+    q -= Test::kBpp;
+  return i;
+}
+
+// The eight-byte word at p as stored, and the place in memory order (0 first)
+// of the first and of the last byte that is not zero in a non-zero word.
+std::uint64_t LoadWord(const BYTE* p)
+{
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+int FirstSetByte(std::uint64_t d)
+{
+  if constexpr (std::endian::native == std::endian::little)
+    return std::countr_zero(d) / 8;
+  else
+    return std::countl_zero(d) / 8;
+}
+
+int LastSetByte(std::uint64_t d)
+{
+  if constexpr (std::endian::native == std::endian::little)
+    return 7 - std::countl_zero(d) / 8;
+  else
+    return 7 - std::countr_zero(d) / 8;
+}
+
 struct SameByte
 {
   static constexpr int kBpp = 1;
+  explicit SameByte(BYTE v) : value(v), word(0x0101010101010101ull * v) {}
   BYTE value;
+  std::uint64_t word; // the value in every byte
   bool operator()(const BYTE* p) const { return *p == value; }
+
+  int Forward(const BYTE* q, int n) const
+  {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (std::uint64_t d = LoadWord(q + i) ^ word)
+        return i + FirstSetByte(d);
+    return i + ForwardByPixel(*this, q + i, n - i);
+  }
+
+  int Backward(const BYTE* q, int n) const
+  {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (std::uint64_t d = LoadWord(q - i - 7) ^ word)
+        return i + 7 - LastSetByte(d);
+    return i + BackwardByPixel(*this, q - i, n - i);
+  }
 };
 
 struct StopTable
@@ -34,13 +106,63 @@ struct StopTable
   static constexpr int kBpp = 1;
   const BYTE* stop; // 256 entries, non-zero where an index ends the region
   bool operator()(const BYTE* p) const { return stop[*p] == 0; }
+  int Forward(const BYTE* q, int n) const { return ForwardByPixel(*this, q, n); }
+  int Backward(const BYTE* q, int n) const { return BackwardByPixel(*this, q, n); }
 };
 
 struct SameColor24
 {
   static constexpr int kBpp = 3;
+  SameColor24(BYTE blue, BYTE green, BYTE red) : b(blue), g(green), r(red)
+  {
+    BYTE pattern[24];
+    for (int i = 0; i < 24; i += 3)
+      pattern[i] = b, pattern[i + 1] = g, pattern[i + 2] = r;
+    for (int k = 0; k < 3; ++k)
+      words[k] = LoadWord(pattern + 8 * k);
+  }
   BYTE b, g, r;
+  std::uint64_t words[3]; // eight pixels of the colour
   bool operator()(const BYTE* p) const { return p[0] == b && p[1] == g && p[2] == r; }
+
+  // The place (0..23) of the first or last differing byte of eight pixels at
+  // p, or -1 when all eight have the colour.
+  int FirstDifference(const BYTE* p) const
+  {
+    const std::uint64_t d0 = LoadWord(p) ^ words[0], d1 = LoadWord(p + 8) ^ words[1],
+                        d2 = LoadWord(p + 16) ^ words[2];
+    if (!(d0 | d1 | d2))
+      return -1;
+    return d0 ? FirstSetByte(d0) : d1 ? 8 + FirstSetByte(d1) : 16 + FirstSetByte(d2);
+  }
+
+  int LastDifference(const BYTE* p) const
+  {
+    const std::uint64_t d0 = LoadWord(p) ^ words[0], d1 = LoadWord(p + 8) ^ words[1],
+                        d2 = LoadWord(p + 16) ^ words[2];
+    if (!(d0 | d1 | d2))
+      return -1;
+    return d2 ? 16 + LastSetByte(d2) : d1 ? 8 + LastSetByte(d1) : LastSetByte(d0);
+  }
+
+  int Forward(const BYTE* q, int n) const
+  {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (int at = FirstDifference(q + 3 * i); at >= 0)
+        return i + at / 3;
+    return i + ForwardByPixel(*this, q + 3 * i, n - i);
+  }
+
+  int Backward(const BYTE* q, int n) const
+  {
+    // Eight pixels ending with the one at q - 3i start 21 bytes before it.
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (int at = LastDifference(q - 3 * i - 21); at >= 0)
+        return i + 7 - at / 3;
+    return i + BackwardByPixel(*this, q - 3 * i, n - i);
+  }
 };
 
 struct BoundaryList24
@@ -53,6 +175,8 @@ struct BoundaryList24
     DWORD c = p[0] | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16);
     return !std::binary_search(first, last, c);
   }
+  int Forward(const BYTE* q, int n) const { return ForwardByPixel(*this, q, n); }
+  int Backward(const BYTE* q, int n) const { return BackwardByPixel(*this, q, n); }
 };
 
 struct Tolerance24
@@ -65,6 +189,8 @@ struct Tolerance24
     int db = p[0] - b, dg = p[1] - g, dr = p[2] - r;
     return db * db + dg * dg + dr * dr < limit;
   }
+  int Forward(const BYTE* q, int n) const { return ForwardByPixel(*this, q, n); }
+  int Backward(const BYTE* q, int n) const { return BackwardByPixel(*this, q, n); }
 };
 
 // The squared distances d (whole numbers up to 3 x 255^2) with sqrt(d) below
@@ -207,7 +333,9 @@ private:
 
 // One image row (Columns false) or column (true) seen through a window that
 // holds a tile-wide piece of it, so that scans read whole pieces, never single
-// pixels. Positions run along the line; lines across it.
+// pixels. Positions run along the line; lines across it. Rows of 8-bit and
+// 24-bit images are read in place in their tile, which the window keeps
+// pinned; columns and 1-bit rows are copied out.
 template <bool Columns>
 class CLineWindow
 {
@@ -217,9 +345,11 @@ public:
     m_image = image;
     m_nBpp = image->GetBytesPerPixel();
     m_nLength = Columns ? image->m_nHeight : image->m_nWidth;
+    m_bInPlace = !Columns && image->m_nBits != 1 && image->m_nTileWidth > 0;
     int piece = image->m_nTileWidth > 0 ? image->m_nTileWidth : 1024;
     m_nPiece = std::max(1, std::min(m_nLength, piece));
-    m_buffer.assign(static_cast<std::size_t>(m_nPiece) * m_nBpp, 0);
+    if (!m_bInPlace)
+      m_buffer.assign(static_cast<std::size_t>(m_nPiece) * m_nBpp, 0);
     m_nLine = -1;
   }
 
@@ -228,7 +358,7 @@ public:
   {
     if (line != m_nLine || pos < m_nLo || pos > m_nHi)
       Read(line, pos);
-    return m_buffer.data() + static_cast<std::size_t>(pos - m_nLo) * m_nBpp;
+    return m_pPiece + static_cast<std::size_t>(pos - m_nLo) * m_nBpp;
   }
 
   int m_nLo = 0;
@@ -239,17 +369,32 @@ private:
   void Read(int line, int pos)
   {
     m_nLine = -1; // a read that throws leaves no window behind
-    m_nLo = pos - pos % m_nPiece;
-    m_nHi = std::min(m_nLength, m_nLo + m_nPiece) - 1;
-    if (Columns)
-      m_image->ReadColumnSpan(m_buffer.data(), line, m_nLo, m_nHi - m_nLo + 1);
+    if (m_bInPlace)
+    {
+      IMAGETILE* t = m_image->TileAt(pos, line);
+      m_pin = CTilePin(t);
+      m_nLo = t->x;
+      m_nHi = std::min(m_nLength, t->x + t->width) - 1;
+      m_pPiece = m_pin.Data() + static_cast<std::size_t>((line - t->y) / m_image->m_nInterleave) * t->stride;
+    }
     else
-      m_image->ReadRowSpan(m_buffer.data(), line, m_nLo, m_nHi - m_nLo + 1);
+    {
+      m_nLo = pos - pos % m_nPiece;
+      m_nHi = std::min(m_nLength, m_nLo + m_nPiece) - 1;
+      if (Columns)
+        m_image->ReadColumnSpan(m_buffer.data(), line, m_nLo, m_nHi - m_nLo + 1);
+      else
+        m_image->ReadRowSpan(m_buffer.data(), line, m_nLo, m_nHi - m_nLo + 1);
+      m_pPiece = m_buffer.data();
+    }
     m_nLine = line;
   }
 
   CTiledImage* m_image = nullptr;
   std::vector<BYTE> m_buffer;
+  CTilePin m_pin; // the tile of an in-place row piece
+  const BYTE* m_pPiece = nullptr;
+  bool m_bInPlace = false;
   int m_nBpp = 1;
   int m_nPiece = 1;
   int m_nLine = -1;
@@ -274,11 +419,7 @@ public:
     {
       const BYTE* q = m_window->Load(line, p);
       const int hi = m_window->m_nHi;
-      while (p < hi && m_test(q + B))
-      {
-        ++p;
-        q += B;
-      }
+      p += m_test.Forward(q + B, hi - p);
       if (p < hi || p == last)
         return p;
       if (!m_test(m_window->Load(line, p + 1))) // the run goes on into the next piece?
@@ -294,11 +435,7 @@ public:
     {
       const BYTE* q = m_window->Load(line, p);
       const int lo = m_window->m_nLo;
-      while (p > lo && m_test(q - B))
-      {
-        --p;
-        q -= B;
-      }
+      p -= m_test.Backward(q - B, p - lo);
       if (p > lo || p == 0)
         return p;
       if (!m_test(m_window->Load(line, p - 1)))

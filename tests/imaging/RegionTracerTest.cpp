@@ -102,12 +102,15 @@ void ExpectSortedAndApart(const CRegionTracer& t)
   }
 }
 
-// The reference: a breadth-first 4-connected flood over a plain array.
-PixelSet NaiveFlood(const std::vector<BYTE>& px, int w, int h, int sx, int sy)
+// The reference: a breadth-first 4-connected flood over a plain array of w x h
+// pixels, inside(i) telling whether the pixel at index i belongs.
+template <class Inside>
+PixelSet FloodWhere(int w, int h, int sx, int sy, Inside inside)
 {
   PixelSet out;
-  BYTE v = px[sy * w + sx];
-  std::vector<char> seen(px.size(), 0);
+  if (!inside(sy * w + sx))
+    return out;
+  std::vector<char> seen(static_cast<std::size_t>(w) * h, 0);
   std::deque<std::pair<int, int>> queue{{sx, sy}};
   seen[sy * w + sx] = 1;
   while (!queue.empty())
@@ -119,7 +122,7 @@ PixelSet NaiveFlood(const std::vector<BYTE>& px, int w, int h, int sx, int sy)
     for (int k = 0; k < 4; ++k)
     {
       int nx = x + dx[k], ny = y + dy[k];
-      if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[ny * w + nx] && px[ny * w + nx] == v)
+      if (nx >= 0 && ny >= 0 && nx < w && ny < h && !seen[ny * w + nx] && inside(ny * w + nx))
       {
         seen[ny * w + nx] = 1;
         queue.push_back({nx, ny});
@@ -127,6 +130,45 @@ PixelSet NaiveFlood(const std::vector<BYTE>& px, int w, int h, int sx, int sy)
     }
   }
   return out;
+}
+
+PixelSet NaiveFlood(const std::vector<BYTE>& px, int w, int h, int sx, int sy)
+{
+  const BYTE v = px[sy * w + sx];
+  return FloodWhere(w, h, sx, sy, [&](int i) { return px[i] == v; });
+}
+
+// Long runs for the scans that compare many pixels at a time and read rows in
+// place in their tiles: runs of 1..maxRun pixels of a few values; 24-bit
+// values differ from the first in one of blue, green or red, so a run ends at
+// any byte of a word.
+std::vector<DWORD> RunImage(std::mt19937& rng, int w, int h, int bits, int maxRun)
+{
+  const DWORD values24[] = {0x405060, 0x405061, 0x405160, 0x415060, 0x405060, 0x405060};
+  std::vector<DWORD> px(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < px.size();)
+  {
+    const int run = 1 + static_cast<int>(rng() % maxRun);
+    const DWORD v = bits == 24  ? values24[rng() % 6]
+                    : bits == 8 ? static_cast<DWORD>(rng() % 3)
+                                : static_cast<DWORD>(rng() % 2);
+    for (int k = 0; k < run && i < px.size(); ++k)
+      px[i++] = v;
+  }
+  return px;
+}
+
+void WriteImage(CTiledImage& img, const std::vector<DWORD>& px, int w, int h, int bits)
+{
+  const int bpp = bits == 24 ? 3 : 1;
+  std::vector<BYTE> row(static_cast<std::size_t>(w) * bpp);
+  for (int y = 0; y < h; ++y)
+  {
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < bpp; ++c)
+        row[x * bpp + c] = static_cast<BYTE>(px[y * w + x] >> (8 * c));
+    img.WriteRow(row.data(), y);
+  }
 }
 
 } // namespace
@@ -577,5 +619,111 @@ TEST_F(RegionTracerTest, AcrossEveryRepeatEachImagePixelComesOnce)
             queue.push_back(q);
       }
       EXPECT_EQ(reached.size(), got.size()) << "type " << type << " round " << round;
+    }
+}
+
+TEST_F(RegionTracerTest, LongRunsAgreeWithAPixelFloodAtEveryDepthAndTileWidth)
+{
+  // Tile width 0 is the default layout; the others (4 rows, interleave 2)
+  // cut rows into pieces that runs cross.
+  std::mt19937 rng(4321);
+  for (int bits : {1, 8, 24})
+    for (int tileWidth : {0, 8, 24, 64})
+      for (int round = 0; round < 6; ++round)
+      {
+        const int w = 1 + static_cast<int>(rng() % 150), h = 1 + static_cast<int>(rng() % 20);
+        const std::vector<DWORD> px = RunImage(rng, w, h, bits, 1 + static_cast<int>(rng() % 60));
+        CTiledImage img;
+        if (tileWidth == 0)
+          img.Create(w, h, static_cast<WORD>(bits), 0);
+        else
+          img.AllocateTiles(w, h, bits, 2, tileWidth, 4);
+        WriteImage(img, px, w, h, bits);
+        for (int k = 0; k < 6; ++k)
+        {
+          const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
+          const DWORD seed = px[sy * w + sx];
+          const auto where = ::testing::Message()
+                             << bits << "-bit, tiles " << tileWidth << ", " << w << "x" << h << ", seed " << sx << ","
+                             << sy;
+          CRegionTracer t;
+          RECT rc;
+          t.TraceSameColor(&rc, &img, sx, sy);
+          ASSERT_EQ(Pixels(t), FloodWhere(w, h, sx, sy, [&](int i) { return px[i] == seed; })) << where;
+
+          if (bits == 1)
+            continue;
+          // A boundary of another value found in the image (a raw value is
+          // 0x00RRGGBB): the pixel-by-pixel scans.
+          const DWORD other = px[rng() % px.size()];
+          if (other != seed)
+          {
+            t.TraceToBoundary(&rc, &img, sx, sy, &other, 1);
+            ASSERT_EQ(Pixels(t), FloodWhere(w, h, sx, sy, [&](int i) { return px[i] != other; })) << where;
+          }
+          if (bits == 24)
+          {
+            t.TraceByTolerance(&rc, &img, sx, sy, 1.5);
+            const auto near = [&](int i) {
+              int d = 0;
+              for (int c = 0; c < 3; ++c)
+              {
+                const int e = static_cast<int>((px[i] >> (8 * c)) & 0xFF) - static_cast<int>((seed >> (8 * c)) & 0xFF);
+                d += e * e;
+              }
+              return d < 3; // below 1.5 squared
+            };
+            ASSERT_EQ(Pixels(t), FloodWhere(w, h, sx, sy, near)) << where;
+          }
+        }
+      }
+}
+
+TEST_F(RegionTracerTest, LongRunsAcrossEveryRepeatShowEachImagePixelOnce)
+{
+  // Square 24-bit images with tiles narrower than a row: the region reaches
+  // across the repeat edge from runs found by the word scans. Every pixel it
+  // shows is inside, each image pixel comes once, and it holds the seed's
+  // whole area of the image and is closed under its inside neighbours.
+  std::mt19937 rng(77);
+  const int n = 40;
+  for (int type = 1; type <= 20; ++type)
+    for (int round = 0; round < 3; ++round)
+    {
+      const std::vector<DWORD> px = RunImage(rng, n, n, 24, 30);
+      CTiledImage img;
+      img.AllocateTiles(n, n, 24, 2, 16, 4);
+      WriteImage(img, px, n, n, 24);
+      SetRepeat(img, type, 1, 2 + round);
+      const int X = static_cast<int>(rng() % (2 * n)) - (type <= 2 ? n : 0);
+      const int Y = static_cast<int>(rng() % (2 * n)) - (type <= 2 ? n : 0);
+      int mx = X, my = Y;
+      if (img.MapRepeat(&mx, &my) == 4)
+        continue;
+      const DWORD seed = px[my * n + mx];
+
+      CRegionTracer t;
+      RECT rc;
+      ASSERT_EQ(t.TraceSameColor(&rc, &img, X, Y), TRACE_COMPLETE) << type;
+      PixelSet shown;
+      const PixelSet got = Pixels(t);
+      for (auto [x, y] : got)
+      {
+        int ix = x, iy = y;
+        ASSERT_NE(img.MapRepeat(&ix, &iy), 4) << "type " << type << " at " << x << "," << y;
+        ASSERT_EQ(px[iy * n + ix], seed) << "type " << type << " at " << x << "," << y;
+        ASSERT_TRUE(shown.insert({ix, iy}).second) << "type " << type << " shows " << ix << "," << iy << " twice";
+      }
+      for (auto p : FloodWhere(n, n, mx, my, [&](int i) { return px[i] == seed; }))
+        ASSERT_TRUE(shown.count(p)) << "type " << type << " misses " << p.first << "," << p.second;
+      for (auto [x, y] : got)
+        for (auto [qx, qy] : {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}})
+        {
+          int ix = qx, iy = qy;
+          if (img.MapRepeat(&ix, &iy) != 4 && px[iy * n + ix] == seed)
+          {
+            ASSERT_TRUE(shown.count({ix, iy})) << "type " << type << " stops at " << qx << "," << qy;
+          }
+        }
     }
 }
