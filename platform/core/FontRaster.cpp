@@ -116,6 +116,7 @@ struct CFontRaster::Impl
   std::string family;
   int cellHeight = 0;
   int ascent = 0;
+  double em = 0; // pixels per em at the cell height
 
   ~Impl()
   {
@@ -193,6 +194,7 @@ bool CFontRaster::OpenFile(const std::string& path, int faceIndex, int cellHeigh
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
     return false;
   impl->cellHeight = cellHeight;
+  impl->em = em;
   impl->ascent = static_cast<int>(std::lround(cellHeight * up / (up + down)));
   impl->family = face->family_name ? face->family_name : "";
   m_pImpl = std::move(impl);
@@ -228,6 +230,25 @@ int CFontRaster::GetAscent() const
 int CFontRaster::GetDescent() const
 {
   return m_pImpl ? m_pImpl->cellHeight - m_pImpl->ascent : 0;
+}
+
+bool CFontRaster::SetAverageWidth(int width)
+{
+  if (!m_pImpl || width < 0 || width > 16 * m_pImpl->cellHeight)
+    return false;
+  FT_Face face = m_pImpl->face;
+  double across = m_pImpl->em;
+  if (width > 0)
+  {
+    // The face's own average width: the OS/2 table's, else half an em.
+    double average = 0.5 * face->units_per_EM;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
+      average = os2->xAvgCharWidth;
+    across = static_cast<double>(width) * face->units_per_EM / average;
+  }
+  const auto size = [](double px) { return static_cast<FT_F26Dot6>(std::lround(std::max(px, 1.0 / 64) * 64)); };
+  return FT_Set_Char_Size(face, size(across), size(m_pImpl->em), 72, 72) == 0;
 }
 
 SIZE CFontRaster::MeasureText(const std::string& utf8)

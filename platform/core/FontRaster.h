@@ -62,6 +62,12 @@ public:
   void Close();
   bool IsOpen() const;
 
+  // Scales the open face across so that its average character is width
+  // pixels wide, the cell height staying (a font made with a height and a
+  // width); 0 gives the face its own proportions back. False without an open
+  // font, or for a width below 0 or above 16 times the cell height.
+  bool SetAverageWidth(int width);
+
   const std::string& GetFamily() const; // family of the open face
   int GetCellHeight() const;
   int GetAscent() const;

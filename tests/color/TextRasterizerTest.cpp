@@ -40,6 +40,29 @@ TEST_F(TextRasterizerTest, FontNamesResolveToTheMetricCompatibleFaces)
   EXPECT_EQ(arial.GetFamily(), "Liberation Sans");
 }
 
+// A font made with a height and a width is its face scaled across: twice the
+// average width doubles a line, the height stays, and 0 brings the face's own
+// proportions back.
+TEST_F(TextRasterizerTest, FontWidthScalesTheFaceAcross)
+{
+  const std::string text = "CMYK 20 40 60";
+  const SIZE natural = m_narrow.MeasureText(text);
+  ASSERT_TRUE(m_narrow.SetAverageWidth(10));
+  const SIZE ten = m_narrow.MeasureText(text);
+  ASSERT_TRUE(m_narrow.SetAverageWidth(20));
+  const SIZE twenty = m_narrow.MeasureText(text);
+  EXPECT_NEAR(twenty.cx, 2.0 * ten.cx, 0.1 * ten.cx);
+  EXPECT_EQ(twenty.cy, natural.cy);
+  TEXTBITMAP wide;
+  ASSERT_TRUE(m_narrow.RenderText(text, 1, &wide));
+  EXPECT_EQ(wide.width, twenty.cx);
+  EXPECT_EQ(wide.height, m_narrow.GetCellHeight());
+  ASSERT_TRUE(m_narrow.SetAverageWidth(0));
+  EXPECT_EQ(m_narrow.MeasureText(text).cx, natural.cx);
+  EXPECT_FALSE(m_narrow.SetAverageWidth(-1));
+  EXPECT_FALSE(CFontRaster().SetAverageWidth(10));
+}
+
 // The labels of colour charts break before ink letters: with every word as
 // wide as the others, two fit in a width of two and a half.
 TEST_F(TextRasterizerTest, InkLettersBeginTheWrappedLines)
