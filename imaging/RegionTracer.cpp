@@ -376,6 +376,13 @@ private:
       m_nLo = t->x;
       m_nHi = std::min(m_nLength, t->x + t->width) - 1;
       m_pPiece = m_pin.Data() + static_cast<std::size_t>((line - t->y) / m_image->m_nInterleave) * t->stride;
+      const std::size_t bytes = static_cast<std::size_t>(m_nHi - m_nLo + 1) * m_nBpp;
+      Prefetch(m_pPiece, bytes);
+      const int row = (line - t->y) / m_image->m_nInterleave;
+      if (row + 1 < t->rows)
+        Prefetch(m_pPiece + t->stride, bytes);
+      if (row > 0)
+        Prefetch(m_pPiece - t->stride, bytes);
     }
     else
     {
@@ -388,6 +395,14 @@ private:
       m_pPiece = m_buffer.data();
     }
     m_nLine = line;
+  }
+
+  // Asks for every cache line of the piece at once, so that the scan does
+  // not wait for them one after another.
+  static void Prefetch(const BYTE* p, std::size_t bytes)
+  {
+    for (std::size_t i = 0; i < bytes; i += 64)
+      __builtin_prefetch(p + i);
   }
 
   CTiledImage* m_image = nullptr;
