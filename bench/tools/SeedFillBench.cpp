@@ -4,7 +4,7 @@
 // click does. The reference, in the same run, writes the same runs into the
 // same layer with PutRow from a row of the fill colour: the plain tile walk
 // of the paint. The counter "ratio" is the fill's time over the walk's; the
-// goal is 2 or less.
+// goal is 2 or less. "trace_ratio" gives the trace's own part of it.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -80,6 +81,14 @@ void BM_SeedFillWholeLayer24(benchmark::State& state)
   const COLORREF colours[2] = {0x102030, 0x405060};
   int round = 0;
   std::vector<BYTE> row(static_cast<std::size_t>(kSize) * 3);
+  const auto walk = [&] {
+    const COLORREF c = colours[round % 2];
+    for (std::size_t i = 0; i < row.size(); i += 3)
+      row[i] = GetBValue(c), row[i + 1] = GetGValue(c), row[i + 2] = GetRValue(c);
+    for (const SCANRUN& r : input.runs)
+      input.layer.PutRow(r.x1, r.y, r.x2 - r.x1, row.data());
+    ++round;
+  };
   RunAgainstReference(
     state,
     [&] {
@@ -93,14 +102,25 @@ void BM_SeedFillWholeLayer24(benchmark::State& state)
       }
       return true;
     },
-    [&] {
-      const COLORREF c = colours[round % 2];
-      for (std::size_t i = 0; i < row.size(); i += 3)
-        row[i] = GetBValue(c), row[i + 1] = GetGValue(c), row[i + 2] = GetRValue(c);
-      for (const SCANRUN& r : input.runs)
-        input.layer.PutRow(r.x1, r.y, r.x2 - r.x1, row.data());
-      ++round;
-    });
+    walk);
+  // The trace's share, outside the timed loop: "trace_ratio" is the trace of
+  // the whole layer alone over the same walk.
+  using Clock = std::chrono::steady_clock;
+  double traceSeconds = 0, walkSeconds = 0;
+  for (int k = 0; k < 4; ++k)
+  {
+    const auto t0 = Clock::now();
+    CRegionTracer tracer;
+    RECT rc;
+    tracer.TraceSameColor(&rc, &input.layer, kSize / 2, kSize / 2);
+    benchmark::DoNotOptimize(tracer.m_pRunStart);
+    const auto t1 = Clock::now();
+    walk();
+    const auto t2 = Clock::now();
+    traceSeconds += std::chrono::duration<double>(t1 - t0).count();
+    walkSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["trace_ratio"] = traceSeconds / walkSeconds;
   state.counters["Mpixel"] = benchmark::Counter(static_cast<double>(kSize) * kSize / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
