@@ -132,6 +132,23 @@ PixelSet FloodWhere(int w, int h, int sx, int sy, Inside inside)
   return out;
 }
 
+// Closed: every inside neighbour of the region got in the repeat plane shows
+// an image pixel that the region already shows (through some copy); inside(i)
+// tells of the image pixel at index i.
+template <class Inside>
+void ExpectClosed(CTiledImage& img, const PixelSet& got, const PixelSet& shown, Inside inside, int type)
+{
+  for (auto [x, y] : got)
+    for (auto [qx, qy] : {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}})
+    {
+      int ix = qx, iy = qy;
+      if (img.MapRepeat(&ix, &iy) != 4 && inside(iy * img.m_nWidth + ix))
+      {
+        EXPECT_TRUE(shown.count({ix, iy})) << "type " << type << " stops at " << qx << "," << qy;
+      }
+    }
+}
+
 PixelSet NaiveFlood(const std::vector<BYTE>& px, int w, int h, int sx, int sy)
 {
   const BYTE v = px[sy * w + sx];
@@ -594,17 +611,7 @@ TEST_F(RegionTracerTest, AcrossEveryRepeatEachImagePixelComesOnce)
       }
       for (auto p : NaiveFlood(px, n, n, mx, my))
         EXPECT_TRUE(imagePixels.count(p)) << "type " << type << " misses " << p.first << "," << p.second;
-      // Closed: every inside neighbour of the region in the plane shows an
-      // image pixel that the region already shows (through some copy).
-      for (auto [x, y] : got)
-        for (auto [qx, qy] : {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}})
-        {
-          int ix = qx, iy = qy;
-          if (img.MapRepeat(&ix, &iy) != 4 && px[iy * n + ix] == v)
-          {
-            EXPECT_TRUE(imagePixels.count({ix, iy})) << "type " << type << " stops at " << qx << "," << qy;
-          }
-        }
+      ExpectClosed(img, got, imagePixels, [&](int i) { return px[i] == v; }, type);
 
       // Connected through the seed.
       ASSERT_TRUE(got.count({X, Y})) << type;
@@ -716,14 +723,6 @@ TEST_F(RegionTracerTest, LongRunsAcrossEveryRepeatShowEachImagePixelOnce)
       }
       for (auto p : FloodWhere(n, n, mx, my, [&](int i) { return px[i] == seed; }))
         ASSERT_TRUE(shown.count(p)) << "type " << type << " misses " << p.first << "," << p.second;
-      for (auto [x, y] : got)
-        for (auto [qx, qy] : {std::pair{x + 1, y}, std::pair{x - 1, y}, std::pair{x, y + 1}, std::pair{x, y - 1}})
-        {
-          int ix = qx, iy = qy;
-          if (img.MapRepeat(&ix, &iy) != 4 && px[iy * n + ix] == seed)
-          {
-            ASSERT_TRUE(shown.count({ix, iy})) << "type " << type << " stops at " << qx << "," << qy;
-          }
-        }
+      ExpectClosed(img, got, shown, [&](int i) { return px[i] == seed; }, type);
     }
 }
