@@ -62,6 +62,13 @@ TEST(SerialPortTest, MeterLineSettingsAreRawAndKeepTheOtherSettings)
   EXPECT_TRUE(applied.c_iflag & INPCK);
   EXPECT_FALSE(applied.c_iflag & (IXON | IXOFF));
   EXPECT_FALSE(applied.c_lflag & ICANON);
+  // A pseudo-terminal that keeps its 8 bits is still a usable line, also when
+  // the settings are applied again (a second connection).
+  EXPECT_TRUE(port.ApplyMeterLineSettings());
+  CSerialPort again;
+  port.Close();
+  ASSERT_TRUE(again.Open("Com1"));
+  EXPECT_TRUE(again.ApplyMeterLineSettings());
 }
 
 TEST(SerialPortTest, BytesTravelBothWaysUntranslatedAndReadsTakeOnlyWhatWaits)

@@ -65,17 +65,18 @@ public:
   {
     std::string got;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while(got.size() < count && std::chrono::steady_clock::now() < deadline)
+    // At least one look, also with no time to wait.
+    do
     {
       pollfd pfd{m_master, POLLIN, 0};
-      if(poll(&pfd, 1, 10) > 0 && (pfd.revents & POLLIN))
+      if(poll(&pfd, 1, timeoutMs > 0 ? 10 : 0) > 0 && (pfd.revents & POLLIN))
       {
         char buffer[512];
         ssize_t n = read(m_master, buffer, sizeof buffer);
         if(n > 0)
           got.append(buffer, static_cast<size_t>(n));
       }
-    }
+    } while(got.size() < count && std::chrono::steady_clock::now() < deadline);
     return got;
   }
   // Everything sent so far, after a short settling time.
