@@ -20,6 +20,7 @@
 #include "shell/CrashReporter.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
+#include "shell/MeterMessagesQt.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "shell/SmallDialogs.h"
@@ -157,6 +158,7 @@ COstrelApp::~COstrelApp()
   // The ink table goes with this object; another's stays installed.
   if (const CInkDefineTable* mixTable = SetInkMixTable(nullptr); mixTable != &m_inkTable)
     SetInkMixTable(mixTable);
+  RemoveQtMeterMessages();
   if (m_pProgress)
   {
     SetProgressBackend(m_pOldProgress);
@@ -301,6 +303,8 @@ BOOL COstrelApp::InitInstance()
   }
   m_pProgress = std::make_unique<CStatusProgressBackend>();
   m_pOldProgress = SetProgressBackend(m_pProgress.get());
+  // Colour meter workers reach this thread through the event queue.
+  InstallQtMeterMessages();
   // A layer that cannot be drawn (a damaged tile, no memory) says why in a
   // box, at most one per redraw.
   m_pOldRenderHandler = SetRenderErrorHandler(ReportRenderFailure);
