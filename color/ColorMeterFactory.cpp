@@ -1,5 +1,6 @@
 #include "color/ColorMeterFactory.h"
 
+#include "color/EyeOneLibrary.h"
 #include "color/MinoltaMeter.h"
 #include "platform/core/Profile.h"
 
@@ -19,8 +20,8 @@ std::unique_ptr<CColorMeter> CreateColorMeter(std::string name, std::string port
   std::unique_ptr<CColorMeter> meter;
   if(name == METER_TYPE_MINOLTA)
     meter = std::make_unique<CMinoltaMeter>();
-  // The instrument behind METER_TYPE_EYEONE is not built yet: it makes
-  // nothing, like "Manual".
+  else if(name == METER_TYPE_EYEONE)
+    meter = MakeEyeOneMeter(GetEyeOneLibraryPath());
   if(!meter)
     return nullptr;
   if(meter->Connect(name, port) != 1)
