@@ -17,7 +17,7 @@ struct LINECASE
 };
 
 // A meter on the test's pseudo-terminal with the test's message service.
-struct MinoltaOnPty : ::testing::Test
+struct MinoltaOnPtyThreadsTest : ::testing::Test
 {
   TestMeterMessages messages;
   PtyPeer peer;
@@ -56,7 +56,7 @@ private:
 };
 } // namespace
 
-TEST(MinoltaMeterTest, LinesGiveLabOrFailAsAWhole)
+TEST(MinoltaMeterThreadsTest, LinesGiveLabOrFailAsAWhole)
 {
   const LINECASE cases[] = {
     {REFERENCE, true, 98.46, -0.24, 2.31},
@@ -83,7 +83,7 @@ TEST(MinoltaMeterTest, LinesGiveLabOrFailAsAWhole)
   }
 }
 
-TEST(MinoltaMeterTest, LineBufferHandsOnCompleteLinesInOrderAndKeepsTheRest)
+TEST(MinoltaMeterThreadsTest, LineBufferHandsOnCompleteLinesInOrderAndKeepsTheRest)
 {
   CMinoltaLineBuffer buffer;
   std::vector<std::string> lines;
@@ -97,7 +97,7 @@ TEST(MinoltaMeterTest, LineBufferHandsOnCompleteLinesInOrderAndKeepsTheRest)
   EXPECT_EQ(buffer.Fill(), 2u);
 }
 
-TEST(MinoltaMeterTest, FullBufferWithoutLineFeedIsDroppedOnceAndReadingGoesOn)
+TEST(MinoltaMeterThreadsTest, FullBufferWithoutLineFeedIsDroppedOnceAndReadingGoesOn)
 {
   CMinoltaLineBuffer buffer;
   std::vector<std::string> lines;
@@ -120,7 +120,7 @@ TEST(MinoltaMeterTest, FullBufferWithoutLineFeedIsDroppedOnceAndReadingGoesOn)
   EXPECT_EQ(buffer.Feed(noise.data(), 512, onLine), 1);
 }
 
-TEST(MinoltaMeterTest, WriteFinishesInPiecesAndGivesUpAfterEightAttempts)
+TEST(MinoltaMeterThreadsTest, WriteFinishesInPiecesAndGivesUpAfterEightAttempts)
 {
   struct
   {
@@ -160,7 +160,7 @@ TEST(MinoltaMeterTest, WriteFinishesInPiecesAndGivesUpAfterEightAttempts)
   }
 }
 
-TEST_F(MinoltaOnPty, MeasurementLinesGiveOneResultEachInOrder)
+TEST_F(MinoltaOnPtyThreadsTest, MeasurementLinesGiveOneResultEachInOrder)
 {
   ConnectMeter();
   peer.Send(REFERENCE);
@@ -183,7 +183,7 @@ TEST_F(MinoltaOnPty, MeasurementLinesGiveOneResultEachInOrder)
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
-TEST_F(MinoltaOnPty, BrokenLineShowsTheDataErrorAndKeepsTheRecord)
+TEST_F(MinoltaOnPtyThreadsTest, BrokenLineShowsTheDataErrorAndKeepsTheRecord)
 {
   ConnectMeter();
   peer.Send("L 1 a 2 b 3\r\nL 50.00 a 1.00\r\nL 4 a 5 b 6\r\n");
@@ -193,7 +193,7 @@ TEST_F(MinoltaOnPty, BrokenLineShowsTheDataErrorAndKeepsTheRecord)
   EXPECT_DOUBLE_EQ(owner.results[1].record.samples[0].L, 4);
 }
 
-TEST_F(MinoltaOnPty, NoiseWithoutLineFeedIsReportedOnceAndReadingGoesOn)
+TEST_F(MinoltaOnPtyThreadsTest, NoiseWithoutLineFeedIsReportedOnceAndReadingGoesOn)
 {
   ConnectMeter();
   peer.Send(std::string(1500, 'x'));
@@ -203,7 +203,7 @@ TEST_F(MinoltaOnPty, NoiseWithoutLineFeedIsReportedOnceAndReadingGoesOn)
   EXPECT_EQ(messages.Boxes(), (std::vector<std::string>{METER_DATA_ERROR, METER_DATA_ERROR}));
 }
 
-TEST_F(MinoltaOnPty, WithoutOwnerResultsAreStoredButNotSent)
+TEST_F(MinoltaOnPtyThreadsTest, WithoutOwnerResultsAreStoredButNotSent)
 {
   ConnectMeter();
   meter.SetOwner(nullptr);
@@ -214,7 +214,7 @@ TEST_F(MinoltaOnPty, WithoutOwnerResultsAreStoredButNotSent)
   EXPECT_DOUBLE_EQ(meter.GetRecord().samples[0].b, 3);
 }
 
-TEST_F(MinoltaOnPty, WhiteCalibrationSkipsTheAnswerAndSendsTheReference)
+TEST_F(MinoltaOnPtyThreadsTest, WhiteCalibrationSkipsTheAnswerAndSendsTheReference)
 {
   ConnectMeter();
   messages.onPause = [&](int look) {
@@ -235,7 +235,7 @@ TEST_F(MinoltaOnPty, WhiteCalibrationSkipsTheAnswerAndSendsTheReference)
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
-TEST_F(MinoltaOnPty, WhiteCalibrationWithoutAnswerFailsAfterElevenLooks)
+TEST_F(MinoltaOnPtyThreadsTest, WhiteCalibrationWithoutAnswerFailsAfterElevenLooks)
 {
   ConnectMeter();
   meter.WhiteCalibrate();
@@ -245,7 +245,7 @@ TEST_F(MinoltaOnPty, WhiteCalibrationWithoutAnswerFailsAfterElevenLooks)
   EXPECT_EQ(meter.GetAcknowledge(), -1);
 }
 
-TEST_F(MinoltaOnPty, ZeroCalibrationSendsOnlyAfterYes)
+TEST_F(MinoltaOnPtyThreadsTest, ZeroCalibrationSendsOnlyAfterYes)
 {
   ConnectMeter();
   messages.Answer(IDNO);
@@ -257,7 +257,7 @@ TEST_F(MinoltaOnPty, ZeroCalibrationSendsOnlyAfterYes)
   EXPECT_EQ(messages.Boxes(), (std::vector<std::string>{METER_ZERO_QUESTION, METER_ZERO_QUESTION}));
 }
 
-TEST_F(MinoltaOnPty, HangUpEndsTheWorkerAndDisconnectReturnsAtOnce)
+TEST_F(MinoltaOnPtyThreadsTest, HangUpEndsTheWorkerAndDisconnectReturnsAtOnce)
 {
   ConnectMeter();
   peer.HangUp();
@@ -269,7 +269,7 @@ TEST_F(MinoltaOnPty, HangUpEndsTheWorkerAndDisconnectReturnsAtOnce)
   EXPECT_FALSE(meter.IsRunning());
 }
 
-TEST_F(MinoltaOnPty, DisconnectDoesNotWaitForTheOwnerOrAWorkersBox)
+TEST_F(MinoltaOnPtyThreadsTest, DisconnectDoesNotWaitForTheOwnerOrAWorkersBox)
 {
   ConnectMeter();
   // Results and a data-error box are handed over while the user-interface
@@ -289,7 +289,7 @@ TEST_F(MinoltaOnPty, DisconnectDoesNotWaitForTheOwnerOrAWorkersBox)
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
-TEST(MinoltaMeterTest, ConnectFailureShowsOneMessageAndLeavesNothingOpen)
+TEST(MinoltaMeterThreadsTest, ConnectFailureShowsOneMessageAndLeavesNothingOpen)
 {
   TestMeterMessages messages;
   PtyPeer peer;

@@ -102,7 +102,7 @@ const EYEONEAPI FAKE_API = {
   },
 };
 
-struct EyeOneMeterTest : ::testing::Test
+struct EyeOneMeterThreadsTest : ::testing::Test
 {
   FakeEyeOne fake;
   TestMeterMessages messages;
@@ -129,7 +129,7 @@ struct EyeOneMeterTest : ::testing::Test
 };
 } // namespace
 
-TEST_F(EyeOneMeterTest, ConnectRefusesWhatIsNoUsableInstrument)
+TEST_F(EyeOneMeterThreadsTest, ConnectRefusesWhatIsNoUsableInstrument)
 {
   struct
   {
@@ -162,7 +162,7 @@ TEST_F(EyeOneMeterTest, ConnectRefusesWhatIsNoUsableInstrument)
   EXPECT_EQ(CEyeOneMeter(nullptr).Connect("", ""), 0);
 }
 
-TEST_F(EyeOneMeterTest, CalibrationRunsSingleThenScanningAndRestoresTheMode)
+TEST_F(EyeOneMeterThreadsTest, CalibrationRunsSingleThenScanningAndRestoresTheMode)
 {
   CEyeOneMeter meter(&FAKE_API);
   EXPECT_TRUE(meter.Calibrate());
@@ -178,7 +178,7 @@ TEST_F(EyeOneMeterTest, CalibrationRunsSingleThenScanningAndRestoresTheMode)
   EXPECT_EQ(messages.Boxes().back(), LoadString(IDS_EYEONE_CALIBRATE_FAILED));
 }
 
-TEST_F(EyeOneMeterTest, PaperThenOnePressGivesOneSampleAndOneResult)
+TEST_F(EyeOneMeterThreadsTest, PaperThenOnePressGivesOneSampleAndOneResult)
 {
   CEyeOneMeter meter(&FAKE_API);
   ConnectReady(meter);
@@ -206,7 +206,7 @@ TEST_F(EyeOneMeterTest, PaperThenOnePressGivesOneSampleAndOneResult)
   EXPECT_NE(std::find(calls.begin(), calls.end(), "Substrate"), calls.end());
 }
 
-TEST_F(EyeOneMeterTest, StripOfNineteenGives1943AndLeavesTheRecord)
+TEST_F(EyeOneMeterThreadsTest, StripOfNineteenGives1943AndLeavesTheRecord)
 {
   CEyeOneMeter meter(&FAKE_API);
   ConnectReady(meter);
@@ -224,7 +224,7 @@ TEST_F(EyeOneMeterTest, StripOfNineteenGives1943AndLeavesTheRecord)
   EXPECT_FLOAT_EQ(static_cast<float>(owner.results[2].record.samples[19].L), 69.0f);
 }
 
-TEST_F(EyeOneMeterTest, FailedCalibrationThenDisconnectEndsTheWorker)
+TEST_F(EyeOneMeterThreadsTest, FailedCalibrationThenDisconnectEndsTheWorker)
 {
   fake.calibrations = {1, 1}; // at connection, and again at the worker's start
   CEyeOneMeter meter(&FAKE_API);
@@ -237,7 +237,7 @@ TEST_F(EyeOneMeterTest, FailedCalibrationThenDisconnectEndsTheWorker)
   EXPECT_FALSE(meter.HasPaperSpectrum());
 }
 
-TEST_F(EyeOneMeterTest, DialogPaperMeasurementNeverOverlapsTheWorkersMeasurement)
+TEST_F(EyeOneMeterThreadsTest, DialogPaperMeasurementNeverOverlapsTheWorkersMeasurement)
 {
   CEyeOneMeter meter(&FAKE_API);
   ConnectReady(meter);
