@@ -15,7 +15,7 @@
 namespace
 {
 // Tests run in the build folder, where the stand-in library is built.
-const char STANDIN[] = "color/libOrvoEyeOne.so";
+const char STANDIN[] = "app/libOrvoEyeOne.so";
 
 struct EyeOneLibraryTest : ::testing::Test
 {
