@@ -98,6 +98,18 @@ ToolFactory MakeToolFactory()
 // need a page register a fake one.
 using ToolPageFactory = std::function<std::unique_ptr<CToolPage>(CPaintTool& tool)>;
 void RegisterToolPageFactory(const char* pszPage, ToolPageFactory factory);
+// The usual factory: a Page made for tool T (or a tool derived from it),
+// none when the factory is asked for another tool. Page must be complete
+// where this is instantiated.
+template <class Page, class T> ToolPageFactory MakeToolPageFactory()
+{
+  return [](CPaintTool& tool) -> std::unique_ptr<CToolPage> {
+    auto* own = dynamic_cast<T*>(&tool);
+    if (!own)
+      return nullptr;
+    return std::make_unique<Page>(*own);
+  };
+}
 // The page made by the factory registered for pszPage, or null.
 std::unique_ptr<CToolPage> MakeToolPage(const char* pszPage, CPaintTool& tool);
 void ResetToolPageFactories();

@@ -9,22 +9,10 @@
 
 #include <memory>
 
-namespace
-{
-// The page of tool T, or none when the factory is asked for another tool.
-template <class Page, class T> ToolPageFactory PageOf()
-{
-  return [](CPaintTool& tool) -> std::unique_ptr<CToolPage> {
-    auto* own = dynamic_cast<T*>(&tool);
-    return own ? std::make_unique<Page>(*own) : nullptr;
-  };
-}
-} // namespace
-
 void RegisterShapeToolPages()
 {
-  RegisterToolPageFactory(ZLINE_PAGE, PageOf<CCmdZLineProperty, CZLineTool>());
-  RegisterToolPageFactory(SEEDFILL_PAGE, PageOf<CCmdFillProperty, CSeedFillTool>());
-  RegisterToolPageFactory(COPYPALETTE_DIALOG, PageOf<CCmdCopyPaletteDlg, CCopyPaletteTool>());
+  RegisterToolPageFactory(ZLINE_PAGE, MakeToolPageFactory<CCmdZLineProperty, CZLineTool>());
+  RegisterToolPageFactory(SEEDFILL_PAGE, MakeToolPageFactory<CCmdFillProperty, CSeedFillTool>());
+  RegisterToolPageFactory(COPYPALETTE_DIALOG, MakeToolPageFactory<CCmdCopyPaletteDlg, CCopyPaletteTool>());
   RegisterShapeFigurePages();
 }
