@@ -4,6 +4,7 @@
 // between plain buffers. The counter `ratio` is the job's time over the
 // reference's; bytes_per_second counts the rectangle's bytes once.
 #include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintHost.h"
@@ -19,23 +20,6 @@ namespace {
 
 constexpr int kSide = 2000;
 constexpr int kRectBytes = kSide * kSide * 3;
-
-// One view showing one document whose only layer is the benchmark's image.
-class COneLayerHost : public CPaintHost
-{
-public:
-  explicit COneLayerHost(CTiledImage* layer) : m_pLayer(layer) {}
-  COstrelView* GetActiveView() override { return reinterpret_cast<COstrelView*>(this); }
-  BOOL IsViewWindow(COstrelView*) override { return TRUE; }
-  COstrelDoc* GetViewDocument(COstrelView*) override { return reinterpret_cast<COstrelDoc*>(this); }
-  int GetLayerCount(COstrelDoc*) override { return 1; }
-  CTiledImage* GetLayer(COstrelDoc*, int index) override { return index == 0 ? m_pLayer : nullptr; }
-  int GetActiveLayerIndex(COstrelDoc*) override { return 0; }
-  BOOL IsLayerVisible(COstrelView*, int index) override { return index == 0; }
-
-private:
-  CTiledImage* m_pLayer;
-};
 
 // A 2400 x 2400 24-bit layer with every tile written, a history whose pool
 // holds the rectangle, and two plain buffers of the rectangle's size.
@@ -60,7 +44,7 @@ struct UndoInput
   ~UndoInput() { AppState().m_pPaintHost = nullptr; }
 
   CTiledImage layer;
-  COneLayerHost host;
+  COneLayerBenchHost host;
   CUndoManager undo;
   std::vector<BYTE> source;
   std::vector<BYTE> target;

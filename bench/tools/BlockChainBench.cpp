@@ -5,6 +5,7 @@
 // primitive, one FillSpan per block row. The counter "ratio" is the commit's
 // time over the reference's; the goal is 2 or less.
 #include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
@@ -21,24 +22,6 @@ namespace {
 
 constexpr int kStamps = 2000;
 constexpr int kBlock = 64;
-
-class CBlockBenchHost : public CPaintHost, public CSelectionSource
-{
-public:
-  explicit CBlockBenchHost(CTiledImage* layer) : m_pLayer(layer) {}
-  COstrelView* GetActiveView() override { return reinterpret_cast<COstrelView*>(this); }
-  BOOL IsViewWindow(COstrelView*) override { return TRUE; }
-  COstrelDoc* GetViewDocument(COstrelView*) override { return reinterpret_cast<COstrelDoc*>(this); }
-  int GetLayerCount(COstrelDoc*) override { return 1; }
-  CTiledImage* GetLayer(COstrelDoc*, int index) override { return index == 0 ? m_pLayer : nullptr; }
-  int GetActiveLayerIndex(COstrelDoc*) override { return 0; }
-  BOOL IsLayerVisible(COstrelView*, int index) override { return index == 0; }
-  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
-
-private:
-  CTiledImage* m_pLayer;
-  SELECTIONSTATE m_state;
-};
 
 struct BlockInput
 {
@@ -61,7 +44,7 @@ struct BlockInput
     app.m_crForeColor = 0x3060A0;
   }
   CTiledImage layer;
-  CBlockBenchHost host;
+  COneLayerBenchHost host;
   CAppState app;
   std::vector<POINT> stamps;
 };

@@ -6,6 +6,7 @@
 // of the paint. The counter "ratio" is the fill's time over the walk's; the
 // goal is 2 or less. "trace_ratio" gives the trace's own part of it.
 #include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
@@ -23,26 +24,6 @@
 namespace {
 
 constexpr int kSize = 8000;
-
-// One view of one document whose only layer is the benchmark's, without a
-// selection.
-class CFillHost : public CPaintHost, public CSelectionSource
-{
-public:
-  explicit CFillHost(CTiledImage* layer) : m_pLayer(layer) {}
-  COstrelView* GetActiveView() override { return reinterpret_cast<COstrelView*>(this); }
-  BOOL IsViewWindow(COstrelView*) override { return TRUE; }
-  COstrelDoc* GetViewDocument(COstrelView*) override { return reinterpret_cast<COstrelDoc*>(this); }
-  int GetLayerCount(COstrelDoc*) override { return 1; }
-  CTiledImage* GetLayer(COstrelDoc*, int index) override { return index == 0 ? m_pLayer : nullptr; }
-  int GetActiveLayerIndex(COstrelDoc*) override { return 0; }
-  BOOL IsLayerVisible(COstrelView*, int index) override { return index == 0; }
-  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
-
-private:
-  CTiledImage* m_pLayer;
-  SELECTIONSTATE m_state;
-};
 
 struct FillInput
 {
@@ -70,7 +51,7 @@ struct FillInput
     AppState().m_pSelectionSource = nullptr;
   }
   CTiledImage layer;
-  CFillHost host;
+  COneLayerBenchHost host;
   std::vector<SCANRUN> runs;
 };
 
