@@ -10,6 +10,7 @@
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
+#include "shell/ColorMeterSetupDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
@@ -76,6 +77,7 @@ void COstrelView::RegisterCommands()
   OnCommand(20049, [this] { RunCommand([this] { OnPrintTestGrayPatch(); }); });
   // DigitalPrinter Setup: a fresh install chooses its printer here.
   OnCommand(20042, [this] { RunCommand([this] { RunPrinterSetDlg(this); }); });
+  OnCommand(20043, [this] { RunCommand([this] { RunColorMeterSetupDlg(this); }); });
   OnCommand(20148, [this] { RunCommand([this] { RunOutputSizeAdjustDlg(this); }); });
   OnCommand(20187, [this] { RunCommand([this] { RunPackageGeneratorDlg(this); }); });
   OnCommand(20188, [this] { RunCommand([this] { RunInstallPrinterDlg(this); }); });
