@@ -6,6 +6,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
 #include "shell/ColorMeterSetupDlg.h"
 #include "shell/ModalDialog.h"
 #include "tests/color/TestMeterMessages.h"
@@ -219,6 +220,9 @@ TEST_F(ColorMeterSetupCommandThreadsTest, CommandConnectsCalibratesAndDisconnect
   unsetenv("ORVO_EYEONE_LOG");
 
   EXPECT_TRUE(opened);
+  const auto& file = FindMenuResource(129)->items.at(0).items;
+  EXPECT_TRUE(std::any_of(file.begin(), file.end(), [](const MenuItemResource& i) { return i.nID == ID_COLOR_METER_SETUP; }))
+    << "the design workspace's File menu offers the command";
   const std::string calls = ReadText(log);
   size_t calibrations = 0;
   for (size_t at = calls.find("Calibrate\n"); at != std::string::npos; at = calls.find("Calibrate\n", at + 1))
