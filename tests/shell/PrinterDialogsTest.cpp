@@ -2,6 +2,7 @@
 // command: what opens, the rules between its lists, and what OK and Cancel
 // leave in the profile.
 #include "platform/core/Profile.h"
+#include "platform/gui/Resources.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
@@ -23,6 +24,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -134,6 +138,25 @@ protected:
   bool m_bStayedOpen = false;
   int m_nOpened = 0;
 };
+
+// A command with a handler is of no use to a user who cannot reach it: the
+// printer commands sit in the File menus, the package pair under Printer
+// Manage, Import ColorCard where the print job it fills is open.
+TEST(PrinterMenus, TheFileMenusOfferThePrinterCommands)
+{
+  auto holds = [](UINT menu, UINT command) {
+    std::function<bool(const std::vector<MenuItemResource>&)> find = [&](const std::vector<MenuItemResource>& items) {
+      return std::any_of(items.begin(), items.end(), [&](const MenuItemResource& i) {
+        return i.nID == command || find(i.items);
+      });
+    };
+    const MenuResource* bar = FindMenuResource(menu);
+    return bar && !bar->items.empty() && find(bar->items.front().items);
+  };
+  for (UINT command : {ID_PRINTER_SET, UINT(20043), ID_OUTPUT_SIZE_ADJUST, ID_PACKAGE_GENERATE, ID_INSTALL_PRINTER})
+    EXPECT_TRUE(holds(129, command)) << command;
+  EXPECT_TRUE(holds(406, 20159)) << "Import ColorCard in the print job's File menu";
+}
 
 TEST_F(PrinterDialogsTest, AFreshInstallChoosesItsPrinterAndModel)
 {
