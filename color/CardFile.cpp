@@ -367,9 +367,9 @@ int ParseCardPatchList(CPrinterSession& session, const std::string& path, std::v
   return next;
 }
 
-int ListCardPatches(const CColorData& data, int first, std::vector<std::string>* out, const CardSpec& spec)
+int ListCardPatches(const CColorData& data, int first, std::vector<std::string>* out, const CardSpec& given)
 {
-  const CardSpec card = ReorderCardInks(spec);
+  const CardSpec card = ReorderCardInks(given);
   const int n = CountVaryingInks(card);
   double amounts[CardSpec::MAX_INKS] = {};
   int index = first;

@@ -172,7 +172,7 @@ int ComputeCardColumns(const CPrinterSession& session, int pageMm, int groupSize
   return cols * g.P - g.Gx;
 }
 
-void BuildCardRows(const CPrinterSession& session, int kind, std::vector<CardRow>& rows, const CardSpec& spec,
+void BuildCardRows(const CPrinterSession& session, int kind, std::vector<CardRow>& rows, const CardSpec& given,
                    int pageMm)
 {
   if (kind == 0)
@@ -180,7 +180,7 @@ void BuildCardRows(const CPrinterSession& session, int kind, std::vector<CardRow
     rows.emplace_back();
     return;
   }
-  const CardSpec card = ReorderCardInks(spec);
+  const CardSpec card = ReorderCardInks(given);
   if (card.inkCount < 1)
     return;
   const int n = CountVaryingInks(card);

@@ -1,5 +1,5 @@
 #pragma once
-// The spectrophotometer's library, loaded at run time. Its path is
+// The Eye-One meter's library, loaded at run time. Its path is
 // "ColorMeter"/"EyeOneLibrary" in the profile, by default libOrvoEyeOne.so in
 // the program folder (the stand-in the program ships). Each entry the meter
 // uses is exported under a name of ours (OrvoEyeOneCalibrate, ...).

@@ -1,10 +1,10 @@
 #pragma once
-// CEyeOneMeter: a spectrophotometer reached through its maker's library. The
+// CEyeOneMeter: an Eye-One meter reached through its maker's library. The
 // library's entries come as a table (EYEONEAPI) so that the meter can be
 // driven by a loaded library or by a stand-in.
 //
 // Every library call and every write of the sample record or the paper
-// spectrum is made under the record lock, so a paper measurement started from
+// reflectance is made under the record lock, so a paper measurement started from
 // a dialog and the worker's measurement never overlap. Boxes are shown
 // outside the lock: a worker waiting for an answer never holds up the
 // user-interface thread.
@@ -18,9 +18,9 @@ struct EYEONEAPI
   int (*Calibrate)();                                     // 0 success
   void (*TriggerMeasurement)();                           //
   int (*GetNumberOfSamples)();                            //
-  int (*GetSpectrum)(float* spectrum, int index);         // 36 floats; 0 success
+  int (*GetSpectrum)(float* reflectance, int index);         // 36 floats; 0 success
   void (*GetLab)(float* lab, int index);                  // L, a, b
-  void (*SetSubstrate)(const float* spectrum);            // 36 floats
+  void (*SetSubstrate)(const float* reflectance);            // 36 floats
   void (*SetOption)(const char* key, const char* value);  //
   const char* (*GetOption)(const char* key);              //
   int (*GetButtonState)();                                // 4 while not pressed

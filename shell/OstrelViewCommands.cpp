@@ -10,7 +10,7 @@
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
-#include "shell/ColorMeterSetupDlg.h"
+#include "color/gui/ColorMeterSetupDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"

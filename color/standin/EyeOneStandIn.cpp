@@ -1,4 +1,4 @@
-// A stand-in for the spectrophotometer maker's library, for tests and for
+// A stand-in for the Eye-One maker's library, for tests and for
 // users without an instrument. It answers every entry the meter uses, appends
 // each call as a line to the file named by ORVO_EYEONE_LOG (when set) and
 // follows the script named by ORVO_EYEONE_SCRIPT (when set), one "key=value"
@@ -6,7 +6,7 @@
 //   present=0|1           0: a device is there (default 0)
 //   device=<text>         DeviceType (default EyeOnePro)
 //   calibrate=<n,n,...>   answers of the calibrations in turn, then 0
-//   spectrum=<n>          answer of every spectrum read (default 0)
+//   reflectance=<n>       answer of every reflectance read (default 0)
 //   samples=<n>           samples of each measurement (default 1)
 //   presses=<n>           button presses before it reports none (default 0)
 //   lab=<L,a,b>           Lab of sample 0; sample i adds i to L (default 50,0,0)
@@ -83,7 +83,7 @@ STATE& State()
     else if(key == "calibrate")
       for(float v : n)
         g_state.calibrations.push_back(static_cast<int>(v));
-    else if(key == "spectrum" && !n.empty())
+    else if(key == "reflectance" && !n.empty())
       g_state.nSpectrum = static_cast<int>(n[0]);
     else if(key == "samples" && !n.empty())
       g_state.nSamples = static_cast<int>(n[0]);
@@ -139,12 +139,12 @@ __attribute__((visibility("default"))) int OrvoEyeOneGetNumberOfSamples()
   Log("Count");
   return State().nSamples;
 }
-__attribute__((visibility("default"))) int OrvoEyeOneGetSpectrum(float* spectrum, int index)
+__attribute__((visibility("default"))) int OrvoEyeOneGetSpectrum(float* reflectance, int index)
 {
   std::lock_guard<std::mutex> lock(g_mutex);
-  Log("Spectrum " + std::to_string(index));
+  Log("Reflectance " + std::to_string(index));
   for(int i = 0; i < 36; ++i)
-    spectrum[i] = 0.9f;
+    reflectance[i] = 0.9f;
   return State().nSpectrum;
 }
 __attribute__((visibility("default"))) void OrvoEyeOneGetLab(float* lab, int index)

@@ -18,7 +18,7 @@ struct FakeEyeOne
   std::map<std::string, std::string> options{{"DeviceType", "EyeOnePro"}, {"MeasurementMode", "Initial"}};
   std::vector<int> calibrations; // answers in turn, then 0
   int connected = 0;
-  int spectrumResult = 0;
+  int reflectanceResult = 0;
   int samples = 1;
   std::atomic<int> presses{0}; // button presses waiting
   std::atomic<bool> inCall{false};
@@ -58,11 +58,11 @@ const EYEONEAPI FAKE_API = {
     CallGuard guard("Count");
     return g_fake->samples;
   },
-  [](float* spectrum, int index) {
-    CallGuard guard("Spectrum " + std::to_string(index));
+  [](float* reflectance, int index) {
+    CallGuard guard("Reflectance " + std::to_string(index));
     for(int i = 0; i < EYEONE_SPECTRUM; ++i)
-      spectrum[i] = 0.5f;
-    return g_fake->spectrumResult;
+      reflectance[i] = 0.5f;
+    return g_fake->reflectanceResult;
   },
   [](float* lab, int index) {
     CallGuard guard("Lab " + std::to_string(index));

@@ -1,13 +1,13 @@
 // The colour meter setup dialog: which buttons each type allows, what a type
 // change and Connect do to the meter, what OK leaves in the settings, and the
-// design view's command with the spectrophotometer stand-in.
+// design view's command with the Eye-One stand-in.
 #include "color/ColorMeterFactory.h"
 #include "color/EyeOneMeter.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
-#include "shell/ColorMeterSetupDlg.h"
+#include "color/gui/ColorMeterSetupDlg.h"
 #include "shell/ModalDialog.h"
 #include "tests/color/TestMeterMessages.h"
 #include "tests/shell/DesignFixture.h"
@@ -175,7 +175,7 @@ TEST(ColorMeterSetupSelectTest, SavedTextIsFoundByPrefixFromTheSecondEntryOn)
 using ColorMeterSetupCommandThreadsTest = DesignFixture;
 
 // As a user without an instrument: the command opens the dialog, Connect
-// finds the stand-in spectrophotometer and calibrates it, White Calibration
+// finds the stand-in Eye-One and calibrates it, White Calibration
 // calibrates again, and Disconnect and Cancel leave no meter.
 TEST_F(ColorMeterSetupCommandThreadsTest, CommandConnectsCalibratesAndDisconnectsTheSpectrophotometer)
 {

@@ -1,4 +1,4 @@
-#include "shell/ColorMeterSetupDlg.h"
+#include "color/gui/ColorMeterSetupDlg.h"
 
 #include "color/ColorMeterFactory.h"
 #include "platform/core/Profile.h"
