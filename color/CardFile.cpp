@@ -1,6 +1,7 @@
 #include "color/CardFile.h"
 
 #include "color/CardPrint.h"
+#include "color/ColorDataText.h"
 #include "platform/core/SafeSave.h"
 #include "platform/core/SystemInfo.h"
 
@@ -53,15 +54,6 @@ bool IsLetter(int c)
 bool IsDigit(int c)
 {
   return c >= '0' && c <= '9';
-}
-
-bool EqualNoCase(const std::string& a, const char* b)
-{
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && !b[i];
 }
 
 } // namespace
@@ -132,7 +124,7 @@ int CCardTokenizer::Expect(const char* keyword)
 {
   std::string text;
   const int code = NextToken(text);
-  if (code > 0 && EqualNoCase(text, keyword))
+  if (code > 0 && colortext::EqualsNoCase(text, keyword))
     return 2;
   PushBack();
   return code <= 0 ? code : 1;
@@ -204,7 +196,7 @@ int ChannelOf(const CColorData& data, int code, const std::string& text)
   if (code == CARDTOKEN_IDENT)
   {
     for (int c = 0; c < count; ++c)
-      if (EqualNoCase(text, data.m_pPrinter->m_astrInkName[c].c_str()))
+      if (colortext::EqualsNoCase(text, data.m_pPrinter->m_astrInkName[c].c_str()))
         return c;
   }
   return -1;
@@ -230,9 +222,9 @@ int ReadCards(const CColorData& data, const std::string& path, const CardSink& s
   if (t.NextToken(text) != CARDTOKEN_IDENT)
     return -1;
   bool color = false;
-  if (EqualNoCase(text, "COLOR"))
+  if (colortext::EqualsNoCase(text, "COLOR"))
     color = true;
-  else if (!EqualNoCase(text, "INK"))
+  else if (!colortext::EqualsNoCase(text, "INK"))
     return -1;
   while (t.Expect("NewLine") == 2)
     sink.newLine();

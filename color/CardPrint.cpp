@@ -35,8 +35,8 @@ public:
       m_font.Close();
       if (!m_font.Open("Arial", height))
         return false;
+      m_nNatural = m_font.MeasureText("x").cx;
     }
-    m_nNatural = m_font.MeasureText("x").cx;
     if (m_nNatural < 1)
       return false;
     m_nWidth = width > 0 ? width : m_nNatural;

@@ -456,28 +456,32 @@ void SmoothLattice(BYTE* destination, const BYTE* source)
                                        {1, 1, -1}, {1, -1, 1}, {1, -1, -1}};
   // A node that takes part gets the source's flag. In node order a
   // neighbour before the node has therefore been given it already when the
-  // node asks whether the neighbour takes part, one after has not: the
-  // answer comes from the flags as they were and that order, so that slabs
-  // of nodes can be smoothed at once.
-  std::vector<BYTE> before(static_cast<std::size_t>(ADJUST_NODES));
-  for (std::size_t n = 0; n < before.size(); ++n)
-    before[n] = destination[4 * n + 3];
-  auto interior = [](int i, int j, int k) { return i > 0 && j > 0 && k > 0 && i < LAST && j < LAST && k < LAST; };
-  auto tookPart = [&](std::size_t n) { return (before[n] & 7) != 0; };
-  auto takesPartFor = [&](std::size_t self, int i, int j, int k) {
-    const std::size_t n = AdjustNodeIndex(i, j, k);
-    const bool given = n < self && interior(i, j, k) && tookPart(n);
-    return ((given ? source[4 * n + 3] : before[n]) & 7) != 0;
-  };
+  // node asks whether the neighbour takes part, one after has not: both
+  // answers are worked out from the flags as they were, so that slabs of
+  // nodes can be smoothed at once.
+  std::vector<BYTE> before(static_cast<std::size_t>(ADJUST_NODES)), given(static_cast<std::size_t>(ADJUST_NODES));
+  for (int i = 0; i <= LAST; ++i)
+    for (int j = 0; j <= LAST; ++j)
+      for (int k = 0; k <= LAST; ++k)
+      {
+        const std::size_t n = AdjustNodeIndex(i, j, k);
+        const bool took = (destination[4 * n + 3] & 7) != 0;
+        const bool interior = i > 0 && j > 0 && k > 0 && i < LAST && j < LAST && k < LAST;
+        before[n] = took;
+        given[n] = interior && took ? (source[4 * n + 3] & 7) != 0 : took;
+      }
   ForEachSlab(LAST - 1, [&](int lo, int hi) {
     for (int i = lo + 1; i < hi + 1; ++i)
       for (int j = 1; j < LAST; ++j)
         for (int k = 1; k < LAST; ++k)
         {
           const std::size_t n = AdjustNodeIndex(i, j, k);
-          if (!tookPart(n))
+          if (!before[n])
             continue;
-          auto takesPart = [&](int x, int y, int z) { return takesPartFor(n, x, y, z); };
+          auto takesPart = [&](int x, int y, int z) {
+            const std::size_t m = AdjustNodeIndex(x, y, z);
+            return (m < n ? given[m] : before[m]) != 0;
+          };
           double sum[3] = {double(source[4 * n]), double(source[4 * n + 1]), double(source[4 * n + 2])};
           int d = 0;
           for (const auto& o : pairs)

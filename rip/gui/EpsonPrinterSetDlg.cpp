@@ -1,3 +1,4 @@
+#include "rip/PrinterProfile.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
@@ -32,7 +33,7 @@ const DIALOGTEXT kOn = {"On", "开", "開"};
 
 std::string Section()
 {
-  return GetProfileString("DigitalPrinter", "PrinterName", "");
+  return GetCurrentPrinterName();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "rip/PrinterProfile.h"
 #include "rip/gui/FilePrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
@@ -54,7 +55,7 @@ CFilePrinterSetDlg::CFilePrinterSetDlg(QWidget* parent) : QDialog(parent)
   top->addLayout(grid, 1);
   top->addLayout(MakeOkCancelColumn(this, IDOK));
 
-  const std::string printer = GetProfileString("DigitalPrinter", "PrinterName", "");
+  const std::string printer = GetCurrentPrinterName();
   const char* section = printer.c_str();
   const int media = m_pMedia->findText(QString::fromStdString(GetProfileString(section, "Media", "Paper")));
   m_pMedia->setCurrentIndex(media < 0 ? 0 : media);

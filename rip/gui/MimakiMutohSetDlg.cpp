@@ -1,3 +1,4 @@
+#include "rip/PrinterProfile.h"
 #include "rip/gui/MimakiMutohSetDlg.h"
 
 #include "platform/core/Profile.h"
@@ -85,7 +86,7 @@ Control* WithId(Control* control, int id)
 
 std::string CurrentPrinter()
 {
-  return GetProfileString("DigitalPrinter", "PrinterName", "");
+  return GetCurrentPrinterName();
 }
 
 bool ReadInt(const QLineEdit* edit, int& value)

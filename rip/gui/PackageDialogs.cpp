@@ -1,3 +1,4 @@
+#include "rip/PrinterProfile.h"
 #include "rip/gui/PackageDialogs.h"
 
 #include "platform/core/Profile.h"
@@ -176,7 +177,7 @@ CPackageGeneratorDlg::CPackageGeneratorDlg(QWidget* parent) : QDialog(parent)
   }
 
   // The first family the current printer's name begins (any case).
-  const std::string printer = Lower(GetProfileString("DigitalPrinter", "PrinterName", ""));
+  const std::string printer = Lower(GetCurrentPrinterName());
   int current = 0;
   for (int i = 0; i < m_pName->count(); ++i)
     if (Lower(m_pName->itemText(i).toStdString()).starts_with(printer))

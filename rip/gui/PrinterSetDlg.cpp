@@ -1,3 +1,4 @@
+#include "rip/PrinterProfile.h"
 #include "rip/gui/PrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
@@ -126,7 +127,7 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   top->addLayout(MakeOkCancelColumn(this, IDOK));
 
   // Opening: the stored printer, port, colour file and network settings.
-  const std::string stored = GetProfileString("DigitalPrinter", "PrinterName", "");
+  const std::string stored = GetCurrentPrinterName();
   CPrinterRegistry registry;
   registry.LoadPrinterList();
   for (const std::string& name : registry.m_astrPrinterNames)

@@ -23,7 +23,6 @@
 
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 namespace
 {
@@ -392,26 +391,4 @@ void CCmdStarDlg::ShowSettings()
                           m_tool.m_bRotate,      m_tool.m_bCorner,      m_tool.m_bCross};
   for (int i = 0; i < 9; ++i)
     SetChecked(m_apChecks[i], values[i]);
-}
-
-// --- Registration --------------------------------------------------------------------
-
-namespace
-{
-// The page of tool T (exactly T, so the star gets no polygon page), or none.
-template <class Page, class T> ToolPageFactory FigurePageOf()
-{
-  return [](CPaintTool& tool) -> std::unique_ptr<CToolPage> {
-    auto* own = dynamic_cast<T*>(&tool);
-    return own && typeid(tool) == typeid(T) ? std::make_unique<Page>(*own) : nullptr;
-  };
-}
-} // namespace
-
-void RegisterShapeFigurePages()
-{
-  RegisterToolPageFactory(BLOCK_PAGE, FigurePageOf<CCmdBlockProperty, CBlockTool>());
-  RegisterToolPageFactory(ELLIPSE_PAGE, FigurePageOf<CCmdEllipseDlg, CEllipseTool>());
-  RegisterToolPageFactory(POLYGON_PAGE, FigurePageOf<CCmdPolygonDlg, CPolygonTool>());
-  RegisterToolPageFactory(STAR_PAGE, FigurePageOf<CCmdStarDlg, CStarTool>());
 }

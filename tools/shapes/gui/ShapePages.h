@@ -9,9 +9,6 @@
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/PolygonTools.h"
 
-// Registers the four pages with the tool page factories.
-void RegisterShapeFigurePages();
-
 class QCheckBox;
 class QComboBox;
 class QLabel;

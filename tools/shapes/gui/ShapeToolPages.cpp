@@ -14,5 +14,8 @@ void RegisterShapeToolPages()
   RegisterToolPageFactory(ZLINE_PAGE, MakeToolPageFactory<CCmdZLineProperty, CZLineTool>());
   RegisterToolPageFactory(SEEDFILL_PAGE, MakeToolPageFactory<CCmdFillProperty, CSeedFillTool>());
   RegisterToolPageFactory(COPYPALETTE_DIALOG, MakeToolPageFactory<CCmdCopyPaletteDlg, CCopyPaletteTool>());
-  RegisterShapeFigurePages();
+  RegisterToolPageFactory(BLOCK_PAGE, MakeToolPageFactory<CCmdBlockProperty, CBlockTool>());
+  RegisterToolPageFactory(ELLIPSE_PAGE, MakeToolPageFactory<CCmdEllipseDlg, CEllipseTool>());
+  RegisterToolPageFactory(POLYGON_PAGE, MakeToolPageFactory<CCmdPolygonDlg, CPolygonTool>());
+  RegisterToolPageFactory(STAR_PAGE, MakeToolPageFactory<CCmdStarDlg, CStarTool>());
 }
