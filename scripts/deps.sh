@@ -7,6 +7,8 @@ ORVO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n qt6-svg-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-liberation2
+  # TrueType CJK faces for the text tools; fonttools reads the test fonts' outlines as the oracle
+  fonts-wqy-microhei python3-fonttools
   libtiff-dev libtiff-tools liblcms2-dev liblcms2-utils libjpeg-dev libjpeg-turbo-progs
   imagemagick python3-pil ghostscript
   libgs-dev zlib1g-dev libbz2-dev
