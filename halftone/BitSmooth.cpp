@@ -1,0 +1,305 @@
+// The two smoothing passes share one walk, written once along the edge
+// between an "upper" and a "lower" line of blocks: the row pass walks block
+// columns along block rows, the column pass is the same walk on the
+// transposed picture (along = block rows, across = block columns).
+#include "halftone/BitSmooth.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr int MAX_RAMP = 15;
+
+template <bool Transposed>
+class CSmoothWalk
+{
+public:
+  CSmoothWalk(BYTE* buffer, int w, int h)
+      : m_pBuffer(buffer), m_nStride((2 * w + 7) / 8), m_nPixelWidth(2 * w), m_nPixelHeight(2 * h),
+        m_nAlong(Transposed ? h : w), m_nAcross(Transposed ? w : h)
+  {
+  }
+
+  void Run()
+  {
+    if (m_pBuffer == nullptr || m_nAlong <= 0 || m_nAcross < 2)
+      return;
+    for (int y = 0; y + 1 < m_nAcross; ++y)
+      Walk(y);
+  }
+
+private:
+  // Block a along, c across is black; blocks outside the picture are white.
+  bool Black(int a, int c) const
+  {
+    if (a < 0 || c < 0 || a >= m_nAlong || c >= m_nAcross)
+      return false;
+    const int x = Transposed ? c : a;
+    const int y = Transposed ? a : c;
+    const BYTE mask = static_cast<BYTE>(0xC0 >> ((2 * x) & 7));
+    const BYTE* p = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y) * m_nStride + ((2 * x) >> 3);
+    return (p[0] & mask) == mask && (p[m_nStride] & mask) == mask;
+  }
+
+  // Sets pixels along = from .. from + n - 1 of the half-line `across`.
+  void Fill(int across, int from, int n)
+  {
+    const int limit = Transposed ? m_nPixelHeight : m_nPixelWidth;
+    const int lineLimit = Transposed ? m_nPixelWidth : m_nPixelHeight;
+    if (across < 0 || across >= lineLimit)
+      return;
+    const int first = std::max(from, 0);
+    const int last = std::min(from + n, limit);
+    for (int p = first; p < last; ++p)
+    {
+      const int x = Transposed ? across : p;
+      const int y = Transposed ? p : across;
+      m_pBuffer[static_cast<std::ptrdiff_t>(y) * m_nStride + (x >> 3)] |= static_cast<BYTE>(0x80 >> (x & 7));
+    }
+  }
+
+  // Blocks of line c that are black, with the block of line `beside` not
+  // black, counted from block a in direction step; stops at 16, which is all
+  // a caller needs to tell "at least 15" and "more than 15".
+  int CountRun(int c, int beside, int a, int step) const
+  {
+    int n = 0;
+    for (; a >= 0 && a < m_nAlong && n <= MAX_RAMP; a += step, ++n)
+      if (!Black(a, c) || Black(a, beside))
+        break;
+    return n;
+  }
+
+  // A ramp of n pixels rightwards (leftwards) from pixel position x on the
+  // half-line `row`; a longer one is made with 15 pixels when the run beside
+  // it (on block line c, checked against `beside`) reaches 15 blocks.
+  void RampRight(int row, int c, int beside, int x, int n)
+  {
+    if (n > MAX_RAMP)
+      n = CountRun(c, beside, x / 2 - 1, -1) >= MAX_RAMP ? MAX_RAMP : 0;
+    Fill(row, x, n);
+  }
+  void RampLeft(int row, int c, int beside, int x, int n)
+  {
+    if (n > MAX_RAMP)
+      n = CountRun(c, beside, x / 2, 1) >= MAX_RAMP ? MAX_RAMP : 0;
+    Fill(row, x - n, n);
+  }
+
+  // R2 (upper) and R5 (lower): a ramp rightwards from P2 and one leftwards
+  // from P3, each d = (P3 - P2) / 4 long, d counted on the run when longer.
+  void DoubleRamp(int row, int c, int beside, bool guardLeft, bool guardRight)
+  {
+    int d = (m_P3 - m_P2) / 4;
+    if (d > MAX_RAMP)
+    {
+      d = CountRun(c, beside, m_P2 / 2 - 1, -1);
+      if (guardLeft && d >= MAX_RAMP)
+        Fill(row, m_P2, MAX_RAMP);
+    }
+    else if (guardLeft)
+      Fill(row, m_P2, d);
+    if (!guardRight)
+      return;
+    if (d <= MAX_RAMP)
+      Fill(row, m_P3 - d, d);
+    else if (CountRun(c, beside, m_P3 / 2, 1) >= MAX_RAMP)
+      Fill(row, m_P3 - MAX_RAMP, MAX_RAMP);
+  }
+
+  void Ramp(int kind, int y)
+  {
+    const int upperRow = 2 * y + 1;
+    const int lowerRow = 2 * y + 2;
+    const int above = y - 1;
+    const int below = y + 2;
+    switch (kind)
+    {
+    case 1:
+      if (!Black(m_P2 / 2 - 1, above))
+        RampRight(upperRow, y, above, m_P2, (m_P4 - m_P2) / 2);
+      break;
+    case 2:
+      DoubleRamp(upperRow, y, above, !Black(m_P2 / 2 - 1, above), !Black(m_P3 / 2, above));
+      break;
+    case 3:
+      if (!Black(m_P3 / 2, above))
+        RampLeft(upperRow, y, above, m_P3, (m_P3 - m_P1) / 2);
+      break;
+    case 4:
+      if (!Black(m_P2 / 2 - 1, below))
+        RampRight(lowerRow, y + 1, below, m_P2, (m_P4 - m_P2) / 2);
+      break;
+    case 5:
+      DoubleRamp(lowerRow, y + 1, below, !Black(m_P2 / 2 - 1, below), !Black(m_P3 / 2, below));
+      break;
+    case 6:
+      if (!Black(m_P3 / 2, below))
+        RampLeft(lowerRow, y + 1, below, m_P3, (m_P3 - m_P1) / 2);
+      break;
+    default:
+      break;
+    }
+  }
+
+  // The first ramp whose pattern bit is set, in the given order of bits.
+  void FirstRamp(int pattern, int y, std::initializer_list<std::pair<int, int>> order)
+  {
+    for (const auto& [bit, ramp] : order)
+      if (pattern & bit)
+      {
+        Ramp(ramp, y);
+        return;
+      }
+  }
+
+  enum Change { STAY_WHITE, STAY_BLACK, FALLS, RISES };
+  static Change ChangeOf(bool before, bool now)
+  {
+    if (before == now)
+      return now ? STAY_BLACK : STAY_WHITE;
+    return now ? RISES : FALLS;
+  }
+
+  void Walk(int y)
+  {
+    int a = 0;
+    int b = 0;
+    bool pu = false;
+    bool pl = false;
+    m_P1 = m_P2 = m_P3 = m_P4 = 0;
+    for (int i = 0; i <= m_nAlong; ++i)
+    {
+      const bool u = Black(i, y);
+      const bool l = Black(i, y + 1);
+      const Change cu = ChangeOf(pu, u);
+      const Change cl = ChangeOf(pl, l);
+      pu = u;
+      pl = l;
+      if (cu < FALLS && cl < FALLS)
+        continue;
+      const int cur = 2 * i;
+      const int pattern = a & b;
+      if (cu == FALLS)
+      {
+        if (cl == STAY_BLACK)
+        {
+          const int ramp = pattern == 2 ? 2 : pattern == 4 ? 3 : pattern == 16 ? 5 : pattern == 32 ? 6 : 0;
+          Ramp(ramp, y);
+          m_P2 = cur;
+          a = b = 3;
+        }
+        else if (cl == STAY_WHITE)
+        {
+          if (pattern & 8)
+          {
+            m_P4 = cur;
+            Ramp(4, y);
+          }
+          a = b = 0;
+        }
+        else if (cl == FALLS)
+        {
+          FirstRamp(pattern, y, {{2, 2}, {16, 5}, {4, 3}, {32, 6}});
+          a = b = 0;
+        }
+        else
+        {
+          if (pattern & 16)
+          {
+            m_P3 = cur;
+            Ramp(5, y);
+          }
+          else if (pattern & 32)
+          {
+            m_P3 = cur;
+            Ramp(6, y);
+          }
+          m_P2 = cur;
+          a = b = 3;
+        }
+      }
+      else if (cu == RISES)
+      {
+        if (cl == STAY_BLACK)
+        {
+          m_P3 = cur;
+          a = 6;
+        }
+        else if (cl == STAY_WHITE)
+        {
+          m_P1 = cur;
+          b = 32;
+        }
+        else if (cl == FALLS)
+        {
+          if (pattern & 2)
+          {
+            m_P3 = cur;
+            Ramp(2, y);
+          }
+          else if (pattern & 4)
+          {
+            m_P3 = cur;
+            Ramp(3, y);
+          }
+          m_P2 = cur;
+          a = b = 24;
+        }
+        else
+          b = 27;
+      }
+      else if (cu == STAY_BLACK)
+      {
+        if (cl == FALLS)
+        {
+          FirstRamp(pattern, y, {{2, 2}, {4, 3}, {16, 5}, {32, 6}});
+          m_P2 = cur;
+          a = b = 24;
+        }
+        else
+        {
+          m_P3 = cur;
+          a = 48;
+        }
+      }
+      else if (cl == FALLS)
+      {
+        if (pattern & 1)
+        {
+          m_P4 = cur;
+          Ramp(1, y);
+        }
+        a = b = 0;
+      }
+      else
+      {
+        m_P1 = cur;
+        b = 4;
+      }
+    }
+  }
+
+  BYTE* m_pBuffer;
+  int m_nStride;
+  int m_nPixelWidth;
+  int m_nPixelHeight;
+  int m_nAlong;  // blocks along the walk
+  int m_nAcross; // block lines across it
+  int m_P1 = 0, m_P2 = 0, m_P3 = 0, m_P4 = 0;
+};
+
+} // namespace
+
+void CBitSmoothRows::Run()
+{
+  CSmoothWalk<false>(m_pBuffer, m_nWidth, m_nHeight).Run();
+}
+
+void CBitSmoothColumns::Run()
+{
+  CSmoothWalk<true>(m_pBuffer, m_nWidth, m_nHeight).Run();
+}
