@@ -1,0 +1,97 @@
+#pragma once
+// Films on disc for the film tests: 1-bit TIFFs written with the program's
+// own writer, and libtiff as the outside reader that decodes them.
+#include "fileio/ImageFile.h"
+
+#include <tiffio.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+// A 1-bit picture, one byte (0 or 1, 1 = ink) per pixel.
+struct FilmPixels
+{
+  int width = 0;
+  int height = 0;
+  int dpi = 0;
+  int compression = 0;
+  std::vector<BYTE> ink;
+  int At(int x, int y) const { return ink[static_cast<size_t>(y) * width + x]; }
+};
+
+inline FilmPixels RandomFilm(std::mt19937& rng, int width, int height, int dpi)
+{
+  FilmPixels f{width, height, dpi, 1, std::vector<BYTE>(static_cast<size_t>(width) * height)};
+  std::bernoulli_distribution dot(0.4);
+  for (BYTE& b : f.ink)
+    b = dot(rng) ? 1 : 0;
+  return f;
+}
+
+inline std::vector<BYTE> PackRow(const FilmPixels& f, int y)
+{
+  std::vector<BYTE> row((f.width + 7) / 8, 0);
+  for (int x = 0; x < f.width; ++x)
+    if (f.At(x, y))
+      row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+  return row;
+}
+
+inline void WriteFilm(const std::string& path, const FilmPixels& f)
+{
+  CImageFile file;
+  file.m_bShowProgress = FALSE;
+  file.m_nWidth = f.width;
+  file.m_nHeight = f.height;
+  file.m_nBits = 1;
+  file.m_nDpi = f.dpi;
+  file.m_nCompression = 1;
+  file.BeginTiffWrite(path.c_str());
+  for (int y = 0; y < f.height; ++y)
+    file.WriteTiffRow(PackRow(f, y).data());
+  file.EndTiffWrite();
+}
+
+// Decodes a 1-bit TIFF with libtiff; width 0 when it cannot.
+inline FilmPixels DecodeFilm(const std::string& path)
+{
+  FilmPixels f;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t)
+    return f;
+  uint32_t w = 0, h = 0;
+  uint16_t bits = 0, photometric = 0, compression = 0;
+  float xres = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres);
+  if (bits == 1)
+  {
+    f.width = static_cast<int>(w);
+    f.height = static_cast<int>(h);
+    f.dpi = static_cast<int>(xres + 0.5f);
+    f.compression = compression;
+    f.ink.assign(static_cast<size_t>(w) * h, 0);
+    std::vector<BYTE> row(static_cast<size_t>(TIFFScanlineSize(t)));
+    for (uint32_t y = 0; y < h; ++y)
+    {
+      if (TIFFReadScanline(t, row.data(), y, 0) < 0)
+      {
+        f.width = 0;
+        break;
+      }
+      for (uint32_t x = 0; x < w; ++x)
+      {
+        const int bit = (row[x / 8] >> (7 - x % 8)) & 1;
+        f.ink[static_cast<size_t>(y) * w + x] = static_cast<BYTE>(photometric == PHOTOMETRIC_MINISWHITE ? bit : !bit);
+      }
+    }
+  }
+  TIFFClose(t);
+  return f;
+}
