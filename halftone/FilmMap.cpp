@@ -1,0 +1,105 @@
+// Film rows assembled from the picture and the marks, and their delivery:
+// a new image handed to the caller, or a 1-bit TIFF file written to a
+// temporary beside the destination and renamed when complete.
+#include "halftone/FilmTrans.h"
+
+#include "platform/core/StringIds.h"
+#include "platform/core/TimedProgress.h"
+#include "platform/core/TwainSession.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int TIFF_TYPE = 2;
+
+} // namespace
+
+void CTransDlg::BuildFilmRow(BYTE* row)
+{
+  const int n = m_nFilmRow++;
+  std::memset(row, 0, (static_cast<size_t>(m_nTotalWidth) + 7) / 8);
+  if (n >= m_nTopMargin && n < m_nTopMargin + m_Geo.resizedH)
+    NextImageRow(row + m_nLeftMargin);
+  StampMarks(row, n);
+}
+
+void CTransDlg::WriteFilmRows(const std::function<void(const BYTE*)>& sink, const char* caption)
+{
+  // Room beyond the row for producers that build a whole out row in place.
+  std::vector<BYTE> row((static_cast<size_t>(m_nTotalWidth) + 7) / 8 + m_Base.size() + 8, 0);
+  CTimedProgressCtrl progress(m_nTotalHeight, caption);
+  for (int n = 0; n < m_nTotalHeight; ++n)
+  {
+    BuildFilmRow(row.data());
+    sink(row.data());
+    StepOrBreak(progress, n + 1);
+  }
+}
+
+int CTransDlg::GenerateMap(const std::function<bool(std::unique_ptr<CTiledImage>)>& newImage)
+{
+  auto image = std::make_unique<CTiledImage>();
+  image->AllocateTiles(m_nTotalWidth, m_nTotalHeight, 1, 4, 0, 0);
+  image->m_nDpi = m_Geo.dpi;
+  image->m_crColor = m_crFilm;
+  PrepareRows();
+  int y = 0;
+  WriteFilmRows([&](const BYTE* row) { image->WriteRowBits(row, y++); }, "Generate Map");
+  if (image->m_pPalette)
+  {
+    image->m_pPalette[0] = RGBQUAD{255, 255, 255, 0};
+    image->m_pPalette[1] = m_crFilm == 0xFFFFFFFF
+                               ? RGBQUAD{0, 0, 0, 0}
+                               : RGBQUAD{GetBValue(m_crFilm), GetGValue(m_crFilm), GetRValue(m_crFilm), 0};
+  }
+  image->m_bModified = FALSE;
+  if (!newImage || !newImage(std::move(image)))
+    throw IDS_SCAN_FAILURE;
+  return 1;
+}
+
+int CTransDlg::GenerateMapFile()
+{
+  if (CImageFile::GetFileType(m_strDestFile.c_str()) != TIFF_TYPE)
+    throw IDS_FILE_TYPE_ERROR;
+  CImageFile& file = m_DestFile;
+  file.m_bShowProgress = FALSE;
+  file.m_nWidth = m_nTotalWidth;
+  file.m_nHeight = m_nTotalHeight;
+  file.m_nDpi = m_Geo.dpi;
+  file.m_nBits = 1;
+  file.m_nCompression = g_nPlexoTiff != 0 ? 32773 : 1;
+  file.m_pSavePalette = nullptr;
+  file.m_LayerSettings.crColor = static_cast<int>(m_crFilm);
+  file.BeginTiffWrite(m_strDestFile.c_str());
+  PrepareRows();
+  WriteFilmRows([&](const BYTE* row) { file.WriteTiffRow(row); }, "Generate Map File");
+  file.EndTiffWrite();
+  return 1;
+}
+
+bool CTransDlg::Run(const std::function<bool()>& askOverwrite,
+                    const std::function<bool(std::unique_ptr<CTiledImage>)>& newImage)
+{
+  if (!Validate(askOverwrite))
+    return false;
+  SaveSettings();
+  try
+  {
+    Transform();
+    if (m_bDestFile)
+      GenerateMapFile();
+    else
+      GenerateMap(newImage);
+  }
+  catch (...)
+  {
+    m_DestFile.Close(); // drops the unfinished temporary: the old film stays
+    FreeWorkData();
+    throw;
+  }
+  FreeWorkData();
+  m_DestFile.Close();
+  return true;
+}

@@ -1,0 +1,975 @@
+// The "Trans" generator's settings, sources, checks, geometry and the
+// preparation of the working film (colour selection, expand and reduce, the
+// masked unit, smoothing, coverage).
+#include "halftone/FilmTrans.h"
+
+#include "halftone/BitSmooth.h"
+#include "halftone/FilmStrings.h"
+#include "imaging/BitOps.h"
+#include "imaging/ColorIndexOps.h"
+#include "imaging/Label.h"
+#include "imaging/PaintContext.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Profile.h"
+#include "platform/core/StringIds.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr const char* SECTION = "Trans";
+constexpr int TIFF_TYPE = 2;
+constexpr int PCX_TYPE = 1;
+
+int RoundHalfUp(double v)
+{
+  return static_cast<int>(std::floor(v + 0.5));
+}
+
+double Round2(double v)
+{
+  return std::floor(v * 100.0 + 0.5) / 100.0;
+}
+
+std::string IndexedKey(const char* stem, int i, const char* tail = "")
+{
+  char key[40];
+  std::snprintf(key, sizeof key, "%s%d%s", stem, i, tail);
+  return key;
+}
+
+double ReadReal(const char* key)
+{
+  const std::string text = GetProfileString(SECTION, key, "1");
+  try
+  {
+    return std::stod(text);
+  }
+  catch (...)
+  {
+    return 1.0;
+  }
+}
+
+void WriteReal(const char* key, double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  WriteProfileString(SECTION, key, text);
+}
+
+} // namespace
+
+std::vector<MASKRUN> GetMaskRuns(const CTiledImage* image, int list)
+{
+  // The files keep a run as three integers in the order x, y, length; the
+  // image model's SCANRUN names its fields for row runs, so they are read by
+  // position here, in one place.
+  std::vector<MASKRUN> runs;
+  if (!image || list < 0 || list > 1 || !image->m_pMaskRuns[list])
+    return runs;
+  for (int i = 0; i < image->m_nMaskRuns[list]; ++i)
+  {
+    const SCANRUN& r = image->m_pMaskRuns[list][i];
+    if (r.x2 > 0)
+      runs.push_back({r.y, r.x1, r.x2});
+  }
+  return runs;
+}
+
+CTransDlg::CTransDlg() = default;
+
+CTransDlg::~CTransDlg()
+{
+  FreeWorkData();
+}
+
+// --- Settings -------------------------------------------------------------------------------
+
+void CTransDlg::LoadSettings()
+{
+  auto num = [](const char* key, int def) { return static_cast<int>(GetProfileInt(SECTION, key, def)); };
+  m_bSourceFile = num("CSource", 0);
+  m_bDestFile = num("CDest", 0);
+  m_strSourceFile = GetProfileString(SECTION, "SourceFile", "");
+  m_strDestFile = GetProfileString(SECTION, "DestFile", "");
+  m_bExpandReduct = num("ExpandReduct", 0);
+  m_bColorLabel = num("ColorLabel", 0);
+  m_bEqualResize = num("EqualResize", 1);
+  m_bResizeX = num("ResizeX", 0);
+  m_bResizeY = num("ResizeY", 0);
+  m_nCrossMode = std::clamp(num("CrossMode", 0), 0, 5);
+  m_bSmooth = num("Smooth", 0);
+  m_bTradeMark = num("TradeMark", 0);
+  m_bCoverage = num("CPercent", 0);
+  m_strHints = GetProfileString(SECTION, "HintsString", "");
+  m_nZoom = std::clamp(num("Zoom", 1), 1, 8);
+  m_nMaskModeLR = std::clamp(num("MaskModeLR", 2), 0, 2);
+  m_nMaskModeTD = std::clamp(num("MaskModeTD", 2), 0, 2);
+  m_nOperateMode = std::clamp(num("OperatorMode", 0), 0, 2);
+  m_dTimesX = ReadReal("xRepeatTimes");
+  m_dTimesY = ReadReal("yRepeatTimes");
+  m_dRatioX = ReadReal("xRatio");
+  m_dRatioY = ReadReal("yRatio");
+  m_nLabelNo = num("CLNo", 1);
+  m_nLabelGapX = num("CLOffsetX", 20);
+  m_nLabelGapY = num("CLOffsetY", 30);
+  m_nLabelSide = std::clamp(num("ColorLabelLR", 2), 0, 2);
+  m_bVerticalCross = num("VerticalCross", 0);
+  // The pairs are divided into p - 1 intervals: fewer than 2 would divide by
+  // zero, and a stored count outside the range is held to it.
+  m_nRozidPairs = std::clamp(num("RozidCrossPair", 3), 2, 12);
+  m_bCentralCross = num("CentralCross", 0);
+  m_nCrossFX = num("crossFX", 0);
+  m_nCrossFY = num("crossFY", 0);
+  m_nExpandEdit = std::clamp(num("ErPixel", 0), -20, 20);
+  for (int i = 0; i < FILM_COLORS; ++i)
+  {
+    m_anExpand[i] = std::clamp(num(IndexedKey("ExpandsA", i).c_str(), 0), -20, 20);
+    const int state = num(IndexedKey("ColorsA", i).c_str(), 0);
+    m_anColorState[i] = state == 1 || state == -1 ? state : 0;
+  }
+  m_nSelfCrossCount = std::clamp(num("SelfCrossCount", 0), 0, FILM_MAX_SELF_CROSSES);
+  for (int i = 0; i < m_nSelfCrossCount; ++i)
+  {
+    m_aSelfCross[i].x = num(IndexedKey("SelfCrossA", i, "X").c_str(), 0);
+    m_aSelfCross[i].y = num(IndexedKey("SelfCrossA", i, "Y").c_str(), 0);
+  }
+  m_nOpenSourceFileType = num("OpenSourceFileType", 4);
+  std::error_code ec;
+  if (!m_strSourceFile.empty() && !std::filesystem::exists(m_strSourceFile, ec))
+  {
+    m_strSourceFile.clear();
+    m_bSourceFile = FALSE;
+  }
+}
+
+void CTransDlg::SaveSettings() const
+{
+  auto put = [](const char* key, int v) { WriteProfileInt(SECTION, key, v); };
+  put("CSource", m_bSourceFile ? 1 : 0);
+  put("CDest", m_bDestFile ? 1 : 0);
+  WriteProfileString(SECTION, "SourceFile", m_strSourceFile.c_str());
+  WriteProfileString(SECTION, "DestFile", m_strDestFile.c_str());
+  put("ExpandReduct", m_bExpandReduct ? 1 : 0);
+  put("ColorLabel", m_bColorLabel ? 1 : 0);
+  put("EqualResize", m_bEqualResize ? 1 : 0);
+  put("ResizeX", m_bResizeX ? 1 : 0);
+  put("ResizeY", m_bResizeY ? 1 : 0);
+  put("CrossMode", m_nCrossMode);
+  put("Smooth", m_bSmooth ? 1 : 0);
+  put("TradeMark", m_bTradeMark ? 1 : 0);
+  put("CPercent", m_bCoverage ? 1 : 0);
+  WriteProfileString(SECTION, "HintsString", m_strHints.c_str());
+  put("Zoom", m_nZoom);
+  put("MaskModeLR", m_nMaskModeLR);
+  put("MaskModeTD", m_nMaskModeTD);
+  put("OperatorMode", m_nOperateMode);
+  WriteReal("xRepeatTimes", m_dTimesX);
+  WriteReal("yRepeatTimes", m_dTimesY);
+  WriteReal("xRatio", m_dRatioX);
+  WriteReal("yRatio", m_dRatioY);
+  put("CLNo", m_nLabelNo);
+  put("CLOffsetX", m_nLabelGapX);
+  put("CLOffsetY", m_nLabelGapY);
+  put("ColorLabelLR", m_nLabelSide);
+  put("VerticalCross", m_bVerticalCross ? 1 : 0);
+  put("RozidCrossPair", m_nRozidPairs);
+  put("CentralCross", m_bCentralCross ? 1 : 0);
+  put("crossFX", m_nCrossFX);
+  put("crossFY", m_nCrossFY);
+  put("ErPixel", m_nExpandEdit);
+  for (int i = 0; i < FILM_COLORS; ++i)
+  {
+    put(IndexedKey("ExpandsA", i).c_str(), m_anExpand[i]);
+    put(IndexedKey("ColorsA", i).c_str(), m_anColorState[i]);
+  }
+  const int count = std::clamp(m_nSelfCrossCount, 0, FILM_MAX_SELF_CROSSES);
+  put("SelfCrossCount", count);
+  for (int i = 0; i < count; ++i)
+  {
+    put(IndexedKey("SelfCrossA", i, "X").c_str(), m_aSelfCross[i].x);
+    put(IndexedKey("SelfCrossA", i, "Y").c_str(), m_aSelfCross[i].y);
+  }
+  put("OpenSourceFileType", m_nOpenSourceFileType);
+}
+
+void CTransDlg::ResetFields()
+{
+  m_bSourceFile = m_bDestFile = FALSE;
+  m_strSourceFile.clear();
+  m_strDestFile.clear();
+  m_bExpandReduct = m_bColorLabel = m_bSmooth = m_bTradeMark = FALSE;
+  m_nCrossMode = CROSS_NONE;
+  m_strHints.clear();
+  m_dTimesX = m_dTimesY = 1.0;
+  m_nZoom = 1;
+  m_nMaskModeLR = m_nMaskModeTD = MASK_PICTURE;
+  m_nOperateMode = FILM_SINGLE;
+  m_nExpandEdit = 0;
+  std::fill(std::begin(m_anColorState), std::end(m_anColorState), 0);
+  std::fill(std::begin(m_anExpand), std::end(m_anExpand), 0);
+  m_pFileSource.reset();
+}
+
+// --- Sources ----------------------------------------------------------------------------------
+
+void CTransDlg::SetDocumentSource(CTiledImage* image)
+{
+  m_pDocSource = nullptr;
+  if (image && (image->m_nBits == 1 || (image->m_nBits == 8 && image->m_pPalette && image->m_nSepType == 1)))
+    m_pDocSource = image;
+}
+
+void CTransDlg::LoadSourceFile(const std::string& path)
+{
+  CImageFile reader;
+  reader.m_bShowProgress = FALSE;
+  reader.ReadHeaderInfo(path.c_str(), 0);
+  reader.Close();
+  const int type = CImageFile::GetFileType(path.c_str());
+  if (reader.m_nBits == 8 && type != PCX_TYPE)
+    throw IDS_FILM_ONLY_PCX8;
+  if (reader.m_nBits == 1 && type != TIFF_TYPE)
+    throw IDS_FILM_ONLY_TIFF1;
+  const bool colorSet = reader.m_nBits == 8 && reader.m_pPalette && reader.m_LayerSettings.nSepType == 1;
+  if (!colorSet && reader.m_nBits != 1)
+    throw IDS_NOT_SEPARATED;
+  auto image = std::make_unique<CTiledImage>();
+  image->m_nWidth = reader.m_nWidth;
+  image->m_nHeight = reader.m_nHeight;
+  image->m_nDpi = reader.m_nDpi;
+  image->m_nBits = static_cast<WORD>(reader.m_nBits);
+  image->SetLayerSettings(reader.m_LayerSettings);
+  for (int i = 0; i < 2; ++i)
+  {
+    image->m_nMaskRuns[i] = reader.m_pMaskRuns[i] ? reader.m_LayerSettings.nMaskRuns[i] : 0;
+    image->m_pMaskRuns[i] = std::move(reader.m_pMaskRuns[i]);
+  }
+  if (image->m_pPalette)
+  {
+    if (reader.m_nBits == 8)
+      std::copy(reader.m_pPalette.get(), reader.m_pPalette.get() + 256, image->m_pPalette);
+    else
+    {
+      image->m_pPalette[0] = RGBQUAD{255, 255, 255, 0};
+      const COLORREF c = image->m_crColor;
+      image->m_pPalette[1] = c == 0xFFFFFFFF ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    }
+  }
+  m_strSourceFile = path;
+  m_pFileSource = std::move(image);
+}
+
+int CTransDlg::ColorCount() const
+{
+  const CTiledImage* s = GetSource();
+  return s && s->m_nBits == 8 ? std::clamp(s->m_nSepColors, 0, FILM_COLORS) : 0;
+}
+
+// --- Checks ------------------------------------------------------------------------------------
+
+bool CTransDlg::Validate(const std::function<bool()>& askOverwrite)
+{
+  CTiledImage* s = GetSource();
+  if (!s)
+    return false;
+  if (s->m_nBits == 8)
+  {
+    bool any = false;
+    for (int i = 0; i < ColorCount(); ++i)
+      any = any || m_anColorState[i] == 1;
+    if (!any)
+      throw IDS_FILM_SELECT_COLORS;
+  }
+  if ((s->m_nRepeatType == 0 && m_nOperateMode != FILM_SINGLE) || s->m_nRepeatType > 4 || s->m_nRepeatType < 0)
+    throw IDS_FILM_UNSUPPORTED_REPEAT;
+  // The rotate scarf turns columns into rows: only a square picture meets
+  // itself.
+  if (s->m_nRepeatType == 4 && m_nOperateMode == FILM_REPEAT && s->m_nWidth != s->m_nHeight)
+    throw IDS_FILM_UNSUPPORTED_REPEAT;
+  if (m_nOperateMode == FILM_REPEAT_MASK)
+  {
+    if (s->m_nRepeatType != 1 && s->m_nRepeatType != 2)
+      throw IDS_FILM_UNSUPPORTED_REPEAT;
+    if (s->m_nBits != 1 && s->m_nBits != 8)
+      throw IDS_FILM_MASK_DEPTH;
+    if (m_nMaskModeTD != MASK_PICTURE && GetMaskRuns(s, 1).empty())
+      throw IDS_FILM_NO_TD_MASK;
+    if (m_nMaskModeLR != MASK_PICTURE && GetMaskRuns(s, 0).empty())
+      throw IDS_FILM_NO_LR_MASK;
+  }
+  if (m_bDestFile)
+  {
+    if (m_strDestFile.empty())
+      throw IDS_FILM_NO_DEST;
+    std::error_code ec;
+    if (std::filesystem::exists(m_strDestFile, ec) && !(askOverwrite && askOverwrite()))
+      return false;
+    // That a film can be made there is checked on a scratch file beside it:
+    // the old film stays until the new one is complete.
+    const std::string probe = m_strDestFile + ".probe";
+    {
+      std::ofstream out(probe, std::ios::binary);
+      if (!out)
+        ThrowFileException(CFileException::accessDenied, m_strDestFile);
+    }
+    std::filesystem::remove(probe, ec);
+  }
+  return true;
+}
+
+// --- Geometry ----------------------------------------------------------------------------------
+
+void CTransDlg::SetOperateMode(int mode)
+{
+  m_nOperateMode = std::clamp(mode, 0, 2);
+  if (m_nOperateMode == FILM_SINGLE)
+    m_dTimesX = m_dTimesY = 1.0;
+  else if (m_nOperateMode == FILM_REPEAT_MASK)
+  {
+    m_dTimesX = std::trunc(m_dTimesX);
+    m_dTimesY = std::trunc(m_dTimesY);
+  }
+  ComputeFilmSize();
+}
+
+void CTransDlg::ComputeUnit()
+{
+  FILMGEOMETRY& g = m_Geo;
+  const CTiledImage* s = GetSource();
+  g.x0 = g.y0 = 0;
+  g.unitW = s ? s->m_nWidth : 0;
+  g.unitH = s ? s->m_nHeight : 0;
+  if (!s || m_nOperateMode != FILM_REPEAT_MASK)
+    return;
+  const std::vector<MASKRUN> lr = GetMaskRuns(s, 0), td = GetMaskRuns(s, 1);
+  if (lr.empty() && td.empty())
+    return;
+  int x0 = 0x7FFFFFFF, x1 = -0x7FFFFFFF, y0 = 0x7FFFFFFF, y1 = -0x7FFFFFFF;
+  for (const auto* list : {&lr, &td})
+    for (const MASKRUN& r : *list)
+    {
+      x0 = std::min(x0, r.x);
+      x1 = std::max(x1, r.x + r.length);
+      y0 = std::min(y0, r.y);
+      y1 = std::max(y1, r.y + 1);
+    }
+  if (td.empty())
+  {
+    x0 -= s->m_nDpi;
+    x1 += s->m_nDpi;
+  }
+  if (lr.empty())
+  {
+    y0 -= s->m_nDpi;
+    y1 += s->m_nDpi;
+  }
+  g.x0 = x0;
+  g.y0 = y0;
+  g.unitW = x1 - x0;
+  g.unitH = y1 - y0;
+}
+
+int CTransDlg::HalfDropShift(int j) const
+{
+  const CTiledImage* s = GetSource();
+  if (!s || s->m_nRepeatType != 1 || s->m_nDropDen <= 0 || m_Geo.pitchW <= 0)
+    return 0;
+  const long long v = (static_cast<long long>(j) * m_Geo.pitchW * s->m_nDropNum / s->m_nDropDen) % m_Geo.pitchW;
+  return static_cast<int>(v < 0 ? v + m_Geo.pitchW : v);
+}
+
+int CTransDlg::BrickShift(int i) const
+{
+  const CTiledImage* s = GetSource();
+  if (!s || s->m_nRepeatType != 2 || s->m_nDropDen <= 0 || m_Geo.pitchH <= 0)
+    return 0;
+  const long long v = (static_cast<long long>(i) * s->m_nDropNum * m_Geo.pitchH / s->m_nDropDen) % m_Geo.pitchH;
+  return static_cast<int>(v < 0 ? v + m_Geo.pitchH : v);
+}
+
+void CTransDlg::ComputeFilmSize()
+{
+  ComputeUnit();
+  FILMGEOMETRY& g = m_Geo;
+  const CTiledImage* s = GetSource();
+  const int d = m_bSmooth ? 2 : 1;
+  const int zoom = std::clamp(m_nZoom, 1, 8);
+  g.baseW = g.unitW * d;
+  g.baseH = g.unitH * d;
+  g.pitchW = s ? s->m_nWidth * d : 0;
+  g.pitchH = s ? s->m_nHeight * d : 0;
+  g.dpi = (s ? s->m_nDpi : 300) * d;
+  const int type = s ? s->m_nRepeatType : 0;
+  const bool straight = !s || s->m_nDropNum == s->m_nDropDen;
+  g.outW = g.baseW;
+  g.outH = g.baseH;
+  if (m_nOperateMode == FILM_REPEAT)
+  {
+    if (type == 3 || type == 4)
+    {
+      g.outW = 2 * g.baseW;
+      g.outH = 2 * g.baseH;
+    }
+    else if (type == 1 || type == 2)
+    {
+      g.outW = RoundHalfUp(g.baseW * m_dTimesX);
+      g.outH = RoundHalfUp(g.baseH * m_dTimesY);
+    }
+  }
+  if (m_nOperateMode == FILM_REPEAT_MASK && g.pitchW > 0 && g.pitchH > 0)
+  {
+    if (m_nMaskModeLR != MASK_PICTURE)
+    {
+      const int tx = TruncTimes(m_dTimesX);
+      g.outW = g.baseW + g.pitchW * (tx - 1);
+      if (type == 1 && !straight)
+      {
+        int n = TruncTimes(m_dTimesY);
+        if (m_nMaskModeTD == MASK_PICTURE)
+        {
+          const int reach = RoundHalfUp(m_dTimesY * g.pitchH + g.baseH - g.pitchH);
+          n = (reach + g.pitchH - 1) / g.pitchH;
+        }
+        int most = 0;
+        for (int k = 0; k < n; ++k)
+          most = std::max(most, HalfDropShift(k));
+        g.outW += most;
+      }
+    }
+    else
+      g.outW = RoundHalfUp(m_dTimesX * g.pitchW);
+    if (m_nMaskModeTD != MASK_PICTURE)
+    {
+      const int ty = TruncTimes(m_dTimesY);
+      g.outH = g.baseH + g.pitchH * (ty - 1);
+      if (type == 2 && !straight)
+      {
+        const int n = m_nMaskModeLR != MASK_PICTURE ? TruncTimes(m_dTimesX) : (g.outW + g.pitchW - 1) / g.pitchW;
+        int most = 0;
+        for (int k = 0; k < n; ++k)
+          most = std::max(most, BrickShift(k));
+        g.outH += most;
+      }
+    }
+    else
+      g.outH = RoundHalfUp(m_dTimesY * g.pitchH);
+  }
+  if (m_nOperateMode == FILM_REPEAT_MASK)
+  {
+    g.netW = g.pitchW * static_cast<int>(m_dTimesX + 0.000001);
+    g.netH = g.pitchH * static_cast<int>(m_dTimesY + 0.000001);
+  }
+  else
+  {
+    g.netW = g.baseW > 0 ? g.baseW * (g.outW / g.baseW) : 0;
+    g.netH = g.baseH > 0 ? g.baseH * (g.outH / g.baseH) : 0;
+  }
+  g.dpi *= zoom;
+  g.netW *= zoom;
+  g.netH *= zoom;
+  g.zoomedW = g.outW * zoom;
+  g.zoomedH = g.outH * zoom;
+  g.resizedW = m_bResizeX ? RoundHalfUp(g.zoomedW * m_dRatioX) : g.zoomedW;
+  g.resizedH = m_bResizeY ? RoundHalfUp(g.zoomedH * m_dRatioY) : g.zoomedH;
+  const double dpi = std::max(g.dpi, 1);
+  double pw = g.zoomedW, ph = g.zoomedH;
+  if (m_nOperateMode == FILM_REPEAT_MASK && m_nMaskModeLR != MASK_PICTURE)
+    pw = static_cast<double>(TruncTimes(m_dTimesX)) * zoom * g.pitchW;
+  if (m_nOperateMode == FILM_REPEAT_MASK && m_nMaskModeTD != MASK_PICTURE)
+    ph = static_cast<double>(TruncTimes(m_dTimesY)) * zoom * g.pitchH;
+  g.pictureMmX = Round2(pw * 25.4 / dpi);
+  g.pictureMmY = Round2(ph * 25.4 / dpi);
+  ComputeMarkLayout();
+}
+
+void CTransDlg::SizeFromMillimetres(double mmX, double mmY)
+{
+  const CTiledImage* s = GetSource();
+  if (!s || m_Geo.baseW <= 0 || m_Geo.baseH <= 0)
+    return;
+  const double dpi = s->m_nDpi * (m_bSmooth ? 2 : 1);
+  auto times = [&](double mm, int base) {
+    double t = static_cast<double>(RoundHalfUp(mm * dpi / 25.4)) / base;
+    CPaintContext::RoundToDecimals(&t, 5);
+    return t;
+  };
+  m_dTimesX = times(mmX, m_Geo.baseW);
+  m_dTimesY = times(mmY, m_Geo.baseH);
+  ComputeFilmSize();
+}
+
+// --- Colour work --------------------------------------------------------------------------------
+
+void CTransDlg::FindSpareColors(int* black, int* white) const
+{
+  const CTiledImage* s = GetSource();
+  bool covered[256] = {};
+  if (s)
+    for (int j = 0; j < std::clamp(s->m_nSepColors, 0, 50); ++j)
+      for (int v = std::max(s->m_aSepRange[j].first, 0);
+           v < std::min(s->m_aSepRange[j].first + s->m_aSepRange[j].count, 256); ++v)
+        covered[v] = true;
+  *black = *white = -1;
+  for (int v = 0; v < 255; ++v)
+    if (!covered[v])
+    {
+      if (*black < 0)
+        *black = v;
+      else if (*white < 0)
+      {
+        *white = v;
+        break;
+      }
+    }
+  if (*black < 0)
+    *black = 254;
+  if (*white < 0)
+    *white = *black == 0 ? 1 : 0;
+}
+
+void CTransDlg::ExpandReduceColors(BYTE key)
+{
+  CTiledImage* image = m_pOwnColor ? m_pOwnColor.get() : nullptr;
+  const CTiledImage* s = GetSource();
+  if (!image || !s)
+    return;
+  int most = 0, least = 0;
+  const int n = ColorCount();
+  for (int i = 0; i < n; ++i)
+    if (m_anColorState[i] == 0)
+    {
+      most = std::max(most, m_anExpand[i]);
+      least = std::min(least, m_anExpand[i]);
+    }
+  if (most == least)
+    return;
+  CTimedProgressCtrl progress((most - least) * image->m_nHeight, "Expand/Reduct");
+  int done = 0;
+  auto listOf = [&](auto keep) {
+    std::vector<BYTE> list;
+    for (int i = 0; i < n; ++i)
+      if (m_anColorState[i] == 0 && keep(m_anExpand[i]))
+        for (int v = 0; v < s->m_aSepRange[i].count; ++v)
+          list.push_back(static_cast<BYTE>(s->m_aSepRange[i].first + v));
+    return list;
+  };
+  for (int k = 1; k <= most; ++k)
+  {
+    const std::vector<BYTE> list = listOf([k](int e) { return e >= k; });
+    GrowColorRegion(image, list.data(), static_cast<int>(list.size()), key, &progress, done);
+    done += image->m_nHeight;
+  }
+  for (int k = -1; k >= least; --k)
+  {
+    const std::vector<BYTE> list = listOf([k](int e) { return e <= k; });
+    ShrinkColorRegion(image, list.data(), static_cast<int>(list.size()), key, &progress, done);
+    done += image->m_nHeight;
+  }
+}
+
+void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all, int value)
+{
+  const int w = unit->m_nWidth, h = unit->m_nHeight;
+  // Runs relative to the unit, clipped to it, in list order.
+  std::vector<MASKRUN> runs;
+  for (MASKRUN r : all)
+  {
+    r.x -= m_Geo.x0;
+    r.y -= m_Geo.y0;
+    const int a = std::max(r.x, 0), b = std::min(r.x + r.length, w);
+    if (r.y >= 0 && r.y < h && b > a)
+      runs.push_back({a, r.y, b - a});
+  }
+  if (runs.empty())
+    return;
+  auto fill = [&](int y, int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, w);
+    if (to > from)
+      unit->FillRowSpan(static_cast<DWORD>(value), y, from, to - from);
+  };
+  const int firstRow = runs.front().y, lastRow = runs.back().y;
+  // The first and last run of a row.
+  auto rowEnds = [&](int y, int* start, int* end) {
+    *start = w;
+    *end = 0;
+    for (const MASKRUN& r : runs)
+      if (r.y == y)
+      {
+        *start = std::min(*start, r.x);
+        *end = std::max(*end, r.x + r.length);
+      }
+  };
+  int start, end;
+  rowEnds(firstRow, &start, &end);
+  for (int y = 0; y < firstRow; ++y)
+  {
+    fill(y, 0, start);
+    fill(y, end, w);
+  }
+  rowEnds(lastRow, &start, &end);
+  for (int y = lastRow + 1; y < h; ++y)
+  {
+    fill(y, 0, start);
+    fill(y, end, w);
+  }
+  for (int y = firstRow; y <= lastRow; ++y)
+  {
+    int x = 0;
+    for (const MASKRUN& r : runs)
+      if (r.y == y)
+      {
+        fill(y, x, r.x);
+        x = std::max(x, r.x + r.length);
+      }
+    fill(y, x, w);
+  }
+}
+
+void CTransDlg::FillOutsideTD(CTiledImage* unit, const std::vector<MASKRUN>& all, int value)
+{
+  const int w = unit->m_nWidth, h = unit->m_nHeight;
+  std::vector<MASKRUN> runs;
+  for (MASKRUN r : all)
+  {
+    r.x -= m_Geo.x0;
+    r.y -= m_Geo.y0;
+    const int a = std::max(r.x, 0), b = std::min(r.x + r.length, w);
+    if (r.y >= 0 && r.y < h && b > a)
+      runs.push_back({a, r.y, b - a});
+  }
+  if (runs.empty())
+    return;
+  auto fill = [&](int y, int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, w);
+    if (to > from)
+      unit->FillRowSpan(static_cast<DWORD>(value), y, from, to - from);
+  };
+  int firstRow = h, lastRow = -1, left = w, right = 0;
+  for (const MASKRUN& r : runs)
+  {
+    firstRow = std::min(firstRow, r.y);
+    lastRow = std::max(lastRow, r.y);
+    left = std::min(left, r.x);
+    right = std::max(right, r.x + r.length);
+  }
+  int lFirst = h, lLast = -1, rFirst = h, rLast = -1;
+  for (const MASKRUN& r : runs)
+  {
+    if (r.x == left)
+      lFirst = std::min(lFirst, r.y), lLast = std::max(lLast, r.y);
+    if (r.x + r.length == right)
+      rFirst = std::min(rFirst, r.y), rLast = std::max(rLast, r.y);
+  }
+  for (int y = 0; y < h; ++y)
+  {
+    if (y < firstRow || y > lastRow)
+    {
+      fill(y, 0, w);
+      continue;
+    }
+    int start = -1, x = 0;
+    for (const MASKRUN& r : runs)
+      if (r.y == y)
+      {
+        if (start < 0)
+        {
+          start = r.x;
+          if (y < lFirst || y > lLast)
+            fill(y, 0, r.x);
+        }
+        else
+          fill(y, x, r.x);
+        x = std::max(x, r.x + r.length);
+      }
+    if (start >= 0 && (y < rFirst || y > rLast))
+      fill(y, x, w);
+  }
+}
+
+void CTransDlg::ApplyMasking(CTiledImage* unit, int white, int black)
+{
+  const CTiledImage* s = GetSource();
+  const std::vector<MASKRUN> lr = GetMaskRuns(s, 0), td = GetMaskRuns(s, 1);
+  const int lrMode = m_nMaskModeLR, tdMode = m_nMaskModeTD;
+  auto value = [&](int mode) { return mode == MASK_WHITE ? white : black; };
+  auto doLR = [&] {
+    if (lrMode != MASK_PICTURE && !lr.empty())
+      FillOutsideLR(unit, lr, value(lrMode));
+  };
+  auto doTD = [&] {
+    if (tdMode != MASK_PICTURE && !td.empty())
+      FillOutsideTD(unit, td, value(tdMode));
+  };
+  const bool skewed = s && s->m_nDropNum != s->m_nDropDen;
+  bool lrFirst = true;
+  if (lrMode == MASK_BLACK && tdMode == MASK_WHITE)
+    lrFirst = s && s->m_nRepeatType == 1 && skewed;
+  else if (lrMode == MASK_WHITE && tdMode == MASK_BLACK)
+    lrFirst = !(s && s->m_nRepeatType == 2 && skewed);
+  else if (lrMode == MASK_WHITE && tdMode == MASK_WHITE)
+    lrFirst = false;
+  if (lrFirst)
+  {
+    doLR();
+    doTD();
+  }
+  else
+  {
+    doTD();
+    doLR();
+  }
+}
+
+// --- Preparation ------------------------------------------------------------------------------------
+
+void CTransDlg::SmoothWorkingFilm()
+{
+  CTiledImage* film = m_pFilm;
+  const CTiledImage* s = GetSource();
+  if (!film)
+    return;
+  const int side = FILM_SMOOTH_BLOCK + 2 * FILM_SMOOTH_BORDER; // 4000
+  const int stride = side / 8;
+  std::vector<BYTE> block(static_cast<size_t>(stride) * side);
+  std::vector<BYTE> bytes(side);
+  const BOOL oldRepeat = film->m_bRepeat;
+  film->m_nRepeatType = s ? s->m_nRepeatType : 0;
+  film->m_nDropNum = s ? s->m_nDropNum : 1;
+  film->m_nDropDen = s ? s->m_nDropDen : 1;
+  film->m_bRepeat = film->m_nRepeatType != 0;
+  const int bands = (film->m_nHeight + FILM_SMOOTH_BLOCK - 1) / FILM_SMOOTH_BLOCK;
+  CTimedProgressCtrl progress(bands, "Smoothing...");
+  try
+  {
+    for (int band = 0; band < bands; ++band)
+    {
+      const int top = band * FILM_SMOOTH_BLOCK;
+      for (int left = 0; left < film->m_nWidth; left += FILM_SMOOTH_BLOCK)
+      {
+        for (int r = 0; r < side; ++r)
+        {
+          film->GetRow(left - FILM_SMOOTH_BORDER, top - FILM_SMOOTH_BORDER + r, side, bytes.data(), 0);
+          PackColorMask1(&block[static_cast<size_t>(r) * stride], bytes.data(), side, reinterpret_cast<const BYTE*>("\1"), 1);
+        }
+        SmoothBits(block.data(), side / 2, side / 2);
+        const int w = std::min(FILM_SMOOTH_BLOCK, film->m_nWidth - left);
+        const int h = std::min(FILM_SMOOTH_BLOCK, film->m_nHeight - top);
+        for (int r = 0; r < h; ++r)
+        {
+          const size_t at = static_cast<size_t>(FILM_SMOOTH_BORDER + r) * stride;
+          UnpackBitsToBytes(bytes.data(), &block[at], FILM_SMOOTH_BORDER, w);
+          film->WriteRowSpan(bytes.data(), top + r, left, w);
+        }
+      }
+      StepOrBreak(progress, band + 1);
+    }
+  }
+  catch (...)
+  {
+    film->m_bRepeat = oldRepeat;
+    throw;
+  }
+  film->m_bRepeat = oldRepeat;
+}
+
+int CTransDlg::Transform()
+{
+  FreeWorkData();
+  CTiledImage* s = GetSource();
+  if (!s)
+    return 0;
+  RenderTexts();
+  ComputeFilmSize();
+  const FILMGEOMETRY& g = m_Geo;
+  const bool masked = m_nOperateMode == FILM_REPEAT_MASK;
+  auto ensureLoaded = [&] {
+    if (s == m_pFileSource.get() && !s->m_bTilesAllocated)
+    {
+      CImageFile loader;
+      loader.m_bShowProgress = FALSE;
+      loader.Load(m_strSourceFile.c_str(), s, 0);
+    }
+  };
+  auto newFilm = [](int w, int h) {
+    auto f = std::make_unique<CTiledImage>();
+    f->AllocateTiles(w, h, 1, 4, 0, 0);
+    return f;
+  };
+  std::vector<BYTE> bytes(static_cast<size_t>(std::max({g.unitW, g.baseW, s->m_nWidth, 1})));
+  std::vector<BYTE> bits((bytes.size() * 2 + 7) / 8 + 1);
+  if (s->m_nBits == 8)
+  {
+    ensureLoaded();
+    FindSpareColors(&m_nBlackSpare, &m_nWhiteSpare);
+    const int n = ColorCount();
+    auto indicesOf = [&](int i, std::vector<BYTE>& list) {
+      for (int v = 0; v < s->m_aSepRange[i].count; ++v)
+        list.push_back(static_cast<BYTE>(s->m_aSepRange[i].first + v));
+    };
+    std::vector<BYTE> chosen;
+    for (int i = 0; i < n; ++i)
+      if (m_anColorState[i] != 0)
+        indicesOf(i, chosen);
+    if (masked)
+    {
+      m_pOwnColor = std::make_unique<CTiledImage>();
+      m_pOwnColor->AllocateTiles(g.unitW, g.unitH, 8, 4, 0, 0);
+      std::copy(s->m_pPalette, s->m_pPalette + 256, m_pOwnColor->m_pPalette);
+      if (m_bCoverage)
+        m_nCoverage = GetColorCoverage(s, chosen.data(), static_cast<int>(chosen.size()));
+      const BOOL old = s->m_bRepeat;
+      s->m_bRepeat = TRUE;
+      for (int j = 0; j < g.unitH; ++j)
+      {
+        s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 255);
+        m_pOwnColor->WriteRowSpan(bytes.data(), j, 0, g.unitW);
+      }
+      s->m_bRepeat = old;
+    }
+    bool expand = false;
+    for (int i = 0; i < n; ++i)
+      expand = expand || (m_bExpandReduct && m_anColorState[i] == 0 && m_anExpand[i] != 0);
+    if (expand && !m_pOwnColor)
+      m_pOwnColor = std::make_unique<CTiledImage>(*s);
+    if (expand)
+    {
+      std::vector<BYTE> merge;
+      for (int i = 0; i < n; ++i)
+        if (m_anColorState[i] == 1)
+          indicesOf(i, merge);
+      const BYTE key = merge.front();
+      if (merge.size() > 1)
+        MergeColors(m_pOwnColor.get(), merge.data(), static_cast<int>(merge.size()));
+      ExpandReduceColors(key);
+      m_FilmList.assign(1, key);
+      for (int i = 0; i < n; ++i)
+        if (m_anColorState[i] == -1)
+          indicesOf(i, m_FilmList);
+    }
+    else
+      m_FilmList = chosen;
+    CTiledImage* color = m_pOwnColor ? m_pOwnColor.get() : s;
+    if (masked)
+    {
+      ApplyMasking(color, m_nWhiteSpare, m_nBlackSpare);
+      m_FilmList.push_back(static_cast<BYTE>(m_nBlackSpare));
+    }
+    else if (m_bCoverage)
+      m_nCoverage = GetColorCoverage(color, m_FilmList.data(), static_cast<int>(m_FilmList.size()));
+    m_pOwnFilm = newFilm(g.baseW, g.baseH);
+    for (int j = 0; j < g.unitH; ++j)
+    {
+      color->ReadRowSpan(bytes.data(), j + (color == s ? 0 : 0), 0, g.unitW);
+      if (m_bSmooth)
+      {
+        PackColorMask2(bits.data(), bytes.data(), g.unitW, m_FilmList.data(), static_cast<int>(m_FilmList.size()));
+        m_pOwnFilm->WriteRowBits(bits.data(), 2 * j);
+        m_pOwnFilm->WriteRowBits(bits.data(), 2 * j + 1);
+      }
+      else
+      {
+        PackColorMask1(bits.data(), bytes.data(), g.unitW, m_FilmList.data(), static_cast<int>(m_FilmList.size()));
+        m_pOwnFilm->WriteRowBits(bits.data(), j);
+      }
+    }
+    m_pOwnColor.reset();
+    const RGBQUAD& c = s->m_pPalette[m_FilmList.empty() ? 0 : m_FilmList.front()];
+    m_crFilm = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    m_pFilm = m_pOwnFilm.get();
+  }
+  else
+  {
+    const RGBQUAD c = s->m_pPalette ? s->m_pPalette[1] : RGBQUAD{0, 0, 0, 0};
+    m_crFilm = s->m_pPalette ? RGB(c.rgbRed, c.rgbGreen, c.rgbBlue) : 0xFFFFFFFF;
+    // A file source is streamed only where its rows are taken once, in
+    // order: no masking, smoothing or repetition.
+    const bool streamed = s == m_pFileSource.get() && !masked && !m_bSmooth && g.outW == g.baseW && g.outH == g.baseH;
+    if (!streamed)
+      ensureLoaded();
+    if (m_bCoverage && !streamed)
+      m_nCoverage = GetColorCoverage(s, nullptr, 0);
+    CTiledImage* unit = s;
+    if (masked)
+    {
+      m_pOwnFilm = newFilm(g.unitW, g.unitH);
+      const BOOL old = s->m_bRepeat;
+      s->m_bRepeat = TRUE;
+      for (int j = 0; j < g.unitH; ++j)
+      {
+        s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 0);
+        m_pOwnFilm->WriteRowSpan(bytes.data(), j, 0, g.unitW);
+      }
+      s->m_bRepeat = old;
+      ApplyMasking(m_pOwnFilm.get(), 0, 1);
+      unit = m_pOwnFilm.get();
+    }
+    if (m_bSmooth)
+    {
+      auto doubled = newFilm(g.baseW, g.baseH);
+      std::vector<BYTE> wide((static_cast<size_t>(g.baseW) + 7) / 8 + 1);
+      const auto table = BuildBitExpandTable(2);
+      for (int j = g.unitH - 1; j >= 0; --j)
+      {
+        unit->ReadRowSpanBits(wide.data(), j, 0, g.unitW);
+        ExpandBits(wide.data(), wide.data(), g.unitW, 2, table.get());
+        doubled->WriteRowBits(wide.data(), 2 * j);
+        doubled->WriteRowBits(wide.data(), 2 * j + 1);
+      }
+      m_pOwnFilm = std::move(doubled);
+      unit = m_pOwnFilm.get();
+    }
+    if (streamed)
+    {
+      if (m_bCoverage)
+      {
+        CImageFile counter;
+        counter.m_bShowProgress = FALSE;
+        counter.OpenTiffForRead(m_strSourceFile.c_str(), TRUE);
+        long long set = 0;
+        for (int y = 0; y < s->m_nHeight; ++y)
+        {
+          counter.ReadTiffRow(bits.data());
+          for (int x = 0; x < s->m_nWidth; ++x)
+            set += (bits[x / 8] >> (7 - x % 8)) & 1;
+        }
+        counter.FinishRead();
+        const long long all = static_cast<long long>(s->m_nWidth) * s->m_nHeight;
+        m_nCoverage = all > 0 ? static_cast<int>((set * 100 + all / 2) / all) : 0;
+      }
+      m_pFilm = nullptr;
+    }
+    else
+      m_pFilm = unit;
+  }
+  if (m_bSmooth && m_pFilm)
+    SmoothWorkingFilm();
+  RenderCoverageText();
+  ComputeMarkLayout();
+  return 1;
+}
+
+void CTransDlg::FreeWorkData()
+{
+  m_pFilm = nullptr;
+  m_pOwnFilm.reset();
+  m_pOwnColor.reset();
+  m_pExpandZoom.reset();
+  m_pReverse.reset();
+  m_Row.clear();
+  m_Base.clear();
+  m_Column.clear();
+  m_Combine.clear();
+  m_ResizeX.clear();
+  m_ResizeQ.clear();
+  m_SourceReader.FinishRead();
+  m_bStreaming = false;
+}
