@@ -284,10 +284,13 @@ void StartRecord(CUndoRecord& r, CTiledImage* image, BYTE* place, int bytes, int
 }
 
 // A layout record: its head, the palette, then the pixels in the record
-// layout.
+// layout. The head keeps the separation descriptor too, which belongs to the
+// palette it describes.
 struct LAYOUTHEAD
 {
   int width, height, bits, interleave, tileWidth, tileHeight;
+  int sepType, sepColors;
+  SEPRANGE sepRange[sizeof(CTiledImage::m_aSepRange) / sizeof(SEPRANGE)];
 };
 constexpr std::size_t kPaletteBytes = 256 * sizeof(RGBQUAD);
 
@@ -298,8 +301,9 @@ std::int64_t LayoutBytes(int bits, int width, int height)
 
 void ReadLayout(CTiledImage& image, BYTE* dst)
 {
-  const LAYOUTHEAD head = {image.m_nWidth,      image.m_nHeight,    image.m_nBits,
-                           image.m_nInterleave, image.m_nTileWidth, image.m_nTileHeight};
+  LAYOUTHEAD head = {image.m_nWidth,      image.m_nHeight,    image.m_nBits, image.m_nInterleave,
+                     image.m_nTileWidth,  image.m_nTileHeight, image.m_nSepType, image.m_nSepColors, {}};
+  std::memcpy(head.sepRange, image.m_aSepRange, sizeof head.sepRange);
   std::memcpy(dst, &head, sizeof head);
   if (image.m_pPalette)
     std::memcpy(dst + sizeof head, image.m_pPalette, kPaletteBytes);
@@ -312,6 +316,9 @@ void WriteLayout(CTiledImage& image, BYTE* src)
   LAYOUTHEAD head;
   std::memcpy(&head, src, sizeof head);
   image.AllocateTiles(head.width, head.height, head.bits, head.interleave, head.tileWidth, head.tileHeight);
+  image.m_nSepType = head.sepType;
+  image.m_nSepColors = head.sepColors;
+  std::memcpy(image.m_aSepRange, head.sepRange, sizeof head.sepRange);
   if (image.m_pPalette)
     std::memcpy(image.m_pPalette, src + sizeof head, kPaletteBytes);
   if (image.m_pDibHeader)
