@@ -133,6 +133,7 @@ void CTransDlg::ProduceRow(BYTE* row)
   else if (type == 3)
   {
     ReadBaseRow(r < h ? r : 2 * h - 1 - r, base);
+    ClearTail(base, w, (w + 7) / 8); // the mirror is ORed into the byte that holds bit w
     AppendMirroredBits(base, w, m_pReverse.get());
     CopyBits(row, base, 0, 0, std::min(2 * w, g.outW));
   }
