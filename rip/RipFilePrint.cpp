@@ -178,17 +178,23 @@ CRipFilePrinter::~CRipFilePrinter()
   Stop();
 }
 
-bool CRipFilePrinter::LoadPrinter()
+bool CRipFilePrinter::LoadPrinter(const std::function<void()>& setup)
 {
   if (!m_queue.ReserveDevice())
-    return m_pDevice != nullptr;
+    return false;
+  struct Release
+  {
+    CRipJobQueue& queue;
+    ~Release() { queue.ReleaseDevice(); }
+  } release{m_queue};
+  if (setup)
+    setup();
   {
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pDevice = nullptr;
     m_session.LoadColorSettings();
     m_pDevice = m_session.m_pPrinter.get();
   }
-  m_queue.ReleaseDevice();
   return m_pDevice != nullptr;
 }
 

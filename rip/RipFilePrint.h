@@ -154,9 +154,10 @@ public:
   CRipFilePrinter(const CRipFilePrinter&) = delete;
   CRipFilePrinter& operator=(const CRipFilePrinter&) = delete;
 
-  // Reloads the printer's colour settings and device; false without a
-  // device. Never while a job prints (the queue's device reservation).
-  bool LoadPrinter();
+  // Reloads the printer's colour settings and device, after setup when one
+  // is given (the printer set-up dialog): no job starts meanwhile. False
+  // without a device, and false, doing nothing, while a job prints.
+  bool LoadPrinter(const std::function<void()>& setup = nullptr);
   std::string GetPrinterName();
   std::string GetModeText();
 
