@@ -2,6 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/ToolFactory.h"
+#include "tools/brushes/AirBrushTool.h"
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
@@ -12,5 +13,6 @@ void RegisterBrushTools()
   RegisterToolFactory(661, "CPenBrushTool", MakeToolFactory<CPenBrushTool>());
   RegisterToolFactory(661, "CPencilTool", MakeToolFactory<CPencilTool>());
   RegisterToolFactory(32967, "CSprayTool", MakeToolFactory<CSprayTool>());
+  RegisterToolFactory(AIRBRUSH_COMMAND, "CAirBrushTool", MakeToolFactory<CAirBrushTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }
