@@ -82,7 +82,21 @@ std::vector<MASKRUN> GetMaskRuns(const CTiledImage* image, int list)
   return runs;
 }
 
-CTransDlg::CTransDlg() = default;
+CTransDlg::CTransDlg()
+{
+  LoadSharedMarks();
+}
+
+void CTransDlg::LoadSharedMarks()
+{
+  CPaintContext& pc = g_paintContext;
+  if (!pc.m_pLogoBits)
+    pc.LoadLogoImage("\\_@logo.tif");
+  if (!pc.m_pCrossBits)
+    LoadMonoImage("\\_@cross.tif", pc.m_pCrossBits, &pc.m_nCrossWidth, &pc.m_nCrossHeight);
+  if (!pc.m_pBCrossBits)
+    LoadMonoImage("\\_@bcross.tif", pc.m_pBCrossBits, &pc.m_nBCrossWidth, &pc.m_nBCrossHeight);
+}
 
 CTransDlg::~CTransDlg()
 {

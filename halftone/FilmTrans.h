@@ -73,6 +73,10 @@ public:
   CTransDlg(const CTransDlg&) = delete;
   CTransDlg& operator=(const CTransDlg&) = delete;
 
+  // The trade mark, cross and big cross beside the program, read into the
+  // paint context by the first film generator of the run that finds them.
+  static void LoadSharedMarks();
+
   // --- Settings (section "Trans") -------------------------------------------------
   void LoadSettings();
   void SaveSettings() const;
