@@ -4,10 +4,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig loses a few hundred bytes while parsing its configuration, once
@@ -26,9 +34,9 @@ namespace {
 // Large enough for any mark or label; bounds the bitmaps a bad size could ask for.
 constexpr int kMaxCellHeight = 16384;
 
-// UTF-8 to code points; a byte that starts no valid sequence (overlong,
-// surrogate, beyond U+10FFFF, cut short) gives U+FFFD and is skipped alone.
-std::vector<char32_t> DecodeUtf8(const std::string& text)
+} // namespace
+
+std::vector<char32_t> Utf8CodePoints(const std::string& text)
 {
   std::vector<char32_t> out;
   out.reserve(text.size());
@@ -61,8 +69,6 @@ std::vector<char32_t> DecodeUtf8(const std::string& text)
   }
   return out;
 }
-
-} // namespace
 
 bool FindFontFile(const std::string& family, bool bold, bool italic, FONTMATCH* match)
 {
@@ -97,6 +103,185 @@ bool FindFontFile(const std::string& family, bool bold, bool italic, FONTMATCH* 
   }
   FcPatternDestroy(found);
   return ok;
+}
+
+namespace {
+
+// The names the system's documents use for the families that stand in for
+// them here.
+constexpr const char* kFamilyAliases[][2] = {
+  {"Arial", "Liberation Sans"},
+  {"Times New Roman", "Liberation Serif"},
+  {"Courier New", "Liberation Mono"},
+  {"Arial Narrow", "Liberation Sans Narrow"},
+};
+
+// The cell is the ascent and descent the font declares for its whole
+// character set (the OS/2 "win" figures a positive font height refers to),
+// else the horizontal header's.
+void CellOf(FT_Face face, double* up, double* down)
+{
+  *up = face->ascender;
+  *down = -static_cast<double>(face->descender);
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
+  {
+    *up = os2->usWinAscent;
+    *down = os2->usWinDescent;
+  }
+}
+
+// TrueType outlines: an sfnt with a glyf table (CFF-flavoured fonts have none).
+bool HasGlyfOutlines(FT_Face face)
+{
+  FT_ULong length = 0;
+  return FT_IS_SFNT(face) && FT_IS_SCALABLE(face) && FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &length) == 0 &&
+         length > 0;
+}
+
+// Units per em of a face with TrueType outlines; 0 for any other.
+int TrueTypeUnitsPerEm(const std::string& path, int faceIndex)
+{
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0)
+    return 0;
+  int em = 0;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.c_str(), faceIndex, &face) == 0)
+  {
+    if (HasGlyfOutlines(face))
+      em = face->units_per_EM;
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return em;
+}
+
+// The regular face of the family of exactly that name among the TrueType
+// faces fontconfig lists.
+std::optional<FONTMATCH> ListTrueTypeFamily(const std::string& name)
+{
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                          FC_FONTVERSION, FC_FONTFORMAT, nullptr);
+  std::optional<FONTMATCH> best;
+  if (pattern && objects)
+  {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects))
+    {
+      // Closest to regular upright normal width first, then the newest
+      // version, then the path, so that the answer does not depend on the
+      // order of fontconfig's list.
+      std::tuple<int, int, std::string> bestKey;
+      for (int i = 0; i < set->nfont; ++i)
+      {
+        FcPattern* font = set->fonts[i];
+        bool exact = false;
+        FcChar8* family = nullptr;
+        for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k)
+          exact = exact || name == reinterpret_cast<const char*>(family);
+        FcChar8* file = nullptr;
+        if (!exact || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+          continue;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL, version = 0, index = 0;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+        FcPatternGetInteger(font, FC_FONTVERSION, 0, &version);
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        const int distance = std::abs(weight - FC_WEIGHT_REGULAR) + 1000 * std::abs(slant - FC_SLANT_ROMAN) +
+                             std::abs(width - FC_WIDTH_NORMAL);
+        std::tuple<int, int, std::string> key{distance, -version, reinterpret_cast<const char*>(file)};
+        if (best && key >= bestKey)
+          continue;
+        const int em = TrueTypeUnitsPerEm(reinterpret_cast<const char*>(file), index);
+        if (em <= 0)
+          continue;
+        best = FONTMATCH{reinterpret_cast<const char*>(file), index, name, em};
+        bestKey = std::move(key);
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  if (objects)
+    FcObjectSetDestroy(objects);
+  if (pattern)
+    FcPatternDestroy(pattern);
+  return best;
+}
+
+} // namespace
+
+namespace {
+
+struct FAMILYANSWERS
+{
+  std::mutex lock;
+  FcConfig* config = nullptr; // the configuration the answers hold for
+  std::map<std::string, std::optional<FONTMATCH>> answers;
+};
+
+FAMILYANSWERS& FamilyAnswers()
+{
+  static FAMILYANSWERS answers;
+  return answers;
+}
+
+} // namespace
+
+bool LoadFontConfiguration(const std::string& confFile)
+{
+  if (!FcInit())
+    return false;
+  FcConfig* config = FcConfigCreate();
+  if (!config)
+    return false;
+  if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(confFile.c_str()), FcTrue) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config))
+  {
+    FcConfigDestroy(config);
+    return false;
+  }
+  FcConfigDestroy(config); // the library holds its own reference to the current one
+  FAMILYANSWERS& cache = FamilyAnswers();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.answers.clear();
+  cache.config = nullptr;
+  return true;
+}
+
+bool FindTrueTypeFamily(const std::string& name, FONTMATCH* match)
+{
+  if (!match || name.empty() || !FcInit())
+    return false;
+  FAMILYANSWERS& cache = FamilyAnswers();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto& answers = cache.answers;
+  FcConfig* config = FcConfigGetCurrent();
+  if (config != cache.config)
+  {
+    answers.clear();
+    cache.config = config;
+  }
+  auto it = answers.find(name);
+  if (it == answers.end())
+  {
+    std::optional<FONTMATCH> found = ListTrueTypeFamily(name);
+    for (const auto& alias : kFamilyAliases)
+      if (!found && name == alias[0])
+      {
+        found = ListTrueTypeFamily(alias[1]);
+        if (found)
+          found->family = alias[1];
+      }
+    it = answers.emplace(name, std::move(found)).first;
+  }
+  if (!it->second)
+    return false;
+  *match = *it->second;
+  return true;
 }
 
 int TEXTBITMAP::IsInk(int x, int y) const
@@ -137,7 +322,7 @@ struct CFontRaster::Impl
   int Layout(const std::string& utf8, std::vector<PLACEDGLYPH>* glyphs)
   {
     std::int64_t pen = 0;
-    for (char32_t cp : DecodeUtf8(utf8))
+    for (char32_t cp : Utf8CodePoints(utf8))
     {
       FT_UInt index = FT_Get_Char_Index(face, cp);
       if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
@@ -176,17 +361,8 @@ bool CFontRaster::OpenFile(const std::string& path, int faceIndex, int cellHeigh
   if (FT_New_Face(impl->library, path.c_str(), faceIndex, &impl->face) != 0 || !FT_IS_SCALABLE(impl->face))
     return false;
   FT_Face face = impl->face;
-  // The cell is the ascent and descent the font declares for its whole
-  // character set (the OS/2 "win" figures a positive font height refers to),
-  // else the horizontal header's.
-  double up = face->ascender;
-  double down = -static_cast<double>(face->descender);
-  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-      os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0)
-  {
-    up = os2->usWinAscent;
-    down = os2->usWinDescent;
-  }
+  double up = 0, down = 0;
+  CellOf(face, &up, &down);
   if (up + down <= 0 || face->units_per_EM == 0)
     return false;
   double em = cellHeight * static_cast<double>(face->units_per_EM) / (up + down);
@@ -309,4 +485,250 @@ bool CFontRaster::RenderText(const std::string& utf8, int bits, TEXTBITMAP* out)
     }
   }
   return true;
+}
+
+bool CFontRaster::OpenEm(const std::string& path, int faceIndex)
+{
+  Close();
+  auto impl = std::make_unique<Impl>();
+  if (FT_Init_FreeType(&impl->library) != 0)
+    return false;
+  if (FT_New_Face(impl->library, path.c_str(), faceIndex, &impl->face) != 0 || !HasGlyfOutlines(impl->face) ||
+      impl->face->units_per_EM == 0)
+    return false;
+  FT_Face face = impl->face;
+  double up = 0, down = 0;
+  CellOf(face, &up, &down);
+  const double em = face->units_per_EM;
+  if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(em * 64), 72, 72) != 0)
+    return false;
+  impl->em = em;
+  impl->cellHeight = std::clamp(static_cast<int>(up + down), 1, kMaxCellHeight);
+  impl->ascent = std::clamp(static_cast<int>(up), 0, impl->cellHeight);
+  impl->family = face->family_name ? face->family_name : "";
+  m_pImpl = std::move(impl);
+  return true;
+}
+
+bool CFontRaster::GetOutlineTextMetrics(OUTLINETEXTMETRIC* out)
+{
+  if (!m_pImpl || !out)
+    return false;
+  FT_Face face = m_pImpl->face;
+  auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (!head || !hhea || face->units_per_EM == 0)
+    return false;
+  if (os2 && os2->version == 0xFFFF)
+    os2 = nullptr;
+  OUTLINETEXTMETRIC m;
+  TEXTMETRIC& tm = m.otmTextMetrics;
+  double up = 0, down = 0;
+  CellOf(face, &up, &down);
+  tm.tmAscent = static_cast<LONG>(up);
+  tm.tmDescent = static_cast<LONG>(down);
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = tm.tmHeight - face->units_per_EM;
+  tm.tmExternalLeading =
+    std::max<LONG>(0, hhea->Line_Gap - (tm.tmHeight - (hhea->Ascender - hhea->Descender)));
+  tm.tmAveCharWidth = os2 ? os2->xAvgCharWidth : 0;
+  tm.tmMaxCharWidth = head->xMax - head->xMin;
+  tm.tmWeight = os2 ? os2->usWeightClass : 400;
+  m.otmEMSquare = face->units_per_EM;
+  m.otmAscent = os2 ? os2->sTypoAscender : hhea->Ascender;
+  m.otmDescent = os2 ? os2->sTypoDescender : hhea->Descender;
+  m.otmLineGap = static_cast<UINT>(std::max<int>(0, os2 ? os2->sTypoLineGap : hhea->Line_Gap));
+  m.otmrcFontBox = {head->xMin, head->yMax, head->xMax, head->yMin};
+  m.otmMacAscent = hhea->Ascender;
+  m.otmMacDescent = hhea->Descender;
+  m.otmMacLineGap = static_cast<UINT>(std::max<int>(0, hhea->Line_Gap));
+  if (os2 && os2->version >= 2)
+  {
+    m.otmsCapEmHeight = static_cast<UINT>(std::max<int>(0, os2->sCapHeight));
+    m.otmsXHeight = static_cast<UINT>(std::max<int>(0, os2->sxHeight));
+  }
+  *out = m;
+  return true;
+}
+
+bool CFontRaster::GetCharAdvances(const std::string& utf8, std::vector<int>* out)
+{
+  if (!m_pImpl || !out)
+    return false;
+  out->clear();
+  FT_Face face = m_pImpl->face;
+  for (char32_t cp : Utf8CodePoints(utf8))
+  {
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, FT_Get_Char_Index(face, cp), FT_LOAD_NO_SCALE, &advance) != 0)
+      return false;
+    out->push_back(static_cast<int>(advance));
+  }
+  return true;
+}
+
+long long CFontRaster::GetTextExtent(const std::string& utf8)
+{
+  std::vector<int> advances;
+  if (!GetCharAdvances(utf8, &advances))
+    return -1;
+  long long sum = 0;
+  for (int a : advances)
+    sum += a;
+  return sum;
+}
+
+namespace {
+
+// The native records of an unscaled glyf outline (layout in FontRaster.h).
+class CNativeOutline
+{
+public:
+  explicit CNativeOutline(std::vector<BYTE>& out) : m_out(out) {}
+
+  void Contour(const FT_Vector* points, const char* tags, int n)
+  {
+    const auto on = [&](int i) { return FT_CURVE_TAG(tags[i]) == FT_CURVE_TAG_ON; };
+    int first = 0;
+    while (first < n && !on(first))
+      ++first;
+    const std::size_t header = m_out.size();
+    m_out.resize(header + sizeof(TTPOLYGONHEADER));
+    FT_Vector start;
+    int i; // position along the contour from its start, at most n
+    const auto at = [&](int k) { return points[(first + k) % n]; };
+    if (first < n)
+    {
+      start = points[first];
+      i = 1;
+    }
+    else
+    {
+      // Only off-curve points: the contour starts at the point implied
+      // between its last and first.
+      first = 0;
+      start = {(points[n - 1].x + points[0].x) / 2, (points[n - 1].y + points[0].y) / 2};
+      i = 0;
+    }
+    const auto onAt = [&](int k) { return on((first + k) % n); };
+    while (i < n)
+    {
+      std::vector<FT_Vector> run;
+      const bool line = onAt(i);
+      while (i < n && onAt(i) == line)
+        run.push_back(at(i++));
+      WORD type = TT_PRIM_LINE;
+      if (!line)
+      {
+        type = TT_PRIM_QSPLINE;
+        run.push_back(i < n ? at(i++) : start); // the curve's on-curve end
+      }
+      Record(type, run);
+    }
+    TTPOLYGONHEADER h{static_cast<DWORD>(m_out.size() - header), TT_POLYGON_TYPE, Fx(start)};
+    std::memcpy(m_out.data() + header, &h, sizeof h);
+  }
+
+private:
+  static FIXED Fixed(FT_Pos v)
+  {
+    return {0, static_cast<short>(std::clamp<FT_Pos>(v, -32768, 32767))};
+  }
+  static POINTFX Fx(const FT_Vector& p) { return {Fixed(p.x), Fixed(p.y)}; }
+
+  void Record(WORD type, const std::vector<FT_Vector>& points)
+  {
+    const TTPOLYCURVE_HEAD head{type, static_cast<WORD>(points.size())};
+    const std::size_t at = m_out.size();
+    m_out.resize(at + sizeof head + points.size() * sizeof(POINTFX));
+    std::memcpy(m_out.data() + at, &head, sizeof head);
+    for (std::size_t k = 0; k < points.size(); ++k)
+    {
+      const POINTFX p = Fx(points[k]);
+      std::memcpy(m_out.data() + at + sizeof head + k * sizeof p, &p, sizeof p);
+    }
+  }
+
+  std::vector<BYTE>& m_out;
+};
+
+static_assert(sizeof(TTPOLYGONHEADER) == 16 && sizeof(TTPOLYCURVE_HEAD) == 4 && sizeof(POINTFX) == 8);
+
+} // namespace
+
+int CFontRaster::GetGlyphOutline(char32_t ch, BYTE* buffer, int size)
+{
+  if (!m_pImpl)
+    return GDI_ERROR;
+  FT_Face face = m_pImpl->face;
+  // Unscaled and unhinted: the points are the glyf table's, composites
+  // flattened into one outline.
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
+        0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return GDI_ERROR;
+  const FT_Outline& o = face->glyph->outline;
+  std::vector<BYTE> bytes;
+  CNativeOutline native(bytes);
+  int first = 0;
+  for (int c = 0; c < o.n_contours; ++c)
+  {
+    const int last = o.contours[c];
+    if (last < first || last >= o.n_points)
+      return GDI_ERROR;
+    native.Contour(o.points + first, o.tags + first, last - first + 1);
+    first = last + 1;
+  }
+  if (bytes.size() > 0x7FFFFFFF)
+    return GDI_ERROR;
+  const int need = static_cast<int>(bytes.size());
+  if (!buffer)
+    return need;
+  if (size < need)
+    return GDI_ERROR;
+  if (need > 0)
+    std::memcpy(buffer, bytes.data(), bytes.size());
+  return need;
+}
+
+bool CFontRaster::RenderUnhinted(char32_t ch, double scale, TEXTBITMAP* out, POINT* origin)
+{
+  if (!m_pImpl || !out || !origin || !(scale > 0.0) || scale > 64.0)
+    return false;
+  FT_Face face = m_pImpl->face;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ch), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
+        0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return false;
+  FT_Outline& outline = face->glyph->outline;
+  // Design units to 26.6 pixels.
+  const auto fixed = static_cast<FT_Fixed>(std::lround(scale * 64.0 * 65536.0));
+  const FT_Matrix matrix{fixed, 0, 0, fixed};
+  FT_Outline_Transform(&outline, &matrix);
+  FT_BBox box;
+  FT_Outline_Get_CBox(&outline, &box);
+  const long left = box.xMin >> 6, bottom = box.yMin >> 6;
+  const long right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+  if (right - left > kMaxCellHeight || top - bottom > kMaxCellHeight)
+    return false;
+  FT_Outline_Translate(&outline, -left * 64, -bottom * 64);
+  out->width = static_cast<int>(right - left);
+  out->height = static_cast<int>(top - bottom);
+  out->bits = 1;
+  out->stride = (out->width + 7) / 8;
+  out->data.assign(static_cast<std::size_t>(out->stride) * out->height, 0);
+  origin->x = static_cast<LONG>(left);
+  origin->y = static_cast<LONG>(-top);
+  if (out->width == 0 || out->height == 0)
+    return true;
+  FT_Bitmap bitmap;
+  FT_Bitmap_Init(&bitmap);
+  bitmap.rows = static_cast<unsigned>(out->height);
+  bitmap.width = static_cast<unsigned>(out->width);
+  bitmap.pitch = out->stride;
+  bitmap.buffer = out->data.data();
+  bitmap.num_grays = 2;
+  bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
+  return FT_Outline_Get_Bitmap(m_pImpl->library, &outline, &bitmap) == 0;
 }
