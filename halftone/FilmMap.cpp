@@ -72,6 +72,9 @@ int CTransDlg::GenerateMapFile()
   file.m_nCompression = g_nPlexoTiff != 0 ? 32773 : 1;
   file.m_pSavePalette = nullptr;
   file.m_LayerSettings.crColor = static_cast<int>(m_crFilm);
+  // The extras (and with them the film colour) travel with a preview.
+  if (m_pFilm)
+    file.BuildThumbnail(m_pFilm, nullptr);
   file.BeginTiffWrite(m_strDestFile.c_str());
   PrepareRows();
   WriteFilmRows([&](const BYTE* row) { file.WriteTiffRow(row); }, "Generate Map File");

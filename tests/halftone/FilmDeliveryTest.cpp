@@ -1,0 +1,200 @@
+// Delivery of a film: the TIFF file read back with libtiff equals the new
+// image of the same run; a run that fails, is cancelled or is killed while
+// writing leaves the old film whole.
+#include "halftone/FilmStrings.h"
+#include "imaging/PaintContext.h"
+#include "platform/core/StringIds.h"
+#include "platform/core/TwainSession.h"
+#include "tests/halftone/FilmFiles.h"
+#include "tests/halftone/FilmFixture.h"
+#include "tests/support/EscAtStep.h"
+#include "tests/support/SaveStoppedMidWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int FileCount(const std::string& folder)
+{
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+    ++n;
+  return n;
+}
+
+class FilmDeliveryTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::mt19937 rng(110);
+    m_src = MakeColorSource(RandomGrid(rng, 37, 29, 4, -1), 3, 1);
+    m_src->m_nDropDen = 2;
+    g_paintContext.m_pCrossBits = std::make_unique<BYTE[]>(2 * 12);
+    std::fill_n(g_paintContext.m_pCrossBits.get(), 24, BYTE{0xF0});
+    g_paintContext.m_nCrossWidth = g_paintContext.m_nCrossHeight = 12;
+  }
+  void TearDown() override
+  {
+    g_paintContext.m_pCrossBits.reset();
+    g_paintContext.m_nCrossWidth = g_paintContext.m_nCrossHeight = 0;
+    g_nPlexoTiff = 0;
+  }
+  void Configure(CTransDlg& dlg, const std::string& dest)
+  {
+    dlg.SetDocumentSource(m_src.get());
+    dlg.m_anColorState[0] = 1;
+    dlg.m_anColorState[2] = -1;
+    dlg.m_nOperateMode = FILM_REPEAT;
+    dlg.m_dTimesX = 2.3;
+    dlg.m_dTimesY = 1.6;
+    dlg.m_nCrossMode = CROSS_DEFAULT;
+    dlg.m_nZoom = 2;
+    dlg.m_bDestFile = !dest.empty();
+    dlg.m_strDestFile = dest;
+  }
+  TempDir m_dir;
+  std::unique_ptr<CTiledImage> m_src;
+};
+
+TEST_F(FilmDeliveryTest, TiffFileEqualsTheNewImage)
+{
+  for (int plexo : {0, 1})
+  {
+    SCOPED_TRACE(plexo);
+    g_nPlexoTiff = plexo;
+    const std::string dest = m_dir.File("film.tif");
+    CTransDlg toFile;
+    Configure(toFile, dest);
+    ASSERT_TRUE(toFile.Run([] { return true; }, nullptr));
+    CTransDlg toImage;
+    Configure(toImage, "");
+    std::unique_ptr<CTiledImage> image;
+    ASSERT_TRUE(toImage.Run(nullptr, [&](std::unique_ptr<CTiledImage> made) {
+      image = std::move(made);
+      return true;
+    }));
+    ASSERT_TRUE(image);
+    const FilmPixels film = DecodeFilm(dest);
+    ASSERT_EQ(film.width, image->m_nWidth);
+    ASSERT_EQ(film.height, image->m_nHeight);
+    EXPECT_EQ(film.dpi, 600);
+    EXPECT_EQ(image->m_nDpi, 600);
+    EXPECT_EQ(film.compression, plexo ? 32773 : 1);
+    const Grid grid = ReadGrid(image.get());
+    for (int y = 0; y < film.height; ++y)
+      for (int x = 0; x < film.width; ++x)
+        ASSERT_EQ(film.At(x, y), grid[y][x]) << x << "," << y;
+    EXPECT_GT(film.width, toFile.m_Geo.resizedW) << "the crosses add margins";
+    // The film colour: the first chosen colour, in the file's extras and as
+    // palette entry 1 of the new image.
+    CImageFile info;
+    info.ReadTiffInfo(dest.c_str());
+    info.Close();
+    const COLORREF colour = RGB(200, 0, 0);
+    EXPECT_EQ(static_cast<COLORREF>(info.m_LayerSettings.crColor), colour);
+    EXPECT_EQ(image->m_pPalette[1].rgbRed, 200);
+    EXPECT_EQ(image->m_pPalette[0].rgbGreen, 255);
+  }
+}
+
+TEST_F(FilmDeliveryTest, NoMarksGiveTheResizedSizeAndNoColourGivesBlack)
+{
+  CTransDlg dlg;
+  Configure(dlg, "");
+  dlg.m_nCrossMode = CROSS_NONE;
+  dlg.m_bResizeY = TRUE;
+  dlg.m_dRatioY = 0.9;
+  dlg.Transform();
+  dlg.m_crFilm = 0xFFFFFFFF;
+  std::unique_ptr<CTiledImage> image;
+  dlg.GenerateMap([&](std::unique_ptr<CTiledImage> made) {
+    image = std::move(made);
+    return true;
+  });
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->m_nWidth, dlg.m_Geo.resizedW);
+  EXPECT_EQ(image->m_nHeight, dlg.m_Geo.resizedH);
+  EXPECT_EQ(dlg.m_Geo.resizedH, static_cast<int>(dlg.m_Geo.zoomedH * 0.9 + 0.5));
+  const RGBQUAD one = image->m_pPalette[1];
+  EXPECT_EQ(one.rgbRed + one.rgbGreen + one.rgbBlue, 0);
+  CTransDlg refused;
+  Configure(refused, "");
+  try
+  {
+    refused.Run(nullptr, [](std::unique_ptr<CTiledImage>) { return false; });
+    ADD_FAILURE();
+  }
+  catch (int id)
+  {
+    EXPECT_EQ(id, IDS_SCAN_FAILURE);
+  }
+}
+
+TEST_F(FilmDeliveryTest, FailuresAndEscLeaveTheOldFilm)
+{
+  const std::string dest = m_dir.File("film.tif");
+  const std::string bmp = m_dir.File("film.bmp");
+  std::ofstream(dest, std::ios::binary) << "old film";
+  std::ofstream(bmp, std::ios::binary) << "old picture";
+  struct Case
+  {
+    std::string path;
+    int step;
+    int id;
+  } cases[] = {{dest, 5, IDS_USER_BREAK}, {bmp, 0, IDS_FILE_TYPE_ERROR}};
+  for (const Case& c : cases)
+  {
+    CTransDlg dlg;
+    Configure(dlg, c.path);
+    CEscAtStep esc(c.step);
+    try
+    {
+      dlg.Run([] { return true; }, nullptr);
+      ADD_FAILURE() << c.path;
+    }
+    catch (int id)
+    {
+      EXPECT_EQ(id, c.id);
+    }
+  }
+  EXPECT_EQ(ReadAll(dest), "old film");
+  EXPECT_EQ(ReadAll(bmp), "old picture");
+  EXPECT_EQ(FileCount(m_dir.Path()), 2) << "no temporary or probe left";
+}
+
+TEST_F(FilmDeliveryTest, RunKilledWhileWritingLeavesTheOldFilmWhole)
+{
+  const std::string dest = m_dir.File("film.tif");
+  std::ofstream(dest, std::ios::binary) << "old film";
+  {
+    CSaveStoppedMidWrite killed(
+        [&] {
+          CTransDlg dlg;
+          Configure(dlg, dest);
+          dlg.Run([] { return true; }, nullptr);
+        },
+        600);
+    ASSERT_TRUE(killed.Stopped());
+    EXPECT_EQ(ReadAll(dest), "old film") << "while the new film is written";
+    EXPECT_TRUE(killed.Kill());
+  }
+  EXPECT_EQ(ReadAll(dest), "old film");
+  // The next run replaces it whole.
+  CTransDlg dlg;
+  Configure(dlg, dest);
+  ASSERT_TRUE(dlg.Run([] { return true; }, nullptr));
+  EXPECT_GT(DecodeFilm(dest).width, 0);
+}
+
+} // namespace
