@@ -5,6 +5,7 @@
 #include "imaging/PaintContext.h"
 #include "tests/halftone/FilmFiles.h"
 #include "tests/halftone/FilmFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -116,15 +117,48 @@ TEST_F(FilmMarksTest, CrossOverBlackShowsWhite)
   EXPECT_EQ(out[14][x + 6], 1) << "between the arms the picture stays";
 }
 
-TEST(FilmLabelsTest, ColourNumberNamesTheLabelFiles)
+void InstallMarkReader()
 {
-  TempDir dir;
   SetTiffRasterReader([](const char* path, std::unique_ptr<BYTE[]>* bits, int* width, int* height) {
     std::unique_ptr<RGBQUAD[]> palette;
     int bpp = 0, dpi = 0;
     CImageFile().ReadTiffRaster(path, bits, &palette, width, height, &bpp, &dpi);
     return bpp;
   });
+}
+
+TEST(FilmLabelsTest, ShippedMarksReadAsOneBitImages)
+{
+  InstallMarkReader();
+  const std::string oldDir = g_paintContext.m_strAppDir;
+  g_paintContext.m_strAppDir = ShippedResource("film");
+  CTransDlg::LoadSharedMarks();
+  EXPECT_GT(g_paintContext.m_nLogoWidth, 0);
+  EXPECT_EQ(g_paintContext.m_nCrossWidth, 200);
+  EXPECT_EQ(g_paintContext.m_nBCrossWidth, 400);
+  auto src = MakeFilmSource(Grid(10, std::vector<int>(10)), 0, 1, 1, 600);
+  CTransDlg dlg;
+  dlg.SetDocumentSource(src.get());
+  dlg.m_bColorLabel = TRUE;
+  dlg.m_nLabelSide = 2;
+  for (int n : {1, 20})
+  {
+    dlg.m_nLabelNo = n;
+    dlg.ComputeFilmSize();
+    EXPECT_TRUE(dlg.m_LeftLabel.Present() && dlg.m_RightLabel.Present()) << n;
+  }
+  g_paintContext.m_pLogoBits.reset();
+  g_paintContext.m_pCrossBits.reset();
+  g_paintContext.m_pBCrossBits.reset();
+  g_paintContext.m_nLogoWidth = g_paintContext.m_nCrossWidth = g_paintContext.m_nBCrossWidth = 0;
+  g_paintContext.m_strAppDir = oldDir;
+  SetTiffRasterReader(nullptr);
+}
+
+TEST(FilmLabelsTest, ColourNumberNamesTheLabelFiles)
+{
+  TempDir dir;
+  InstallMarkReader();
   const std::string oldDir = g_paintContext.m_strAppDir;
   g_paintContext.m_strAppDir = dir.Path();
   std::mt19937 rng(12);
