@@ -3,6 +3,7 @@
 #include "imaging/AppState.h"
 #include "imaging/ToolFactory.h"
 #include "tools/brushes/AirBrushTool.h"
+#include "tools/brushes/DryPenTool.h"
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
@@ -14,5 +15,6 @@ void RegisterBrushTools()
   RegisterToolFactory(661, "CPencilTool", MakeToolFactory<CPencilTool>());
   RegisterToolFactory(32967, "CSprayTool", MakeToolFactory<CSprayTool>());
   RegisterToolFactory(AIRBRUSH_COMMAND, "CAirBrushTool", MakeToolFactory<CAirBrushTool>());
+  RegisterToolFactory(DRYPEN_COMMAND, "CDryPenTool", MakeToolFactory<CDryPenTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }
