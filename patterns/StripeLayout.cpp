@@ -43,6 +43,22 @@ double StripeUnitFactor(int nUnit, double dResolution)
   }
 }
 
+double StripeUnitChangeFactor(int nFrom, int nTo, double dResolution)
+{
+  constexpr double kInchPerMm = 0.03937007874015748;
+  if (nFrom == nTo)
+    return 1.0;
+  switch (nTo)
+  {
+  case 1:
+    return nFrom == 2 ? kInchPerMm : 1.0 / dResolution;
+  case 2:
+    return nFrom == 1 ? 25.4 : 25.4 / dResolution;
+  default:
+    return nFrom == 1 ? dResolution : dResolution * kInchPerMm;
+  }
+}
+
 int RoundHalfAway(double value)
 {
   const double r = std::round(value); // std::round rounds halves away from zero

@@ -117,5 +117,8 @@ private:
 // 1 (Pixel), the resolution (Inch) or resolution x 0.03937007874015748 (mm):
 // pixels per unit of the stripe dialogs.
 double StripeUnitFactor(int nUnit, double dResolution);
+// What a length in unit nFrom is multiplied by to become the same length in
+// unit nTo (0 Pixel, 1 Inch, 2 mm) at the resolution.
+double StripeUnitChangeFactor(int nFrom, int nTo, double dResolution);
 // Rounds half away from zero, as the dialogs round lengths to pixels.
 int RoundHalfAway(double value);
