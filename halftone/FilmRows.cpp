@@ -59,7 +59,7 @@ void CTransDlg::PrepareRows()
   m_Base.assign((static_cast<size_t>(2 * widest) + 7) / 8 + 8, 0);
   m_Column.assign(m_Base.size(), 0);
   m_Combine.assign(m_Base.size(), 0);
-  if (!m_pFilm && s)
+  if (!m_pFilm && s && m_bStreamSource)
     OpenStreamedSource();
   const int zoom = std::clamp(m_nZoom, 1, 8);
   if (zoom > 1 || g.resizedW != g.zoomedW || g.resizedH != g.zoomedH)

@@ -293,7 +293,7 @@ bool CTransDlg::Validate(const std::function<bool()>& askOverwrite)
   CTiledImage* s = GetSource();
   if (!s)
     return false;
-  if (s->m_nBits == 8)
+  if (s->m_nBits == 8 && m_bCheckColors)
   {
     bool any = false;
     for (int i = 0; i < ColorCount(); ++i)

@@ -106,7 +106,7 @@ public:
   int Transform();
   void PrepareRows();
   // The picture part of the next film row, out of the resized width, into row.
-  void NextImageRow(BYTE* row);
+  virtual void NextImageRow(BYTE* row);
   void BuildFilmRow(BYTE* row);
   // The film as a new image, handed to newImage (which takes it or returns
   // false: 105 "Scan failure").
@@ -223,6 +223,10 @@ protected:
   void OpenStreamedSource();
   void WriteFilmRows(const std::function<void(const BYTE*)>& sink, const char* caption);
 
+  // The screened generator checks colours only on colour-set images and
+  // never streams its rows from a file.
+  bool m_bCheckColors = true;
+  bool m_bStreamSource = true;
   CTiledImage* m_pDocSource = nullptr;
   std::unique_ptr<CTiledImage> m_pFileSource;
   std::unique_ptr<CTiledImage> m_pOwnColor; // a working colour image that is not the source
