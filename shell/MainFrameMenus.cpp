@@ -12,6 +12,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
+#include "rip/gui/RipFileInfoDlg.h"
+#include "rip/gui/RipFilePrintDlg.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/GridParameterDlg.h"
 #include "shell/ImageCommands.h"
@@ -207,6 +209,10 @@ void CMainFrame::RegisterMenuCommands()
     if (COstrelApp* app = App())
       RunGridParameterCommand(app->m_grid, this);
   });
+
+  // --- RIP files: printing them again, and their ink statistics ------------------------
+  OnCommand(20147, [this] { RunCommand([this] { RunRipFilePrintDlg(this); }); });
+  OnCommand(20190, [this] { RunCommand([this] { RunRipFileInfoDlg(this); }); });
 
   // --- Commands whose dialogs belong to later subsystems -------------------------------
   for (UINT id : kSubsystemDialogCommands)
