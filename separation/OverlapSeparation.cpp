@@ -7,6 +7,7 @@
 #include "separation/SeparationCommon.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -130,6 +131,8 @@ COverlapClassifier::COverlapClassifier(const COverlapSamples& samples, const OVE
       if (hsl[2] < darkestL)
         darkestL = hsl[2], m_nDarkestLayer = m_layerOf[i];
     }
+  if (m_bGraded && !bracket)
+    BuildHueTable();
   if (bracket)
   {
     int owner[360];
@@ -166,62 +169,76 @@ int COverlapClassifier::ColorBlock(const BYTE* bgr, OVERLAPSHARE* out) const
   return s.nComponents;
 }
 
-int COverlapClassifier::GradedShares(int h, int s, int l, BOOL indexed, OVERLAPSHARE* out) const
+void COverlapClassifier::BuildHueTable()
+{
+  m_hueShares.assign(360, HUESHARES{});
+  for (int h = 0; h < 360; ++h)
+  {
+    int nearest = 0, best = 441;
+    for (int i = 0; i < m_samples.m_nSamples; ++i)
+    {
+      const int d = HueDistance(m_hue[i], h);
+      if (d < best)
+        best = d, nearest = i;
+    }
+    HUESHARES& e = m_hueShares[static_cast<size_t>(h)];
+    const OVERLAPSAMPLE& sample = m_samples.m_aSamples[nearest];
+    if (sample.nComponents == 0)
+    {
+      e.count = 1;
+      e.layer[0] = m_layerOf[nearest];
+      continue;
+    }
+    if (m_bIndexed)
+    {
+      // No shares on indexed sources: each component takes the lightness.
+      e.count = sample.nComponents;
+      for (int k = 0; k < sample.nComponents; ++k)
+        e.layer[k] = m_layerOf[sample.aComponent[k]];
+      continue;
+    }
+    // Shares by inverse hue distance. A component at the pixel's own hue
+    // takes the pixel (with others there, in equal parts), and the rest
+    // nothing.
+    double d[kOverlapMaxComponents], share[kOverlapMaxComponents];
+    double sum = 0, weights = 0;
+    int atHue = 0;
+    for (int k = 0; k < sample.nComponents; ++k)
+    {
+      d[k] = HueDistance(m_hue[sample.aComponent[k]], h);
+      sum += d[k];
+      atHue += d[k] == 0 ? 1 : 0;
+    }
+    for (int k = 0; k < sample.nComponents; ++k)
+    {
+      share[k] = atHue ? (d[k] == 0 ? 1.0 / atHue : 0.0) : sum / d[k];
+      weights += share[k];
+    }
+    e.shared = TRUE;
+    for (int k = 0; k < sample.nComponents; ++k)
+      if (share[k] != 0)
+      {
+        const double part = atHue ? share[k] : share[k] / weights;
+        e.layer[e.count] = m_layerOf[sample.aComponent[k]];
+        e.factor[e.count++] = part * (1 + m_options.dOverlap);
+      }
+  }
+}
+
+int COverlapClassifier::GradedShares(int h, int s, int l, OVERLAPSHARE* out) const
 {
   if ((s < m_options.nSaturation && l < m_options.nBrightness) || (s < 8 && l > 200))
   {
     out[0] = {m_nDarkestLayer, T(m_nDarkestLayer, l)};
     return 1;
   }
-  int nearest = 0, best = 441;
-  for (int i = 0; i < m_samples.m_nSamples; ++i)
+  const HUESHARES& e = m_hueShares[static_cast<size_t>(h)];
+  for (int k = 0; k < e.count; ++k)
   {
-    const int d = HueDistance(m_hue[i], h);
-    if (d < best)
-      best = d, nearest = i;
+    const int layer = e.layer[k];
+    out[k] = {layer, T(layer, e.shared ? ClampedIndex(255 - e.factor[k] * (255 - l)) : l)};
   }
-  const OVERLAPSAMPLE& sample = m_samples.m_aSamples[nearest];
-  if (sample.nComponents == 0)
-  {
-    const int layer = m_layerOf[nearest];
-    out[0] = {layer, T(layer, l)};
-    return 1;
-  }
-  if (indexed)
-  {
-    for (int k = 0; k < sample.nComponents; ++k)
-    {
-      const int layer = m_layerOf[sample.aComponent[k]];
-      out[k] = {layer, T(layer, l)};
-    }
-    return sample.nComponents;
-  }
-  // Shares by inverse hue distance. A component at the pixel's own hue takes
-  // the pixel (with others there, in equal parts), and the rest nothing.
-  double d[kOverlapMaxComponents], share[kOverlapMaxComponents];
-  double sum = 0, weights = 0;
-  int atHue = 0;
-  for (int k = 0; k < sample.nComponents; ++k)
-  {
-    d[k] = HueDistance(m_hue[sample.aComponent[k]], h);
-    sum += d[k];
-    atHue += d[k] == 0 ? 1 : 0;
-  }
-  for (int k = 0; k < sample.nComponents; ++k)
-  {
-    share[k] = atHue ? (d[k] == 0 ? 1.0 / atHue : 0.0) : sum / d[k];
-    weights += share[k];
-  }
-  int count = 0;
-  for (int k = 0; k < sample.nComponents; ++k)
-  {
-    if (share[k] == 0)
-      continue;
-    const double part = atHue ? share[k] : share[k] / weights;
-    const int layer = m_layerOf[sample.aComponent[k]];
-    out[count++] = {layer, T(layer, ClampedIndex(255 - part * (1 + m_options.dOverlap) * (255 - l)))};
-  }
-  return count;
+  return e.count;
 }
 
 int COverlapClassifier::Bracket(int h, int l, OVERLAPSHARE* out) const
@@ -249,22 +266,26 @@ int COverlapClassifier::Classify(const BYTE* bgr, OVERLAPSHARE* out) const
   const int l = (p.max + p.min) / 2;
   if (m_pass == OverlapPass::HueBracket24 || m_pass == OverlapPass::HueBracket8)
     return Bracket(p.hue, l, out);
-  return GradedShares(p.hue, HslSaturation(p.max, p.min), l, m_bIndexed, out);
+  return GradedShares(p.hue, HslSaturation(p.max, p.min), l, out);
 }
 
 namespace {
+
+// Classified colours: a thread's last ones by colour (designs repeat few
+// colours), or an indexed source's palette entries.
+struct CACHEDCOLOUR
+{
+  DWORD colour = 0xFFFFFFFF;
+  int count = 0;
+  OVERLAPSHARE share[kOverlapMaxComponents];
+};
+constexpr int kColourCacheBits = 10;
 
 struct OVERLAPSCRATCH
 {
   std::vector<BYTE> in;
   std::vector<std::vector<BYTE>> out;
-};
-
-// Per palette entry: the shares of each index, as the pixel loop writes them.
-struct ENTRYSHARES
-{
-  OVERLAPSHARE share[kOverlapMaxComponents];
-  int count = 0;
+  std::vector<CACHEDCOLOUR> cache;
 };
 
 } // namespace
@@ -289,7 +310,7 @@ OverlapLayers SeparateOverlap(CTiledImage& src, const COverlapSamples& samples, 
     layers.push_back(std::move(made));
   }
 
-  ENTRYSHARES entries[256];
+  CACHEDCOLOUR entries[256]; // the shares of each palette entry
   if (source8)
     for (int k = 0; k < 256; ++k)
     {
@@ -310,20 +331,19 @@ OverlapLayers SeparateOverlap(CTiledImage& src, const COverlapSamples& samples, 
     {
       s.in.resize(pixels * 3 + 1);
       src.GetRect(x, y, w, h, s.in.data(), 0xFFFFFF);
+      s.cache.resize(size_t{1} << kColourCacheBits);
       const BYTE* p = s.in.data();
-      OVERLAPSHARE shares[kOverlapMaxComponents];
-      int n = 0;
-      DWORD last = 0xFFFFFFFF; // runs of one colour are classified once
       for (size_t i = 0; i < pixels; ++i, p += 3)
       {
         const DWORD v = StoredPixelOf(p);
-        if (v != last)
+        CACHEDCOLOUR& c = s.cache[static_cast<uint32_t>(v * 0x9E3779B1u) >> (32 - kColourCacheBits)];
+        if (c.colour != v)
         {
-          n = classify.Classify(p, shares);
-          last = v;
+          c.colour = v;
+          c.count = classify.Classify(p, c.share);
         }
-        for (int k = 0; k < n; ++k)
-          out[shares[k].layer][i] = shares[k].value;
+        for (int k = 0; k < c.count; ++k)
+          out[c.share[k].layer][i] = c.share[k].value;
       }
     }
     else
@@ -333,7 +353,7 @@ OverlapLayers SeparateOverlap(CTiledImage& src, const COverlapSamples& samples, 
       const BYTE* p = s.in.data();
       for (size_t i = 0; i < pixels; ++i)
       {
-        const ENTRYSHARES& e = entries[p[i]];
+        const CACHEDCOLOUR& e = entries[p[i]];
         for (int k = 0; k < e.count; ++k)
           out[e.share[k].layer][i] = e.share[k].value;
       }

@@ -49,7 +49,8 @@ public:
 
 private:
   int ColorBlock(const BYTE* bgr, OVERLAPSHARE* out) const;
-  int GradedShares(int h, int s, int l, BOOL indexed, OVERLAPSHARE* out) const;
+  int GradedShares(int h, int s, int l, OVERLAPSHARE* out) const;
+  void BuildHueTable();
   int Bracket(int h, int l, OVERLAPSHARE* out) const;
   BYTE T(int layer, int v) const { return m_palettes[static_cast<size_t>(layer)][static_cast<size_t>(v)].rgbReserved; }
 
@@ -65,6 +66,18 @@ private:
   std::vector<std::vector<RGBQUAD>> m_palettes;
   int m_bracketA[360] = {}, m_bracketB[360] = {}; // layers enclosing each hue
   int m_bracketDA[360] = {}, m_bracketDB[360] = {};
+  // Graded: what the sample of nearest hue gives for each hue. A plain
+  // sample (or an overlap colour on an indexed source) gives its layers
+  // T[l]; an overlap colour on a true-colour source gives each component
+  // layer T[255 - factor * (255 - l)].
+  struct HUESHARES
+  {
+    int count = 0;
+    BOOL shared = FALSE;
+    int layer[kOverlapMaxComponents] = {};
+    double factor[kOverlapMaxComponents] = {};
+  };
+  std::vector<HUESHARES> m_hueShares;
 };
 
 // Runs a layer-making pass on src (24 or 8 bits; ColorBlock8 here is the
