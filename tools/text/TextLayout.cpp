@@ -365,8 +365,25 @@ BOOL CTextLayout::RenderGlyph(CTiledImage* image, const BYTE* outline, std::size
       g_paintContext.FillSpan(image, fore, span[i].x1, span[i].y, span[i].x2 - span[i].x1);
   }
   const int back = trueColour ? static_cast<int>(app.m_crBackColor) : app.m_nBackIndex;
-  for (int i = 0; i < n; ++i)
-    g_paintContext.DrawDot(image, back, p[i].x, p[i].y, penWidth);
+  if (penWidth != 1)
+  {
+    for (int i = 0; i < n; ++i)
+      g_paintContext.DrawDot(image, back, p[i].x, p[i].y, penWidth);
+    return TRUE;
+  }
+  // A dot of one pixel is that pixel, painted as a span is: points side by
+  // side on a row go as one span.
+  for (int i = 0; i < n;)
+  {
+    int lo = p[i].x, hi = p[i].x, j = i + 1;
+    for (; j < n && p[j].y == p[i].y && (p[j].x == hi + 1 || p[j].x == lo - 1); ++j)
+    {
+      lo = std::min(lo, p[j].x);
+      hi = std::max(hi, p[j].x);
+    }
+    g_paintContext.FillSpan(image, back, lo, p[i].y, hi - lo + 1);
+    i = j;
+  }
   return TRUE;
 }
 
