@@ -257,7 +257,6 @@ void CRipFilePrinter::StartNextJob(int id)
   }
   m_bNoJobFound = false;
   m_bPause = false;
-  m_nCurrentId = job->m_nId;
   m_bComplete = false;
   m_bDeviceOpen = false;
   if (m_pSink)
@@ -361,8 +360,9 @@ void CRipFilePrinter::PrintThread()
       {
         shown = progress;
         m_queue.SetProgress(progress.nCopy, progress.nPercent, progress.nPreviewRow);
+        // The job's id as it is now: Upgrade may have swapped it.
         if (m_pSink)
-          m_pSink->Progress(m_nCurrentId, progress.nCopy, progress.nPercent, progress.nPreviewRow);
+          m_pSink->Progress(m_queue.GetCurrentJob(), progress.nCopy, progress.nPercent, progress.nPreviewRow);
       }
       bool whole = true;
       for (std::size_t j = 0; j < m_channelMap.size(); ++j)
@@ -418,7 +418,6 @@ void CRipFilePrinter::FinishJob(bool endDevice)
   }
   m_ripFile.CloseRead();
   m_bDeviceOpen = false;
-  m_nCurrentId = 0;
   // From here another start may take the device.
   m_queue.EndPrint(m_bComplete);
   if (m_pSink)

@@ -217,7 +217,6 @@ private:
   RIPJOBGEOMETRY m_geo;
   std::vector<int> m_channelMap;
   std::vector<int> m_partners;
-  int m_nCurrentId = 0;
   bool m_bComplete = false;
   bool m_bDeviceOpen = false; // Reopen ran for the current job
 
