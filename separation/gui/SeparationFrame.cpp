@@ -4,6 +4,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
+#include "separation/gui/OverlapColor.h"
 #include "separation/gui/SeparationPages.h"
 #include "shell/LayersDlg.h"
 #include "shell/MainFrame.h"
@@ -119,7 +120,7 @@ CSelectColorSheet::CSelectColorSheet(QWidget* parent)
 {
   m_pSelectColor = new CSelectColorPage;
   m_pChannelColor = new CChannelColorPage;
-  m_pOverlapColor = new CCenterColorPlaceholderPage;
+  m_pOverlapColor = new COverlapColor;
   m_pColorFilter = new CColorFilterPage;
   AddPage(m_pSelectColor);
   AddPage(m_pChannelColor);

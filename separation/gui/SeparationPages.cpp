@@ -480,20 +480,6 @@ int CChannelColorPage::OnOk()
   return added;
 }
 
-// --- Center Color placeholder ----------------------------------------------------
-
-CCenterColorPlaceholderPage::CCenterColorPlaceholderPage() : CSeparationPage(0, "Center Color")
-{
-  SetCaption(SeparationText("Center Color", "中心颜色", "中心顏色"));
-}
-
-void CCenterColorPlaceholderPage::OnSetActive()
-{
-  CSeparationPage::OnSetActive();
-  if (COstrelApp* app = App())
-    app->m_pColorSelectView = app->m_pActiveView;
-}
-
 // --- Filter ----------------------------------------------------------------------
 
 CColorFilterPage::CColorFilterPage() : CSeparationPage(IDD, "Filter")

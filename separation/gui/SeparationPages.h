@@ -1,6 +1,6 @@
 #pragma once
-// The separation pages: Select Color, Channel, the Center Color placeholder
-// (base behaviour until its page comes) and Filter.
+// The separation pages Select Color, Channel and Filter; Center Color is in
+// OverlapColor.h.
 #include "separation/ChannelSeparation.h"
 #include "separation/ColorFilter.h"
 #include "separation/SelectColor.h"
@@ -80,13 +80,6 @@ public:
   QCheckBox* m_pChannels[kChanCount] = {};
   QCheckBox* m_pPreview = nullptr; // 1093
   QPushButton* m_pOk = nullptr;    // 1032
-};
-
-class CCenterColorPlaceholderPage : public CSeparationPage
-{
-public:
-  CCenterColorPlaceholderPage();
-  void OnSetActive() override;
 };
 
 class CColorFilterPage : public CSeparationPage
