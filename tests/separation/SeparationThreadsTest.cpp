@@ -1,8 +1,10 @@
 // The passes spread each block row over threads: their layers are the same
 // bytes at any thread count, and Esc between block rows still stops them.
+#include "imaging/ColorPickPage.h"
 #include "platform/core/StringIds.h"
 #include "separation/ChannelSeparation.h"
 #include "separation/ColorFilter.h"
+#include "separation/OverlapSeparation.h"
 #include "separation/SelectColor.h"
 #include "tests/separation/SeparationFixture.h"
 
@@ -44,6 +46,21 @@ protected:
     return out;
   }
 
+  // Five samples, the last an overlap colour of the first two.
+  std::vector<CTiledImage*> Overlap(OverlapPass pass)
+  {
+    COverlapSamples samples;
+    for (COLORREF c : {RGB(200, 30, 30), RGB(30, 30, 200), RGB(30, 160, 60), RGB(20, 20, 20), RGB(120, 30, 120)})
+      samples.Pick(c, SEED_PICK_PRESS, FALSE);
+    samples.AddComponent(0, 4);
+    samples.AddComponent(1, 4);
+    m_keep = SeparateOverlap(*m_src, samples, OVERLAPOPTIONS{}, pass);
+    std::vector<CTiledImage*> out;
+    for (auto& l : m_keep)
+      out.push_back(l.get());
+    return out;
+  }
+
   static constexpr int kW = 1300, kH = 700;
   std::unique_ptr<CTiledImage> m_src;
   std::vector<std::unique_ptr<CTiledImage>> m_keep;
@@ -76,6 +93,9 @@ TEST_F(SeparationThreadsTest, EveryPassGivesTheSameBytesAtAnyThreadCount)
       m_keep.push_back(std::move(r.colour));
       return std::vector<CTiledImage*>{m_keep[0].get(), m_keep[1].get()};
     },
+    [&] { return Overlap(OverlapPass::Graded24); },
+    [&] { return Overlap(OverlapPass::ColorBlock24); },
+    [&] { return Overlap(OverlapPass::HueBracket24); },
   };
   for (size_t p = 0; p < std::size(passes); ++p)
   {
