@@ -5,6 +5,8 @@
 #include "halftone/BitSmooth.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
@@ -171,8 +173,21 @@ private:
     bool pu = false;
     bool pl = false;
     m_P1 = m_P2 = m_P3 = m_P4 = 0;
+    const BYTE* rows = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y) * m_nStride;
     for (int i = 0; i <= m_nAlong; ++i)
     {
+      // Along a row, four blocks share a byte: a byte of flat white (or
+      // flat black) in both block rows after the same state raises no event.
+      if (!Transposed && (i & 3) == 0 && pu == pl && i + 4 <= m_nAlong)
+      {
+        const BYTE flat = pu ? 0xFF : 0x00;
+        const BYTE* p = rows + (i >> 2);
+        if (p[0] == flat && p[m_nStride] == flat && p[2 * m_nStride] == flat && p[3 * m_nStride] == flat)
+        {
+          i += 3;
+          continue;
+        }
+      }
       const bool u = Black(i, y);
       const bool l = Black(i, y + 1);
       const Change cu = ChangeOf(pu, u);
@@ -302,4 +317,42 @@ void CBitSmoothRows::Run()
 void CBitSmoothColumns::Run()
 {
   CSmoothWalk<true>(m_pBuffer, m_nWidth, m_nHeight).Run();
+}
+
+namespace {
+
+// dst = the transpose of the 1-bit
+// picture src of width x height pixels, rows of the given strides.
+void TransposeBits(const BYTE* src, int width, int height, int srcStride, BYTE* dst, int dstStride)
+{
+  for (int by = 0; by < height; by += 8)
+    for (int bx = 0; bx < width; bx += 8)
+    {
+      // One 8 x 8 tile: gather 8 source bytes into a 64-bit word and
+      // transpose it with three swap steps.
+      std::uint64_t m = 0;
+      for (int r = 0; r < 8; ++r)
+        m |= static_cast<std::uint64_t>(by + r < height ? src[static_cast<std::ptrdiff_t>(by + r) * srcStride + bx / 8] : 0)
+             << (56 - 8 * r);
+      std::uint64_t t = (m ^ (m >> 7)) & 0x00AA00AA00AA00AAull;
+      m ^= t ^ (t << 7);
+      t = (m ^ (m >> 14)) & 0x0000CCCC0000CCCCull;
+      m ^= t ^ (t << 14);
+      t = (m ^ (m >> 28)) & 0x00000000F0F0F0F0ull;
+      m ^= t ^ (t << 28);
+      for (int c = 0; c < 8 && bx + c < width; ++c)
+        dst[static_cast<std::ptrdiff_t>(bx + c) * dstStride + by / 8] = static_cast<BYTE>(m >> (56 - 8 * c));
+    }
+}
+
+} // namespace
+
+void SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h)
+{
+  CBitSmoothRows(buffer, w, h).Run();
+  const int stride = (2 * w + 7) / 8, tStride = (2 * h + 7) / 8;
+  std::memset(scratch, 0, static_cast<size_t>(tStride) * 2 * w);
+  TransposeBits(buffer, 2 * w, 2 * h, stride, scratch, tStride);
+  CBitSmoothRows(scratch, h, w).Run();
+  TransposeBits(scratch, 2 * h, 2 * w, tStride, buffer, stride);
 }

@@ -40,6 +40,11 @@ private:
   int m_nHeight;
 };
 
+// Both passes as above, the column pass done as the row pass of the
+// transposed picture in scratch, which holds (2h + 7) / 8 x 2w bytes: the
+// same result, read a byte at a time in both passes.
+void SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h);
+
 // Both passes, rows first.
 inline void SmoothBits(BYTE* buffer, int w, int h)
 {

@@ -90,7 +90,7 @@ bool CTransDlg::Run(const std::function<bool()>& askOverwrite,
   SaveSettings();
   try
   {
-    Transform();
+    PrepareFilm();
     if (m_bDestFile)
       GenerateMapFile();
     else

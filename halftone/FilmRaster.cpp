@@ -159,12 +159,7 @@ int CRasterDlg::Prepare()
     return 0;
   RenderTexts();
   ComputeRasterSize();
-  if (s == m_pFileSource.get() && !s->m_bTilesAllocated)
-  {
-    CImageFile loader;
-    loader.m_bShowProgress = FALSE;
-    loader.Load(m_strSourceFile.c_str(), s, 0);
-  }
+  LoadSourcePixels();
   const FILMGEOMETRY& g = m_Geo;
   const bool masked = m_nOperateMode == FILM_REPEAT_MASK;
   const bool colorSet = IsColorSet();
@@ -329,29 +324,4 @@ void CRasterDlg::NextImageRow(BYTE* row)
   const int next = m_pScreen->HasRotatedTile() ? m_pScreen->ScreenFilmRowRotated(m_Bytes.data(), row)
                                                 : m_pScreen->ScreenFilmRow(m_Bytes.data(), row);
   m_bNeedSource = next != 0;
-}
-
-bool CRasterDlg::Run(const std::function<bool()>& askOverwrite,
-                     const std::function<bool(std::unique_ptr<CTiledImage>)>& newImage)
-{
-  if (!Validate(askOverwrite))
-    return false;
-  SaveSettings();
-  try
-  {
-    Prepare();
-    if (m_bDestFile)
-      GenerateMapFile();
-    else
-      GenerateMap(newImage);
-  }
-  catch (...)
-  {
-    m_DestFile.Close();
-    FreeWorkData();
-    throw;
-  }
-  FreeWorkData();
-  m_DestFile.Close();
-  return true;
 }

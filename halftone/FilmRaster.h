@@ -20,13 +20,13 @@ public:
   // Section "Trans" as "Trans" keeps it, with "SourceFile", "Blackness" and
   // "OpenSourceFileType" in section "Screen" and "Repeat Ok" as
   // "ScreenWhole" (written on every run, cleared when the dialog opens).
-  void LoadSettings();
-  void SaveSettings() const;
+  void LoadSettings() override;
+  void SaveSettings() const override;
 
   // The checks of "Trans", with the colour check only for colour-set images,
   // and "Repeat With Mask" only for 8-bit half-drop or brick sources of
   // drop ratio 1/1.
-  bool Validate(const std::function<bool()>& askOverwrite);
+  bool Validate(const std::function<bool()>& askOverwrite) override;
 
   // The screen's level table for an image (0 = full ink, 255 = none) and the
   // two spare indices; for a colour-set image the film list's indices take
@@ -41,9 +41,7 @@ public:
   // with the correction, the film colour and the screen's film mapping.
   int Prepare();
   void NextImageRow(BYTE* row) override;
-  // Prepare and deliver, as CTransDlg::Run.
-  bool Run(const std::function<bool()>& askOverwrite,
-           const std::function<bool(std::unique_ptr<CTiledImage>)>& newImage);
+  int PrepareFilm() override { return Prepare(); }
 
   int m_nBlackness = 50;
   BOOL m_bRepeatOk = FALSE;

@@ -588,9 +588,8 @@ void CTransDlg::ExpandReduceColors(BYTE key)
   }
 }
 
-void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all, int value)
+std::vector<MASKRUN> CTransDlg::UnitRuns(const std::vector<MASKRUN>& all, int w, int h) const
 {
-  const int w = unit->m_nWidth, h = unit->m_nHeight;
   // Runs relative to the unit, clipped to it, in list order.
   std::vector<MASKRUN> runs;
   for (MASKRUN r : all)
@@ -601,14 +600,24 @@ void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all
     if (r.y >= 0 && r.y < h && b > a)
       runs.push_back({a, r.y, b - a});
   }
+  return runs;
+}
+
+void CTransDlg::FillSpan(CTiledImage* unit, int y, int from, int to, int value)
+{
+  from = std::max(from, 0);
+  to = std::min(to, unit->m_nWidth);
+  if (to > from)
+    unit->FillRowSpan(static_cast<DWORD>(value), y, from, to - from);
+}
+
+void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all, int value)
+{
+  const int w = unit->m_nWidth, h = unit->m_nHeight;
+  const std::vector<MASKRUN> runs = UnitRuns(all, w, h);
   if (runs.empty())
     return;
-  auto fill = [&](int y, int from, int to) {
-    from = std::max(from, 0);
-    to = std::min(to, w);
-    if (to > from)
-      unit->FillRowSpan(static_cast<DWORD>(value), y, from, to - from);
-  };
+  auto fill = [&](int y, int from, int to) { FillSpan(unit, y, from, to, value); };
   const int firstRow = runs.front().y, lastRow = runs.back().y;
   // The first and last run of a row.
   auto rowEnds = [&](int y, int* start, int* end) {
@@ -650,23 +659,10 @@ void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all
 void CTransDlg::FillOutsideTD(CTiledImage* unit, const std::vector<MASKRUN>& all, int value)
 {
   const int w = unit->m_nWidth, h = unit->m_nHeight;
-  std::vector<MASKRUN> runs;
-  for (MASKRUN r : all)
-  {
-    r.x -= m_Geo.x0;
-    r.y -= m_Geo.y0;
-    const int a = std::max(r.x, 0), b = std::min(r.x + r.length, w);
-    if (r.y >= 0 && r.y < h && b > a)
-      runs.push_back({a, r.y, b - a});
-  }
+  const std::vector<MASKRUN> runs = UnitRuns(all, w, h);
   if (runs.empty())
     return;
-  auto fill = [&](int y, int from, int to) {
-    from = std::max(from, 0);
-    to = std::min(to, w);
-    if (to > from)
-      unit->FillRowSpan(static_cast<DWORD>(value), y, from, to - from);
-  };
+  auto fill = [&](int y, int from, int to) { FillSpan(unit, y, from, to, value); };
   int firstRow = h, lastRow = -1, left = w, right = 0;
   for (const MASKRUN& r : runs)
   {
@@ -754,7 +750,9 @@ void CTransDlg::SmoothWorkingFilm()
   const int side = FILM_SMOOTH_BLOCK + 2 * FILM_SMOOTH_BORDER; // 4000
   const int stride = side / 8;
   std::vector<BYTE> block(static_cast<size_t>(stride) * side);
+  std::vector<BYTE> scratch(block.size());
   std::vector<BYTE> bytes(side);
+  const BYTE one = 1;
   const BOOL oldRepeat = film->m_bRepeat;
   film->m_nRepeatType = s ? s->m_nRepeatType : 0;
   film->m_nDropNum = s ? s->m_nDropNum : 1;
@@ -769,20 +767,27 @@ void CTransDlg::SmoothWorkingFilm()
       const int top = band * FILM_SMOOTH_BLOCK;
       for (int left = 0; left < film->m_nWidth; left += FILM_SMOOTH_BLOCK)
       {
+        const int x0 = left - FILM_SMOOTH_BORDER;
         for (int r = 0; r < side; ++r)
         {
-          film->GetRow(left - FILM_SMOOTH_BORDER, top - FILM_SMOOTH_BORDER + r, side, bytes.data(), 0);
-          PackColorMask1(&block[static_cast<size_t>(r) * stride], bytes.data(), side, reinterpret_cast<const BYTE*>("\1"), 1);
+          BYTE* dst = &block[static_cast<size_t>(r) * stride];
+          const int y = top - FILM_SMOOTH_BORDER + r;
+          // Inside the film the bits are read as they are; the border beyond
+          // an edge comes through the repeat (0 where there is none).
+          if (y >= 0 && y < film->m_nHeight && x0 >= 0 && x0 + side <= film->m_nWidth)
+            film->ReadRowSpanBits(dst, y, x0, side);
+          else
+          {
+            film->GetRow(x0, y, side, bytes.data(), 0);
+            PackColorMask1(dst, bytes.data(), side, &one, 1);
+          }
         }
-        SmoothBits(block.data(), side / 2, side / 2);
+        SmoothBitsWithScratch(block.data(), scratch.data(), side / 2, side / 2);
         const int w = std::min(FILM_SMOOTH_BLOCK, film->m_nWidth - left);
         const int h = std::min(FILM_SMOOTH_BLOCK, film->m_nHeight - top);
         for (int r = 0; r < h; ++r)
-        {
-          const size_t at = static_cast<size_t>(FILM_SMOOTH_BORDER + r) * stride;
-          UnpackBitsToBytes(bytes.data(), &block[at], FILM_SMOOTH_BORDER, w);
-          film->WriteRowSpan(bytes.data(), top + r, left, w);
-        }
+          film->WriteRowSpanBits(&block[static_cast<size_t>(FILM_SMOOTH_BORDER + r) * stride + FILM_SMOOTH_BORDER / 8],
+                                 top + r, left, w);
       }
       StepOrBreak(progress, band + 1);
     }
@@ -795,6 +800,17 @@ void CTransDlg::SmoothWorkingFilm()
   film->m_bRepeat = oldRepeat;
 }
 
+void CTransDlg::LoadSourcePixels()
+{
+  CTiledImage* s = GetSource();
+  if (s && s == m_pFileSource.get() && !s->m_bTilesAllocated)
+  {
+    CImageFile loader;
+    loader.m_bShowProgress = FALSE;
+    loader.Load(m_strSourceFile.c_str(), s, 0);
+  }
+}
+
 int CTransDlg::Transform()
 {
   FreeWorkData();
@@ -805,14 +821,7 @@ int CTransDlg::Transform()
   ComputeFilmSize();
   const FILMGEOMETRY& g = m_Geo;
   const bool masked = m_nOperateMode == FILM_REPEAT_MASK;
-  auto ensureLoaded = [&] {
-    if (s == m_pFileSource.get() && !s->m_bTilesAllocated)
-    {
-      CImageFile loader;
-      loader.m_bShowProgress = FALSE;
-      loader.Load(m_strSourceFile.c_str(), s, 0);
-    }
-  };
+  auto ensureLoaded = [this] { LoadSourcePixels(); };
   auto newFilm = [](int w, int h) {
     auto f = std::make_unique<CTiledImage>();
     f->AllocateTiles(w, h, 1, 4, 0, 0);

@@ -78,8 +78,8 @@ public:
   static void LoadSharedMarks();
 
   // --- Settings (section "Trans") -------------------------------------------------
-  void LoadSettings();
-  void SaveSettings() const;
+  virtual void LoadSettings();
+  virtual void SaveSettings() const;
   void ResetFields();
 
   // --- Sources ----------------------------------------------------------------------
@@ -96,7 +96,7 @@ public:
   // it refuses without a message (no source, or the overwrite declined).
   // askOverwrite answers " File Already Exist, Overwrite it?"; an accepted
   // overwrite leaves the old film in place until the new one is complete.
-  bool Validate(const std::function<bool()>& askOverwrite);
+  virtual bool Validate(const std::function<bool()>& askOverwrite);
   // The operate-mode radios: "Single" sets both times to 1, "Repeat With
   // Mask" truncates them to whole numbers; the geometry follows.
   void SetOperateMode(int mode);
@@ -104,6 +104,8 @@ public:
   void ComputeFilmSize();
   void SizeFromMillimetres(double mmX, double mmY);
   int Transform();
+  // The preparation a run does: Transform here, the screened one's Prepare.
+  virtual int PrepareFilm() { return Transform(); }
   void PrepareRows();
   // The picture part of the next film row, out of the resized width, into row.
   virtual void NextImageRow(BYTE* row);
@@ -221,6 +223,10 @@ protected:
   int HalfDropShift(int j) const;
   int BrickShift(int i) const;
   void OpenStreamedSource();
+  // Loads a file source's pixels when they are not loaded yet.
+  void LoadSourcePixels();
+  std::vector<MASKRUN> UnitRuns(const std::vector<MASKRUN>& all, int w, int h) const;
+  static void FillSpan(CTiledImage* unit, int y, int from, int to, int value);
   void WriteFilmRows(const std::function<void(const BYTE*)>& sink, const char* caption);
 
   // The screened generator checks colours only on colour-set images and

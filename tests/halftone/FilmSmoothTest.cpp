@@ -169,4 +169,18 @@ TEST(FilmSmoothTest, ColumnPassIsTheRowPassOfTheTransposedPicture)
   }
 }
 
+TEST(FilmSmoothTest, TransposedColumnPassWithScratchEqualsBothPasses)
+{
+  std::mt19937 rng(2026);
+  for (auto [w, h] : {std::pair{45, 61}, std::pair{64, 32}, std::pair{13, 90}})
+  {
+    const Doubled d = RandomPicture(rng, w, h);
+    Doubled plain = d, fast = d;
+    SmoothBits(plain.bits.data(), w, h);
+    std::vector<BYTE> scratch(static_cast<size_t>((2 * h + 7) / 8) * 2 * w);
+    SmoothBitsWithScratch(fast.bits.data(), scratch.data(), w, h);
+    EXPECT_EQ(fast.bits, plain.bits) << w << " x " << h;
+  }
+}
+
 } // namespace
