@@ -243,6 +243,7 @@ TEST_F(FontLayerTest, RecordsFollowTheContourRules)
   std::vector<BYTE> small(static_cast<std::size_t>(size) - 1);
   EXPECT_EQ(font.GetGlyphOutline('a', small.data(), size - 1), GDI_ERROR);
   EXPECT_EQ(CFontRaster().GetGlyphOutline('a', nullptr, 0), GDI_ERROR);
+  EXPECT_EQ(font.GetGlyphOutline('z', nullptr, 0), GDI_ERROR); // a damaged glyph
 }
 
 TEST_F(FontLayerTest, MetricsAndExtentAreInDesignUnits)

@@ -10,6 +10,7 @@ drawn for the cases the glyph reader and the renderer must get right:
   d  25 contours: a 5 x 5 grid of squares
   e  a zigzag of 600 points whose traced outline is far above 20000 pixels
   f  a composite: the square of a moved by (100, 50)
+  z  a damaged glyph: its header claims 30000 contours (FreeType refuses it)
   space  no contours, advance 256
   .notdef  a frame of two contours (what characters the font lacks show)
 OrvoTestCff.otf, family "Orvo Test Cff": the square in a CFF-flavoured font,
@@ -18,6 +19,7 @@ which the TrueType font layer must not list.
 import os
 
 from fontTools.fontBuilder import FontBuilder
+from fontTools.ttLib import TTFont
 from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent, GlyphCoordinates
 
@@ -56,6 +58,12 @@ def square(x0, y0, x1, y1):
     return [(x0, y0, 1), (x0, y1, 1), (x1, y1, 1), (x1, y0, 1)]
 
 
+def fixed_dates(fb):
+    # The same bytes on every run.
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 3786825600  # 2024-01-01
+
+
 def build_ttf():
     glyphs = {
         ".notdef": simple([square(50, 0, 450, 700), list(reversed(square(100, 50, 400, 650)))]),
@@ -77,12 +85,15 @@ def build_ttf():
     component.flags = 0x0001 | 0x0002  # word arguments, arguments are x and y
     composite.components = [component]
     glyphs["f"] = composite
-    order = [".notdef", "space", "a", "b", "c", "d", "e", "f"]
-    advances = {".notdef": 500, "space": 256, "a": 384, "b": 1024, "c": 1024, "d": 1000, "e": 1800, "f": 484}
+    glyphs["z"] = simple([square(0, 0, 300, 300)])
+    order = [".notdef", "space", "a", "b", "c", "d", "e", "f", "z"]
+    advances = {".notdef": 500, "space": 256, "a": 384, "b": 1024, "c": 1024, "d": 1000, "e": 1800, "f": 484,
+                "z": 400}
 
     fb = FontBuilder(EM, isTTF=True)
     fb.setupGlyphOrder(order)
-    fb.setupCharacterMap({0x20: "space", 0x61: "a", 0x62: "b", 0x63: "c", 0x64: "d", 0x65: "e", 0x66: "f"})
+    fb.setupCharacterMap({0x20: "space", 0x61: "a", 0x62: "b", 0x63: "c", 0x64: "d", 0x65: "e", 0x66: "f",
+                          0x7A: "z"})
     fb.setupGlyf(glyphs)
     for name in order:
         glyphs[name].recalcBounds(fb.font["glyf"])
@@ -92,7 +103,26 @@ def build_ttf():
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-224, sTypoLineGap=0, usWinAscent=950, usWinDescent=250,
                 xAvgCharWidth=500, usWeightClass=400)
     fb.setupPost()
-    fb.save(os.path.join(HERE, "OrvoTestOutlines.ttf"))
+    fixed_dates(fb)
+    path = os.path.join(HERE, "OrvoTestOutlines.ttf")
+    fb.save(path)
+    damage_glyph(path, order.index("z"))
+
+
+def damage_glyph(path, index):
+    """Sets the contour count of glyph index to 30000 in the file's bytes."""
+    font = TTFont(path)
+    glyf_offset = font.reader.tables["glyf"].offset
+    loca_offset = font.reader.tables["loca"].offset
+    long_loca = font["head"].indexToLocFormat == 1
+    font.close()
+    data = bytearray(open(path, "rb").read())
+    if long_loca:
+        start = int.from_bytes(data[loca_offset + 4 * index:loca_offset + 4 * index + 4], "big")
+    else:
+        start = 2 * int.from_bytes(data[loca_offset + 2 * index:loca_offset + 2 * index + 2], "big")
+    data[glyf_offset + start:glyf_offset + start + 2] = (30000).to_bytes(2, "big")
+    open(path, "wb").write(bytes(data))
 
 
 def build_cff():
@@ -114,6 +144,7 @@ def build_cff():
     fb.setupNameTable({"familyName": "Orvo Test Cff", "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-224, usWinAscent=950, usWinDescent=250)
     fb.setupPost()
+    fixed_dates(fb)
     fb.save(os.path.join(HERE, "OrvoTestCff.otf"))
 
 

@@ -387,6 +387,24 @@ TEST_F(TextLayoutTest, GlyphTooLargeFailsTheCommitAfterTheGlyphsBefore)
   EXPECT_EQ(before.Difference(), "");
 }
 
+TEST_F(TextLayoutTest, GlyphThatCannotBeReadLeavesNoOutlines)
+{
+  // 'z' of the test font is damaged: its size cannot be asked, so no
+  // character keeps an outline, nothing is previewed and nothing committed.
+  CTiledImage* layer = BlankLayer(8, 70, 70, 64);
+  const std::vector<BYTE> before = ImageBytes(*layer);
+  CTextLayout t;
+  UseFont(t, "Orvo Test Outlines", -72);
+  t.m_strText = "aza";
+  EXPECT_FALSE(t.LayoutText());
+  EXPECT_FALSE(t.m_bError); // the font itself is fine
+  EXPECT_TRUE(t.m_aPreview.empty());
+  EXPECT_TRUE(t.m_aGlyphOutlines.empty());
+  EXPECT_FALSE(t.Commit());
+  EXPECT_EQ(ImageBytes(*layer), before);
+  EXPECT_TRUE(Host().m_messages.empty());
+}
+
 TEST_F(TextLayoutTest, FilledTextAgreesWithFreeTypeExceptOnBoundaryPixels)
 {
   // 48 points at 300 dpi: 200 pixels per em; each glyph alone with its
