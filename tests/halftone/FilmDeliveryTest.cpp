@@ -198,3 +198,69 @@ TEST_F(FilmDeliveryTest, RunKilledWhileWritingLeavesTheOldFilmWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FilmSourceFileTest, OneBitTiffIsStreamedOrLoadedAndOtherFilesAreRefused)
+{
+  EnsureTileMemory();
+  TempDir dir;
+  std::mt19937 rng(47);
+  const FilmPixels pixels = RandomFilm(rng, 41, 23, 300);
+  const std::string path = dir.File("source.tif");
+  WriteFilm(path, pixels);
+  Grid want(23, std::vector<int>(41));
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 41; ++x)
+      want[y][x] = pixels.At(x, y);
+  for (int mode : {FILM_SINGLE, FILM_REPEAT})
+  {
+    SCOPED_TRACE(mode);
+    CTransDlg dlg;
+    dlg.LoadSourceFile(path);
+    dlg.m_bSourceFile = TRUE;
+    dlg.m_nOperateMode = mode;
+    dlg.m_dTimesX = 2;
+    ASSERT_TRUE(dlg.GetSource());
+    EXPECT_EQ(dlg.GetSource()->m_nBits, 1);
+    std::unique_ptr<CTiledImage> film = MakeFilm(dlg);
+    ASSERT_TRUE(film);
+    const Grid out = ReadGrid(film.get());
+    if (mode == FILM_SINGLE)
+    {
+      EXPECT_EQ(dlg.m_pFilm, nullptr) << "rows streamed from the file";
+      EXPECT_EQ(out, want);
+    }
+    else
+    {
+      ASSERT_EQ(out[0].size(), 82u);
+      for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 82; ++x)
+          ASSERT_EQ(out[y][x], want[y][x % 41]) << x << "," << y;
+    }
+  }
+  // An 8-bit TIFF is no source: 140.
+  const std::string eight = dir.File("eight.tif");
+  {
+    CImageFile f;
+    f.m_bShowProgress = FALSE;
+    f.m_nWidth = 2, f.m_nHeight = 1, f.m_nBits = 8;
+    f.BeginTiffWrite(eight.c_str());
+    const BYTE row[2] = {};
+    f.WriteTiffRow(row);
+    f.EndTiffWrite();
+  }
+  CTransDlg dlg;
+  try
+  {
+    dlg.LoadSourceFile(eight);
+    ADD_FAILURE();
+  }
+  catch (int id)
+  {
+    EXPECT_EQ(id, IDS_FILM_ONLY_PCX8);
+  }
+  EXPECT_EQ(dlg.GetSource(), nullptr);
+}
+
+} // namespace
