@@ -49,8 +49,8 @@ bool LoadFontConfiguration(const std::string& confFile);
 // surrogate, beyond U+10FFFF, cut short) gives U+FFFD and is skipped alone.
 std::vector<char32_t> Utf8CodePoints(const std::string& text);
 
-// Font metrics in logical units, shaped as the platform's text metrics. For
-// a face opened at its em size (OpenEm) logical units are design units.
+// Font metrics shaped as the platform's text metrics of a font made at its
+// em size, where one logical unit is one design unit.
 struct TEXTMETRIC
 {
   LONG tmHeight = 0;           // tmAscent + tmDescent

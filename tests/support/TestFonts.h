@@ -14,14 +14,16 @@
 #include <string>
 #include <vector>
 
-inline std::string TestFontFolder()
+// The folder as an absolute path, found on the first call: make that call
+// before anything makes another folder the current one (a CToolBench), since
+// the source path may be relative to where the program starts.
+inline const std::string& TestFontFolder()
 {
-  return SourceRoot() + "/tests/data/fonts";
+  static const std::string folder = SourceRoot() + "/tests/data/fonts";
+  return folder;
 }
 
-// Loads the configuration once per process; true when it is current. Call
-// it before anything makes another folder the current one (a CToolBench):
-// the source path may be relative to where the program starts.
+// Loads the configuration once per process; true when it is current.
 inline bool UseTestFonts()
 {
   static TempDir folder;

@@ -36,15 +36,13 @@ void UseFont(CTextLayout& t, const char* face, int height)
   t.m_logFont.lfHeight = height;
 }
 
-// Loaded before any bench makes a temporary folder the current one: the
-// test fonts' folder is found from the source path, which may be relative
-// to where the program starts.
-const bool kTestFonts = UseTestFonts();
+// Found before any bench makes a temporary folder the current one.
+const std::string& kTestFontFolder = TestFontFolder();
 
 class TextLayoutTest : public ToolBenchTest
 {
 protected:
-  void SetUp() override { ASSERT_TRUE(kTestFonts); }
+  void SetUp() override { ASSERT_TRUE(UseTestFonts()); }
 
   // A blank layer (index 0, or the colour 0 for 24 bits) of w x h at dpi.
   CTiledImage* BlankLayer(WORD bits, int w, int h, int dpi)
