@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -703,13 +704,46 @@ int TraceOne(OUTLINECTX* ctx, int x, int y, int d, int* records, int* segments)
 
 } // namespace
 
+namespace {
+
+// The reduced values of row y with one outside pixel at each end: entry
+// i + 1 is column left + i. Traces change only edge marks, never the values
+// of a row, so the scans keep two of these rows and read the marks of the
+// few vertices on a boundary.
+void LoadReducedRow(OUTLINECTX* ctx, int y, std::vector<int>& out)
+{
+  const int w = ctx->width;
+  out.assign(static_cast<std::size_t>(w) + 2, OUTLINE_OUTSIDE_CODE);
+  if (y < ctx->top || y >= ctx->bottom)
+    return;
+  std::vector<BYTE>& pixels = ctx->rowPixels;
+  std::vector<BYTE>& marks = ctx->rowMarks;
+  pixels.resize(std::max(pixels.size(), static_cast<std::size_t>(w)));
+  marks.resize(std::max(marks.size(), static_cast<std::size_t>(w)));
+  Layer(ctx)->GetRow(ctx->left, y, w, pixels.data(), 255);
+  if (!ctx->engine->m_marks.ReadRect(ctx->left, y, ctx->right, y + 1, marks.data()))
+    std::fill(marks.begin(), marks.begin() + w, BYTE(0));
+  for (int i = 0; i < w; ++i)
+    out[static_cast<std::size_t>(i) + 1] =
+      OutlineReducedValue(ctx, pixels[static_cast<std::size_t>(i)] | (marks[static_cast<std::size_t>(i)] & OUTLINE_MARK_BIT) << 8);
+}
+
+} // namespace
+
 int TraceAllBoundaries(OUTLINECTX* ctx, int* records, int* segments)
 {
   CStageProgress progress(ctx, "GET1");
+  std::vector<int> above, current;
+  LoadReducedRow(ctx, ctx->top - 1, above);
   for (int y = ctx->top; y <= ctx->bottom; ++y)
   {
+    LoadReducedRow(ctx, y, current);
     for (int x = ctx->left; x <= ctx->right; ++x)
     {
+      const std::size_t i = static_cast<std::size_t>(x - ctx->left);
+      // No boundary meets here: nothing can start.
+      if (above[i] == above[i + 1] && above[i] == current[i] && above[i] == current[i + 1])
+        continue;
       int dirs = GetStartDirections(ctx, x, y);
       for (int d = 1; d <= 8 && dirs; d <<= 1)
       {
@@ -722,6 +756,7 @@ int TraceAllBoundaries(OUTLINECTX* ctx, int* records, int* segments)
         dirs = GetStartDirections(ctx, x, y) & ~((d << 1) - 1);
       }
     }
+    std::swap(above, current);
     progress.Row(std::min(y - ctx->top + 1, ctx->height));
   }
   return 0;
@@ -774,10 +809,24 @@ void FinishRow(OUTLINECTX* ctx, int y)
 int TraceInnerBoundaries(OUTLINECTX* ctx, int* records, int* segments)
 {
   CStageProgress progress(ctx, "GET2");
+  std::vector<int> above, current;
+  LoadReducedRow(ctx, ctx->top, above);
   for (int y = ctx->top + 1; y <= ctx->bottom - 1; ++y)
   {
+    LoadReducedRow(ctx, y, current);
     for (int x = ctx->left + 1; x <= ctx->right - 1; ++x)
     {
+      const std::size_t i = static_cast<std::size_t>(x - ctx->left);
+      // The top-left vertex of a closed outline: TL = TR = BL with BR other
+      // (0x44), or the diagonal 0x45.
+      const int tl = above[i], tr = above[i + 1], bl = current[i], br = current[i + 1];
+      if (tl == tr && tl == bl)
+      {
+        if (br == tl)
+          continue;
+      }
+      else if (ClassifyVertexWindow(tl, tr, bl, br) != 0x45)
+        continue;
       if (!IsInnerStart(ctx, x, y))
         continue;
       ctx->leftCode = SideCode(ctx, x, y - 1);
@@ -786,6 +835,7 @@ int TraceInnerBoundaries(OUTLINECTX* ctx, int* records, int* segments)
         return -1;
     }
     FinishRow(ctx, y - 1);
+    std::swap(above, current);
     progress.Row(y - ctx->top);
   }
   FinishRow(ctx, ctx->bottom - 1);
