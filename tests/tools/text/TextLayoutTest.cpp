@@ -309,6 +309,32 @@ TEST_F(TextLayoutTest, SquareRendersInTheForegroundWithBackgroundOutline)
   }
 }
 
+TEST_F(TextLayoutTest, TracingKeepsOnePointOfEachRunAndLeavesTheClosingPointOut)
+{
+  BlankLayer(8, 26, 70, 64);
+  CTextLayout t;
+  LayOut(t, "a", 0.0, 64.0);
+  t.m_dPenPos = 0.0;
+  ASSERT_EQ(t.TraceContour(t.m_aGlyphOutlines.data(), t.m_aGlyphOutlines.size()), t.m_aGlyphOutlines.size());
+  // The square's 16-pixel sides: every pixel of its border once, from the
+  // start round to the pixel before it.
+  ASSERT_EQ(t.m_points.m_aCounts, (std::vector<int>{64}));
+  const POINT* p = t.m_points.m_aPoints;
+  EXPECT_EQ(p[0].x, 4);
+  EXPECT_EQ(p[0].y, 64);
+  EXPECT_EQ(p[16].x, 4);
+  EXPECT_EQ(p[16].y, 48);
+  EXPECT_EQ(p[63].x, 5);
+  EXPECT_EQ(p[63].y, 64);
+  for (int i = 1; i < 64; ++i)
+    EXPECT_EQ(std::abs(p[i].x - p[i - 1].x) + std::abs(p[i].y - p[i - 1].y), 1) << i;
+  // A contour of another kind fails without a point.
+  std::vector<BYTE> other(t.m_aGlyphOutlines);
+  other[4] = 25;
+  EXPECT_EQ(t.TraceContour(other.data(), other.size()), 0u);
+  EXPECT_EQ(t.m_points.m_nPoints, 64);
+}
+
 TEST_F(TextLayoutTest, SpacesOnlyAdvance)
 {
   CTiledImage* layer = BlankLayer(8, 70, 70, 64);
