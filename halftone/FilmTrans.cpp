@@ -826,6 +826,23 @@ void CTransDlg::LoadSourcePixels()
   }
 }
 
+std::unique_ptr<CTiledImage> CTransDlg::DoubledFilm(CTiledImage* unit) const
+{
+  // Every pixel becomes a 2 x 2 block, rows from the last up.
+  auto doubled = std::make_unique<CTiledImage>();
+  doubled->AllocateTiles(2 * unit->m_nWidth, 2 * unit->m_nHeight, 1, 4, 0, 0);
+  std::vector<BYTE> wide((static_cast<size_t>(2 * unit->m_nWidth) + 7) / 8 + 1);
+  const auto table = BuildBitExpandTable(2);
+  for (int j = unit->m_nHeight - 1; j >= 0; --j)
+  {
+    unit->ReadRowSpanBits(wide.data(), j, 0, unit->m_nWidth);
+    ExpandBits(wide.data(), wide.data(), unit->m_nWidth, 2, table.get());
+    doubled->WriteRowBits(wide.data(), 2 * j);
+    doubled->WriteRowBits(wide.data(), 2 * j + 1);
+  }
+  return doubled;
+}
+
 int CTransDlg::Transform()
 {
   FreeWorkData();
@@ -857,6 +874,39 @@ int CTransDlg::Transform()
     for (int i = 0; i < n; ++i)
       if (m_anColorState[i] != 0)
         indicesOf(i, chosen);
+    bool expand = false;
+    for (int i = 0; i < n; ++i)
+      expand = expand || (m_bExpandReduct && m_anColorState[i] == 0 && m_anExpand[i] != 0);
+    if (masked && !expand)
+    {
+      // Nothing to change in the colours: the unit is packed straight from
+      // the source and masked as a film, the white spare's fill being 0 and
+      // the black spare's 1, as packing the masked colour unit would give.
+      if (m_bCoverage)
+        m_nCoverage = GetColorCoverage(s, chosen.data(), static_cast<int>(chosen.size()));
+      auto unit = newFilm(g.unitW, g.unitH);
+      const BOOL old = s->m_bRepeat;
+      s->m_bRepeat = TRUE;
+      for (int j = 0; j < g.unitH; ++j)
+      {
+        s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 255);
+        PackColorMask1(bits.data(), bytes.data(), g.unitW, chosen.data(), static_cast<int>(chosen.size()));
+        unit->WriteRowBits(bits.data(), j);
+      }
+      s->m_bRepeat = old;
+      ApplyMasking(unit.get(), 0, 1);
+      m_pOwnFilm = m_bSmooth ? DoubledFilm(unit.get()) : std::move(unit);
+      m_FilmList = chosen;
+      m_FilmList.push_back(static_cast<BYTE>(m_nBlackSpare));
+      const RGBQUAD& c = s->m_pPalette[m_FilmList.front()];
+      m_crFilm = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+      m_pFilm = m_pOwnFilm.get();
+      if (m_bSmooth)
+        SmoothWorkingFilm();
+      RenderCoverageText();
+      ComputeMarkLayout();
+      return 1;
+    }
     if (masked)
     {
       m_pOwnColor = std::make_unique<CTiledImage>();
@@ -873,9 +923,6 @@ int CTransDlg::Transform()
       }
       s->m_bRepeat = old;
     }
-    bool expand = false;
-    for (int i = 0; i < n; ++i)
-      expand = expand || (m_bExpandReduct && m_anColorState[i] == 0 && m_anExpand[i] != 0);
     if (expand && !m_pOwnColor)
       m_pOwnColor = std::make_unique<CTiledImage>(*s);
     if (expand)
@@ -906,7 +953,7 @@ int CTransDlg::Transform()
     m_pOwnFilm = newFilm(g.baseW, g.baseH);
     for (int j = 0; j < g.unitH; ++j)
     {
-      color->ReadRowSpan(bytes.data(), j + (color == s ? 0 : 0), 0, g.unitW);
+      color->ReadRowSpan(bytes.data(), j, 0, g.unitW);
       if (m_bSmooth)
       {
         PackColorMask2(bits.data(), bytes.data(), g.unitW, m_FilmList.data(), static_cast<int>(m_FilmList.size()));
@@ -952,17 +999,7 @@ int CTransDlg::Transform()
     }
     if (m_bSmooth)
     {
-      auto doubled = newFilm(g.baseW, g.baseH);
-      std::vector<BYTE> wide((static_cast<size_t>(g.baseW) + 7) / 8 + 1);
-      const auto table = BuildBitExpandTable(2);
-      for (int j = g.unitH - 1; j >= 0; --j)
-      {
-        unit->ReadRowSpanBits(wide.data(), j, 0, g.unitW);
-        ExpandBits(wide.data(), wide.data(), g.unitW, 2, table.get());
-        doubled->WriteRowBits(wide.data(), 2 * j);
-        doubled->WriteRowBits(wide.data(), 2 * j + 1);
-      }
-      m_pOwnFilm = std::move(doubled);
+      m_pOwnFilm = DoubledFilm(unit);
       unit = m_pOwnFilm.get();
     }
     if (streamed)

@@ -223,6 +223,7 @@ protected:
   int HalfDropShift(int j) const;
   int BrickShift(int i) const;
   void OpenStreamedSource();
+  std::unique_ptr<CTiledImage> DoubledFilm(CTiledImage* unit) const;
   // Loads a file source's pixels when they are not loaded yet.
   void LoadSourcePixels();
   std::vector<MASKRUN> UnitRuns(const std::vector<MASKRUN>& all, int w, int h) const;

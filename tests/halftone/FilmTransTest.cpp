@@ -251,6 +251,38 @@ TEST(FilmTransTest, ExpandGrowsAndReduceShrinksTheKeyColour)
   EXPECT_EQ(out[1], (std::vector<int>{0, 0, 1, 1, 0, 0, 0, 0, 0}));
 }
 
+TEST(FilmTransTest, MaskedColourUnitPackedDirectlyEqualsTheMaskedColourImage)
+{
+  // An expand value on a colour the design does not use changes nothing, but
+  // sends the unit through the working colour image: both ways give the
+  // same film.
+  std::mt19937 rng(135);
+  for (BOOL smooth : {FALSE, TRUE})
+    for (int lr : {MASK_WHITE, MASK_BLACK})
+    {
+      auto src = MakeColorSource(RandomGrid(rng, 14, 11, 3, -1), 4, 1);
+      SetRuns(src.get(), 0, {{2, 3, 9}, {3, 4, 8}, {1, 5, 11}});
+      SetRuns(src.get(), 1, {{0, 2, 14}, {0, 7, 5}, {7, 7, 7}});
+      std::vector<Grid> films;
+      for (BOOL expand : {FALSE, TRUE})
+      {
+        CTransDlg dlg;
+        dlg.SetDocumentSource(src.get());
+        dlg.m_anColorState[0] = 1;
+        dlg.m_anColorState[1] = -1;
+        dlg.m_bExpandReduct = expand;
+        dlg.m_anExpand[3] = 1;
+        dlg.m_bSmooth = smooth;
+        dlg.m_nOperateMode = FILM_REPEAT_MASK;
+        dlg.m_nMaskModeLR = lr;
+        dlg.m_nMaskModeTD = MASK_WHITE + MASK_BLACK - lr;
+        dlg.m_dTimesX = dlg.m_dTimesY = 2;
+        films.push_back(ReadGrid(MakeFilm(dlg).get()));
+      }
+      EXPECT_EQ(films[0], films[1]) << "smooth " << smooth << " lr " << lr;
+    }
+}
+
 TEST(FilmTransTest, MaskingFillOrder)
 {
   // Pixel (0, 0) lies left of the left-right runs and above the top-down
