@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <fstream>
@@ -337,6 +338,51 @@ TEST_F(RipFilePrintDialogsTest, JobPrintedToTheDriverLibraryShowsProgressThenLea
   // 6 rows of 4 channels, each 30 mm (850 dots at 720 dpi) and 16 dots wide.
   EXPECT_EQ(bytes.size(), 6u * 4 * ((850 + 16 + 7) / 8));
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A printer that goes away at its first row.
+class CLostPrinter : public CPrinterDevice
+{
+public:
+  CLostPrinter() : CPrinterDevice("LostPrinter", 4)
+  {
+    const char* inks[] = {"C", "M", "Y", "K"};
+    for (int c = 0; c < 4; ++c)
+      m_astrInkName[c] = inks[c];
+  }
+  void WriteRow(const PrintRowHeader&, const BYTE*) override { m_bUsable = FALSE; }
+};
+
+TEST_F(RipFilePrintDialogsTest, WorkersFailuresComeAsOneBoxOnTheDialogsThread)
+{
+  const PrinterDeviceFactory previous =
+    SetPrinterDeviceFactory([]() -> std::unique_ptr<CPrinterDevice> { return std::make_unique<CLostPrinter>(); });
+  std::vector<bool> onUiThread;
+  const MessageBoxHook boxes = SetMessageBoxHook([&](const MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    onUiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+    return IDNO;
+  });
+  Run<CRipFilePrintDlg>(ID_RIP_FILE_PRINT, [&](CRipFilePrintDlg& d) {
+    AddJob(d, m_strRip);
+    Menu(d, 1, ID_RIPJOB_PRINT);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((d.Printer().IsPrinting() || m_boxes.empty() || !d.m_pExit->isEnabled()) &&
+           std::chrono::steady_clock::now() < end)
+    {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Row(d, 0)[4], "Waiting");
+    // Cancel Current asks first.
+    d.m_pCancelCurrent->setEnabled(true);
+    d.m_pCancelCurrent->click();
+  });
+  SetMessageBoxHook(boxes);
+  SetPrinterDeviceFactory(previous);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Print error!Please check your printer! ", "Are you cancel printing job?"}));
+  EXPECT_EQ(onUiThread, (std::vector<bool>{true, true}));
 }
 
 TEST_F(RipFilePrintDialogsTest, SetupWithoutInstalledPrintersAsksForOne)
