@@ -9,21 +9,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
-int NearestOverlapSample(const COverlapSamples& samples, int r, int g, int b)
+COverlapSampleColours::COverlapSampleColours(const COverlapSamples& samples)
 {
-  // sqrt(d2) < best is d2 < best * best for whole d2: no root is needed.
-  int best = 0, bestD2 = 441 * 441;
+  std::fill(std::begin(m_red), std::end(m_red), 1000);
   for (int i = 0; i < samples.m_nSamples; ++i)
   {
     const COLORREF c = samples.m_aSamples[i].crColor;
-    const int dr = r - GetRValue(c), dg = g - GetGValue(c), db = b - GetBValue(c);
-    const int d2 = dr * dr + dg * dg + db * db;
-    if (d2 < bestD2)
-      best = i, bestD2 = d2;
+    m_red[i] = GetRValue(c), m_green[i] = GetGValue(c), m_blue[i] = GetBValue(c);
   }
-  return best;
+}
+
+int NearestOverlapSample(const COverlapSamples& samples, int r, int g, int b)
+{
+  return COverlapSampleColours(samples).Nearest(r, g, b);
 }
 
 void BuildOverlapRamp(COLORREF colour, RGBQUAD palette[256])
@@ -72,7 +73,7 @@ BYTE ClampedIndex(double v)
 
 COverlapClassifier::COverlapClassifier(const COverlapSamples& samples, const OVERLAPOPTIONS& options,
                                        OverlapPass pass)
-    : m_samples(samples), m_options(options), m_pass(pass)
+    : m_samples(samples), m_options(options), m_pass(pass), m_colours(samples)
 {
   m_bGraded = pass == OverlapPass::Graded24 || pass == OverlapPass::Graded8 || pass == OverlapPass::HueBracket24 ||
               pass == OverlapPass::HueBracket8;
@@ -157,7 +158,7 @@ COverlapClassifier::COverlapClassifier(const COverlapSamples& samples, const OVE
 
 int COverlapClassifier::ColorBlock(const BYTE* bgr, OVERLAPSHARE* out) const
 {
-  const int nearest = NearestOverlapSample(m_samples, bgr[2], bgr[1], bgr[0]);
+  const int nearest = m_colours.Nearest(bgr[2], bgr[1], bgr[0]);
   const OVERLAPSAMPLE& s = m_samples.m_aSamples[nearest];
   if (s.nComponents == 0)
   {
@@ -382,10 +383,11 @@ OverlapLayers SeparateOverlap(CTiledImage& src, const COverlapSamples& samples, 
 
 void NearestSampleMap(const CTiledImage& src, const COverlapSamples& samples, BYTE map[256])
 {
+  const COverlapSampleColours colours(samples);
   for (int k = 0; k < 256; ++k)
   {
     const RGBQUAD& e = src.m_pPalette[k];
-    map[k] = static_cast<BYTE>(1 + NearestOverlapSample(samples, e.rgbRed, e.rgbGreen, e.rgbBlue));
+    map[k] = static_cast<BYTE>(1 + colours.Nearest(e.rgbRed, e.rgbGreen, e.rgbBlue));
   }
 }
 

@@ -22,6 +22,33 @@ using OverlapLayers = std::vector<std::unique_ptr<CTiledImage>>;
 // a colour 441 or more from every sample goes to sample 0.
 int NearestOverlapSample(const COverlapSamples& samples, int r, int g, int b);
 
+// The same search over the samples' components laid out side by side, for
+// the pixel loops; slots past the last sample lie too far away to win.
+class COverlapSampleColours
+{
+public:
+  explicit COverlapSampleColours(const COverlapSamples& samples);
+  // The distances in one sweep, then the first smallest: sqrt(d2) < best is
+  // d2 < best * best for whole d2, so no root is needed.
+  int Nearest(int r, int g, int b) const
+  {
+    int d2[20];
+    for (int i = 0; i < 20; ++i)
+    {
+      const int dr = r - m_red[i], dg = g - m_green[i], db = b - m_blue[i];
+      d2[i] = dr * dr + dg * dg + db * db;
+    }
+    int nearest = 0, best = 441 * 441;
+    for (int i = 0; i < 20; ++i)
+      if (d2[i] < best)
+        best = d2[i], nearest = i;
+    return nearest;
+  }
+
+private:
+  int m_red[20], m_green[20] = {}, m_blue[20] = {};
+};
+
 // The ramp of a plain sample of HSL (h, s, l): entry k is the colour at
 // lightness trunc(k * (255 - l) / 255 + l), blue first; the fourth byte of
 // entry v is T[v], the index that holds lightness v (0 below l).
@@ -62,6 +89,7 @@ private:
   std::vector<int> m_layerSample;   // layer -> sample
   int m_layerOf[20];                // sample -> its layer, -1 for an overlap colour
   int m_hue[20] = {};               // sample hues
+  COverlapSampleColours m_colours;
   int m_nDarkestLayer = 0;
   std::vector<std::vector<RGBQUAD>> m_palettes;
   int m_bracketA[360] = {}, m_bracketB[360] = {}; // layers enclosing each hue
