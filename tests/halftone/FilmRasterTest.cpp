@@ -127,4 +127,56 @@ TEST(FilmRasterTest, FlatPatchAtBlacknessFiftyCoversHalf)
   }
 }
 
+TEST(FilmRasterTest, ByteProducersRepeatAsTheTransFilm)
+{
+  // A flat pattern screen at the source's resolution inks every pixel of
+  // level 0 and none of level 255: at Blackness 100 the screened film is the
+  // solid film of "Trans", whose producers are checked pixel by pixel.
+  CScreening screen;
+  screen.m_nDpiOut = 300;
+  std::vector<BYTE> flat(16, 100);
+  RGBQUAD grey[256];
+  for (int i = 0; i < 256; ++i)
+    grey[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+  ASSERT_TRUE(screen.BuildPatternFromPixels(flat.data(), 4, 4, 4, grey, 300));
+  std::mt19937 rng(111);
+  struct Case
+  {
+    int type, num, den, mode;
+    double tx, ty;
+  } cases[] = {{1, 1, 2, FILM_REPEAT, 2.5, 2.2}, {2, 1, 3, FILM_REPEAT, 3.1, 1.4}, {3, 1, 1, FILM_REPEAT, 1, 1},
+               {4, 1, 1, FILM_REPEAT, 1, 1},     {1, 1, 1, FILM_SINGLE, 1, 1}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("type " + std::to_string(c.type));
+    const int w = 17, h = c.type == 4 ? 17 : 12;
+    auto src = MakeColorSource(RandomGrid(rng, w, h, 4, -1), 3, c.type);
+    src->m_nDropNum = c.num;
+    src->m_nDropDen = c.den;
+    auto configure = [&](CTransDlg& dlg) {
+      dlg.m_anColorState[0] = 1;
+      dlg.m_anColorState[2] = -1;
+      dlg.m_nOperateMode = c.mode;
+      dlg.m_dTimesX = c.tx;
+      dlg.m_dTimesY = c.ty;
+    };
+    CTransDlg trans;
+    trans.SetDocumentSource(src.get());
+    configure(trans);
+    CRasterDlg raster;
+    raster.SetDocumentSource(src.get());
+    raster.m_pScreen = &screen;
+    raster.m_nBlackness = 100;
+    configure(raster);
+    ASSERT_EQ(raster.Prepare(), 1);
+    std::unique_ptr<CTiledImage> screened;
+    raster.GenerateMap([&](std::unique_ptr<CTiledImage> image) {
+      screened = std::move(image);
+      return true;
+    });
+    ASSERT_TRUE(screened);
+    EXPECT_EQ(ReadGrid(screened.get()), ReadGrid(MakeFilm(trans).get()));
+  }
+}
+
 } // namespace
