@@ -182,11 +182,9 @@ void CAirBrushTool::SelectTemplate(const std::string& path)
   m_template.m_strFile = path;
   WriteProfileString(kSection, "TemplateFileName", path.c_str());
   WriteWindowsProfileString(kSection, "TemplateName", path.c_str());
-  m_pTexture = std::move(image);
+  SetTexture(std::move(image));
   if (!m_pTexture)
     RebuildSand();
-  else
-    SyncTexels();
 }
 
 BOOL CAirBrushTool::ZoomTemplate(int direction)
@@ -213,6 +211,12 @@ void CAirBrushTool::SetCustom(BOOL custom)
     RebuildSand();
   else
     ReloadTemplate();
+}
+
+void CAirBrushTool::SetTexture(std::unique_ptr<CTiledImage> texture)
+{
+  m_pTexture = std::move(texture);
+  SyncTexels();
 }
 
 void CAirBrushTool::ToggleEllipse()
@@ -242,6 +246,25 @@ void CAirBrushTool::SyncTexels()
 BYTE CAirBrushTool::Texel(int x, int y) const
 {
   return m_texels[static_cast<std::size_t>(Mod(y, m_nTexH)) * m_nTexW + Mod(x, m_nTexW)];
+}
+
+std::vector<BYTE> CAirBrushTool::TexturePreview(int w, int h) const
+{
+  std::vector<BYTE> out;
+  if (m_texels.empty() || w <= 0 || h <= 0)
+    return out;
+  out.resize(static_cast<std::size_t>(w) * h * 3);
+  const RGBQUAD* palette = m_pTexture->m_pPalette;
+  BYTE* px = out.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x, px += 3)
+    {
+      const RGBQUAD& c = palette[Texel(x, y)];
+      px[0] = c.rgbBlue;
+      px[1] = c.rgbGreen;
+      px[2] = c.rgbRed;
+    }
+  return out;
 }
 
 void CAirBrushTool::BuildEllipseMask()

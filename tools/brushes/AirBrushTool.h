@@ -88,6 +88,8 @@ public:
   // fails) or the sand built.
   void SetCustom(BOOL custom);
   void ToggleEllipse();
+  // Takes texture (pixels 0 and non-0) as the dab's texture.
+  void SetTexture(std::unique_ptr<CTiledImage> texture);
   void RebuildRadialTable();
 
   // --- Painting, headless ------------------------------------------------
@@ -117,6 +119,10 @@ public:
   void PaintTextureDab(CTiledImage* layer, int x, int y);
   void PaintTemplateDab(CTiledImage* layer, int x, int y);
   void BuildEllipseMask();
+  // The page's preview: the texture repeated over w x h pixels in its
+  // palette's colours, B, G, R bytes row after row (empty for a 24-bit or
+  // missing texture).
+  std::vector<BYTE> TexturePreview(int w, int h) const;
 
   int m_nMode = 1; // "ModeZu300": 1 Randomize Dots, 0 Template Dots
   int m_nWidth = 200, m_nHeight = 200;

@@ -44,12 +44,11 @@ std::vector<PATHSAMPLE> Flatten(const std::vector<DPOINT>& pts)
   std::vector<DPOINT> ctrl(static_cast<std::size_t>(std::max(m, 4)));
   if (m < 4 || raster.SolveSplineControlPoints(pts.data(), n, ctrl.data(), m, FALSE) != TR_SUCCESS)
     throw TR_DEGENERATE;
-  std::vector<PATHSAMPLE> samples(kSampleCap);
-  const int r = raster.FlattenBSpline(ctrl.data(), m, samples.data(), kSampleCap, 1);
+  std::unique_ptr<PATHSAMPLE[]> buffer(new PATHSAMPLE[kSampleCap]);
+  const int r = raster.FlattenBSpline(ctrl.data(), m, buffer.get(), kSampleCap, 1);
   if (r != TR_SUCCESS)
     throw static_cast<TranslateResult>(r);
-  samples.resize(static_cast<std::size_t>(raster.m_nOut));
-  return samples;
+  return std::vector<PATHSAMPLE>(buffer.get(), buffer.get() + raster.m_nOut);
 }
 
 // The 8-connected chain through the points.
@@ -57,11 +56,10 @@ std::vector<POINT> Chain(std::vector<POINT> pts)
 {
   CPathRaster raster;
   int n = static_cast<int>(pts.size());
-  std::vector<POINT> out(kChainCap);
-  if (raster.RasterizeThroughPoints(pts.data(), &n, FALSE, out.data(), kChainCap) != TR_SUCCESS)
+  std::unique_ptr<POINT[]> out(new POINT[kChainCap]);
+  if (raster.RasterizeThroughPoints(pts.data(), &n, FALSE, out.get(), kChainCap) != TR_SUCCESS)
     return {};
-  out.resize(static_cast<std::size_t>(raster.m_nOut));
-  return out;
+  return std::vector<POINT>(out.get(), out.get() + raster.m_nOut);
 }
 } // namespace
 
@@ -209,6 +207,7 @@ void CDryPenStroke::FillSegment(CTiledImage* layer, int w, double s0, double s1,
 {
   std::sort(m_points.begin(), m_points.end(),
             [](const OUTLINEPOINT& a, const OUTLINEPOINT& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  const int bpp = layer->m_nBits == 24 ? 3 : 1;
   for (std::size_t i = 0; i < m_points.size();)
   {
     std::size_t j = i;
@@ -218,6 +217,14 @@ void CDryPenStroke::FillSegment(CTiledImage* layer, int w, double s0, double s1,
     const OUTLINEPOINT& r = m_points[j];
     const int span = r.x - l.x;
     const int L = std::max(span, 1);
+    // The row is read once, its pixels decided left to right (so the random
+    // numbers come in pixel order) and written back through the masked span.
+    int lx = l.x, len = span + 1;
+    layer->ClipRowToRepeat(&lx, l.y, &len);
+    const int skip = lx - l.x;
+    m_row.resize(static_cast<std::size_t>(std::max(len, 0)) * bpp);
+    if (len > 0)
+      layer->ReadRowRepeat(lx, l.y, len, m_row.data());
     for (int k = 0; k <= span; ++k)
     {
       const int across = l.across + k * (r.across - l.across) / L;
@@ -227,13 +234,27 @@ void CDryPenStroke::FillSegment(CTiledImage* layer, int w, double s0, double s1,
       const double f = m - t;
       const double T = f * texture[t + 1] + (1 - f) * texture[t];
       const double strength = s0 + (s1 - s0) * along * 0.0001;
-      PaintPixel(layer, l.x + k, l.y, static_cast<int>(T * strength), paint);
+      const int value = PixelValue(layer, l.x + k, l.y, static_cast<int>(T * strength), paint);
+      const int at = k - skip;
+      if (value < 0 || at < 0 || at >= len)
+        continue;
+      BYTE* px = m_row.data() + static_cast<std::size_t>(at) * bpp;
+      if (bpp == 3)
+      {
+        px[0] = static_cast<BYTE>((value >> 16) & 0xFF);
+        px[1] = static_cast<BYTE>((value >> 8) & 0xFF);
+        px[2] = static_cast<BYTE>(value & 0xFF);
+      }
+      else
+        px[0] = static_cast<BYTE>(value);
     }
+    if (len > 0)
+      CPaintContext::PutSpanMasked(layer, lx, l.y, len, m_row.data());
     i = j + 1;
   }
 }
 
-void CDryPenStroke::PaintPixel(CTiledImage* layer, int x, int y, int c, const DRYPENPAINT& paint)
+int CDryPenStroke::PixelValue(CTiledImage* layer, int x, int y, int c, const DRYPENPAINT& paint)
 {
   const bool rgb = layer->m_nBits == 24;
   const int fore = rgb ? static_cast<int>(paint.m_crFore) : paint.m_nForeIndex;
@@ -244,41 +265,33 @@ void CDryPenStroke::PaintPixel(CTiledImage* layer, int x, int y, int c, const DR
     if (paint.m_nDither != 0)
       c += g_paintContext.RandomOffset(paint.m_nDither);
     c = std::clamp(c, 0, 100);
-    int value = paint.m_nStart + c * paint.m_nDiff / 100;
-    if (rgb)
-    {
-      BYTE out[3];
-      HslToRgb(paint.m_nH0 + c * paint.m_nDH / 100, paint.m_nS0 + c * paint.m_nDS / 100,
-               paint.m_nL0 + c * paint.m_nDL / 100, out);
-      value = static_cast<int>(Rgb(out));
-    }
-    g_paintContext.DrawDot(layer, value, x, y, 1);
-    break;
+    if (!rgb)
+      return (paint.m_nStart + c * paint.m_nDiff / 100) & 0xFF;
+    BYTE out[3];
+    HslToRgb(paint.m_nH0 + c * paint.m_nDH / 100, paint.m_nS0 + c * paint.m_nDS / 100,
+             paint.m_nL0 + c * paint.m_nDL / 100, out);
+    return static_cast<int>(Rgb(out));
   }
   case DRYPEN_DRYPEN:
   {
     const int cx = Mod(x + g_paintContext.Random(6), 6);
     const int cy = Mod(y + g_paintContext.Random(3), 3);
-    if (DryPenPaints(c, g_abDryPenDither[cx + 6 * cy]))
-      g_paintContext.DrawDot(layer, fore, x, y, 1);
-    break;
+    return DryPenPaints(c, g_abDryPenDither[cx + 6 * cy]) ? fore : -1;
   }
   case DRYPEN_TEMPLATE:
   {
     const CTiledImage* tpl = paint.m_pTemplate;
     if (!tpl)
-      break;
+      return -1;
     DWORD t = 0;
     const_cast<CTiledImage*>(tpl)->GetPixel(Mod(x, tpl->m_nWidth), Mod(y, tpl->m_nHeight), &t);
     const int amount = static_cast<int>(paint.m_nDither * 2.55);
     if (amount != 0)
       c += g_paintContext.RandomOffset(amount);
     c = std::clamp(c, 0, 255);
-    if (TemplatePaints(static_cast<int>(t & 0xFF), c))
-      g_paintContext.DrawDot(layer, fore, x, y, 1);
-    break;
+    return TemplatePaints(static_cast<int>(t & 0xFF), c) ? fore : -1;
   }
-  default: break;
+  default: return -1;
   }
 }
 

@@ -83,9 +83,11 @@ private:
   void AddRun(const POINT* run, int n, int acrossKind, int alongKind);
   void TraceRun(POINT a, POINT b, int alongKind, CPaintTool* tracer);
   void FillSegment(CTiledImage* layer, int w, double s0, double s1, const DRYPENPAINT& paint, const int* texture);
-  void PaintPixel(CTiledImage* layer, int x, int y, int c, const DRYPENPAINT& paint);
+  // The value a pixel of value c gets (colour or index), -1 for none.
+  static int PixelValue(CTiledImage* layer, int x, int y, int c, const DRYPENPAINT& paint);
 
   std::vector<OUTLINEPOINT> m_points;
+  std::vector<BYTE> m_row;
 };
 
 // The page's preview tables and gradient parameters for the style and the

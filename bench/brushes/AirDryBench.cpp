@@ -1,0 +1,154 @@
+// The air brush's dabs and the dry pen's stroke against a plain loop over
+// the same pixels in the same run (counter "ratio", goal 3 or less):
+// - a Randomize Dots dab of 400 x 400 (density 4 Airbrush, dots of 3) and a
+//   Template Dots dab of 400 x 400 (the sand texture, and a template under
+//   the radial curve) on a 24-bit layer; the reference reads every row of
+//   the dab's rectangle, blends it towards the paint colour and writes it
+//   back. Counter "dabs_per_s": the goal is 200 or more (one dab per mouse
+//   event at 200 events a second on one core).
+// - a dry pen stroke 2000 pixels long at width 200 (Gradient); the
+//   reference blends the stroke's rectangle the same way.
+#include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/ProgramRandom.h"
+#include "imaging/TiledImage.h"
+#include "tools/brushes/AirBrushTool.h"
+#include "tools/brushes/DryPenTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+struct Workspace
+{
+  Workspace() : host(&layer)
+  {
+    StartBenchTileMemory();
+    app.m_pPaintHost = &host;
+    app.m_pSelectionSource = &host;
+    app.m_nPenWidth = 200;
+    app.m_crForeColor = 0x2040C0;
+    app.AllocateScreenBuffer(1 << 22);
+    SetAppState(&app);
+    layer.Create(2600, 700, 24, 0x808080);
+    for (int y = 0; y < 700; ++y)
+      layer.FillRowSpan(0x808080, y, 0, 2600);
+  }
+  ~Workspace()
+  {
+    g_paintContext.DeleteCurrentTool();
+    SetAppState(nullptr);
+  }
+  CTiledImage layer;
+  COneLayerBenchHost host;
+  CAppState app;
+};
+
+void BlendRect(CTiledImage& layer, int l, int t, int w, int h, std::vector<BYTE>& row)
+{
+  row.resize(static_cast<std::size_t>(w) * 3);
+  const BYTE c[3] = {0xC0, 0x40, 0x20};
+  for (int y = t; y < t + h; ++y)
+  {
+    layer.ReadRowSpan(row.data(), y, l, w);
+    for (int i = 0; i < w * 3; ++i)
+      row[i] = static_cast<BYTE>((row[i] * 170 + c[i % 3] * 85) / 255);
+    layer.WriteRowSpan(row.data(), y, l, w);
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// kind 0: Randomize Dots; 1: sand texture; 2: template.
+void BM_AirBrushDab400(benchmark::State& state)
+{
+  Workspace ws;
+  auto* tool = new CAirBrushTool;
+  g_paintContext.m_pTool = tool;
+  tool->m_nWidth = tool->m_nHeight = 400;
+  tool->m_dots.m_nDensity = 4;
+  tool->m_dots.m_nSize = 3;
+  tool->m_nPaint = 0x2040C0;
+  const int kind = static_cast<int>(state.range(0));
+  if (kind == 2)
+  {
+    // A made template: every third pixel dark.
+    auto made = std::make_unique<CTiledImage>();
+    made->Create(97, 89, 8, 0);
+    for (int y = 0; y < 89; ++y)
+      for (int x = 0; x < 97; ++x)
+        made->SetPixel(x, y, (x + y) % 3 == 0 ? 1u : 0u);
+    tool->SetTexture(std::move(made));
+    tool->m_template.m_bCustom = TRUE;
+  }
+  tool->RebuildRadialTable();
+  ProgramRandom().Seed(1);
+  std::vector<BYTE> row;
+  double job = 0, reference = 0;
+  long dabs = 0;
+  int x = 300;
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    for (int k = 0; k < 10; ++k)
+    {
+      if (kind == 0)
+        tool->SprayRandomDots(&ws.layer, x + 10 * k - 200, 150, x + 10 * k + 200, 550, 0, 4, 4, 3, 0);
+      else if (kind == 1)
+        tool->PaintTextureDab(&ws.layer, x + 10 * k, 350);
+      else
+        tool->PaintTemplateDab(&ws.layer, x + 10 * k, 350);
+    }
+    const auto t1 = Clock::now();
+    for (int k = 0; k < 10; ++k)
+      BlendRect(ws.layer, x + 10 * k - 200, 150, 400, 400, row);
+    const auto t2 = Clock::now();
+    x = x >= 2000 ? 300 : x + 200;
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    job += seconds;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+    dabs += 10;
+  }
+  if (reference > 0)
+    state.counters["ratio"] = job / reference;
+  if (job > 0)
+    state.counters["dabs_per_s"] = dabs / job;
+}
+
+void BM_DryPenStroke2000(benchmark::State& state)
+{
+  Workspace ws;
+  auto* tool = new CDryPenTool;
+  g_paintContext.m_pTool = tool;
+  tool->m_nWidth = 200;
+  tool->m_paint.m_nDither = 0;
+  tool->m_points = {{300, 350}, {1300, 330}, {2300, 360}};
+  const RECT r = CDryPenStroke::Bounds(tool->m_points.data(), 3, 200, tool->m_paint.m_shape);
+  std::vector<BYTE> row;
+  double job = 0, reference = 0;
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    tool->m_stroke.Paint(&ws.layer, tool->m_points.data(), 3, 200, tool->m_paint, tool);
+    const auto t1 = Clock::now();
+    BlendRect(ws.layer, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+              static_cast<int>(r.bottom - r.top), row);
+    const auto t2 = Clock::now();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    job += seconds;
+    reference += std::chrono::duration<double>(t2 - t1).count();
+  }
+  if (reference > 0)
+    state.counters["ratio"] = job / reference;
+}
+} // namespace
+
+BENCHMARK(BM_AirBrushDab400)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DryPenStroke2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
