@@ -116,7 +116,6 @@ void CTransDlg::PlaceCrosses()
   const FILMGEOMETRY& g = m_Geo;
   const int W = g.resizedW, H = g.resizedH;
   const int cw = m_Cross.width, ch = m_Cross.height, bw = m_BigCross.width;
-  const int zoom = std::clamp(m_nZoom, 1, 8);
   const int d = m_bSmooth ? 2 : 1;
   auto add = [this](int x, int y) { m_Crosses.push_back(POINT{x, y}); };
   switch (m_nCrossMode)
@@ -137,20 +136,24 @@ void CTransDlg::PlaceCrosses()
   {
     const int p = std::clamp(m_nRozidPairs, 2, 12);
     long long xs, ys, xw, yh;
+    // Source pixels become film pixels: doubled and zoomed here, at the
+    // screen's resolution in the screened generator.
+    const double scale = FilmPerSourcePixel();
+    const double pitchScale = scale / d; // the pitch is already doubled
     if (m_nOperateMode == FILM_REPEAT_MASK)
     {
-      xs = static_cast<long long>(m_nCrossFX - g.x0) * d * zoom;
-      ys = static_cast<long long>(m_nCrossFY - g.y0) * d * zoom;
-      xw = static_cast<long long>(TruncTimes(m_dTimesX)) * g.pitchW * zoom;
-      yh = static_cast<long long>(TruncTimes(m_dTimesY)) * g.pitchH * zoom;
+      xs = RoundHalfUp((m_nCrossFX - g.x0) * scale);
+      ys = RoundHalfUp((m_nCrossFY - g.y0) * scale);
+      xw = RoundHalfUp(TruncTimes(m_dTimesX) * static_cast<double>(g.pitchW) * pitchScale);
+      yh = RoundHalfUp(TruncTimes(m_dTimesY) * static_cast<double>(g.pitchH) * pitchScale);
     }
     else
     {
       const int rw = g.baseW > 0 ? g.outW % g.baseW : 0, rh = g.baseH > 0 ? g.outH % g.baseH : 0;
-      xs = rw * zoom / 2;
-      ys = rh * zoom / 2;
-      xw = g.zoomedW - static_cast<long long>(rw) * zoom;
-      yh = g.zoomedH - static_cast<long long>(rh) * zoom;
+      xs = RoundHalfUp(rw * pitchScale) / 2;
+      ys = RoundHalfUp(rh * pitchScale) / 2;
+      xw = g.zoomedW - RoundHalfUp(rw * pitchScale);
+      yh = g.zoomedH - RoundHalfUp(rh * pitchScale);
     }
     if (m_bResizeX)
     {
@@ -199,8 +202,8 @@ void CTransDlg::PlaceCrosses()
         x -= g.x0;
         y -= g.y0;
       }
-      x *= d * zoom;
-      y *= d * zoom;
+      x = RoundHalfUp(x * FilmPerSourcePixel());
+      y = RoundHalfUp(y * FilmPerSourcePixel());
       if (m_bResizeX)
         x = RoundHalfUp(x * m_dRatioX);
       if (m_bResizeY)

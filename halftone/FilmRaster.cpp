@@ -129,6 +129,13 @@ void CRasterDlg::ApplyScreenCorrection(BYTE table[256], const SCREENCORRECTPOINT
   }
 }
 
+double CRasterDlg::FilmPerSourcePixel() const
+{
+  const CTiledImage* s = GetSource();
+  const int in = s ? std::max(s->m_nDpi, 1) : 300;
+  return m_pScreen ? static_cast<double>(std::max(m_pScreen->m_nDpiOut, 1)) / in : 1.0;
+}
+
 void CRasterDlg::ComputeRasterSize()
 {
   m_bSmooth = FALSE;

@@ -42,6 +42,7 @@ public:
   int Prepare();
   void NextImageRow(BYTE* row) override;
   int PrepareFilm() override { return Prepare(); }
+  double FilmPerSourcePixel() const override;
 
   int m_nBlackness = 50;
   BOOL m_bRepeatOk = FALSE;

@@ -13,6 +13,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Types.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,6 +105,9 @@ public:
   void ComputeFilmSize();
   void SizeFromMillimetres(double mmX, double mmY);
   int Transform();
+  // Film pixels per source pixel (doubled with Smooth, times the zoom); the
+  // screened generator's is its output over its input resolution.
+  virtual double FilmPerSourcePixel() const { return (m_bSmooth ? 2.0 : 1.0) * std::max(m_nZoom, 1); }
   // The preparation a run does: Transform here, the screened one's Prepare.
   virtual int PrepareFilm() { return Transform(); }
   void PrepareRows();

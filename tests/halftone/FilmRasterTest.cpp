@@ -4,6 +4,7 @@
 #include "halftone/FilmRaster.h"
 #include "halftone/FilmStrings.h"
 #include "tests/halftone/FilmFixture.h"
+#include "imaging/PaintContext.h"
 #include "tests/halftone/ScreenFixture.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,37 @@ TEST(FilmRasterTest, FlatPatchAtBlacknessFiftyCoversHalf)
     const double share = 100.0 * set / (static_cast<double>(film->m_nWidth) * film->m_nHeight);
     EXPECT_NEAR(share, blackness, 2.0) << blackness;
   }
+}
+
+TEST(FilmRasterTest, CrossPositionsInSourcePixelsMeetTheScreenResolution)
+{
+  g_paintContext.m_pCrossBits = std::make_unique<BYTE[]>(2 * 16);
+  g_paintContext.m_nCrossWidth = g_paintContext.m_nCrossHeight = 16;
+  CScreening screen;
+  screen.m_nDpiOut = 600;
+  auto src = MakeColorSource(Grid(40, std::vector<int>(50, 0)), 1, 1, 300);
+  CRasterDlg dlg;
+  dlg.SetDocumentSource(src.get());
+  dlg.m_pScreen = &screen;
+  dlg.m_anColorState[0] = 1;
+  dlg.m_nCrossMode = CROSS_SELF;
+  dlg.m_nSelfCrossCount = 1;
+  dlg.m_aSelfCross[0] = POINT{10, 20};
+  ASSERT_EQ(dlg.Prepare(), 1);
+  EXPECT_EQ(dlg.m_Geo.resizedW, 100);
+  ASSERT_EQ(dlg.m_Crosses.size(), 1u);
+  EXPECT_EQ(dlg.m_Crosses[0].x, 20);
+  EXPECT_EQ(dlg.m_Crosses[0].y, 40);
+  dlg.m_nCrossMode = CROSS_ROZID;
+  dlg.m_nOperateMode = FILM_REPEAT;
+  dlg.m_dTimesX = 1.5;
+  ASSERT_EQ(dlg.Prepare(), 1);
+  // Out 75 source pixels of a 50-pixel base: the pairs span the whole
+  // repeat, 50 source pixels = 100 film pixels, from 25 / 2 x 2 on.
+  EXPECT_EQ(dlg.m_Crosses[0].x, 25);
+  EXPECT_EQ(dlg.m_Crosses[4].x, 125);
+  g_paintContext.m_pCrossBits.reset();
+  g_paintContext.m_nCrossWidth = g_paintContext.m_nCrossHeight = 0;
 }
 
 TEST(FilmRasterTest, ByteProducersRepeatAsTheTransFilm)
