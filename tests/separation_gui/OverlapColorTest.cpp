@@ -415,6 +415,45 @@ TEST_F(OverlapColorTest, AutoSelectSeparatesIntoANewLayer)
   EXPECT_EQ(g_paintContext.m_pTool, nullptr);
 }
 
+// Auto Select answered Yes twice recolours the image in place: stopped by
+// Esc it leaves the image as it was, finished it is one undo step.
+TEST_F(OverlapColorTest, AutoSelectReplacingTheImageIsOneUndoStepAndEscLeavesIt)
+{
+  COstrelDoc* doc = Design(8);
+  CTiledImage* layer = doc->GetActiveLayer();
+  layer->m_crColor = RGB(4, 5, 6);
+  const std::vector<BYTE> before = Pixels(layer);
+  const RGBQUAD entry2 = layer->m_pPalette[2];
+  COverlapColor* page = OpenPage();
+  page->m_pColorBlock->click();
+  page->m_pAutoCount->setValue(2);
+  {
+    CEscAtStep esc(1); // the histogram and the merges' start take no Esc; the mapping does
+    m_answers = {IDYES, IDYES};
+    page->m_pAutoSelect->click();
+  }
+  EXPECT_EQ(Texts().back(), "User Break");
+  EXPECT_EQ(Pixels(layer), before);
+  EXPECT_EQ(layer->m_pPalette[2].rgbBlue, entry2.rgbBlue);
+  EXPECT_EQ(AppState().m_undo.GetUndoCount(), 0);
+
+  page->m_pAutoSelect->click(); // off
+  m_answers = {IDYES, IDYES};
+  page->m_pAutoSelect->click();
+  ASSERT_EQ(doc->m_aLayers.size(), 1u);
+  EXPECT_EQ(layer->m_crColor, RGB(4, 5, 6)) << "the image keeps its own colour";
+  EXPECT_EQ(layer->m_nSepType, 1);
+  EXPECT_EQ(layer->m_nSepColors, 2);
+  EXPECT_EQ(layer->m_aSepRange[1].first, 2);
+  const std::vector<BYTE> after = Pixels(layer);
+  for (size_t i = 0; i < before.size(); ++i)
+    ASSERT_EQ(after[i], before[i] == 3 ? 2 : 1) << i; // green alone, the rest merged
+  ASSERT_EQ(AppState().m_undo.Undo(), 0);
+  EXPECT_EQ(Pixels(layer), before);
+  EXPECT_EQ(layer->m_pPalette[2].rgbBlue, entry2.rgbBlue);
+  EXPECT_EQ(layer->m_nSepType, 2);
+}
+
 TEST_F(OverlapColorTest, PicturesOfThePageAndTheAdvanceDialog)
 {
   if (!PictureFolder())
