@@ -181,6 +181,102 @@ TEST(OutlineTraceTest, StaircaseAndSpecialStep)
   }
 }
 
+TEST(OutlineTraceTest, ColourPairRecordsTheFormerColourAndRepaintsTheRegion)
+{
+  CToolBench bench;
+  // A taken-over region: index 63 with the mark bit (319) in a field of 2.
+  auto layer = Layer({"22222", "2oo22", "2ooo2", "22222"});
+  COutlineEngine engine;
+  engine.m_pImage = layer.get();
+  engine.m_marks.SetRect(0, 0, 5, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x)
+    {
+      DWORD v = 0;
+      layer->GetPixelRaw(&v, x, y);
+      if (v == 'o' - '0')
+      {
+        layer->SetPixelRaw(63, x, y);
+        engine.m_marks.SetAt(x, y, OUTLINE_MARK_BIT);
+      }
+    }
+  struct CASE
+  {
+    int colour2;
+    std::vector<std::string> after;
+    BYTE regionMark;
+  } cases[] = {
+    // An unmarked colour 2 paints the traced pixels as their rows are passed.
+    {5, {"22222", "25522", "25552", "22222"}, 0},
+    // 319 leaves them marked for the refill; the edge marks go either way.
+    {OUTLINE_MARKED_VALUE, {"22222", "2..22", "2...2", "22222"}, OUTLINE_MARK_BIT},
+  };
+  for (const CASE& c : cases)
+  {
+    std::vector<int> colours = {1, OUTLINE_MARKED_VALUE};
+    engine.m_pColors = colours.data();
+    const std::string path = bench.Folder() + "/pair.vec";
+    ASSERT_EQ(TraceToVectorFile(engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, 5, c.colour2, 0, 0, 5, 4, 10000), 0);
+    const VECFILEDATA f = ReadVec(path);
+    ASSERT_EQ(f.list.size(), 1u);
+    EXPECT_EQ(f.list[0].leftCode, OUT);
+    EXPECT_EQ(f.list[0].rightCode, 5) << "colour 1 stands for the marked value";
+    std::vector<std::string> rows = LayerRows(*layer);
+    for (auto& r : rows)
+      for (auto& ch : r)
+        if (ch == char('0' + 63))
+          ch = '.';
+    EXPECT_EQ(rows, c.after);
+    BYTE mark = 0;
+    engine.m_marks.GetAt(2, 2, &mark);
+    EXPECT_EQ(mark, c.regionMark);
+    engine.m_marks.GetAt(3, 2, &mark);
+    EXPECT_EQ(mark & (OUTLINE_MARK_BOTTOM | OUTLINE_MARK_RIGHT), 0);
+    if (c.colour2 == 5)
+    {
+      // Put the region back for the next case.
+      for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 2}})
+      {
+        layer->SetPixelRaw(63, x, y);
+        engine.m_marks.SetAt(x, y, OUTLINE_MARK_BIT);
+      }
+    }
+  }
+}
+
+TEST(OutlineTraceTest, FailuresReportTheirMessageAndRestoreTheSelectionFlag)
+{
+  CToolBench bench;
+  auto layer = Layer({"01", "10"});
+  struct CASE
+  {
+    std::string path;
+    std::vector<int> messages;
+  } cases[] = {
+    {bench.Folder() + "/no/such/folder/x.vec", {OUTLINE_MSG_CANNOT_OPEN}},
+    {"/dev/full", {OUTLINE_MSG_DISK_OVERFLOW}}, // every write fails once it reaches the device
+  };
+  for (const CASE& c : cases)
+  {
+    bench.App().m_bRegionValid = TRUE;
+    COutlineEngine engine;
+    std::vector<int> messages, colours = {128};
+    engine.m_pImage = layer.get();
+    engine.m_pColors = colours.data();
+    engine.m_messageSink = [&](int id) { messages.push_back(id); };
+    engine.m_marks.SetRect(0, 0, 2, 2);
+    // Not read back: /dev/full reads as zeros without end.
+    EXPECT_EQ(TraceToVectorFile(engine, c.path.c_str(), 0, 3, 100, 0, 45, 1.5, OUT, OUT, 0, 0, 2, 2, 10000), -1);
+    EXPECT_EQ(messages, c.messages) << c.path;
+    EXPECT_TRUE(bench.App().m_bRegionValid);
+  }
+  // An empty rectangle fails without a message.
+  OutlineTraceRun run;
+  run.Run(layer.get(), bench.Folder() + "/empty.vec", 0, 3, 100, 0, 45, 1.5, RECT{1, 0, 1, 2});
+  EXPECT_EQ(run.result, -1);
+  EXPECT_TRUE(run.messages.empty());
+}
+
 // --- Properties on random layers -----------------------------------------------------
 
 // 8 colours in blobs: each pixel mostly repeats its left or upper neighbour.
