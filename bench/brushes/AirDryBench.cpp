@@ -9,6 +9,7 @@
 // - a dry pen stroke 2000 pixels long at width 200 (Gradient); the
 //   reference blends the stroke's rectangle the same way.
 #include "bench/BenchInput.h"
+#include "bench/brushes/BlendLoop.h"
 #include "bench/OneLayerHost.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
@@ -48,19 +49,6 @@ struct Workspace
   COneLayerBenchHost host;
   CAppState app;
 };
-
-void BlendRect(CTiledImage& layer, int l, int t, int w, int h, std::vector<BYTE>& row)
-{
-  row.resize(static_cast<std::size_t>(w) * 3);
-  const BYTE c[3] = {0xC0, 0x40, 0x20};
-  for (int y = t; y < t + h; ++y)
-  {
-    layer.ReadRowSpan(row.data(), y, l, w);
-    for (int i = 0; i < w * 3; ++i)
-      row[i] = static_cast<BYTE>((row[i] * 170 + c[i % 3] * 85) / 255);
-    layer.WriteRowSpan(row.data(), y, l, w);
-  }
-}
 
 using Clock = std::chrono::steady_clock;
 

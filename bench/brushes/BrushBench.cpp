@@ -13,6 +13,7 @@
 //   rectangle, which one coverage buffer would take); the goal is a
 //   coverage of a tenth of the rectangle or less.
 #include "bench/BenchInput.h"
+#include "bench/brushes/BlendLoop.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
@@ -55,20 +56,6 @@ struct Workspace
   CAppState app;
   CTiledImage layer;
 };
-
-// The plain loop: every pixel of the rectangle a third of the way to c.
-void BlendRect(CTiledImage& layer, int l, int t, int w, int h, std::vector<BYTE>& row)
-{
-  row.resize(static_cast<std::size_t>(w) * 3);
-  const BYTE c[3] = {0xC0, 0x40, 0x20};
-  for (int y = t; y < t + h; ++y)
-  {
-    layer.ReadRowSpan(row.data(), y, l, w);
-    for (int i = 0; i < w * 3; ++i)
-      row[i] = static_cast<BYTE>((row[i] * 170 + c[i % 3] * 85) / 255);
-    layer.WriteRowSpan(row.data(), y, l, w);
-  }
-}
 
 using Clock = std::chrono::steady_clock;
 

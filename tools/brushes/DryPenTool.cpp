@@ -6,6 +6,7 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
+#include "tools/shapes/ShapeMarks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,13 +25,6 @@ int ReadInt(const char* key, int value)
   return static_cast<int>(GetProfileInt(kSection, key, value));
 }
 } // namespace
-
-void DrawCrossMarker(CDC* dc, int x, int y)
-{
-  CPaintHost& host = PaintHost();
-  host.DrawDCLine(dc, x - 6, y, x + 6, y);
-  host.DrawDCLine(dc, x, y - 6, x, y + 6);
-}
 
 CDryPenTool::CDryPenTool() : CBrushTool(TRUE, FALSE)
 {

@@ -23,9 +23,6 @@ constexpr int DRYPEN_CURSOR_PEN = 144;
 constexpr int DRYPEN_STRING_8BIT = 18;
 constexpr int DRYPEN_STRING_NO_TEMPLATE = 28;
 
-// A cross of +-6 pixels through (x, y) with the DC's current pen.
-void DrawCrossMarker(CDC* dc, int x, int y);
-
 class CDryPenTool : public CBrushTool
 {
 public:

@@ -12,6 +12,7 @@
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/SprayTool.h"
 #include "tools/brushes/gui/BrushPages.h"
+#include "tests/tools/brushes_gui/PageShot.h"
 #include "tools/brushes/gui/BrushToolPages.h"
 #include "tools/brushes/gui/PressurePenAdjustDlg.h"
 
@@ -30,17 +31,6 @@
 
 namespace
 {
-void Shot(QWidget& w, const std::string& name)
-{
-  const char* dir = std::getenv("ORVO_SHOT_DIR");
-  if (!dir)
-    return;
-  w.resize(w.sizeHint().expandedTo(QSize(260, 120)));
-  w.show();
-  QApplication::processEvents();
-  w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-  w.hide();
-}
 
 class BrushPagesTest : public ::testing::Test
 {
@@ -156,12 +146,7 @@ TEST_F(BrushPagesTest, BrushCommandMakesTheToolOfTheLayerKindWithItsPage)
 
 TEST_F(BrushPagesTest, PicturesInThreeLanguages)
 {
-  const struct
-  {
-    int language;
-    const char* tag;
-  } languages[] = {{LANGUAGE_ENGLISH, "en"}, {LANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"}, {LANGUAGE_CHINESE_TRADITIONAL, "zh_TW"}};
-  for (const auto& l : languages)
+  for (const SHOTLANGUAGE& l : kShotLanguages)
   {
     SetStringLanguage(l.language);
     CBrushBench b(24, 40, 40, 0xFFFFFF);
