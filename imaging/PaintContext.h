@@ -230,6 +230,17 @@ public:
   void ConvertIndexedToGray(CTiledImage* image);
   void InvertImage(CTiledImage* image);
   void MirrorImage(CTiledImage* image, BOOL vertical);
+  // Turning by an arbitrary angle (radians, clockwise on screen) about
+  // (cx, cy), RotateKernels.cpp. GetRotatedBounds: the bounding rectangle
+  // (right and bottom exclusive) of the inclusive rectangle left..right,
+  // top..bottom turned by angle. The kernels fill dst, created at those
+  // bounds' size, with the turned source (background where nothing maps;
+  // 24-bit: a 0x00RRGGBB word); Esc throws IDS_USER_BREAK. rowBytes is unused.
+  static void GetRotatedBounds(RECT* out, double angle, int left, int top, int right, int bottom, int cx, int cy);
+  void RotateImage8(double angle, int left, int top, int right, int bottom, int cx, int cy, CTiledImage* src,
+                    CTiledImage* dst, int rowBytes, BOOL antiAlias, int background);
+  void RotateImage24(double angle, int left, int top, int right, int bottom, int cx, int cy, CTiledImage* src,
+                     CTiledImage* dst, int rowBytes, BOOL antiAlias, int background);
   // Resamples all of src into dst's size (same depth): 0 done, -1 failed.
   // Flags: SCALE_PROGRESS, SCALE_INTERPOLATE (ImageConvert.h).
   int ScaleImage(CTiledImage* src, CTiledImage* dst, int flags);
