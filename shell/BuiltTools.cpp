@@ -28,6 +28,8 @@
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
+#include "shell/MyFileDialog.h"
+#include "tools/brushes/gui/AirBrushPages.h"
 #include "tools/brushes/gui/BrushToolPages.h"
 #include "tools/brushes/gui/PressurePenAdjustDlg.h"
 #endif
@@ -61,6 +63,20 @@ void RegisterBuiltTools()
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
   RegisterBrushToolPages();
   SetMenuCommandRunner(20009, [](CMainFrame* frame) { RunPressurePenAdjust(frame); });
+  // The air brush's and the dry pen's templates are chosen in the program's
+  // file dialog, all three picture types preselected.
+  SetTemplateFileChooser([](const QString& title, const std::string& folder, QWidget* parent) {
+    CMyFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                         FILEDIALOGFILTERS{{"PCX Files (*.pcx)", "*.pcx"},
+                                           {"BMP Files (*.bmp)", "*.bmp"},
+                                           {"TIFF Files (*.tif)", "*.tif"},
+                                           {"All Type", "*.pcx;*.bmp;*.tif"}},
+                         parent);
+    dialog.m_nFilterIndex = 4;
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(QString::fromStdString(folder));
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string();
+  });
 #endif
 #if ORVO_HAVE_ADJUST
   RegisterAdjustTools();
