@@ -341,6 +341,76 @@ double SmoothSlope(const OUTLINECTX* ctx, int p, double backward, double forward
   return ClampSlope(sy / sx);
 }
 
+int EstimateSmoothPoint(const OUTLINECTX* ctx, int p, FITPOINT* pos, double* slope)
+{
+  const int tail = Tail(ctx);
+  int n = 0;
+  int b = FindFitSpanBackward(ctx, p, &n), f = FindFitSpanForward(ctx, p, &n);
+  for (int side : {4, 8})
+    if (f - b < kMinStretch)
+      b = std::max(0, p - side), f = std::min(tail, p + side);
+  if (f - b < kMinStretch)
+    return 0;
+  b = std::max(b, p - kMaxStretch);
+  f = std::min(f, p + kMaxStretch);
+  bool growB = b > 0 && p - b < kMaxStretch, growF = f < tail && f - p < kMaxStretch;
+  const FITPOINT pp = RingAt(ctx, p);
+  double m = -1;
+  ChordSlope(RingAt(ctx, b), RingAt(ctx, f), &m);
+  *pos = pp;
+  *slope = m;
+  int lastB = b, lastF = f;
+  for (bool first = true;; first = false)
+  {
+    double coef[3];
+    if (!FitParabola(ctx, b, f, pp, m, ctx->directionDifference, coef))
+    {
+      if (first)
+        return 1;
+      // Undo the growth that broke the fit; that side grows no more.
+      if (b != lastB)
+        b = lastB, growB = false;
+      else
+        f = lastF, growF = false;
+      if (!growB && !growF)
+        return 1;
+    }
+    else
+    {
+      const double bb = ClampSlope(coef[1]);
+      const double cs = 1 / std::sqrt(m * m + 1), sn = m * cs;
+      // The fitted position of P (u = 0) turned back into the layer.
+      *pos = {pp.x - coef[0] * sn, pp.y + coef[0] * cs};
+      m = TurnSlope(m, bb);
+      *slope = m;
+      const int nb = p - b, nf = f - p;
+      const int counted = (growF ? std::min(nb, 20) : nb) + (growB ? std::min(nf, 20) : nf);
+      if (std::fabs(bb) < 1e-5 || (!growB && !growF) || counted > kMaxStretch - 1)
+        return 1;
+    }
+    lastB = b, lastF = f;
+    const bool backward = (growB && p - b < f - p) || !growF;
+    if (backward)
+    {
+      const int nb2 = std::max(FindFitSpanBackward(ctx, b, &n), p - kMaxStretch);
+      if (nb2 == b)
+        growB = false;
+      b = nb2;
+      growB = growB && b > 0 && p - b < kMaxStretch;
+    }
+    else
+    {
+      const int nf2 = std::min(FindFitSpanForward(ctx, f, &n), p + kMaxStretch);
+      if (nf2 == f)
+        growF = false;
+      f = nf2;
+      growF = growF && f < tail && f - p < kMaxStretch;
+    }
+    if (b == lastB && f == lastF && !growB && !growF)
+      return 1;
+  }
+}
+
 bool SegmentFitsPoints(const OUTLINECTX* ctx, FITPOINT s, FITPOINT c, FITPOINT e, int from, int to)
 {
   const double tol = ctx->difference;
@@ -499,7 +569,30 @@ int FitOutlineCurves(OUTLINECTX* ctx, int closing)
     int p = NextBreakPoint(ctx, st.l);
     if (p < 0)
       break;
-    bool written = false;
+    // A fitted segment that ends at a smooth point waits while a longer one
+    // from the same start tries the next break point.
+    struct PENDING
+    {
+      FITPOINT c, e;
+      double m;
+      int p;
+    } pending{};
+    bool hasPending = false, written = false;
+    auto writeSegment = [&](FITPOINT c, FITPOINT e, int end, int cls, double me, double fwd) {
+      if (WriteCurveSegment(ctx, st.s.x, st.s.y, c.x, c.y, e.x, e.y) != 0)
+        return false;
+      st.s = e;
+      st.l = end;
+      if (cls == 7)
+        st.m = me, st.hasM = true;
+      else if (cls == 3 && end < tail)
+        st.m = fwd, st.hasM = true;
+      else
+        st.hasM = false;
+      written = true;
+      return true;
+    };
+    auto writePending = [&] { return writeSegment(pending.c, pending.e, pending.p, 7, pending.m, 0); };
     for (;;)
     {
       FITPOINT e = RingAt(ctx, p);
@@ -514,35 +607,46 @@ int FitOutlineCurves(OUTLINECTX* ctx, int closing)
       else
       {
         cls = ClassifyVertex(ctx, p, &back, &fwd);
-        me = cls == 7 ? SmoothSlope(ctx, p, back, fwd) : back;
+        me = back;
+        if (cls == 7 && EstimateSmoothPoint(ctx, p, &e, &me) == 0)
+          e = RingAt(ctx, p), me = SmoothSlope(ctx, p, back, fwd);
       }
+      bool fits = false;
+      FITPOINT c{};
       if (cls == 2 || cls == 3 || cls == 7)
       {
-        FITPOINT c = ControlPoint(st.s, st.m, e, me);
+        c = ControlPoint(st.s, st.m, e, me);
         bool tryShorter = false;
         // A control point beyond a right angle makes a loop, not a curve.
         if (Dist2(st.s, c) + Dist2(e, c) > Dist2(st.s, e))
         {
-          if (p - st.l > 9)
+          if (hasPending || p - st.l > 9)
             tryShorter = true;
           else
             c = {(st.s.x + e.x) / 2, (st.s.y + e.y) / 2};
         }
-        if (!tryShorter && SegmentFitsPoints(ctx, st.s, c, e, st.l, p))
+        fits = !tryShorter && SegmentFitsPoints(ctx, st.s, c, e, st.l, p);
+      }
+      if (!fits && hasPending)
+      {
+        if (!writePending())
+          return -1;
+        break;
+      }
+      if (fits)
+      {
+        const bool longer = cls == 7 && p < tail && (closing || tail - p >= 500);
+        const int next = longer ? NextBreakPoint(ctx, p) : -1;
+        if (next > p)
         {
-          if (WriteCurveSegment(ctx, st.s.x, st.s.y, c.x, c.y, e.x, e.y) != 0)
-            return -1;
-          st.s = e;
-          st.l = p;
-          if (cls == 7)
-            st.m = me, st.hasM = true;
-          else if (cls == 3 && p < tail)
-            st.m = fwd, st.hasM = true;
-          else
-            st.hasM = false;
-          written = true;
-          break;
+          pending = {c, e, me, p};
+          hasPending = true;
+          p = next;
+          continue;
         }
+        if (!writeSegment(c, e, p, cls, me, fwd))
+          return -1;
+        break;
       }
       if (p - st.l > 9)
       {

@@ -45,6 +45,10 @@ int ClassifyVertex(const OUTLINECTX* ctx, int p, double* backward, double* forwa
 // The slope of the line halfway between the backward and forward tangents
 // of a smooth vertex.
 double SmoothSlope(const OUTLINECTX* ctx, int p, double backward, double forward);
+// The two-sided fit at a smooth vertex: 1 with the fitted position of P and
+// the slope there (P itself and the chord's slope when the first fit fails),
+// 0 when too few points lie around P.
+int EstimateSmoothPoint(const OUTLINECTX* ctx, int p, FITPOINT* pos, double* slope);
 // Every ring point of from..to lies within Difference of the curve S, C, E.
 bool SegmentFitsPoints(const OUTLINECTX* ctx, FITPOINT s, FITPOINT c, FITPOINT e, int from, int to);
 // Solves the packed symmetric 3 x 3 system (a00 a01 a02 a11 a12 a22) for x;

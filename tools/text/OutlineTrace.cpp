@@ -542,18 +542,19 @@ int TraceOutlineRing(OUTLINECTX* ctx, int* x, int* y, int* direction)
   double back = 0, fwd = 0;
   const int cls = ClassifyVertex(ctx, bp, &back, &fwd);
   ctx->fitFlags = 0;
-  if (cls == 7)
+  FITPOINT smooth{};
+  double slope = 0;
+  if (cls == 7 && EstimateSmoothPoint(ctx, bp, &smooth, &slope) == 1)
   {
-    const double slope = SmoothSlope(ctx, bp, back, fwd);
-    ctx->startX = ctx->closeX = p.x, ctx->startY = ctx->closeY = p.y;
+    ctx->startX = ctx->closeX = smooth.x, ctx->startY = ctx->closeY = smooth.y;
     ctx->startSlope = ctx->closeSlope = slope;
     ctx->fitFlags = 3;
   }
   else
   {
-    if (cls == 1 || cls == 3)
+    if (cls == 1 || cls == 3 || cls == 7)
       ctx->startX = p.x, ctx->startY = p.y, ctx->startSlope = fwd, ctx->fitFlags |= 1;
-    if (cls == 2 || cls == 3)
+    if (cls == 2 || cls == 3 || cls == 7)
       ctx->closeX = p.x, ctx->closeY = p.y, ctx->closeSlope = back, ctx->fitFlags |= 2;
   }
   return 0;

@@ -439,7 +439,8 @@ TEST(OutlineTraceTest, CurvesStayWithinDifferenceOfTheOutline)
   CToolBench bench;
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> size(8, 48);
-  for (double difference : {0.5, 1.0, 2.5})
+  // Direction Angle 180 makes every vertex smooth: the longest segments.
+  for (auto [difference, angle] : {std::pair{0.5, 45}, {1.0, 45}, {2.5, 45}, {1.0, 180}, {0.5, 0}})
   {
     const int w = size(rng), h = size(rng);
     auto layer = RandomLayer(rng, w, h);
@@ -447,7 +448,7 @@ TEST(OutlineTraceTest, CurvesStayWithinDifferenceOfTheOutline)
     OutlineTraceRun run;
     run.colours = kTracedList;
     // Omissible circle 3 drops nothing of the boundaries but outlines of 3 steps, which do not exist.
-    run.Run(layer.get(), bench.Folder() + "/c.vec", difference, 3, 20, 1, 45, 1.5, rc);
+    run.Run(layer.get(), bench.Folder() + "/c.vec", difference, 3, 20, 1, angle, 1.5, rc);
     ASSERT_EQ(run.result, 0);
     const std::vector<CURVE> curves = CurvesInPixels(run.file, rc);
     // Every vertex on a boundary lies within Difference of the curves (1 pixel
