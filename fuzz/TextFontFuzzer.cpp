@@ -66,7 +66,8 @@ void Trace(CTextLayout& layout, const BYTE* outline, std::size_t size)
     sum += n;
   }
   Check(sum == b.m_nPoints, "contour counts add up to the points");
-  std::vector<SCANRUN> spans(4 * POINTBUFFER_SIZE);
+  // Made once: zeroing it for every glyph would cost more than the glyph.
+  static std::vector<SCANRUN> spans(4 * POINTBUFFER_SIZE);
   CPathRaster raster;
   raster.ContoursToSpans(b.m_aPoints, b.m_nPoints, spans.data(), static_cast<int>(spans.size()), b.ContourCount(),
                          b.m_aCounts.data());
