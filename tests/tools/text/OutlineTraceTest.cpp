@@ -270,6 +270,15 @@ TEST(OutlineTraceTest, FailuresReportTheirMessageAndRestoreTheSelectionFlag)
     EXPECT_EQ(messages, c.messages) << c.path;
     EXPECT_TRUE(bench.App().m_bRegionValid);
   }
+  // Without a layer the palette cannot be fetched for the header.
+  {
+    COutlineEngine engine;
+    std::vector<int> messages;
+    engine.m_messageSink = [&](int id) { messages.push_back(id); };
+    const std::string path = bench.Folder() + "/nolayer.vec";
+    EXPECT_EQ(TraceToVectorFile(engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, OUT, OUT, 0, 0, 2, 2, 10000), -1);
+    EXPECT_EQ(messages, std::vector<int>{OUTLINE_MSG_DATA_ERROR});
+  }
   // An empty rectangle fails without a message.
   OutlineTraceRun run;
   run.Run(layer.get(), bench.Folder() + "/empty.vec", 0, 3, 100, 0, 45, 1.5, RECT{1, 0, 1, 2});
