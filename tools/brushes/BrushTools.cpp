@@ -4,6 +4,7 @@
 #include "imaging/ToolFactory.h"
 #include "tools/brushes/AirBrushTool.h"
 #include "tools/brushes/DryPenTool.h"
+#include "tools/brushes/EraserTool.h"
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
@@ -16,5 +17,6 @@ void RegisterBrushTools()
   RegisterToolFactory(32967, "CSprayTool", MakeToolFactory<CSprayTool>());
   RegisterToolFactory(AIRBRUSH_COMMAND, "CAirBrushTool", MakeToolFactory<CAirBrushTool>());
   RegisterToolFactory(DRYPEN_COMMAND, "CDryPenTool", MakeToolFactory<CDryPenTool>());
+  RegisterToolFactory(ERASER_COMMAND, "CEraserTool", MakeToolFactory<CEraserTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }

@@ -1,0 +1,60 @@
+#pragma once
+// CEraserTool: replaces the listed colours under a rectangular or elliptic
+// box with the replacement colour while the left button drags over the
+// active layer. The list collects the foreground colour (one, or up to 30 in
+// multi-colour mode); the replacement is the background colour. A right
+// click toggles the ellipse, a right drag resizes the box. Exact matches
+// only: B, G, R on 24-bit layers, the index on the others. The box ignores
+// the selection. One drag is one undo step.
+#include "tools/brushes/BrushTool.h"
+
+#include <vector>
+
+constexpr UINT ERASER_COMMAND = 640;
+// The eraser's page; the GUI registers a factory under this name.
+constexpr const char* ERASER_PAGE = "CCmdEraserProperty";
+
+struct ERASERCOLOR
+{
+  BYTE m_nIndex = 0;
+  COLORREF m_cr = 0;
+};
+
+class CEraserTool : public CBrushTool
+{
+public:
+  static constexpr int kMaxColors = 30;
+
+  CEraserTool();
+  ~CEraserTool() override;
+
+  void OnViewDraw(int mode, COstrelView* view, CDC* dc) override;
+  void OnNotify(int code, int a, int b) override;
+  void OnViewDestroyed(COstrelView* view) override;
+  void OnLButtonDown(UINT flags, int x, int y) override;
+  void OnRButtonDown(UINT flags, int x, int y) override;
+  void OnLButtonUp(UINT flags, int x, int y) override;
+  void OnMouseMove(UINT flags, int x, int y) override;
+  void OnRButtonUp(UINT flags, int x, int y) override;
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+
+  // Replaces the listed colours inside the box whose bottom-right corner
+  // (exclusive) is (x, y), saving the box first.
+  void EraseAt(CTiledImage* layer, int x, int y);
+  // Removes list entry i (later entries move up); nothing outside the list.
+  void RemoveColor(int i);
+
+  std::vector<ERASERCOLOR> m_colors;
+  ERASERCOLOR m_replace;
+  BOOL m_bEllipse = FALSE;
+  BOOL m_bMulti = TRUE;
+  // The box: bottom-right corner in layer pixels and its size.
+  POINT m_ptBox = {0, 0};
+  int m_nBoxW = 30, m_nBoxH = 30;
+  bool m_bResized = false;
+
+private:
+  void DrawBox();
+  CTiledImage* m_pLayer = nullptr;
+  POINT m_ptMouse = {0, 0};
+};
