@@ -3,6 +3,7 @@
 #include "fileio/ColorChartFile.h"
 #include "fileio/ImageFile.h"
 #include "fileio/gui/PostScriptDialogs.h"
+#include "halftone/gui/HalftoneDialogs.h"
 #include "platform/core/Profile.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
@@ -39,6 +40,9 @@ void InstallProgramServices()
   InstallPrinterFactory();
   // The design view's RIP preview screens through the screening library.
   InstallRipPreviewScreening();
+  // Film Catalogue, and Raster Parameter on a right click over the RIP
+  // preview's button.
+  InstallHalftoneDialogs();
   // File > Acquire and Select Source reach scanners through SANE.
   InstallScannerCommands();
   // File > Import ColorCard makes chart pages of colour-block files.

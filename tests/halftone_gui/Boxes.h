@@ -1,0 +1,49 @@
+#pragma once
+// Collects the texts of the message boxes shown while it lives, each
+// answered with OK, and saves the screenshots of the halftone dialogs to
+// /tmp/shots/H when that folder exists.
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CBoxes
+{
+public:
+  CBoxes()
+  {
+    m_old = SetMessageBoxHook([this](const MessageBoxCall& call) {
+      texts.push_back(call.text);
+      return IDOK;
+    });
+  }
+  ~CBoxes() { SetMessageBoxHook(m_old); }
+  CBoxes(const CBoxes&) = delete;
+  CBoxes& operator=(const CBoxes&) = delete;
+  std::vector<std::string> texts;
+
+private:
+  MessageBoxHook m_old;
+};
+
+// Runs make(language) for each language of the program and saves what it
+// gives as name_<language>.png; the language goes back to English.
+template <class Make>
+void ShotInEachLanguage(const char* name, Make&& make)
+{
+  if (!std::filesystem::is_directory("/tmp/shots/H"))
+    return;
+  static const char* const kLang[] = {"en", "zhCN", "zhTW"};
+  for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
+  {
+    SetStringLanguage(lang);
+    auto widget = make();
+    widget->adjustSize();
+    widget->grab().save(QString("/tmp/shots/H/%1_%2.png").arg(name, kLang[lang]));
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
+}
