@@ -8,6 +8,7 @@
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
+#include "tools/brushes/SmudgeTool.h"
 #include "tools/brushes/SprayTool.h"
 
 void RegisterBrushTools()
@@ -18,5 +19,6 @@ void RegisterBrushTools()
   RegisterToolFactory(AIRBRUSH_COMMAND, "CAirBrushTool", MakeToolFactory<CAirBrushTool>());
   RegisterToolFactory(DRYPEN_COMMAND, "CDryPenTool", MakeToolFactory<CDryPenTool>());
   RegisterToolFactory(ERASER_COMMAND, "CEraserTool", MakeToolFactory<CEraserTool>());
+  RegisterToolFactory(SMUDGE_COMMAND, "CSmudgeTool", MakeToolFactory<CSmudgeTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }
