@@ -2,8 +2,13 @@
 
 #include "adjust/gui/ColorReplaceDlg.h"
 #include "adjust/gui/CurvesDlg.h"
+#include "adjust/gui/GeometryDialogs.h"
 #include "adjust/gui/LevelsDlg.h"
 #include "imaging/ToolFactory.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameMenus.h"
+#include "shell/OstrelDoc.h"
+#include "shell/OstrelView.h"
 
 namespace
 {
@@ -23,4 +28,11 @@ void RegisterAdjustDialogs()
   RegisterDialog<CLevelsDlg, CLevelsTool>("CLevelsDlg");
   RegisterDialog<CCurvesDlg, CCurvesTool>("CCurvesDlg");
   RegisterDialog<CColorReplaceDlg, CColorReplaceTool>("CColorReplaceDlg");
+  RegisterDialog<CImageRotateDlg, CRotateTool>("CImageRotateDlg");
+  SetResultLayerSink([](COstrelView* view, std::unique_ptr<CTiledImage> image) {
+    if (view)
+      view->GetDocument()->AddLayer(image.release(), TRUE);
+  });
+  SetMenuCommandRunner(32832, [](CMainFrame* frame) { RunImageZoomCommand(frame); });
+  SetMenuCommandRunner(32908, [](CMainFrame* frame) { RunImageEnlargeCommand(frame); });
 }

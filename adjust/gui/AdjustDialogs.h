@@ -1,5 +1,6 @@
 #pragma once
 // Registers the page factories of the adjustment dialogs (CLevelsDlg,
-// CCurvesDlg, CColorReplaceDlg); RegisterBuiltTools() calls it after the
-// tools' registration.
+// CCurvesDlg, CColorReplaceDlg, CImageRotateDlg) and the runners of the
+// resize (32832) and enlarge (32908) commands; RegisterBuiltTools() calls it
+// after the tools' registration.
 void RegisterAdjustDialogs();
