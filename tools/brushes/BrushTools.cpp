@@ -3,6 +3,7 @@
 #include "imaging/AppState.h"
 #include "imaging/ToolFactory.h"
 #include "tools/brushes/AirBrushTool.h"
+#include "tools/brushes/CopyPenTool.h"
 #include "tools/brushes/DryPenTool.h"
 #include "tools/brushes/EraserTool.h"
 #include "tools/brushes/PenBrushTool.h"
@@ -20,5 +21,6 @@ void RegisterBrushTools()
   RegisterToolFactory(DRYPEN_COMMAND, "CDryPenTool", MakeToolFactory<CDryPenTool>());
   RegisterToolFactory(ERASER_COMMAND, "CEraserTool", MakeToolFactory<CEraserTool>());
   RegisterToolFactory(SMUDGE_COMMAND, "CSmudgeTool", MakeToolFactory<CSmudgeTool>());
+  RegisterToolFactory(COPYPEN_COMMAND, "CCopyPenTool", MakeToolFactory<CCopyPenTool>());
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }

@@ -16,6 +16,25 @@ constexpr int kXor = 7;
 constexpr UINT kLeft = 0x0001, kRight = 0x0002;
 } // namespace
 
+void AddBoxColor(std::vector<BOXCOLOR>& list, const BOXCOLOR& c, bool trueColour)
+{
+  if (static_cast<int>(list.size()) >= kBoxColorMax)
+    return;
+  for (const BOXCOLOR& e : list)
+    if (trueColour ? e.m_cr == c.m_cr : e.m_nIndex == c.m_nIndex)
+      return;
+  list.push_back(c);
+}
+
+bool IsBoxColor(const std::vector<BOXCOLOR>& list, const BYTE* p, bool trueColour)
+{
+  for (const BOXCOLOR& c : list)
+    if (trueColour ? (p[0] == GetBValue(c.m_cr) && p[1] == GetGValue(c.m_cr) && p[2] == GetRValue(c.m_cr))
+                   : p[0] == c.m_nIndex)
+      return true;
+  return false;
+}
+
 CEraserTool::CEraserTool() : CBrushTool(FALSE, FALSE)
 {
   const CAppState& app = AppState();
@@ -73,16 +92,13 @@ void CEraserTool::OnNotify(int code, int a, int b)
   CTiledImage* layer = ActiveLayer();
   if (!layer || (layer->m_nBits == 8 && b == -1))
     return;
-  const ERASERCOLOR c = {static_cast<BYTE>(b), static_cast<COLORREF>(a)};
+  const BOXCOLOR c = {static_cast<BYTE>(b), static_cast<COLORREF>(a)};
   if (code == TOOL_NOTIFY_FORE_COLOR)
   {
     if (!m_bMulti)
       m_colors.assign(1, c);
-    else if (static_cast<int>(m_colors.size()) < kMaxColors &&
-             std::none_of(m_colors.begin(), m_colors.end(), [&](const ERASERCOLOR& e) {
-               return layer->m_nBits == 24 ? e.m_cr == c.m_cr : e.m_nIndex == c.m_nIndex;
-             }))
-      m_colors.push_back(c);
+    else
+      AddBoxColor(m_colors, c, layer->m_nBits == 24);
   }
   else
     m_replace = c;
@@ -138,23 +154,17 @@ void CEraserTool::EraseAt(CTiledImage* layer, int x, int y)
       for (int i = offsets[j]; i < w - offsets[j]; ++i)
       {
         BYTE* p = &row[static_cast<size_t>(i) * bpp];
-        for (const ERASERCOLOR& c : m_colors)
+        if (!IsBoxColor(m_colors, p, bpp == 3))
+          continue;
+        if (bpp == 3)
         {
-          if (bpp == 3 ? (p[0] == GetBValue(c.m_cr) && p[1] == GetGValue(c.m_cr) && p[2] == GetRValue(c.m_cr))
-                       : p[0] == c.m_nIndex)
-          {
-            if (bpp == 3)
-            {
-              p[0] = GetBValue(m_replace.m_cr);
-              p[1] = GetGValue(m_replace.m_cr);
-              p[2] = GetRValue(m_replace.m_cr);
-            }
-            else
-              p[0] = m_replace.m_nIndex;
-            changed = true;
-            break;
-          }
+          p[0] = GetBValue(m_replace.m_cr);
+          p[1] = GetGValue(m_replace.m_cr);
+          p[2] = GetRValue(m_replace.m_cr);
         }
+        else
+          p[0] = m_replace.m_nIndex;
+        changed = true;
       }
       if (changed)
         layer->PutRow(x - w, ry, w, row.data());

@@ -14,17 +14,22 @@ constexpr UINT ERASER_COMMAND = 640;
 // The eraser's page; the GUI registers a factory under this name.
 constexpr const char* ERASER_PAGE = "CCmdEraserProperty";
 
-struct ERASERCOLOR
+// A colour of the eraser's and the clone pen's lists: the index counts on
+// indexed layers, the COLORREF on 24-bit ones.
+struct BOXCOLOR
 {
   BYTE m_nIndex = 0;
   COLORREF m_cr = 0;
 };
+constexpr int kBoxColorMax = 30;
+// Appends c unless the list is full or already holds it.
+void AddBoxColor(std::vector<BOXCOLOR>& list, const BOXCOLOR& c, bool trueColour);
+// Whether the pixel (one index byte or B, G, R) is a listed colour.
+bool IsBoxColor(const std::vector<BOXCOLOR>& list, const BYTE* pixel, bool trueColour);
 
 class CEraserTool : public CBrushTool
 {
 public:
-  static constexpr int kMaxColors = 30;
-
   CEraserTool();
   ~CEraserTool() override;
 
@@ -44,8 +49,8 @@ public:
   // Removes list entry i (later entries move up); nothing outside the list.
   void RemoveColor(int i);
 
-  std::vector<ERASERCOLOR> m_colors;
-  ERASERCOLOR m_replace;
+  std::vector<BOXCOLOR> m_colors;
+  BOXCOLOR m_replace;
   BOOL m_bEllipse = FALSE;
   BOOL m_bMulti = TRUE;
   // The box: bottom-right corner in layer pixels and its size.
