@@ -1,5 +1,5 @@
 // Turning a whole image by an arbitrary angle. Angles within 0.005 degrees of
-// a quarter turn take exact whole-line paths; every other angle walks the
+// a quarter turn take exact whole-line paths (columns in bands of 64); every other angle walks the
 // destination tile by tile in fixed point (nearest: eighths, bilinear:
 // sixteenths) through a read window over the source sized for one tile.
 #include "imaging/PaintContext.h"
@@ -89,29 +89,54 @@ void Rotate(double angle, int left, int top, int right, int bottom, int cx, int 
 
   const bool copy = Near(angle, 0) || Near(angle, kTwoPi);
   const bool quarter = Near(angle, kHalfPi), half = Near(angle, 2 * kHalfPi), threeQuarter = Near(angle, 3 * kHalfPi);
-  if (copy || quarter || half || threeQuarter)
+  if (copy || half)
   {
     CTimedProgressCtrl progress(height, caption.c_str());
     for (int k = 0; k < height; ++k)
     {
       StepOrBreak(progress, k);
-      const int y = bounds.top + k;
       FillBackground(buf, width, Bpp, background);
       if (copy)
         src->ReadRowSpan(buf, top + k, bounds.left, width);
-      else if (quarter)
-      {
-        src->ReadColumnSpan(buf, cx + (y - cy), cx + cy - width - bounds.left + 1, width);
-        ReversePixels(buf, width, Bpp);
-      }
-      else if (half)
-      {
-        src->ReadRowSpan(buf, 2 * cy - y, 2 * cx - width - bounds.left + 1, width);
-        ReversePixels(buf, width, Bpp);
-      }
       else
-        src->ReadColumnSpan(buf, cx + cy - y, bounds.left + cy - cx, width);
+      {
+        src->ReadRowSpan(buf, 2 * cy - (bounds.top + k), 2 * cx - width - bounds.left + 1, width);
+        ReversePixels(buf, width, Bpp);
+      }
       dst->WriteRow(buf, k);
+    }
+    return;
+  }
+  if (quarter || threeQuarter)
+  {
+    // Each destination row is a source column. Reading whole columns one by
+    // one walks the tiles across; instead a band of kBand columns is read
+    // row by row as short spans and turned in memory.
+    constexpr int kBand = 64;
+    const int firstRow = quarter ? cx + cy - width - bounds.left + 1 : bounds.left + cy - cx;
+    std::vector<BYTE> block(static_cast<std::size_t>(width) * kBand * Bpp);
+    CTimedProgressCtrl progress(height, caption.c_str());
+    for (int k0 = 0; k0 < height; k0 += kBand)
+    {
+      const int rows = std::min(kBand, height - k0);
+      // Source column of destination row k: rising with k a quarter turn
+      // clockwise, falling three quarters.
+      const int firstColumn = quarter ? cx + (bounds.top + k0 - cy) : cx + cy - (bounds.top + k0 + rows - 1);
+      FillBackground(block.data(), width * rows, Bpp, background);
+      for (int r = 0; r < width; ++r)
+        src->ReadRowSpan(block.data() + static_cast<std::size_t>(r) * rows * Bpp, firstRow + r, firstColumn, rows);
+      for (int k = k0; k < k0 + rows; ++k)
+      {
+        StepOrBreak(progress, k);
+        const int column = quarter ? k - k0 : k0 + rows - 1 - k;
+        for (int j = 0; j < width; ++j)
+        {
+          const int r = quarter ? width - 1 - j : j; // a quarter turn reads the column upwards
+          const BYTE* from = block.data() + (static_cast<std::size_t>(r) * rows + column) * Bpp;
+          std::copy(from, from + Bpp, buf + static_cast<std::size_t>(j) * Bpp);
+        }
+        dst->WriteRow(buf, k);
+      }
     }
     return;
   }

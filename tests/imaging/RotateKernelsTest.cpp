@@ -101,7 +101,7 @@ TEST_F(RotateKernelsTest, QuarterTurnsAreExactTransposes)
       EXPECT_EQ(Raw(*turned, x, y), expected[y][x]) << x << "," << y;
 
   for (int bits : {8, 24})
-    for (POINT size : {POINT{3, 2}, POINT{5, 3}})
+    for (POINT size : {POINT{3, 2}, POINT{5, 3}, POINT{150, 70}}) // the last over several column bands
       for (int quarter = 0; quarter < 4; ++quarter)
         for (BOOL aa : {FALSE, TRUE})
         {
