@@ -1,0 +1,203 @@
+// The refill of vector files: traces of random layers painted back in place,
+// enlarged, mirrored and turned, and the span rules on small fixtures.
+#include "tools/text/OutlineRefill.h"
+#include "tools/text/OutlineTrace.h"
+
+#include "imaging/TiledImage.h"
+#include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/text/VecRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+Rows RandomRows(std::mt19937& rng, int w, int h)
+{
+  Rows rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
+  std::uniform_int_distribution<int> colour(0, 7), pick(0, 9);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+    {
+      const int p = pick(rng);
+      char c = static_cast<char>('0' + colour(rng));
+      if (p < 4 && x > 0)
+        c = rows[std::size_t(y)][std::size_t(x - 1)];
+      else if (p < 8 && y > 0)
+        c = rows[std::size_t(y - 1)][std::size_t(x)];
+      rows[std::size_t(y)][std::size_t(x)] = c;
+    }
+  return rows;
+}
+
+Rows Blank(int w, int h)
+{
+  return Rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '9'));
+}
+
+// Traces rows (polygons, Special step 0) and refills the file into a blank
+// layer of w x h through the three points.
+struct Refill
+{
+  CToolBench bench;
+  std::string path;
+  std::vector<int> colours{128};
+  std::vector<int> messages;
+  int result = 0;
+  int box[4] = {};
+
+  void Trace(const Rows& rows, double difference = 0)
+  {
+    auto layer = MakeTextLayer(8, rows);
+    COutlineEngine engine;
+    engine.m_pImage = layer.get();
+    engine.m_pColors = colours.data();
+    const int w = layer->m_nWidth, h = layer->m_nHeight;
+    engine.m_marks.SetRect(0, 0, w, h);
+    path = bench.Folder() + "/refill.vec";
+    ASSERT_EQ(TraceToVectorFile(engine, path.c_str(), difference, 0, 100, 0, 45, 1.5, OUTLINE_OUTSIDE_CODE,
+                                OUTLINE_OUTSIDE_CODE, 0, 0, w, h, OUTLINE_NO_FREE_INDEX),
+              0);
+  }
+
+  Rows Into(const Rows& target, int x0, int y0, int x1, int y1, int x2, int y2, bool noClip = false)
+  {
+    auto layer = MakeTextLayer(8, target);
+    COutlineEngine engine;
+    engine.m_pImage = layer.get();
+    engine.m_bNoClip = noClip;
+    engine.m_messageSink = [this](int id) { messages.push_back(id); };
+    FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    result = RefillFromVectorFile(engine, f, &x0, &y0, &x1, y1, x2, &y2);
+    std::fclose(f);
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y2;
+    return LayerRows(*layer);
+  }
+};
+
+Rows Map(int w, int h, const std::function<char(int, int)>& at)
+{
+  Rows out = Blank(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out[std::size_t(y)][std::size_t(x)] = at(x, y);
+  return out;
+}
+
+TEST(OutlineRefillTest, TracesComeBackInPlaceEnlargedMirroredAndTurned)
+{
+  std::mt19937 rng(62);
+  std::uniform_int_distribution<int> size(1, 40);
+  for (int round = 0; round < 8; ++round)
+  {
+    const int w = size(rng), h = size(rng);
+    const Rows src = RandomRows(rng, w, h);
+    auto S = [&](int x, int y) { return src[std::size_t(y)][std::size_t(x)]; };
+    Refill r;
+    r.Trace(src);
+    SCOPED_TRACE(::testing::Message() << w << " x " << h);
+
+    EXPECT_EQ(r.Into(Blank(w, h), 0, 0, w, 0, 0, h), src);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ((std::vector<int>(r.box, r.box + 4)), (std::vector<int>{0, 0, w, h}));
+    EXPECT_TRUE(r.messages.empty());
+
+    // Pasted at (l, t) twice the size: each pixel becomes a 2 x 2 block.
+    const int l = 3, t = 2;
+    const Rows big = r.Into(Blank(2 * w + 5, 2 * h + 4), l, t, l + 2 * w, t, l, t + 2 * h);
+    EXPECT_EQ(big, Map(2 * w + 5, 2 * h + 4, [&](int x, int y) {
+                bool in = x >= l && x < l + 2 * w && y >= t && y < t + 2 * h;
+                return in ? S((x - l) / 2, (y - t) / 2) : '9';
+              }));
+
+    EXPECT_EQ(r.Into(Blank(w, h), w, 0, 0, 0, w, h), Map(w, h, [&](int x, int y) { return S(w - 1 - x, y); }));
+    // A quarter turn clockwise: the top-left corner goes to the top right.
+    EXPECT_EQ(r.Into(Blank(h, w), h, 0, h, w, 0, 0), Map(h, w, [&](int x, int y) { return S(y, h - 1 - x); }));
+  }
+}
+
+TEST(OutlineRefillTest, CurvesChangeOnlyPixelsNearBorders)
+{
+  std::mt19937 rng(7);
+  const Rows src = RandomRows(rng, 48, 40);
+  Refill r;
+  const double difference = 1.5;
+  r.Trace(src, difference);
+  const Rows out = r.Into(Blank(48, 40), 0, 0, 48, 0, 0, 40);
+  ASSERT_EQ(r.result, 0);
+  const int reach = static_cast<int>(difference) + 1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x)
+    {
+      if (out[std::size_t(y)][std::size_t(x)] == src[std::size_t(y)][std::size_t(x)])
+        continue;
+      bool nearBorder = false;
+      for (int dy = -reach - 1; dy <= reach && !nearBorder; ++dy)
+        for (int dx = -reach - 1; dx <= reach && !nearBorder; ++dx)
+        {
+          const int ax = x + dx, ay = y + dy, bx = ax + 1, by = ay + 1;
+          auto in = [](int px, int py) { return px >= 0 && py >= 0 && px < 48 && py < 40; };
+          if (in(ax, ay) && in(bx, ay) && src[std::size_t(ay)][std::size_t(ax)] != src[std::size_t(ay)][std::size_t(bx)])
+            nearBorder = true;
+          if (in(ax, ay) && in(ax, by) && src[std::size_t(ay)][std::size_t(ax)] != src[std::size_t(by)][std::size_t(ax)])
+            nearBorder = true;
+        }
+      EXPECT_TRUE(nearBorder) << x << ", " << y;
+    }
+}
+
+TEST(OutlineRefillTest, SpanRules)
+{
+  Refill r;
+  r.colours = {1, 1}; // only index 1 is traced
+  r.Trace({"010", "010", "010", "010"});
+  // Collinear points paint nothing.
+  EXPECT_EQ(r.Into(Blank(6, 4), 0, 0, 3, 0, 6, 0), Blank(6, 4));
+  EXPECT_EQ(r.result, 0);
+  // A third of a pixel wide: one pixel per row.
+  const Rows thin = r.Into(Blank(8, 4), 5, 0, 6, 0, 5, 4);
+  for (const std::string& row : thin)
+    EXPECT_EQ(std::count(row.begin(), row.end(), '1'), 1) << row;
+  // Past the right edge: the spans stop at the last column.
+  EXPECT_EQ(r.Into(Blank(5, 4), 0, 0, 9, 0, 0, 4), Rows(4, "99911"));
+  EXPECT_EQ((std::vector<int>(r.box, r.box + 4)), (std::vector<int>{3, 0, 5, 4}));
+  EXPECT_EQ(r.Into(Blank(5, 4), 0, 0, 9, 0, 0, 4, true), Rows(4, "99911"));
+  EXPECT_EQ((std::vector<int>(r.box, r.box + 4)), (std::vector<int>{3, 0, 6, 4}));
+}
+
+TEST(OutlineRefillTest, FineCheckerboardsWithManyEdgesInARow)
+{
+  for (auto [w, h] : {std::pair{200, 200}, std::pair{1100, 3}})
+  {
+    Rows src = Blank(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        src[std::size_t(y)][std::size_t(x)] = (x + y) % 2 ? '1' : '2';
+    Refill r;
+    r.Trace(src);
+    EXPECT_EQ(r.Into(Blank(w, h), 0, 0, w, 0, 0, h), src);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.messages.empty());
+  }
+}
+
+TEST(OutlineRefillTest, UnfinishedFileGivesMinusOne)
+{
+  Refill r;
+  r.Trace({"12", "21"});
+  std::vector<BYTE> bytes = ReadWholeFile(r.path);
+  bytes[3] = 0xAA;
+  FILE* f = std::fopen(r.path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(r.Into(Blank(2, 2), 0, 0, 2, 0, 0, 2), Blank(2, 2));
+  EXPECT_EQ(r.result, -1);
+}
+
+} // namespace

@@ -1,0 +1,332 @@
+// The refill of vector files: SORT turns the file's steps into y-monotone
+// edges sorted by their first row, FILL walks the rows with an active list
+// ordered by x. The edge store grows with the edges made, and every step of
+// a record comes from bytes of the file, so a hostile header cannot make it
+// allocate beyond twice the file's steps.
+#include "tools/text/OutlineRefill.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "tools/text/OutlineEngine.h"
+#include "tools/text/VecFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+int GetInt(const BYTE* p)
+{
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return static_cast<int>(v);
+}
+
+std::int64_t FileBytes(FILE* file)
+{
+  if (std::fseek(file, 0, SEEK_END) != 0)
+    return -1;
+  return std::ftell(file);
+}
+
+bool IsLinear(double a)
+{
+  return std::fabs(a) <= 1e-11;
+}
+
+double YAt(double y0, double b, double a, double t)
+{
+  return y0 + 2 * b * t + a * t * t;
+}
+
+// One monotone piece t0 .. t1 of the segment.
+void AddPiece(double X0, double Y0, double cx, double cy, double X1, double Y1, double t0, double t1, int leftCode,
+              int rightCode, std::vector<OUTLINEEDGE>& out)
+{
+  OUTLINEEDGE e;
+  e.y0 = Y0, e.b = cy - Y0, e.a = Y0 - 2 * cy + Y1;
+  e.A = X0 - 2 * cx + X1, e.B = 2 * (cx - X0), e.C = X0;
+  e.linear = IsLinear(e.a);
+  const double ya = YAt(e.y0, e.b, e.a, t0), yb = YAt(e.y0, e.b, e.a, t1);
+  if (!(std::isfinite(ya) && std::isfinite(yb)) || ya == yb)
+    return;
+  const bool down = yb > ya;
+  const double top = std::min(ya, yb), bottom = std::max(ya, yb);
+  const double first = std::floor(top + 0.5), last = std::floor(bottom - 0.5);
+  if (last < first || first > std::numeric_limits<int>::max() || last < std::numeric_limits<int>::min())
+    return;
+  e.firstRow = static_cast<int>(std::max(first, double(std::numeric_limits<int>::min())));
+  e.lastRow = static_cast<int>(std::min(last, double(std::numeric_limits<int>::max())));
+  // Going down the record's left side lies on +x, going up its right side.
+  e.codePlus = down ? leftCode : rightCode;
+  e.codeMinus = down ? rightCode : leftCode;
+  if (!e.linear)
+    e.sign = (t0 + t1) / 2 > -e.b / e.a ? 1 : -1;
+  out.push_back(e);
+}
+
+} // namespace
+
+void SegmentToEdges(double x0, double y0, double cx, double cy, double x1, double y1, int leftCode, int rightCode,
+                    std::vector<OUTLINEEDGE>& out)
+{
+  const double a = y0 - 2 * cy + y1, b = cy - y0;
+  if (!IsLinear(a))
+  {
+    const double tm = -b / a;
+    if (tm > 0 && tm < 1)
+    {
+      AddPiece(x0, y0, cx, cy, x1, y1, 0, tm, leftCode, rightCode, out);
+      AddPiece(x0, y0, cx, cy, x1, y1, tm, 1, leftCode, rightCode, out);
+      return;
+    }
+  }
+  AddPiece(x0, y0, cx, cy, x1, y1, 0, 1, leftCode, rightCode, out);
+}
+
+double EdgeXAt(const OUTLINEEDGE& e, int row)
+{
+  const double yc = row + 0.5;
+  double t;
+  if (e.linear)
+    t = (yc - e.y0) / (2 * e.b);
+  else
+  {
+    const double state = (e.b / e.a) * (e.b / e.a) - (e.y0 - yc) / e.a;
+    t = -e.b / e.a + e.sign * std::sqrt(std::max(state, 0.0));
+  }
+  return t * (t * e.A + e.B) + e.C;
+}
+
+bool EdgeBefore(const OUTLINEEDGE& a, const OUTLINEEDGE& b)
+{
+  if (a.x != b.x)
+    return a.x < b.x;
+  return a.codePlus == b.codeMinus && b.codePlus != a.codeMinus;
+}
+
+namespace {
+
+struct FILLSTATE
+{
+  COutlineEngine& engine;
+  int width, height;
+  int skip;
+  std::vector<BYTE> span;
+  bool dataErrorShown = false;
+  int boxLeft = std::numeric_limits<int>::max(), boxTop = std::numeric_limits<int>::max();
+  int boxRight = std::numeric_limits<int>::min(), boxBottom = std::numeric_limits<int>::min();
+};
+
+void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
+{
+  if (!s.engine.m_bNoClip)
+    from = std::max(from, 0), to = std::min(to, s.width - 1);
+  if (to < from)
+    from = to;
+  s.boxLeft = std::min(s.boxLeft, from), s.boxRight = std::max(s.boxRight, to);
+  s.boxTop = std::min(s.boxTop, row), s.boxBottom = std::max(s.boxBottom, row);
+  if (code == s.skip || row < 0 || row >= s.height)
+    return;
+  // Columns outside the layer are never written, whatever the clip flag.
+  from = std::max(from, 0), to = std::min(to, s.width - 1);
+  if (to < from)
+    return;
+  const int n = to - from + 1;
+  s.span.assign(static_cast<std::size_t>(n), static_cast<BYTE>(code & 0xFF));
+  s.engine.ImageWrite(0, OUTLINE_PIXEL_OFFSET + row * s.width + from, s.span.data(), n);
+  for (int x = from; x <= to; ++x)
+    s.engine.m_marks.SetAt(x, row, 0);
+}
+
+void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int lastRow)
+{
+  std::vector<OUTLINEEDGE*> active;
+  std::size_t next = 0;
+  const int start = edges.empty() ? 0 : std::max(edges.front().firstRow, firstRow);
+  s.engine.ProgressBegin(0, std::max(lastRow - start + 1, 1));
+  s.engine.ProgressSetText("FILL");
+  auto before = [](const OUTLINEEDGE* a, const OUTLINEEDGE* b) { return EdgeBefore(*a, *b); };
+  for (int row = start; row <= lastRow && (next < edges.size() || !active.empty()); ++row)
+  {
+    for (; next < edges.size() && edges[next].firstRow <= row; ++next)
+    {
+      OUTLINEEDGE* e = &edges[next];
+      if (e->lastRow < row)
+        continue;
+      e->x = EdgeXAt(*e, row);
+      active.insert(std::upper_bound(active.begin(), active.end(), e, before), e);
+    }
+    if (!active.empty() && active.front()->codeMinus != OUTLINE_OUTSIDE_CODE)
+    {
+      auto it = std::find_if(active.begin(), active.end(),
+                             [](const OUTLINEEDGE* e) { return e->codeMinus == OUTLINE_OUTSIDE_CODE; });
+      if (it != active.end())
+        std::rotate(active.begin(), it, it + 1);
+    }
+    for (std::size_t i = 0; i + 1 < active.size(); ++i)
+    {
+      OUTLINEEDGE* L = active[i];
+      if (active[i + 1]->codeMinus != L->codePlus)
+      {
+        auto it = std::find_if(active.begin() + static_cast<std::ptrdiff_t>(i) + 2, active.end(),
+                               [L](const OUTLINEEDGE* e) { return e->codeMinus == L->codePlus; });
+        if (it != active.end())
+          std::rotate(active.begin() + static_cast<std::ptrdiff_t>(i) + 1, it, it + 1);
+        else if (!s.dataErrorShown)
+        {
+          s.dataErrorShown = true;
+          s.engine.Message(OUTLINE_MSG_DATA_ERROR);
+        }
+      }
+      const OUTLINEEDGE* N = active[i + 1];
+      if (L->codePlus == OUTLINE_OUTSIDE_CODE)
+        continue;
+      const double from = std::floor(L->x + 0.5), to = std::floor(N->x - 0.5);
+      const double lo = double(std::numeric_limits<int>::min()) / 2, hi = double(std::numeric_limits<int>::max()) / 2;
+      PaintSpan(s, row, static_cast<int>(std::clamp(from, lo, hi)), static_cast<int>(std::clamp(to, lo, hi)),
+                L->codePlus);
+    }
+    std::erase_if(active, [row](const OUTLINEEDGE* e) { return e->lastRow <= row; });
+    for (OUTLINEEDGE* e : active)
+      e->x = EdgeXAt(*e, row + 1);
+    // Insertion pass: edges keep nearly their order from row to row.
+    for (std::size_t i = 1; i < active.size(); ++i)
+      for (std::size_t j = i; j > 0 && before(active[j], active[j - 1]); --j)
+        std::swap(active[j], active[j - 1]);
+    s.engine.ProgressStep(row - start);
+  }
+  s.engine.ProgressStep(-1);
+}
+
+int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2)
+{
+  const std::int64_t size = file ? FileBytes(file) : -1;
+  if (size < VEC_HEADER_BYTES + 4)
+    return -1;
+  BYTE word[4];
+  if (std::fseek(file, static_cast<long>(size - 4), SEEK_SET) != 0 || std::fread(word, 1, 4, file) != 4)
+    return -1;
+  const int skip = GetInt(word);
+  const int kind = GetVectorFileKind(file);
+  int records = 0, segments = 0;
+  if ((kind != 2 && kind != 4) || ReadVectorFileCounts(file, &records, &segments) != 0)
+    return -1;
+  int l = 0, t = 0, r = 0, b = 0;
+  if (ReadVectorFileBounds(file, &l, &t, &r, &b) != 0 || (kind == 2 && (r == l || b == t)))
+    return -1;
+  const double X0 = *x0, Y0 = *y0, X1 = *x1, Y1 = y1, X2 = x2, Y2 = *y2;
+  auto map = [&](double u, double v, double* X, double* Y) {
+    if (kind == 4)
+    {
+      *X = (u * (X1 - X0) + v * (X2 - X0) + 16384.0 * (X1 + X2) - X0) / 32767;
+      *Y = (u * (Y1 - Y0) + v * (Y2 - Y0) + 16384.0 * (Y1 + Y2) - Y0) / 32767;
+    }
+    else
+    {
+      *X = (u - 2.0 * l) * (X1 - X0) / (2.0 * (double(r) - l)) + (v - 2.0 * t) * (X2 - X0) / (2.0 * (double(b) - t)) + X0;
+      *Y = (u - 2.0 * l) * (Y1 - Y0) / (2.0 * (double(r) - l)) + (v - 2.0 * t) * (Y2 - Y0) / (2.0 * (double(b) - t)) + Y0;
+    }
+  };
+
+  // SORT.
+  std::vector<OUTLINEEDGE> edges;
+  const int stepBytes = kind == 2 ? 8 : 16;
+  if (std::fseek(file, VEC_HEADER_BYTES, SEEK_SET) != 0)
+    return -1;
+  std::int64_t pos = VEC_HEADER_BYTES;
+  engine.ProgressBegin(0, records);
+  engine.ProgressSetText("SORT");
+  std::vector<BYTE> steps;
+  bool damaged = false;
+  for (int i = 0; i < records && !damaged; ++i)
+  {
+    BYTE head[VEC_RECORD_HEAD_BYTES];
+    if (pos + VEC_RECORD_HEAD_BYTES > size || std::fread(head, 1, sizeof head, file) != sizeof head)
+    {
+      damaged = true;
+      break;
+    }
+    pos += VEC_RECORD_HEAD_BYTES;
+    const std::int64_t remaining = std::int64_t(GetInt(head + 4)) - VEC_RECORD_HEAD_BYTES;
+    const std::int64_t count = remaining > 0 ? (remaining + stepBytes - 1) / stepBytes : 0;
+    steps.resize(pos + count * stepBytes > size ? 0 : static_cast<std::size_t>(count * stepBytes));
+    if (pos + count * stepBytes > size || (!steps.empty() && std::fread(steps.data(), 1, steps.size(), file) != steps.size()))
+    {
+      damaged = true;
+      break;
+    }
+    pos += count * stepBytes;
+    const int leftCode = GetInt(head + 12), rightCode = GetInt(head + 16);
+    double px, py;
+    map(GetInt(head + 20), GetInt(head + 24), &px, &py);
+    for (std::int64_t s = 0; s < count; ++s)
+    {
+      const BYTE* p = steps.data() + s * stepBytes;
+      double ex, ey, cx = px, cy = py;
+      if (kind == 2)
+        map(GetInt(p), GetInt(p + 4), &ex, &ey);
+      else
+      {
+        map(GetInt(p), GetInt(p + 4), &cx, &cy);
+        map(GetInt(p + 8), GetInt(p + 12), &ex, &ey);
+      }
+      SegmentToEdges(px, py, cx, cy, ex, ey, leftCode, rightCode, edges);
+      px = ex, py = ey;
+    }
+    engine.ProgressStep(i);
+  }
+  engine.ProgressStep(-1);
+  if (damaged)
+    return -1;
+  std::stable_sort(edges.begin(), edges.end(),
+                   [](const OUTLINEEDGE& p, const OUTLINEEDGE& q) { return p.firstRow < q.firstRow; });
+
+  // The orientation of the three points: collinear paints nothing, a
+  // mirrored map swaps the sides.
+  const double D = (X0 - X1) * (Y1 - Y2) - (Y0 - Y1) * (X1 - X2);
+  if (D == 0)
+    return 0;
+  if (D < 0)
+    for (OUTLINEEDGE& e : edges)
+      std::swap(e.codeMinus, e.codePlus);
+  const double ys[] = {Y0, Y1, Y2, Y1 + Y2 - Y0};
+  const double yMin = *std::min_element(std::begin(ys), std::end(ys));
+  const double yMax = *std::max_element(std::begin(ys), std::end(ys));
+  const CTiledImage* layer = engine.m_pImage;
+  FILLSTATE s{engine, layer ? layer->m_nWidth : 0, layer ? layer->m_nHeight : 0, skip, {}};
+  // Rows outside the layer paint nothing: the walk stays within it.
+  FillEdges(s, edges, static_cast<int>(std::clamp(std::floor(yMin), 0.0, double(s.height))),
+            static_cast<int>(std::clamp(std::ceil(yMax), -1.0, double(s.height) - 1)));
+  if (s.boxRight < s.boxLeft)
+    *x0 = *y0 = *x1 = *y2 = 0;
+  else
+    *x0 = s.boxLeft, *y0 = s.boxTop, *x1 = s.boxRight + 1, *y2 = s.boxBottom + 1;
+  return 0;
+}
+
+} // namespace
+
+int RefillFromVectorFile(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2)
+{
+  CAppState& app = AppState();
+  const BOOL regionValid = app.m_bRegionValid;
+  app.m_bRegionValid = FALSE;
+  int result = -1;
+  try
+  {
+    result = Refill(engine, file, x0, y0, x1, y1, x2, y2);
+  }
+  catch (const std::bad_alloc&)
+  {
+    engine.ProgressStep(-1);
+    engine.Message(OUTLINE_MSG_NO_MEMORY);
+    result = -1;
+  }
+  app.m_bRegionValid = regionValid;
+  return result;
+}
