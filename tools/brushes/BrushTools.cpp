@@ -9,6 +9,7 @@
 #include "tools/brushes/PenBrushTool.h"
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
+#include "tools/brushes/SmudgeLayerTool.h"
 #include "tools/brushes/SmudgeTool.h"
 #include "tools/brushes/SprayTool.h"
 
@@ -22,5 +23,7 @@ void RegisterBrushTools()
   RegisterToolFactory(ERASER_COMMAND, "CEraserTool", MakeToolFactory<CEraserTool>());
   RegisterToolFactory(SMUDGE_COMMAND, "CSmudgeTool", MakeToolFactory<CSmudgeTool>());
   RegisterToolFactory(COPYPEN_COMMAND, "CCopyPenTool", MakeToolFactory<CCopyPenTool>());
+  RegisterToolFactory(SMUDGELAYER_COMMAND, "CSmudgeLayerTool", MakeToolFactory<CSmudgeLayerTool>());
+  CSmudgeLayerTool::WriteStartupType();
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }

@@ -1,0 +1,152 @@
+// The layer smudge: ink moved between two grey layers, copies in and out,
+// darkening, the layers it refuses, the two-layer undo step, Esc and the
+// type every session starts with.
+#include "tools/brushes/SmudgeLayerTool.h"
+
+#include "platform/core/Profile.h"
+#include "tools/brushes/BrushTools.h"
+#include "tests/support/tools/ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+// Two 120 x 120 grey layers, the first (current) filled with cur, the
+// second with other; a hard rectangular box at opacity 100.
+class CLayerBench : public CToolBench
+{
+public:
+  CLayerBench(BYTE cur, BYTE other, int curBits = 8)
+  {
+    App().AllocateScreenBuffer(1 << 20);
+    m_cur.Create(120, 120, static_cast<WORD>(curBits), cur);
+    m_other.Create(120, 120, 8, other);
+    for (int y = 0; y < 120; ++y)
+    {
+      m_cur.FillRowSpan(cur, y, 0, 120);
+      m_other.FillRowSpan(other, y, 0, 120);
+    }
+    SetLayers({&m_cur, &m_other});
+    SetView(1, 60, 60, 120, 120);
+    App().m_nPenOpacity = 100;
+  }
+  CSmudgeLayerTool* Tool(int type, int direction, int item, bool soft = false)
+  {
+    auto* tool = Start<CSmudgeLayerTool>(SMUDGELAYER_COMMAND);
+    tool->m_nType = type;
+    tool->m_nDirection = direction;
+    tool->m_nLayerItem = item;
+    tool->m_bSoft = soft;
+    tool->m_bEllipse = FALSE;
+    tool->m_nBoxW = tool->m_nBoxH = 10;
+    return tool;
+  }
+  DWORD At(CTiledImage& layer, int x, int y)
+  {
+    DWORD v = 0;
+    layer.GetPixel(x, y, &v);
+    return v;
+  }
+  CTiledImage m_cur, m_other;
+};
+
+TEST(SmudgeLayerTest, MoveToGivesAllTheInkTheOtherLayerCanTake)
+{
+  CLayerBench b(55, 255);
+  b.Tool(SMUDGELAYER_MOVE, 1, 1);
+  b.Play(Script().Click({50, 50}));
+  EXPECT_EQ(b.At(b.m_cur, 45, 45), 255u);
+  EXPECT_EQ(b.At(b.m_other, 45, 45), 55u);
+  // The box's lower-right pixel is the point.
+  EXPECT_EQ(b.At(b.m_cur, 50, 50), 255u);
+  EXPECT_EQ(b.At(b.m_cur, 41, 41), 255u);
+  EXPECT_EQ(b.At(b.m_cur, 51, 45), 55u);
+  EXPECT_EQ(b.At(b.m_cur, 40, 45), 55u);
+  EXPECT_TRUE(b.Canvas().Clean());
+}
+
+TEST(SmudgeLayerTest, EveryOperationKeepsValuesInRangeAndMoveKeepsTheInk)
+{
+  std::mt19937 rng(7);
+  for (int k = 0; k < 60; ++k)
+  {
+    const BYTE cur = static_cast<BYTE>(rng() % 256), other = static_cast<BYTE>(rng() % 256);
+    const int type = static_cast<int>(rng() % 5), direction = static_cast<int>(rng() % 2);
+    CLayerBench b(cur, other);
+    b.App().m_nPenOpacity = static_cast<int>(rng() % 101);
+    CSmudgeLayerTool* tool = b.Tool(type, direction, 1, rng() % 2 == 0);
+    tool->Operate({{50, 50}, {53, 52}});
+    for (int y = 35; y < 56; ++y)
+      for (int x = 35; x < 56; ++x)
+      {
+        const int c = static_cast<int>(b.At(b.m_cur, x, y)), o = static_cast<int>(b.At(b.m_other, x, y));
+        ASSERT_TRUE(c >= 0 && c <= 255 && o >= 0 && o <= 255);
+        if (type == SMUDGELAYER_MOVE)
+        {
+          ASSERT_EQ(c + o, cur + other) << int(cur) << " " << int(other) << " " << direction;
+        }
+      }
+  }
+}
+
+TEST(SmudgeLayerTest, SingleLayerDarkenDropsByHalfTheCoverage)
+{
+  CLayerBench b(200, 255);
+  b.Tool(SMUDGELAYER_DARKEN, 0, 0);
+  b.Play(Script().Click({50, 50}));
+  EXPECT_EQ(b.At(b.m_cur, 45, 45), 73u);
+  EXPECT_EQ(b.At(b.m_other, 45, 45), 255u);
+}
+
+TEST(SmudgeLayerTest, CopyToChangesOnlyTheOtherLayerAndOneUndoRestoresIt)
+{
+  CLayerBench b(30, 220);
+  b.Tool(SMUDGELAYER_COPY_GRAY, 1, 1);
+  const int undos = b.App().m_undo.GetUndoCount();
+  b.Play(Script().Drag({40, 40}, {60, 50}));
+  EXPECT_EQ(b.At(b.m_other, 45, 40), 30u);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x)
+      ASSERT_EQ(b.At(b.m_cur, x, y), 30u);
+  b.App().m_undo.Undo();
+  EXPECT_EQ(b.At(b.m_other, 45, 40), 220u);
+  EXPECT_EQ(b.App().m_undo.GetUndoCount(), undos);
+}
+
+TEST(SmudgeLayerTest, RefusedLayersAndEscPaintNothing)
+{
+  struct Case
+  {
+    int type, item, curBits;
+    std::vector<int> messages;
+  } cases[] = {
+    {SMUDGELAYER_MOVE, 0, 8, {SMUDGELAYER_STRING_ANOTHER}},
+    {SMUDGELAYER_COPY_COLOR, 0, 8, {SMUDGELAYER_STRING_ANOTHER}},
+    {SMUDGELAYER_COPY_COLOR, 1, 24, {SMUDGELAYER_STRING_8BIT}},
+  };
+  for (const Case& c : cases)
+  {
+    CLayerBench b(55, 255, c.curBits);
+    b.Tool(c.type, 0, c.item);
+    b.Play(Script().Click({50, 50}));
+    EXPECT_EQ(b.Host().m_messages, c.messages) << c.type;
+    EXPECT_EQ(b.At(b.m_other, 45, 45), 255u);
+  }
+  CLayerBench b(55, 255);
+  b.Tool(SMUDGELAYER_MOVE, 1, 1);
+  b.Play(Script().Down(50, 50).Move(55, 55).Key(27).Up(55, 55));
+  EXPECT_EQ(b.At(b.m_cur, 45, 45), 55u);
+  EXPECT_TRUE(b.Host().m_messages.empty());
+}
+
+TEST(SmudgeLayerTest, EverySessionStartsWithMove)
+{
+  CLayerBench b(55, 255);
+  WriteProfileInt(SMUDGELAYER_SECTION, "TypeSel", SMUDGELAYER_DARKEN);
+  EXPECT_EQ(b.Start<CSmudgeLayerTool>(SMUDGELAYER_COMMAND)->m_nType, SMUDGELAYER_DARKEN);
+  RegisterBrushTools();
+  EXPECT_EQ(b.Start<CSmudgeLayerTool>(SMUDGELAYER_COMMAND)->m_nType, SMUDGELAYER_MOVE);
+}
+} // namespace
