@@ -10,6 +10,7 @@
 #include "tools/brushes/PencilTool.h"
 #include "tools/brushes/PressureCurve.h"
 #include "tools/brushes/SmudgeLayerTool.h"
+#include "tools/brushes/SmudgeStrokeTool.h"
 #include "tools/brushes/SmudgeTool.h"
 #include "tools/brushes/SprayTool.h"
 
@@ -24,6 +25,7 @@ void RegisterBrushTools()
   RegisterToolFactory(SMUDGE_COMMAND, "CSmudgeTool", MakeToolFactory<CSmudgeTool>());
   RegisterToolFactory(COPYPEN_COMMAND, "CCopyPenTool", MakeToolFactory<CCopyPenTool>());
   RegisterToolFactory(SMUDGELAYER_COMMAND, "CSmudgeLayerTool", MakeToolFactory<CSmudgeLayerTool>());
+  RegisterToolFactory(SMUDGESTROKE_COMMAND, "CSmudgeStrokeTool", MakeToolFactory<CSmudgeStrokeTool>());
   CSmudgeLayerTool::WriteStartupType();
   CPressureCurve::BuildStartupTable(AppState().m_aPressureCurve);
 }

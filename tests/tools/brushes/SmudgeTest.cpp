@@ -1,7 +1,9 @@
 // The smudge tool: the pen bar's diameter, the dab profile, strength and
 // hardness, Lighten and Dark in place, the row order of a step, the edge
-// fill, the layers it refuses and one undo step per drag.
+// fill, the layers it refuses and one undo step per drag; the smudge stroke
+// tool's rectangles and its beep.
 #include "tools/brushes/SmudgeTool.h"
+#include "tools/brushes/SmudgeStrokeTool.h"
 
 #include "platform/core/Profile.h"
 #include "tests/tools/brushes/BrushTestBench.h"
@@ -153,5 +155,45 @@ TEST(SmudgeTest, OneDragIsOneUndoStep)
   b.App().m_undo.Undo();
   EXPECT_EQ(ImageBytes(b.Layer()), before);
   EXPECT_TRUE(b.Canvas().Clean());
+}
+} // namespace
+
+namespace
+{
+// The stroke tool on a 200 x 200 layer of index 9 at zoom 1 and 2.
+TEST(SmudgeStrokeTest, FillsTheBrushRectangleEndingAtEachPointWithIndexZero)
+{
+  for (int zoom : {1, 2})
+  {
+    CBrushBench b(8, 200, 200, 9);
+    b.SetView(zoom, 100, 100, 200, 200);
+    b.Start<CSmudgeStrokeTool>(SMUDGESTROKE_COMMAND);
+    b.Play(Script().Down(100, 100).Up(100, 100));
+    const int side = 30 / zoom;
+    int zeros = 0, l = 999, t = 999;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (b.Pixel(x, y) == 0)
+        {
+          ++zeros;
+          l = std::min(l, x);
+          t = std::min(t, y);
+        }
+    EXPECT_EQ(zeros, side * side) << zoom;
+    EXPECT_EQ(l, 100 - side) << zoom;
+    EXPECT_EQ(t, 100 - side) << zoom;
+    EXPECT_EQ(b.Pixel(100, 100), 9u) << zoom;
+  }
+}
+
+TEST(SmudgeStrokeTest, ClicksOffTheInnerLayerBeep)
+{
+  CBrushBench b(8, 200, 200, 9);
+  b.Start<CSmudgeStrokeTool>(SMUDGESTROKE_COMMAND);
+  b.Play(Script().Click({0, 50}).Click({50, 0}));
+  EXPECT_EQ(b.Host().m_nBeeps, 2);
+  EXPECT_EQ(b.Pixel(0, 40), 9u);
+  b.Play(Script().Click({1, 1}));
+  EXPECT_EQ(b.Host().m_nBeeps, 2);
 }
 } // namespace
