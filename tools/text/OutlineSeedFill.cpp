@@ -5,7 +5,9 @@
 #include "tools/text/OutlineSeedFill.h"
 
 #include "imaging/TiledImage.h"
+#include "imaging/AppState.h"
 #include "tools/text/OutlineEngine.h"
+#include "tools/text/VecFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -126,4 +128,88 @@ int SeedFillImage(COutlineEngine& engine, int x, int y, int* left, int* top, int
   *left = std::max(*left - 1, 0), *top = std::max(*top - 1, 0);
   *right = std::min(*right + 1, w), *bottom = std::min(*bottom + 1, h);
   return 1;
+}
+
+namespace {
+
+int FinishGaps(COutlineEngine& engine, int left, int top, int right, int bottom)
+{
+  const CTiledImage* layer = engine.m_pImage;
+  if (!layer || right <= left || bottom <= top)
+    return 0;
+  OUTLINECTX ctx;
+  ctx.engine = &engine;
+  BuildTracedTables(&ctx);
+  const int w = right - left;
+  ROWIO above{engine, layer->m_nWidth, left, w, {}, {}}, current = above, below = above;
+  for (ROWIO* io : {&above, &current, &below})
+    io->pixels.resize(std::size_t(w)), io->marks.resize(std::size_t(w));
+  auto untraced = [&](int index) { return !ctx.traced[index]; };
+  const int perUnit = std::max((bottom - top + 99) / 100, 1);
+  engine.ProgressBegin(0, 100);
+  engine.ProgressSetText("FINE");
+  for (int y = top; y < bottom; ++y)
+  {
+    current.Read(y);
+    for (int x = 0; x < w; ++x)
+    {
+      if (current.Value(x) != OUTLINE_MARKED_VALUE)
+        continue;
+      int end = x;
+      while (end + 1 < w && current.Value(end + 1) == OUTLINE_MARKED_VALUE)
+        ++end;
+      int colour = -1;
+      if (end + 1 < w && untraced(current.pixels[std::size_t(end + 1)]))
+        colour = current.pixels[std::size_t(end + 1)];
+      else if (x > 0 && untraced(current.pixels[std::size_t(x - 1)]))
+        colour = current.pixels[std::size_t(x - 1)];
+      else
+      {
+        if (y > top)
+          above.Read(y - 1);
+        if (y + 1 < bottom)
+          below.Read(y + 1);
+        for (int i = x; i <= end && colour < 0; ++i)
+          for (const ROWIO* io : {y > top ? &above : nullptr, y + 1 < bottom ? &below : nullptr})
+          {
+            const int index = io ? io->pixels[std::size_t(i)] : 63;
+            if (colour < 0 && index != 63 && untraced(index))
+              colour = index;
+          }
+      }
+      if (colour >= 0)
+      {
+        int l = left, t = top, r = right, b = bottom, former = 0;
+        SeedFillValue(engine, left + x, y, &l, &t, &r, &b, colour, &former);
+        current.Read(y);
+      }
+      x = end;
+    }
+    if ((y - top) % perUnit == 0)
+      engine.ProgressStep((y - top) / perUnit);
+  }
+  engine.ProgressStep(-1);
+  return 0;
+}
+
+} // namespace
+
+int FinishRefillGaps(COutlineEngine& engine, int left, int top, int right, int bottom)
+{
+  CAppState& app = AppState();
+  const BOOL regionValid = app.m_bRegionValid;
+  app.m_bRegionValid = FALSE;
+  int result;
+  try
+  {
+    result = FinishGaps(engine, left, top, right, bottom);
+  }
+  catch (const std::bad_alloc&)
+  {
+    engine.ProgressStep(-1);
+    engine.Message(OUTLINE_MSG_NO_MEMORY);
+    result = -1;
+  }
+  app.m_bRegionValid = regionValid;
+  return result;
 }

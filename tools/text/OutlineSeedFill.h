@@ -19,3 +19,9 @@ int SeedFillValue(COutlineEngine& engine, int x, int y, int* left, int* top, int
 // the layer gives the whole layer and *oldIndex -1, so callers must check the
 // seed first.
 int SeedFillImage(COutlineEngine& engine, int x, int y, int* left, int* top, int* right, int* bottom, int* oldIndex);
+// Stage FINE over left..right-1 by top..bottom-1 after a refill: each patch of
+// marked pixels (value 319) the refill left takes the colour of an untraced
+// neighbour of its first run (right, left, then above and below along the
+// run; never from outside the rectangle); a patch enclosed by traced colours
+// and 63 stays marked. 0, or -1 after "No enough memory".
+int FinishRefillGaps(COutlineEngine& engine, int left, int top, int right, int bottom);

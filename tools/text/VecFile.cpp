@@ -68,6 +68,8 @@ bool ReadAt(FILE* file, long offset, void* dst, std::size_t n)
   return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(dst, 1, n, file) == n;
 }
 
+} // namespace
+
 void BuildTracedTables(OUTLINECTX* ctx)
 {
   int* colors = ctx->engine->m_pColors;
@@ -89,8 +91,6 @@ void BuildTracedTables(OUTLINECTX* ctx)
       ctx->traced[c] = allBut ? 0 : 1;
   }
 }
-
-} // namespace
 
 void ClampOutlineParams(OUTLINEPARAMS& p)
 {

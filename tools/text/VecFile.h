@@ -105,6 +105,9 @@ using OutlineCtxPtr = std::unique_ptr<OUTLINECTX, OutlineCtxDeleter>;
 OutlineCtxPtr CreateVectorFile(COutlineEngine& engine, const char* path, double difference,
                                double directionDifference, int angle, int specialCircle, int specialStep,
                                int omissible, int colour1, int colour2, int left, int top, int right, int bottom);
+// The traced-index tables of ctx->engine's colour list (none or a count of 0:
+// every colour).
+void BuildTracedTables(OUTLINECTX* ctx);
 // Shows "Freeing...", closes the file and frees the record.
 void FreeOutlineContext(OUTLINECTX* ctx);
 

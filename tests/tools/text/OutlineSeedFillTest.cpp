@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 
@@ -139,6 +140,63 @@ TEST(OutlineSeedFillTest, ImageFillGrowsTheBoxAndDefinesASeedOutside)
   EXPECT_EQ(v, 63u);
   ASSERT_EQ(SeedFillImage(engine, 5, 0, &l, &t, &r, &b, &former), 1);
   EXPECT_EQ((std::vector<int>{l, t, r, b, former}), (std::vector<int>{0, 0, 5, 4, -1}));
+}
+
+// Rows of digits with 'M' for the marked value 319; colours 3 traced.
+std::vector<std::string> Fine(std::vector<std::string> rows, int left, int top, int right, int bottom)
+{
+  CToolBench bench;
+  std::vector<std::string> digits = rows;
+  for (auto& row : digits)
+    std::replace(row.begin(), row.end(), 'M', '0');
+  auto layer = MakeTextLayer(8, digits);
+  COutlineEngine engine;
+  std::vector<int> colours{1, 3};
+  engine.m_pImage = layer.get();
+  engine.m_pColors = colours.data();
+  const int w = layer->m_nWidth, h = layer->m_nHeight;
+  engine.m_marks.SetRect(0, 0, w, h);
+  const BYTE marked = 63;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rows[std::size_t(y)][std::size_t(x)] == 'M')
+      {
+        engine.ImageWrite(0, OUTLINE_PIXEL_OFFSET + y * w + x, &marked, 1);
+        engine.m_marks.SetAt(x, y, 1);
+      }
+  EXPECT_EQ(FinishRefillGaps(engine, left, top, right, bottom), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+    {
+      DWORD v = 0;
+      layer->GetPixelRaw(&v, x, y);
+      BYTE m = 0;
+      engine.m_marks.GetAt(x, y, &m);
+      rows[std::size_t(y)][std::size_t(x)] = (m & 1) && v == 63 ? 'M' : static_cast<char>('0' + v);
+    }
+  return rows;
+}
+
+TEST(OutlineSeedFillTest, FinishingColoursEachMarkedPatchFromAnUntracedNeighbour)
+{
+  using R = std::vector<std::string>;
+  struct CASE
+  {
+    R rows;
+    int top;
+    R expect;
+  } cases[] = {
+    {{"3MM2"}, 0, {"3222"}},                     // right first
+    {{"2MM3"}, 0, {"2223"}},                     // then left
+    {{"3333", "3MM3", "3353"}, 0, {"3333", "3553", "3353"}}, // below when above is traced
+    {{"3343", "3MM3", "3353"}, 0, {"3343", "3443", "3353"}}, // above before below, column by column
+    {{"3343", "3MM3", "3MM3", "3333"}, 0, {"3343", "3443", "3443", "3333"}}, // the whole patch
+    {{"3333", "3MM3", "3333"}, 0, {"3333", "3MM3", "3333"}},                 // enclosed: kept
+    {{"3M33", "3MM3", "3333"}, 0, {"3M33", "3MM3", "3333"}},                 // 63 counts as traced
+    {{"3443", "3MM3", "3353"}, 1, {"3443", "3553", "3353"}}, // top row: never from above
+  };
+  for (const CASE& c : cases)
+    EXPECT_EQ(Fine(c.rows, 0, c.top, int(c.rows[0].size()), int(c.rows.size())), c.expect) << c.rows[0];
 }
 
 } // namespace
