@@ -230,7 +230,8 @@ int CRasterDlg::Prepare()
     m_crFilm = s->m_crColor;
   m_pScreen->SetupFilmMapping(g.outW, g.outH, g.resizedW, g.resizedH, m_bRepeatOk ? 1 : 0);
   m_Bytes.assign(static_cast<size_t>(std::max(g.outW, 1)) + 8, 0);
-  m_UnitRow.assign(static_cast<size_t>(std::max(g.baseW, 1)) + 8, 0);
+  // The upper half holds the column a rotate scarf reads.
+  m_UnitRow.assign(2 * (static_cast<size_t>(std::max({g.baseW, g.baseH, 1})) + 8), 0);
   m_nByteRow = 0;
   m_bNeedSource = true;
   // Rows come from the working colour image through the screen.
@@ -276,32 +277,40 @@ void CRasterDlg::ProduceByteRow(BYTE* row)
     const int jFirst = td != MASK_PICTURE ? 0 : -1;
     const int jEnd = td != MASK_PICTURE ? TruncTimes(m_dTimesY) : g.outH / std::max(g.pitchH, 1) + 1;
     for (int j = jFirst; j < jEnd; ++j)
+    {
+      // Every copy of one copy row shows the same unit row.
+      const int u = r - j * g.pitchH;
+      if (u < 0 || u >= h)
+        continue;
+      readRow(u);
       for (int i = iFirst; i < iEnd; ++i)
       {
-        const int x0 = i * g.pitchW, y0 = j * g.pitchH, u = r - y0;
-        if (u < 0 || u >= h)
-          continue;
-        readRow(u);
+        const int x0 = i * g.pitchW;
         for (int x = std::max(x0, 0); x < std::min(x0 + w, g.outW); ++x)
           if (row[x] == spare)
             row[x] = unit[x - x0];
       }
+    }
     return;
   }
   if (type == 1 || (type == 2 && s->m_nDropNum == s->m_nDropDen))
   {
     readRow(r % h);
-    const int shift = type == 1 ? HalfDropShift(r / h) : 0;
-    for (int x = 0; x < g.outW; ++x)
-      row[x] = unit[Mod(x - shift, w)];
+    // Whole runs of the unit row, the first starting at the shifted column.
+    int from = Mod(-static_cast<long long>(type == 1 ? HalfDropShift(r / h) : 0), w);
+    for (int x = 0; x < g.outW; from = 0)
+    {
+      const int take = std::min(w - from, g.outW - x);
+      std::memcpy(row + x, unit + from, static_cast<size_t>(take));
+      x += take;
+    }
   }
   else if (type == 2)
   {
-    for (int x = 0; x < g.outW; ++x)
+    for (int k = 0; k * w < g.outW; ++k)
     {
-      if (x % w == 0)
-        readRow(Mod(r - BrickShift(x / w), h));
-      row[x] = unit[x % w];
+      readRow(Mod(r - static_cast<long long>(BrickShift(k)), h));
+      std::memcpy(row + k * w, unit, static_cast<size_t>(std::min(w, g.outW - k * w)));
     }
   }
   else if (type == 3)
@@ -312,14 +321,18 @@ void CRasterDlg::ProduceByteRow(BYTE* row)
   }
   else if (type == 4)
   {
+    // A square picture: the upper half follows row r by column r reversed,
+    // the lower half starts with column k and ends with row k reversed.
     const int k = r < h ? r : 2 * h - 1 - r;
     readRow(k);
+    BYTE* column = m_UnitRow.data() + m_UnitRow.size() / 2;
+    m_pColor->ReadColumnSpan(column, k, 0, h);
     for (int x = 0; x < g.outW; ++x)
     {
       if (r < h)
-        row[x] = x < w ? unit[x] : PixelAt(r, h - 1 - (x - w));
+        row[x] = x < w ? unit[x] : column[h - 1 - (x - w)];
       else
-        row[x] = x < h ? PixelAt(k, x) : unit[w - 1 - (x - h)];
+        row[x] = x < h ? column[x] : unit[w - 1 - (x - h)];
     }
   }
 }
