@@ -184,8 +184,14 @@ void CTransDlg::ProduceMasked(BYTE* row)
     return *u >= 0 && *u < bh && *x < g.outW && *x + bw > 0;
   };
   // Combines copy (i, j)'s unit row into dst, clipped to the out width.
+  // Copies in one row mostly show the same unit row: it is read once.
+  int unitY = -1;
   auto combine = [&](BYTE* dst, int x, int u, bool andMode) {
-    ReadBaseRow(u, unitRow);
+    if (u != unitY)
+    {
+      ReadBaseRow(u, unitRow);
+      unitY = u;
+    }
     const int from = std::max(x, 0), to = std::min(x + bw, g.outW);
     if (andMode)
       AndBitsAt(dst, unitRow, from, from - x, to - from);
