@@ -40,19 +40,13 @@ void CTransDlg::WriteFilmRows(const std::function<void(const BYTE*)>& sink, cons
 int CTransDlg::GenerateMap(const std::function<bool(std::unique_ptr<CTiledImage>)>& newImage)
 {
   auto image = std::make_unique<CTiledImage>();
+  // The film colour goes first: the 1-bit palette is built from it.
+  image->m_crColor = m_crFilm;
   image->AllocateTiles(m_nTotalWidth, m_nTotalHeight, 1, 4, 0, 0);
   image->m_nDpi = m_Geo.dpi;
-  image->m_crColor = m_crFilm;
   PrepareRows();
   int y = 0;
   WriteFilmRows([&](const BYTE* row) { image->WriteRowBits(row, y++); }, "Generate Map");
-  if (image->m_pPalette)
-  {
-    image->m_pPalette[0] = RGBQUAD{255, 255, 255, 0};
-    image->m_pPalette[1] = m_crFilm == 0xFFFFFFFF
-                               ? RGBQUAD{0, 0, 0, 0}
-                               : RGBQUAD{GetBValue(m_crFilm), GetGValue(m_crFilm), GetRValue(m_crFilm), 0};
-  }
   image->m_bModified = FALSE;
   if (!newImage || !newImage(std::move(image)))
     throw IDS_SCAN_FAILURE;
