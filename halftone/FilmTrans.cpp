@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace {
 
@@ -61,6 +62,34 @@ void WriteReal(const char* key, double value)
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
   WriteProfileString(SECTION, key, text);
+}
+
+// The runs grouped by row, each row's runs keeping their list order: row y
+// holds runs[first[y]] up to runs[first[y + 1]]. Every y lies in [0, h).
+struct RUNROWS
+{
+  std::vector<MASKRUN> runs;
+  std::vector<int> first;
+
+  std::span<const MASKRUN> Row(int y) const
+  {
+    return std::span<const MASKRUN>(runs).subspan(first[y], first[y + 1] - first[y]);
+  }
+};
+
+RUNROWS GroupRunsByRow(const std::vector<MASKRUN>& runs, int h)
+{
+  RUNROWS rows;
+  rows.first.assign(static_cast<size_t>(h) + 1, 0);
+  for (const MASKRUN& r : runs)
+    ++rows.first[r.y + 1];
+  for (int y = 0; y < h; ++y)
+    rows.first[y + 1] += rows.first[y];
+  std::vector<int> next(rows.first.begin(), rows.first.end() - 1);
+  rows.runs.resize(runs.size());
+  for (const MASKRUN& r : runs)
+    rows.runs[next[r.y]++] = r;
+  return rows;
 }
 
 } // namespace
@@ -619,16 +648,16 @@ void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all
     return;
   auto fill = [&](int y, int from, int to) { FillSpan(unit, y, from, to, value); };
   const int firstRow = runs.front().y, lastRow = runs.back().y;
+  const RUNROWS rows = GroupRunsByRow(runs, h);
   // The first and last run of a row.
   auto rowEnds = [&](int y, int* start, int* end) {
     *start = w;
     *end = 0;
-    for (const MASKRUN& r : runs)
-      if (r.y == y)
-      {
-        *start = std::min(*start, r.x);
-        *end = std::max(*end, r.x + r.length);
-      }
+    for (const MASKRUN& r : rows.Row(y))
+    {
+      *start = std::min(*start, r.x);
+      *end = std::max(*end, r.x + r.length);
+    }
   };
   int start, end;
   rowEnds(firstRow, &start, &end);
@@ -646,12 +675,11 @@ void CTransDlg::FillOutsideLR(CTiledImage* unit, const std::vector<MASKRUN>& all
   for (int y = firstRow; y <= lastRow; ++y)
   {
     int x = 0;
-    for (const MASKRUN& r : runs)
-      if (r.y == y)
-      {
-        fill(y, x, r.x);
-        x = std::max(x, r.x + r.length);
-      }
+    for (const MASKRUN& r : rows.Row(y))
+    {
+      fill(y, x, r.x);
+      x = std::max(x, r.x + r.length);
+    }
     fill(y, x, w);
   }
 }
@@ -679,6 +707,7 @@ void CTransDlg::FillOutsideTD(CTiledImage* unit, const std::vector<MASKRUN>& all
     if (r.x + r.length == right)
       rFirst = std::min(rFirst, r.y), rLast = std::max(rLast, r.y);
   }
+  const RUNROWS rows = GroupRunsByRow(runs, h);
   for (int y = 0; y < h; ++y)
   {
     if (y < firstRow || y > lastRow)
@@ -687,19 +716,18 @@ void CTransDlg::FillOutsideTD(CTiledImage* unit, const std::vector<MASKRUN>& all
       continue;
     }
     int start = -1, x = 0;
-    for (const MASKRUN& r : runs)
-      if (r.y == y)
+    for (const MASKRUN& r : rows.Row(y))
+    {
+      if (start < 0)
       {
-        if (start < 0)
-        {
-          start = r.x;
-          if (y < lFirst || y > lLast)
-            fill(y, 0, r.x);
-        }
-        else
-          fill(y, x, r.x);
-        x = std::max(x, r.x + r.length);
+        start = r.x;
+        if (y < lFirst || y > lLast)
+          fill(y, 0, r.x);
       }
+      else
+        fill(y, x, r.x);
+      x = std::max(x, r.x + r.length);
+    }
     if (start >= 0 && (y < rFirst || y > rLast))
       fill(y, x, w);
   }
