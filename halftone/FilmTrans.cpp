@@ -15,6 +15,7 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1038,11 +1039,14 @@ int CTransDlg::Transform()
         counter.m_bShowProgress = FALSE;
         counter.OpenTiffForRead(m_strSourceFile.c_str(), TRUE);
         long long set = 0;
+        const int whole = s->m_nWidth / 8, rest = s->m_nWidth % 8;
         for (int y = 0; y < s->m_nHeight; ++y)
         {
           counter.ReadTiffRow(bits.data());
-          for (int x = 0; x < s->m_nWidth; ++x)
-            set += (bits[x / 8] >> (7 - x % 8)) & 1;
+          for (int b = 0; b < whole; ++b)
+            set += std::popcount(static_cast<unsigned>(bits[b]));
+          if (rest)
+            set += std::popcount(static_cast<unsigned>(bits[whole] & ((0xFF00u >> rest) & 0xFF)));
         }
         counter.FinishRead();
         const long long all = static_cast<long long>(s->m_nWidth) * s->m_nHeight;
