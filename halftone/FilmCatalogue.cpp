@@ -13,7 +13,6 @@ namespace {
 
 constexpr const char* SECTION = "PLTADD";
 constexpr int MAX_FACTOR = 8;
-constexpr int TIFF_TYPE = 2;
 
 } // namespace
 
@@ -74,7 +73,7 @@ void CFilmCatalogueDlg::ReadSource(int index, const std::string& path)
   file.m_bShowProgress = FALSE;
   file.ReadHeaderInfo(path.c_str(), 0);
   file.Close();
-  if (CImageFile::GetFileType(path.c_str()) != TIFF_TYPE || file.m_nBits != 1)
+  if (CImageFile::GetFileType(path.c_str()) != IMAGEFILE_TIFF || file.m_nBits != 1)
     throw IDS_FILM_ONLY_TIFF1;
   FILMSOURCE& s = m_aSource[index];
   s.nWidth = file.m_nWidth;
@@ -163,7 +162,7 @@ void CFilmCatalogueDlg::Combine()
       m_apExpand[s.nFactor] = BuildBitExpandTable(s.nFactor);
   }
   m_OutRow.assign((static_cast<std::size_t>(m_nOutWidth) + 7) / 8, 0);
-  if (CImageFile::GetFileType(m_strDestFile.c_str()) != TIFF_TYPE)
+  if (CImageFile::GetFileType(m_strDestFile.c_str()) != IMAGEFILE_TIFF)
     throw IDS_FILE_TYPE_ERROR;
 
   m_Dest.m_bShowProgress = FALSE;

@@ -9,12 +9,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr int TIFF_TYPE = 2;
-
-} // namespace
-
 void CTransDlg::BuildFilmRow(BYTE* row)
 {
   const int n = m_nFilmRow++;
@@ -55,7 +49,7 @@ int CTransDlg::GenerateMap(const std::function<bool(std::unique_ptr<CTiledImage>
 
 int CTransDlg::GenerateMapFile()
 {
-  if (CImageFile::GetFileType(m_strDestFile.c_str()) != TIFF_TYPE)
+  if (CImageFile::GetFileType(m_strDestFile.c_str()) != IMAGEFILE_TIFF)
     throw IDS_FILE_TYPE_ERROR;
   CImageFile& file = m_DestFile;
   file.m_bShowProgress = FALSE;

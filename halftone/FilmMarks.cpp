@@ -3,6 +3,7 @@
 // of every cross mode, and their stamping into film rows.
 #include "halftone/FilmTrans.h"
 
+#include "halftone/FilmRounding.h"
 #include "halftone/FilmStrings.h"
 #include "imaging/BitOps.h"
 #include "imaging/Label.h"
@@ -18,11 +19,6 @@ namespace {
 int Scaled(int size, int s)
 {
   return s > 0 ? size * s : size / -s;
-}
-
-int RoundHalfUp(double v)
-{
-  return static_cast<int>(std::floor(v + 0.5));
 }
 
 } // namespace
@@ -365,8 +361,8 @@ void CTransDlg::ComputeMarkLayout()
   m_nBottomMargin = bottom;
   m_nTotalWidth = left * 8 + W + right;
   m_nTotalHeight = top + H + bottom;
-  m_dFinalMmX = std::floor(m_nTotalWidth * 25.4 / dpi * 100.0 + 0.5) / 100.0;
-  m_dFinalMmY = std::floor(m_nTotalHeight * 25.4 / dpi * 100.0 + 0.5) / 100.0;
+  m_dFinalMmX = Round2(m_nTotalWidth * 25.4 / dpi);
+  m_dFinalMmY = Round2(m_nTotalHeight * 25.4 / dpi);
 }
 
 void CTransDlg::RenderTexts()

@@ -1,5 +1,6 @@
 #include "halftone/FilmRaster.h"
 
+#include "halftone/FilmRounding.h"
 #include "halftone/FilmStrings.h"
 #include "imaging/ColorIndexOps.h"
 #include "platform/core/Profile.h"
@@ -9,11 +10,6 @@
 #include <cstring>
 
 namespace {
-
-int RoundHalfUp(double v)
-{
-  return static_cast<int>(std::floor(v + 0.5));
-}
 
 int Mod(long long v, long long m)
 {
@@ -153,8 +149,8 @@ void CRasterDlg::ComputeRasterSize()
   g.netH = RoundHalfUp(g.netH * k);
   g.resizedW = m_bResizeX ? RoundHalfUp(g.zoomedW * m_dRatioX) : g.zoomedW;
   g.resizedH = m_bResizeY ? RoundHalfUp(g.zoomedH * m_dRatioY) : g.zoomedH;
-  g.pictureMmX = std::floor(g.zoomedW * 25.4 / out * 100.0 + 0.5) / 100.0;
-  g.pictureMmY = std::floor(g.zoomedH * 25.4 / out * 100.0 + 0.5) / 100.0;
+  g.pictureMmX = Round2(g.zoomedW * 25.4 / out);
+  g.pictureMmY = Round2(g.zoomedH * 25.4 / out);
   ComputeMarkLayout();
 }
 

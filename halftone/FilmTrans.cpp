@@ -4,6 +4,7 @@
 #include "halftone/FilmTrans.h"
 
 #include "halftone/BitSmooth.h"
+#include "halftone/FilmRounding.h"
 #include "halftone/FilmStrings.h"
 #include "imaging/BitOps.h"
 #include "imaging/ColorIndexOps.h"
@@ -25,19 +26,6 @@
 namespace {
 
 constexpr const char* SECTION = "Trans";
-constexpr int TIFF_TYPE = 2;
-constexpr int PCX_TYPE = 1;
-
-int RoundHalfUp(double v)
-{
-  return static_cast<int>(std::floor(v + 0.5));
-}
-
-double Round2(double v)
-{
-  return std::floor(v * 100.0 + 0.5) / 100.0;
-}
-
 std::string IndexedKey(const char* stem, int i, const char* tail = "")
 {
   char key[40];
@@ -277,9 +265,9 @@ void CTransDlg::LoadSourceFile(const std::string& path)
   reader.ReadHeaderInfo(path.c_str(), 0);
   reader.Close();
   const int type = CImageFile::GetFileType(path.c_str());
-  if (reader.m_nBits == 8 && type != PCX_TYPE)
+  if (reader.m_nBits == 8 && type != IMAGEFILE_PCX)
     throw IDS_FILM_ONLY_PCX8;
-  if (reader.m_nBits == 1 && type != TIFF_TYPE)
+  if (reader.m_nBits == 1 && type != IMAGEFILE_TIFF)
     throw IDS_FILM_ONLY_TIFF1;
   const bool colorSet = reader.m_nBits == 8 && reader.m_pPalette && reader.m_LayerSettings.nSepType == 1;
   if (!colorSet && reader.m_nBits != 1)
