@@ -153,14 +153,20 @@ void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int 
   auto before = [](const OUTLINEEDGE* a, const OUTLINEEDGE* b) { return EdgeBefore(*a, *b); };
   for (int row = start; row <= lastRow && (next < edges.size() || !active.empty()); ++row)
   {
+    // Joining edges are sorted among themselves and merged in, so that a
+    // row where many start costs n log n, not n squared.
+    const std::size_t joined = active.size();
     for (; next < edges.size() && edges[next].firstRow <= row; ++next)
     {
       OUTLINEEDGE* e = &edges[next];
       if (e->lastRow < row)
         continue;
       e->x = EdgeXAt(*e, row);
-      active.insert(std::upper_bound(active.begin(), active.end(), e, before), e);
+      active.push_back(e);
     }
+    const auto middle = active.begin() + static_cast<std::ptrdiff_t>(joined);
+    std::stable_sort(middle, active.end(), before);
+    std::inplace_merge(active.begin(), middle, active.end(), before);
     if (!active.empty() && active.front()->codeMinus != OUTLINE_OUTSIDE_CODE)
     {
       auto it = std::find_if(active.begin(), active.end(),
@@ -194,10 +200,9 @@ void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int 
     std::erase_if(active, [row](const OUTLINEEDGE* e) { return e->lastRow <= row; });
     for (OUTLINEEDGE* e : active)
       e->x = EdgeXAt(*e, row + 1);
-    // Insertion pass: edges keep nearly their order from row to row.
-    for (std::size_t i = 1; i < active.size(); ++i)
-      for (std::size_t j = i; j > 0 && before(active[j], active[j - 1]); --j)
-        std::swap(active[j], active[j - 1]);
+    // Edges keep nearly their order from row to row; crossings re-sort.
+    if (!std::is_sorted(active.begin(), active.end(), before))
+      std::stable_sort(active.begin(), active.end(), before);
     s.engine.ProgressStep(row - start);
   }
   s.engine.ProgressStep(-1);
