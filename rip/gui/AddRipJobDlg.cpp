@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "rip/gui/JobImagePreviewWnd.h"
+#include "rip/gui/PrintDialog.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
@@ -197,18 +198,14 @@ bool CAddRipJobDlg::LoadFileInfo()
 
 void CAddRipJobDlg::OnBrowse()
 {
-  std::string folder = GetProfileString("RIPFile", "RecentDir", "");
+  // The saved folder keeps its trailing slash.
+  const std::string folder = RipFileStartFolder();
   DESIGNFILEDIALOG request;
   request.bOpen = TRUE;
   request.strTitle = DialogText(kChooseTitle).toStdString();
   request.aFilters = {{"Rip File(*.rip)", "*.rip"}};
-  if (folder.empty())
-  {
-    folder = AppState().m_szAppDir;
-    request.strFileName = folder.empty() ? std::string("default.rip") : folder + "/default.rip";
-  }
-  else
-    request.strFileName = folder + (folder.back() == '/' ? "" : "/") + "default.rip";
+  request.strFileName = folder.empty() ? std::string("default.rip")
+                                       : folder + (folder.back() == '/' ? "" : "/") + "default.rip";
   request.strInitialDir = folder;
   const std::string chosen = RunFileDialog(request, this);
   if (chosen.empty())

@@ -320,7 +320,7 @@ void CRipFilePrintDlg::UpdateJobList()
   m_pList->DeleteAllRows();
   for (const CRipJob& job : jobs)
     m_pList->AddRow({std::to_string(job.m_nId), job.m_strFileName,
-                     Trimmed(CLocaleFormat("%7.2f", job.m_dCopyDistance / m_printer.Unit().dMm)) +
+                     RipLengthText(job.m_dCopyDistance, m_printer.Unit(), "%7.2f") +
                        m_printer.Unit().strText,
                      Trimmed(CLocaleFormat("%10.2f", job.m_dCopies)), LoadString(job.m_nState)});
   m_pList->Resort();
@@ -364,7 +364,7 @@ void CRipFilePrintDlg::ShowJobInfo(int id)
   m_pJobOffset->setText(Text(job->m_strOffset));
   m_pJobFile->setText(Text(job->m_strFileName));
   m_pCopyDistance->setText(
-    Text(Trimmed(CLocaleFormat("%7.2f", job->m_dCopyDistance / m_printer.Unit().dMm)) + m_printer.Unit().strText));
+    Text(RipLengthText(job->m_dCopyDistance, m_printer.Unit(), "%7.2f") + m_printer.Unit().strText));
   m_pCopies->setText(Text(Trimmed(CLocaleFormat("%10.2f", job->m_dCopies))));
   if (newJob)
     m_pPreview->SetImage(job->m_pPreview && !job->m_pPreview->empty() ? job->m_pPreview->data() : nullptr,
