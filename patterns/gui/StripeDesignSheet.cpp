@@ -476,6 +476,12 @@ int CStripeDesignSheet::DoModal()
 
 void CStripeDesignSheet::OnApplyNow(QWidget* focus)
 {
+  // Enter on another button (Cancel, Load, Save) presses that button.
+  if (auto* button = qobject_cast<QPushButton*>(focus); button && button != m_pOk && button != m_pApply)
+  {
+    button->click();
+    return;
+  }
   CStripeDesignPage* page = GetActiveDesignPage();
   if (page && page->OnApply(focus))
     accept();

@@ -243,11 +243,18 @@ TEST_F(StripeDesignSheetTest, FocusedControlDecidesWhatApplyDoes)
   EXPECT_NE(QApplication::focusWidget(), width);
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sheet->result(), 0);
-  // Enter on the OK button accepts and closes.
+  // Enter on the OK button accepts and closes; on Cancel it cancels.
   sheet->GetOkButton()->setFocus();
   QTest::keyClick(sheet->GetOkButton(), Qt::Key_Return);
   EXPECT_FALSE(sheet->isVisible());
   EXPECT_EQ(sheet->result(), QDialog::Accepted);
+  sheet->show();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+  sheet->GetCancelButton()->setFocus();
+  QTest::keyClick(sheet->GetCancelButton(), Qt::Key_Return);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(sheet->result(), QDialog::Rejected);
 }
 
 TEST_F(StripeDesignSheetTest, DesignsOnBothPages)
