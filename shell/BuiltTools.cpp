@@ -33,6 +33,9 @@
 #include "tools/brushes/gui/BrushToolPages.h"
 #include "tools/brushes/gui/PressurePenAdjustDlg.h"
 #endif
+#if ORVO_HAVE_TOOLS_TEXT
+#include "tools/text/TextTool.h"
+#endif
 #if ORVO_HAVE_ADJUST
 #include "adjust/AdjustTools.h"
 #endif
@@ -59,6 +62,9 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES
   RegisterBrushTools();
+#endif
+#if ORVO_HAVE_TOOLS_TEXT
+  RegisterTextTools();
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
   RegisterBrushToolPages();
