@@ -124,6 +124,9 @@ public:
   COutlineMarkRaster m_marks;
   // Where the engine's messages go (string ids); none: nothing is shown.
   std::function<void(int)> m_messageSink;
+  // Repaints the active view after the engine changed the layer; the GUI
+  // sets it.
+  std::function<void()> m_invalidateView;
 
   void Message(int id) const;
 

@@ -1,0 +1,96 @@
+// The seed and file entry points: what each gives back on success and on
+// every failure, and what the layer looks like afterwards.
+#include "tools/text/OutlineEntry.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "tools/text/OutlineEngine.h"
+#include "tools/text/OutlineTrace.h"
+#include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/text/VecRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+const Rows kSource = {"0000", "0110", "0100", "0002"};
+
+struct Entry
+{
+  CToolBench bench;
+  std::unique_ptr<CTiledImage> layer;
+  COutlineEngine engine;
+  std::vector<int> colours = {2, 5, 7, 0};
+  int invalidated = 0;
+
+  explicit Entry(const Rows& rows)
+  {
+    layer = MakeTextLayer(8, rows);
+    engine.m_pImage = layer.get();
+    engine.m_pColors = colours.data();
+    engine.m_invalidateView = [this] { ++invalidated; };
+    AppState().m_bRegionValid = TRUE;
+  }
+  // The selection flag and the colour list came back.
+  void ExpectStateBack()
+  {
+    EXPECT_EQ(AppState().m_bRegionValid, TRUE);
+    EXPECT_EQ(colours, (std::vector<int>{2, 5, 7, 0}));
+  }
+};
+
+TEST(OutlineEntryTest, TraceRegionRecordsTheSeedsRegionAndLeavesItsColour)
+{
+  struct CASE
+  {
+    bool path;
+    int x, y, result, records; // at least; < 0: no file
+  } cases[] = {
+    {true, 1, 1, 0, 1}, {true, 3, 3, 0, 1}, {false, 1, 1, -1, -1},
+    {true, -1, 0, -1, -1}, {true, 4, 0, -1, -1}, {true, 0, 4, -1, -1},
+  };
+  for (const CASE& c : cases)
+  {
+    Entry e(kSource);
+    const std::string path = e.bench.Folder() + "/region.vec";
+    std::filesystem::remove(path);
+    EXPECT_EQ(OutlineTraceRegion(e.engine, c.path ? path.c_str() : nullptr, 0, 3, 100, 0, 45, 1.5, c.x, c.y),
+              c.result)
+      << c.x << ", " << c.y;
+    e.ExpectStateBack();
+    EXPECT_EQ(LayerRows(*e.layer), kSource);
+    EXPECT_EQ(std::filesystem::exists(path), c.records >= 0);
+    if (c.records >= 0)
+    {
+      EXPECT_GE(ReadVec(path).list.size(), std::size_t(c.records));
+    }
+  }
+}
+
+TEST(OutlineEntryTest, RedrawFromFilePaintsTheFileOrFailsWithStateBack)
+{
+  Entry source(kSource);
+  const std::string path = source.bench.Folder() + "/whole.vec";
+  source.colours = {128, 0, 0, 0};
+  source.engine.m_marks.SetRect(0, 0, 4, 4);
+  ASSERT_EQ(TraceToVectorFile(source.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, OUTLINE_OUTSIDE_CODE,
+                              OUTLINE_OUTSIDE_CODE, 0, 0, 4, 4, OUTLINE_NO_FREE_INDEX),
+            0);
+
+  Entry e({"9999", "9999", "9999", "9999"});
+  EXPECT_EQ(OutlineRedrawFromFile(e.engine, nullptr, 0, 0, 4, 0, 0, 4, nullptr), -1);
+  e.ExpectStateBack();
+  EXPECT_EQ(e.invalidated, 0);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(OutlineRedrawFromFile(e.engine, f, 0, 0, 4, 0, 0, 4, nullptr), 0);
+  std::fclose(f);
+  e.ExpectStateBack();
+  EXPECT_EQ(LayerRows(*e.layer), kSource);
+  EXPECT_EQ(e.invalidated, 1);
+}
+
+} // namespace

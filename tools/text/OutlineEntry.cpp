@@ -1,0 +1,92 @@
+#include "tools/text/OutlineEntry.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "tools/text/OutlineEngine.h"
+#include "tools/text/OutlineRefill.h"
+#include "tools/text/OutlineSeedFill.h"
+#include "tools/text/OutlineTrace.h"
+#include "tools/text/WorkFile.h"
+
+#include <algorithm>
+
+namespace {
+
+// Gives the selection flag and the first two words of the colour list back
+// however the call ends.
+class CEntryGuard
+{
+public:
+  explicit CEntryGuard(COutlineEngine& engine) : m_engine(engine), m_region(AppState().m_bRegionValid)
+  {
+    AppState().m_bRegionValid = FALSE;
+    if (int* colours = engine.m_pColors)
+      m_words[0] = colours[0], m_words[1] = colours[1];
+  }
+  ~CEntryGuard()
+  {
+    if (int* colours = m_engine.m_pColors)
+      colours[0] = m_words[0], colours[1] = m_words[1];
+    AppState().m_bRegionValid = m_region;
+  }
+  CEntryGuard(const CEntryGuard&) = delete;
+  CEntryGuard& operator=(const CEntryGuard&) = delete;
+
+private:
+  COutlineEngine& m_engine;
+  BOOL m_region;
+  int m_words[2] = {};
+};
+
+void Invalidate(COutlineEngine& engine)
+{
+  if (engine.m_invalidateView)
+    engine.m_invalidateView();
+}
+
+} // namespace
+
+int OutlineRedrawFromFile(COutlineEngine& engine, FILE* file, int x0, int y0, int x1, int y1, int x2, int y2,
+                          FILE* undoFile)
+{
+  CEntryGuard guard(engine);
+  if (!file)
+    return -1;
+  if (undoFile)
+  {
+    const int xs[] = {x0, x1, x2, x1 + x2 - x0}, ys[] = {y0, y1, y2, y1 + y2 - y0};
+    const auto [xl, xr] = std::minmax_element(std::begin(xs), std::end(xs));
+    const auto [yt, yb] = std::minmax_element(std::begin(ys), std::end(ys));
+    SaveRefillUndo(engine, 1, 255, *xl - 6, *yt - 6, *xr + 6, *yb + 6);
+  }
+  if (RefillFromVectorFile(engine, file, &x0, &y0, &x1, y1, x2, &y2) != 0)
+    return -1;
+  Invalidate(engine);
+  return 0;
+}
+
+int OutlineTraceRegion(COutlineEngine& engine, const char* path, double difference, int omissible,
+                       int specialCircle, int specialStep, int angle, double directionDifference, int seedX,
+                       int seedY)
+{
+  CEntryGuard guard(engine);
+  const CTiledImage* layer = engine.m_pImage;
+  // A seed outside the layer has no region: nothing is traced or recorded.
+  if (!path || !layer || !engine.m_pColors || seedX < 0 || seedY < 0 || seedX >= layer->m_nWidth ||
+      seedY >= layer->m_nHeight)
+    return -1;
+  if (difference < 0.5)
+    difference = 0;
+  if (!engine.m_marks.SetRect(0, 0, layer->m_nWidth + 1, layer->m_nHeight + 1))
+    return -1;
+  int left = 0, top = 0, right = 0, bottom = 0, former = 0;
+  SeedFillImage(engine, seedX, seedY, &left, &top, &right, &bottom, &former);
+  engine.m_marks.Crop(left, top, right, bottom);
+  Invalidate(engine);
+  engine.m_pColors[0] = 1, engine.m_pColors[1] = OUTLINE_MARKED_VALUE;
+  const int result = TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
+                                       directionDifference, former, former, left, top, right, bottom,
+                                       OUTLINE_NO_FREE_INDEX);
+  Invalidate(engine);
+  return result;
+}

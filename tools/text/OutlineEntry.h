@@ -1,0 +1,20 @@
+#pragma once
+// Entry points of the outline engine that work from a seed or an open vector
+// file. Each gives the selection flag and the colour list back on every path.
+#include <cstdio>
+
+class COutlineEngine;
+
+// Paints the regions of an open vector file into the parallelogram whose
+// corners (x0, y0), (x1, y1), (x2, y2) take the file's top-left, top-right and
+// bottom-left corners; with undoFile, one undo step over the corners' box
+// grown by 6 first. 0, or -1 without a file or when the refill fails.
+int OutlineRedrawFromFile(COutlineEngine& engine, FILE* file, int x0, int y0, int x1, int y1, int x2, int y2,
+                          FILE* undoFile);
+// Traces the connected region of the seed pixel (same index and mark,
+// 8-connected) into a new vector file; the region keeps its colour. -1
+// without a path or a layer, or with the seed outside the layer (nothing is
+// traced or painted then).
+int OutlineTraceRegion(COutlineEngine& engine, const char* path, double difference, int omissible,
+                       int specialCircle, int specialStep, int angle, double directionDifference, int seedX,
+                       int seedY);
