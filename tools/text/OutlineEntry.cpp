@@ -44,7 +44,56 @@ void Invalidate(COutlineEngine& engine)
     engine.m_invalidateView();
 }
 
+// The selection's rectangle clipped to the layer, both edges to its size;
+// false without a selection.
+bool SelectionRect(const CTiledImage& layer, int* left, int* top, int* right, int* bottom)
+{
+  CAppState& app = AppState();
+  if (!app.m_bRegionValid || !app.m_pSelectionSource)
+    return false;
+  const SELECTIONSTATE* sel = app.m_pSelectionSource->GetActiveSelection();
+  if (!sel || !sel->m_pSelectionMask)
+    return false;
+  *left = std::max(0, int(sel->m_rcSelection.left)), *top = std::max(0, int(sel->m_rcSelection.top));
+  *right = std::min(int(sel->m_rcSelection.right), layer.m_nWidth);
+  *bottom = std::min(int(sel->m_rcSelection.bottom), layer.m_nHeight);
+  return true;
+}
+
 } // namespace
+
+int OutlineTraceToFile(COutlineEngine& engine, const char* path, double difference, int omissible,
+                       int specialCircle, int specialStep, int angle, double directionDifference, int left, int top,
+                       int right, int bottom)
+{
+  const CTiledImage* layer = engine.m_pImage;
+  if (!path || !layer || !engine.m_pColors)
+    return -1;
+  SelectionRect(*layer, &left, &top, &right, &bottom);
+  // The work file is closed and removed however the call ends.
+  COutlineWorkFile work;
+  if (!work.Create())
+    return -1;
+  if (difference < 0.5)
+    difference = 0;
+  const int listWord = engine.m_pColors[0];
+  if (listWord == 0)
+    engine.m_pColors[0] = 128;
+  int result = -1;
+  if (engine.m_marks.SetRect(left, top, right, bottom))
+  {
+    const int trailer = SaveRectToUndoFile(engine, left, top, right, bottom, 5, work);
+    if (trailer >= 0)
+    {
+      result = TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
+                                 directionDifference, OUTLINE_OUTSIDE_CODE, OUTLINE_OUTSIDE_CODE, left, top, right,
+                                 bottom, trailer);
+      RestoreRectFromUndoFile(engine, left, top, right, bottom, 5, work);
+    }
+  }
+  engine.m_pColors[0] = listWord;
+  return result;
+}
 
 int OutlineRedrawFromFile(COutlineEngine& engine, FILE* file, int x0, int y0, int x1, int y1, int x2, int y2,
                           FILE* undoFile)

@@ -5,6 +5,13 @@
 
 class COutlineEngine;
 
+// Traces the rectangle, or with a selection the selection's rectangle
+// clipped to the layer, into a new vector file; the unselected part is saved
+// to a work file, painted with a free index while tracing (the file's trailer
+// word) and put back. -1 without a path, a layer or a work file.
+int OutlineTraceToFile(COutlineEngine& engine, const char* path, double difference, int omissible,
+                       int specialCircle, int specialStep, int angle, double directionDifference, int left, int top,
+                       int right, int bottom);
 // Paints the regions of an open vector file into the parallelogram whose
 // corners (x0, y0), (x1, y1), (x2, y2) take the file's top-left, top-right and
 // bottom-left corners; with undoFile, one undo step over the corners' box

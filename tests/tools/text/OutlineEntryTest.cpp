@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -91,6 +92,24 @@ TEST(OutlineEntryTest, RedrawFromFilePaintsTheFileOrFailsWithStateBack)
   e.ExpectStateBack();
   EXPECT_EQ(LayerRows(*e.layer), kSource);
   EXPECT_EQ(e.invalidated, 1);
+}
+
+TEST(OutlineEntryTest, TraceToFileKeepsTheSelectionsLastColumn)
+{
+  // The selection reaches the layer's right and bottom edges.
+  Entry e({"0000", "0011", "0011", "0011"});
+  e.colours = {128, 0, 0, 0};
+  auto mask = MakeMask({"###", "###", "###"});
+  e.bench.Host().SetSelection(std::move(mask), RECT{1, 1, 4, 4});
+  const std::string path = e.bench.Folder() + "/selection.vec";
+  ASSERT_EQ(OutlineTraceToFile(e.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, 0, 0, 4, 4), 0);
+  EXPECT_EQ(AppState().m_bRegionValid, TRUE);
+  const VECFILEDATA f = ReadVec(path);
+  ASSERT_GE(f.bytes.size(), 24u);
+  int bounds[4];
+  std::memcpy(bounds, f.bytes.data() + 8, sizeof bounds);
+  EXPECT_EQ((std::vector<int>(bounds, bounds + 4)), (std::vector<int>{1, 1, 4, 4}));
+  EXPECT_EQ(LayerRows(*e.layer), (Rows{"0000", "0011", "0011", "0011"}));
 }
 
 } // namespace
