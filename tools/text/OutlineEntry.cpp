@@ -9,6 +9,7 @@
 #include "tools/text/WorkFile.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -92,6 +93,59 @@ int OutlineTraceToFile(COutlineEngine& engine, const char* path, double differen
     }
   }
   engine.m_pColors[0] = listWord;
+  return result;
+}
+
+int OutlineProcessRegion(COutlineEngine& engine, const char* path, double difference, int omissible,
+                         int specialCircle, int specialStep, int angle, double directionDifference, int left,
+                         int top, int right, int bottom, FILE* undoFile)
+{
+  const CTiledImage* layer = engine.m_pImage;
+  // Nothing is made before the checks, so an early end leaves nothing behind.
+  if (!path || !layer || !engine.m_pColors)
+    return -1;
+  SelectionRect(*layer, &left, &top, &right, &bottom);
+  COutlineWorkFile work;
+  if (!work.Create() || !engine.m_marks.SetRect(left, top, right, bottom))
+    return -1;
+  if (difference < 0.5)
+    difference = 0;
+  const int listWord = engine.m_pColors[0];
+  if (listWord == 0)
+    engine.m_pColors[0] = 128;
+  const int w = layer->m_nWidth, h = layer->m_nHeight;
+  if (undoFile)
+    SaveRefillUndo(engine, 1, 255, std::max(left - 1, 0), std::max(top - 1, 0), std::min(right + 1, w),
+                   std::min(bottom + 1, h));
+  const bool listed = (listWord & 0x7F) != 0;
+  int result = -1;
+  const int trailer = SaveRectToUndoFile(engine, left, top, right, bottom, 5, work);
+  if (trailer >= 0)
+  {
+    result = TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
+                               directionDifference, OUTLINE_OUTSIDE_CODE, listed ? OUTLINE_MARKED_VALUE : 0xC1FE,
+                               left, top, right, bottom, trailer);
+    RestoreRectFromUndoFile(engine, left, top, right, bottom, 5, work);
+  }
+  if (result == 0)
+  {
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+    {
+      engine.Message(OUTLINE_MSG_CANNOT_OPEN);
+      result = -1;
+    }
+    else
+    {
+      int x0 = left, y0 = top, x1 = right, y2 = bottom;
+      result = RefillFromVectorFile(engine, file, &x0, &y0, &x1, top, left, &y2);
+      std::fclose(file);
+    }
+  }
+  engine.m_pColors[0] = listWord;
+  if (listed && FinishRefillGaps(engine, left, top, right, bottom) != 0)
+    return -1;
+  Invalidate(engine);
   return result;
 }
 

@@ -12,6 +12,12 @@ class COutlineEngine;
 int OutlineTraceToFile(COutlineEngine& engine, const char* path, double difference, int omissible,
                        int specialCircle, int specialStep, int angle, double directionDifference, int left, int top,
                        int right, int bottom);
+// Smooth: traces the rectangle (or the selection's, as above) and paints the
+// file back into it; with listed colours the marked gaps are finished after.
+// With undoFile, one undo step over the rectangle grown by a pixel first.
+int OutlineProcessRegion(COutlineEngine& engine, const char* path, double difference, int omissible,
+                         int specialCircle, int specialStep, int angle, double directionDifference, int left,
+                         int top, int right, int bottom, FILE* undoFile);
 // Paints the regions of an open vector file into the parallelogram whose
 // corners (x0, y0), (x1, y1), (x2, y2) take the file's top-left, top-right and
 // bottom-left corners; with undoFile, one undo step over the corners' box

@@ -112,4 +112,26 @@ TEST(OutlineEntryTest, TraceToFileKeepsTheSelectionsLastColumn)
   EXPECT_EQ(LayerRows(*e.layer), (Rows{"0000", "0011", "0011", "0011"}));
 }
 
+TEST(OutlineEntryTest, SmoothInPolygonModeGivesTheLayerBack)
+{
+  const Rows rows = {"001122", "011122", "331120", "333200"};
+  struct CASE
+  {
+    bool path;
+    int result;
+  } cases[] = {{true, 0}, {false, -1}};
+  for (const CASE& c : cases)
+  {
+    Entry e(rows);
+    e.colours = {0, 0, 0, 0};
+    const std::string path = e.bench.Folder() + "/smooth.vec";
+    EXPECT_EQ(OutlineProcessRegion(e.engine, c.path ? path.c_str() : nullptr, 0, 3, 100, 0, 45, 1.5, 0, 0, 6, 4,
+                                   nullptr),
+              c.result);
+    EXPECT_EQ(LayerRows(*e.layer), rows);
+    EXPECT_EQ(AppState().m_bRegionValid, TRUE);
+    EXPECT_EQ(e.colours, (std::vector<int>{0, 0, 0, 0}));
+  }
+}
+
 } // namespace
