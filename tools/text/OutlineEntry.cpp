@@ -149,6 +149,51 @@ int OutlineProcessRegion(COutlineEngine& engine, const char* path, double differ
   return result;
 }
 
+int OutlineProcessSelection(COutlineEngine& engine, const char* path, double difference, int omissible,
+                            int specialCircle, int specialStep, int angle, double directionDifference, int seedX,
+                            int seedY, FILE* undoFile)
+{
+  CEntryGuard guard(engine);
+  const CTiledImage* layer = engine.m_pImage;
+  if (!path || !layer || !engine.m_pColors || seedX < 0 || seedY < 0 || seedX >= layer->m_nWidth ||
+      seedY >= layer->m_nHeight)
+    return -1;
+  if (difference < 0.5)
+    difference = 0;
+  const int w = layer->m_nWidth, h = layer->m_nHeight;
+  if (!engine.m_marks.SetRect(0, 0, w + 1, h + 1))
+    return -1;
+  int left = 0, top = 0, right = 0, bottom = 0, former = 0;
+  SeedFillImage(engine, seedX, seedY, &left, &top, &right, &bottom, &former);
+  engine.m_marks.Crop(left, top, right, bottom);
+  if (undoFile)
+    SaveRefillUndo(engine, 1, former, std::max(left - 5, 0), std::max(top - 5, 0), std::min(right + 5, w),
+                   std::min(bottom + 5, h));
+  Invalidate(engine);
+  engine.m_pColors[0] = 1, engine.m_pColors[1] = OUTLINE_MARKED_VALUE;
+  int fl = left, ft = top, fr = right, fb = bottom;
+  if (TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
+                        directionDifference, former, OUTLINE_MARKED_VALUE, left, top, right, bottom,
+                        OUTLINE_NO_FREE_INDEX) == 0)
+  {
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+      engine.Message(OUTLINE_MSG_CANNOT_OPEN);
+    else
+    {
+      int x0 = left, y0 = top, x1 = right, y2 = bottom;
+      if (RefillFromVectorFile(engine, file, &x0, &y0, &x1, top, left, &y2) == 0 && x1 > x0 && y2 > y0)
+        fl = std::min(fl, x0), ft = std::min(ft, y0), fr = std::max(fr, x1), fb = std::max(fb, y2);
+      std::fclose(file);
+    }
+  }
+  std::remove(path);
+  fl = std::max(fl, 0), ft = std::max(ft, 0), fr = std::min(fr, w), fb = std::min(fb, h);
+  const int result = FinishRefillGaps(engine, fl, ft, fr, fb);
+  Invalidate(engine);
+  return result;
+}
+
 int OutlineRedrawFromFile(COutlineEngine& engine, FILE* file, int x0, int y0, int x1, int y1, int x2, int y2,
                           FILE* undoFile)
 {

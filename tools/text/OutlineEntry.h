@@ -18,6 +18,13 @@ int OutlineTraceToFile(COutlineEngine& engine, const char* path, double differen
 int OutlineProcessRegion(COutlineEngine& engine, const char* path, double difference, int omissible,
                          int specialCircle, int specialStep, int angle, double directionDifference, int left,
                          int top, int right, int bottom, FILE* undoFile);
+// Smooth of the seed's region: marked, traced in its former colour, painted
+// back into its box and the gaps finished; the vector file is deleted. -1
+// without a path or a layer, or with the seed outside the layer (nothing is
+// traced or recorded then).
+int OutlineProcessSelection(COutlineEngine& engine, const char* path, double difference, int omissible,
+                            int specialCircle, int specialStep, int angle, double directionDifference, int seedX,
+                            int seedY, FILE* undoFile);
 // Paints the regions of an open vector file into the parallelogram whose
 // corners (x0, y0), (x1, y1), (x2, y2) take the file's top-left, top-right and
 // bottom-left corners; with undoFile, one undo step over the corners' box

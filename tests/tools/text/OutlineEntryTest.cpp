@@ -134,4 +134,22 @@ TEST(OutlineEntryTest, SmoothInPolygonModeGivesTheLayerBack)
   }
 }
 
+TEST(OutlineEntryTest, ProcessSelectionLeavesNoMarkedPixel)
+{
+  struct CASE
+  {
+    int x, y, result;
+  } cases[] = {{1, 1, 0}, {3, 3, 0}, {0, 0, 0}, {-1, 2, -1}, {2, 4, -1}};
+  for (const CASE& c : cases)
+  {
+    Entry e(kSource);
+    const std::string path = e.bench.Folder() + "/selection.vec";
+    EXPECT_EQ(OutlineProcessSelection(e.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, c.x, c.y, nullptr), c.result)
+      << c.x << ", " << c.y;
+    e.ExpectStateBack();
+    EXPECT_EQ(LayerRows(*e.layer), kSource);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
 } // namespace
