@@ -158,6 +158,20 @@ private:
       }
   }
 
+  // As FirstRamp, the ramp ending at `cur`; `cur` then starts the next run
+  // whether or not a ramp was drawn.
+  void RampEndingAt(int cur, int pattern, int y, std::initializer_list<std::pair<int, int>> order)
+  {
+    for (const auto& [bit, ramp] : order)
+      if (pattern & bit)
+      {
+        m_P3 = cur;
+        Ramp(ramp, y);
+        break;
+      }
+    m_P2 = cur;
+  }
+
   enum Change { STAY_WHITE, STAY_BLACK, FALLS, RISES };
   static Change ChangeOf(bool before, bool now)
   {
@@ -223,17 +237,7 @@ private:
         }
         else
         {
-          if (pattern & 16)
-          {
-            m_P3 = cur;
-            Ramp(5, y);
-          }
-          else if (pattern & 32)
-          {
-            m_P3 = cur;
-            Ramp(6, y);
-          }
-          m_P2 = cur;
+          RampEndingAt(cur, pattern, y, {{16, 5}, {32, 6}});
           a = b = 3;
         }
       }
@@ -251,17 +255,7 @@ private:
         }
         else if (cl == FALLS)
         {
-          if (pattern & 2)
-          {
-            m_P3 = cur;
-            Ramp(2, y);
-          }
-          else if (pattern & 4)
-          {
-            m_P3 = cur;
-            Ramp(3, y);
-          }
-          m_P2 = cur;
+          RampEndingAt(cur, pattern, y, {{2, 2}, {4, 3}});
           a = b = 24;
         }
         else
