@@ -180,19 +180,7 @@ int CRasterDlg::Prepare()
   m_pColor = s;
   if (masked)
   {
-    m_pOwnColor = std::make_unique<CTiledImage>();
-    m_pOwnColor->AllocateTiles(g.unitW, g.unitH, 8, 4, 0, 0);
-    if (s->m_pPalette)
-      std::copy(s->m_pPalette, s->m_pPalette + 256, m_pOwnColor->m_pPalette);
-    std::vector<BYTE> bytes(static_cast<size_t>(std::max(g.unitW, 1)));
-    const BOOL old = s->m_bRepeat;
-    s->m_bRepeat = TRUE;
-    for (int j = 0; j < g.unitH; ++j)
-    {
-      s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 255);
-      m_pOwnColor->WriteRowSpan(bytes.data(), j, 0, g.unitW);
-    }
-    s->m_bRepeat = old;
+    m_pOwnColor = ColorUnit(s);
     m_pColor = m_pOwnColor.get();
     if (!colorSet && (m_nBlackSpare < 0 || m_nWhiteSpare < 0))
     {

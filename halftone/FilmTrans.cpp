@@ -843,6 +843,25 @@ void CTransDlg::LoadSourcePixels()
   }
 }
 
+std::unique_ptr<CTiledImage> CTransDlg::ColorUnit(CTiledImage* s) const
+{
+  const FILMGEOMETRY& g = m_Geo;
+  auto unit = std::make_unique<CTiledImage>();
+  unit->AllocateTiles(g.unitW, g.unitH, 8, 4, 0, 0);
+  if (s->m_pPalette)
+    std::copy(s->m_pPalette, s->m_pPalette + 256, unit->m_pPalette);
+  std::vector<BYTE> bytes(static_cast<size_t>(std::max(g.unitW, 1)));
+  const BOOL old = s->m_bRepeat;
+  s->m_bRepeat = TRUE;
+  for (int j = 0; j < g.unitH; ++j)
+  {
+    s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 255);
+    unit->WriteRowSpan(bytes.data(), j, 0, g.unitW);
+  }
+  s->m_bRepeat = old;
+  return unit;
+}
+
 std::unique_ptr<CTiledImage> CTransDlg::DoubledFilm(CTiledImage* unit) const
 {
   // Every pixel becomes a 2 x 2 block, rows from the last up.
@@ -926,19 +945,9 @@ int CTransDlg::Transform()
     }
     if (masked)
     {
-      m_pOwnColor = std::make_unique<CTiledImage>();
-      m_pOwnColor->AllocateTiles(g.unitW, g.unitH, 8, 4, 0, 0);
-      std::copy(s->m_pPalette, s->m_pPalette + 256, m_pOwnColor->m_pPalette);
       if (m_bCoverage)
         m_nCoverage = GetColorCoverage(s, chosen.data(), static_cast<int>(chosen.size()));
-      const BOOL old = s->m_bRepeat;
-      s->m_bRepeat = TRUE;
-      for (int j = 0; j < g.unitH; ++j)
-      {
-        s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 255);
-        m_pOwnColor->WriteRowSpan(bytes.data(), j, 0, g.unitW);
-      }
-      s->m_bRepeat = old;
+      m_pOwnColor = ColorUnit(s);
     }
     if (expand && !m_pOwnColor)
       m_pOwnColor = std::make_unique<CTiledImage>(*s);

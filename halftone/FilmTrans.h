@@ -228,6 +228,10 @@ protected:
   int BrickShift(int i) const;
   void OpenStreamedSource();
   std::unique_ptr<CTiledImage> DoubledFilm(CTiledImage* unit) const;
+  // The masked unit box of s (m_Geo's x0, y0, unitW, unitH) as an 8-bit
+  // image of its own with s's palette, read with repetition on so the box may
+  // run past the source's edges.
+  std::unique_ptr<CTiledImage> ColorUnit(CTiledImage* s) const;
   // Loads a file source's pixels when they are not loaded yet.
   void LoadSourcePixels();
   std::vector<MASKRUN> UnitRuns(const std::vector<MASKRUN>& all, int w, int h) const;
