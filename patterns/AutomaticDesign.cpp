@@ -12,12 +12,7 @@ bool CAutomaticDesign::IsValid() const
 CAutomaticDesign::Outcome CAutomaticDesign::Design(CStripeLayout& layout, StripeDesignRecord* record) const
 {
   const double f = StripeUnitFactor(m_nUnit, m_nResolution);
-  layout.m_nDropMode = m_nDropMode;
-  layout.m_nDropNum = static_cast<int>(m_nDropNum);
-  layout.m_nDropDen = static_cast<int>(m_nDropDen);
-  layout.m_bFitHorizontal = m_nRepeatFit == 1 || m_nRepeatFit == 3;
-  layout.m_bFitVertical = m_nRepeatFit == 2 || m_nRepeatFit == 3;
-  layout.m_bConstant = m_bConstant;
+  layout.SetRepeat(m_nDropMode, m_nDropNum, m_nDropDen, m_nRepeatFit, m_bConstant);
 
   layout.m_dObliqueMin = std::max(1.0, f * m_oblique.dMin);
   layout.m_dObliqueMax = std::max(1.0, f * m_oblique.dMax);

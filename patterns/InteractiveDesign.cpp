@@ -49,12 +49,7 @@ void CInteractiveDesign::SetRanges(CStripeLayout& layout, double angleTol, doubl
 CInteractiveDesign::Outcome CInteractiveDesign::Design(CStripeLayout& layout)
 {
   const double f = StripeUnitFactor(m_nUnit, m_nResolution);
-  layout.m_nDropMode = m_nDropMode;
-  layout.m_nDropNum = static_cast<int>(m_nDropNum);
-  layout.m_nDropDen = static_cast<int>(m_nDropDen);
-  layout.m_bFitHorizontal = m_nRepeatFit == 1 || m_nRepeatFit == 3;
-  layout.m_bFitVertical = m_nRepeatFit == 2 || m_nRepeatFit == 3;
-  layout.m_bConstant = m_bConstant;
+  layout.SetRepeat(m_nDropMode, m_nDropNum, m_nDropDen, m_nRepeatFit, m_bConstant);
 
   m_dObliqueIdeal = f * m_dObliqueWidth;
   if (!(m_dObliqueIdeal >= 1.0))

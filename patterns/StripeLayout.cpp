@@ -30,6 +30,16 @@ int CountFloor(double v) { return ClampCount(std::floor(v + 0.0001)); }
 
 } // namespace
 
+void CStripeLayout::SetRepeat(int dropMode, unsigned dropNum, unsigned dropDen, int repeatFit, BOOL constant)
+{
+  m_nDropMode = dropMode;
+  m_nDropNum = static_cast<int>(dropNum);
+  m_nDropDen = static_cast<int>(dropDen);
+  m_bFitHorizontal = repeatFit == 1 || repeatFit == 3;
+  m_bFitVertical = repeatFit == 2 || repeatFit == 3;
+  m_bConstant = constant;
+}
+
 double StripeUnitFactor(int nUnit, double dResolution)
 {
   switch (nUnit)

@@ -43,6 +43,9 @@ public:
   BOOL m_bFitVertical = FALSE;   // across the top and bottom edges
   BOOL m_bConstant = FALSE;      // crossings along the edges whole pixels apart
   double m_dObliqueMin = 0.0, m_dObliqueMax = 0.0, m_dObliqueIdeal = 0.0; // pixels
+  // The design pages' drop and repeat fit (0 none, 1 horizontal, 2 vertical,
+  // 3 both) set as the inputs above.
+  void SetRepeat(int dropMode, unsigned dropNum, unsigned dropDen, int repeatFit, BOOL constant);
   double m_dAngleMin = 0.0, m_dAngleMax = 0.0, m_dAngleIdeal = 0.0;       // degrees, 0..90
   int m_nWidthMin = 0, m_nWidthMax = 0, m_nWidthIdeal = 0;                // pixels
   int m_nHeightMin = 0, m_nHeightMax = 0, m_nHeightIdeal = 0;
