@@ -21,6 +21,13 @@ std::unique_ptr<CTiledImage> NewWhiteImage(int width, int height, WORD bits)
   return img;
 }
 
+bool Usable(const CTiledImage* src)
+{
+  return src && src->m_nWidth > 0 && src->m_nHeight > 0;
+}
+
+} // namespace
+
 // Reverses the order of n pixels of bpp bytes each, keeping the bytes of a
 // pixel in their order.
 void ReversePixels(BYTE* buf, int n, int bpp)
@@ -34,13 +41,6 @@ void ReversePixels(BYTE* buf, int n, int bpp)
     std::swap_ranges(buf + static_cast<std::size_t>(a) * bpp, buf + static_cast<std::size_t>(a + 1) * bpp,
                      buf + static_cast<std::size_t>(b) * bpp);
 }
-
-bool Usable(const CTiledImage* src)
-{
-  return src && src->m_nWidth > 0 && src->m_nHeight > 0;
-}
-
-} // namespace
 
 std::unique_ptr<CTiledImage> RotateImage180(CTiledImage* src)
 {

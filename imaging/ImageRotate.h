@@ -32,3 +32,7 @@ std::unique_ptr<CTiledImage> RotateImage45Smooth(CTiledImage* src);
 // layer settings are copied. Progress caption: string 4 "Generating  ".
 // Null for an image that is not 8-bit.
 std::unique_ptr<CTiledImage> ExpandIndexedTo24Bit(CTiledImage* src);
+
+// Reverses the order of n pixels of bpp bytes each (1 or 3), keeping the
+// bytes of a pixel in their order: a row or column read the other way.
+void ReversePixels(BYTE* buf, int n, int bpp);

@@ -2,6 +2,7 @@
 // a quarter turn take exact whole-line paths (columns in bands of 64); every other angle walks the
 // destination tile by tile in fixed point (nearest: eighths, bilinear:
 // sixteenths) through a read window over the source sized for one tile.
+#include "imaging/ImageRotate.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
@@ -23,18 +24,6 @@ constexpr int IDS_ROTATE = 46;                        // "Rotate..."
 bool Near(double a, double b) { return std::fabs(a - b) <= kTolerance; }
 
 int RoundAway(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
-
-void ReversePixels(BYTE* buf, int n, int bpp)
-{
-  if (bpp == 1)
-  {
-    std::reverse(buf, buf + n);
-    return;
-  }
-  for (int a = 0, b = n - 1; a < b; ++a, --b)
-    std::swap_ranges(buf + static_cast<std::size_t>(a) * 3, buf + static_cast<std::size_t>(a) * 3 + 3,
-                     buf + static_cast<std::size_t>(b) * 3);
-}
 
 void FillBackground(BYTE* buf, int n, int bpp, int background)
 {

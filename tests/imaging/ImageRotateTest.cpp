@@ -4,10 +4,10 @@
 #include "imaging/ImageRotate.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "tests/imaging/RandomPixels.h"
 #include "tests/imaging/TileMemoryFixture.h"
 
 #include <functional>
-#include <random>
 #include <string>
 
 namespace {
@@ -16,23 +16,13 @@ class ImageRotateTest : public TileMemoryTest
 {
 };
 
-DWORD Raw(CTiledImage& img, int x, int y)
-{
-  DWORD v = 0;
-  img.GetPixelRaw(&v, x, y);
-  return v;
-}
-
 // Random pixels in tiles of 16 x 8 (interleaved by 4), so that rows and
 // columns cross several tiles.
 std::unique_ptr<CTiledImage> RandomImage(int w, int h, int bits, unsigned seed)
 {
   auto img = std::make_unique<CTiledImage>();
   img->AllocateTiles(w, h, bits, 4, 16, 8);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      img->SetPixelRaw(bits == 1 ? rng() & 1 : bits == 8 ? rng() & 0xFF : rng() & 0xFFFFFF, x, y);
+  FillRandomPixels(*img, seed);
   return img;
 }
 

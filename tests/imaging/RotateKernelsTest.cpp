@@ -4,6 +4,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "tests/imaging/RandomPixels.h"
 #include "tests/imaging/TileMemoryFixture.h"
 
 #include <cmath>
@@ -19,21 +20,11 @@ class RotateKernelsTest : public TileMemoryTest
 {
 };
 
-DWORD Raw(CTiledImage& img, int x, int y)
-{
-  DWORD v = 0;
-  img.GetPixelRaw(&v, x, y);
-  return v;
-}
-
 std::unique_ptr<CTiledImage> RandomImage(int w, int h, int bits, unsigned seed)
 {
   auto img = std::make_unique<CTiledImage>();
   img->Create(w, h, static_cast<WORD>(bits), 0xFFFFFF);
-  std::mt19937 rng(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      img->SetPixelRaw(bits == 8 ? rng() & 0xFF : rng() & 0xFFFFFF, x, y);
+  FillRandomPixels(*img, seed);
   return img;
 }
 
