@@ -17,7 +17,7 @@ constexpr UINT kLeft = 0x0001, kRight = 0x0002;
 constexpr UINT kEsc = 27, kSpace = 32;
 } // namespace
 
-CCopyPenTool::CCopyPenTool() : CBrushTool(FALSE, TRUE)
+CCopyPenTool::CCopyPenTool() : CBoxTool(TRUE, 40, TRUE)
 {
   m_nOpacity = AppState().m_nPenOpacity;
   m_pLayer = ActiveLayer();
@@ -37,7 +37,7 @@ bool CCopyPenTool::BlendEnabled(const CTiledImage* layer)
   return layer && (layer->m_nBits == 24 || layer->m_nSepType == 2);
 }
 
-void CCopyPenTool::DrawFeedback()
+void CCopyPenTool::DrawBox()
 {
   if (!m_pView || !m_pLayer)
     return;
@@ -79,7 +79,7 @@ void CCopyPenTool::OnViewDraw(int mode, COstrelView* view, CDC*)
   if (mode == 2 || (m_pView && view != m_pView))
     return;
   m_pView = view;
-  DrawFeedback();
+  DrawBox();
 }
 
 void CCopyPenTool::OnNotify(int code, int a, int b)
@@ -110,10 +110,10 @@ void CCopyPenTool::OnViewDestroyed(COstrelView* view)
 
 void CCopyPenTool::StartGetting()
 {
-  DrawFeedback();
+  DrawBox();
   m_bHasGetPoint = false;
   m_bGetting = TRUE;
-  DrawFeedback();
+  DrawBox();
   RefreshPage();
 }
 
@@ -134,7 +134,7 @@ void CCopyPenTool::OnLButtonDown(UINT, int x, int y)
     RefreshPage();
   }
   const POINT at = ToLayer(x, y);
-  DrawFeedback();
+  DrawBox();
   if (m_bGetting)
   {
     m_ptAnchor = m_ptGet = at;
@@ -145,7 +145,7 @@ void CCopyPenTool::OnLButtonDown(UINT, int x, int y)
     m_ptBox = at;
     m_points.assign(1, at);
   }
-  DrawFeedback();
+  DrawBox();
   PaintHost().SetViewCapture(m_pView);
 }
 
@@ -155,7 +155,7 @@ void CCopyPenTool::OnMouseMove(UINT flags, int x, int y)
     return;
   const POINT at = ToLayer(x, y);
   CPaintHost& host = PaintHost();
-  DrawFeedback();
+  DrawBox();
   if (flags & kLeft)
   {
     if (m_bGetting)
@@ -183,14 +183,12 @@ void CCopyPenTool::OnMouseMove(UINT flags, int x, int y)
   }
   else if (flags & kRight)
   {
-    m_nBoxW = std::max(3, m_nBoxW + static_cast<int>(at.x - m_ptBox.x));
-    m_nBoxH = std::max(3, m_nBoxH + static_cast<int>(at.y - m_ptBox.y));
+    ResizeBox(at, 3);
     m_ptBox = at;
-    m_bResized = true;
   }
   else if (!m_bGetting)
     m_ptBox = at;
-  DrawFeedback();
+  DrawBox();
 }
 
 void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
@@ -201,7 +199,7 @@ void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
   if (host.HasViewCapture(m_pView))
     host.ReleaseViewCapture(m_pView);
   const POINT at = ToLayer(x, y);
-  DrawFeedback();
+  DrawBox();
   if (m_bGetting)
   {
     if (!m_bHasGetPoint)
@@ -211,7 +209,7 @@ void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
     {
       m_bHasGetPoint = false;
       host.Beep(1000, 200);
-      DrawFeedback();
+      DrawBox();
       return;
     }
     m_ptOffset = offset;
@@ -226,7 +224,7 @@ void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
     host.InvalidateView(m_pView, nullptr, FALSE);
   }
   m_ptBox = at;
-  DrawFeedback();
+  DrawBox();
 }
 
 void CCopyPenTool::OnRButtonDown(UINT, int x, int y)
@@ -238,19 +236,9 @@ void CCopyPenTool::OnRButtonDown(UINT, int x, int y)
     m_pLayer = layer;
     RefreshPage();
   }
-  DrawFeedback();
+  DrawBox();
   m_ptBox = ToLayer(x, y);
-  DrawFeedback();
-}
-
-void CCopyPenTool::OnRButtonUp(UINT, int, int)
-{
-  if (m_bResized)
-    return;
-  DrawFeedback();
-  m_bEllipse = !m_bEllipse;
-  RefreshPage();
-  DrawFeedback();
+  DrawBox();
 }
 
 void CCopyPenTool::Commit(CTiledImage* layer, const std::vector<POINT>& points)

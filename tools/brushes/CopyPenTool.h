@@ -6,7 +6,7 @@
 // colour filter (only listed colours are copied); on 24-bit layers and 8-bit
 // separation layers an opacity and a soft elliptic edge from the spheroid
 // profile blend the copy.
-#include "tools/brushes/BrushTool.h"
+#include "tools/brushes/BoxTool.h"
 #include "tools/brushes/EraserTool.h"
 #include "tools/brushes/SpheroidProfile.h"
 
@@ -15,7 +15,7 @@
 constexpr UINT COPYPEN_COMMAND = 730;
 constexpr const char* COPYPEN_PAGE = "CCmdCopyPenProperty";
 
-class CCopyPenTool : public CBrushTool
+class CCopyPenTool : public CBoxTool
 {
 public:
   static constexpr int kMaxPoints = 2000;
@@ -30,7 +30,6 @@ public:
   void OnRButtonDown(UINT flags, int x, int y) override;
   void OnLButtonUp(UINT flags, int x, int y) override;
   void OnMouseMove(UINT flags, int x, int y) override;
-  void OnRButtonUp(UINT flags, int x, int y) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
 
@@ -45,22 +44,19 @@ public:
   // The page's settings.
   BOOL m_bGetting = TRUE;
   BOOL m_bSoft = TRUE;
-  BOOL m_bEllipse = TRUE;
   int m_nOpacity = 100;
   std::vector<BOXCOLOR> m_colors;
 
   CSpheroidProfile m_profile{40, 40};
-  POINT m_ptBox = {0, 0};
-  int m_nBoxW = 40, m_nBoxH = 40;
   POINT m_ptOffset = {0, 0};
   POINT m_ptAnchor = {0, 0};
   bool m_bHasGetPoint = false;
   POINT m_ptGet = {0, 0};
   std::vector<POINT> m_points;
-  bool m_bResized = false;
 
 private:
-  void DrawFeedback();
+  // The box at the pointer and at its source, or the Get drag's line.
+  void DrawBox() override;
   CTiledImage* m_pLayer = nullptr;
   bool m_bFeedback = false;
 };

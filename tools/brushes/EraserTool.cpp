@@ -35,7 +35,7 @@ bool IsBoxColor(const std::vector<BOXCOLOR>& list, const BYTE* p, bool trueColou
   return false;
 }
 
-CEraserTool::CEraserTool() : CBrushTool(FALSE, FALSE)
+CEraserTool::CEraserTool() : CBoxTool(FALSE, 30, FALSE)
 {
   const CAppState& app = AppState();
   m_bMulti = GetProfileInt(kSection, "IsMultipleColors", 1) != 0;
@@ -223,21 +223,8 @@ void CEraserTool::OnMouseMove(UINT flags, int x, int y)
   }
   DrawBox();
   if (flags & kRight)
-  {
-    m_nBoxW = std::max(2, m_nBoxW + static_cast<int>(at.x - m_ptBox.x));
-    m_nBoxH = std::max(2, m_nBoxH + static_cast<int>(at.y - m_ptBox.y));
-    m_bResized = true;
-  }
+    ResizeBox(at, 2);
   m_ptBox = at;
   DrawBox();
 }
 
-void CEraserTool::OnRButtonUp(UINT, int, int)
-{
-  if (m_bResized)
-    return;
-  DrawBox();
-  m_bEllipse = !m_bEllipse;
-  RefreshPage();
-  DrawBox();
-}

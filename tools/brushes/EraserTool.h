@@ -6,7 +6,7 @@
 // click toggles the ellipse, a right drag resizes the box. Exact matches
 // only: B, G, R on 24-bit layers, the index on the others. The box ignores
 // the selection. One drag is one undo step.
-#include "tools/brushes/BrushTool.h"
+#include "tools/brushes/BoxTool.h"
 
 #include <vector>
 
@@ -27,7 +27,7 @@ void AddBoxColor(std::vector<BOXCOLOR>& list, const BOXCOLOR& c, bool trueColour
 // Whether the pixel (one index byte or B, G, R) is a listed colour.
 bool IsBoxColor(const std::vector<BOXCOLOR>& list, const BYTE* pixel, bool trueColour);
 
-class CEraserTool : public CBrushTool
+class CEraserTool : public CBoxTool
 {
 public:
   CEraserTool();
@@ -40,7 +40,6 @@ public:
   void OnRButtonDown(UINT flags, int x, int y) override;
   void OnLButtonUp(UINT flags, int x, int y) override;
   void OnMouseMove(UINT flags, int x, int y) override;
-  void OnRButtonUp(UINT flags, int x, int y) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
 
   // Replaces the listed colours inside the box whose bottom-right corner
@@ -51,15 +50,10 @@ public:
 
   std::vector<BOXCOLOR> m_colors;
   BOXCOLOR m_replace;
-  BOOL m_bEllipse = FALSE;
   BOOL m_bMulti = TRUE;
-  // The box: bottom-right corner in layer pixels and its size.
-  POINT m_ptBox = {0, 0};
-  int m_nBoxW = 30, m_nBoxH = 30;
-  bool m_bResized = false;
 
 private:
-  void DrawBox();
+  void DrawBox() override;
   CTiledImage* m_pLayer = nullptr;
   POINT m_ptMouse = {0, 0};
 };

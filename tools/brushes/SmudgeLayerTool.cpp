@@ -27,7 +27,7 @@ void CSmudgeLayerTool::WriteStartupType()
   WriteProfileInt(SMUDGELAYER_SECTION, "TypeSel", SMUDGELAYER_MOVE);
 }
 
-CSmudgeLayerTool::CSmudgeLayerTool() : CBrushTool(FALSE, TRUE)
+CSmudgeLayerTool::CSmudgeLayerTool() : CBoxTool(TRUE, 40, TRUE)
 {
   m_nOpacity = AppState().m_nPenOpacity;
   m_nType = ReadKey("TypeSel", 5);
@@ -174,11 +174,7 @@ void CSmudgeLayerTool::OnMouseMove(UINT flags, int x, int y)
     }
   }
   else if (flags & kRight)
-  {
-    m_nBoxW = std::max(8, m_nBoxW + static_cast<int>(at.x - m_ptBox.x));
-    m_nBoxH = std::max(8, m_nBoxH + static_cast<int>(at.y - m_ptBox.y));
-    m_bResized = true;
-  }
+    ResizeBox(at, 8);
   m_ptBox = at;
   DrawBox();
 }
@@ -203,16 +199,6 @@ void CSmudgeLayerTool::OnRButtonDown(UINT, int x, int y)
     RebindActiveImage(layer);
   DrawBox();
   m_ptBox = ToLayer(x, y);
-  DrawBox();
-}
-
-void CSmudgeLayerTool::OnRButtonUp(UINT, int, int)
-{
-  if (m_bResized)
-    return;
-  DrawBox();
-  m_bEllipse = !m_bEllipse;
-  RefreshPage();
   DrawBox();
 }
 

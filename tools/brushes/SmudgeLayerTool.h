@@ -6,7 +6,7 @@
 // ink (or by the coverage alone on the current layer), or move ink between
 // the layers keeping their sum. One drag is one undo step, also when the
 // other layer is written.
-#include "tools/brushes/BrushTool.h"
+#include "tools/brushes/BoxTool.h"
 #include "tools/brushes/SpheroidProfile.h"
 
 #include <string>
@@ -28,7 +28,7 @@ enum SmudgeLayerType
   SMUDGELAYER_MOVE = 4,
 };
 
-class CSmudgeLayerTool : public CBrushTool
+class CSmudgeLayerTool : public CBoxTool
 {
 public:
   static constexpr int kMaxPoints = 2000;
@@ -50,7 +50,6 @@ public:
   void OnRButtonDown(UINT flags, int x, int y) override;
   void OnLButtonUp(UINT flags, int x, int y) override;
   void OnMouseMove(UINT flags, int x, int y) override;
-  void OnRButtonUp(UINT flags, int x, int y) override;
   void OnRButtonDblClk(UINT flags, int x, int y) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
@@ -62,7 +61,6 @@ public:
   int m_nType = SMUDGELAYER_MOVE;
   int m_nDirection = 0; // 0 From, 1 To
   int m_nLayerItem = 0;
-  BOOL m_bEllipse = TRUE;
   BOOL m_bSoft = TRUE;
   int m_nOpacity = 100;
   // The layer box: the current layer, then up to 29 others (document index
@@ -77,13 +75,10 @@ public:
   bool BlendEnabled() const;
 
   CSpheroidProfile m_profile{40, 40};
-  POINT m_ptBox = {0, 0}; // lower-right pixel of the box
-  int m_nBoxW = 40, m_nBoxH = 40;
   std::vector<POINT> m_points;
-  bool m_bResized = false;
 
 private:
   void BuildLayerTable();
-  void DrawBox();
+  void DrawBox() override;
   CTiledImage* m_pLayer = nullptr;
 };
