@@ -20,6 +20,8 @@ constexpr int kXorPen = 7;
 constexpr UINT kLeftButton = 0x0001;
 constexpr UINT kRightButton = 0x0002;
 constexpr int kMaxZoom = 8;
+// A brush side read from the profile; the mask holds side x side bytes.
+constexpr int kMaxBrushSide = 4096;
 
 int RoundHalfAway(double v)
 {
@@ -34,7 +36,7 @@ int ReadInt(const char* key, int value)
 int BrushSide(const char* key)
 {
   const int v = ReadInt(key, 200);
-  return v < 0 ? 200 : std::max(v, 2);
+  return v < 0 ? 200 : std::clamp(v, 2, kMaxBrushSide);
 }
 
 int Mod(int v, int n)
@@ -62,6 +64,10 @@ CAirBrushTool::CAirBrushTool() : CBrushTool(FALSE, FALSE)
   t.m_bInvert = ReadInt("TempInvert", 0) != 0;
   t.m_strFile = GetProfileString(kSection, "TemplateFileName", "");
   t.m_strCurve = GetProfileString(kSection, "GrayScale1", t.m_strCurve.c_str()).substr(0, 1022);
+  // The profile may hold anything: the pages' ranges bound what is used.
+  ValidateTemplateSettings();
+  t.m_nZoom = std::clamp(t.m_nZoom, -BRUSH_TEMPLATE_MAX_STEP, BRUSH_TEMPLATE_MAX_STEP);
+  m_dots.m_nSize = std::clamp(m_dots.m_nSize, 1, 100);
   if (!t.m_bCustom || t.m_strFile.empty() || !ReloadTemplate())
   {
     t.m_bCustom = FALSE;

@@ -52,8 +52,11 @@ std::unique_ptr<CTiledImage> RescaleTemplate(std::unique_ptr<CTiledImage> image,
     return image;
   try
   {
+    step = std::clamp(step, -BRUSH_TEMPLATE_MAX_STEP, BRUSH_TEMPLATE_MAX_STEP);
     const double z = step > 0 ? std::pow(1.15, step) : std::pow(1.2, step);
     const int w = image->m_nWidth, h = image->m_nHeight;
+    if (w * z > BRUSH_TEMPLATE_MAX_SIDE + 0.5 || h * z > BRUSH_TEMPLATE_MAX_SIDE + 0.5)
+      throw std::bad_alloc();
     auto out = std::make_unique<CTiledImage>();
     out->Create(RoundHalfAway(w * z), RoundHalfAway(h * z), 8, 255);
     if (image->m_pPalette && out->m_pPalette)

@@ -18,6 +18,8 @@ constexpr int BRUSH_STRING_TEMPLATE_READ = 14;
 constexpr int BRUSH_STRING_TEMPLATE_8BIT_DOT = 15;
 // The steps of RescaleTemplate run from -64 to 64.
 constexpr int BRUSH_TEMPLATE_MAX_STEP = 64;
+// A rescaled side above this is refused as memory running out.
+constexpr int BRUSH_TEMPLATE_MAX_SIDE = 16384;
 
 // The picture at path, or null when it cannot be read (string 14 shown).
 std::unique_ptr<CTiledImage> LoadTemplatePicture(const char* path);
@@ -26,7 +28,8 @@ std::unique_ptr<CTiledImage> LoadTemplatePicture(const char* path);
 // they are.
 void InvertTemplate(CTiledImage* image);
 
-// The template scaled by 1.15^step (step > 0) or 1.2^step (step < 0), nearest
+// The template scaled by 1.15^step (step > 0) or 1.2^step (step < 0, steps
+// beyond BRUSH_TEMPLATE_MAX_STEP taken as it), nearest
 // neighbour with the edge wrapping, as a new 8-bit image with the source's
 // palette. A 24-bit image or step 0 comes back unchanged, and so does the
 // source when the scaling fails (its error box shown). A side that rounds to

@@ -5,6 +5,7 @@
 #include "imaging/PaintHost.h"
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
+#include "imaging/ToolErrors.h"
 #include "platform/core/Profile.h"
 #include "tools/shapes/ShapeMarks.h"
 
@@ -30,10 +31,10 @@ CDryPenTool::CDryPenTool() : CBrushTool(TRUE, FALSE)
 {
   m_nCursor = DRYPEN_CURSOR_PEN;
   m_nMode = std::clamp(ReadInt("m_nType", 0), 0, 3);
-  m_paint.m_nDither = ReadInt("m_nDiff", 2);
+  m_paint.m_nDither = std::clamp(ReadInt("m_nDiff", 2), 0, 100);
   m_paint.m_nStyle = ReadInt("m_nDryPenStyle", DRYPEN_GRADIENT);
   m_nShape = std::clamp(ReadInt("m_nSelect", 0), 0, 7);
-  m_nZoomStep = ReadInt("m_nZoomT", 1);
+  m_nZoomStep = std::clamp(ReadInt("m_nZoomT", 1), -BRUSH_TEMPLATE_MAX_STEP, BRUSH_TEMPLATE_MAX_STEP);
   m_bInvert = ReadInt("TempInvert", 0) != 0;
   m_nWidth = AppState().m_nPenWidth;
   m_paint.m_shape = CBrushCurve(GetProfileString(kSection, ShapeKey(m_nShape).c_str(), kDefaultCurve));
@@ -200,21 +201,27 @@ void CDryPenTool::Render()
     m_bPending = FALSE;
     return;
   }
+  m_bPending = FALSE;
   try
   {
     const int w = std::max(m_nWidth, 3);
     const RECT rc = CDryPenStroke::Bounds(m_points.data(), n, w, m_paint.m_shape);
     CUndoManager& undo = AppState().m_undo;
     undo.BeginStep(FALSE);
-    undo.SaveRectLTRB(rc.left, rc.top, rc.right, rc.bottom);
+    // A stroke that cannot be taken back is not painted.
+    const BOOL saved = rc.right > rc.left && rc.bottom > rc.top && undo.SaveRectLTRB(rc.left, rc.top, rc.right, rc.bottom) == 0;
     undo.EndStep();
+    if (!saved)
+      return;
+    // Pending before painting, so a stroke that stops half-way is taken back.
+    m_bPending = TRUE;
     m_paint.m_pTemplate = m_pTemplate.get();
     m_stroke.Paint(layer, m_points.data(), n, w, m_paint, this);
-    m_bPending = TRUE;
   }
   catch (...)
   {
-    // The layer keeps what was saved and painted so far.
+    UndoPending();
+    ReportCaughtException();
   }
 }
 

@@ -18,8 +18,10 @@ std::unique_ptr<CTiledImage> BuildSandTexture(int a, int m, int d)
   texture->m_bRepeat = TRUE;
   std::vector<BYTE> grid(static_cast<std::size_t>(N) * N, 0);
 
-  a = std::max(a, 1);
-  m = std::max(m, a);
+  // Sizes 1..20 and densities up to 30 (all set), as the page offers them.
+  a = std::clamp(a, 1, 20);
+  m = std::clamp(m, a, 20);
+  d = std::clamp(d, 0, 30);
   CGrowingDot disc;
   disc.BuildSandDisc(static_cast<int>(std::sqrt(static_cast<double>(m))) / 2 + 2);
   CProgramRandom& random = ProgramRandom();

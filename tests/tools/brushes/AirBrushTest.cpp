@@ -363,6 +363,25 @@ TEST(AirBrushTemplateTest, SandTextureCoversItsDensityAndRepeatsForEqualSettings
   EXPECT_EQ(ImageBytes(*BuildSandTexture(3, 9, 4)), ImageBytes(*BuildSandTexture(3, 9, 4)));
   EXPECT_NE(ImageBytes(*BuildSandTexture(3, 9, 4)), ImageBytes(*BuildSandTexture(3, 9, 5)));
   EXPECT_EQ(CountSet(*BuildSandTexture(1, 20, 30)), SAND_TEXTURE_SIZE * SAND_TEXTURE_SIZE);
+  EXPECT_EQ(CountSet(*BuildSandTexture(1, 1 << 30, 1 << 30)), SAND_TEXTURE_SIZE * SAND_TEXTURE_SIZE);
+}
+
+TEST(AirBrushTemplateTest, SettingsFromTheProfileAreBoundedToThePages)
+{
+  CAirBench b(1);
+  WriteProfileInt("AirBrush", "m_nSize1", 100000);
+  WriteProfileInt("AirBrush", "m_nDensity", 1 << 30);
+  WriteProfileInt("AirBrush", "m_nSizeMin", 1 << 30);
+  WriteProfileInt("AirBrush", "m_nSizeMax", 1 << 30);
+  WriteProfileInt("AirBrush", "m_nZoom", 1 << 30);
+  WriteProfileInt("AirBrush", "BrushWidth", 1 << 30);
+  CAirBrushTool* tool = b.Tool();
+  EXPECT_EQ(tool->m_dots.m_nSize, 100);
+  EXPECT_EQ(tool->m_template.m_nDensity, 10);
+  EXPECT_EQ(tool->m_template.m_nSizeMin, 1);
+  EXPECT_EQ(tool->m_template.m_nSizeMax, 20);
+  EXPECT_EQ(tool->m_template.m_nZoom, BRUSH_TEMPLATE_MAX_STEP);
+  EXPECT_EQ(tool->m_nWidth, 4096);
 }
 
 TEST(AirBrushTemplateTest, TemplatesLoadAsTwoLevelsOrFailWithTheirBox)
@@ -418,6 +437,15 @@ TEST(AirBrushTemplateTest, RescaleByStepsAndToTheDefaultSizeWhenASideVanishes)
       EXPECT_EQ(right, 0u) << c.step;
     }
   }
+  // Sides too large to hold are refused: the source comes back with the memory box.
+  for (int step : {40, 1000, 1 << 30})
+  {
+    auto image = std::make_unique<CTiledImage>();
+    image->Create(100, 100, 8, 0);
+    auto out = RescaleTemplate(std::move(image), step);
+    EXPECT_EQ(out->m_nWidth, 100) << step;
+  }
+  EXPECT_EQ(bench.Host().m_messages, (std::vector<int>{-1, -1, -1}));
 }
 
 TEST(AirBrushTemplateTest, DefaultCurveGivesTheRadialTable)
