@@ -30,7 +30,8 @@ DWORD PixelValue(CTiledImage* layer, int x, int y)
 
 CSmudgeTool::CSmudgeTool() : CBrushTool(TRUE, FALSE)
 {
-  m_nDiameter = static_cast<int>(GetProfileInt(kSection, "m_nDiameter", 40));
+  // The pen bar's range: the dab's profile holds diameter x diameter weights.
+  m_nDiameter = std::clamp(static_cast<int>(GetProfileInt(kSection, "m_nDiameter", 40)), 1, 200);
   m_nMode = std::clamp(static_cast<int>(GetProfileInt(kSection, "m_nMode", 0)), 0, 2);
   m_nHardness = std::clamp(static_cast<int>(GetProfileInt(kSection, "m_nHardness", 0)), 0, 100);
   m_nStrength = std::clamp(static_cast<int>(GetProfileInt(kSection, "m_nPressure", 100)), 0, 100);
@@ -203,8 +204,10 @@ void CSmudgeTool::OnMouseMove(UINT, int x, int y)
   const int p = std::max(25, m_nTabletPressure);
   const POINT b = ToLayer(x, y);
   const int g = m_nProfile;
-  AppState().m_undo.SaveRectLTRB(static_cast<int>(std::min(m_ptLast.x, b.x)) - g, static_cast<int>(std::min(m_ptLast.y, b.y)) - g,
-                                 static_cast<int>(std::max(m_ptLast.x, b.x)) + g, static_cast<int>(std::max(m_ptLast.y, b.y)) + g);
+  // A segment that cannot be taken back is not painted.
+  if (AppState().m_undo.SaveRectLTRB(static_cast<int>(std::min(m_ptLast.x, b.x)) - g, static_cast<int>(std::min(m_ptLast.y, b.y)) - g,
+                                     static_cast<int>(std::max(m_ptLast.x, b.x)) + g, static_cast<int>(std::max(m_ptLast.y, b.y)) + g) != 0)
+    return;
   Move(layer, m_ptLast, b, m_nLastPressure, p);
   const POINT a = m_ptLast;
   m_ptLast = b;

@@ -55,6 +55,15 @@ TEST(SmudgeTest, PenBarShowsTheDiameterTheDabUses)
   EXPECT_EQ(tool->m_nProfile, 20);
 }
 
+TEST(SmudgeTest, AStoredDiameterOutsideThePenBarsRangeIsBoundedToIt)
+{
+  for (auto [stored, used] : {std::pair{1 << 30, 200}, std::pair{-5, 1}})
+  {
+    CSmudgeBench b;
+    EXPECT_EQ(b.Tool(stored, 0, 100)->m_nDiameter, used) << stored;
+  }
+}
+
 TEST(SmudgeTest, StrengthZeroAndDiameterOneChangeNothing)
 {
   for (auto [diameter, strength] : {std::pair{20, 0}, std::pair{1, 100}})
@@ -155,6 +164,14 @@ TEST(SmudgeTest, OneDragIsOneUndoStep)
   b.App().m_undo.Undo();
   EXPECT_EQ(ImageBytes(b.Layer()), before);
   EXPECT_TRUE(b.Canvas().Clean());
+
+  // Without room for the undo record nothing is painted.
+  UNDOCONFIG config = b.App().m_undo.GetConfig();
+  config.m_bEnableAdd = FALSE;
+  b.App().m_undo.ApplyConfig(config);
+  b.App().m_undo.ResizePool(64);
+  b.Play(Script().Drag({30, 30}, {70, 60}, 8));
+  EXPECT_EQ(ImageBytes(b.Layer()), before);
 }
 } // namespace
 
