@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 BOOL COutlineWorkFile::Create()
@@ -203,14 +204,18 @@ void SaveRefillUndo(COutlineEngine& engine, int /*flag*/, int colour, int left, 
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
   undo.SavePalette();
-  const int count = right - left + 1;
-  if (count > 0)
+  const int count = right - left;
+  if (count > 0 && bottom > top)
   {
-    std::vector<BYTE> kept(static_cast<std::size_t>(count)), work(static_cast<std::size_t>(count));
-    for (int y = top; y <= bottom; ++y)
+    // The undo ring copies what the layer holds: show it the rectangle with
+    // the marked pixels in colour, save it as one record, then put the
+    // changed rows back.
+    std::vector<std::pair<int, std::vector<BYTE>>> kept;
+    std::vector<BYTE> row(static_cast<std::size_t>(count));
+    for (int y = top; y < bottom; ++y)
     {
-      image->GetRow(left, y, count, kept.data(), 255);
-      work = kept;
+      image->GetRow(left, y, count, row.data(), 255);
+      std::vector<BYTE> work = row;
       bool changed = false;
       for (int x = left; x < right; ++x)
       {
@@ -222,14 +227,15 @@ void SaveRefillUndo(COutlineEngine& engine, int /*flag*/, int colour, int left, 
           changed = true;
         }
       }
-      // The undo ring copies what the layer holds: show it the row with the
-      // marked pixels in colour, then put the row back.
       if (changed)
+      {
+        kept.emplace_back(y, row);
         image->PutRow(left, y, count, work.data());
-      undo.SaveRectLTRB(left, y, right + 1, y + 1);
-      if (changed)
-        image->PutRow(left, y, count, kept.data());
+      }
     }
+    undo.SaveRectLTRB(left, top, right, bottom);
+    for (auto& [y, original] : kept)
+      image->PutRow(left, y, count, original.data());
   }
   undo.EndStep();
 }

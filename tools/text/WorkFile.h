@@ -55,7 +55,7 @@ int SaveRectToUndoFile(COutlineEngine& engine, int left, int top, int right, int
 // -1. The file is closed and removed in every case.
 int RestoreRectFromUndoFile(COutlineEngine& engine, int left, int top, int right, int bottom, int margin,
                             COutlineWorkFile& file);
-// One undo step over rows top..bottom and columns left..right (inclusive,
-// clipped to the layer) that holds them as they look with the marked pixels
+// One undo step over rows top..bottom - 1 and columns left..right - 1
+// (clipped to the layer), one record, that holds them as they look with the marked pixels
 // (value 319) in colour; the layer is the same afterwards.
 void SaveRefillUndo(COutlineEngine& engine, int flag, int colour, int left, int top, int right, int bottom);

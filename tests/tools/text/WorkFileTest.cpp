@@ -219,8 +219,12 @@ TEST(WorkFileTest, RefillUndoHoldsTheMarkedPixelsInTheColour)
     wb.engine.m_marks.SetAt(x, y, OUTLINE_MARK_BIT);
   wb.engine.m_marks.SetAt(0, 0, OUTLINE_MARK_BIT); // marked but not 63: unchanged
   const std::vector<BYTE> before = ImageBytes(*layer);
-  SaveRefillUndo(wb.engine, 0, 9, 0, 0, 5, 3);
+  SaveRefillUndo(wb.engine, 0, 9, 0, 0, 5, 4);
   EXPECT_EQ(ImageBytes(*layer), before) << "the layer is the same afterwards";
+  // One record over the whole layer, nothing beyond it.
+  const CUndoRecord* record = wb.bench.App().m_undo.GetNewestRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ((std::vector<int>{record->x, record->y, record->cx, record->cy}), (std::vector<int>{0, 0, 5, 4}));
   // The refill paints; Undo brings the rows back as the undo step holds them.
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x)
