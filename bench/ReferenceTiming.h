@@ -6,14 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <utility>
 
-// Runs job() and reference() once per iteration. The benchmark's own time is
-// the job's alone (register it with UseManualTime()); the counter "ratio" is
-// the job's time over the reference's, summed over all iterations: 2 means
-// the job takes twice as long as the reference. job() returns false when it
-// failed, after calling state.SkipWithError; the loop then stops.
-template <class Job, class Reference>
-void RunAgainstReference(benchmark::State& state, Job&& job, Reference&& reference)
+// Runs job() and reference() once per iteration, then untimed() outside
+// both timings. The benchmark's own time is the job's alone (register it
+// with UseManualTime()); the counter "ratio" is the job's time over the
+// reference's, summed over all iterations: 2 means the job takes twice as
+// long as the reference. job() returns false when it failed, after calling
+// state.SkipWithError; the loop then stops. Answers the job's total seconds,
+// for rate counters.
+template <class Job, class Reference, class Untimed>
+double RunAgainstReference(benchmark::State& state, Job&& job, Reference&& reference, Untimed&& untimed)
 {
   using Clock = std::chrono::steady_clock;
   double jobSeconds = 0, referenceSeconds = 0;
@@ -25,6 +28,7 @@ void RunAgainstReference(benchmark::State& state, Job&& job, Reference&& referen
     const auto t1 = Clock::now();
     reference();
     const auto t2 = Clock::now();
+    untimed();
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(seconds);
     jobSeconds += seconds;
@@ -32,4 +36,11 @@ void RunAgainstReference(benchmark::State& state, Job&& job, Reference&& referen
   }
   if (referenceSeconds > 0)
     state.counters["ratio"] = jobSeconds / referenceSeconds;
+  return jobSeconds;
+}
+
+template <class Job, class Reference>
+double RunAgainstReference(benchmark::State& state, Job&& job, Reference&& reference)
+{
+  return RunAgainstReference(state, std::forward<Job>(job), std::forward<Reference>(reference), [] {});
 }

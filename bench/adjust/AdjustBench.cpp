@@ -11,6 +11,7 @@
 #include "adjust/ColorReplace.h"
 #include "adjust/Curves.h"
 #include "adjust/Levels.h"
+#include "bench/ReferenceTiming.h"
 #include "bench/support/LayerFixture.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintHost.h"
@@ -72,27 +73,20 @@ void Commit(benchmark::State& state, const CAdjustMap& map, ADJUSTBLOCK block)
   // layer (a one-time allocation of 300 MB); the timed rounds are the
   // steady state, where the step still saves the layer.
   CommitAdjustment(&in.image, map, block);
-  using Clock = std::chrono::steady_clock;
-  double job = 0, reference = 0;
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    CommitAdjustment(&in.image, map, block);
-    const auto t1 = Clock::now();
-    for (int y = 0; y < kSize; ++y)
-    {
-      in.image.GetRow(0, y, kSize, row.data(), 0xFFFFFFFF);
-      PlainLookup(row.data(), row.size(), table);
-      in.image.PutRow(0, y, kSize, row.data());
-    }
-    const auto t2 = Clock::now();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    job += seconds;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-  }
-  if (reference > 0)
-    state.counters["ratio"] = job / reference;
+  RunAgainstReference(
+      state,
+      [&] {
+        CommitAdjustment(&in.image, map, block);
+        return true;
+      },
+      [&] {
+        for (int y = 0; y < kSize; ++y)
+        {
+          in.image.GetRow(0, y, kSize, row.data(), 0xFFFFFFFF);
+          PlainLookup(row.data(), row.size(), table);
+          in.image.PutRow(0, y, kSize, row.data());
+        }
+      });
   SetAppState(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "bench/BenchInput.h"
 #include "bench/brushes/BlendLoop.h"
 #include "bench/OneLayerHost.h"
+#include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/ProgramRandom.h"
@@ -20,37 +21,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace
 {
-struct Workspace
+struct Workspace : COneLayerWorkspace
 {
-  Workspace() : host(&layer)
+  Workspace() : COneLayerWorkspace(2600, 700)
   {
-    StartBenchTileMemory();
-    app.m_pPaintHost = &host;
-    app.m_pSelectionSource = &host;
-    app.m_nPenWidth = 200;
     app.m_crForeColor = 0x2040C0;
-    app.AllocateScreenBuffer(1 << 22);
-    SetAppState(&app);
-    layer.Create(2600, 700, 24, 0x808080);
     for (int y = 0; y < 700; ++y)
       layer.FillRowSpan(0x808080, y, 0, 2600);
   }
-  ~Workspace()
-  {
-    g_paintContext.DeleteCurrentTool();
-    SetAppState(nullptr);
-  }
-  CTiledImage layer;
-  COneLayerBenchHost host;
-  CAppState app;
 };
-
-using Clock = std::chrono::steady_clock;
 
 // kind 0: Randomize Dots; 1: sand texture; 2: template.
 void BM_AirBrushDab400(benchmark::State& state)
@@ -77,34 +60,30 @@ void BM_AirBrushDab400(benchmark::State& state)
   tool->RebuildRadialTable();
   ProgramRandom().Seed(1);
   std::vector<BYTE> row;
-  double job = 0, reference = 0;
   long dabs = 0;
   int x = 300;
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    for (int k = 0; k < 10; ++k)
-    {
-      if (kind == 0)
-        tool->SprayRandomDots(&ws.layer, x + 10 * k - 200, 150, x + 10 * k + 200, 550, 0, 4, 4, 3, 0);
-      else if (kind == 1)
-        tool->PaintTextureDab(&ws.layer, x + 10 * k, 350);
-      else
-        tool->PaintTemplateDab(&ws.layer, x + 10 * k, 350);
-    }
-    const auto t1 = Clock::now();
-    for (int k = 0; k < 10; ++k)
-      BlendRect(ws.layer, x + 10 * k - 200, 150, 400, 400, row);
-    const auto t2 = Clock::now();
-    x = x >= 2000 ? 300 : x + 200;
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    job += seconds;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    dabs += 10;
-  }
-  if (reference > 0)
-    state.counters["ratio"] = job / reference;
+  const double job = RunAgainstReference(
+      state,
+      [&] {
+        for (int k = 0; k < 10; ++k)
+        {
+          if (kind == 0)
+            tool->SprayRandomDots(&ws.layer, x + 10 * k - 200, 150, x + 10 * k + 200, 550, 0, 4, 4, 3, 0);
+          else if (kind == 1)
+            tool->PaintTextureDab(&ws.layer, x + 10 * k, 350);
+          else
+            tool->PaintTemplateDab(&ws.layer, x + 10 * k, 350);
+        }
+        return true;
+      },
+      [&] {
+        for (int k = 0; k < 10; ++k)
+          BlendRect(ws.layer, x + 10 * k - 200, 150, 400, 400, row);
+      },
+      [&] {
+        x = x >= 2000 ? 300 : x + 200;
+        dabs += 10;
+      });
   if (job > 0)
     state.counters["dabs_per_s"] = dabs / job;
 }
@@ -119,22 +98,13 @@ void BM_DryPenStroke2000(benchmark::State& state)
   tool->m_points = {{300, 350}, {1300, 330}, {2300, 360}};
   const RECT r = CDryPenStroke::Bounds(tool->m_points.data(), 3, 200, tool->m_paint.m_shape);
   std::vector<BYTE> row;
-  double job = 0, reference = 0;
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    tool->m_stroke.Paint(&ws.layer, tool->m_points.data(), 3, 200, tool->m_paint, tool);
-    const auto t1 = Clock::now();
-    BlendRect(ws.layer, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
-              static_cast<int>(r.bottom - r.top), row);
-    const auto t2 = Clock::now();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    job += seconds;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-  }
-  if (reference > 0)
-    state.counters["ratio"] = job / reference;
+  RunAgainstReference(
+      state,
+      [&] {
+        tool->m_stroke.Paint(&ws.layer, tool->m_points.data(), 3, 200, tool->m_paint, tool);
+        return true;
+      },
+      [&] { BlendRect(ws.layer, r, row); });
 }
 } // namespace
 

@@ -17,3 +17,10 @@ inline void BlendRect(CTiledImage& layer, int l, int t, int w, int h, std::vecto
     layer.WriteRowSpan(row.data(), y, l, w);
   }
 }
+
+// The same over a rectangle (right and bottom exclusive).
+inline void BlendRect(CTiledImage& layer, const RECT& r, std::vector<BYTE>& row)
+{
+  BlendRect(layer, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+            static_cast<int>(r.bottom - r.top), row);
+}

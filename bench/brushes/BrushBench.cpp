@@ -13,6 +13,7 @@
 //   rectangle, which one coverage buffer would take); the goal is a
 //   coverage of a tenth of the rectangle or less.
 #include "bench/BenchInput.h"
+#include "bench/ReferenceTiming.h"
 #include "bench/brushes/BlendLoop.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
@@ -23,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace
@@ -57,8 +57,6 @@ struct Workspace
   CTiledImage layer;
 };
 
-using Clock = std::chrono::steady_clock;
-
 void BM_SoftBrushStroke(benchmark::State& state)
 {
   Workspace ws;
@@ -67,24 +65,16 @@ void BM_SoftBrushStroke(benchmark::State& state)
   for (int x = 300; x <= 2300; x += 25)
     points.push_back({x, 300, 255});
   std::vector<BYTE> row;
-  double job = 0, reference = 0;
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    tool.StampStroke(points);
-    const RECT r = tool.StrokeRect();
-    tool.Composite(&ws.layer);
-    const auto t1 = Clock::now();
-    BlendRect(ws.layer, static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
-              static_cast<int>(r.bottom - r.top), row);
-    const auto t2 = Clock::now();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    job += seconds;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-  }
-  if (reference > 0)
-    state.counters["ratio"] = job / reference;
+  RECT r{};
+  RunAgainstReference(
+      state,
+      [&] {
+        tool.StampStroke(points);
+        r = tool.StrokeRect();
+        tool.Composite(&ws.layer);
+        return true;
+      },
+      [&] { BlendRect(ws.layer, r, row); });
 }
 
 void BM_SprayDab200(benchmark::State& state)
@@ -94,27 +84,23 @@ void BM_SprayDab200(benchmark::State& state)
   tool.m_nWidth = tool.m_nHeight = 200;
   tool.BuildProfile(200);
   std::vector<BYTE> row;
-  double job = 0, reference = 0;
   long dabs = 0;
   int x = 200;
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    for (int k = 0; k < 20; ++k)
-      tool.PaintDab(&ws.layer, 0x2040C0, x + 10 * k, 300, 1.0, 1.0);
-    const auto t1 = Clock::now();
-    for (int k = 0; k < 20; ++k)
-      BlendRect(ws.layer, x + 10 * k - 100, 200, 200, 200, row);
-    const auto t2 = Clock::now();
-    x = x >= 2000 ? 200 : x + 200;
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    job += seconds;
-    reference += std::chrono::duration<double>(t2 - t1).count();
-    dabs += 20;
-  }
-  if (reference > 0)
-    state.counters["ratio"] = job / reference;
+  const double job = RunAgainstReference(
+      state,
+      [&] {
+        for (int k = 0; k < 20; ++k)
+          tool.PaintDab(&ws.layer, 0x2040C0, x + 10 * k, 300, 1.0, 1.0);
+        return true;
+      },
+      [&] {
+        for (int k = 0; k < 20; ++k)
+          BlendRect(ws.layer, x + 10 * k - 100, 200, 200, 200, row);
+      },
+      [&] {
+        x = x >= 2000 ? 200 : x + 200;
+        dabs += 20;
+      });
   if (job > 0)
     state.counters["dabs_per_s"] = dabs / job;
 }
