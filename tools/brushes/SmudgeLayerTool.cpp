@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -256,22 +258,32 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
   RECT saved;
-  undo.SavePolygonAreaEx(points.data(), static_cast<int>(points.size()), w, h, 0, 0, &saved);
+  // A dab that cannot be taken back is not painted.
+  bool kept = undo.SavePolygonAreaEx(points.data(), static_cast<int>(points.size()), w, h, 0, 0, &saved) == 0;
   const bool writesOther = other && (move || m_nDirection == 1);
-  if (writesOther)
+  if (kept && writesOther)
   {
     g_paintContext.SetActiveLayerIndex(item->m_nIndex, m_pView);
-    undo.SavePolygonAreaEx(points.data(), static_cast<int>(points.size()), w, h, 0, 0, &saved);
+    kept = undo.SavePolygonAreaEx(points.data(), static_cast<int>(points.size()), w, h, 0, 0, &saved) == 0;
     g_paintContext.SetActiveLayerIndex(m_layers[0].m_nIndex, m_pView);
+  }
+  if (!kept)
+  {
+    undo.EndStep();
+    return;
   }
   try
   {
     const int mw = r - l, mh = b - t;
     CTiledImage mask;
     mask.Create(mw, mh, 8, 0);
-    for (int y = 0; y < mh; ++y)
-      mask.FillRowSpan(0, y, 0, mw);
-    const BOOL region = g_paintContext.SetRegionValid(FALSE);
+    // The mask is drawn with the selection off; it comes back on every path.
+    struct CRegionOff
+    {
+      BOOL m_bRegion = g_paintContext.SetRegionValid(FALSE);
+      ~CRegionOff() { g_paintContext.SetRegionValid(m_bRegion); }
+    };
+    std::optional<CRegionOff> regionOff(std::in_place);
     std::vector<BYTE> mrow(static_cast<size_t>(w));
     for (const POINT& p : points)
     {
@@ -289,7 +301,7 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
       else
         g_paintContext.FillRect(&mask, 255, bx, by, bx + w, by + h);
     }
-    g_paintContext.SetRegionValid(region);
+    regionOff.reset();
 
     std::vector<BYTE> m(static_cast<size_t>(mw)), c(m.size()), o(m.size(), 255);
     for (int y = t; y < b; ++y)

@@ -100,6 +100,22 @@ TEST(SmudgeLayerTest, SingleLayerDarkenDropsByHalfTheCoverage)
   EXPECT_EQ(b.At(b.m_other, 45, 45), 255u);
 }
 
+TEST(SmudgeLayerTest, WithoutRoomForTheUndoRecordNothingIsPainted)
+{
+  for (int direction : {0, 1})
+  {
+    CLayerBench b(30, 220);
+    b.Tool(SMUDGELAYER_COPY_GRAY, direction, 1);
+    UNDOCONFIG config = b.App().m_undo.GetConfig();
+    config.m_bEnableAdd = FALSE;
+    b.App().m_undo.ApplyConfig(config);
+    b.App().m_undo.ResizePool(64);
+    b.Play(Script().Drag({40, 40}, {60, 50}));
+    EXPECT_EQ(b.At(b.m_cur, 45, 40), 30u) << direction;
+    EXPECT_EQ(b.At(b.m_other, 45, 40), 220u) << direction;
+  }
+}
+
 TEST(SmudgeLayerTest, CopyToChangesOnlyTheOtherLayerAndOneUndoRestoresIt)
 {
   CLayerBench b(30, 220);
