@@ -38,6 +38,7 @@ constexpr int kIdsSureSeparate = 95;   // "Are you sure you want to separate ?"
 constexpr int kIdsSeparateNow = 96;    // "Would you like to Separate now?"
 constexpr int kIdsCannotDelete = 97;   // "You cannot delete it."
 constexpr int kIdsReplaceOld = 146;    // "Replace the old image?"
+constexpr int kIdsChooseActive = 68;   // "Please choose active layer"
 
 QString Tr(const char* en, const char* zhCN, const char* zhTW)
 {
@@ -413,7 +414,15 @@ BOOL COverlapColor::RecolorImage(COstrelView* view, CTiledImage* src, std::uniqu
   if (answer == IDYES)
   {
     if (!ReplaceWithRecolored(*src, *result))
+    {
+      // The layer is only replaced while it is the active one, and with
+      // room for its undo record.
+      if (g_paintContext.GetActiveImage(nullptr) != src)
+        AfxMessageBox(LoadString(kIdsChooseActive));
+      else
+        ShowMemoryError(nullptr);
       return FALSE;
+    }
     FinishSeparation(view, 0, 0);
     if (CMainFrame* frame = SeparationMainFrame())
       frame->m_wndPaletteBar.update();

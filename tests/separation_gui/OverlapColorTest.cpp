@@ -1,6 +1,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "separation/gui/OverlapColor.h"
 #include "shell/ModalDialog.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <list>
 #include <string>
@@ -367,6 +369,27 @@ TEST_F(OverlapColorTest, IndexedColourBlockReplacesAsOneUndoStepOrAddsALayer)
   EXPECT_EQ(Pixels(layer), before);
   EXPECT_EQ(layer->m_pPalette[3].rgbGreen, palette[3].rgbGreen);
   EXPECT_EQ(layer->m_nSepType, 2) << "the descriptor of a new 8-bit design";
+}
+
+TEST_F(OverlapColorTest, ReplacingWithoutRoomForTheUndoStepShowsTheMemoryBox)
+{
+  COstrelDoc* doc = Design(8);
+  CTiledImage* layer = doc->GetActiveLayer();
+  COverlapColor* page = OpenPage();
+  page->m_pColorBlock->click();
+  Pick(page, {RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0)});
+  const std::vector<BYTE> before = Pixels(layer);
+  UNDOCONFIG config = AppState().m_undo.GetConfig();
+  config.m_bEnableAdd = FALSE;
+  AppState().m_undo.ApplyConfig(config);
+  AppState().m_undo.ResizePool(64);
+  m_boxes.clear();
+  m_answers = {IDYES, IDYES};
+  EXPECT_EQ(page->OnSeparate(), 0);
+  EXPECT_EQ(Pixels(layer), before);
+  const std::string memory = LoadString(IDS_OUT_OF_MEMORY);
+  EXPECT_EQ(std::count_if(m_boxes.begin(), m_boxes.end(), [&](const MessageBoxCall& c) { return c.text == memory; }), 1);
+  EXPECT_EQ(doc->m_aLayers.size(), 1u);
 }
 
 TEST_F(OverlapColorTest, AutoSelectFillsTheStripAndOffersToSeparate)
