@@ -1,6 +1,7 @@
 #include "patterns/InteractiveDesign.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -38,12 +39,14 @@ void CInteractiveDesign::SetRanges(CStripeLayout& layout, double angleTol, doubl
   layout.m_dAngleIdeal = m_dAngleIdeal;
   layout.m_dAngleMin = std::max(0.0, m_dAngleIdeal - angleTol);
   layout.m_dAngleMax = std::min(90.0, m_dAngleIdeal + angleTol);
+  // The tolerances double on each attempt: the ends are worked out wide.
+  const auto bounded = [](long long v) { return static_cast<int>(std::clamp<long long>(v, 2, INT_MAX)); };
   layout.m_nWidthIdeal = m_nWidthIdeal;
-  layout.m_nWidthMin = std::max(2, m_nWidthIdeal - widthTol);
-  layout.m_nWidthMax = std::max(2, m_nWidthIdeal + widthTol);
+  layout.m_nWidthMin = bounded(static_cast<long long>(m_nWidthIdeal) - widthTol);
+  layout.m_nWidthMax = bounded(static_cast<long long>(m_nWidthIdeal) + widthTol);
   layout.m_nHeightIdeal = m_nHeightIdeal;
-  layout.m_nHeightMin = std::max(2, m_nHeightIdeal - heightTol);
-  layout.m_nHeightMax = std::max(2, m_nHeightIdeal + heightTol);
+  layout.m_nHeightMin = bounded(static_cast<long long>(m_nHeightIdeal) - heightTol);
+  layout.m_nHeightMax = bounded(static_cast<long long>(m_nHeightIdeal) + heightTol);
 }
 
 CInteractiveDesign::Outcome CInteractiveDesign::Design(CStripeLayout& layout)

@@ -410,6 +410,10 @@ void CStripeLayout::EvaluatePair(const LayoutCandidate& width, const LayoutCandi
   const long long num = m_nDropNum, den = m_nDropDen;
   for (int i = m_nCount1Low; i <= m_nCount1High; ++i)
   {
+    // What depends on i alone is settled before the j loop.
+    if (m_nCase == 3 && m_bConstant && W % i != 0)
+      continue;
+    const double widthPerCount = m_nCase == 3 ? static_cast<double>(W) / i : 0.0;
     for (int j = m_nCount2Low; j <= m_nCount2High; ++j)
     {
       double a, b;
@@ -421,10 +425,10 @@ void CStripeLayout::EvaluatePair(const LayoutCandidate& width, const LayoutCandi
         if (m_bConstant)
         {
           const long long d = den * j - num * i;
-          if (W % i != 0 || d == 0 || (den * H) % d != 0)
+          if (d == 0 || (den * H) % d != 0)
             continue;
         }
-        a = static_cast<double>(W) / i;
+        a = widthPerCount;
         b = static_cast<double>(H) / jj;
       }
       else

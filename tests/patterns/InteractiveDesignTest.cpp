@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <functional>
 
@@ -107,6 +109,17 @@ TEST_F(InteractiveDesignTest, ToleranceScheduleWidensFiveTimes)
   EXPECT_EQ(messages, std::vector<int>{IDS_DESIGN_FAILED});
   EXPECT_EQ(design.m_aResults.size(), 1u);
   EXPECT_EQ(record.dObliqueWidth, 7.0);
+}
+
+TEST_F(InteractiveDesignTest, WideningSizeRangesStopAtTheLargestInt)
+{
+  Modifiable(FALSE, FALSE, TRUE, FALSE);
+  design.m_dWidth *= 2000000; // 2e9 pixels: the third widening passes INT_MAX
+  design.Design(layout);
+  ASSERT_EQ(layout.calls.size(), 5u);
+  EXPECT_EQ(layout.calls[1].w1, 2100000000);
+  EXPECT_EQ(layout.calls[4].w1, INT_MAX);
+  EXPECT_EQ(layout.calls[4].w0, 1200000000);
 }
 
 TEST_F(InteractiveDesignTest, OnlyTheAngleModifiableOpensTheWholeRangeLast)
