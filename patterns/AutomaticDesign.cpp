@@ -6,7 +6,8 @@ bool CAutomaticDesign::IsValid() const
 {
   auto ordered = [](const QUANTITYRANGE& q) { return q.dMin <= q.dIdeal && q.dIdeal <= q.dMax; };
   return m_angle.dMin >= -90 && m_angle.dMax <= 90 && ordered(m_angle) && ordered(m_oblique) && ordered(m_width) &&
-         ordered(m_height) && m_oblique.dMin >= 0 && m_height.dMin > 0 && m_width.dMin > 0 && m_nResolution != 0;
+         ordered(m_height) && m_oblique.dMin >= 0 && m_height.dMin > 0 && m_width.dMin > 0 && m_nResolution != 0 &&
+         StripeUnitFactor(m_nUnit, m_nResolution) * std::max(m_width.dMax, m_height.dMax) <= STRIPE_MAX_SIDE;
 }
 
 CAutomaticDesign::Outcome CAutomaticDesign::Design(CStripeLayout& layout, StripeDesignRecord* record) const

@@ -120,6 +120,9 @@ private:
 // 1 (Pixel), the resolution (Inch) or resolution x 0.03937007874015748 (mm):
 // pixels per unit of the stripe dialogs.
 double StripeUnitFactor(int nUnit, double dResolution);
+// The largest width or height of a design, in pixels: larger sizes are
+// refused as invalid entries.
+constexpr double STRIPE_MAX_SIDE = 1000000.0;
 // What a length in unit nFrom is multiplied by to become the same length in
 // unit nTo (0 Pixel, 1 Inch, 2 mm) at the resolution.
 double StripeUnitChangeFactor(int nFrom, int nTo, double dResolution);

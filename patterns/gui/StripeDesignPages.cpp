@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -129,7 +130,8 @@ void StripeDesignPageFast::ShowQuantities()
 bool StripeDesignPageFast::QuantitiesValid() const
 {
   const CInteractiveDesign& d = m_design;
-  return d.m_dAngle >= -90 && d.m_dAngle <= 90 && d.m_dObliqueWidth >= 0 && d.m_dHeight > 0 && d.m_dWidth > 0;
+  return d.m_dAngle >= -90 && d.m_dAngle <= 90 && d.m_dObliqueWidth >= 0 && d.m_dHeight > 0 && d.m_dWidth > 0 &&
+         StripeUnitFactor(d.m_nUnit, d.m_nResolution) * std::max(d.m_dWidth, d.m_dHeight) <= STRIPE_MAX_SIDE;
 }
 
 void StripeDesignPageFast::ScaleLengths(double factor, bool roundSizes)

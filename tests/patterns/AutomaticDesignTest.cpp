@@ -58,6 +58,20 @@ TEST(AutomaticDesignTest, AngleRangeFollowsTheSignOfTheIdeal)
   }
 }
 
+TEST(AutomaticDesignTest, SizesAboveTheLargestSideAreInvalid)
+{
+  CAutomaticDesign d;
+  d.m_nUnit = 0;
+  d.m_angle = {45, 90, 0}; // ideal, maximum, minimum
+  d.m_oblique = {2, 3, 1};
+  d.m_height = {20, 30, 10};
+  for (auto [max, valid] : {std::pair{STRIPE_MAX_SIDE, true}, std::pair{STRIPE_MAX_SIDE + 1, false}})
+  {
+    d.m_width = {20, max, 10};
+    EXPECT_EQ(d.IsValid(), valid) << max;
+  }
+}
+
 TEST(AutomaticDesignTest, LengthsBecomePixelsAndFailuresKeepTheRecord)
 {
   CAutomaticDesign d;
