@@ -187,8 +187,9 @@ bool CStripeDesignPage::ReadCommon()
   bool ok = true;
   if (m_pDropNum->isEnabled() || m_nDropMode != 0)
   {
-    ok = ParseUnsigned(m_pDropNum, &m_nDropNum) && ok;
-    ok = ParseUnsigned(m_pDropDen, &m_nDropDen) && ok;
+    // The drop as the layer's drop dialog takes it: 0..999 over 1..999.
+    ok = ParseUnsigned(m_pDropNum, &m_nDropNum) && m_nDropNum <= 999 && ok;
+    ok = ParseUnsigned(m_pDropDen, &m_nDropDen) && m_nDropDen >= 1 && m_nDropDen <= 999 && ok;
   }
   return ok;
 }
