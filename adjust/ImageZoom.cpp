@@ -58,6 +58,9 @@ BOOL ParseZoomText(const std::string& text, int unit, int oldSize, int dpi, doub
     break;
   default: break;
   }
+  // A typed size beyond any image (or not a number) cannot become an int.
+  if (!(std::fabs(t) < 1e9))
+    return FALSE;
   *newSize = static_cast<int>(std::floor(t + 0.5));
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
+#include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
@@ -111,27 +112,14 @@ std::unique_ptr<CTiledImage> RotateLayer(CTiledImage* layer, double degrees, BOO
 
 BOOL RunShowingFailure(const std::function<void()>& work)
 {
-  CPaintHost& host = PaintHost();
   try
   {
     work();
     return TRUE;
   }
-  catch (const CFileException& e)
+  catch (...)
   {
-    host.ShowFileError(e);
-  }
-  catch (const CMemoryException&)
-  {
-    host.ShowMemoryError();
-  }
-  catch (const std::bad_alloc&)
-  {
-    host.ShowMemoryError();
-  }
-  catch (int id)
-  {
-    host.ShowMessage(id);
+    ReportCaughtException();
   }
   return FALSE;
 }

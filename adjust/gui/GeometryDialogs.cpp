@@ -362,7 +362,10 @@ void RunImageZoomCommand(QWidget* parent)
     CImageZoomDlg dlg(layer, parent);
     if (RunModalDialog(&dlg) != QDialog::Accepted)
       return;
-    if (ZoomLayerInView(view, layer, dlg.m_set) != ZOOM_PARAMETER_ERROR)
+    const int result = ZoomLayerInView(view, layer, dlg.m_set);
+    if (result == ZOOM_FAILED)
+      host.ShowMemoryError();
+    if (result != ZOOM_PARAMETER_ERROR)
       return;
     host.ShowMessage(IDS_PARAMETER_ERROR);
   }

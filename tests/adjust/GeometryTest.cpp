@@ -168,6 +168,8 @@ TEST(ZoomTextTest, TextsGiveSizes)
     {"-1", ZOOM_INCH, 1000, 300, 1, TRUE, 700},   {"2", ZOOM_CM, 1000, 300, 1, TRUE, 236},
     {"/4", ZOOM_PIXEL, 1000, 300, 1, TRUE, 250},  {"/0", ZOOM_PIXEL, 1000, 300, 1, FALSE, -1},
     {"=", ZOOM_PIXEL, 600, 300, 0.5, TRUE, 300},  {"50", -1, 1000, 300, 1, FALSE, -1},
+    // Sizes no int can hold are refused, not cast.
+    {"*1e12", ZOOM_PIXEL, 1000, 300, 1, FALSE, -1}, {"nan", ZOOM_PIXEL, 1000, 300, 1, FALSE, -1},
   };
   for (const auto& c : cases)
   {

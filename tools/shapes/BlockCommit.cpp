@@ -5,7 +5,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
-#include "tools/shapes/ToolErrors.h"
+#include "imaging/ToolErrors.h"
 
 #include <algorithm>
 

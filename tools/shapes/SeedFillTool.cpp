@@ -6,7 +6,7 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
-#include "tools/shapes/ToolErrors.h"
+#include "imaging/ToolErrors.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tools/shapes/ToolErrors.h"
+#include "imaging/ToolErrors.h"
 
 #include "imaging/PaintHost.h"
 #include "platform/core/Exceptions.h"
