@@ -154,7 +154,6 @@ private:
   BOOL m_bStroke = FALSE;
   BOOL m_bSizeChanged = FALSE;
   POINT m_ptBrush = {0, 0};
-  POINT m_ptLast = {0, 0};
   int m_nMaskW = 0, m_nMaskH = 0;
   std::vector<BYTE> m_texels;
   int m_nTexW = 0, m_nTexH = 0;

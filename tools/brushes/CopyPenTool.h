@@ -58,5 +58,4 @@ private:
   // The box at the pointer and at its source, or the Get drag's line.
   void DrawBox() override;
   CTiledImage* m_pLayer = nullptr;
-  bool m_bFeedback = false;
 };

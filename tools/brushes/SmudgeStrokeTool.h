@@ -36,5 +36,4 @@ private:
   // mark of a stroke point.
   void DrawShape(POINT p, bool mark);
   CTiledImage* m_pLayer = nullptr;
-  bool m_bOutline = false;
 };
