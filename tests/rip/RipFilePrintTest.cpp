@@ -42,7 +42,7 @@ TEST_F(RipFilePrintTest, GeometryOfCopiesGapsTopAndOffset)
   };
   for (const auto& c : cases)
   {
-    RIPSPEC s;
+    RIPFIXTURE s;
     s.rows = c.rows;
     s.top = c.top;
     s.left = c.left;
@@ -63,7 +63,7 @@ TEST_F(RipFilePrintTest, GeometryOfCopiesGapsTopAndOffset)
 
 TEST_F(RipFilePrintTest, HostileSizesAreRefusedAsMemory)
 {
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.rows = 1 << 30;
   auto h = MakeRipHeader(s);
   EXPECT_THROW(ComputeRipJobGeometry(*h, 3, 0, 0, 360, 360), CMemoryException); // rows past the printer's count
@@ -76,7 +76,7 @@ TEST_F(RipFilePrintTest, HostileSizesAreRefusedAsMemory)
 
 TEST_F(RipFilePrintTest, ReaderSendsCopiesGapsAndTheOffsetImage)
 {
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.rows = 10;
   s.width = 12;
   s.left = 5;
@@ -140,7 +140,7 @@ TEST_F(RipFilePrintTest, ChannelMapsOfNewAndOldFiles)
   };
   for (const auto& c : cases)
   {
-    RIPSPEC s;
+    RIPFIXTURE s;
     s.old = c.old;
     s.inks = c.inks;
     const auto h = MakeRipHeader(s);
@@ -158,7 +158,7 @@ TEST_F(RipFilePrintTest, ChannelMapsOfNewAndOldFiles)
     EXPECT_EQ(map, c.map) << c.inks.size();
   }
   // An old file whose printer lacks one of its inks.
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.old = true;
   s.inks.assign(6, "");
   const auto h = MakeRipHeader(s);
@@ -249,7 +249,7 @@ TEST_F(RipFilePrintTest, MenuGreyingByState)
 
 TEST_F(RipFilePrintTest, AddJobRefusesNoCopiesAndUnreadableFiles)
 {
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.widthMm = 500;
   s.heightMm = 1234.5;
   s.topMm = 20;

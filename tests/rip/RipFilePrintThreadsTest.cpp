@@ -53,9 +53,9 @@ protected:
     SetPrinterDeviceFactory(m_previous);
     PrinterTest::TearDown();
   }
-  std::string File(const std::string& name, const RIPSPEC& spec = RIPSPEC{})
+  std::string File(const std::string& name, const RIPFIXTURE& fixture = RIPFIXTURE{})
   {
-    WriteRip(m_dir.File(name), spec);
+    WriteRip(m_dir.File(name), fixture);
     return m_dir.File(name);
   }
   static CFakeRipDevice* Device(CRipFilePrinter& printer)
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(RipFilePrintThreadsTest, JobPrintsItsCopiesPackedAndLeavesTheQueue)
 {
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.rows = 10;
   s.top = 2;
   CRipFilePrinter printer(&m_sink, 1);
@@ -118,7 +118,7 @@ TEST_F(RipFilePrintThreadsTest, RefusalsEndTheJobBackToWaitingWithOneMessage)
   // A file with more inks than the printer, one the printer cannot read and
   // a lost device: each shows one message and leaves its job Waiting and
   // nothing current, so the next start can take it again.
-  RIPSPEC five;
+  RIPFIXTURE five;
   five.inks = {"C", "M", "Y", "K", "Lc"};
   struct
   {
@@ -193,7 +193,7 @@ TEST_F(RipFilePrintThreadsTest, PrintDuringThePauseNeverOpensASecondJob)
   CFakeRipDevice::Next().nRowDelayUs = 200;
   CFakeClock clock;
   CRipFilePrinter printer(&m_sink, 1, &clock);
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.rows = 40;
   const std::string path = File("a.rip", s);
   const int madeBefore = [] {
@@ -226,7 +226,7 @@ TEST_F(RipFilePrintThreadsTest, PrintDuringThePauseNeverOpensASecondJob)
 TEST_F(RipFilePrintThreadsTest, CancelCurrentHoldsTheRowsWhileAsking)
 {
   CFakeRipDevice::Next().nRowDelayUs = 500;
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.rows = 2000;
   CRipFilePrinter printer(&m_sink, 1);
   const int id = printer.AddJob(File("a.rip", s), 0, 1, 0);
@@ -293,9 +293,9 @@ protected:
       Set(printer, ("InkUsed" + std::to_string(c)).c_str(), "1");
     }
   }
-  // Prints spec's rows as a print job does (dots from the media's left
+  // Prints the fixture's rows as a print job does (dots from the media's left
   // edge, rows from the top) to the current printer, recording path.
-  void RecordingPrint(const std::string& path, const RIPSPEC& s)
+  void RecordingPrint(const std::string& path, const RIPFIXTURE& s)
   {
     std::unique_ptr<CPrinterDevice> device = MakePrinterDevice();
     ASSERT_TRUE(device);
@@ -339,7 +339,7 @@ protected:
 
 TEST_F(RipReplayThreadsTest, EscpReplayAtItsOwnLeftSendsTheRecordedBytes)
 {
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.inks = {"K", "M", "C", "Y", "LM", "LC"};
   s.left = 360; // one inch: the left is whole bytes and whole millimetres
   s.leftMm = 25.4;
@@ -378,7 +378,7 @@ TEST_F(RipReplayThreadsTest, DriverLibraryRecordsTheFileThenAGapThenTheFile)
   WriteText("printers/OrvoPrinter.pmg", "1\nStandIn\tlibOrvoStandInDriver.so\t4\n");
   UsePrinter("OrvoPrinter");
   Set("OrvoPrinter", "Model", "StandIn");
-  RIPSPEC s;
+  RIPFIXTURE s;
   s.inks = {"C", "M", "Y", "K"};
   s.width = 24;
   s.rows = 6;

@@ -25,7 +25,7 @@ namespace riptest
 
 using Bytes = std::vector<BYTE>;
 
-struct RIPSPEC
+struct RIPFIXTURE
 {
   int width = 16, left = 0, rows = 4, top = 0;
   std::vector<std::string> inks = {"C", "M", "Y", "K"};
@@ -43,7 +43,7 @@ inline bool PatternDot(int r, int c, int x)
 }
 
 // The file's channel row as stored: left blank dots, then the pattern.
-inline Bytes StoredRow(const RIPSPEC& s, int r, int c)
+inline Bytes StoredRow(const RIPFIXTURE& s, int r, int c)
 {
   std::vector<BYTE> dots(static_cast<std::size_t>(s.left + s.width), 0);
   for (int x = 0; x < s.width; ++x)
@@ -53,7 +53,7 @@ inline Bytes StoredRow(const RIPSPEC& s, int r, int c)
   return bits;
 }
 
-inline std::unique_ptr<CRipFileHeader> MakeRipHeader(const RIPSPEC& s)
+inline std::unique_ptr<CRipFileHeader> MakeRipHeader(const RIPFIXTURE& s)
 {
   auto h = std::make_unique<CRipFileHeader>();
   h->m_strVersion = s.old ? "Printer" : "002";
@@ -78,7 +78,7 @@ inline std::unique_ptr<CRipFileHeader> MakeRipHeader(const RIPSPEC& s)
   return h;
 }
 
-inline void WriteRip(const std::string& path, const RIPSPEC& s)
+inline void WriteRip(const std::string& path, const RIPFIXTURE& s)
 {
   CRipFile rip;
   ASSERT_TRUE(rip.Open(path, MakeRipHeader(s)));
