@@ -24,6 +24,16 @@ namespace {
 
 constexpr int kLayerWidth = 48, kLayerHeight = 40;
 
+// The open document the span filler paints in, with no selection.
+class CFuzzDocument : public CSelectionSource
+{
+public:
+  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
+
+private:
+  SELECTIONSTATE m_state;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -32,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   StartTileMemory();
   static CAppState app;
+  static CFuzzDocument document;
   SetAppState(&app);
+  app.m_pSelectionSource = &document;
   app.m_bRegionValid = TRUE;
   static const std::string path = PrivatePath("refill.vec");
   WriteFile(path, data + 6, size - 6);

@@ -6,6 +6,7 @@
 #include "tools/text/OutlineRefill.h"
 
 #include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/VecFile.h"
@@ -116,7 +117,6 @@ struct FILLSTATE
   COutlineEngine& engine;
   int width, height;
   int skip;
-  std::vector<BYTE> span;
   bool dataErrorShown = false;
   int boxLeft = std::numeric_limits<int>::max(), boxTop = std::numeric_limits<int>::max();
   int boxRight = std::numeric_limits<int>::min(), boxBottom = std::numeric_limits<int>::min();
@@ -136,9 +136,10 @@ void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
   from = std::max(from, 0), to = std::min(to, s.width - 1);
   if (to < from)
     return;
-  const int n = to - from + 1;
-  s.span.assign(static_cast<std::size_t>(n), static_cast<BYTE>(code & 0xFF));
-  s.engine.ImageWrite(0, OUTLINE_PIXEL_OFFSET + row * s.width + from, s.span.data(), n);
+  // A line one pixel wide along the row is this span of the paint context's
+  // span filler, which keeps the layer's protected colours (the selection is
+  // switched off for the refill); one call per span, not per pixel.
+  g_paintContext.FillSpan(s.engine.m_pImage, code & 0xFF, from, row, to - from + 1);
   for (int x = from; x <= to; ++x)
     s.engine.m_marks.SetAt(x, row, 0);
 }
@@ -303,7 +304,7 @@ int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1
   const double yMin = *std::min_element(std::begin(ys), std::end(ys));
   const double yMax = *std::max_element(std::begin(ys), std::end(ys));
   const CTiledImage* layer = engine.m_pImage;
-  FILLSTATE s{engine, layer ? layer->m_nWidth : 0, layer ? layer->m_nHeight : 0, skip, {}};
+  FILLSTATE s{engine, layer ? layer->m_nWidth : 0, layer ? layer->m_nHeight : 0, skip};
   // Rows outside the layer paint nothing: the walk stays within it.
   FillEdges(s, edges, static_cast<int>(std::clamp(std::floor(yMin), 0.0, double(s.height))),
             static_cast<int>(std::clamp(std::ceil(yMax), -1.0, double(s.height) - 1)));

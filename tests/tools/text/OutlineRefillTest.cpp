@@ -50,6 +50,8 @@ struct Refill
   std::vector<int> messages;
   int result = 0;
   int box[4] = {};
+  // Runs on the target layer before the refill (its colour mask, say).
+  std::function<void(CTiledImage&)> prepare;
 
   void Trace(const Rows& rows, double difference = 0)
   {
@@ -68,6 +70,8 @@ struct Refill
   Rows Into(const Rows& target, int x0, int y0, int x1, int y1, int x2, int y2, bool noClip = false)
   {
     auto layer = MakeTextLayer(8, target);
+    if (prepare)
+      prepare(*layer);
     COutlineEngine engine;
     engine.m_pImage = layer.get();
     engine.m_bNoClip = noClip;
@@ -169,6 +173,42 @@ TEST(OutlineRefillTest, SpanRules)
   EXPECT_EQ((std::vector<int>(r.box, r.box + 4)), (std::vector<int>{3, 0, 5, 4}));
   EXPECT_EQ(r.Into(Blank(5, 4), 0, 0, 9, 0, 0, 4, true), Rows(4, "99911"));
   EXPECT_EQ((std::vector<int>(r.box, r.box + 4)), (std::vector<int>{3, 0, 6, 4}));
+}
+
+TEST(OutlineRefillTest, ProtectedColoursKeepTheirPixels)
+{
+  std::mt19937 rng(3);
+  const Rows src = RandomRows(rng, 12, 10);
+  // The target holds colour 8 on its diagonal; 8 is never traced.
+  Rows target = Blank(12, 10);
+  for (int i = 0; i < 10; ++i)
+    target[std::size_t(i)][std::size_t(i)] = '8';
+  Rows expected = src;
+  for (int i = 0; i < 10; ++i)
+    expected[std::size_t(i)][std::size_t(i)] = '8';
+  struct CASE
+  {
+    const char* name;
+    int mode;
+    BYTE colour; // protected (mode 2) or the one target (mode 1)
+    Rows result;
+  } cases[] = {
+    {"8 protected", 2, 8, expected},
+    {"only 9 painted over", 1, 9, expected},
+    {"no colour mask", 0, 8, src},
+  };
+  Refill r;
+  r.Trace(src);
+  for (const CASE& c : cases)
+  {
+    r.prepare = [&c](CTiledImage& layer) {
+      layer.m_nColorMaskMode = c.mode;
+      layer.m_nProtectCount = layer.m_nTargetCount = 1;
+      layer.m_aProtectColors[0] = layer.m_aTargetColors[0] = c.colour;
+    };
+    EXPECT_EQ(r.Into(target, 0, 0, 12, 0, 0, 10), c.result) << c.name;
+    EXPECT_EQ(r.result, 0);
+  }
 }
 
 TEST(OutlineRefillTest, FineCheckerboardsWithManyEdgesInARow)
