@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 namespace {
 
@@ -30,6 +32,7 @@ struct Entry
   explicit Entry(const Rows& rows)
   {
     layer = MakeTextLayer(8, rows);
+    bench.SetLayers({layer.get()});
     engine.m_pImage = layer.get();
     engine.m_pColors = colours.data();
     engine.m_invalidateView = [this] { ++invalidated; };
@@ -149,6 +152,75 @@ TEST(OutlineEntryTest, ProcessSelectionLeavesNoMarkedPixel)
     e.ExpectStateBack();
     EXPECT_EQ(LayerRows(*e.layer), kSource);
     EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST(OutlineEntryTest, UndoAfterEachProcessingEntryPointGivesTheLayerBackByteForByte)
+{
+  std::mt19937 rng(62);
+  const Rows rows = RandomRows(rng, 40, 32);
+  using Run = std::function<int(Entry&, const char* path, FILE* undo)>;
+  const Run smoothAll = [](Entry& e, const char* path, FILE* undo) {
+    return OutlineProcessRegion(e.engine, path, 1.5, 3, 100, 1, 45, 1.5, 0, 0, 40, 32, undo);
+  };
+  struct CASE
+  {
+    const char* name;
+    std::vector<int> colours;
+    bool select;
+    Run run;
+  } cases[] = {
+    {"Smooth of the layer", {0, 0}, false, smoothAll},
+    {"Smooth of a rectangle, three colours listed", {3, 2, 3, 5}, false,
+     [](Entry& e, const char* path, FILE* undo) {
+       return OutlineProcessRegion(e.engine, path, 1.5, 3, 100, 1, 45, 1.5, 5, 4, 33, 27, undo);
+     }},
+    {"Smooth of a selection", {0, 0}, true, smoothAll},
+    {"Smooth of a clicked region", {0, 0}, false,
+     [&rows](Entry& e, const char* path, FILE* undo) {
+       // The seed lies in the largest region, so that its border moves.
+       int best = 0, seed = 0;
+       for (int i = 0; i < 40 * 32; ++i)
+       {
+         const int n = static_cast<int>(std::count(rows[std::size_t(i / 40)].begin(), rows[std::size_t(i / 40)].end(),
+                                                   rows[std::size_t(i / 40)][std::size_t(i % 40)]));
+         if (n > best)
+           best = n, seed = i;
+       }
+       return OutlineProcessSelection(e.engine, path, 1.5, 3, 100, 1, 45, 1.5, seed % 40, seed / 40, undo);
+     }},
+    {"Redraw turned and enlarged", {0, 0}, false,
+     [](Entry& e, const char* path, FILE* undo) {
+       if (OutlineTraceToFile(e.engine, path, 0, 3, 100, 0, 45, 1.5, 0, 0, 40, 32) != 0)
+         return -2;
+       FILE* f = std::fopen(path, "rb");
+       const int result = OutlineRedrawFromFile(e.engine, f, 30, 2, 30, 40, -10, 2, undo);
+       std::fclose(f);
+       return result;
+     }},
+  };
+  for (const CASE& c : cases)
+  {
+    Entry e(rows);
+    e.colours = c.colours;
+    e.engine.m_pColors = e.colours.data();
+    if (c.select)
+    {
+      Rows mask(20, std::string(30, '#'));
+      for (int y = 0; y < 20; ++y)
+        mask[std::size_t(y)].replace(std::size_t(y), 6, "......");
+      e.bench.Host().SetSelection(MakeMask(mask), RECT{6, 8, 36, 28});
+    }
+    const std::string path = e.bench.Folder() + "/undo.vec";
+    const std::vector<BYTE> before = ImageBytes(*e.layer);
+    // The engine only asks whether an undo step is wanted.
+    FILE* undo = std::fopen((e.bench.Folder() + "/undo.udo").c_str(), "w+b");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(c.run(e, path.c_str(), undo), 0) << c.name;
+    std::fclose(undo);
+    EXPECT_NE(ImageBytes(*e.layer), before) << c.name << ": the fixture should change the layer";
+    EXPECT_EQ(e.bench.App().m_undo.Undo(), 0) << c.name;
+    EXPECT_EQ(ImageBytes(*e.layer), before) << c.name;
   }
 }
 

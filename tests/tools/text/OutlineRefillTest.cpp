@@ -17,24 +17,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-Rows RandomRows(std::mt19937& rng, int w, int h)
-{
-  Rows rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
-  std::uniform_int_distribution<int> colour(0, 7), pick(0, 9);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-    {
-      const int p = pick(rng);
-      char c = static_cast<char>('0' + colour(rng));
-      if (p < 4 && x > 0)
-        c = rows[std::size_t(y)][std::size_t(x - 1)];
-      else if (p < 8 && y > 0)
-        c = rows[std::size_t(y - 1)][std::size_t(x)];
-      rows[std::size_t(y)][std::size_t(x)] = c;
-    }
-  return rows;
-}
-
 Rows Blank(int w, int h)
 {
   return Rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '9'));

@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers of the outline engine: a traced layer set up on a fresh
-// engine, and a .VEC file read back record by record.
+// Test helpers of the outline engine: random layers of regions, a traced
+// layer set up on a fresh engine, and a .VEC file read back record by record.
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/OutlineTrace.h"
 
@@ -8,8 +8,29 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
+
+// w x h pixels of colours 0..7 as text rows, most of them copied from the
+// left or upper neighbour so that regions of several pixels form.
+inline std::vector<std::string> RandomRows(std::mt19937& rng, int w, int h)
+{
+  std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
+  std::uniform_int_distribution<int> colour(0, 7), pick(0, 9);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+    {
+      const int p = pick(rng);
+      char c = static_cast<char>('0' + colour(rng));
+      if (p < 4 && x > 0)
+        c = rows[std::size_t(y)][std::size_t(x - 1)];
+      else if (p < 8 && y > 0)
+        c = rows[std::size_t(y - 1)][std::size_t(x)];
+      rows[std::size_t(y)][std::size_t(x)] = c;
+    }
+  return rows;
+}
 
 struct VECRECORD
 {
