@@ -2,6 +2,8 @@
 
 #include "imaging/ToolFactory.h"
 #include "tools/selection/BoxSelectTools.h"
+#include "tools/selection/FetchRepeatTool.h"
+#include "tools/selection/ImageInsertTool.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/selection/MagicWandTool.h"
 #include "tools/selection/MergeColorTool.h"
@@ -15,5 +17,7 @@ void RegisterSelectionTools()
   RegisterToolFactory(604, "CEllipseSelectTool", MakeToolFactory<CEllipseSelectTool>());
   RegisterToolFactory(602, "CMagicWandTool", MakeToolFactory<CMagicWandTool>());
   RegisterToolFactory(32913, "CSelectMergeColorTool", MakeToolFactory<CSelectMergeColorTool>());
+  RegisterToolFactory(20026, "CImageInsertTool", MakeToolFactory<CImageInsertTool>());
+  RegisterToolFactory(32852, "CFetchRepeatTool", MakeToolFactory<CFetchRepeatTool>());
   InstallSelectSimilarPopup();
 }

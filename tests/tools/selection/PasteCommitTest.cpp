@@ -1,0 +1,290 @@
+// The paste tool's stamp: variants by depth pair, index maps, palette merge,
+// masks, clipping, undo and keyboard placement.
+#include "tests/support/tools/ToolBenchTest.h"
+#include "tools/selection/PasteImage.h"
+#include "tools/selection/PasteTool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
+constexpr DWORD kGrey = 0x808080, kTeal = 0x008080;
+
+void SetPalette(CTiledImage& image, const std::vector<DWORD>& colours)
+{
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    image.m_pPalette[i] = {static_cast<BYTE>(colours[i]), static_cast<BYTE>(colours[i] >> 8),
+                           static_cast<BYTE>(colours[i] >> 16), 0};
+}
+
+// The colour of a pixel as 0x00RRGGBB.
+DWORD ColourAt(CTiledImage& image, int x, int y)
+{
+  DWORD raw = 0;
+  image.GetPixelRaw(&raw, x, y);
+  if (image.m_nBits == 24)
+    return raw;
+  const RGBQUAD& q = image.m_pPalette[raw & 0xFF];
+  return q.rgbBlue | (q.rgbGreen << 8) | (static_cast<DWORD>(q.rgbRed) << 16);
+}
+
+class PasteCommitTest : public ToolBenchTest
+{
+protected:
+  // Pastes src with an all-pasted mask and puts its top-left pixel on layer
+  // pixel (x, y) (the view shows the layer 1:1 from the client origin).
+  CPasteTool* Paste(CTiledImage* src, int x, int y)
+  {
+    m_mask = std::make_unique<CTiledImage>();
+    m_mask->Create(src->m_nWidth, src->m_nHeight, 8, 0);
+    CPasteTool* tool = m_bench.Start<CPasteTool>(57637);
+    tool->Begin(src, m_mask.get(), {0, 0}, {0, 0});
+    Place(tool, x, y);
+    return tool;
+  }
+  static void Place(CPasteTool* tool, int x, int y)
+  {
+    const POINT c = {x + tool->m_pFloatImage->m_nWidth / 2, y + tool->m_pFloatImage->m_nHeight / 2};
+    tool->m_ptCentre = tool->m_ptCentreClient = c;
+  }
+  void Space() { m_bench.Play(Script().Key(' ')); }
+  std::unique_ptr<CTiledImage> m_mask;
+};
+
+// A 2 x 2 floating image of red, white, blue and grey at the given depth
+// (a 1-bit one is black, white, white, black).
+std::unique_ptr<CTiledImage> FloatingOf(int bits)
+{
+  if (bits == 24)
+    return MakeTextLayer(24, {"01", "23"}, {kRed, kWhite, kBlue, kGrey});
+  if (bits == 1)
+  {
+    auto image = MakeTextLayer(1, {"01", "10"});
+    SetPalette(*image, {kBlack, kWhite});
+    return image;
+  }
+  auto image = MakeTextLayer(8, {"01", "23"});
+  SetPalette(*image, {kRed, kWhite, kBlue, kGrey, kTeal, kGreen});
+  return image;
+}
+} // namespace
+
+TEST_F(PasteCommitTest, EveryDepthPairStampsTheFloatingColoursOrTheirNearest)
+{
+  struct CASE
+  {
+    int layerBits, floatBits;
+    PasteStamp variant;
+  };
+  const CASE cases[] = {
+      {1, 1, PasteStamp::Copy},           {24, 24, PasteStamp::Copy},
+      {8, 1, PasteStamp::IndexedInto8},   {8, 8, PasteStamp::IndexedInto8},
+      {24, 1, PasteStamp::IndexedIntoRgb}, {24, 8, PasteStamp::IndexedIntoRgb},
+      {1, 24, PasteStamp::RgbIntoIndexed}, {8, 24, PasteStamp::RgbIntoIndexed},
+      {1, 8, PasteStamp::IndexedInto1},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.layerBits) + " <- " + std::to_string(c.floatBits));
+    EXPECT_EQ(ChoosePasteStamp(c.layerBits, c.floatBits), c.variant);
+    m_layers.clear();
+    CTiledImage* layer;
+    if (c.layerBits == 24)
+      layer = AddLayer(24, {"0000", "0000"}, {kTeal});
+    else if (c.layerBits == 8)
+    {
+      // Four to eight colours in use, the rest of the palette free.
+      layer = AddLayer(8, {"0123", "4567"});
+      SetPalette(*layer, {kBlack, kGreen, 0x102030, 0x405060, kTeal, 0x706050, 0x203040, 0x506070});
+    }
+    else
+    {
+      layer = AddLayer(1, {"0000", "0000"});
+      SetPalette(*layer, {kBlack, kWhite});
+    }
+    auto floating = FloatingOf(c.floatBits);
+    // Exact colours where the layer can take them (an 8-bit layer gets the
+    // indexed colours merged into free entries), else the first nearest
+    // entry by squared distance.
+    const bool exact = c.layerBits == 24 || (c.layerBits == 8 && c.floatBits != 24);
+    std::vector<DWORD> want;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x)
+      {
+        DWORD f = ColourAt(*floating, x, y);
+        if (!exact)
+        {
+          int best = 1 << 30;
+          DWORD nearest = 0;
+          for (int i = 0; i < (c.layerBits == 1 ? 2 : 256); ++i)
+          {
+            const RGBQUAD& q = layer->m_pPalette[i];
+            const int db = q.rgbBlue - static_cast<int>(f & 0xFF), dg = q.rgbGreen - static_cast<int>((f >> 8) & 0xFF),
+                      dr = q.rgbRed - static_cast<int>(f >> 16);
+            if (db * db + dg * dg + dr * dr < best)
+            {
+              best = db * db + dg * dg + dr * dr;
+              nearest = q.rgbBlue | (q.rgbGreen << 8) | (static_cast<DWORD>(q.rgbRed) << 16);
+            }
+          }
+          f = nearest;
+        }
+        want.push_back(f);
+      }
+    Paste(floating.get(), 1, 0);
+    Space();
+    std::vector<DWORD> got;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 1; x < 3; ++x)
+        got.push_back(ColourAt(*layer, x, y));
+    EXPECT_EQ(got, want);
+    g_paintContext.DeleteCurrentTool();
+  }
+}
+
+TEST_F(PasteCommitTest, EqualPalettesCopyIndicesAndOthersMapByTheMergedPalette)
+{
+  CTiledImage* layer = AddLayer(8, {"0000", "0000"});
+  auto same = MakeTextLayer(8, {"57", "92"});
+  auto* tool = Paste(same.get(), 0, 0);
+  Space();
+  EXPECT_TRUE(tool->m_bSamePalette);
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"5700", "9200"}));
+}
+
+TEST_F(PasteCommitTest, MergeFillsFreeSlotsSkipsUsedColoursAndStopsAtCountZero)
+{
+  CTiledImage* layer = AddLayer(8, {"0101"});
+  SetPalette(*layer, {kBlack, kWhite, kGrey, kGrey, kGrey});
+  // Red three times, blue twice, white (a used colour) once, nothing else.
+  auto floating = MakeTextLayer(8, {"000112"});
+  SetPalette(*floating, {kRed, kBlue, kWhite, kGreen});
+  EXPECT_FALSE(MergePastePalette(*floating, *layer));
+  EXPECT_EQ(ColourAt(*layer, 0, 0), kBlack);
+  const DWORD slots[] = {layer->m_pPalette[2].rgbRed * 65536u + layer->m_pPalette[2].rgbGreen * 256u +
+                             layer->m_pPalette[2].rgbBlue,
+                         layer->m_pPalette[3].rgbRed * 65536u + layer->m_pPalette[3].rgbGreen * 256u +
+                             layer->m_pPalette[3].rgbBlue,
+                         layer->m_pPalette[4].rgbRed * 65536u + layer->m_pPalette[4].rgbGreen * 256u +
+                             layer->m_pPalette[4].rgbBlue};
+  // Green has no pixel: the merge ended before it.
+  EXPECT_EQ(slots[0], kRed);
+  EXPECT_EQ(slots[1], kBlue);
+  EXPECT_EQ(slots[2], kGrey);
+}
+
+TEST_F(PasteCommitTest, EveryFloatingEntryGetsALayerEntryOfItsOwn)
+{
+  CTiledImage* layer = AddLayer(8, {"01"});
+  SetPalette(*layer, {kRed, kRed});
+  auto floating = MakeTextLayer(8, {"0011"});
+  for (int i = 0; i < 256; ++i)
+    floating->m_pPalette[i] = layer->m_pPalette[i];
+  SetPalette(*floating, {kRed, kRed, kBlue});
+  floating->m_pPalette[5] = {1, 2, 3, 0}; // the palettes differ
+  BYTE map[256];
+  BuildExclusiveIndexMap(*floating, *layer, map);
+  EXPECT_NE(map[0], map[1]);
+  EXPECT_TRUE((map[0] == 0 && map[1] == 1) || (map[0] == 1 && map[1] == 0));
+}
+
+TEST_F(PasteCommitTest, AColourAtTheLargestDistanceFromEveryEntryTakesIndexZero)
+{
+  const RGBQUAD twoBlacks[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+  EXPECT_EQ(NearestPaletteIndex(twoBlacks, 2, 255, 255, 255), 0);
+  const RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  EXPECT_EQ(NearestPaletteIndex(blackWhite, 2, 200, 200, 200), 1);
+
+  CTiledImage* layer = AddLayer(1, {"1111"});
+  SetPalette(*layer, {kBlack, kBlack});
+  auto white = MakeTextLayer(24, {"00"}, {kWhite});
+  Paste(white.get(), 1, 0);
+  Space();
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1001"}));
+}
+
+TEST_F(PasteCommitTest, KeyedAndOutsidePixelsKeepTheLayer)
+{
+  CTiledImage* layer = AddLayer(8, {"111", "111"});
+  auto floating = MakeTextLayer(8, {"234", "567"});
+  auto* tool = Paste(floating.get(), 0, 0);
+  const BYTE marks[3] = {0, PASTE_KEYED, PASTE_OUTSIDE};
+  tool->m_pFloatMask->WriteRow(marks, 0);
+  const BYTE opaque[3] = {126, 127, 0};
+  tool->m_pFloatMask->WriteRow(opaque, 1);
+  Space();
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"211", "517"}));
+}
+
+TEST_F(PasteCommitTest, StampsClipToTheLayerAndOutsideChangeNothing)
+{
+  CTiledImage* layer = AddLayer(8, {"000", "000"});
+  auto floating = MakeTextLayer(8, {"12", "34"});
+  auto* tool = Paste(floating.get(), -1, 1);
+  Space();
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"000", "200"}));
+  Place(tool, 10, 10);
+  Space();
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"000", "200"}));
+}
+
+TEST_F(PasteCommitTest, EachSpaceIsOneUndoStep)
+{
+  CTiledImage* layer = AddLayer(24, {"000", "000"}, {kTeal});
+  CUndoCheck before(*layer);
+  auto floating = MakeTextLayer(24, {"01"}, {kRed, kBlue});
+  auto* tool = Paste(floating.get(), 0, 0);
+  const int steps = App().m_undo.GetUndoCount();
+  Space();
+  const std::vector<BYTE> once = ImageBytes(*layer);
+  Place(tool, 1, 1);
+  Space();
+  EXPECT_EQ(App().m_undo.GetUndoCount(), steps + 2);
+  App().m_undo.Undo();
+  EXPECT_EQ(ImageBytes(*layer), once);
+  App().m_undo.Undo();
+  EXPECT_TRUE(before.Restored()) << before.Difference();
+}
+
+// The identity map of equal palettes holds only for the layer it was found
+// on: a later stamp into another 8-bit layer with another palette maps the
+// colours.
+TEST_F(PasteCommitTest, ASecondLayerWithAnotherPaletteGetsItsColoursMapped)
+{
+  CTiledImage* first = AddLayer(8, {"00"});
+  CTiledImage* second = AddLayer(8, {"00"});
+  SetPalette(*second, {kBlack, kRed, kBlue, kWhite});
+  for (int i = 4; i < 256; ++i)
+    second->m_pPalette[i] = {0xFF, 0xFF, 0xFF, 0};
+  auto floating = MakeTextLayer(8, {"7"}); // grey 7 of the grey ramp
+  Host().SetActiveLayer(Host().Doc(), 0, FALSE);
+  auto* tool = Paste(floating.get(), 0, 0);
+  Space();
+  EXPECT_TRUE(tool->m_bSamePalette);
+  EXPECT_EQ(LayerRows(*first), (std::vector<std::string>{"70"}));
+
+  Host().SetActiveLayer(Host().Doc(), 1, FALSE);
+  Space();
+  EXPECT_FALSE(tool->m_bSamePalette);
+  // Grey 7 is nearest to black among the second layer's entries; its raw
+  // index would show white.
+  EXPECT_EQ(ColourAt(*second, 0, 0), kBlack);
+  EXPECT_EQ(ColourAt(*second, 1, 0), kBlack);
+}
+
+TEST_F(PasteCommitTest, KeyboardLocationPutsTheChosenPixelOnTheChosenLayerPixel)
+{
+  CTiledImage* layer = AddLayer(8, {"0000", "0000", "0000"});
+  auto floating = MakeTextLayer(8, {"123", "456"});
+  auto* tool = Paste(floating.get(), 1, 1);
+  tool->SetKeyboardLocation(TRUE);
+  tool->StampAtLocation(0, 0, 0, 0);
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4560", "0000"}));
+  tool->StampAtLocation(2, 1, 3, 2);
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4123", "0456"}));
+}
