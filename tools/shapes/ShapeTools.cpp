@@ -3,6 +3,8 @@
 #include "imaging/ToolFactory.h"
 #include "tools/shapes/BlockTool.h"
 #include "tools/shapes/CopyPaletteTool.h"
+#include "tools/shapes/CurveTool.h"
+#include "tools/shapes/DottedLineTool.h"
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "tools/shapes/MeasureTools.h"
@@ -22,4 +24,6 @@ void RegisterShapeTools()
   RegisterToolFactory(20028, "CRulerTool", MakeToolFactory<CRulerTool>());
   RegisterToolFactory(20016, "CHandMoveTool", MakeToolFactory<CHandMoveTool>());
   RegisterToolFactory(32940, "CCopyPaletteTool", MakeToolFactory<CCopyPaletteTool>());
+  RegisterToolFactory(673, "CCurveTool", MakeToolFactory<CCurveTool>());
+  RegisterToolFactory(701, "CPointLineTool", MakeToolFactory<CPointLineTool>());
 }

@@ -1,0 +1,487 @@
+// The curve tool and the dotted line tool: freehand fits, the drag curve's
+// press and release table, closing and opening, the pen's tips, the pick
+// square at every zoom, right drags, and the live step that is taken back
+// only while it is the tool's own newest step.
+#include "tools/shapes/CurveTool.h"
+#include "tools/shapes/DottedLineTool.h"
+
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "imaging/UndoManager.h"
+#include "tests/support/tools/ToolBenchTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+class CurveToolTest : public ToolBenchTest
+{
+protected:
+  CUndoManager& Undo() { return App().m_undo; }
+  CTiledImage* Layer(int w, int h, int pen = 1)
+  {
+    // The thick strokes work in the program's screen buffer.
+    App().AllocateScreenBuffer(1 << 22);
+    App().m_nPenWidth = pen;
+    App().m_nForeIndex = 7;
+    App().m_nBackIndex = 3;
+    return AddLayer(8, std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0')));
+  }
+  template <class T>
+  T* Start(UINT command, int mode)
+  {
+    T* tool = m_bench.Start<T>(command);
+    tool->m_nMode = mode;
+    return tool;
+  }
+  // A step of its own before the script: one pixel of colour 9 at (x, y).
+  void MarkerStep(CTiledImage& layer, int x, int y)
+  {
+    Undo().BeginStep(FALSE);
+    Undo().SaveRectLTRB(x, y, x + 1, y + 1);
+    Undo().EndStep();
+    g_paintContext.FillSpan(&layer, 9, x, y, 1);
+  }
+  static int Count(CTiledImage& layer, char c)
+  {
+    int n = 0;
+    for (const std::string& row : LayerRows(layer))
+      n += static_cast<int>(std::count(row.begin(), row.end(), c));
+    return n;
+  }
+  // The box of the pixels of colour c: left, top, right, bottom inclusive.
+  static RECT Box(CTiledImage& layer, char c)
+  {
+    RECT r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    const std::vector<std::string> rows = LayerRows(layer);
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+      for (int x = 0; x < static_cast<int>(rows[static_cast<std::size_t>(y)].size()); ++x)
+        if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == c)
+          r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x),
+                   std::max<LONG>(r.bottom, y)};
+    return r;
+  }
+  static Script Stroke(POINT from, POINT to)
+  {
+    Script s;
+    s.Down(from.x, from.y);
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    for (int i = 1; i <= steps; ++i)
+      s.Move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    return s.Up(to.x, to.y);
+  }
+};
+
+TEST_F(CurveToolTest, FreehandStrokeFitsToThreeOrFourPointsAboveTenPixels)
+{
+  struct Case
+  {
+    int mode, length;
+    std::vector<POINT> want; // empty: nothing painted
+  };
+  const Case cases[] = {
+      {0, 11, {{0, 5}, {5, 5}, {10, 5}}},
+      {0, 10, {}},
+      {1, 12, {{0, 5}, {4, 5}, {8, 5}, {11, 5}}},
+  };
+  for (const Case& c : cases)
+  {
+    CTiledImage* layer = Layer(20, 10);
+    CCurveTool* tool = Start<CCurveTool>(673, c.mode);
+    const int records = Undo().GetUndoCount();
+    m_bench.Play(Stroke({0, 5}, {c.length - 1, 5}));
+    ASSERT_EQ(tool->m_nPoints, static_cast<int>(c.want.size())) << c.length;
+    for (std::size_t i = 0; i < c.want.size(); ++i)
+    {
+      EXPECT_EQ(tool->m_aPoints[i].x, c.want[i].x) << c.length << " #" << i;
+      EXPECT_EQ(tool->m_aPoints[i].y, c.want[i].y) << c.length << " #" << i;
+    }
+    EXPECT_EQ(Count(*layer, '7'), c.want.empty() ? 0 : c.length);
+    EXPECT_EQ(Undo().GetUndoCount(), records + (c.want.empty() ? 0 : 1));
+    EXPECT_EQ(tool->IsCurveLive(), !c.want.empty());
+    m_bench.Play(Script().Key('X'));
+    EXPECT_EQ(Count(*layer, '7'), 0) << "Esc takes the live curve away";
+    EXPECT_TRUE(m_bench.Canvas().Clean());
+  }
+}
+
+TEST_F(CurveToolTest, DragCurvePressAndReleaseByPointCount)
+{
+  CTiledImage* layer = Layer(60, 40);
+  CCurveTool* tool = Start<CCurveTool>(673, 2);
+  // 0 points: a click only sets the start point.
+  m_bench.Play(Script().Click({10, 30}));
+  EXPECT_EQ(tool->m_nPoints, 1);
+  EXPECT_EQ(Count(*layer, '7'), 0);
+  // 1 point: the press adds the end, the release paints the straight curve.
+  m_bench.Play(Script().Drag({20, 30}, {40, 30}));
+  ASSERT_EQ(tool->m_nPoints, 2);
+  EXPECT_EQ(tool->m_aPoints[1].x, 40);
+  EXPECT_EQ(Count(*layer, '7'), 31);
+  EXPECT_TRUE(tool->IsCurveLive());
+  // 2 points: a middle point bends it; 3: a second middle point.
+  m_bench.Play(Script().Drag({25, 20}, {25, 10}));
+  ASSERT_EQ(tool->m_nPoints, 3);
+  EXPECT_EQ(tool->m_aPoints[1].y, 10);
+  EXPECT_EQ(LayerRows(*layer)[30][25], '0') << "the old straight curve is taken back";
+  m_bench.Play(Script().Drag({35, 20}, {35, 12}));
+  ASSERT_EQ(tool->m_nPoints, 4);
+  EXPECT_EQ(tool->m_aPoints[2].y, 12);
+  EXPECT_EQ(tool->m_aPoints[3].x, 40);
+  const std::vector<std::string> bent = LayerRows(*layer);
+  // 4 points: the fifth press leaves the old curve and starts at its end.
+  m_bench.Play(Script().Drag({50, 35}, {55, 35}));
+  ASSERT_EQ(tool->m_nPoints, 2);
+  EXPECT_EQ(tool->m_aPoints[0].x, 40);
+  EXPECT_EQ(tool->m_aPoints[0].y, 30);
+  const std::vector<std::string> both = LayerRows(*layer);
+  for (std::size_t y = 0; y < bent.size(); ++y)
+    for (std::size_t x = 0; x < bent[y].size(); ++x)
+    {
+      if (bent[y][x] == '7' && both[y][x] != '7')
+        ADD_FAILURE() << "old curve lost at " << x << "," << y;
+    }
+  // The right button steps back: the second curve goes, then its start.
+  m_bench.Play(Script().RDown(0, 0).RUp(0, 0));
+  EXPECT_EQ(tool->m_nPoints, 1);
+  EXPECT_EQ(LayerRows(*layer), bent);
+  m_bench.Play(Script().Key(27));
+  EXPECT_TRUE(m_bench.Canvas().Clean());
+}
+
+TEST_F(CurveToolTest, AutomaticCloseClosesAndQOpensWithOneStepTakenAndOneMade)
+{
+  CTiledImage* layer = Layer(60, 60);
+  CCurveTool* tool = Start<CCurveTool>(673, 3);
+  tool->m_bAutoClose = TRUE;
+  m_bench.Play(Script().Click({10, 10}).Click({50, 15}).Click({30, 50}));
+  const std::vector<std::string> closed = LayerRows(*layer);
+  const int records = Undo().GetUndoCount();
+  m_bench.Play(Script().Key('Q'));
+  EXPECT_FALSE(tool->m_bAutoClose);
+  EXPECT_EQ(Undo().GetUndoCount(), records);
+  const std::vector<std::string> open = LayerRows(*layer);
+  EXPECT_NE(open, closed);
+  EXPECT_LT(Count(*layer, '7'), [&] {
+    int n = 0;
+    for (const std::string& row : closed)
+      n += static_cast<int>(std::count(row.begin(), row.end(), '7'));
+    return n;
+  }());
+  // Open again: one step on top of what was there before the curve.
+  ASSERT_EQ(Undo().Undo(), 0);
+  EXPECT_EQ(Count(*layer, '7'), 0);
+  m_bench.Play(Script().Key(27));
+  EXPECT_TRUE(m_bench.Canvas().Clean());
+}
+
+TEST_F(CurveToolTest, WideSquarePenIsAFlatStrokeNarrowOneSquareDots)
+{
+  struct Case
+  {
+    int pen;
+    RECT box; // painted pixels, inclusive
+  };
+  // A straight curve from (20, 20) to (40, 20): at 11 the stroke of width 10
+  // (its edges y = 15 and 25 filled) ends flat at the end points, at 10
+  // squares of side 10 (x - 5 .. x + 4) sit at every pixel.
+  const Case cases[] = {{11, {20, 15, 40, 25}}, {10, {15, 15, 44, 24}}};
+  for (const Case& c : cases)
+  {
+    CTiledImage* layer = Layer(60, 40, c.pen);
+    App().m_bSquareTip = TRUE;
+    Start<CCurveTool>(673, 2);
+    m_bench.Play(Script().Drag({20, 20}, {40, 20}));
+    const RECT box = Box(*layer, '7');
+    ASSERT_GT(Count(*layer, '7'), 0) << c.pen;
+    EXPECT_EQ(box.left, c.box.left) << c.pen;
+    EXPECT_EQ(box.top, c.box.top) << c.pen;
+    EXPECT_EQ(box.right, c.box.right) << c.pen;
+    EXPECT_EQ(box.bottom, c.box.bottom) << c.pen;
+    // Filled: the box holds nothing else.
+    EXPECT_EQ(Count(*layer, '7'), (box.right - box.left + 1) * (box.bottom - box.top + 1)) << c.pen;
+    App().m_bSquareTip = FALSE;
+  }
+}
+
+TEST_F(CurveToolTest, PickSquareByZoomLowSideInHighSideOut)
+{
+  const std::pair<int, int> table[] = {{1, 8},  {2, 4},   {4, 2},   {8, 1},    {64, 1},  {3, 8},
+                                       {-2, 16}, {-4, 32}, {-64, 512}, {-3, 8}, {128, 8}};
+  for (const auto& [zoom, t] : table)
+    EXPECT_EQ(ControlPointTolerance(zoom), t) << zoom;
+  const POINT pts[] = {{100, 100}};
+  EXPECT_EQ(HitControlPoint(pts, 1, {108, 108}, 8), 0);
+  EXPECT_EQ(HitControlPoint(pts, 1, {92, 100}, 8), -1);
+  EXPECT_EQ(HitControlPoint(pts, 1, {93, 93}, 8), 0);
+
+  // Through the tool: 32 layer pixels at 1:4, one at 8:1.
+  Layer(300, 300);
+  CCurveTool* tool = Start<CCurveTool>(673, 3);
+  m_bench.Play(Script().Click({100, 100}));
+  struct Probe
+  {
+    int zoom;
+    POINT at;
+    int hot;
+  };
+  const Probe probes[] = {{-4, {132, 100}, 0}, {-4, {68, 100}, -1}, {8, {101, 101}, 0}, {8, {99, 100}, -1}};
+  for (const Probe& p : probes)
+  {
+    m_bench.SetView(p.zoom, 0, 0);
+    const POINT c = Host().ClientOf(p.at.x, p.at.y);
+    m_bench.Play(Script().Move(c.x, c.y));
+    EXPECT_EQ(tool->m_nHotPoint, p.hot) << p.zoom << " " << p.at.x;
+    EXPECT_EQ(Host().Cursor(), p.hot >= 0 ? CURVE_CURSOR_HAND : CURVE_CURSOR_DRAW);
+  }
+}
+
+TEST_F(CurveToolTest, RightDragMovesTheHitPointOrPullsTheNearestInnerOne)
+{
+  Layer(80, 40);
+  CCurveTool* tool = Start<CCurveTool>(673, 1);
+  m_bench.Play(Stroke({0, 20}, {60, 20}));
+  ASSERT_EQ(tool->m_nPoints, 4);
+  // The end point under the pointer follows the right drag.
+  m_bench.Play(Script().Move(60, 20).RDown(60, 20).Move(65, 30).RUp(70, 30));
+  EXPECT_EQ(tool->m_aPoints[3].x, 70);
+  EXPECT_EQ(tool->m_aPoints[3].y, 30);
+  EXPECT_EQ(tool->m_aPoints[0].x, 0);
+  // Away from every point: the nearest inner point (index 2 at x = 40) comes.
+  m_bench.Play(Script().Move(45, 5).RDown(45, 5).RUp(45, 5));
+  EXPECT_EQ(tool->m_aPoints[2].x, 45);
+  EXPECT_EQ(tool->m_aPoints[2].y, 5);
+  EXPECT_EQ(tool->m_aPoints[1].x, 20);
+  EXPECT_TRUE(tool->IsCurveLive());
+  m_bench.Play(Script().Key(27));
+  EXPECT_TRUE(m_bench.Canvas().Clean());
+}
+
+// Dropping the points ends the curve: a later change makes a new one and
+// never takes back what the user saw finished.
+TEST_F(CurveToolTest, DroppedPointsLeaveTheCurvePermanent)
+{
+  struct Case
+  {
+    const char* name;
+    UINT drop;
+  };
+  const Case cases[] = {{"Space", ' '}, {"mode key", '5'}};
+  for (const Case& c : cases)
+  {
+    CTiledImage* layer = Layer(40, 40);
+    CCurveTool* tool = Start<CCurveTool>(673, 0);
+    tool->m_bAutoClose = FALSE;
+    m_bench.Play(Stroke({0, 5}, {30, 5}));
+    ASSERT_EQ(Count(*layer, '7'), 31);
+    m_bench.Play(Script().Key(c.drop));
+    EXPECT_FALSE(tool->IsCurveLive()) << c.name;
+    // Q, then a drag curve: the first curve stays.
+    m_bench.Play(Script().Key('Q').Key('5').Drag({0, 30}, {30, 30}));
+    EXPECT_EQ(LayerRows(*layer)[5], std::string(31, '7') + std::string(9, '0')) << c.name;
+    EXPECT_EQ(LayerRows(*layer)[30], std::string(31, '7') + std::string(9, '0')) << c.name;
+  }
+  // A stroke too short to fit: the curve before it stays too.
+  CTiledImage* layer = Layer(40, 40);
+  Start<CCurveTool>(673, 0)->m_bAutoClose = FALSE;
+  m_bench.Play(Stroke({0, 5}, {30, 5}).Down(0, 20).Up(2, 20).Key('Q'));
+  EXPECT_EQ(LayerRows(*layer)[5], std::string(31, '7') + std::string(9, '0'));
+}
+
+TEST_F(CurveToolTest, UndoneOrBuriedLiveStepIsNeverTakenBack)
+{
+  CTiledImage* layer = Layer(40, 40);
+  MarkerStep(*layer, 39, 39);
+  CCurveTool* tool = Start<CCurveTool>(673, 2);
+  m_bench.Play(Script().Drag({0, 5}, {30, 5}));
+  // Edit > Undo takes the curve; the next change must not undo the marker.
+  ASSERT_EQ(Undo().Undo(), 0);
+  m_bench.Play(Script().Drag({15, 10}, {15, 20}));
+  EXPECT_EQ(LayerRows(*layer)[39][39], '9');
+  EXPECT_TRUE(tool->IsCurveLive());
+  // Another command's step on top: Q paints anew and leaves both.
+  MarkerStep(*layer, 0, 39);
+  const int before = Count(*layer, '7');
+  m_bench.Play(Script().Key('Q'));
+  EXPECT_EQ(LayerRows(*layer)[39][0], '9');
+  EXPECT_GE(Count(*layer, '7'), before);
+}
+
+// Random scripts of everything the tools take, at three zooms: the step made
+// before stays unless the script's own Edit > Undo reached it, undoing all
+// brings the layer back, and nothing is left on the screen.
+TEST_F(CurveToolTest, RandomScriptsKeepOtherStepsAndUndoToTheStart)
+{
+  std::mt19937 rng(57);
+  for (int round = 0; round < 36; ++round)
+  {
+    const int zoom = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : -2;
+    CTiledImage* layer = Layer(48, 48, 1 + round % 12);
+    m_bench.SetView(zoom, 0, 0);
+    const CUndoCheck blank(*layer);
+    MarkerStep(*layer, 47, 47);
+    const bool dotted = round % 2 == 1;
+    if (dotted)
+      Start<CPointLineTool>(701, static_cast<int>(rng() % 4));
+    else
+      Start<CCurveTool>(673, static_cast<int>(rng() % 4));
+    bool undoneMarker = false;
+    auto at = [&] {
+      const POINT p{static_cast<int>(rng() % 48), static_cast<int>(rng() % 48)};
+      return Host().ClientOf(p.x, p.y);
+    };
+    for (int e = 0; e < 25; ++e)
+    {
+      Script s;
+      switch (rng() % 9)
+      {
+      case 0: s.Click(at()); break;
+      case 1: s.Drag(at(), at(), 6); break;
+      case 2:
+      {
+        const POINT a = at(), b = at();
+        s.Move(a.x, a.y).RDown(a.x, a.y).Move(b.x, b.y).RUp(b.x, b.y);
+        break;
+      }
+      case 3: s.Key('Q'); break;
+      case 4: s.Key(' '); break;
+      case 5: s.Key(17); break;
+      case 6: s.Key(27); break;
+      case 7: s.Key('3' + rng() % 4); break;
+      default:
+        // Edit > Undo: counts whether it may have reached the marker.
+        if (Undo().GetUndoCount() == 1)
+          undoneMarker = true;
+        Undo().Undo();
+        break;
+      }
+      m_bench.Play(s);
+    }
+    if (!undoneMarker)
+    {
+      EXPECT_EQ(LayerRows(*layer)[47][47], '9') << "round " << round;
+    }
+    while (Undo().Undo() == 0)
+    {
+    }
+    EXPECT_TRUE(blank.Restored()) << "round " << round << " " << blank.Difference();
+    m_bench.Play(Script().Key(27));
+    EXPECT_TRUE(m_bench.Canvas().Clean()) << "round " << round;
+    g_paintContext.DeleteCurrentTool();
+  }
+}
+
+// --- Dotted line ---------------------------------------------------------------------------
+
+TEST_F(CurveToolTest, DotRowIndexesAndSizesRunFromBeginToEnd)
+{
+  const std::vector<DOTPLACE> dots = PlanDotRow(100, DOTROW{});
+  ASSERT_GE(dots.size(), 6u);
+  const int index[] = {0, 8, 16, 24, 31, 38};
+  const int size[] = {12, 11, 10, 10, 9};
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(dots[static_cast<std::size_t>(k)].nIndex, index[k]) << k;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(dots[static_cast<std::size_t>(k)].nSize, size[k]) << k;
+  for (const DOTPLACE& d : dots)
+    EXPECT_LT(d.nIndex, 100);
+  // Equal begin and end: even steps of one size, N + 1 dots at most.
+  const std::vector<DOTPLACE> even = PlanDotRow(100, DOTROW{5, 5, 0, 10, 10, 0});
+  ASSERT_EQ(even.size(), 10u); // N = 10, index 100 is past the end
+  for (std::size_t k = 0; k < even.size(); ++k)
+  {
+    EXPECT_EQ(even[k].nIndex, static_cast<int>(k) * 10);
+    EXPECT_EQ(even[k].nSize, 5);
+  }
+}
+
+TEST_F(CurveToolTest, JitteredRowFollowsTheGeneratorAndSkipsDotsBeforeTheCurve)
+{
+  g_paintContext.SeedRandom(0);
+  const std::vector<DOTPLACE> a = PlanDotRow(60, DOTROW{12, 3, 4, 8, 4, 3});
+  g_paintContext.SeedRandom(0);
+  const std::vector<DOTPLACE> b = PlanDotRow(60, DOTROW{12, 3, 4, 8, 4, 3});
+  ASSERT_EQ(a.size(), b.size());
+  std::vector<std::pair<int, int>> got;
+  for (std::size_t k = 0; k < a.size(); ++k)
+  {
+    EXPECT_EQ(a[k].nIndex, b[k].nIndex);
+    EXPECT_EQ(a[k].nSize, b[k].nSize);
+    got.emplace_back(a[k].nIndex, a[k].nSize);
+  }
+  const std::vector<std::pair<int, int>> golden = {{0, 14}, {8, 13},  {14, 13}, {21, 10}, {32, 6},
+                                                     {33, 8}, {41, 8}, {50, 2},   {53, 1}};
+  EXPECT_EQ(got, golden);
+
+  // A step jitter of 20 on a begin step of 8: with a seed whose first draw
+  // is below -8 the dot k = 1 falls before pixel 0. It is left out, and the
+  // row goes on.
+  const DOTROW row{3, 3, 0, 8, 8, 20};
+  int seed = 0;
+  for (;; ++seed)
+  {
+    g_paintContext.SeedRandom(seed);
+    if (g_paintContext.RandomOffset(20) < -8)
+      break;
+  }
+  g_paintContext.SeedRandom(seed);
+  const std::vector<DOTPLACE> dots = PlanDotRow(70, row);
+  ASSERT_GE(dots.size(), 3u);
+  EXPECT_EQ(dots[0].nIndex, 0);
+  for (const DOTPLACE& d : dots)
+    EXPECT_GE(d.nIndex, 0);
+  // Through the tool on a curve of 71 pixels: stamped without a read
+  // before the curve's first pixel.
+  CTiledImage* layer = Layer(80, 20);
+  CPointLineTool* tool = Start<CPointLineTool>(701, 3);
+  tool->m_row = row;
+  g_paintContext.SeedRandom(seed);
+  m_bench.Play(Script().Click({5, 10}).Click({75, 10}));
+  EXPECT_GT(Count(*layer, '7'), 0);
+}
+
+TEST_F(CurveToolTest, OkStampsAgainAsANewStepOverTheEarlierRow)
+{
+  CTiledImage* layer = Layer(120, 40);
+  CPointLineTool* tool = Start<CPointLineTool>(701, 3);
+  m_bench.Play(Script().Click({10, 20}).Click({109, 20}));
+  const std::vector<std::string> once = LayerRows(*layer);
+  ASSERT_GT(Count(*layer, '7'), 0);
+  const int records = Undo().GetUndoCount();
+  tool->Restamp();
+  tool->Restamp();
+  EXPECT_EQ(Undo().GetUndoCount(), records + 2);
+  ASSERT_EQ(Undo().Undo(), 0);
+  ASSERT_EQ(Undo().Undo(), 0);
+  EXPECT_EQ(LayerRows(*layer), once);
+  ASSERT_EQ(Undo().Undo(), 0);
+  // The base line in the background colour lies under the dots; the square
+  // tip makes each dot an s x s square.
+  tool->m_bBasicLine = TRUE;
+  tool->m_row = DOTROW{3, 3, 0, 20, 20, 0};
+  App().m_bSquareTip = TRUE;
+  tool->Restamp();
+  const std::vector<std::string> rows = LayerRows(*layer);
+  EXPECT_EQ(rows[20].substr(8, 25), "0777333333333333333337773") << "3 x 3 squares at 10 and 30 on the base line";
+  EXPECT_EQ(rows[19].substr(8, 25), "0777000000000000000007770");
+  EXPECT_EQ(rows[22].substr(8, 25), std::string(25, '0'));
+  App().m_bSquareTip = FALSE;
+  m_bench.Play(Script().Key(27));
+  EXPECT_TRUE(m_bench.Canvas().Clean());
+}
+
+TEST_F(CurveToolTest, OutOfRangeRowValuesAreReplaced)
+{
+  DOTROW row{0, 301, -1, 500, 300, 101};
+  ValidateDotRow(row);
+  EXPECT_EQ(row.nSize1, 100);
+  EXPECT_EQ(row.nSize2, 100);
+  EXPECT_EQ(row.nSizeJitter, 0);
+  EXPECT_EQ(row.nStep1, 100);
+  EXPECT_EQ(row.nStep2, 300);
+  EXPECT_EQ(row.nStepJitter, 0);
+}
+} // namespace

@@ -1,0 +1,496 @@
+#include "tools/shapes/CurveEntry.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PathRaster.h"
+#include "imaging/TiledImage.h"
+#include "imaging/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+RECT Grown(RECT r, int by)
+{
+  return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+RECT Union(RECT a, RECT b)
+{
+  if (a.left >= a.right || a.top >= a.bottom)
+    return b;
+  if (b.left >= b.right || b.top >= b.bottom)
+    return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+RECT BoundsOf(const POINT* points, int count)
+{
+  RECT r{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (int i = 1; i < count; ++i)
+    r = RECT{std::min(r.left, points[i].x), std::min(r.top, points[i].y), std::max<LONG>(r.right, points[i].x + 1),
+             std::max<LONG>(r.bottom, points[i].y + 1)};
+  return r;
+}
+
+void SaveArea(RECT r)
+{
+  AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom);
+}
+
+void FillSpans(CTiledImage& layer, int colour, const std::vector<SCANRUN>& spans)
+{
+  for (const SCANRUN& s : spans)
+    g_paintContext.FillSpan(&layer, colour, std::min(s.x1, s.x2), s.y, std::abs(s.x2 - s.x1));
+}
+
+// The pixels of the open curve (or polyline) through the points, copied out
+// of the raster's buffer.
+BOOL PixelsThrough(POINT* points, int* count, BOOL curve, std::vector<POINT>& pixels)
+{
+  CPathRaster raster;
+  std::vector<POINT> buf;
+  const int n = *count;
+  std::vector<POINT> in(points, points + n);
+  const int r = RasterIntoBuffer(buf, [&](POINT* out, int cap) {
+    std::copy(in.begin(), in.end(), points);
+    *count = n;
+    return curve ? raster.RasterizeThroughPoints(points, count, FALSE, out, cap)
+                 : raster.RasterizePolyline(points, *count, out, cap);
+  });
+  if (r != TR_SUCCESS || raster.m_nOut <= 0)
+    return FALSE;
+  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+  pixels.insert(pixels.end(), p, p + raster.m_nOut);
+  return TRUE;
+}
+} // namespace
+
+int ControlPointTolerance(int zoom)
+{
+  switch (zoom)
+  {
+  case 2: return 4;
+  case 4: return 2;
+  case 8: case 16: case 32: case 64: return 1;
+  case -1: case -2: case -4: case -8: case -16: case -32: case -64: return -8 * zoom;
+  default: return 8;
+  }
+}
+
+int HitControlPoint(const POINT* points, int count, POINT p, int t)
+{
+  for (int i = 0; i < count; ++i)
+    if (points[i].x >= p.x - t && points[i].x < p.x + t && points[i].y >= p.y - t && points[i].y < p.y + t)
+      return i;
+  return -1;
+}
+
+int FitFreehandStroke(POINT* points, int count, int controls, POINT* out)
+{
+  if (count < 1)
+    return 0;
+  std::vector<POINT> pixels;
+  int n = count;
+  if (!PixelsThrough(points, &n, TRUE, pixels))
+    return 0;
+  const int total = static_cast<int>(pixels.size());
+  if (total <= 10)
+    return 0;
+  if (controls == 3)
+  {
+    out[0] = pixels[0];
+    out[1] = pixels[static_cast<std::size_t>(total / 2)];
+    out[2] = pixels[static_cast<std::size_t>(total - 1)];
+    return 3;
+  }
+  out[0] = pixels[0];
+  out[1] = pixels[static_cast<std::size_t>(total / 3)];
+  out[2] = pixels[static_cast<std::size_t>(2 * total / 3)];
+  out[3] = pixels[static_cast<std::size_t>(total - 1)];
+  return 4;
+}
+
+int ForegroundOf(const CTiledImage& layer)
+{
+  return layer.m_nBits == 24 ? static_cast<int>(AppState().m_crForeColor) : AppState().m_nForeIndex;
+}
+
+int BackgroundOf(const CTiledImage& layer)
+{
+  return layer.m_nBits == 24 ? static_cast<int>(AppState().m_crBackColor) : AppState().m_nBackIndex;
+}
+
+void CLiveStep::Begin()
+{
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  m_nToken = undo.GetStepToken();
+}
+
+void CLiveStep::End()
+{
+  AppState().m_undo.EndStep();
+  m_bLive = TRUE;
+}
+
+BOOL CLiveStep::Take()
+{
+  const BOOL newest = m_bLive && AppState().m_undo.IsNewestStep(m_nToken);
+  m_bLive = FALSE;
+  return newest && AppState().m_undo.Undo() == 0;
+}
+
+CSquareTipGuard::CSquareTipGuard(BOOL force) : m_bSaved(AppState().m_bSquareTip)
+{
+  if (force)
+    AppState().m_bSquareTip = TRUE;
+}
+
+CSquareTipGuard::~CSquareTipGuard()
+{
+  AppState().m_bSquareTip = m_bSaved;
+}
+
+BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
+                     BOOL closed, BOOL squareThin, CLiveStep* step)
+{
+  width = std::max(1, width);
+  CPathRaster raster;
+  std::vector<SCANRUN> buf;
+  const int r = RasterIntoBuffer(buf, [&](SCANRUN* out, int cap) {
+    return raster.RasterizeCurve(points, count, width, squareTip, closed, out, cap);
+  });
+  if (r != TR_SUCCESS && r != TR_THIN_LINE)
+    return FALSE;
+  const RECT area = Grown(raster.m_rcBounds, r == TR_SUCCESS ? 3 : std::max(width + 2, 5));
+  if (step)
+    step->Begin();
+  SaveArea(area);
+  if (step)
+    step->End();
+  if (r == TR_SUCCESS)
+  {
+    const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
+    FillSpans(layer, colour, std::vector<SCANRUN>(s, s + raster.m_nOut));
+    return TRUE;
+  }
+  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+  const std::vector<POINT> pixels(p, p + raster.m_nOut);
+  const CSquareTipGuard square(squareThin && width <= 3);
+  for (const POINT& q : pixels)
+    g_paintContext.DrawDotAt(&layer, colour, q.x, q.y, width);
+  return TRUE;
+}
+
+// --- Figures of pieces -------------------------------------------------------------
+
+void CCurveFigure::Clear()
+{
+  m_points.assign(static_cast<std::size_t>(m_nMaxPoints) + 1, POINT{0, 0});
+  m_pieces.assign(kMaxPieces, CURVEPIECE{});
+  m_nPoints = 0;
+  m_nCurrent = 0;
+}
+
+void CCurveFigure::StartNextPiece()
+{
+  const CURVEPIECE cur = Current();
+  if (cur.nCount < 2 || m_nCurrent >= kMaxPieces - 1)
+    return;
+  ++m_nCurrent;
+  Current() = CURVEPIECE{cur.nStart + cur.nCount - 1, 1, TRUE};
+}
+
+BOOL CCurveFigure::AppendToPiece(POINT p, BOOL skipRepeat)
+{
+  CURVEPIECE& cur = Current();
+  if (m_nCurrent == 0 && cur.nCount == 0)
+  {
+    m_points[0] = p;
+    m_nPoints = 1;
+    cur.nStart = 0;
+    cur.nCount = 1;
+    return TRUE;
+  }
+  if (!RoomForPoint() || (skipRepeat && m_nPoints > 0 && Last().x == p.x && Last().y == p.y))
+    return FALSE;
+  m_points[static_cast<std::size_t>(m_nPoints++)] = p;
+  ++cur.nCount;
+  return TRUE;
+}
+
+int CCurveFigure::Close(BOOL always)
+{
+  CURVEPIECE& cur = Current();
+  // A freehand stroke too short to keep left the piece empty: it starts
+  // again at the previous piece's end.
+  if (cur.nCount == 0 && m_nCurrent > 0)
+  {
+    cur.nCount = 1;
+    m_nPoints = cur.nStart + 1;
+  }
+  if (m_nPoints == 0)
+    return 0;
+  const POINT first = m_points[0];
+  if (!always && (Last().x != first.x || Last().y != first.y))
+  {
+    // The closing point goes in even at the point limit: the array has room.
+    m_points[static_cast<std::size_t>(m_nPoints++)] = first;
+    ++cur.nCount;
+    return m_nCurrent + 1;
+  }
+  return m_nCurrent;
+}
+
+void CCurveFigure::StepBack()
+{
+  if (m_nPoints == 0)
+    return;
+  if (m_nPoints == 1)
+  {
+    Clear();
+    return;
+  }
+  CURVEPIECE& cur = Current();
+  if (cur.nCount > 1)
+  {
+    cur.nCount = 1;
+    m_nPoints = cur.nStart + 1;
+  }
+  else if (m_nCurrent > 0)
+  {
+    --m_nCurrent;
+    CURVEPIECE& prev = Current();
+    prev.nCount = 1;
+    m_nPoints = prev.nStart + 1;
+  }
+}
+
+BOOL FigureSpans(CCurveFigure& figure, int pieces, std::vector<SCANRUN>& spans, RECT* bounds)
+{
+  std::vector<POINT> outline;
+  for (int k = 0; k < pieces; ++k)
+  {
+    CURVEPIECE& piece = figure.m_pieces[static_cast<std::size_t>(k)];
+    if (piece.nCount < 1)
+      continue;
+    POINT* pts = figure.m_points.data() + piece.nStart;
+    if (piece.nCount == 1)
+    {
+      outline.push_back(pts[0]);
+      continue;
+    }
+    if (!PixelsThrough(pts, &piece.nCount, piece.bCurve, outline))
+      return FALSE;
+  }
+  if (outline.empty())
+    return FALSE;
+  CPathRaster raster;
+  std::vector<SCANRUN> buf;
+  if (RasterIntoBuffer(buf, [&](SCANRUN* out, int cap) {
+        return raster.OutlineToSpans(outline.data(), static_cast<int>(outline.size()), out, cap);
+      }) != TR_SUCCESS)
+    return FALSE;
+  const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
+  spans.assign(s, s + raster.m_nOut);
+  *bounds = raster.m_rcBounds;
+  return TRUE;
+}
+
+RECT StrokeThroughPoints(const POINT* points, int count, int width, std::vector<SCANRUN>* spans)
+{
+  if (count < 2)
+    return RECT{0, 0, 0, 0};
+  std::vector<DPOINT> d;
+  for (int i = 0; i < count; ++i)
+    d.push_back({static_cast<double>(points[i].x), static_cast<double>(points[i].y)});
+  if (count == 2)
+    d.insert(d.begin() + 1, {(d[0].x + d[1].x) / 2.0, (d[0].y + d[1].y) / 2.0});
+  if (d.size() == 3 && d[2].x == d[0].x && d[2].y == d[0].y)
+  {
+    d[2].x += 1.0;
+    d[2].y += 1.0;
+  }
+  CPathRaster raster;
+  std::vector<SCANRUN> buf;
+  if (RasterIntoBuffer(buf, [&](SCANRUN* out, int cap) {
+        return raster.RasterizeThickOpenCurve(d.data(), static_cast<int>(d.size()), width, FALSE, out, cap);
+      }) != TR_SUCCESS)
+    return RECT{0, 0, 0, 0};
+  if (spans)
+  {
+    const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
+    spans->assign(s, s + raster.m_nOut);
+  }
+  return raster.m_rcBounds;
+}
+
+BOOL FillCurveFigure(CTiledImage& layer, CCurveFigure& figure, int pieces, BOOL outline, int penWidth)
+{
+  const int w = outline ? std::max(1, penWidth) : 1;
+  RECT area{0, 0, 0, 0};
+  for (int k = 0; k < pieces; ++k)
+  {
+    const CURVEPIECE& piece = figure.m_pieces[static_cast<std::size_t>(k)];
+    if (piece.nCount < 1)
+      continue;
+    const POINT* pts = figure.m_points.data() + piece.nStart;
+    area = Union(area, piece.bCurve ? StrokeThroughPoints(pts, piece.nCount, w, nullptr)
+                                    : Grown(BoundsOf(pts, piece.nCount), w / 2 + 3));
+  }
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  SaveArea(area);
+  undo.EndStep();
+  std::vector<SCANRUN> spans;
+  RECT bounds{};
+  if (!FigureSpans(figure, pieces, spans, &bounds))
+    return FALSE;
+  FillSpans(layer, ForegroundOf(layer), spans);
+  if (!outline)
+    return TRUE;
+  const int back = BackgroundOf(layer);
+  for (int k = 0; k < pieces; ++k)
+  {
+    const CURVEPIECE& piece = figure.m_pieces[static_cast<std::size_t>(k)];
+    const POINT* pts = figure.m_points.data() + piece.nStart;
+    if (piece.bCurve)
+    {
+      StrokeThroughPoints(pts, piece.nCount, w, &spans);
+      FillSpans(layer, back, spans);
+      spans.clear();
+      continue;
+    }
+    for (int i = 0; i + 1 < piece.nCount; ++i)
+    {
+      StrokeThroughPoints(pts + i, 2, w, &spans);
+      FillSpans(layer, back, spans);
+      spans.clear();
+    }
+  }
+  return TRUE;
+}
+
+BOOL PaintParallelCopy(CTiledImage& layer, int colour, const POINT* points, int count, int offset, int width)
+{
+  width = std::max(1, width);
+  if (count < 2)
+    return FALSE;
+  std::vector<DPOINT> d;
+  for (int i = 0; i < count; ++i)
+    d.push_back({static_cast<double>(points[i].x), static_cast<double>(points[i].y)});
+  CPathRaster raster;
+  std::vector<DPOINT> buf(static_cast<std::size_t>(count) * 64 + 4096);
+  if (RasterIntoBuffer(buf, [&](DPOINT* out, int cap) {
+        return raster.OffsetPath(d.data(), count, out, cap, offset, 5.0);
+      }) != TR_SUCCESS ||
+      raster.m_nOut < 1)
+    return FALSE;
+  const DPOINT* o = static_cast<const DPOINT*>(raster.m_pOut);
+  std::vector<DPOINT> path(o, o + raster.m_nOut);
+  path.push_back(path.back());
+  path.push_back({path.back().x + 1.0, path.back().y});
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i)
+  {
+    if (path[i].x != path[i + 1].x || path[i].y != path[i + 1].y)
+      continue;
+    std::vector<DPOINT> run(path.begin() + static_cast<std::ptrdiff_t>(start),
+                            path.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    start = i + 1;
+    double l = run[0].x, t = run[0].y, r = run[0].x, b = run[0].y;
+    for (const DPOINT& q : run)
+    {
+      l = std::min(l, q.x);
+      t = std::min(t, q.y);
+      r = std::max(r, q.x);
+      b = std::max(b, q.y);
+    }
+    SaveArea(RECT{static_cast<int>(std::floor(l)) - width, static_cast<int>(std::floor(t)) - width,
+                  static_cast<int>(std::ceil(r)) + 1 + width, static_cast<int>(std::ceil(b)) + 1 + width});
+    const std::vector<DPOINT> runIn = run;
+    int n = 0;
+    CPathRaster line;
+    std::vector<POINT> lineBuf;
+    if (RasterIntoBuffer(lineBuf, [&](POINT* out, int cap) {
+          run = runIn;
+          n = static_cast<int>(run.size());
+          return line.RasterizeThroughPointsF(run.data(), &n, FALSE, out, cap);
+        }) != TR_SUCCESS)
+      continue;
+    const POINT* p = static_cast<const POINT*>(line.m_pOut);
+    const std::vector<POINT> pixels(p, p + line.m_nOut);
+    for (const POINT& q : pixels)
+      g_paintContext.DrawDot(&layer, colour, q.x, q.y, width);
+  }
+  undo.EndStep();
+  return TRUE;
+}
+
+std::vector<DOTPLACE> PlanDotRow(int n, const DOTROW& row)
+{
+  std::vector<DOTPLACE> dots;
+  const int steps = std::max(1, 2 * n / std::max(1, row.nStep1 + row.nStep2));
+  const double ds = static_cast<double>(row.nStep2 - row.nStep1) / steps;
+  const double dd = static_cast<double>(row.nSize2 - row.nSize1) / steps;
+  for (int k = 0; k <= steps; ++k)
+  {
+    long long index = static_cast<long long>(k) * row.nStep1 +
+                      static_cast<long long>(std::trunc(static_cast<double>(k) * (k - 1) / 2.0 * ds));
+    if (k > 0 && row.nStepJitter != 0)
+      index += g_paintContext.RandomOffset(row.nStepJitter);
+    if (index >= n)
+      break;
+    int size = static_cast<int>(std::trunc(row.nSize1 + k * dd));
+    if (row.nSizeJitter != 0)
+      size += g_paintContext.RandomOffset(row.nSizeJitter);
+    // A jitter that pulls a dot before the curve's first pixel has nowhere
+    // to put it: that dot is left out and the row goes on.
+    if (index < 0)
+      continue;
+    dots.push_back(DOTPLACE{static_cast<int>(index), size});
+  }
+  return dots;
+}
+
+BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, const DOTROW& row, BOOL baseLine,
+                         int penWidth, CLiveStep* step)
+{
+  std::vector<POINT> ctrl(points, points + count);
+  std::vector<POINT> pixels;
+  int n = count;
+  if (count < 1 || !PixelsThrough(ctrl.data(), &n, TRUE, pixels))
+    return FALSE;
+  int v = std::max(row.nSize1, row.nSize2) + row.nSizeJitter;
+  if (v < penWidth)
+    v = penWidth + 1;
+  CLiveStep own;
+  CLiveStep& live = step ? *step : own;
+  live.Begin();
+  SaveArea(Grown(BoundsOf(pixels.data(), static_cast<int>(pixels.size())), v / 2 + 2));
+  live.End();
+  if (baseLine)
+  {
+    const int back = BackgroundOf(layer);
+    for (const POINT& p : pixels)
+      g_paintContext.DrawDotAt(&layer, back, p.x, p.y, penWidth);
+  }
+  const int fore = ForegroundOf(layer);
+  const BOOL square = AppState().m_bSquareTip;
+  for (const DOTPLACE& dot : PlanDotRow(static_cast<int>(pixels.size()), row))
+  {
+    const POINT p = pixels[static_cast<std::size_t>(dot.nIndex)];
+    const int s = dot.nSize;
+    if (square)
+      g_paintContext.FillRect(&layer, fore, p.x - s / 2, p.y - s / 2, p.x - s / 2 + s, p.y - s / 2 + s);
+    else
+      g_paintContext.DrawDotAt(&layer, fore, p.x, p.y, s);
+  }
+  return TRUE;
+}

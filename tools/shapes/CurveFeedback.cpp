@@ -1,0 +1,139 @@
+// The XOR feedback of the curve tools: control points, figures of pieces and
+// the freehand trail.
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/PathRaster.h"
+#include "tools/shapes/CurveEntry.h"
+#include "tools/shapes/ShapeMarks.h"
+
+#include <vector>
+
+namespace
+{
+constexpr int kXorPen = 7;   // R2_XORPEN
+constexpr int kCopyPen = 13; // R2_COPYPEN
+
+CDC* FeedbackDC(COstrelView* view)
+{
+  CPaintHost& host = PaintHost();
+  const COLORREF colour = host.GetRubberBandColor();
+  CDC* dc = host.GetViewDC(view, kXorPen, colour);
+  if (dc)
+    host.SelectDCPen(dc, DC_PEN_SOLID, 1, colour);
+  return dc;
+}
+
+// The spline through the client points, every fourth pixel and the last.
+void DrawSplineThrough(CDC* dc, std::vector<POINT> client, BOOL closed)
+{
+  const std::vector<POINT> in = client;
+  int n = 0;
+  CPathRaster raster;
+  std::vector<POINT> buf;
+  if (RasterIntoBuffer(buf, [&](POINT* out, int cap) {
+        client = in;
+        n = static_cast<int>(client.size());
+        return raster.RasterizeThroughPoints(client.data(), &n, closed, out, cap);
+      }) != TR_SUCCESS ||
+      raster.m_nOut < 1)
+    return;
+  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+  const std::vector<POINT> pixels(p, p + raster.m_nOut);
+  g_paintContext.MoveTo(pixels[0].x, pixels[0].y, dc);
+  const std::size_t last = pixels.size() - 1;
+  for (std::size_t i = 4; i < last; i += 4)
+    g_paintContext.LineTo(pixels[i].x, pixels[i].y, dc);
+  if (last > 0)
+    g_paintContext.LineTo(pixels[last].x, pixels[last].y, dc);
+}
+
+std::vector<POINT> ClientPoints(COstrelView* view, CTiledImage* layer, const POINT* points, int count)
+{
+  std::vector<POINT> client;
+  client.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    client.push_back(LayerToClient(view, layer, points[i]));
+  return client;
+}
+
+// A curve piece: nothing for one point, a line for two, else the spline.
+void DrawCurvePoints(CDC* dc, const std::vector<POINT>& client, BOOL closed)
+{
+  if (client.size() == 2)
+  {
+    g_paintContext.MoveTo(client[0].x, client[0].y, dc);
+    g_paintContext.LineTo(client[1].x, client[1].y, dc);
+  }
+  else if (client.size() > 2)
+    DrawSplineThrough(dc, client, closed);
+}
+} // namespace
+
+POINT LayerToClient(COstrelView* view, CTiledImage* layer, POINT p)
+{
+  POINT c{0, 0};
+  PaintHost().ViewImageToClient(view, layer, &p, &c);
+  return c;
+}
+
+void DrawControlFeedback(COstrelView* view, CTiledImage* layer, const POINT* points, int count, BOOL closed,
+                         BOOL crosses)
+{
+  if (!view || !layer || count < 1)
+    return;
+  CDC* dc = FeedbackDC(view);
+  if (!dc)
+    return;
+  const std::vector<POINT> client = ClientPoints(view, layer, points, count);
+  if (crosses)
+    for (const POINT& c : client)
+      DrawCrossMarker(dc, c.x, c.y);
+  DrawCurvePoints(dc, client, closed);
+  PaintHost().ReleaseViewDC(view, dc);
+}
+
+void DrawFigureFeedback(COstrelView* view, CTiledImage* layer, const CCurveFigure& figure)
+{
+  if (!view || !layer || figure.m_nPoints < 1)
+    return;
+  CDC* dc = FeedbackDC(view);
+  if (!dc)
+    return;
+  for (int k = 0; k <= figure.m_nCurrent; ++k)
+  {
+    const CURVEPIECE& piece = figure.m_pieces[static_cast<std::size_t>(k)];
+    const int count = std::min(piece.nCount, figure.m_nPoints - piece.nStart);
+    if (count < 1)
+      continue;
+    const std::vector<POINT> client = ClientPoints(view, layer, figure.m_points.data() + piece.nStart, count);
+    if (piece.bCurve)
+      DrawCurvePoints(dc, client, FALSE);
+    else if (client.size() > 1)
+    {
+      g_paintContext.MoveTo(client[0].x, client[0].y, dc);
+      for (std::size_t i = 1; i < client.size(); ++i)
+        g_paintContext.LineTo(client[i].x, client[i].y, dc);
+    }
+  }
+  const std::vector<POINT> client = ClientPoints(view, layer, figure.m_points.data(), figure.m_nPoints);
+  DrawCrossMarker(dc, client[0].x, client[0].y);
+  for (std::size_t i = 1; i < client.size(); ++i)
+  {
+    const long long dx = client[i].x - client[i - 1].x, dy = client[i].y - client[i - 1].y;
+    if (dx * dx + dy * dy > 256)
+      DrawCrossMarker(dc, client[i].x, client[i].y);
+  }
+  PaintHost().ReleaseViewDC(view, dc);
+}
+
+void DrawFreehandTrail(COstrelView* view, POINT from, POINT to)
+{
+  CPaintHost& host = PaintHost();
+  CDC* dc = host.GetViewDC(view, kCopyPen, 0);
+  if (!dc)
+    return;
+  host.SelectDCPen(dc, DC_PEN_SOLID, 1, 0);
+  g_paintContext.MoveTo(from.x, from.y, dc);
+  g_paintContext.LineTo(to.x, to.y, dc);
+  host.ReleaseViewDC(view, dc);
+}
