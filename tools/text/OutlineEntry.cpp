@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,36 @@ bool SelectionRect(const CTiledImage& layer, int* left, int* top, int* right, in
   *right = std::min(int(sel->m_rcSelection.right), layer.m_nWidth);
   *bottom = std::min(int(sel->m_rcSelection.bottom), layer.m_nHeight);
   return true;
+}
+
+// After a trace that failed: the pixels of the region a seed fill took over
+// get their former colour back. They are the only marked pixels of value 319
+// in the box, since the marks were new before the fill.
+void GiveRegionBack(COutlineEngine& engine, int former, int left, int top, int right, int bottom)
+{
+  const int layerWidth = engine.m_pImage->m_nWidth, w = right - left;
+  if (w <= 0)
+    return;
+  std::vector<BYTE> pixels(static_cast<std::size_t>(w)), marks(pixels.size());
+  for (int y = top; y < bottom; ++y)
+  {
+    const int offset = OUTLINE_PIXEL_OFFSET + y * layerWidth + left;
+    engine.ImageRead(0, offset, pixels.data(), w);
+    engine.m_marks.ReadRowAt(layerWidth, offset, marks.data(), w);
+    bool taken = false;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      if (pixels[i] == (OUTLINE_MARKED_VALUE & 0xFF) && (marks[i] & OUTLINE_MARK_BIT))
+      {
+        pixels[i] = static_cast<BYTE>(former);
+        marks[i] = 0;
+        taken = true;
+      }
+    if (taken)
+    {
+      engine.ImageWrite(0, offset, pixels.data(), w);
+      engine.m_marks.WriteRowAt(layerWidth, offset, marks.data(), w);
+    }
+  }
 }
 
 } // namespace
@@ -172,24 +203,32 @@ int OutlineProcessSelection(COutlineEngine& engine, const char* path, double dif
   Invalidate(engine);
   engine.m_pColors[0] = 1, engine.m_pColors[1] = OUTLINE_MARKED_VALUE;
   int fl = left, ft = top, fr = right, fb = bottom;
-  if (TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
-                        directionDifference, former, OUTLINE_MARKED_VALUE, left, top, right, bottom,
-                        OUTLINE_NO_FREE_INDEX) == 0)
+  int result = TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
+                                 directionDifference, former, OUTLINE_MARKED_VALUE, left, top, right, bottom,
+                                 OUTLINE_NO_FREE_INDEX);
+  if (result != 0)
   {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-      engine.Message(OUTLINE_MSG_CANNOT_OPEN);
-    else
-    {
-      int x0 = left, y0 = top, x1 = right, y2 = bottom;
-      if (RefillFromVectorFile(engine, file, &x0, &y0, &x1, top, left, &y2) == 0 && x1 > x0 && y2 > y0)
-        fl = std::min(fl, x0), ft = std::min(ft, y0), fr = std::max(fr, x1), fb = std::max(fb, y2);
-      std::fclose(file);
-    }
+    // Nothing was smoothed: the region keeps its own colour rather than
+    // taking a neighbour's in the finishing stage.
+    GiveRegionBack(engine, former, left, top, right, bottom);
+  }
+  else if (FILE* file = std::fopen(path, "rb"); !file)
+  {
+    engine.Message(OUTLINE_MSG_CANNOT_OPEN);
+    result = -1;
+  }
+  else
+  {
+    int x0 = left, y0 = top, x1 = right, y2 = bottom;
+    result = RefillFromVectorFile(engine, file, &x0, &y0, &x1, top, left, &y2);
+    if (result == 0 && x1 > x0 && y2 > y0)
+      fl = std::min(fl, x0), ft = std::min(ft, y0), fr = std::max(fr, x1), fb = std::max(fb, y2);
+    std::fclose(file);
   }
   std::remove(path);
   fl = std::max(fl, 0), ft = std::max(ft, 0), fr = std::min(fr, w), fb = std::min(fb, h);
-  const int result = FinishRefillGaps(engine, fl, ft, fr, fb);
+  if (FinishRefillGaps(engine, fl, ft, fr, fb) != 0)
+    result = -1;
   Invalidate(engine);
   return result;
 }
@@ -235,6 +274,10 @@ int OutlineTraceRegion(COutlineEngine& engine, const char* path, double differen
   const int result = TraceToVectorFile(engine, path, difference, omissible, specialCircle, specialStep, angle,
                                        directionDifference, former, former, left, top, right, bottom,
                                        OUTLINE_NO_FREE_INDEX);
+  // The trace paints the region back row by row; one that stopped leaves
+  // the rest of it taken over.
+  if (result != 0)
+    GiveRegionBack(engine, former, left, top, right, bottom);
   Invalidate(engine);
   return result;
 }

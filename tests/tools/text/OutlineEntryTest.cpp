@@ -6,11 +6,13 @@
 #include "imaging/TiledImage.h"
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/OutlineTrace.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/tools/text/VecRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -222,6 +224,131 @@ TEST(OutlineEntryTest, UndoAfterEachProcessingEntryPointGivesTheLayerBackByteFor
     EXPECT_EQ(e.bench.App().m_undo.Undo(), 0) << c.name;
     EXPECT_EQ(ImageBytes(*e.layer), before) << c.name;
   }
+}
+
+TEST(OutlineEntryTest, FailuresAnswerWithTheirMessageAndGiveTheStateBack)
+{
+  enum PATH
+  {
+    NONE,
+    GOOD,
+    NO_FOLDER,
+    DISK_FULL // every write fails once it reaches the device; never given to a call that deletes its file
+  };
+  using Run = std::function<int(Entry&, const char* path)>;
+  auto traceToFile = [](int right) {
+    return Run([right](Entry& e, const char* p) {
+      return OutlineTraceToFile(e.engine, p, 0, 3, 100, 0, 45, 1.5, 1, 0, right, 4);
+    });
+  };
+  auto traceRegion = [](int x) {
+    return Run([x](Entry& e, const char* p) { return OutlineTraceRegion(e.engine, p, 0, 3, 100, 0, 45, 1.5, x, 1); });
+  };
+  auto smooth = [](int right) {
+    return Run([right](Entry& e, const char* p) {
+      return OutlineProcessRegion(e.engine, p, 0, 3, 100, 0, 45, 1.5, 1, 0, right, 4, nullptr);
+    });
+  };
+  auto smoothRegion = [](int x) {
+    return Run([x](Entry& e, const char* p) {
+      return OutlineProcessSelection(e.engine, p, 0, 3, 100, 0, 45, 1.5, x, 1, nullptr);
+    });
+  };
+  const std::vector<int> all = {0, 0, 0, 0}, only9 = {1, 9, 0, 0};
+  struct CASE
+  {
+    const char* name;
+    Run run;
+    PATH path;
+    std::vector<int> colours;
+    int result;
+    std::vector<int> messages;
+  } cases[] = {
+    {"trace to file without a path", traceToFile(4), NONE, all, -1, {}},
+    {"trace to file into no folder", traceToFile(4), NO_FOLDER, all, -1, {OUTLINE_MSG_CANNOT_OPEN}},
+    {"trace to file, disk full", traceToFile(4), DISK_FULL, all, -1, {OUTLINE_MSG_DISK_OVERFLOW}},
+    {"trace to file, empty rectangle", traceToFile(1), GOOD, all, -1, {}},
+    {"trace to file, nothing traced", traceToFile(4), GOOD, only9, 0, {}},
+    {"trace region without a path", traceRegion(1), NONE, all, -1, {}},
+    {"trace region, seed outside", traceRegion(4), GOOD, all, -1, {}},
+    {"trace region into no folder", traceRegion(1), NO_FOLDER, all, -1, {OUTLINE_MSG_CANNOT_OPEN}},
+    {"trace region, disk full", traceRegion(1), DISK_FULL, all, -1, {OUTLINE_MSG_DISK_OVERFLOW}},
+    {"Smooth without a path", smooth(4), NONE, all, -1, {}},
+    {"Smooth into no folder", smooth(4), NO_FOLDER, all, -1, {OUTLINE_MSG_CANNOT_OPEN}},
+    {"Smooth, disk full", smooth(4), DISK_FULL, all, -1, {OUTLINE_MSG_DISK_OVERFLOW}},
+    {"Smooth, empty rectangle", smooth(1), GOOD, all, -1, {}},
+    // The trace leaves the file unfinished, which the refill refuses.
+    {"Smooth, nothing traced", smooth(4), GOOD, only9, -1, {}},
+    {"Smooth of a region without a path", smoothRegion(1), NONE, all, -1, {}},
+    {"Smooth of a region, seed outside", smoothRegion(-1), GOOD, all, -1, {}},
+    {"Smooth of a region into no folder", smoothRegion(1), NO_FOLDER, all, -1, {OUTLINE_MSG_CANNOT_OPEN}},
+  };
+  for (const CASE& c : cases)
+  {
+    Entry e(kSource);
+    TempDir temp;
+    const TempFolderOverride tempFolder(temp.Path());
+    e.colours = c.colours;
+    e.engine.m_pColors = e.colours.data();
+    std::vector<int> messages;
+    e.engine.m_messageSink = [&messages](int id) { messages.push_back(id); };
+    const std::string path = c.path == NO_FOLDER   ? e.bench.Folder() + "/no/such/folder/x.vec"
+                             : c.path == DISK_FULL ? std::string("/dev/full")
+                                                   : e.bench.Folder() + "/x.vec";
+    EXPECT_EQ(c.run(e, c.path == NONE ? nullptr : path.c_str()), c.result) << c.name;
+    EXPECT_EQ(messages, c.messages) << c.name;
+    EXPECT_EQ(AppState().m_bRegionValid, TRUE) << c.name;
+    EXPECT_EQ(e.colours, c.colours) << c.name;
+    EXPECT_EQ(LayerRows(*e.layer), kSource) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << c.name << ": a work file was left";
+  }
+}
+
+TEST(OutlineEntryTest, EmptyTraceLeavesAnUnfinishedFileThatTheRedrawRefuses)
+{
+  Entry e(kSource);
+  e.colours = {1, 9, 0, 0};
+  e.engine.m_pColors = e.colours.data();
+  const std::string path = e.bench.Folder() + "/empty.vec";
+  ASSERT_EQ(OutlineTraceToFile(e.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, 0, 0, 4, 4), 0);
+  const VECFILEDATA f = ReadVec(path);
+  ASSERT_GE(f.bytes.size(), 4u);
+  EXPECT_EQ(std::string(f.bytes.begin(), f.bytes.begin() + 3), "GGS");
+  EXPECT_EQ(f.bytes[3], 0xAA);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(OutlineRedrawFromFile(e.engine, file, 0, 0, 4, 0, 0, 4, nullptr), -1);
+  std::fclose(file);
+  EXPECT_EQ(e.invalidated, 0);
+  EXPECT_EQ(LayerRows(*e.layer), kSource);
+}
+
+TEST(OutlineEntryTest, RedrawOfAFileWithAnUnpartneredCodeSaysDataErrorOnce)
+{
+  Entry e(kSource);
+  e.colours = {0, 0, 0, 0};
+  e.engine.m_pColors = e.colours.data();
+  std::vector<int> messages;
+  e.engine.m_messageSink = [&messages](int id) { messages.push_back(id); };
+  const std::string path = e.bench.Folder() + "/damaged.vec";
+  ASSERT_EQ(OutlineTraceToFile(e.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, 0, 0, 4, 4), 0);
+  // The codes of the first record between two traced colours name colours
+  // no other edge has.
+  const VECFILEDATA traced = ReadVec(path);
+  const auto inner = std::find_if(traced.list.begin(), traced.list.end(), [](const VECRECORD& r) {
+    return r.leftCode != OUTLINE_OUTSIDE_CODE && r.rightCode != OUTLINE_OUTSIDE_CODE;
+  });
+  ASSERT_NE(inner, traced.list.end());
+  std::vector<BYTE> bytes = traced.bytes;
+  const int bogus[2] = {0x77, 0x78};
+  std::memcpy(bytes.data() + inner->offset + 12, bogus, sizeof bogus);
+  FILE* file = std::fopen(path.c_str(), "w+b");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  EXPECT_EQ(OutlineRedrawFromFile(e.engine, file, 0, 0, 4, 0, 0, 4, nullptr), 0);
+  std::fclose(file);
+  EXPECT_EQ(messages, std::vector<int>{OUTLINE_MSG_DATA_ERROR});
+  EXPECT_EQ(AppState().m_bRegionValid, TRUE);
 }
 
 } // namespace

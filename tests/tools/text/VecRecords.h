@@ -36,6 +36,7 @@ struct VECRECORD
 {
   int kind = 0, length = 0, end = 0, leftCode = 0, rightCode = 0;
   std::vector<int> values; // start point, then the steps
+  std::size_t offset = 0;  // where the record starts in the file
 };
 
 struct VECFILEDATA
@@ -75,6 +76,7 @@ inline VECFILEDATA ReadVec(const std::string& path)
   while (at + 28 <= f.bytes.size() - 4)
   {
     VECRECORD r;
+    r.offset = at;
     r.kind = VecInt(f.bytes, at);
     r.length = VecInt(f.bytes, at + 4);
     r.end = VecInt(f.bytes, at + 8);
