@@ -218,70 +218,39 @@ int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1
   if (std::fseek(file, static_cast<long>(size - 4), SEEK_SET) != 0 || std::fread(word, 1, 4, file) != 4)
     return -1;
   const int skip = GetInt(word);
-  const int kind = GetVectorFileKind(file);
-  int records = 0, segments = 0;
-  if ((kind != 2 && kind != 4) || ReadVectorFileCounts(file, &records, &segments) != 0)
-    return -1;
-  int l = 0, t = 0, r = 0, b = 0;
-  if (ReadVectorFileBounds(file, &l, &t, &r, &b) != 0 || (kind == 2 && (r == l || b == t)))
+  CVecFileWalk walk;
+  if (!walk.Open(file))
     return -1;
   const double X0 = *x0, Y0 = *y0, X1 = *x1, Y1 = y1, X2 = x2, Y2 = *y2;
-  auto map = [&](double u, double v, double* X, double* Y) {
-    if (kind == 4)
-    {
-      *X = (u * (X1 - X0) + v * (X2 - X0) + 16384.0 * (X1 + X2) - X0) / 32767;
-      *Y = (u * (Y1 - Y0) + v * (Y2 - Y0) + 16384.0 * (Y1 + Y2) - Y0) / 32767;
-    }
-    else
-    {
-      *X = (u - 2.0 * l) * (X1 - X0) / (2.0 * (double(r) - l)) + (v - 2.0 * t) * (X2 - X0) / (2.0 * (double(b) - t)) + X0;
-      *Y = (u - 2.0 * l) * (Y1 - Y0) / (2.0 * (double(r) - l)) + (v - 2.0 * t) * (Y2 - Y0) / (2.0 * (double(b) - t)) + Y0;
-    }
-  };
+  walk.SetCorners(X0, Y0, X1, Y1, X2, Y2);
 
-  // SORT.
+  // SORT: every step mapped, a line as a quadratic whose control point is
+  // its start.
   std::vector<OUTLINEEDGE> edges;
-  const int stepBytes = kind == 2 ? 8 : 16;
-  if (std::fseek(file, VEC_HEADER_BYTES, SEEK_SET) != 0)
-    return -1;
-  std::int64_t pos = VEC_HEADER_BYTES;
-  engine.ProgressBegin(0, records);
+  engine.ProgressBegin(0, walk.Records());
   engine.ProgressSetText("SORT");
-  std::vector<BYTE> steps;
   bool damaged = false;
-  for (int i = 0; i < records && !damaged; ++i)
+  for (int i = 0; i < walk.Records() && !damaged; ++i)
   {
-    BYTE head[VEC_RECORD_HEAD_BYTES];
-    if (pos + VEC_RECORD_HEAD_BYTES > size || std::fread(head, 1, sizeof head, file) != sizeof head)
+    if (!walk.NextRecord())
     {
       damaged = true;
       break;
     }
-    pos += VEC_RECORD_HEAD_BYTES;
-    const std::int64_t remaining = std::int64_t(GetInt(head + 4)) - VEC_RECORD_HEAD_BYTES;
-    const std::int64_t count = remaining > 0 ? (remaining + stepBytes - 1) / stepBytes : 0;
-    steps.resize(pos + count * stepBytes > size ? 0 : static_cast<std::size_t>(count * stepBytes));
-    if (pos + count * stepBytes > size || (!steps.empty() && std::fread(steps.data(), 1, steps.size(), file) != steps.size()))
-    {
-      damaged = true;
-      break;
-    }
-    pos += count * stepBytes;
-    const int leftCode = GetInt(head + 12), rightCode = GetInt(head + 16);
     double px, py;
-    map(GetInt(head + 20), GetInt(head + 24), &px, &py);
-    for (std::int64_t s = 0; s < count; ++s)
+    walk.Map(walk.StartX(), walk.StartY(), &px, &py);
+    for (std::size_t k = 0; k < walk.Steps(); ++k)
     {
-      const BYTE* p = steps.data() + s * stepBytes;
+      const int* step = walk.Step(k);
       double ex, ey, cx = px, cy = py;
-      if (kind == 2)
-        map(GetInt(p), GetInt(p + 4), &ex, &ey);
+      if (!walk.Curves())
+        walk.Map(step[0], step[1], &ex, &ey);
       else
       {
-        map(GetInt(p), GetInt(p + 4), &cx, &cy);
-        map(GetInt(p + 8), GetInt(p + 12), &ex, &ey);
+        walk.Map(step[0], step[1], &cx, &cy);
+        walk.Map(step[2], step[3], &ex, &ey);
       }
-      SegmentToEdges(px, py, cx, cy, ex, ey, leftCode, rightCode, edges);
+      SegmentToEdges(px, py, cx, cy, ex, ey, walk.LeftCode(), walk.RightCode(), edges);
       px = ex, py = ey;
     }
     engine.ProgressStep(i);

@@ -14,30 +14,72 @@
 
 namespace {
 
+// One row of the rectangle in pixels and marks. Only the columns lo .. hi - 1
+// are read from the layer, grown on demand, and only the painted columns are
+// written back, so that a span costs its own length, not the row's.
 struct ROWIO
 {
   COutlineEngine& engine;
   int imageWidth, left, width;
   std::vector<BYTE> pixels, marks;
   int row = -1;
+  int lo = 0, hi = 0;           // columns read
+  int dirtyLo = 0, dirtyHi = 0; // columns painted
 
   int Offset(int y) const { return OUTLINE_PIXEL_OFFSET + y * imageWidth + left; }
-  void Read(int y)
+  void ReadColumns(int from, int to)
+  {
+    engine.ImageRead(0, Offset(row) + from, pixels.data() + from, to - from);
+    engine.m_marks.ReadRowAt(imageWidth, Offset(row) + from, marks.data() + from, to - from);
+  }
+  // Row y with the columns from .. to - 1 read.
+  void Read(int y, int from = 0, int to = -1)
   {
     row = y;
-    engine.ImageRead(0, Offset(y), pixels.data(), width);
-    engine.m_marks.ReadRowAt(imageWidth, Offset(y), marks.data(), width);
+    lo = std::max(from, 0), hi = std::min(to < 0 ? width : to, width);
+    dirtyLo = width, dirtyHi = 0;
+    if (hi > lo)
+      ReadColumns(lo, hi);
+    else
+      lo = hi = 0;
+  }
+  // Makes column i readable, reading at least as much again as is read.
+  void Reach(int i)
+  {
+    if (i >= lo && i < hi)
+      return;
+    const int grow = std::max(hi - lo, 64);
+    if (i < lo)
+    {
+      const int from = std::max(std::min(i, lo - grow), 0);
+      ReadColumns(from, lo);
+      lo = from;
+    }
+    else
+    {
+      const int to = std::min(std::max(i + 1, hi + grow), width);
+      ReadColumns(hi, to);
+      hi = to;
+    }
   }
   void Write()
   {
-    engine.ImageWrite(0, Offset(row), pixels.data(), width);
-    engine.m_marks.WriteRowAt(imageWidth, Offset(row), marks.data(), width);
+    if (dirtyHi <= dirtyLo)
+      return;
+    engine.ImageWrite(0, Offset(row) + dirtyLo, pixels.data() + dirtyLo, dirtyHi - dirtyLo);
+    engine.m_marks.WriteRowAt(imageWidth, Offset(row) + dirtyLo, marks.data() + dirtyLo, dirtyHi - dirtyLo);
   }
   int Value(int i) const { return pixels[std::size_t(i)] | ((marks[std::size_t(i)] & OUTLINE_MARK_BIT) << 8); }
+  int ValueAt(int i)
+  {
+    Reach(i);
+    return Value(i);
+  }
   void Paint(int i, int value)
   {
     pixels[std::size_t(i)] = static_cast<BYTE>(value & 0xFF);
     marks[std::size_t(i)] = static_cast<BYTE>((value >> 8) & 1);
+    dirtyLo = std::min(dirtyLo, i), dirtyHi = std::max(dirtyHi, i + 1);
   }
 };
 
@@ -67,7 +109,7 @@ int SeedFillValue(COutlineEngine& engine, int x, int y, int* left, int* top, int
     engine.Message(OUTLINE_MSG_NO_MEMORY);
     return 0;
   }
-  io.Read(y);
+  io.Read(y, x - *left, x - *left + 1);
   const int old = io.Value(x - *left);
   int boxL = x - *left, boxR = boxL, boxT = y, boxB = y;
   if (old != newValue)
@@ -75,9 +117,9 @@ int SeedFillValue(COutlineEngine& engine, int x, int y, int* left, int* top, int
     std::vector<SPAN> stack;
     auto paintRun = [&](int at) {
       int l = at, r = at;
-      while (l > 0 && io.Value(l - 1) == old)
+      while (l > 0 && io.ValueAt(l - 1) == old)
         --l;
-      while (r + 1 < w && io.Value(r + 1) == old)
+      while (r + 1 < w && io.ValueAt(r + 1) == old)
         ++r;
       for (int i = l; i <= r; ++i)
         io.Paint(i, newValue);
@@ -95,10 +137,11 @@ int SeedFillValue(COutlineEngine& engine, int x, int y, int* left, int* top, int
     {
       const SPAN s = stack.back();
       stack.pop_back();
-      io.Read(s.y);
+      const int from = std::max(s.from - 1, 0), to = std::min(s.to + 1, w - 1);
+      io.Read(s.y, from, to + 1);
       bool painted = false;
-      for (int i = std::max(s.from - 1, 0); i <= std::min(s.to + 1, w - 1); ++i)
-        if (io.Value(i) == old)
+      for (int i = from; i <= to; ++i)
+        if (io.ValueAt(i) == old)
         {
           i = paintRun(i);
           painted = true;

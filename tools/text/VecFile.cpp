@@ -338,65 +338,97 @@ int Truncate(double v)
 
 } // namespace
 
+bool CVecFileWalk::Open(FILE* file)
+{
+  m_pFile = file;
+  m_kind = GetVectorFileKind(file);
+  int segments = 0;
+  if ((m_kind != 2 && m_kind != 4) || ReadVectorFileCounts(file, &m_records, &segments) != 0 ||
+      ReadVectorFileBounds(file, &m_left, &m_top, &m_right, &m_bottom) != 0 ||
+      (m_kind == 2 && (m_right == m_left || m_bottom == m_top)))
+    return false;
+  m_size = FileSize(file);
+  m_pos = VEC_HEADER_BYTES;
+  return std::fseek(file, VEC_HEADER_BYTES, SEEK_SET) == 0;
+}
+
+void CVecFileWalk::SetCorners(double x0, double y0, double x1, double y1, double x2, double y2)
+{
+  m_x0 = x0, m_y0 = y0, m_x1 = x1, m_y1 = y1, m_x2 = x2, m_y2 = y2;
+}
+
+void CVecFileWalk::Map(double u, double v, double* x, double* y) const
+{
+  if (m_kind == 4)
+  {
+    // Curves: coordinates normalised to -16384 .. 16383 over the rectangle.
+    *x = (u * (m_x1 - m_x0) + v * (m_x2 - m_x0) + 16384.0 * (m_x1 + m_x2) - m_x0) / 32767;
+    *y = (u * (m_y1 - m_y0) + v * (m_y2 - m_y0) + 16384.0 * (m_y1 + m_y2) - m_y0) / 32767;
+    return;
+  }
+  // Polygons: doubled pixels against the header's bounds. Multiplied before
+  // divided, so that whole pixels map onto whole pixels exactly.
+  const double w = 2.0 * (double(m_right) - m_left), h = 2.0 * (double(m_bottom) - m_top);
+  const double du = u - 2.0 * m_left, dv = v - 2.0 * m_top;
+  *x = du * (m_x1 - m_x0) / w + dv * (m_x2 - m_x0) / h + m_x0;
+  *y = du * (m_y1 - m_y0) / w + dv * (m_y2 - m_y0) / h + m_y0;
+}
+
+bool CVecFileWalk::NextRecord()
+{
+  BYTE head[VEC_RECORD_HEAD_BYTES];
+  if (m_pos + VEC_RECORD_HEAD_BYTES > m_size || std::fread(head, 1, sizeof head, m_pFile) != sizeof head)
+    return false;
+  m_pos += VEC_RECORD_HEAD_BYTES;
+  const int perStep = Curves() ? 4 : 2;
+  const std::int64_t stepBytes = 4 * perStep;
+  const std::int64_t remaining = std::int64_t(GetInt(head + 4)) - VEC_RECORD_HEAD_BYTES;
+  const std::int64_t steps = remaining > 0 ? (remaining + stepBytes - 1) / stepBytes : 0;
+  // The record's length comes from the file: it must lie inside it.
+  if (m_pos + steps * stepBytes > m_size)
+    return false;
+  m_bytes.resize(static_cast<std::size_t>(steps * stepBytes));
+  if (!m_bytes.empty() && std::fread(m_bytes.data(), 1, m_bytes.size(), m_pFile) != m_bytes.size())
+    return false;
+  m_pos += steps * stepBytes;
+  m_steps = static_cast<std::size_t>(steps);
+  m_values.resize(m_steps * static_cast<std::size_t>(perStep));
+  for (std::size_t i = 0; i < m_values.size(); ++i)
+    m_values[i] = GetInt(m_bytes.data() + 4 * i);
+  m_leftCode = GetInt(head + 12), m_rightCode = GetInt(head + 16);
+  m_startX = GetInt(head + 20), m_startY = GetInt(head + 24);
+  return true;
+}
+
 int DrawVectorFile(FILE* file, int x0, int y0, int x1, int y1, int x2, int y2, int, const VecLineSink& sink)
 {
-  const int kind = GetVectorFileKind(file);
-  int records = 0, segments = 0;
-  if ((kind != 2 && kind != 4) || ReadVectorFileCounts(file, &records, &segments) != 0)
+  CVecFileWalk walk;
+  if (!walk.Open(file))
     return -1;
-  int l = 0, t = 0, r = 0, b = 0;
-  if (ReadVectorFileBounds(file, &l, &t, &r, &b) != 0 || (kind == 2 && (r == l || b == t)))
-    return -1;
-  const std::int64_t size = FileSize(file);
-  // File coordinates (u, v) to the DC.
-  auto map = [&](double u, double v, double* X, double* Y) {
-    if (kind == 4)
-    {
-      *X = (u * (x1 - x0) + v * (x2 - x0) + 16384.0 * (x1 + x2) - x0) / 32767;
-      *Y = (u * (y1 - y0) + v * (y2 - y0) + 16384.0 * (y1 + y2) - y0) / 32767;
-    }
-    else
-    {
-      *X = (u - 2.0 * l) * (x1 - x0) / (2.0 * (double(r) - l)) + (v - 2.0 * t) * (x2 - x0) / (2.0 * (double(b) - t)) + x0;
-      *Y = (u - 2.0 * l) * (y1 - y0) / (2.0 * (double(r) - l)) + (v - 2.0 * t) * (y2 - y0) / (2.0 * (double(b) - t)) + y0;
-    }
-  };
+  walk.SetCorners(x0, y0, x1, y1, x2, y2);
   auto line = [&](double ax, double ay, double bx, double by) {
     double X1, Y1, X2, Y2;
-    map(ax, ay, &X1, &Y1);
-    map(bx, by, &X2, &Y2);
+    walk.Map(ax, ay, &X1, &Y1);
+    walk.Map(bx, by, &X2, &Y2);
     sink(Truncate(X1), Truncate(Y1), Truncate(X2), Truncate(Y2));
   };
-  const int stepBytes = kind == 2 ? 8 : 16;
-  if (std::fseek(file, VEC_HEADER_BYTES, SEEK_SET) != 0)
-    return -1;
-  std::int64_t pos = VEC_HEADER_BYTES;
-  for (int i = 0; i < records; ++i)
+  for (int i = 0; i < walk.Records(); ++i)
   {
-    BYTE head[VEC_RECORD_HEAD_BYTES];
-    if (pos + VEC_RECORD_HEAD_BYTES > size || std::fread(head, 1, sizeof head, file) != sizeof head)
+    if (!walk.NextRecord())
       return -1;
-    pos += VEC_RECORD_HEAD_BYTES;
-    const std::int64_t remaining = std::int64_t(GetInt(head + 4)) - VEC_RECORD_HEAD_BYTES;
-    const std::int64_t steps = remaining > 0 ? (remaining + stepBytes - 1) / stepBytes : 0;
-    // The record's length comes from the file: it must lie inside it.
-    if (pos + steps * stepBytes > size)
-      return -1;
-    double px = GetInt(head + 20), py = GetInt(head + 24);
-    for (std::int64_t s = 0; s < steps; ++s)
+    double px = walk.StartX(), py = walk.StartY();
+    for (std::size_t s = 0; s < walk.Steps(); ++s)
     {
-      BYTE step[16];
-      if (std::fread(step, 1, static_cast<std::size_t>(stepBytes), file) != static_cast<std::size_t>(stepBytes))
-        return -1;
-      pos += stepBytes;
-      if (kind == 2)
+      const int* step = walk.Step(s);
+      if (!walk.Curves())
       {
-        const double nx = GetInt(step), ny = GetInt(step + 4);
-        line(px, py, nx, ny);
-        px = nx, py = ny;
+        line(px, py, step[0], step[1]);
+        px = step[0], py = step[1];
         continue;
       }
-      const double cx = GetInt(step), cy = GetInt(step + 4), ex = GetInt(step + 8), ey = GetInt(step + 12);
+      // A quadratic as four lines: through its middle point and a point on
+      // each leg of its control polygon.
+      const double cx = step[0], cy = step[1], ex = step[2], ey = step[3];
       const double ax = (3 * px + cx) / 4, ay = (3 * py + cy) / 4;
       const double mx = (px + 2 * cx + ex) / 4, my = (py + 2 * cy + ey) / 4;
       const double bx = (cx + 3 * ex) / 4, by = (cy + 3 * ey) / 4;

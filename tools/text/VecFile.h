@@ -28,6 +28,7 @@
 // their sizes 36 / 44); nothing relies on their end offsets.
 #include "platform/core/Types.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -139,6 +140,48 @@ int GetVectorFileKind(FILE* file);
 int ReadVectorFileCounts(FILE* file, int* records, int* segments);
 int ReadVectorFileBounds(FILE* file, int* left, int* top, int* right, int* bottom);
 int ReadVectorFilePalette(FILE* file, BYTE* rgb);
+
+// The walk over a finished file's records that the drawing and the refill
+// share: the header checked against the file, the map of file coordinates
+// onto three corners, and each record read whole once its length is known to
+// lie inside the file.
+class CVecFileWalk
+{
+public:
+  // false unless the file is finished (kind 2 or 4, counts it can hold,
+  // polygon bounds of some width and height); the walk then starts at the
+  // first record.
+  bool Open(FILE* file);
+  bool Curves() const { return m_kind == 4; }
+  int Records() const { return m_records; }
+  // (x0, y0), (x1, y1), (x2, y2) take the rectangle's top-left, top-right
+  // and bottom-left corners.
+  void SetCorners(double x0, double y0, double x1, double y1, double x2, double y2);
+  void Map(double u, double v, double* x, double* y) const;
+  // Reads the next record; false at damage (a length past the file's end, a
+  // short read).
+  bool NextRecord();
+  int LeftCode() const { return m_leftCode; }
+  int RightCode() const { return m_rightCode; }
+  // The record's start point and its steps in file coordinates: a step is
+  // the next point (x, y) of a polygon, or (control x, control y, end x, end
+  // y) of a curve.
+  int StartX() const { return m_startX; }
+  int StartY() const { return m_startY; }
+  std::size_t Steps() const { return m_steps; }
+  const int* Step(std::size_t i) const { return m_values.data() + i * (Curves() ? 4 : 2); }
+
+private:
+  FILE* m_pFile = nullptr;
+  std::int64_t m_size = 0, m_pos = 0;
+  int m_kind = 0, m_records = 0;
+  int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+  double m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
+  int m_leftCode = 0, m_rightCode = 0, m_startX = 0, m_startY = 0;
+  std::size_t m_steps = 0;
+  std::vector<int> m_values;
+  std::vector<BYTE> m_bytes;
+};
 
 // Every outline of a finished file as lines into the parallelogram whose
 // corners (x0, y0), (x1, y1), (x2, y2) take the rectangle's top-left,
