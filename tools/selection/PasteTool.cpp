@@ -352,6 +352,9 @@ BOOL CPasteTool::OnSetCursor(CWnd*, UINT, UINT)
   if (m_keys.m_bKeyboardLocation)
     return FALSE;
   CPaintHost& host = PaintHost();
+  // A drag keeps the part it took hold of.
+  if (host.HasViewCapture(m_pView))
+    return TRUE;
   const POINT at = host.GetViewCursorPos(m_pView);
   const RECT box = {at.x - 4, at.y - 4, at.x + 4, at.y + 4};
   auto inBox = [&](POINT p) { return p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom; };
