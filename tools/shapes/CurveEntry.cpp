@@ -223,7 +223,7 @@ BOOL CCurveFigure::AppendToPiece(POINT p, BOOL skipRepeat)
   return TRUE;
 }
 
-int CCurveFigure::Close(BOOL always)
+int CCurveFigure::Close(BOOL toStart)
 {
   CURVEPIECE& cur = Current();
   // A freehand stroke too short to keep left the piece empty: it starts
@@ -236,14 +236,24 @@ int CCurveFigure::Close(BOOL always)
   if (m_nPoints == 0)
     return 0;
   const POINT first = m_points[0];
-  if (!always && (Last().x != first.x || Last().y != first.y))
+  if (toStart && (Last().x != first.x || Last().y != first.y))
   {
-    // The closing point goes in even at the point limit: the array has room.
     m_points[static_cast<std::size_t>(m_nPoints++)] = first;
     ++cur.nCount;
     return m_nCurrent + 1;
   }
   return m_nCurrent;
+}
+
+std::vector<POINT> CCurveFigure::PiecePoints(int pieces) const
+{
+  std::vector<POINT> out;
+  for (int k = 0; k < pieces; ++k)
+  {
+    const CURVEPIECE& piece = m_pieces[static_cast<std::size_t>(k)];
+    out.insert(out.end(), m_points.begin() + piece.nStart, m_points.begin() + piece.nStart + piece.nCount);
+  }
+  return out;
 }
 
 void CCurveFigure::StepBack()

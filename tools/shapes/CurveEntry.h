@@ -125,9 +125,14 @@ public:
   // Appends p to the current piece while fewer than the limit of points are
   // in use (the figure's first point becomes piece 0 = {0, 1}).
   BOOL AppendToPiece(POINT p, BOOL skipRepeat);
-  // Closes the figure back to point 0 when its last point is elsewhere.
-  // Returns the number of pieces that make the figure.
-  int Close(BOOL always);
+  // With toStart, closes the figure back to point 0 when its last point is
+  // elsewhere (the closing point goes in even at the point limit). Returns
+  // the number of pieces that make the figure; piece records past the last
+  // one are never written.
+  int Close(BOOL toStart);
+  // The points of pieces 0 .. pieces - 1 in order (shared points repeated,
+  // so that they separate the pieces).
+  std::vector<POINT> PiecePoints(int pieces) const;
   // One piece back (Esc).
   void StepBack();
   BOOL RoomForPoint() const { return m_nPoints < m_nMaxPoints; }
@@ -184,6 +189,17 @@ std::vector<DOTPLACE> PlanDotRow(int n, const DOTROW& row);
 BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, const DOTROW& row, BOOL baseLine,
                          int penWidth, CLiveStep* step);
 
+// What the curve tools ask of their page: show the mode (and the option
+// box) again after a key changed them, read the page's values into the tool.
+class CCurvePageLink
+{
+public:
+  virtual ~CCurvePageLink() = default;
+  virtual void ShowMode() = 0;
+  virtual void ShowOption() {}
+  virtual void ReadControls() {}
+};
+
 // --- Feedback in the view ---------------------------------------------------------
 // All of it XOR with a one-pixel pen in the rubber-band colour, so that a
 // second call removes it.
@@ -196,6 +212,9 @@ void DrawControlFeedback(COstrelView* view, CTiledImage* layer, const POINT* poi
 // The pieces of a figure (curves without crosses, polylines) and crosses at
 // point 0 and at every point more than 16 client pixels from the one before.
 void DrawFigureFeedback(COstrelView* view, CTiledImage* layer, const CCurveFigure& figure);
+// The parallel copy's preview: every piece moved sideways by the offset in
+// screen pixels (two-point pieces and polylines segment by segment).
+void DrawParallelPreview(COstrelView* view, CTiledImage* layer, const CCurveFigure& figure, int offset);
 // The freehand trail: a black line straight on the screen, gone with the
 // next repaint.
 void DrawFreehandTrail(COstrelView* view, POINT from, POINT to);

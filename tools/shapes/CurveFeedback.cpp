@@ -6,6 +6,8 @@
 #include "tools/shapes/CurveEntry.h"
 #include "tools/shapes/ShapeMarks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -23,6 +25,18 @@ CDC* FeedbackDC(COstrelView* view)
   return dc;
 }
 
+// A polyline through pixels 0, 4, 8, ... and the last one.
+void DrawEveryFourth(CDC* dc, const POINT* pixels, int n)
+{
+  if (n < 1)
+    return;
+  g_paintContext.MoveTo(pixels[0].x, pixels[0].y, dc);
+  for (int i = 4; i < n - 1; i += 4)
+    g_paintContext.LineTo(pixels[i].x, pixels[i].y, dc);
+  if (n > 1)
+    g_paintContext.LineTo(pixels[n - 1].x, pixels[n - 1].y, dc);
+}
+
 // The spline through the client points, every fourth pixel and the last.
 void DrawSplineThrough(CDC* dc, std::vector<POINT> client, BOOL closed)
 {
@@ -37,14 +51,7 @@ void DrawSplineThrough(CDC* dc, std::vector<POINT> client, BOOL closed)
       }) != TR_SUCCESS ||
       raster.m_nOut < 1)
     return;
-  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
-  const std::vector<POINT> pixels(p, p + raster.m_nOut);
-  g_paintContext.MoveTo(pixels[0].x, pixels[0].y, dc);
-  const std::size_t last = pixels.size() - 1;
-  for (std::size_t i = 4; i < last; i += 4)
-    g_paintContext.LineTo(pixels[i].x, pixels[i].y, dc);
-  if (last > 0)
-    g_paintContext.LineTo(pixels[last].x, pixels[last].y, dc);
+  DrawEveryFourth(dc, static_cast<const POINT*>(raster.m_pOut), raster.m_nOut);
 }
 
 std::vector<POINT> ClientPoints(COstrelView* view, CTiledImage* layer, const POINT* points, int count)
@@ -115,7 +122,10 @@ void DrawFigureFeedback(COstrelView* view, CTiledImage* layer, const CCurveFigur
         g_paintContext.LineTo(client[i].x, client[i].y, dc);
     }
   }
-  const std::vector<POINT> client = ClientPoints(view, layer, figure.m_points.data(), figure.m_nPoints);
+  // Raw points of a freehand stroke in progress are not part of the figure.
+  const CURVEPIECE& cur = figure.m_pieces[static_cast<std::size_t>(figure.m_nCurrent)];
+  const int counted = std::max(1, std::min(figure.m_nPoints, cur.nStart + cur.nCount));
+  const std::vector<POINT> client = ClientPoints(view, layer, figure.m_points.data(), counted);
   DrawCrossMarker(dc, client[0].x, client[0].y);
   for (std::size_t i = 1; i < client.size(); ++i)
   {
@@ -136,4 +146,45 @@ void DrawFreehandTrail(COstrelView* view, POINT from, POINT to)
   g_paintContext.MoveTo(from.x, from.y, dc);
   g_paintContext.LineTo(to.x, to.y, dc);
   host.ReleaseViewDC(view, dc);
+}
+
+void DrawParallelPreview(COstrelView* view, CTiledImage* layer, const CCurveFigure& figure, int offset)
+{
+  if (!view || !layer || figure.m_nPoints < 2)
+    return;
+  CDC* dc = FeedbackDC(view);
+  if (!dc)
+    return;
+  const int zoom = PaintHost().GetViewZoom(view);
+  const double d = zoom > 0 ? static_cast<double>(offset) * zoom : static_cast<double>(offset) / -zoom;
+  auto shifted = [&](POINT a, POINT b) {
+    const double angle = std::atan2(static_cast<double>(b.y - a.y), static_cast<double>(b.x - a.x));
+    const double dx = d * std::sin(angle), dy = -d * std::cos(angle);
+    // Half away from zero.
+    auto round = [](double v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
+    g_paintContext.MoveTo(round(a.x + dx), round(a.y + dy), dc);
+    g_paintContext.LineTo(round(b.x + dx), round(b.y + dy), dc);
+  };
+  for (int k = 0; k <= figure.m_nCurrent; ++k)
+  {
+    const CURVEPIECE& piece = figure.m_pieces[static_cast<std::size_t>(k)];
+    const int count = std::min(piece.nCount, figure.m_nPoints - piece.nStart);
+    if (count < 2)
+      continue;
+    const std::vector<POINT> client = ClientPoints(view, layer, figure.m_points.data() + piece.nStart, count);
+    if (!piece.bCurve || count == 2)
+    {
+      for (std::size_t i = 0; i + 1 < client.size(); ++i)
+        shifted(client[i], client[i + 1]);
+      continue;
+    }
+    CPathRaster raster;
+    if (raster.RasterizeOffsetCurve(client.data(), count, d) != TR_SUCCESS || raster.m_nOut < 1)
+      continue;
+    // The pixels leave the shared buffer before anything else uses it.
+    const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+    const std::vector<POINT> pixels(p, p + raster.m_nOut);
+    DrawEveryFourth(dc, pixels.data(), static_cast<int>(pixels.size()));
+  }
+  PaintHost().ReleaseViewDC(view, dc);
 }

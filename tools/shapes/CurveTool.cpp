@@ -487,7 +487,7 @@ void CCurveTool::OnKeyDown(UINT key, UINT repeat, UINT flags)
     HideFeedback();
     m_bAutoClose = !m_bAutoClose;
     if (auto* link = dynamic_cast<CCurvePageLink*>(GetPage()))
-      link->ShowMode();
+      link->ShowOption();
     Refresh();
     Repaint(TRUE);
     return;

@@ -17,16 +17,6 @@ class CTiledImage;
 
 constexpr const char* CURVE_PAGE = "CCmdSline1Property";
 
-// What the live tools ask of their page: show the mode again, read the
-// page's values into the tool.
-class CCurvePageLink
-{
-public:
-  virtual ~CCurvePageLink() = default;
-  virtual void ShowMode() = 0;
-  virtual void ReadControls() {}
-};
-
 class CLiveCurveTool : public CPaintTool
 {
 public:

@@ -3,11 +3,13 @@
 #include "imaging/ToolFactory.h"
 #include "tools/shapes/BlockTool.h"
 #include "tools/shapes/CopyPaletteTool.h"
+#include "tools/shapes/CurveFigureTools.h"
 #include "tools/shapes/CurveTool.h"
 #include "tools/shapes/DottedLineTool.h"
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "tools/shapes/MeasureTools.h"
+#include "tools/shapes/ParallelLineTool.h"
 #include "tools/shapes/PolygonTools.h"
 #include "tools/shapes/SeedFillTool.h"
 #include "tools/shapes/ZLineTool.h"
@@ -26,4 +28,7 @@ void RegisterShapeTools()
   RegisterToolFactory(32940, "CCopyPaletteTool", MakeToolFactory<CCopyPaletteTool>());
   RegisterToolFactory(673, "CCurveTool", MakeToolFactory<CCurveTool>());
   RegisterToolFactory(701, "CPointLineTool", MakeToolFactory<CPointLineTool>());
+  RegisterToolFactory(691, "CCurveBlockTool", MakeToolFactory<CCurveBlockTool>());
+  RegisterToolFactory(32976, "CCurveRegionTool", MakeToolFactory<CCurveRegionTool>());
+  RegisterToolFactory(32966, "CParallelTool", MakeToolFactory<CParallelTool>());
 }

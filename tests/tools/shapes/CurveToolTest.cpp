@@ -8,7 +8,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
-#include "tests/support/tools/ToolBenchTest.h"
+#include "tests/tools/shapes/CurveTestBench.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,9 @@
 
 namespace
 {
-class CurveToolTest : public ToolBenchTest
+class CurveToolTest : public CurveBenchTest
 {
 protected:
-  CUndoManager& Undo() { return App().m_undo; }
-  CTiledImage* Layer(int w, int h, int pen = 1)
-  {
-    // The thick strokes work in the program's screen buffer.
-    App().AllocateScreenBuffer(1 << 22);
-    App().m_nPenWidth = pen;
-    App().m_nForeIndex = 7;
-    App().m_nBackIndex = 3;
-    return AddLayer(8, std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0')));
-  }
   template <class T>
   T* Start(UINT command, int mode)
   {
@@ -45,13 +35,6 @@ protected:
     Undo().EndStep();
     g_paintContext.FillSpan(&layer, 9, x, y, 1);
   }
-  static int Count(CTiledImage& layer, char c)
-  {
-    int n = 0;
-    for (const std::string& row : LayerRows(layer))
-      n += static_cast<int>(std::count(row.begin(), row.end(), c));
-    return n;
-  }
   // The box of the pixels of colour c: left, top, right, bottom inclusive.
   static RECT Box(CTiledImage& layer, char c)
   {
@@ -63,15 +46,6 @@ protected:
           r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x),
                    std::max<LONG>(r.bottom, y)};
     return r;
-  }
-  static Script Stroke(POINT from, POINT to)
-  {
-    Script s;
-    s.Down(from.x, from.y);
-    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
-    for (int i = 1; i <= steps; ++i)
-      s.Move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-    return s.Up(to.x, to.y);
   }
 };
 
