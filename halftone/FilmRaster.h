@@ -48,8 +48,10 @@ public:
   BOOL m_bRepeatOk = FALSE;
   CScreening* m_pScreen = nullptr; // the film screen, not owned
 
-private:
+  // The geometry at the screen's output resolution (the dialog's sizes).
   void ComputeRasterSize();
+
+private:
   bool IsColorSet() const;
   void ProduceByteRow(BYTE* row);
   BYTE PixelAt(int x, int y);
