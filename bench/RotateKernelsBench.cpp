@@ -3,6 +3,11 @@
 // the same layer into a new image of its size (the reference, in the same
 // run). The counter "ratio" is the turn's time over the copy's. Goals: the
 // general path within 4, the quarter turns within 3.
+//
+// Each turn runs once untimed first. The copy runs after the turn and takes
+// the tiles the turn's result left in the tile memory's pool; without the
+// first turn only the turn would meet memory new from the system, whose first
+// touch costs more than the turn itself on some machines.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/PaintContext.h"
@@ -43,20 +48,21 @@ void Turn(benchmark::State& state, double degrees, BOOL antiAlias)
   CTiledImage& src = BenchInput<LayerInput<Bits>>().image;
   const double r = degrees * 0.017453292519943295;
   const int bpp = Bits == 24 ? 3 : 1;
+  auto turn = [&] {
+    RECT b;
+    CPaintContext::GetRotatedBounds(&b, r, 0, 0, kSide - 1, kSide - 1, 0, 0);
+    auto dst = std::make_unique<CTiledImage>();
+    dst->Create(b.right - b.left, b.bottom - b.top, Bits, 0xFFFFFF);
+    if (Bits == 24)
+      g_paintContext.RotateImage24(r, 0, 0, kSide - 1, kSide - 1, 0, 0, &src, dst.get(), 3 * kSide, antiAlias, -1);
+    else
+      g_paintContext.RotateImage8(r, 0, 0, kSide - 1, kSide - 1, 0, 0, &src, dst.get(), kSide, antiAlias, 255);
+    benchmark::DoNotOptimize(dst.get());
+    return true;
+  };
+  turn();
   RunAgainstReference(
-    state,
-    [&] {
-      RECT b;
-      CPaintContext::GetRotatedBounds(&b, r, 0, 0, kSide - 1, kSide - 1, 0, 0);
-      auto dst = std::make_unique<CTiledImage>();
-      dst->Create(b.right - b.left, b.bottom - b.top, Bits, 0xFFFFFF);
-      if (Bits == 24)
-        g_paintContext.RotateImage24(r, 0, 0, kSide - 1, kSide - 1, 0, 0, &src, dst.get(), 3 * kSide, antiAlias, -1);
-      else
-        g_paintContext.RotateImage8(r, 0, 0, kSide - 1, kSide - 1, 0, 0, &src, dst.get(), kSide, antiAlias, 255);
-      benchmark::DoNotOptimize(dst.get());
-      return true;
-    },
+    state, turn,
     [&] {
       auto dst = std::make_unique<CTiledImage>();
       dst->Create(kSide, kSide, Bits, 0xFFFFFF);

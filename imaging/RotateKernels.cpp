@@ -1,16 +1,31 @@
 // Turning a whole image by an arbitrary angle. Angles within 0.005 degrees of
-// a quarter turn take exact whole-line paths (columns in bands of 64); every other angle walks the
-// destination tile by tile in fixed point (nearest: eighths, bilinear:
-// sixteenths) through a read window over the source sized for one tile.
+// a quarter turn take exact paths: whole rows for the half and whole turns,
+// and for the quarter turns blocks of 64 destination rows by one destination
+// tile's width, transposed in memory. Every other angle walks the destination
+// tile by tile in fixed point (nearest: eighths, bilinear: sixteenths), each
+// tile in blocks of 64 x 64 pixels read from a copy of the source under the
+// block.
+//
+// The source is read straight from its tiles: the tiles under a block are
+// pinned and their row starts kept in a table, so no pixel goes through a
+// tile lookup or a call. The general path clips each row of a block to the
+// part whose source lies inside once, by bisecting the monotone source
+// coordinates, instead of testing every pixel.
 #include "imaging/ImageRotate.h"
 #include "imaging/PaintContext.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,40 +42,446 @@ int RoundAway(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
 
 void FillBackground(BYTE* buf, int n, int bpp, int background)
 {
+  if (n <= 0)
+    return;
   if (bpp == 1)
   {
     std::fill(buf, buf + n, static_cast<BYTE>(background));
     return;
   }
-  for (int j = 0; j < n; ++j)
+  buf[0] = static_cast<BYTE>(background);
+  buf[1] = static_cast<BYTE>(background >> 8);
+  buf[2] = static_cast<BYTE>(background >> 16);
+  // The pixels filled so far copied after themselves, doubling each time.
+  const std::size_t total = static_cast<std::size_t>(n) * 3;
+  for (std::size_t done = 3; done < total; done *= 2)
+    std::memcpy(buf + done, buf, std::min(done, total - done));
+}
+
+// The rows of a rectangle of an image, straight in its tiles: every tile the
+// rectangle overlaps stays pinned until the next Pin or the end, and the start
+// of each of its rows in the rectangle is kept per tile column.
+class TileRows
+{
+public:
+  // Columns x0 .. x1 - 1 and rows y0 .. y1 - 1, inside the image, not empty.
+  void Pin(CTiledImage& image, int x0, int y0, int x1, int y1)
   {
-    buf[3 * j] = static_cast<BYTE>(background);
-    buf[3 * j + 1] = static_cast<BYTE>(background >> 8);
-    buf[3 * j + 2] = static_cast<BYTE>(background >> 16);
+    m_pins.clear();
+    const int il = image.m_nInterleave, band = il * image.m_nTileHeight;
+    m_tileWidth = image.m_nTileWidth;
+    m_firstColumn = x0 / m_tileWidth;
+    m_top = y0;
+    m_height = y1 - y0;
+    const int columns = (x1 - 1) / m_tileWidth - m_firstColumn + 1;
+    m_starts.assign(static_cast<std::size_t>(columns) * m_height, nullptr);
+    // Tile row k of a band holds the band's rows k, k + il, k + 2 il, ...
+    for (int bandTop = y0 - y0 % band; bandTop < y1; bandTop += band)
+      for (int k = 0; k < il; ++k)
+      {
+        const int tileRow = bandTop / band * il + k;
+        if (tileRow >= image.m_nTileRows)
+          break;
+        for (int c = 0; c < columns; ++c)
+        {
+          IMAGETILE* t = image.GetTile(tileRow * image.m_nTilesX + m_firstColumn + c);
+          const int first = y0 > t->y ? (y0 - t->y + il - 1) / il : 0;
+          const int last = std::min(t->rows - 1, (y1 - 1 - t->y) / il);
+          if (y1 - 1 < t->y || first > last)
+            continue;
+          const BYTE* data = m_pins.emplace_back(t).Data();
+          for (int m = first; m <= last; ++m)
+            m_starts[static_cast<std::size_t>(c) * m_height + (t->y + m * il - y0)] =
+              data + static_cast<std::size_t>(m) * t->stride;
+        }
+      }
+  }
+
+  int TileWidth() const { return m_tileWidth; }
+
+  // Pixel x of row y of the rectangle.
+  template <int Bpp>
+  const BYTE* At(int x, int y) const
+  {
+    const int c = x / m_tileWidth;
+    return m_starts[static_cast<std::size_t>(c - m_firstColumn) * m_height + (y - m_top)] +
+           static_cast<std::size_t>(x - c * m_tileWidth) * Bpp;
+  }
+
+  // Asks the cache for columns x0 .. x1 - 1 of row y before they are read.
+  // Rows next to each other lie in different tiles, so the hardware does not
+  // see a stream to fetch ahead; a run of short reads down the rows would
+  // otherwise wait for memory at every row.
+  template <int Bpp>
+  void Prefetch(int x0, int x1, int y) const
+  {
+    for (int x = x0; x < x1;)
+    {
+      const int end = std::min(x1, (x / m_tileWidth + 1) * m_tileWidth);
+      const BYTE* p = At<Bpp>(x, y);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(end - x) * Bpp; k += 64)
+        __builtin_prefetch(p + k);
+      __builtin_prefetch(p + static_cast<std::size_t>(end - x) * Bpp - 1);
+      x = end;
+    }
+  }
+
+  // Copies columns x0 .. x1 - 1 of rows y0 .. y1 - 1 (inside the pinned
+  // rectangle) to out, rows stride bytes apart.
+  template <int Bpp>
+  void Copy(int x0, int y0, int x1, int y1, BYTE* out, std::size_t stride) const
+  {
+    for (int y = y0; y < std::min(y0 + kAhead, y1); ++y)
+      Prefetch<Bpp>(x0, x1, y);
+    for (int y = y0; y < y1; ++y, out += stride)
+    {
+      if (y + kAhead < y1)
+        Prefetch<Bpp>(x0, x1, y + kAhead);
+      for (int x = x0; x < x1;)
+      {
+        const int end = std::min(x1, (x / m_tileWidth + 1) * m_tileWidth);
+        std::memcpy(out + static_cast<std::size_t>(x - x0) * Bpp, At<Bpp>(x, y), static_cast<std::size_t>(end - x) * Bpp);
+        x = end;
+      }
+    }
+  }
+
+  static constexpr int kAhead = 8; // rows asked for ahead of the one read
+
+private:
+  std::vector<CTilePin> m_pins;
+  std::vector<const BYTE*> m_starts;
+  int m_tileWidth = 1, m_firstColumn = 0, m_top = 0, m_height = 0;
+};
+
+// A window pixel in one read: 24-bit ones as a word of four bytes, the
+// window having a byte to spare after its last pixel.
+template <int Bpp>
+inline std::uint32_t Word(const BYTE* p)
+{
+  if constexpr (Bpp == 1)
+    return p[0];
+  static_assert(std::endian::native == std::endian::little);
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A 24-bit pixel value (blue, green, red from the low byte; any fourth byte
+// is ignored) with its bytes 16 bits apart, blue, red, green from the low end,
+// so that one multiplication weighs all three: a lane holds at most
+// 16 x 16 x 255 + 128 < 65536.
+inline std::uint64_t Lanes(std::uint32_t v)
+{
+  return (v & 0xFF00FF) | (static_cast<std::uint64_t>(v & 0xFF00) << 24);
+}
+
+// The bilinear sample from the four neighbours with weights in sixteenths.
+// Indices are interpolated as numbers too; the caller only offers it where
+// they are grey levels.
+template <int Bpp>
+inline void Blend(BYTE* out, std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11, int fx,
+                  int fy)
+{
+  if constexpr (Bpp == 1)
+  {
+    const int upper = fx * static_cast<int>(p10) + (16 - fx) * static_cast<int>(p00);
+    const int lower = fx * static_cast<int>(p11) + (16 - fx) * static_cast<int>(p01);
+    out[0] = static_cast<BYTE>((lower * fy + upper * (16 - fy) + 16) >> 8);
+  }
+  else
+  {
+    const std::uint64_t upper = fx * Lanes(p10) + (16 - fx) * Lanes(p00);
+    const std::uint64_t lower = fx * Lanes(p11) + (16 - fx) * Lanes(p01);
+    const std::uint64_t sum = lower * fy + upper * (16 - fy) + 0x008000800080;
+    out[0] = static_cast<BYTE>(sum >> 8);
+    out[1] = static_cast<BYTE>(sum >> 40);
+    out[2] = static_cast<BYTE>(sum >> 24);
   }
 }
 
-// Detaches the kernel's window from the source on every way out.
-struct CacheAttachment
+template <int Bpp>
+inline void Put(BYTE* out, DWORD v)
 {
-  CTiledImage* image;
-  PIXELCACHE cache;
-  ~CacheAttachment() { image->m_pPixelCache = nullptr; }
+  out[0] = static_cast<BYTE>(v);
+  if constexpr (Bpp == 3)
+  {
+    out[1] = static_cast<BYTE>(v >> 8);
+    out[2] = static_cast<BYTE>(v >> 16);
+  }
+}
+
+// Destination pixels j .. end - 1 of one row, each source pixel through
+// read(x, y). u and v are the source coordinates relative to the centre in
+// eighths (nearest, rounded) or sixteenths (bilinear) of a pixel: colU[j] +
+// rowU and colV[j] + rowV.
+template <int Bpp, bool Smooth, class Read>
+void TurnPixels(BYTE* out, int j, int end, const int* colU, const int* colV, int rowU, int rowV, int cx, int cy,
+                Read read)
+{
+  for (; j < end; ++j, out += Bpp)
+  {
+    const int u = colU[j] + rowU, v = colV[j] + rowV;
+    if constexpr (!Smooth)
+      Put<Bpp>(out, read(cx + ((u + 4) >> 3), cy + ((v + 4) >> 3)));
+    else
+    {
+      const int sx = cx + (u >> 4), sy = cy + (v >> 4);
+      Blend<Bpp>(out, read(sx, sy), read(sx + 1, sy), read(sx, sy + 1), read(sx + 1, sy + 1), u & 15, v & 15);
+    }
+  }
+}
+
+// The same from a window, a copy of the source rectangle the samples lie in
+// with rows stride bytes apart: u and v are already relative to its top-left
+// pixel (nearest: with the half for rounding), so each pixel costs two table
+// reads and its bytes.
+template <int Bpp, bool Smooth>
+void TurnRun(BYTE* out, int j, int end, const int* colU, const int* colV, int rowU, int rowV, const BYTE* window,
+             std::size_t stride)
+{
+  for (; j < end; ++j, out += Bpp)
+  {
+    const int u = colU[j] + rowU, v = colV[j] + rowV;
+    if constexpr (!Smooth)
+    {
+      const BYTE* p = window + static_cast<std::size_t>(v >> 3) * stride + static_cast<std::size_t>(u >> 3) * Bpp;
+      out[0] = p[0];
+      if constexpr (Bpp == 3)
+      {
+        out[1] = p[1];
+        out[2] = p[2];
+      }
+    }
+    else
+    {
+      const BYTE* upper = window + static_cast<std::size_t>(v >> 4) * stride + static_cast<std::size_t>(u >> 4) * Bpp;
+      const BYTE* lower = upper + stride;
+      Blend<Bpp>(out, Word<Bpp>(upper), Word<Bpp>(upper + Bpp), Word<Bpp>(lower), Word<Bpp>(lower + Bpp), u & 15,
+                 v & 15);
+    }
+  }
+}
+
+// The j of [lo, hi) where low <= coord(j) <= high, coord monotone in j: an
+// interval, found by bisection at both of its ends.
+template <class Coord>
+std::pair<int, int> Within(int lo, int hi, int low, int high, Coord coord)
+{
+  auto firstTrue = [&](auto pred) {
+    int a = lo, b = hi;
+    while (a < b)
+    {
+      const int m = a + (b - a) / 2;
+      if (pred(m))
+        b = m;
+      else
+        a = m + 1;
+    }
+    return a;
+  };
+  int a, b;
+  if (coord(hi - 1) >= coord(lo))
+  {
+    a = firstTrue([&](int j) { return coord(j) >= low; });
+    b = firstTrue([&](int j) { return coord(j) > high; });
+  }
+  else
+  {
+    a = firstTrue([&](int j) { return coord(j) <= high; });
+    b = firstTrue([&](int j) { return coord(j) < low; });
+  }
+  return {a, std::max(a, b)};
+}
+
+// Source column ranges and row ranges allowed for a sample's top-left pixel.
+struct Limits
+{
+  int left, top, right, bottom; // inclusive
 };
 
-// One source pixel through the window: inline when inside it, else from the
-// image itself.
-template <int Bpp>
-inline DWORD Sample(CTiledImage* src, const PIXELCACHE& c, int x, int y)
+template <int Bpp, bool Smooth>
+void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, int cy, CTiledImage* src,
+                 CTiledImage* dst, int background, CTimedProgressCtrl& progress)
 {
-  if (x >= c.left && x < c.right && y >= c.top && y < c.bottom)
+  const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  const double sine = std::sin(angle), cosine = std::cos(angle);
+  const double factor = Smooth ? 16 : 8;
+  // Each of the two terms is truncated on its own, so the tables are exact.
+  std::vector<int> colU(static_cast<std::size_t>(width)), colV(static_cast<std::size_t>(width));
+  for (int j = 0; j < width; ++j)
   {
-    const BYTE* p = c.pBits + static_cast<std::size_t>(y - c.top) * c.stride + static_cast<std::size_t>(x - c.left) * Bpp;
-    return Bpp == 1 ? p[0] : (p[0] | (p[1] << 8) | (p[2] << 16));
+    const double x = bounds.left - cx + j;
+    colU[j] = static_cast<int>(x * cosine * factor);
+    colV[j] = static_cast<int>(-x * sine * factor);
   }
-  DWORD v = 0;
-  src->GetPixelCached(&v, x, y);
-  return v;
+  auto rowU = [&](int i) { return static_cast<int>((bounds.top - cy + i) * sine * factor); };
+  auto rowV = [&](int i) { return static_cast<int>((bounds.top - cy + i) * cosine * factor); };
+  auto toX = [&](int u) { return cx + (Smooth ? u >> 4 : (u + 4) >> 3); };
+  auto toY = [&](int v) { return cy + (Smooth ? v >> 4 : (v + 4) >> 3); };
+
+  // A bilinear sample also reads the pixels right of and below its own.
+  const int reach = Smooth ? 1 : 0;
+  const Limits inRect{rect.left, rect.top, rect.right - reach, rect.bottom - reach};
+  const Limits inImage{std::max(inRect.left, 0), std::max(inRect.top, 0),
+                       std::min(rect.right, src->m_nWidth - 1) - reach, std::min(rect.bottom, src->m_nHeight - 1) - reach};
+  const bool sameLimits = inRect.left == inImage.left && inRect.top == inImage.top && inRect.right == inImage.right &&
+                          inRect.bottom == inImage.bottom;
+
+  // The destination goes tile by tile, the source tiles under each pinned.
+  // Within a tile, blocks of kBlock x kBlock pixels are turned from a window:
+  // a copy of the source rectangle under the block, small enough for the
+  // first-level cache. Read in place, the source rows a destination row
+  // crosses would each lie in a page of its own.
+  constexpr int kBlock = 64;
+  const int tileW = std::max(dst->m_nTileWidth, 1), tileH = std::max(dst->m_nTileHeight, 1);
+  const std::size_t pitch = static_cast<std::size_t>(std::min(tileW, width)) * Bpp;
+  std::vector<BYTE> tile(pitch * std::min(tileH, height));
+  std::vector<BYTE> window;
+  TileRows rows;
+  // The source rectangle under destination columns j0 .. j1 - 1 and rows
+  // i0 .. i1 - 1, within the image: source x and y are monotone along rows
+  // and along columns, so the extremes are at the corners.
+  auto under = [&](int j0, int i0, int j1, int i1) {
+    int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+    for (int i : {i0, i1 - 1})
+      for (int j : {j0, j1 - 1})
+      {
+        const int x = toX(colU[j] + rowU(i)), y = toY(colV[j] + rowV(i));
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    // Half-open, with the bilinear neighbours.
+    return RECT{std::max(x0, inImage.left), std::max(y0, inImage.top), std::min(x1, inImage.right) + reach + 1,
+                std::min(y1, inImage.bottom) + reach + 1};
+  };
+  auto outside = [&](int x, int y) {
+    DWORD p = 0;
+    src->GetPixelRaw(&p, x, y); // 0 outside the image
+    return p;
+  };
+
+  int step = 0;
+  for (int tileLeft = 0; tileLeft < width; tileLeft += tileW)
+  {
+    const int tileRight = std::min(tileLeft + tileW, width);
+    for (int tileTop = 0; tileTop < height; tileTop += tileH)
+    {
+      StepOrBreak(progress, step++);
+      const int tileBottom = std::min(tileTop + tileH, height);
+      const RECT pin = under(tileLeft, tileTop, tileRight, tileBottom);
+      if (pin.left < pin.right && pin.top < pin.bottom)
+        rows.Pin(*src, pin.left, pin.top, pin.right, pin.bottom);
+
+      for (int i0 = tileTop; i0 < tileBottom; i0 += kBlock)
+        for (int j0 = tileLeft; j0 < tileRight; j0 += kBlock)
+        {
+          const int i1 = std::min(i0 + kBlock, tileBottom), j1 = std::min(j0 + kBlock, tileRight);
+          const RECT w = under(j0, i0, j1, i1);
+          const bool inside = w.left < w.right && w.top < w.bottom;
+          const std::size_t stride = static_cast<std::size_t>(w.right - w.left) * Bpp;
+          if (inside)
+          {
+            window.resize(std::max(window.size(), stride * (w.bottom - w.top) + 1));
+            rows.Copy<Bpp>(w.left, w.top, w.right, w.bottom, window.data(), stride);
+          }
+          for (int i = i0; i < i1; ++i)
+          {
+            const int u = rowU(i), v = rowV(i);
+            auto span = [&](const Limits& l) {
+              const auto [xa, xb] = Within(j0, j1, l.left, l.right, [&](int j) { return toX(colU[j] + u); });
+              const auto [ya, yb] = Within(j0, j1, l.top, l.bottom, [&](int j) { return toY(colV[j] + v); });
+              const int a = std::max(xa, ya), b = std::min(xb, yb);
+              return a < b ? std::pair{a, b} : std::pair{j0, j0};
+            };
+            // ra .. rb - 1 sample the rectangle, fa .. fb - 1 of them the
+            // image within it: the rest of the rectangle reads as 0.
+            const auto [ra, rb] = span(inRect);
+            auto [fa, fb] = sameLimits ? std::pair{ra, rb} : span(inImage);
+            if (fa == fb || !inside)
+              fa = fb = rb;
+            BYTE* line = tile.data() + static_cast<std::size_t>(i - tileTop) * pitch;
+            auto out = [&](int j) { return line + static_cast<std::size_t>(j - tileLeft) * Bpp; };
+            FillBackground(out(j0), ra - j0, Bpp, background);
+            TurnPixels<Bpp, Smooth>(out(ra), ra, fa, colU.data(), colV.data(), u, v, cx, cy, outside);
+            const int half = Smooth ? 0 : 4, one = Smooth ? 16 : 8;
+            TurnRun<Bpp, Smooth>(out(fa), fa, fb, colU.data(), colV.data(), u + half + one * (cx - w.left),
+                                 v + half + one * (cy - w.top), window.data(), stride);
+            TurnPixels<Bpp, Smooth>(out(fb), fb, rb, colU.data(), colV.data(), u, v, cx, cy, outside);
+            FillBackground(out(rb), j1 - rb, Bpp, background);
+          }
+        }
+      for (int i = tileTop; i < tileBottom; ++i)
+        dst->WriteRowSpan(tile.data() + static_cast<std::size_t>(i - tileTop) * pitch, i, tileLeft,
+                          tileRight - tileLeft);
+    }
+  }
+}
+
+// A quarter turn: destination row k is source column colBase + colStep k and
+// destination column j source row rowBase + rowStep j (steps of +-1).
+template <int Bpp>
+void TurnQuarter(int width, int height, int colBase, int colStep, int rowBase, int rowStep, CTiledImage* src,
+                 CTiledImage* dst, int background, CTimedProgressCtrl& progress)
+{
+  // A block of kRows destination rows by one destination tile's width: the
+  // source rows it reads are short runs of kRows pixels, and every line of
+  // the block stays in the cache while the runs are turned into it.
+  constexpr int kRows = 64;
+  const int chunk = std::min(std::max(dst->m_nTileWidth, 1), width);
+  // Block rows a power of two apart would all fall in a few sets of the
+  // cache while a source row is spread down them: an odd count of lines.
+  const std::size_t pitch = ((static_cast<std::size_t>(chunk) * Bpp + 63) / 64 | 1) * 64;
+  std::vector<BYTE> block(pitch * kRows);
+  TileRows rows;
+  for (int k0 = 0; k0 < height; k0 += kRows)
+  {
+    StepOrBreak(progress, k0);
+    const int k1 = std::min(k0 + kRows, height);
+    const int colA = colBase + colStep * k0, colB = colBase + colStep * (k1 - 1);
+    const int c0 = std::max(std::min(colA, colB), 0), c1 = std::min(std::max(colA, colB), src->m_nWidth - 1);
+    for (int j0 = 0; j0 < width; j0 += chunk)
+    {
+      const int j1 = std::min(j0 + chunk, width);
+      const int rowA = rowBase + rowStep * j0, rowB = rowBase + rowStep * (j1 - 1);
+      const int r0 = std::max(std::min(rowA, rowB), 0), r1 = std::min(std::max(rowA, rowB), src->m_nHeight - 1);
+      // Pixels whose source lies outside the image keep the background.
+      if (c1 - c0 + 1 < k1 - k0 || r1 - r0 + 1 < j1 - j0)
+        for (int k = k0; k < k1; ++k)
+          FillBackground(block.data() + static_cast<std::size_t>(k - k0) * pitch, j1 - j0, Bpp, background);
+      if (c0 <= c1 && r0 <= r1)
+      {
+        rows.Pin(*src, c0, r0, c1 + 1, r1 + 1);
+        const std::ptrdiff_t down = colStep * static_cast<std::ptrdiff_t>(pitch); // next source column
+        for (int r = r0; r <= std::min(r0 + TileRows::kAhead - 1, r1); ++r)
+          rows.Prefetch<Bpp>(c0, c1 + 1, r);
+        for (int r = r0; r <= r1; ++r)
+        {
+          if (r + TileRows::kAhead <= r1)
+            rows.Prefetch<Bpp>(c0, c1 + 1, r + TileRows::kAhead);
+          const int j = rowStep * (r - rowBase);
+          BYTE* column = block.data() + static_cast<std::size_t>(j - j0) * Bpp;
+          for (int c = c0; c <= c1;)
+          {
+            // One tile column of the source row at a time.
+            const int end = std::min(c1 + 1, (c / rows.TileWidth() + 1) * rows.TileWidth());
+            const BYTE* from = rows.At<Bpp>(c, r);
+            BYTE* to = column + (colStep * (c - colBase) - k0) * static_cast<std::ptrdiff_t>(pitch);
+            for (; c < end; ++c, from += Bpp, to += down)
+            {
+              to[0] = from[0];
+              if constexpr (Bpp == 3)
+              {
+                to[1] = from[1];
+                to[2] = from[2];
+              }
+            }
+          }
+        }
+      }
+      for (int k = k0; k < k1; ++k)
+        dst->WriteRowSpan(block.data() + static_cast<std::size_t>(k - k0) * pitch, k, j0, j1 - j0);
+    }
+  }
 }
 
 template <int Bpp>
@@ -71,15 +492,14 @@ void Rotate(double angle, int left, int top, int right, int bottom, int cx, int 
   CPaintContext::GetRotatedBounds(&bounds, angle, left, top, right, bottom, cx, cy);
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
-  const double sine = std::sin(angle), cosine = std::cos(angle);
   const std::string caption = LoadString(IDS_ROTATE);
-  std::vector<BYTE> row(static_cast<std::size_t>(width) * Bpp);
-  BYTE* buf = row.data();
 
   const bool copy = Near(angle, 0) || Near(angle, kTwoPi);
   const bool quarter = Near(angle, kHalfPi), half = Near(angle, 2 * kHalfPi), threeQuarter = Near(angle, 3 * kHalfPi);
   if (copy || half)
   {
+    std::vector<BYTE> row(static_cast<std::size_t>(width) * Bpp);
+    BYTE* buf = row.data();
     CTimedProgressCtrl progress(height, caption.c_str());
     for (int k = 0; k < height; ++k)
     {
@@ -98,121 +518,24 @@ void Rotate(double angle, int left, int top, int right, int bottom, int cx, int 
   }
   if (quarter || threeQuarter)
   {
-    // Each destination row is a source column. Reading whole columns one by
-    // one walks the tiles across; instead a band of kBand columns is read
-    // row by row as short spans and turned in memory.
-    constexpr int kBand = 64;
-    const int firstRow = quarter ? cx + cy - width - bounds.left + 1 : bounds.left + cy - cx;
-    std::vector<BYTE> block(static_cast<std::size_t>(width) * kBand * Bpp);
     CTimedProgressCtrl progress(height, caption.c_str());
-    for (int k0 = 0; k0 < height; k0 += kBand)
-    {
-      const int rows = std::min(kBand, height - k0);
-      // Source column of destination row k: rising with k a quarter turn
-      // clockwise, falling three quarters.
-      const int firstColumn = quarter ? cx + (bounds.top + k0 - cy) : cx + cy - (bounds.top + k0 + rows - 1);
-      FillBackground(block.data(), width * rows, Bpp, background);
-      for (int r = 0; r < width; ++r)
-        src->ReadRowSpan(block.data() + static_cast<std::size_t>(r) * rows * Bpp, firstRow + r, firstColumn, rows);
-      for (int k = k0; k < k0 + rows; ++k)
-      {
-        StepOrBreak(progress, k);
-        const int column = quarter ? k - k0 : k0 + rows - 1 - k;
-        for (int j = 0; j < width; ++j)
-        {
-          const int r = quarter ? width - 1 - j : j; // a quarter turn reads the column upwards
-          const BYTE* from = block.data() + (static_cast<std::size_t>(r) * rows + column) * Bpp;
-          std::copy(from, from + Bpp, buf + static_cast<std::size_t>(j) * Bpp);
-        }
-        dst->WriteRow(buf, k);
-      }
-    }
+    // A quarter turn clockwise reads the source columns left to right, each
+    // upwards; three quarters reads them right to left, each downwards.
+    if (quarter)
+      TurnQuarter<Bpp>(width, height, cx + bounds.top - cy, 1, cx + cy - bounds.left, -1, src, dst, background,
+                       progress);
+    else
+      TurnQuarter<Bpp>(width, height, cx + cy - bounds.top, -1, bounds.left + cy - cx, 1, src, dst, background,
+                       progress);
     return;
   }
 
-  const int tileW = std::max(dst->m_nTileWidth, 1), tileH = std::max(dst->m_nTileHeight, 1);
   CTimedProgressCtrl progress(dst->m_nTileRows * dst->m_nTilesX, caption.c_str());
-  CacheAttachment window{src, {}};
-  {
-    RECT tile;
-    CPaintContext::GetRotatedBounds(&tile, -angle, 0, 0, tileW, tileH, cx, cy);
-    src->AttachPixelCache(tile.right - tile.left + 2, tile.bottom - tile.top + 2, &window.cache);
-  }
-  const PIXELCACHE& cache = window.cache;
-
-  const int shift = antiAlias ? 4 : 3;
-  const double factor = antiAlias ? 16 : 8;
-  std::vector<int> colA(static_cast<std::size_t>(width)), colB(static_cast<std::size_t>(width));
-  for (int j = 0; j < width; ++j)
-  {
-    const double x = bounds.left - cx + j;
-    colA[j] = static_cast<int>(x * cosine * factor);
-    colB[j] = static_cast<int>(-x * sine * factor);
-  }
-
-  int step = 0;
-  for (int band = 0; band < width; band += tileW)
-  {
-    const int bandEnd = std::min(band + tileW, width);
-    for (int i = 0; i < height; ++i)
-    {
-      if (i % tileH == 0)
-      {
-        StepOrBreak(progress, step++);
-        RECT src_rect;
-        CPaintContext::GetRotatedBounds(&src_rect, -angle, bounds.left + band, bounds.top + i, bounds.left + bandEnd - 1,
-                                        bounds.top + std::min(i + tileH, height) - 1, cx, cy);
-        // One more pixel each way for the bilinear neighbours and rounding.
-        src->LoadPixelCache({src_rect.left - 1, src_rect.top - 1, src_rect.right + 1, src_rect.bottom + 1});
-      }
-      const double y = bounds.top - cy + i;
-      const int rowS = static_cast<int>(y * sine * factor);
-      const int rowC = static_cast<int>(y * cosine * factor);
-      BYTE* out = buf + static_cast<std::size_t>(band) * Bpp;
-      for (int j = band; j < bandEnd; ++j, out += Bpp)
-      {
-        if (!antiAlias)
-        {
-          const int sx = cx + ((colA[j] + rowS + 4) >> 3);
-          const int sy = cy + ((colB[j] + rowC + 4) >> 3);
-          if (sx >= left && sx <= right && sy >= top && sy <= bottom)
-          {
-            const DWORD v = Sample<Bpp>(src, cache, sx, sy);
-            out[0] = static_cast<BYTE>(v);
-            if (Bpp == 3)
-            {
-              out[1] = static_cast<BYTE>(v >> 8);
-              out[2] = static_cast<BYTE>(v >> 16);
-            }
-          }
-          else
-            FillBackground(out, 1, Bpp, background);
-          continue;
-        }
-        const int u = colA[j] + rowS, v = colB[j] + rowC;
-        const int sx = cx + (u >> shift), fx = u & 15;
-        const int sy = cy + (v >> shift), fy = v & 15;
-        if (sy < top || sy + 1 > bottom || sx < left || sx + 1 > right)
-        {
-          FillBackground(out, 1, Bpp, background);
-          continue;
-        }
-        const DWORD p00 = Sample<Bpp>(src, cache, sx, sy), p10 = Sample<Bpp>(src, cache, sx + 1, sy);
-        const DWORD p01 = Sample<Bpp>(src, cache, sx, sy + 1), p11 = Sample<Bpp>(src, cache, sx + 1, sy + 1);
-        // Indices are interpolated as numbers too; the caller only offers it
-        // where they are grey levels.
-        const int round = Bpp == 3 ? 128 : 16;
-        for (int c = 0; c < Bpp; ++c)
-        {
-          const int s = 8 * c;
-          const int upper = fx * static_cast<int>((p10 >> s) & 255) + (16 - fx) * static_cast<int>((p00 >> s) & 255);
-          const int lower = fx * static_cast<int>((p11 >> s) & 255) + (16 - fx) * static_cast<int>((p01 >> s) & 255);
-          out[c] = static_cast<BYTE>((lower * fy + upper * (16 - fy) + round) >> 8);
-        }
-      }
-      dst->WriteRowSpan(buf + static_cast<std::size_t>(band) * Bpp, i, band, bandEnd - band);
-    }
-  }
+  const Limits rect{left, top, right, bottom};
+  if (antiAlias)
+    TurnGeneral<Bpp, true>(angle, bounds, rect, cx, cy, src, dst, background, progress);
+  else
+    TurnGeneral<Bpp, false>(angle, bounds, rect, cx, cy, src, dst, background, progress);
 }
 
 } // namespace

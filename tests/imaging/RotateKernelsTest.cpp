@@ -20,29 +20,54 @@ class RotateKernelsTest : public TileMemoryTest
 {
 };
 
-std::unique_ptr<CTiledImage> RandomImage(int w, int h, int bits, unsigned seed)
+// Tiles of tileW x tileH interleaved by `interleave`; 0 takes the default
+// tile size.
+std::unique_ptr<CTiledImage> RandomImage(int w, int h, int bits, unsigned seed, int tileW = 0, int tileH = 0,
+                                         int interleave = 4)
 {
   auto img = std::make_unique<CTiledImage>();
-  img->Create(w, h, static_cast<WORD>(bits), 0xFFFFFF);
+  img->AllocateTiles(w, h, bits, interleave, tileW, tileH);
   FillRandomPixels(*img, seed);
   return img;
+}
+
+// One call of the kernels: the source rectangle (inclusive; empty for the
+// whole image), the centre, and the destination's tile size (0: default).
+struct TURN
+{
+  double angle;
+  BOOL antiAlias;
+  RECT rect{0, 0, -1, -1};
+  POINT centre{0, 0};
+  POINT dstTile{0, 0};
+};
+
+RECT SourceRect(const CTiledImage& src, const TURN& t)
+{
+  return t.rect.right < t.rect.left ? RECT{0, 0, src.m_nWidth - 1, src.m_nHeight - 1} : t.rect;
+}
+
+std::unique_ptr<CTiledImage> Turn(CTiledImage* src, const TURN& t)
+{
+  const RECT r = SourceRect(*src, t);
+  RECT b;
+  CPaintContext::GetRotatedBounds(&b, t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y);
+  auto dst = std::make_unique<CTiledImage>();
+  dst->AllocateTiles(b.right - b.left, b.bottom - b.top, src->m_nBits, 4, t.dstTile.x, t.dstTile.y);
+  CPaintContext pc;
+  if (src->m_nBits == 24)
+    pc.RotateImage24(t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y, src, dst.get(),
+                     3 * src->m_nWidth, t.antiAlias, -1);
+  else
+    pc.RotateImage8(t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y, src, dst.get(),
+                    src->m_nWidth, t.antiAlias, 255);
+  return dst;
 }
 
 // Turns the whole image about its top-left pixel as the rotate command does.
 std::unique_ptr<CTiledImage> Turn(CTiledImage* src, double angle, BOOL antiAlias)
 {
-  RECT b;
-  CPaintContext::GetRotatedBounds(&b, angle, 0, 0, src->m_nWidth - 1, src->m_nHeight - 1, 0, 0);
-  auto dst = std::make_unique<CTiledImage>();
-  dst->Create(b.right - b.left, b.bottom - b.top, src->m_nBits, 0xFFFFFF);
-  CPaintContext pc;
-  if (src->m_nBits == 24)
-    pc.RotateImage24(angle, 0, 0, src->m_nWidth - 1, src->m_nHeight - 1, 0, 0, src, dst.get(), 3 * src->m_nWidth,
-                     antiAlias, -1);
-  else
-    pc.RotateImage8(angle, 0, 0, src->m_nWidth - 1, src->m_nHeight - 1, 0, 0, src, dst.get(), src->m_nWidth,
-                    antiAlias, 255);
-  return dst;
+  return Turn(src, TURN{angle, antiAlias});
 }
 
 TEST_F(RotateKernelsTest, BoundsOfTurnedRectangles)
@@ -91,48 +116,76 @@ TEST_F(RotateKernelsTest, QuarterTurnsAreExactTransposes)
     for (int x = 0; x < 2; ++x)
       EXPECT_EQ(Raw(*turned, x, y), expected[y][x]) << x << "," << y;
 
+  // Each destination pixel is the source pixel the quarter turns about the
+  // centre carry there, background where that is outside the image (the
+  // source rectangle only sets the size). The larger layouts span several
+  // blocks of rows and columns; the last ones have small odd tiles on both
+  // sides, a centre off the corner and a rectangle reaching past the image.
+  struct LAYOUT
+  {
+    int w, h, tileW, tileH, interleave;
+    RECT rect;
+    POINT centre, dstTile;
+  } layouts[] = {
+    {3, 2, 0, 0, 4, {0, 0, -1, -1}, {0, 0}, {0, 0}},
+    {5, 3, 0, 0, 4, {0, 0, -1, -1}, {0, 0}, {0, 0}},
+    {150, 70, 0, 0, 4, {0, 0, -1, -1}, {0, 0}, {0, 0}},
+    {157, 131, 9, 5, 3, {0, 0, -1, -1}, {5, 3}, {13, 6}},
+    {157, 131, 9, 5, 3, {-6, 4, 170, 140}, {60, -20}, {13, 6}},
+  };
   for (int bits : {8, 24})
-    for (POINT size : {POINT{3, 2}, POINT{5, 3}, POINT{150, 70}}) // the last over several column bands
+    for (const LAYOUT& l : layouts)
       for (int quarter = 0; quarter < 4; ++quarter)
         for (BOOL aa : {FALSE, TRUE})
         {
-          const int w = size.x, h = size.y;
-          auto src = RandomImage(w, h, bits, 11 + quarter);
-          auto dst = Turn(src.get(), quarter * kPi / 2, aa);
+          auto src = RandomImage(l.w, l.h, bits, 11 + quarter, l.tileW, l.tileH, l.interleave);
+          const TURN t{quarter * kPi / 2, aa, l.rect, l.centre, l.dstTile};
+          auto dst = Turn(src.get(), t);
+          const RECT r = SourceRect(*src, t);
           const bool swaps = quarter % 2 == 1;
-          ASSERT_EQ(dst->m_nWidth, swaps ? h : w);
-          ASSERT_EQ(dst->m_nHeight, swaps ? w : h);
+          ASSERT_EQ(dst->m_nWidth, (swaps ? r.bottom - r.top : r.right - r.left) + 1);
+          ASSERT_EQ(dst->m_nHeight, (swaps ? r.right - r.left : r.bottom - r.top) + 1);
+          RECT b;
+          CPaintContext::GetRotatedBounds(&b, t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y);
+          const DWORD background = bits == 24 ? 0xFFFFFF : 255;
           for (int i = 0; i < dst->m_nHeight; ++i)
             for (int j = 0; j < dst->m_nWidth; ++j)
             {
-              const POINT from = quarter == 0   ? POINT{j, i}
-                                 : quarter == 1 ? POINT{i, h - 1 - j}
-                                 : quarter == 2 ? POINT{w - 1 - j, h - 1 - i}
-                                                : POINT{w - 1 - i, j};
-              ASSERT_EQ(Raw(*dst, j, i), Raw(*src, from.x, from.y))
-                << bits << " bits " << w << "x" << h << " quarter " << quarter << " aa " << aa << " at " << j << ","
-                << i;
+              const int dx = b.left + j - t.centre.x, dy = b.top + i - t.centre.y;
+              const POINT rel = quarter == 0 ? POINT{dx, dy}
+                                : quarter == 1 ? POINT{dy, -dx}
+                                : quarter == 2 ? POINT{-dx, -dy}
+                                               : POINT{-dy, dx};
+              const int x = t.centre.x + rel.x, y = t.centre.y + rel.y;
+              const bool inside = x >= 0 && x < l.w && y >= 0 && y < l.h;
+              ASSERT_EQ(Raw(*dst, j, i), inside ? Raw(*src, x, y) : background)
+                << bits << " bits " << l.w << "x" << l.h << " quarter " << quarter << " aa " << aa << " at " << j
+                << "," << i;
             }
         }
 }
 
-// The per-pixel rules, evaluated pixel by pixel from the image itself.
-DWORD Expected(CTiledImage& src, double angle, BOOL aa, const RECT& b, int j, int i)
+// The per-pixel rules, evaluated pixel by pixel from the image itself; a
+// source pixel inside the rectangle but outside the image reads as 0.
+DWORD Expected(CTiledImage& src, const TURN& t, const RECT& b, int j, int i)
 {
-  const int w = src.m_nWidth, h = src.m_nHeight, bpp = src.m_nBits == 24 ? 3 : 1;
+  const RECT r = SourceRect(src, t);
+  const int bpp = src.m_nBits == 24 ? 3 : 1;
   const DWORD background = bpp == 3 ? 0xFFFFFF : 255;
-  const double f = aa ? 16 : 8, s = std::sin(angle), c = std::cos(angle);
-  const double x = b.left + j, y = b.top + i;
+  const double f = t.antiAlias ? 16 : 8, s = std::sin(t.angle), c = std::cos(t.angle);
+  const double x = b.left - t.centre.x + j, y = b.top - t.centre.y + i;
   const int u = static_cast<int>(x * c * f) + static_cast<int>(y * s * f);
   const int v = static_cast<int>(-x * s * f) + static_cast<int>(y * c * f);
-  if (!aa)
+  if (!t.antiAlias)
   {
-    const int sx = static_cast<int>(std::floor((u + 4) / 8.0)), sy = static_cast<int>(std::floor((v + 4) / 8.0));
-    return sx >= 0 && sx < w && sy >= 0 && sy < h ? Raw(src, sx, sy) : background;
+    const int sx = t.centre.x + static_cast<int>(std::floor((u + 4) / 8.0));
+    const int sy = t.centre.y + static_cast<int>(std::floor((v + 4) / 8.0));
+    return sx >= r.left && sx <= r.right && sy >= r.top && sy <= r.bottom ? Raw(src, sx, sy) : background;
   }
-  const int sx = static_cast<int>(std::floor(u / 16.0)), sy = static_cast<int>(std::floor(v / 16.0));
-  const int fx = u - 16 * sx, fy = v - 16 * sy;
-  if (sx < 0 || sy < 0 || sx + 1 > w - 1 || sy + 1 > h - 1)
+  const int fu = static_cast<int>(std::floor(u / 16.0)), fv = static_cast<int>(std::floor(v / 16.0));
+  const int sx = t.centre.x + fu, sy = t.centre.y + fv;
+  const int fx = u - 16 * fu, fy = v - 16 * fv;
+  if (sx < r.left || sy < r.top || sx + 1 > r.right || sy + 1 > r.bottom)
     return background;
   DWORD out = 0;
   for (int k = 0; k < bpp; ++k)
@@ -143,6 +196,20 @@ DWORD Expected(CTiledImage& src, double angle, BOOL aa, const RECT& b, int j, in
     out |= static_cast<DWORD>((lower * fy + upper * (16 - fy) + (bpp == 3 ? 128 : 16)) >> 8) << (8 * k);
   }
   return out;
+}
+
+// Pixels of the turned image that break the rules.
+int WrongPixels(CTiledImage& src, const TURN& t)
+{
+  auto dst = Turn(&src, t);
+  const RECT r = SourceRect(src, t);
+  RECT b;
+  CPaintContext::GetRotatedBounds(&b, t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y);
+  int wrong = 0;
+  for (int i = 0; i < dst->m_nHeight; ++i)
+    for (int j = 0; j < dst->m_nWidth; ++j)
+      wrong += Raw(*dst, j, i) != Expected(src, t, b, j, i);
+  return wrong;
 }
 
 TEST_F(RotateKernelsTest, GeneralPathMatchesPerPixelRulesAcrossTiles)
@@ -161,16 +228,36 @@ TEST_F(RotateKernelsTest, GeneralPathMatchesPerPixelRulesAcrossTiles)
       const double angle = angles(rng);
       for (BOOL aa : {FALSE, TRUE})
       {
-        auto dst = Turn(src.get(), angle, aa);
-        EXPECT_GT(dst->GetTileCount(), 2);
-        RECT b;
-        CPaintContext::GetRotatedBounds(&b, angle, 0, 0, l.w - 1, l.h - 1, 0, 0);
-        int wrong = 0;
-        for (int i = 0; i < dst->m_nHeight; ++i)
-          for (int j = 0; j < dst->m_nWidth; ++j)
-            wrong += Raw(*dst, j, i) != Expected(*src, angle, aa, b, j, i);
-        EXPECT_EQ(wrong, 0) << l.bits << " bits, angle " << angle << ", aa " << aa;
+        EXPECT_EQ(WrongPixels(*src, {angle, aa}), 0) << l.bits << " bits, angle " << angle << ", aa " << aa;
         EXPECT_EQ(src->m_pPixelCache, nullptr);
+      }
+    }
+  }
+}
+
+// Small odd tiles on both sides put tile columns, tile rows and interleave
+// bands under every block; a source rectangle reaching past the image and
+// centres off the corner take pixels the image does not have.
+TEST_F(RotateKernelsTest, SmallTilesAndRectanglesPastTheImageFollowTheRules)
+{
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> angles(0.01, 2 * kPi - 0.01);
+  for (int bits : {8, 24})
+  {
+    auto src = RandomImage(157, 131, bits, rng(), 9, 5, 3);
+    for (int n = 0; n < 4; ++n)
+    {
+      const double angle = n == 0 ? kPi / 4 : angles(rng);
+      for (BOOL aa : {FALSE, TRUE})
+      {
+        const TURN turns[] = {
+          {angle, aa, {0, 0, -1, -1}, {0, 0}, {13, 6}},
+          {angle, aa, {-7, -4, 160, 133}, {61, 40}, {0, 0}},
+          {angle, aa, {20, 11, 90, 70}, {-30, 150}, {11, 7}},
+        };
+        for (const TURN& t : turns)
+          EXPECT_EQ(WrongPixels(*src, t), 0)
+            << bits << " bits, angle " << angle << ", aa " << aa << ", rect " << t.rect.left << "," << t.rect.top;
       }
     }
   }
