@@ -339,20 +339,23 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
   std::vector<BYTE> tile(pitch * std::min(tileH, height));
   std::vector<BYTE> window;
   TileRows rows;
-  // The source rectangle under destination columns j0 .. j1 - 1 and rows
-  // i0 .. i1 - 1, within the image: source x and y are monotone along rows
-  // and along columns, so the extremes are at the corners.
-  auto under = [&](int j0, int i0, int j1, int i1) {
-    int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+  // The source pixels under destination columns j0 .. j1 - 1 and rows
+  // i0 .. i1 - 1 (inclusive): source x and y are monotone along rows and
+  // along columns, so the extremes are at the corners.
+  auto extremes = [&](int j0, int i0, int j1, int i1) {
+    Limits e{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (int i : {i0, i1 - 1})
       for (int j : {j0, j1 - 1})
       {
         const int x = toX(colU[j] + rowU(i)), y = toY(colV[j] + rowV(i));
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        e = {std::min(e.left, x), std::min(e.top, y), std::max(e.right, x), std::max(e.bottom, y)};
       }
-    // Half-open, with the bilinear neighbours.
-    return RECT{std::max(x0, inImage.left), std::max(y0, inImage.top), std::min(x1, inImage.right) + reach + 1,
-                std::min(y1, inImage.bottom) + reach + 1};
+    return e;
+  };
+  // Those of them in the image, half-open, with the bilinear neighbours.
+  auto under = [&](const Limits& e) {
+    return RECT{std::max(e.left, inImage.left), std::max(e.top, inImage.top), std::min(e.right, inImage.right) + reach + 1,
+                std::min(e.bottom, inImage.bottom) + reach + 1};
   };
   auto outside = [&](int x, int y) {
     DWORD p = 0;
@@ -368,7 +371,7 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
     {
       StepOrBreak(progress, step++);
       const int tileBottom = std::min(tileTop + tileH, height);
-      const RECT pin = under(tileLeft, tileTop, tileRight, tileBottom);
+      const RECT pin = under(extremes(tileLeft, tileTop, tileRight, tileBottom));
       if (pin.left < pin.right && pin.top < pin.bottom)
         rows.Pin(*src, pin.left, pin.top, pin.right, pin.bottom);
 
@@ -376,7 +379,11 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
         for (int j0 = tileLeft; j0 < tileRight; j0 += kBlock)
         {
           const int i1 = std::min(i0 + kBlock, tileBottom), j1 = std::min(j0 + kBlock, tileRight);
-          const RECT w = under(j0, i0, j1, i1);
+          const Limits e = extremes(j0, i0, j1, i1);
+          const RECT w = under(e);
+          // A block whose every sample lies inside needs no clipping.
+          const bool whole = e.left >= inImage.left && e.right <= inImage.right && e.top >= inImage.top &&
+                             e.bottom <= inImage.bottom;
           const bool inside = w.left < w.right && w.top < w.bottom;
           const std::size_t stride = static_cast<std::size_t>(w.right - w.left) * Bpp;
           if (inside)
@@ -395,8 +402,8 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
             };
             // ra .. rb - 1 sample the rectangle, fa .. fb - 1 of them the
             // image within it: the rest of the rectangle reads as 0.
-            const auto [ra, rb] = span(inRect);
-            auto [fa, fb] = sameLimits ? std::pair{ra, rb} : span(inImage);
+            const auto [ra, rb] = whole ? std::pair{j0, j1} : span(inRect);
+            auto [fa, fb] = whole || sameLimits ? std::pair{ra, rb} : span(inImage);
             if (fa == fb || !inside)
               fa = fb = rb;
             BYTE* line = tile.data() + static_cast<std::size_t>(i - tileTop) * pitch;
@@ -452,20 +459,30 @@ void TurnQuarter(int width, int height, int colBase, int colStep, int rowBase, i
       {
         rows.Pin(*src, c0, r0, c1 + 1, r1 + 1);
         const std::ptrdiff_t down = colStep * static_cast<std::ptrdiff_t>(pitch); // next source column
-        for (int r = r0; r <= std::min(r0 + TileRows::kAhead - 1, r1); ++r)
-          rows.Prefetch<Bpp>(c0, c1 + 1, r);
-        for (int r = r0; r <= r1; ++r)
+        // The source rows in the order of rising j, so that a 24-bit pixel
+        // can go as four bytes: the fourth lands on the next pixel of its
+        // block row, which a later source row writes.
+        const int first = rowStep > 0 ? r0 : r1, last = rowStep > 0 ? r1 : r0, count = r1 - r0 + 1;
+        for (int n = 0; n < std::min(TileRows::kAhead, count); ++n)
+          rows.Prefetch<Bpp>(c0, c1 + 1, first + rowStep * n);
+        for (int n = 0; n < count; ++n)
         {
-          if (r + TileRows::kAhead <= r1)
-            rows.Prefetch<Bpp>(c0, c1 + 1, r + TileRows::kAhead);
+          const int r = first + rowStep * n;
+          if (n + TileRows::kAhead < count)
+            rows.Prefetch<Bpp>(c0, c1 + 1, r + rowStep * TileRows::kAhead);
           const int j = rowStep * (r - rowBase);
           BYTE* column = block.data() + static_cast<std::size_t>(j - j0) * Bpp;
           for (int c = c0; c <= c1;)
           {
-            // One tile column of the source row at a time.
+            // One tile column of the source row at a time; its last pixel,
+            // and every pixel of the last source row, byte by byte.
             const int end = std::min(c1 + 1, (c / rows.TileWidth() + 1) * rows.TileWidth());
             const BYTE* from = rows.At<Bpp>(c, r);
             BYTE* to = column + (colStep * (c - colBase) - k0) * static_cast<std::ptrdiff_t>(pitch);
+            if constexpr (Bpp == 3)
+              if (r != last)
+                for (; c < end - 1; ++c, from += Bpp, to += down)
+                  std::memcpy(to, from, 4);
             for (; c < end; ++c, from += Bpp, to += down)
             {
               to[0] = from[0];
