@@ -1,5 +1,7 @@
 #include "imaging/TileMemory.h"
 
+#include "imaging/TileArena.h"
+
 #include "platform/core/Profile.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/SystemInfo.h"
@@ -137,9 +139,21 @@ void ReadThroughStaging(CFile& file, BYTE* dst, std::int64_t bytes, std::int64_t
 
 } // namespace
 
+namespace {
+
+// Never destroyed: the tile memory's own destructor still gives buffers back.
+CTileArena& TileArena()
+{
+  static CTileArena* arena = new CTileArena;
+  return *arena;
+}
+
+} // namespace
+
 BYTE* AllocTileBytes(std::size_t bytes)
 {
-  BYTE* p = static_cast<BYTE*>(std::malloc(bytes ? bytes : 1));
+  BYTE* p = bytes >= CTileArena::kMinArenaBytes ? TileArena().Alloc(bytes)
+                                                : static_cast<BYTE*>(std::malloc(bytes ? bytes : 1));
   if (!p)
     ThrowMemoryException();
   return p;
@@ -147,7 +161,8 @@ BYTE* AllocTileBytes(std::size_t bytes)
 
 void FreeTileBytes(BYTE* p)
 {
-  std::free(p);
+  if (!TileArena().Free(p))
+    std::free(p);
 }
 
 CTileMemory::CTileMemory() = default;
@@ -204,8 +219,8 @@ void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string&
   }
 
   m_aSwapBlocks.clear();
-  m_aSwapBlocks.reserve(10);
   m_nSwapBlocksUsed = 0;
+  m_nFirstFreeBlock = 0;
   m_nSwapWrites = 0;
 }
 
@@ -287,6 +302,7 @@ void CTileMemory::Shutdown()
   FreePool();
   m_aSwapBlocks.clear();
   m_nSwapBlocksUsed = 0;
+  m_nFirstFreeBlock = 0;
 }
 
 void CTileMemory::RemoveSwapFileOnFatalError() noexcept
@@ -787,7 +803,9 @@ int CTileMemory::AllocSwapBlocks(int bytes)
 int CTileMemory::AllocSwapBlocksLocked(int bytes)
 {
   int k = std::max(1, BlocksFor(bytes));
-  int s = 0;
+  // First fit; every entry below m_nFirstFreeBlock is taken, so the scan
+  // starts there instead of walking the whole table for each new tile.
+  int s = m_nFirstFreeBlock;
   for (;;)
   {
     int i = 0;
@@ -799,13 +817,13 @@ int CTileMemory::AllocSwapBlocksLocked(int bytes)
   }
   while (m_nSwapBlocksUsed < s + k)
   {
-    if (m_aSwapBlocks.size() == m_aSwapBlocks.capacity())
-      m_aSwapBlocks.reserve(m_aSwapBlocks.size() + 10);
     m_aSwapBlocks.push_back({FALSE, bytes});
     ++m_nSwapBlocksUsed;
   }
   for (int i = 0; i < k; ++i)
     m_aSwapBlocks[s + i] = {TRUE, bytes};
+  if (s == m_nFirstFreeBlock)
+    m_nFirstFreeBlock = s + k;
   return s;
 }
 
@@ -823,6 +841,7 @@ void CTileMemory::FreeSwapBlocksLocked(IMAGETILE* tile)
     int k = std::max(1, BlocksFor(m_aSwapBlocks[tile->nSwapBlock].bytes));
     for (int i = 0; i < k && tile->nSwapBlock + i < m_nSwapBlocksUsed; ++i)
       m_aSwapBlocks[tile->nSwapBlock + i].used = FALSE;
+    m_nFirstFreeBlock = std::min(m_nFirstFreeBlock, tile->nSwapBlock);
   }
   tile->nSwapBlock = -1;
   tile->nFlags &= ~TILE_IN_SWAP;

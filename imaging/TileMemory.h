@@ -144,6 +144,7 @@ public:
   std::int64_t m_nReserve = 0;
   std::vector<SWAPBLOCK> m_aSwapBlocks;
   int m_nSwapBlocksUsed = 0;
+  int m_nFirstFreeBlock = 0; // no entry below it is free
   std::string m_strSwapPath;
   CFile m_swapFile;
   CFileException m_swapError;
@@ -286,6 +287,7 @@ private:
   BYTE* m_pData = nullptr;
 };
 
-// Tile buffers: malloc-backed, CMemoryException when the allocation fails.
+// Tile buffers: big ones from the tile arena (TileArena.h), small ones from
+// malloc; CMemoryException when the allocation fails.
 BYTE* AllocTileBytes(std::size_t bytes);
 void FreeTileBytes(BYTE* p);

@@ -100,6 +100,24 @@ TEST_F(TileMemoryTest, SwapBlocksAreTakenFirstFit)
   e.nSwapBlock = g_tileMemory.AllocSwapBlocks(3 * 131072);
   EXPECT_EQ(e.nSwapBlock, 6);
   EXPECT_EQ(g_tileMemory.m_nSwapBlocksUsed, 9);
+
+  // Holes freed behind the table's front are found again, the lowest first,
+  // and a hole too short is passed over.
+  IMAGETILE f, g, h;
+  g_tileMemory.FreeSwapBlocks(&b);
+  f.nSwapBlock = g_tileMemory.AllocSwapBlocks(100000);
+  EXPECT_EQ(f.nSwapBlock, 2);
+  g_tileMemory.FreeSwapBlocks(&d);
+  g.nSwapBlock = g_tileMemory.AllocSwapBlocks(3 * 131072);
+  EXPECT_EQ(g.nSwapBlock, 9);
+  h.nSwapBlock = g_tileMemory.AllocSwapBlocks(100000);
+  EXPECT_EQ(h.nSwapBlock, 0);
+  IMAGETILE i;
+  i.nSwapBlock = g_tileMemory.AllocSwapBlocks(100000);
+  EXPECT_EQ(i.nSwapBlock, 1);
+  IMAGETILE j;
+  j.nSwapBlock = g_tileMemory.AllocSwapBlocks(100000);
+  EXPECT_EQ(j.nSwapBlock, 3);
 }
 
 TEST_F(TileMemoryTest, PackedEightBitTileUnpacksOnFetch)
