@@ -10,6 +10,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
+#include "bench/tools/OutlineDesign.h"
 #include "imaging/TiledImage.h"
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/OutlineTrace.h"
@@ -25,46 +26,8 @@
 
 namespace {
 
-constexpr int kSize = 8000;
-
-struct Design
-{
-  Design()
-  {
-    StartBenchTileMemory();
-    image.Create(kSize, kSize, 8, 0);
-    // Ten colours of slanted stripes, then 600 blobs of twenty more.
-    struct BLOB
-    {
-      int cx, cy, r;
-      BYTE colour;
-    };
-    std::mt19937 rng(8000);
-    std::vector<BLOB> blobs;
-    for (int i = 0; i < 600; ++i)
-      blobs.push_back({static_cast<int>(rng() % kSize), static_cast<int>(rng() % kSize),
-                       40 + static_cast<int>(rng() % 260), static_cast<BYTE>(10 + rng() % 20)});
-    std::vector<BYTE> row(kSize);
-    for (int y = 0; y < kSize; ++y)
-    {
-      for (int x = 0; x < kSize; ++x)
-        row[static_cast<std::size_t>(x)] = static_cast<BYTE>(((x + y / 3) / 211) % 10);
-      for (const BLOB& b : blobs)
-      {
-        const int dy = y - b.cy;
-        if (dy * dy > b.r * b.r)
-          continue;
-        // A lumpy disc: the half-width wobbles with the row.
-        int half = static_cast<int>(std::sqrt(double(b.r * b.r - dy * dy)));
-        half += (y / 7 + b.cx) % 5 - 2;
-        for (int x = std::max(0, b.cx - half); x < std::min(kSize, b.cx + half); ++x)
-          row[static_cast<std::size_t>(x)] = b.colour;
-      }
-      image.WriteRow(row.data(), y);
-    }
-  }
-  CTiledImage image;
-};
+constexpr int kSize = kOutlineDesignSize;
+using Design = COutlineBenchDesign;
 
 // The plain tracer: edge marks per vertex (bit 0 the edge right of it, bit 1
 // the edge below it), then loops walked over unused edges.

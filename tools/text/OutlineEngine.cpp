@@ -140,6 +140,41 @@ BOOL COutlineMarkRaster::SetAt(int x, int y, int value)
   return TRUE;
 }
 
+namespace {
+
+// Clears pixels k1 .. k2 - 1 of a plane row holding perByte pixels a byte,
+// the first pixel in the high bits.
+void ClearPlaneBits(BYTE* row, int perByte, int k1, int k2)
+{
+  const int bits = 8 / perByte;
+  const int mask = (1 << bits) - 1;
+  auto clearOne = [&](int k) { row[k / perByte] &= static_cast<BYTE>(~(mask << (8 - bits * (k % perByte + 1)))); };
+  for (; k1 < k2 && k1 % perByte != 0; ++k1)
+    clearOne(k1);
+  const int whole = (k2 - k1) / perByte;
+  if (whole > 0)
+  {
+    std::memset(row + k1 / perByte, 0, static_cast<std::size_t>(whole));
+    k1 += whole * perByte;
+  }
+  for (; k1 < k2; ++k1)
+    clearOne(k1);
+}
+
+} // namespace
+
+void COutlineMarkRaster::ClearSpan(int y, int x1, int x2)
+{
+  if (!plane1 || y < top || y >= bottom)
+    return;
+  const int k1 = std::max(x1, left) - left, k2 = std::min(x2, right) - left;
+  if (k2 <= k1)
+    return;
+  const std::size_t r = static_cast<std::size_t>(y - top);
+  ClearPlaneBits(plane1.get() + r * stride1, 8, k1, k2);
+  ClearPlaneBits(plane2.get() + r * stride2, 4, k1, k2);
+}
+
 BOOL COutlineMarkRaster::GetRow(int y, int count, BYTE* out) const
 {
   if (!Contains(left, y))
@@ -184,26 +219,54 @@ BOOL COutlineMarkRaster::WriteRect(int x1, int y1, int x2, int y2, const BYTE* i
   return TRUE;
 }
 
+namespace {
+
+// The part of the row at a linear address inside the rectangle: the row, the
+// first rectangle column and the first and last index into the caller's
+// buffer; false when nothing of it lies inside.
+bool RowPartInside(const COutlineMarkRaster& m, int imageWidth, int offset, int length, int* r, int* k, int* i0,
+                   int* i1)
+{
+  if (!m.plane1 || imageWidth <= 0 || offset < OUTLINE_PIXEL_OFFSET || length <= 0)
+    return false;
+  const int y = (offset - OUTLINE_PIXEL_OFFSET) / imageWidth, x0 = (offset - OUTLINE_PIXEL_OFFSET) % imageWidth;
+  if (y < m.top || y >= m.bottom)
+    return false;
+  *i0 = std::max(m.left - x0, 0);
+  *i1 = std::min(m.right - x0, length);
+  *r = y - m.top;
+  *k = x0 + *i0 - m.left;
+  return *i1 > *i0;
+}
+
+} // namespace
+
 BOOL COutlineMarkRaster::ReadRowAt(int imageWidth, int offset, BYTE* out, int length) const
 {
   std::memset(out, 0, static_cast<std::size_t>(std::max(0, length)));
-  if (imageWidth <= 0 || offset < OUTLINE_PIXEL_OFFSET)
+  int r, k, i0, i1;
+  if (!RowPartInside(*this, imageWidth, offset, length, &r, &k, &i0, &i1))
     return TRUE;
-  const int y = (offset - OUTLINE_PIXEL_OFFSET) / imageWidth, x0 = (offset - OUTLINE_PIXEL_OFFSET) % imageWidth;
-  for (int i = 0; i < length; ++i)
-    if (Contains(x0 + i, y))
-      out[i] = Get(x0 + i - left, y - top);
+  const BYTE* p1 = plane1.get() + static_cast<std::size_t>(r) * stride1;
+  const BYTE* p2 = plane2.get() + static_cast<std::size_t>(r) * stride2;
+  for (int i = i0; i < i1; ++i, ++k)
+    out[i] = static_cast<BYTE>((p2[k >> 2] >> (6 - 2 * (k & 3)) & 3) << 6 | (p1[k >> 3] >> (7 - (k & 7)) & 1));
   return TRUE;
 }
 
 BOOL COutlineMarkRaster::WriteRowAt(int imageWidth, int offset, const BYTE* in, int length)
 {
-  if (imageWidth <= 0 || offset < OUTLINE_PIXEL_OFFSET)
+  int r, k, i0, i1;
+  if (!RowPartInside(*this, imageWidth, offset, length, &r, &k, &i0, &i1))
     return TRUE;
-  const int y = (offset - OUTLINE_PIXEL_OFFSET) / imageWidth, x0 = (offset - OUTLINE_PIXEL_OFFSET) % imageWidth;
-  for (int i = 0; i < length; ++i)
-    if (Contains(x0 + i, y))
-      Set(x0 + i - left, y - top, in[i]);
+  BYTE* p1 = plane1.get() + static_cast<std::size_t>(r) * stride1;
+  BYTE* p2 = plane2.get() + static_cast<std::size_t>(r) * stride2;
+  for (int i = i0; i < i1; ++i, ++k)
+  {
+    const int s1 = 7 - (k & 7), s2 = 6 - 2 * (k & 3);
+    p1[k >> 3] = static_cast<BYTE>((p1[k >> 3] & ~(1 << s1)) | (in[i] & 1) << s1);
+    p2[k >> 2] = static_cast<BYTE>((p2[k >> 2] & ~(3 << s2)) | (in[i] >> 6 & 3) << s2);
+  }
   return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,6 +127,29 @@ TEST(OutlineEngineTest, CropKeepsMarksAtTheirLayerPositions)
   }
   EXPECT_FALSE(marks.Crop(0, 0, 5, 5)); // not inside
   EXPECT_TRUE(marks.Crop(marks.left, marks.top, marks.right, marks.bottom));
+}
+
+TEST(OutlineEngineTest, ClearSpanZeroesExactlyTheSpansMarks)
+{
+  // Spans within a byte, across byte edges, over whole bytes and past the
+  // rectangle; the rectangle starts at an odd column.
+  const std::pair<int, int> spans[] = {{13, 14}, {14, 19}, {11, 60}, {5, 30}, {40, 90}, {20, 20}, {70, 80}};
+  for (auto [x1, x2] : spans)
+  {
+    COutlineMarkRaster marks;
+    ASSERT_TRUE(marks.SetRect(11, 0, 63, 2));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 11; x < 63; ++x)
+        marks.SetAt(x, y, 0xC1);
+    marks.ClearSpan(1, x1, x2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 11; x < 63; ++x)
+      {
+        BYTE out = 0;
+        marks.GetAt(x, y, &out);
+        EXPECT_EQ(out, y == 1 && x >= x1 && x < x2 ? 0 : 0xC1) << x1 << ".." << x2 << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(OutlineEngineTest, RowsAtLinearAddresses)
