@@ -246,6 +246,14 @@ void TurnRun(BYTE* out, int j, int end, const int* colU, const int* colV, int ro
     if constexpr (!Smooth)
     {
       const BYTE* p = window + static_cast<std::size_t>(v >> 3) * stride + static_cast<std::size_t>(u >> 3) * Bpp;
+      // A 24-bit pixel as four bytes, the fourth written again by the next
+      // pixel of the run; the run's last one byte by byte.
+      if constexpr (Bpp == 3)
+        if (j + 1 < end)
+        {
+          std::memcpy(out, p, 4);
+          continue;
+        }
       out[0] = p[0];
       if constexpr (Bpp == 3)
       {
@@ -424,6 +432,60 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
   }
 }
 
+// Eight bytes of eight rows, a row a word, turned so that word m holds byte m
+// of each row in order: three rounds of exchanges of ever larger squares.
+inline void Transpose8(std::uint64_t a[8])
+{
+  for (int i = 0; i < 8; i += 2)
+  {
+    const std::uint64_t t = ((a[i] >> 8) ^ a[i + 1]) & 0x00FF00FF00FF00FF;
+    a[i + 1] ^= t;
+    a[i] ^= t << 8;
+  }
+  for (int i : {0, 1, 4, 5})
+  {
+    const std::uint64_t t = ((a[i] >> 16) ^ a[i + 2]) & 0x0000FFFF0000FFFF;
+    a[i + 2] ^= t;
+    a[i] ^= t << 16;
+  }
+  for (int i = 0; i < 4; ++i)
+  {
+    const std::uint64_t t = ((a[i] >> 32) ^ a[i + 4]) & 0x00000000FFFFFFFF;
+    a[i + 4] ^= t;
+    a[i] ^= t << 32;
+  }
+}
+
+// Eight 8-bit source rows r, r + step, ... (columns c0 .. c1) into eight
+// neighbouring columns of the quarter turn's block, from `out` on: source
+// column c goes to block row colStep (c - colBase) - k0. Squares of eight by
+// eight go as words, the rest byte by byte.
+void TurnEightRows(const TileRows& rows, BYTE* out, std::size_t pitch, int r, int step, int c0, int c1, int colBase,
+                   int colStep, int k0)
+{
+  auto to = [&](int c) { return out + (colStep * (c - colBase) - k0) * static_cast<std::ptrdiff_t>(pitch); };
+  for (int c = c0; c <= c1;)
+  {
+    const int end = std::min(c1 + 1, (c / rows.TileWidth() + 1) * rows.TileWidth());
+    const BYTE* from[8];
+    for (int m = 0; m < 8; ++m)
+      from[m] = rows.At<1>(c, r + step * m);
+    int x = 0;
+    for (; c + 8 <= end; c += 8, x += 8)
+    {
+      std::uint64_t a[8];
+      for (int m = 0; m < 8; ++m)
+        std::memcpy(&a[m], from[m] + x, 8);
+      Transpose8(a);
+      for (int m = 0; m < 8; ++m)
+        std::memcpy(to(c + m), &a[m], 8);
+    }
+    for (; c < end; ++c, ++x)
+      for (int m = 0; m < 8; ++m)
+        to(c)[m] = from[m][x];
+  }
+}
+
 // A quarter turn: destination row k is source column colBase + colStep k and
 // destination column j source row rowBase + rowStep j (steps of +-1).
 template <int Bpp>
@@ -468,6 +530,16 @@ void TurnQuarter(int width, int height, int colBase, int colStep, int rowBase, i
         for (int n = 0; n < count; ++n)
         {
           const int r = first + rowStep * n;
+          if constexpr (Bpp == 1)
+            if (n + 8 <= count)
+            {
+              for (int m = 0; m < 8 && n + TileRows::kAhead + m < count; ++m)
+                rows.Prefetch<Bpp>(c0, c1 + 1, r + rowStep * (TileRows::kAhead + m));
+              TurnEightRows(rows, block.data() + (rowStep * (r - rowBase) - j0), pitch, r, rowStep, c0, c1,
+                            colBase, colStep, k0);
+              n += 7;
+              continue;
+            }
           if (n + TileRows::kAhead < count)
             rows.Prefetch<Bpp>(c0, c1 + 1, r + rowStep * TileRows::kAhead);
           const int j = rowStep * (r - rowBase);
