@@ -505,3 +505,32 @@ TEST_F(PasteKeysTest, TheProfileCarriesTheKeysAndHostileValuesStayWithin32)
   EXPECT_EQ(read.m_nInclude, 1);
   EXPECT_TRUE(read.m_bSelectColor);
 }
+
+// The preview shows what Space writes: at zoom 2, the display buffer with the
+// floating image drawn in equals the view's picture after the stamp.
+TEST_F(PasteToolTest, ThePreviewEqualsTheViewAfterTheStamp)
+{
+  struct CASE
+  {
+    int layerBits, floatBits;
+  };
+  for (const CASE& c : {CASE{24, 24}, CASE{8, 8}, CASE{8, 24}, CASE{24, 8}})
+  {
+    SCOPED_TRACE(std::to_string(c.layerBits) + " <- " + std::to_string(c.floatBits));
+    m_layer = MakeFixture(c.layerBits, 64, 48);
+    m_bench.SetLayers({m_layer.get()});
+    m_bench.SetView(2, 30, 20, 120, 90);
+    m_src = MakeFixture(c.floatBits, 9, 7);
+    m_mask = MaskFor(*m_src, 0);
+    m_mask->SetPixelRaw(255, 4, 3);
+    auto* tool = Again(120, 90);
+    m_bench.Play(Script().Key('V'));
+    const CDisplayBuffer before = m_bench.Compose();
+    const CDisplayBuffer preview = m_bench.RenderPreview();
+    EXPECT_NE(preview.Bytes(), before.Bytes());
+    m_bench.Play(Script().Key(' '));
+    EXPECT_EQ(m_bench.Compose().Bytes(), preview.Bytes());
+    EXPECT_TRUE(tool->m_rcDrawn.right > tool->m_rcDrawn.left);
+    g_paintContext.DeleteCurrentTool();
+  }
+}

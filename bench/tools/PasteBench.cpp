@@ -1,0 +1,104 @@
+// The floating paste image of a 24-bit 4000 x 3000 source turned by 30
+// degrees (4964 x 4598), and its stamp into a 24-bit layer of that size as
+// one undo step. The reference, in the same run, reads every row of a layer
+// of the floating image's size with GetRow and writes it with PutRow into a
+// second one. The counter "ratio" is the job's time over the copy's; the
+// goals are 4 or less for the transform and 1.5 or less for the stamp.
+#include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
+#include "bench/ReferenceTiming.h"
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "tools/selection/PasteImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr double kAngle = 3.14159265358979323846 / 6;
+
+struct PasteInput
+{
+  PasteInput() : ws(1, 1)
+  {
+    source.Create(kWidth, kHeight, 24, 0xFFFFFF);
+    mask.Create(kWidth, kHeight, 8, 0);
+    std::vector<BYTE> row(static_cast<std::size_t>(kWidth) * 3);
+    for (int y = 0; y < kHeight; ++y)
+    {
+      for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<BYTE>(i * 7 + y * 3);
+      source.WriteRow(row.data(), y);
+    }
+    FloatingSize(kWidth, kHeight, 1.0, 1.0, kAngle, &width, &height);
+    ws.layer.Create(width, height, 24, 0x808080);
+    from.Create(width, height, 24, 0x404040);
+    to.Create(width, height, 24, 0xFFFFFF);
+    ws.app.m_undo.ResizePool(static_cast<std::size_t>(width) * height * 3 + (1 << 20));
+    TransformPasteSource(&source, &mask, 1.0, 1.0, kAngle, &floating, &floatMask);
+  }
+  COneLayerWorkspace ws;
+  CTiledImage source, mask, from, to;
+  std::unique_ptr<CTiledImage> floating, floatMask;
+  int width = 0, height = 0;
+};
+
+void CopyRows(PasteInput& in)
+{
+  std::vector<BYTE> row(static_cast<std::size_t>(in.width) * 3);
+  for (int y = 0; y < in.height; ++y)
+  {
+    in.from.GetRow(0, y, in.width, row.data(), 0);
+    in.to.PutRow(0, y, in.width, row.data());
+  }
+  benchmark::ClobberMemory();
+}
+
+void BM_PasteTransform30(benchmark::State& state)
+{
+  PasteInput& in = BenchInput<PasteInput>();
+  RunAgainstReference(
+      state,
+      [&] {
+        std::unique_ptr<CTiledImage> image, mask;
+        TransformPasteSource(&in.source, &in.mask, 1.0, 1.0, kAngle, &image, &mask);
+        if (!image || image->m_nWidth != in.width)
+        {
+          state.SkipWithError("no floating image of the turned size");
+          return false;
+        }
+        benchmark::DoNotOptimize(image.get());
+        return true;
+      },
+      [&] { CopyRows(in); });
+}
+BENCHMARK(BM_PasteTransform30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PasteStampCopy(benchmark::State& state)
+{
+  PasteInput& in = BenchInput<PasteInput>();
+  RunAgainstReference(
+      state,
+      [&] {
+        if (!in.floating)
+        {
+          state.SkipWithError("no floating image");
+          return false;
+        }
+        StampPasteImage(in.ws.layer, *in.floating, *in.floatMask, 0, 0, FALSE);
+        if (in.ws.app.m_undo.GetUndoCount() == 0)
+        {
+          state.SkipWithError("the undo save was refused");
+          return false;
+        }
+        return true;
+      },
+      [&] { CopyRows(in); }, [&] { in.ws.app.m_undo.Clear(); });
+}
+BENCHMARK(BM_PasteStampCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
