@@ -1,7 +1,8 @@
 // Turning a whole image by an arbitrary angle. Angles within 0.005 degrees of
-// a quarter turn take exact paths: whole rows for the half and whole turns,
-// and for the quarter turns blocks of 64 destination rows by one destination
-// tile's width, transposed in memory. Every other angle walks the destination
+// a quarter turn take exact paths: whole rows for the half and whole turns;
+// for the quarter turns, 8-bit blocks of 64 destination rows by one
+// destination tile's width turned in squares of eight by eight bytes, and
+// 24-bit bands of 64 source columns. Every other angle walks the destination
 // tile by tile in fixed point (nearest: eighths, bilinear: sixteenths), each
 // tile in blocks of 64 x 64 pixels read from a copy of the source under the
 // block.
@@ -486,11 +487,11 @@ void TurnEightRows(const TileRows& rows, BYTE* out, std::size_t pitch, int r, in
   }
 }
 
-// A quarter turn: destination row k is source column colBase + colStep k and
-// destination column j source row rowBase + rowStep j (steps of +-1).
-template <int Bpp>
-void TurnQuarter(int width, int height, int colBase, int colStep, int rowBase, int rowStep, CTiledImage* src,
-                 CTiledImage* dst, int background, CTimedProgressCtrl& progress)
+// A quarter turn of an 8-bit image: destination row k is source column
+// colBase + colStep k and destination column j source row rowBase + rowStep j
+// (steps of +-1).
+void TurnQuarter8(int width, int height, int colBase, int colStep, int rowBase, int rowStep, CTiledImage* src,
+                  CTiledImage* dst, int background, CTimedProgressCtrl& progress)
 {
   // A block of kRows destination rows by one destination tile's width: the
   // source rows it reads are short runs of kRows pixels, and every line of
@@ -499,7 +500,7 @@ void TurnQuarter(int width, int height, int colBase, int colStep, int rowBase, i
   const int chunk = std::min(std::max(dst->m_nTileWidth, 1), width);
   // Block rows a power of two apart would all fall in a few sets of the
   // cache while a source row is spread down them: an odd count of lines.
-  const std::size_t pitch = ((static_cast<std::size_t>(chunk) * Bpp + 63) / 64 | 1) * 64;
+  const std::size_t pitch = ((static_cast<std::size_t>(chunk) + 63) / 64 | 1) * 64;
   std::vector<BYTE> block(pitch * kRows);
   TileRows rows;
   for (int k0 = 0; k0 < height; k0 += kRows)
@@ -516,59 +517,76 @@ void TurnQuarter(int width, int height, int colBase, int colStep, int rowBase, i
       // Pixels whose source lies outside the image keep the background.
       if (c1 - c0 + 1 < k1 - k0 || r1 - r0 + 1 < j1 - j0)
         for (int k = k0; k < k1; ++k)
-          FillBackground(block.data() + static_cast<std::size_t>(k - k0) * pitch, j1 - j0, Bpp, background);
+          FillBackground(block.data() + static_cast<std::size_t>(k - k0) * pitch, j1 - j0, 1, background);
       if (c0 <= c1 && r0 <= r1)
       {
         rows.Pin(*src, c0, r0, c1 + 1, r1 + 1);
         const std::ptrdiff_t down = colStep * static_cast<std::ptrdiff_t>(pitch); // next source column
-        // The source rows in the order of rising j, so that a 24-bit pixel
-        // can go as four bytes: the fourth lands on the next pixel of its
-        // block row, which a later source row writes.
-        const int first = rowStep > 0 ? r0 : r1, last = rowStep > 0 ? r1 : r0, count = r1 - r0 + 1;
+        // The source rows in the order of rising j, eight at a time.
+        const int first = rowStep > 0 ? r0 : r1, count = r1 - r0 + 1;
         for (int n = 0; n < std::min(TileRows::kAhead, count); ++n)
-          rows.Prefetch<Bpp>(c0, c1 + 1, first + rowStep * n);
+          rows.Prefetch<1>(c0, c1 + 1, first + rowStep * n);
         for (int n = 0; n < count; ++n)
         {
           const int r = first + rowStep * n;
-          if constexpr (Bpp == 1)
-            if (n + 8 <= count)
-            {
-              for (int m = 0; m < 8 && n + TileRows::kAhead + m < count; ++m)
-                rows.Prefetch<Bpp>(c0, c1 + 1, r + rowStep * (TileRows::kAhead + m));
-              TurnEightRows(rows, block.data() + (rowStep * (r - rowBase) - j0), pitch, r, rowStep, c0, c1,
-                            colBase, colStep, k0);
-              n += 7;
-              continue;
-            }
+          if (n + 8 <= count)
+          {
+            for (int m = 0; m < 8 && n + TileRows::kAhead + m < count; ++m)
+              rows.Prefetch<1>(c0, c1 + 1, r + rowStep * (TileRows::kAhead + m));
+            TurnEightRows(rows, block.data() + (rowStep * (r - rowBase) - j0), pitch, r, rowStep, c0, c1, colBase,
+                          colStep, k0);
+            n += 7;
+            continue;
+          }
           if (n + TileRows::kAhead < count)
-            rows.Prefetch<Bpp>(c0, c1 + 1, r + rowStep * TileRows::kAhead);
+            rows.Prefetch<1>(c0, c1 + 1, r + rowStep * TileRows::kAhead);
           const int j = rowStep * (r - rowBase);
-          BYTE* column = block.data() + static_cast<std::size_t>(j - j0) * Bpp;
+          BYTE* column = block.data() + (j - j0);
           for (int c = c0; c <= c1;)
           {
-            // One tile column of the source row at a time; its last pixel,
-            // and every pixel of the last source row, byte by byte.
+            // One tile column of the source row at a time.
             const int end = std::min(c1 + 1, (c / rows.TileWidth() + 1) * rows.TileWidth());
-            const BYTE* from = rows.At<Bpp>(c, r);
+            const BYTE* from = rows.At<1>(c, r);
             BYTE* to = column + (colStep * (c - colBase) - k0) * static_cast<std::ptrdiff_t>(pitch);
-            if constexpr (Bpp == 3)
-              if (r != last)
-                for (; c < end - 1; ++c, from += Bpp, to += down)
-                  std::memcpy(to, from, 4);
-            for (; c < end; ++c, from += Bpp, to += down)
-            {
-              to[0] = from[0];
-              if constexpr (Bpp == 3)
-              {
-                to[1] = from[1];
-                to[2] = from[2];
-              }
-            }
+            for (; c < end; ++c, ++from, to += down)
+              *to = *from;
           }
         }
       }
       for (int k = k0; k < k1; ++k)
         dst->WriteRowSpan(block.data() + static_cast<std::size_t>(k - k0) * pitch, k, j0, j1 - j0);
+    }
+  }
+}
+
+// A quarter turn of a 24-bit image, the same mapping: bands of kRows source
+// columns read row by row as short spans, and each destination row gathered
+// from its column of the band. Gathering three-byte pixels reads better than
+// spreading them down the block's rows.
+void TurnQuarter24(int width, int height, int colBase, int colStep, int rowBase, int rowStep, CTiledImage* src,
+                   CTiledImage* dst, int background, CTimedProgressCtrl& progress)
+{
+  constexpr int kRows = 64;
+  std::vector<BYTE> band(static_cast<std::size_t>(width) * kRows * 3);
+  std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
+  const int rowA = rowBase, rowB = rowBase + rowStep * (width - 1);
+  const bool rowsInside = std::min(rowA, rowB) >= 0 && std::max(rowA, rowB) < src->m_nHeight;
+  for (int k0 = 0; k0 < height; k0 += kRows)
+  {
+    StepOrBreak(progress, k0);
+    const int rows = std::min(kRows, height - k0);
+    const int first = std::min(colBase + colStep * k0, colBase + colStep * (k0 + rows - 1));
+    // Pixels whose source lies outside the image keep the background.
+    if (!rowsInside || first < 0 || first + rows > src->m_nWidth)
+      FillBackground(band.data(), width * rows, 3, background);
+    for (int j = 0; j < width; ++j)
+      src->ReadRowSpan(band.data() + static_cast<std::size_t>(j) * rows * 3, rowBase + rowStep * j, first, rows);
+    for (int k = k0; k < k0 + rows; ++k)
+    {
+      const BYTE* from = band.data() + static_cast<std::size_t>(colBase + colStep * k - first) * 3;
+      for (int j = 0; j < width; ++j, from += static_cast<std::size_t>(rows) * 3)
+        std::memcpy(row.data() + static_cast<std::size_t>(j) * 3, from, 3);
+      dst->WriteRowSpan(row.data(), k, 0, width);
     }
   }
 }
@@ -610,12 +628,11 @@ void Rotate(double angle, int left, int top, int right, int bottom, int cx, int 
     CTimedProgressCtrl progress(height, caption.c_str());
     // A quarter turn clockwise reads the source columns left to right, each
     // upwards; three quarters reads them right to left, each downwards.
+    auto turn = Bpp == 1 ? TurnQuarter8 : TurnQuarter24;
     if (quarter)
-      TurnQuarter<Bpp>(width, height, cx + bounds.top - cy, 1, cx + cy - bounds.left, -1, src, dst, background,
-                       progress);
+      turn(width, height, cx + bounds.top - cy, 1, cx + cy - bounds.left, -1, src, dst, background, progress);
     else
-      TurnQuarter<Bpp>(width, height, cx + cy - bounds.top, -1, bounds.left + cy - cx, 1, src, dst, background,
-                       progress);
+      turn(width, height, cx + cy - bounds.top, -1, bounds.left + cy - cx, 1, src, dst, background, progress);
     return;
   }
 
