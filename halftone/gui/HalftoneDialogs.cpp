@@ -1,6 +1,7 @@
 #include "halftone/gui/HalftoneDialogs.h"
 
 #include "halftone/gui/FilmCatalogueDialog.h"
+#include "halftone/gui/FilmDialog.h"
 #include "halftone/gui/ScreenParamDlg.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/ImageCommands.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr UINT RIP_PREVIEW_COMMAND = 32957;
 constexpr UINT FILM_CATALOGUE_COMMAND = 32951;
+constexpr UINT TRANS_COMMAND = 32948;
+constexpr UINT RASTER_COMMAND = 32958;
 
 // Watches every tool-bar button for a right click on the RIP preview's; the
 // bar's own menu of bars does not open for it.
@@ -51,6 +54,10 @@ void InstallHalftoneDialogs()
 {
   SetMenuCommandRunner(FILM_CATALOGUE_COMMAND,
                        [](CMainFrame* frame) { RunFilmCatalogueDialog(static_cast<QWidget*>(frame)); });
+  SetMenuCommandRunner(TRANS_COMMAND,
+                       [](CMainFrame* frame) { RunTransDialog(static_cast<QWidget*>(frame), GetActiveDesignLayer()); });
+  SetMenuCommandRunner(RASTER_COMMAND,
+                       [](CMainFrame* frame) { RunRasterDialog(static_cast<QWidget*>(frame), GetActiveDesignLayer()); });
   if (!g_filter && qApp)
   {
     g_filter = new CRipPreviewRightClick(qApp);
@@ -61,6 +68,8 @@ void InstallHalftoneDialogs()
 void RemoveHalftoneDialogs()
 {
   SetMenuCommandRunner(FILM_CATALOGUE_COMMAND, nullptr);
+  SetMenuCommandRunner(TRANS_COMMAND, nullptr);
+  SetMenuCommandRunner(RASTER_COMMAND, nullptr);
   delete g_filter;
   g_filter = nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Collects the texts of the message boxes shown while it lives, each
-// answered with OK, and saves the screenshots of the halftone dialogs to
+// answered with OK (a question with Yes), and saves the screenshots of the halftone dialogs to
 // /tmp/shots/H when that folder exists.
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
@@ -18,7 +18,7 @@ public:
   {
     m_old = SetMessageBoxHook([this](const MessageBoxCall& call) {
       texts.push_back(call.text);
-      return IDOK;
+      return (call.nType & 0xF) == MB_YESNO ? IDYES : IDOK;
     });
   }
   ~CBoxes() { SetMessageBoxHook(m_old); }
