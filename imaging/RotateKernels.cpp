@@ -128,9 +128,9 @@ public:
   }
 
   // Copies columns x0 .. x1 - 1 of rows y0 .. y1 - 1 (inside the pinned
-  // rectangle) to out, rows stride bytes apart.
+  // rectangle) to out, rows stride bytes apart (upwards when negative).
   template <int Bpp>
-  void Copy(int x0, int y0, int x1, int y1, BYTE* out, std::size_t stride) const
+  void Copy(int x0, int y0, int x1, int y1, BYTE* out, std::ptrdiff_t stride) const
   {
     for (int y = y0; y < std::min(y0 + kAhead, y1); ++y)
       Prefetch<Bpp>(x0, x1, y);
@@ -398,7 +398,7 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
           if (inside)
           {
             window.resize(std::max(window.size(), stride * (w.bottom - w.top) + 1));
-            rows.Copy<Bpp>(w.left, w.top, w.right, w.bottom, window.data(), stride);
+            rows.Copy<Bpp>(w.left, w.top, w.right, w.bottom, window.data(), static_cast<std::ptrdiff_t>(stride));
           }
           for (int i = i0; i < i1; ++i)
           {
@@ -560,32 +560,45 @@ void TurnQuarter8(int width, int height, int colBase, int colStep, int rowBase, 
 }
 
 // A quarter turn of a 24-bit image, the same mapping: bands of kRows source
-// columns read row by row as short spans, and each destination row gathered
-// from its column of the band. Gathering three-byte pixels reads better than
-// spreading them down the block's rows.
+// columns copied from the pinned source rows, and each destination row
+// gathered from its column of the band. Gathering three-byte pixels runs
+// better than spreading them down the rows of a block.
 void TurnQuarter24(int width, int height, int colBase, int colStep, int rowBase, int rowStep, CTiledImage* src,
                    CTiledImage* dst, int background, CTimedProgressCtrl& progress)
 {
   constexpr int kRows = 64;
-  std::vector<BYTE> band(static_cast<std::size_t>(width) * kRows * 3);
+  constexpr int kPinRows = 1024; // source rows pinned at a time
+  // One byte to spare for the four-byte read of the last pixel.
+  std::vector<BYTE> band(static_cast<std::size_t>(width) * kRows * 3 + 1);
   std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
+  TileRows rows;
   const int rowA = rowBase, rowB = rowBase + rowStep * (width - 1);
-  const bool rowsInside = std::min(rowA, rowB) >= 0 && std::max(rowA, rowB) < src->m_nHeight;
+  const int r0 = std::max(std::min(rowA, rowB), 0), r1 = std::min(std::max(rowA, rowB), src->m_nHeight - 1);
   for (int k0 = 0; k0 < height; k0 += kRows)
   {
     StepOrBreak(progress, k0);
-    const int rows = std::min(kRows, height - k0);
-    const int first = std::min(colBase + colStep * k0, colBase + colStep * (k0 + rows - 1));
+    const int n = std::min(kRows, height - k0);
+    const int first = std::min(colBase + colStep * k0, colBase + colStep * (k0 + n - 1));
+    const int c0 = std::max(first, 0), c1 = std::min(first + n, src->m_nWidth);
+    const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(n) * 3; // band row of destination column j
     // Pixels whose source lies outside the image keep the background.
-    if (!rowsInside || first < 0 || first + rows > src->m_nWidth)
-      FillBackground(band.data(), width * rows, 3, background);
-    for (int j = 0; j < width; ++j)
-      src->ReadRowSpan(band.data() + static_cast<std::size_t>(j) * rows * 3, rowBase + rowStep * j, first, rows);
-    for (int k = k0; k < k0 + rows; ++k)
+    if (r1 - r0 + 1 < width || c1 - c0 < n)
+      FillBackground(band.data(), width * n, 3, background);
+    for (int y0 = r0; c0 < c1 && y0 <= r1; y0 += kPinRows)
+    {
+      const int y1 = std::min(y0 + kPinRows, r1 + 1);
+      rows.Pin(*src, c0, y0, c1, y1);
+      const int j = rowStep * (y0 - rowBase);
+      rows.Copy<3>(c0, y0, c1, y1, band.data() + j * pitch + (c0 - first) * 3, rowStep * pitch);
+    }
+    for (int k = k0; k < k0 + n; ++k)
     {
       const BYTE* from = band.data() + static_cast<std::size_t>(colBase + colStep * k - first) * 3;
-      for (int j = 0; j < width; ++j, from += static_cast<std::size_t>(rows) * 3)
-        std::memcpy(row.data() + static_cast<std::size_t>(j) * 3, from, 3);
+      BYTE* to = row.data();
+      // Four bytes a pixel, the fourth written again by the next one.
+      for (int j = 0; j < width - 1; ++j, from += pitch, to += 3)
+        std::memcpy(to, from, 4);
+      std::memcpy(to, from, 3);
       dst->WriteRowSpan(row.data(), k, 0, width);
     }
   }
