@@ -10,10 +10,10 @@
 //   ratio and the time are reported, no goal.
 #include "bench/BenchFolder.h"
 #include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
 #include "bench/tools/OutlineDesign.h"
 #include "imaging/AppState.h"
-#include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/OutlineEntry.h"
@@ -35,31 +35,13 @@ namespace {
 
 constexpr int kSize = kOutlineDesignSize;
 
-// The open document the engine paints in: one layer, no selection (the span
-// filler paints nothing without a document).
-class COutlineBenchHost : public CPaintHost, public CSelectionSource
-{
-public:
-  explicit COutlineBenchHost(CTiledImage* layer) : m_pLayer(layer) {}
-  COstrelView* GetActiveView() override { return reinterpret_cast<COstrelView*>(this); }
-  BOOL IsViewWindow(COstrelView*) override { return TRUE; }
-  COstrelDoc* GetViewDocument(COstrelView*) override { return reinterpret_cast<COstrelDoc*>(this); }
-  int GetLayerCount(COstrelDoc*) override { return 1; }
-  CTiledImage* GetLayer(COstrelDoc*, int index) override { return index == 0 ? m_pLayer : nullptr; }
-  int GetActiveLayerIndex(COstrelDoc*) override { return 0; }
-  BOOL IsLayerVisible(COstrelView*, int index) override { return index == 0; }
-  const SELECTIONSTATE* GetActiveSelection() override { return &m_state; }
-
-private:
-  CTiledImage* m_pLayer;
-  SELECTIONSTATE m_state;
-};
-
 // The design with the program state around it and the engine on it.
 struct Bench
 {
   COutlineBenchDesign& design = BenchInput<COutlineBenchDesign>();
-  COutlineBenchHost host{&design.image};
+  // The open document the engine paints in (the span filler paints nothing
+  // without one).
+  COneLayerBenchHost host{&design.image};
   CAppState app;
   COutlineEngine engine;
   int colours[2] = {128, 0};
@@ -345,7 +327,7 @@ void BM_OutlineSmooth(benchmark::State& state)
 
 // The seed fill and the refill leave the design as it was; Smooth changes it,
 // so it runs last.
-BENCHMARK(BM_OutlineSeedFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OutlineSeedFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OutlineRefill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OutlineSmooth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

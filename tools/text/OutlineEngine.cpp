@@ -142,28 +142,34 @@ BOOL COutlineMarkRaster::SetAt(int x, int y, int value)
 
 namespace {
 
-// Clears pixels k1 .. k2 - 1 of a plane row holding perByte pixels a byte,
-// the first pixel in the high bits.
-void ClearPlaneBits(BYTE* row, int perByte, int k1, int k2)
+// Sets pixels k1 .. k2 - 1 of a plane row holding perByte pixels a byte (the
+// first pixel in the high bits) to the bits of value.
+void FillPlaneBits(BYTE* row, int perByte, int k1, int k2, int value)
 {
   const int bits = 8 / perByte;
   const int mask = (1 << bits) - 1;
-  auto clearOne = [&](int k) { row[k / perByte] &= static_cast<BYTE>(~(mask << (8 - bits * (k % perByte + 1)))); };
+  value &= mask;
+  auto setOne = [&](int k) {
+    const int shift = 8 - bits * (k % perByte + 1);
+    row[k / perByte] = static_cast<BYTE>((row[k / perByte] & ~(mask << shift)) | value << shift);
+  };
   for (; k1 < k2 && k1 % perByte != 0; ++k1)
-    clearOne(k1);
+    setOne(k1);
   const int whole = (k2 - k1) / perByte;
   if (whole > 0)
   {
-    std::memset(row + k1 / perByte, 0, static_cast<std::size_t>(whole));
+    // The value repeated in every position of a byte.
+    const BYTE pattern = static_cast<BYTE>(value * (bits == 1 ? 0xFF : 0x55));
+    std::memset(row + k1 / perByte, pattern, static_cast<std::size_t>(whole));
     k1 += whole * perByte;
   }
   for (; k1 < k2; ++k1)
-    clearOne(k1);
+    setOne(k1);
 }
 
 } // namespace
 
-void COutlineMarkRaster::ClearSpan(int y, int x1, int x2)
+void COutlineMarkRaster::FillSpan(int y, int x1, int x2, BYTE value)
 {
   if (!plane1 || y < top || y >= bottom)
     return;
@@ -171,8 +177,8 @@ void COutlineMarkRaster::ClearSpan(int y, int x1, int x2)
   if (k2 <= k1)
     return;
   const std::size_t r = static_cast<std::size_t>(y - top);
-  ClearPlaneBits(plane1.get() + r * stride1, 8, k1, k2);
-  ClearPlaneBits(plane2.get() + r * stride2, 4, k1, k2);
+  FillPlaneBits(plane1.get() + r * stride1, 8, k1, k2, value & 1);
+  FillPlaneBits(plane2.get() + r * stride2, 4, k1, k2, value >> 6);
 }
 
 BOOL COutlineMarkRaster::GetRow(int y, int count, BYTE* out) const
@@ -302,9 +308,17 @@ int COutlineEngine::ImageWrite(int, int offset, const BYTE* src, int length)
   if (offset < OUTLINE_PIXEL_OFFSET || length <= 0)
     return 0;
   const int w = image->m_nWidth;
+  const int x = (offset - OUTLINE_PIXEL_OFFSET) % w, y = (offset - OUTLINE_PIXEL_OFFSET) / w;
+  if (y < image->m_nHeight && length <= w - x)
+  {
+    // Inside the layer the write is plain: no copy for the repeat's
+    // reversing of mirrored pieces.
+    image->WriteRowSpan(src, y, x, length);
+    return 0;
+  }
   std::unique_ptr<BYTE[]> row(new BYTE[static_cast<std::size_t>(length)]);
   std::memcpy(row.get(), src, static_cast<std::size_t>(length));
-  image->PutRow((offset - OUTLINE_PIXEL_OFFSET) % w, (offset - OUTLINE_PIXEL_OFFSET) / w, length, row.get());
+  image->PutRow(x, y, length, row.get());
   return 0;
 }
 
@@ -327,7 +341,11 @@ int COutlineEngine::ImageRead(int, int offset, BYTE* dst, int length)
   if (offset < OUTLINE_PIXEL_OFFSET || length <= 0)
     return 0;
   const int w = image->m_nWidth;
-  image->GetRow((offset - OUTLINE_PIXEL_OFFSET) % w, (offset - OUTLINE_PIXEL_OFFSET) / w, length, dst, 255);
+  const int x = (offset - OUTLINE_PIXEL_OFFSET) % w, y = (offset - OUTLINE_PIXEL_OFFSET) / w;
+  if (y < image->m_nHeight && length <= w - x)
+    image->ReadRowSpan(dst, y, x, length);
+  else
+    image->GetRow(x, y, length, dst, 255);
   return 0;
 }
 

@@ -69,9 +69,9 @@ public:
 
   BOOL GetAt(int x, int y, BYTE* out) const;
   BOOL SetAt(int x, int y, int value);
-  // Every mark of row y from x1 to x2 - 1 becomes 0 (the part inside the
-  // rectangle), a byte at a time where whole bytes are covered.
-  void ClearSpan(int y, int x1, int x2);
+  // Every mark of row y from x1 to x2 - 1 (the part inside the rectangle)
+  // becomes value, a byte at a time where whole bytes are covered.
+  void FillSpan(int y, int x1, int x2, BYTE value);
   // count marks of row y from the left edge (count capped at the width).
   BOOL GetRow(int y, int count, BYTE* out) const;
   BOOL PutRow(int y, int count, const BYTE* in);

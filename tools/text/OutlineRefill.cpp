@@ -140,7 +140,7 @@ void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
   // span filler, which keeps the layer's protected colours (the selection is
   // switched off for the refill); one call per span, not per pixel.
   g_paintContext.FillSpan(s.engine.m_pImage, code & 0xFF, from, row, to - from + 1);
-  s.engine.m_marks.ClearSpan(row, from, to + 1);
+  s.engine.m_marks.FillSpan(row, from, to + 1, 0);
 }
 
 void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int lastRow)

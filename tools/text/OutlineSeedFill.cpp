@@ -62,12 +62,11 @@ struct ROWIO
       hi = to;
     }
   }
+  // The painted pixels back to the layer (their marks are written already).
   void Write()
   {
-    if (dirtyHi <= dirtyLo)
-      return;
-    engine.ImageWrite(0, Offset(row) + dirtyLo, pixels.data() + dirtyLo, dirtyHi - dirtyLo);
-    engine.m_marks.WriteRowAt(imageWidth, Offset(row) + dirtyLo, marks.data() + dirtyLo, dirtyHi - dirtyLo);
+    if (dirtyHi > dirtyLo)
+      engine.ImageWrite(0, Offset(row) + dirtyLo, pixels.data() + dirtyLo, dirtyHi - dirtyLo);
   }
   int Value(int i) const { return pixels[std::size_t(i)] | ((marks[std::size_t(i)] & OUTLINE_MARK_BIT) << 8); }
   int ValueAt(int i)
@@ -75,11 +74,15 @@ struct ROWIO
     Reach(i);
     return Value(i);
   }
-  void Paint(int i, int value)
+  // Columns from .. to - 1 take the value; their marks are written at once,
+  // whole bytes of the raster at a time.
+  void Paint(int from, int to, int value)
   {
-    pixels[std::size_t(i)] = static_cast<BYTE>(value & 0xFF);
-    marks[std::size_t(i)] = static_cast<BYTE>((value >> 8) & 1);
-    dirtyLo = std::min(dirtyLo, i), dirtyHi = std::max(dirtyHi, i + 1);
+    const BYTE mark = static_cast<BYTE>((value >> 8) & 1);
+    std::fill(pixels.begin() + from, pixels.begin() + to, static_cast<BYTE>(value & 0xFF));
+    std::fill(marks.begin() + from, marks.begin() + to, mark);
+    engine.m_marks.FillSpan(row, left + from, left + to, mark);
+    dirtyLo = std::min(dirtyLo, from), dirtyHi = std::max(dirtyHi, to);
   }
 };
 
@@ -121,8 +124,7 @@ int SeedFillValue(COutlineEngine& engine, int x, int y, int* left, int* top, int
         --l;
       while (r + 1 < w && io.ValueAt(r + 1) == old)
         ++r;
-      for (int i = l; i <= r; ++i)
-        io.Paint(i, newValue);
+      io.Paint(l, r + 1, newValue);
       boxL = std::min(boxL, l), boxR = std::max(boxR, r);
       boxT = std::min(boxT, io.row), boxB = std::max(boxB, io.row);
       if (io.row > *top)

@@ -129,27 +129,30 @@ TEST(OutlineEngineTest, CropKeepsMarksAtTheirLayerPositions)
   EXPECT_TRUE(marks.Crop(marks.left, marks.top, marks.right, marks.bottom));
 }
 
-TEST(OutlineEngineTest, ClearSpanZeroesExactlyTheSpansMarks)
+TEST(OutlineEngineTest, FillSpanSetsExactlyTheSpansMarks)
 {
   // Spans within a byte, across byte edges, over whole bytes and past the
   // rectangle; the rectangle starts at an odd column.
   const std::pair<int, int> spans[] = {{13, 14}, {14, 19}, {11, 60}, {5, 30}, {40, 90}, {20, 20}, {70, 80}};
+  const std::pair<BYTE, BYTE> fills[] = {{0xC1, 0}, {0, 0xC1}, {0x40, 0x81}};
   for (auto [x1, x2] : spans)
-  {
-    COutlineMarkRaster marks;
-    ASSERT_TRUE(marks.SetRect(11, 0, 63, 2));
-    for (int y = 0; y < 2; ++y)
-      for (int x = 11; x < 63; ++x)
-        marks.SetAt(x, y, 0xC1);
-    marks.ClearSpan(1, x1, x2);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 11; x < 63; ++x)
-      {
-        BYTE out = 0;
-        marks.GetAt(x, y, &out);
-        EXPECT_EQ(out, y == 1 && x >= x1 && x < x2 ? 0 : 0xC1) << x1 << ".." << x2 << " at " << x << "," << y;
-      }
-  }
+    for (auto [background, value] : fills)
+    {
+      COutlineMarkRaster marks;
+      ASSERT_TRUE(marks.SetRect(11, 0, 63, 2));
+      for (int y = 0; y < 2; ++y)
+        for (int x = 11; x < 63; ++x)
+          marks.SetAt(x, y, background);
+      marks.FillSpan(1, x1, x2, value);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 11; x < 63; ++x)
+        {
+          BYTE out = 0;
+          marks.GetAt(x, y, &out);
+          EXPECT_EQ(out, y == 1 && x >= x1 && x < x2 ? value : background)
+            << x1 << ".." << x2 << " of " << int(value) << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(OutlineEngineTest, RowsAtLinearAddresses)
