@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -604,10 +605,33 @@ void TurnQuarter24(int width, int height, int colBase, int colStep, int rowBase,
   }
 }
 
+// The kernels read the source's tiles as pixels of their own depth. A source
+// of another depth is turned from a copy at that depth, made of its rows as
+// the row reads give them: a 1-bit layer through the 8-bit kernel turns its
+// pixels as the values 0 and 1.
+std::unique_ptr<CTiledImage> AtDepth(CTiledImage* src, int bits)
+{
+  auto copy = std::make_unique<CTiledImage>();
+  copy->Create(src->m_nWidth, src->m_nHeight, static_cast<WORD>(bits), 0xFFFFFF);
+  std::vector<BYTE> row(static_cast<std::size_t>(src->m_nWidth) * 3, 0xFF);
+  for (int y = 0; y < src->m_nHeight; ++y)
+  {
+    src->ReadRowSpan(row.data(), y, 0, src->m_nWidth);
+    copy->WriteRowSpan(row.data(), y, 0, src->m_nWidth);
+  }
+  return copy;
+}
+
 template <int Bpp>
 void Rotate(double angle, int left, int top, int right, int bottom, int cx, int cy, CTiledImage* src,
             CTiledImage* dst, BOOL antiAlias, int background)
 {
+  std::unique_ptr<CTiledImage> converted;
+  if (src->m_nBits != 8 * Bpp)
+  {
+    converted = AtDepth(src, 8 * Bpp);
+    src = converted.get();
+  }
   RECT bounds;
   CPaintContext::GetRotatedBounds(&bounds, angle, left, top, right, bottom, cx, cy);
   const int width = bounds.right - bounds.left;

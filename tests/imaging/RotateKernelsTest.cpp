@@ -40,6 +40,7 @@ struct TURN
   RECT rect{0, 0, -1, -1};
   POINT centre{0, 0};
   POINT dstTile{0, 0};
+  int dstBits = 0; // 0: the source's
 };
 
 RECT SourceRect(const CTiledImage& src, const TURN& t)
@@ -53,7 +54,8 @@ std::unique_ptr<CTiledImage> Turn(CTiledImage* src, const TURN& t)
   RECT b;
   CPaintContext::GetRotatedBounds(&b, t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y);
   auto dst = std::make_unique<CTiledImage>();
-  dst->AllocateTiles(b.right - b.left, b.bottom - b.top, src->m_nBits, 4, t.dstTile.x, t.dstTile.y);
+  dst->AllocateTiles(b.right - b.left, b.bottom - b.top, t.dstBits ? t.dstBits : src->m_nBits, 4, t.dstTile.x,
+                     t.dstTile.y);
   CPaintContext pc;
   if (src->m_nBits == 24)
     pc.RotateImage24(t.angle, r.left, r.top, r.right, r.bottom, t.centre.x, t.centre.y, src, dst.get(),
@@ -261,6 +263,15 @@ TEST_F(RotateKernelsTest, SmallTilesAndRectanglesPastTheImageFollowTheRules)
       }
     }
   }
+}
+
+// A 1-bit source goes through the 8-bit kernel as the values 0 and 1, not as
+// its packed bytes.
+TEST_F(RotateKernelsTest, OneBitSourceTurnsAsZerosAndOnes)
+{
+  auto src = RandomImage(150, 90, 1, 5);
+  for (double angle : {0.5, kPi / 2, 3 * kPi / 2, 4.0})
+    EXPECT_EQ(WrongPixels(*src, {angle, FALSE, {0, 0, -1, -1}, {0, 0}, {0, 0}, 8}), 0) << angle;
 }
 
 // A flat index stays itself under interpolation, and the interpolated frame
