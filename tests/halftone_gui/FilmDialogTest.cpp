@@ -3,7 +3,8 @@
 // writes and the ones opening repairs (a missing source file, a missing big
 // cross), ".tif" for a typed destination, and Esc during a run keeping the
 // dialog, its values and the old destination file. Screenshots of both
-// dialogs with a source go to /tmp/shots/H when that folder exists.
+// dialogs with a source go to /tmp/shots/H when that folder exists; their
+// layout is kept as golden images.
 #include "halftone/gui/FilmDialog.h"
 
 #include "halftone/FilmStrings.h"
@@ -14,7 +15,9 @@
 #include "shell/ModalDialog.h"
 #include "tests/halftone/FilmFixture.h"
 #include "tests/halftone_gui/Boxes.h"
+#include "tests/support/BlockShare.h"
 #include "tests/support/EscAtStep.h"
+#include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -358,22 +362,48 @@ TEST_F(FilmDialogTest, RasterKeepsItsKeysInScreenAndStartsWithoutRepeatOk)
   EXPECT_TRUE(std::filesystem::exists(dest));
 }
 
-TEST_F(FilmDialogTest, Screenshots)
+// The layout of both dialogs with a source loaded, kept as images in
+// tests/halftone_gui/golden and compared coarsely so that other fonts pass;
+// ORVO_UPDATE_GOLDEN=1 writes them anew (look at them before committing).
+TEST_F(FilmDialogTest, LayoutWithASourceMatchesItsGolden)
 {
+  const auto chips = [](D& d) {
+    d.Model().m_anColorState[0] = 1;
+    d.Model().m_anColorState[2] = -1;
+    d.Model().m_bExpandReduct = TRUE;
+    d.Model().m_anExpand[1] = 4;
+    d.UpdateData(FALSE);
+    d.Refresh();
+  };
+  const auto check = [](D& d, const char* name) {
+    d.resize(760, 560);
+    QApplication::processEvents();
+    const QImage shot = d.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::string path = SourceRoot() + "/tests/halftone_gui/golden/" + name + ".png";
+    if (std::getenv("ORVO_UPDATE_GOLDEN"))
+    {
+      ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+    }
+    const QImage golden = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(golden.isNull()) << path;
+    ASSERT_EQ(golden.size(), shot.size());
+    EXPECT_LT(DifferingBlockShare(shot, golden), 0.03) << name;
+  };
+  auto t = Open<CTransDialog>(m_source.get());
+  chips(*t);
+  check(*t, "trans_251");
+  auto r = Open<CRasterDialog>(m_source.get());
+  chips(*r);
+  check(*r, "raster_259");
+
   ShotInEachLanguage("trans_251", [&] {
     auto d = Open<CTransDialog>(m_source.get());
-    d->Model().m_anColorState[0] = 1;
-    d->Model().m_anColorState[2] = -1;
-    d->Model().m_bExpandReduct = TRUE;
-    d->Model().m_anExpand[1] = 4;
-    d->UpdateData(FALSE);
-    d->Refresh();
+    chips(*d);
     return d;
   });
   ShotInEachLanguage("raster_259", [&] {
     auto d = Open<CRasterDialog>(m_source.get());
-    d->Model().m_anColorState[1] = 1;
-    d->Refresh();
+    chips(*d);
     return d;
   });
 }
