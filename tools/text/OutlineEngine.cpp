@@ -260,6 +260,18 @@ BOOL COutlineMarkRaster::ReadRowAt(int imageWidth, int offset, BYTE* out, int le
   return TRUE;
 }
 
+BOOL COutlineMarkRaster::ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, int length) const
+{
+  std::memset(out, 0, static_cast<std::size_t>(std::max(0, length)));
+  int r, k, i0, i1;
+  if (!RowPartInside(*this, imageWidth, offset, length, &r, &k, &i0, &i1))
+    return TRUE;
+  const BYTE* p1 = plane1.get() + static_cast<std::size_t>(r) * stride1;
+  for (int i = i0; i < i1; ++i, ++k)
+    out[i] = static_cast<BYTE>(p1[k >> 3] >> (7 - (k & 7)) & 1);
+  return TRUE;
+}
+
 BOOL COutlineMarkRaster::WriteRowAt(int imageWidth, int offset, const BYTE* in, int length)
 {
   int r, k, i0, i1;

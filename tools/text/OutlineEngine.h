@@ -84,6 +84,8 @@ public:
   // written.
   BOOL ReadRowAt(int imageWidth, int offset, BYTE* out, int length) const;
   BOOL WriteRowAt(int imageWidth, int offset, const BYTE* in, int length);
+  // ReadRowAt of the mark bit alone (bit 0 of each mark), for the fills.
+  BOOL ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, int length) const;
 
   BOOL Contains(int x, int y) const { return plane1 && x >= left && x < right && y >= top && y < bottom; }
   int Width() const { return right - left; }

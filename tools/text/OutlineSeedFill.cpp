@@ -21,7 +21,7 @@ struct ROWIO
 {
   COutlineEngine& engine;
   int imageWidth, left, width;
-  std::vector<BYTE> pixels, marks;
+  std::vector<BYTE> pixels, marks; // marks: the mark bit of each pixel
   int row = -1;
   int lo = 0, hi = 0;           // columns read
   int dirtyLo = 0, dirtyHi = 0; // columns painted
@@ -30,7 +30,7 @@ struct ROWIO
   void ReadColumns(int from, int to)
   {
     engine.ImageRead(0, Offset(row) + from, pixels.data() + from, to - from);
-    engine.m_marks.ReadRowAt(imageWidth, Offset(row) + from, marks.data() + from, to - from);
+    engine.m_marks.ReadMarkBitsAt(imageWidth, Offset(row) + from, marks.data() + from, to - from);
   }
   // Row y with the columns from .. to - 1 read.
   void Read(int y, int from = 0, int to = -1)
@@ -68,7 +68,7 @@ struct ROWIO
     if (dirtyHi > dirtyLo)
       engine.ImageWrite(0, Offset(row) + dirtyLo, pixels.data() + dirtyLo, dirtyHi - dirtyLo);
   }
-  int Value(int i) const { return pixels[std::size_t(i)] | ((marks[std::size_t(i)] & OUTLINE_MARK_BIT) << 8); }
+  int Value(int i) const { return pixels[std::size_t(i)] | marks[std::size_t(i)] << 8; }
   int ValueAt(int i)
   {
     Reach(i);
