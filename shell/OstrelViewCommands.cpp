@@ -10,6 +10,7 @@
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
+#include "color/gui/ColorAdjustCommands.h"
 #include "color/gui/ColorMeterSetupDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
@@ -104,6 +105,9 @@ void COstrelView::RegisterCommands()
   OnCommand(32918, [this] { OnFilePrintPreview(); });
   OnCommand(32914, [this] { OnColorCard(); });
   OnCommand(32977, [this] { OnPrintTestCard(); });
+  OnCommand(20023, [this] { OnGenerateTestCard(this); });
+  OnCommand(32978, [this] { OnCreateColorAdjustData(this); });
+  OnCommand(32979, [this] { OnAdjustImage(this); });
 }
 
 void COstrelView::OnToggleLayerRepeat()

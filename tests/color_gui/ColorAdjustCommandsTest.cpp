@@ -1,0 +1,165 @@
+// The test-card and colour adjust commands of the design view, run through
+// the "Colour Adjust" submenu of the Image menu with scripted dialogs: the
+// card drawn into a layer, adjust data made from that layer as a scan, an
+// image corrected with it, and the messages of every refusal and cancel.
+// None of them records an undo step.
+#include "color/ColorAdjustFile.h"
+#include "color/TestCard.h"
+#include "color/gui/AdjustFileDialogs.h"
+#include "color/gui/ColorFileChoice.h"
+#include "tests/shell/DesignFixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr UINT ID_GENERATE_TEST_CARD = 20023;
+constexpr UINT ID_CREATE_ADJUST_DATA = 32978;
+constexpr UINT ID_ADJUST_IMAGE = 32979;
+
+class ColorAdjustCommandsTest : public DesignFixture
+{
+protected:
+  void SetUp() override
+  {
+    DesignFixture::SetUp();
+    m_oldChoice = SetColorFileChoiceHook([this](const COLORFILECHOICE&) {
+      if (m_cafAnswers.empty())
+        return std::string();
+      std::string path = m_cafAnswers.front();
+      m_cafAnswers.pop_front();
+      return path;
+    });
+  }
+  void TearDown() override
+  {
+    SetModalDialogHook(m_oldModalHook);
+    SetColorFileChoiceHook(m_oldChoice);
+    DesignFixture::TearDown();
+  }
+
+  // The generate dialog filled in and accepted; any other dialog rejected.
+  void AnswerDialogs(bool accept)
+  {
+    SetModalDialogHook([accept](QDialog* dialog) {
+      if (auto* generate = dynamic_cast<CAdjustFileGenerateDlg*>(dialog); generate && accept)
+      {
+        generate->m_pScanner->setText(QStringLiteral("Flatbed"));
+        generate->m_pPrinter->setText(QStringLiteral("Jet"));
+        generate->accept();
+      }
+      else if (dynamic_cast<CAdjustFileSelectDlg*>(dialog) && accept)
+        dialog->accept();
+      else
+        dialog->reject();
+      return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+  }
+
+  COstrelView* ShownDesign(int bits, int width, int height)
+  {
+    m_app->m_nNewResolution = 72;
+    COstrelDoc* doc = NewDesign(bits, width, height);
+    if (!doc)
+      return nullptr;
+    Frame()->resize(600, 500);
+    Frame()->show();
+    QApplication::processEvents();
+    return doc->GetFirstDesignView();
+  }
+
+  static RGBQUAD PixelAt(CTiledImage* layer, int x, int y)
+  {
+    BYTE bgr[3];
+    layer->ReadRectRepeat(x, y, 1, 1, bgr);
+    return {bgr[0], bgr[1], bgr[2], 0};
+  }
+
+  std::deque<std::string> m_cafAnswers;
+  ColorFileChoiceHook m_oldChoice;
+};
+
+} // namespace
+
+TEST_F(ColorAdjustCommandsTest, CardThenAdjustDataThenAdjustedImage)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = ShownDesign(24, 600, 900);
+  ASSERT_NE(view, nullptr);
+  CTiledImage* layer = view->GetActiveLayer();
+  const int undoBefore = m_app->m_undo.GetUndoCount();
+
+  Menu(ID_GENERATE_TEST_CARD);
+  const TESTCARDLAYOUT t = ComputeTestCardLayout(600, 900, layer->m_nDpi, layer->m_nDpi);
+  ASSERT_TRUE(t.Fits());
+  const auto& positions = TestCardPositions();
+  for (int p : {0, 21, 5, 731, 742, 747})
+  {
+    SCOPED_TRACE(p);
+    const RGBQUAD got = PixelAt(layer, t.PatchLeft(p % 22) + 1, t.PatchTop(p / 22) + 1);
+    EXPECT_EQ(got.rgbRed, positions[p].rgbRed);
+    EXPECT_EQ(got.rgbBlue, positions[p].rgbBlue);
+  }
+  EXPECT_EQ(PixelAt(layer, 0, 0).rgbGreen, 255);
+  EXPECT_TRUE(BoxTexts().empty());
+
+  // The card in the layer serves as its own scan.
+  const std::string caf = m_dir.File("card.caf");
+  AnswerDialogs(true);
+  m_cafAnswers = {caf};
+  Menu(ID_CREATE_ADJUST_DATA);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+  ASSERT_EQ(std::filesystem::file_size(caf), CAF_FILE_BYTES);
+  CAFTEXTS texts;
+  ASSERT_EQ(ReadColorAdjustHeader(caf, &texts), 0);
+  EXPECT_EQ(texts.scanner, "Flatbed");
+  EXPECT_EQ(texts.printer, "Jet");
+  EXPECT_EQ(GetProfileString("ColorAdjust", "DataFileNameWrite", ""), caf);
+
+  m_cafAnswers = {caf};
+  Menu(ID_ADJUST_IMAGE);
+  EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+  EXPECT_EQ(m_app->m_undo.GetUndoCount(), undoBefore);
+}
+
+TEST_F(ColorAdjustCommandsTest, RefusalsAndCancelsGiveTheirMessages)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = ShownDesign(8, 300, 300);
+  ASSERT_NE(view, nullptr);
+  CTiledImage* layer = view->GetActiveLayer();
+  const std::vector<BYTE> before = Pixels(layer);
+
+  Menu(ID_GENERATE_TEST_CARD);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Image must be 24 bits."});
+  EXPECT_EQ(Pixels(layer), before);
+
+  struct Case
+  {
+    UINT command;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+    {ID_CREATE_ADJUST_DATA, {"Failed to Read Image Adjust Data."}},
+    {ID_ADJUST_IMAGE, {"No color adjust data file.", "Failed to Adjust Image Color."}},
+  };
+  AnswerDialogs(false);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.command);
+    m_boxes.clear();
+    Menu(c.command);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+  }
+
+  // An 8-bit layer is no scan: 195 before the closing message.
+  AnswerDialogs(true);
+  m_boxes.clear();
+  m_cafAnswers = {m_dir.File("new.caf")};
+  Menu(ID_CREATE_ADJUST_DATA);
+  EXPECT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts().back(), "Failed to Read Image Adjust Data.");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("new.caf")));
+  EXPECT_EQ(Pixels(layer), before);
+}
