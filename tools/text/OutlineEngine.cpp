@@ -5,6 +5,7 @@
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,8 +267,21 @@ BOOL COutlineMarkRaster::ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, i
   int r, k, i0, i1;
   if (!RowPartInside(*this, imageWidth, offset, length, &r, &k, &i0, &i1))
     return TRUE;
+  // Each plane byte spread to eight bytes 0 or 1, first pixel first.
+  static const auto spread = [] {
+    std::array<std::array<BYTE, 8>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+      for (int j = 0; j < 8; ++j)
+        table[std::size_t(b)][std::size_t(j)] = static_cast<BYTE>(b >> (7 - j) & 1);
+    return table;
+  }();
   const BYTE* p1 = plane1.get() + static_cast<std::size_t>(r) * stride1;
-  for (int i = i0; i < i1; ++i, ++k)
+  int i = i0;
+  for (; i < i1 && (k & 7) != 0; ++i, ++k)
+    out[i] = static_cast<BYTE>(p1[k >> 3] >> (7 - (k & 7)) & 1);
+  for (; i + 8 <= i1; i += 8, k += 8)
+    std::memcpy(out + i, spread[p1[k >> 3]].data(), 8);
+  for (; i < i1; ++i, ++k)
     out[i] = static_cast<BYTE>(p1[k >> 3] >> (7 - (k & 7)) & 1);
   return TRUE;
 }

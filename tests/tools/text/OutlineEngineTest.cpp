@@ -173,6 +173,22 @@ TEST(OutlineEngineTest, RowsAtLinearAddresses)
   ASSERT_TRUE(marks.GetRow(2, 9, row)); // count capped at the width
   EXPECT_EQ(row[3], 0xC1);
   EXPECT_FALSE(marks.GetRow(3, 4, row));
+
+  // The mark bits alone, over starts and lengths on and off byte edges.
+  COutlineMarkRaster wide;
+  ASSERT_TRUE(wide.SetRect(3, 0, 60, 1));
+  std::mt19937 rng(5);
+  for (int x = 3; x < 60; ++x)
+    wide.SetAt(x, 0, rng() % 2 ? 0xC1 : 0x40);
+  for (auto [x, n] : {std::pair{0, 64}, {3, 8}, {5, 30}, {11, 49}, {13, 3}})
+  {
+    std::vector<BYTE> all(static_cast<std::size_t>(n)), bits(all.size());
+    wide.ReadRowAt(64, 896 + x, all.data(), n);
+    wide.ReadMarkBitsAt(64, 896 + x, bits.data(), n);
+    for (BYTE& m : all)
+      m &= 1;
+    EXPECT_EQ(bits, all) << x << " + " << n;
+  }
 }
 
 TEST(OutlineEngineTest, ProgressShowsTheStageFraction)
