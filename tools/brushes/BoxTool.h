@@ -14,10 +14,10 @@ public:
   {
     if (m_bResized)
       return;
-    DrawBox();
+    ShowBox(false);
     m_bEllipse = !m_bEllipse;
     RefreshPage();
-    DrawBox();
+    ShowBox(true);
   }
 
   BOOL m_bEllipse;
@@ -42,6 +42,35 @@ protected:
     m_bResized = true;
   }
 
-  // The box's outline in XOR: drawn twice it is gone.
-  virtual void DrawBox() = 0;
+  // Puts the box's XOR outline on screen or takes it off; nothing when it
+  // already is as asked.
+  void ShowBox(bool show)
+  {
+    if (m_bBoxShown != show)
+      DrawBox();
+  }
+  // A repaint took the outline away with the screen; it comes back where it
+  // was (mode 1, after the layers are composed).
+  void RestoreBox(int mode)
+  {
+    if (mode != 1 || !m_bBoxShown)
+      return;
+    m_bBoxShown = false;
+    DrawBox();
+  }
+  // The pointer left the view: the outline goes with it.
+  void OnCursorLeftView(COstrelView*) override { ShowBox(false); }
+  bool BoxShown() const { return m_bBoxShown; }
+  void ShowFeedback(bool show) override { ShowBox(show); }
+  // Draws the outline in XOR (drawn twice it is gone); false when there is
+  // nothing to draw it on.
+  virtual bool PaintBox() = 0;
+
+private:
+  void DrawBox()
+  {
+    if (PaintBox())
+      m_bBoxShown = !m_bBoxShown;
+  }
+  bool m_bBoxShown = false;
 };

@@ -82,3 +82,9 @@ void CBrushTool::RefreshPage()
   if (auto* link = dynamic_cast<CBrushPageLink*>(GetPage()))
     link->RefreshControls();
 }
+
+void CancelToolDialog()
+{
+  constexpr UINT kClearAllTools = 745;
+  PaintHost().PostToolCommand(kClearAllTools);
+}

@@ -27,6 +27,11 @@ public:
   virtual void RefreshControls() = 0;
 };
 
+// The Cancel of the tools' modeless dialogs (the smudge stroke, the retouch
+// filters): ends the current tool, and the dialog with it, once the
+// dialog's handler has returned.
+void CancelToolDialog();
+
 class CBrushTool : public CPaintTool
 {
 public:
@@ -36,6 +41,9 @@ public:
   // The resource cursor over the client area of a tool with a view, the
   // arrow elsewhere.
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+  // Puts the tool's XOR feedback (box, outline) on screen or takes it off,
+  // so that a page can change its shape in between.
+  virtual void ShowFeedback(bool /*show*/) {}
 
 protected:
   // The active layer of the tool's view, or null.

@@ -37,14 +37,14 @@ bool CCopyPenTool::BlendEnabled(const CTiledImage* layer)
   return layer && (layer->m_nBits == 24 || layer->m_nSepType == 2);
 }
 
-void CCopyPenTool::DrawBox()
+bool CCopyPenTool::PaintBox()
 {
   if (!m_pView || !m_pLayer)
-    return;
+    return false;
   CPaintHost& host = PaintHost();
   CDC* dc = host.GetViewDC(m_pView, kXor, host.GetRubberBandColor());
   if (!dc)
-    return;
+    return false;
   auto client = [&](POINT p) {
     POINT c = p;
     host.ViewImageToClient(m_pView, m_pLayer, &p, &c);
@@ -72,6 +72,7 @@ void CCopyPenTool::DrawBox()
     }
   }
   host.ReleaseViewDC(m_pView, dc);
+  return true;
 }
 
 void CCopyPenTool::OnViewDraw(int mode, COstrelView* view, CDC*)
@@ -79,7 +80,7 @@ void CCopyPenTool::OnViewDraw(int mode, COstrelView* view, CDC*)
   if (mode == 2 || (m_pView && view != m_pView))
     return;
   m_pView = view;
-  DrawBox();
+  RestoreBox(mode);
 }
 
 void CCopyPenTool::OnNotify(int code, int a, int b)
@@ -110,10 +111,10 @@ void CCopyPenTool::OnViewDestroyed(COstrelView* view)
 
 void CCopyPenTool::StartGetting()
 {
-  DrawBox();
+  ShowBox(false);
   m_bHasGetPoint = false;
   m_bGetting = TRUE;
-  DrawBox();
+  ShowBox(true);
   RefreshPage();
 }
 
@@ -134,7 +135,7 @@ void CCopyPenTool::OnLButtonDown(UINT, int x, int y)
     RefreshPage();
   }
   const POINT at = ToLayer(x, y);
-  DrawBox();
+  ShowBox(false);
   if (m_bGetting)
   {
     m_ptAnchor = m_ptGet = at;
@@ -145,7 +146,7 @@ void CCopyPenTool::OnLButtonDown(UINT, int x, int y)
     m_ptBox = at;
     m_points.assign(1, at);
   }
-  DrawBox();
+  ShowBox(true);
   PaintHost().SetViewCapture(m_pView);
 }
 
@@ -155,7 +156,7 @@ void CCopyPenTool::OnMouseMove(UINT flags, int x, int y)
     return;
   const POINT at = ToLayer(x, y);
   CPaintHost& host = PaintHost();
-  DrawBox();
+  ShowBox(false);
   if (flags & kLeft)
   {
     if (m_bGetting)
@@ -188,7 +189,7 @@ void CCopyPenTool::OnMouseMove(UINT flags, int x, int y)
   }
   else if (!m_bGetting)
     m_ptBox = at;
-  DrawBox();
+  ShowBox(true);
 }
 
 void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
@@ -199,7 +200,7 @@ void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
   if (host.HasViewCapture(m_pView))
     host.ReleaseViewCapture(m_pView);
   const POINT at = ToLayer(x, y);
-  DrawBox();
+  ShowBox(false);
   if (m_bGetting)
   {
     if (!m_bHasGetPoint)
@@ -209,7 +210,7 @@ void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
     {
       m_bHasGetPoint = false;
       host.Beep(1000, 200);
-      DrawBox();
+      ShowBox(true);
       return;
     }
     m_ptOffset = offset;
@@ -224,7 +225,7 @@ void CCopyPenTool::OnLButtonUp(UINT, int x, int y)
     host.InvalidateView(m_pView, nullptr, FALSE);
   }
   m_ptBox = at;
-  DrawBox();
+  ShowBox(true);
 }
 
 void CCopyPenTool::OnRButtonDown(UINT, int x, int y)
@@ -236,9 +237,9 @@ void CCopyPenTool::OnRButtonDown(UINT, int x, int y)
     m_pLayer = layer;
     RefreshPage();
   }
-  DrawBox();
+  ShowBox(false);
   m_ptBox = ToLayer(x, y);
-  DrawBox();
+  ShowBox(true);
 }
 
 void CCopyPenTool::Commit(CTiledImage* layer, const std::vector<POINT>& points)

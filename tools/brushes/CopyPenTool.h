@@ -56,6 +56,6 @@ public:
 
 private:
   // The box at the pointer and at its source, or the Get drag's line.
-  void DrawBox() override;
+  bool PaintBox() override;
   CTiledImage* m_pLayer = nullptr;
 };

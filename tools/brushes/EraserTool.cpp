@@ -57,10 +57,11 @@ BOOL CEraserTool::OnSetCursor(CWnd*, UINT, UINT)
   return TRUE;
 }
 
-void CEraserTool::DrawBox()
+bool CEraserTool::PaintBox()
 {
-  if (!m_pLayer || m_colors.empty() || !m_pView)
-    return;
+  // An empty list shows no box; one already shown can still be taken off.
+  if (!m_pLayer || !m_pView || (m_colors.empty() && !BoxShown()))
+    return false;
   CPaintHost& host = PaintHost();
   const POINT a = m_ptBox, b = {m_ptBox.x - m_nBoxW, m_ptBox.y - m_nBoxH};
   POINT ca = a, cb = b;
@@ -68,7 +69,7 @@ void CEraserTool::DrawBox()
   host.ViewImageToClient(m_pView, m_pLayer, &b, &cb);
   CDC* dc = host.GetViewDC(m_pView, kXor, host.GetRubberBandColor());
   if (!dc)
-    return;
+    return false;
   const int l = static_cast<int>(std::min(ca.x, cb.x)), r = static_cast<int>(std::max(ca.x, cb.x));
   const int t = static_cast<int>(std::min(ca.y, cb.y)), btm = static_cast<int>(std::max(ca.y, cb.y));
   if (m_bEllipse)
@@ -76,6 +77,7 @@ void CEraserTool::DrawBox()
   else
     host.DrawDCRect(dc, l, t, r, btm);
   host.ReleaseViewDC(m_pView, dc);
+  return true;
 }
 
 void CEraserTool::OnViewDraw(int mode, COstrelView* view, CDC*)
@@ -84,7 +86,7 @@ void CEraserTool::OnViewDraw(int mode, COstrelView* view, CDC*)
     return;
   m_pView = view;
   if (!(PaintHost().GetKeyState(0x01) & 0x8000))
-    DrawBox();
+    RestoreBox(mode);
 }
 
 void CEraserTool::OnNotify(int code, int a, int b)
@@ -183,6 +185,8 @@ void CEraserTool::OnLButtonDown(UINT, int x, int y)
   if (!layer)
     return;
   CPaintHost& host = PaintHost();
+  // The outline stays off while the box erases.
+  ShowBox(false);
   m_pLayer = layer;
   AppState().m_undo.BeginStep(FALSE);
   const POINT at = ToLayer(x, y);
@@ -193,7 +197,9 @@ void CEraserTool::OnLButtonDown(UINT, int x, int y)
 
 void CEraserTool::OnRButtonDown(UINT, int x, int y)
 {
+  ShowBox(false);
   m_ptBox = ToLayer(x, y);
+  ShowBox(true);
   m_ptMouse = m_ptBox;
   m_bResized = false;
 }
@@ -205,6 +211,7 @@ void CEraserTool::OnLButtonUp(UINT, int, int)
     return;
   host.ReleaseViewCapture(m_pView);
   AppState().m_undo.EndStep();
+  ShowBox(true);
   host.InvalidateView(m_pView, nullptr, TRUE);
 }
 
@@ -221,10 +228,10 @@ void CEraserTool::OnMouseMove(UINT flags, int x, int y)
     EraseAt(m_pLayer, static_cast<int>(at.x), static_cast<int>(at.y));
     return;
   }
-  DrawBox();
+  ShowBox(false);
   if (flags & kRight)
     ResizeBox(at, 2);
   m_ptBox = at;
-  DrawBox();
+  ShowBox(true);
 }
 

@@ -53,7 +53,7 @@ public:
   BOOL m_bMulti = TRUE;
 
 private:
-  void DrawBox() override;
+  bool PaintBox() override;
   CTiledImage* m_pLayer = nullptr;
   POINT m_ptMouse = {0, 0};
 };

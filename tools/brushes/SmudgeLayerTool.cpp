@@ -90,10 +90,10 @@ void CSmudgeLayerTool::OnActiveLayerChanged(CTiledImage* image)
   RebindActiveImage(image);
 }
 
-void CSmudgeLayerTool::DrawBox()
+bool CSmudgeLayerTool::PaintBox()
 {
   if (!m_pView || !m_pLayer)
-    return;
+    return false;
   CPaintHost& host = PaintHost();
   const POINT a = {m_ptBox.x - m_nBoxW, m_ptBox.y - m_nBoxH}, b = m_ptBox;
   POINT ca = a, cb = b;
@@ -101,12 +101,13 @@ void CSmudgeLayerTool::DrawBox()
   host.ViewImageToClient(m_pView, m_pLayer, &b, &cb);
   CDC* dc = host.GetViewDC(m_pView, kXor, host.GetRubberBandColor());
   if (!dc)
-    return;
+    return false;
   if (m_bEllipse)
     host.DrawDCEllipse(dc, static_cast<int>(ca.x), static_cast<int>(ca.y), static_cast<int>(cb.x), static_cast<int>(cb.y));
   else
     host.DrawDCRect(dc, static_cast<int>(ca.x), static_cast<int>(ca.y), static_cast<int>(cb.x), static_cast<int>(cb.y));
   host.ReleaseViewDC(m_pView, dc);
+  return true;
 }
 
 void CSmudgeLayerTool::OnViewDraw(int mode, COstrelView* view, CDC*)
@@ -114,7 +115,7 @@ void CSmudgeLayerTool::OnViewDraw(int mode, COstrelView* view, CDC*)
   if (mode == 2 || (m_pView && view != m_pView))
     return;
   m_pView = view;
-  DrawBox();
+  RestoreBox(mode);
 }
 
 void CSmudgeLayerTool::OnNotify(int code, int, int)
@@ -138,7 +139,7 @@ void CSmudgeLayerTool::OnKeyDown(UINT key, UINT, UINT)
 {
   if (key != kEsc && key != kSpace)
     return;
-  DrawBox();
+  ShowBox(false);
   m_points.clear();
 }
 
@@ -149,9 +150,9 @@ void CSmudgeLayerTool::OnLButtonDown(UINT, int x, int y)
     return;
   if (layer != m_pLayer)
     RebindActiveImage(layer);
-  DrawBox();
+  ShowBox(false);
   m_ptBox = ToLayer(x, y);
-  DrawBox();
+  ShowBox(true);
   m_points.assign(1, m_ptBox);
   PaintHost().SetViewCapture(m_pView);
 }
@@ -161,7 +162,7 @@ void CSmudgeLayerTool::OnMouseMove(UINT flags, int x, int y)
   if (!m_pView || !m_pLayer)
     return;
   const POINT at = ToLayer(x, y);
-  DrawBox();
+  ShowBox(false);
   if (flags & kLeft)
   {
     if (!m_points.empty())
@@ -178,7 +179,7 @@ void CSmudgeLayerTool::OnMouseMove(UINT flags, int x, int y)
   else if (flags & kRight)
     ResizeBox(at, 8);
   m_ptBox = at;
-  DrawBox();
+  ShowBox(true);
 }
 
 void CSmudgeLayerTool::OnLButtonUp(UINT, int, int)
@@ -199,16 +200,16 @@ void CSmudgeLayerTool::OnRButtonDown(UINT, int x, int y)
   CTiledImage* layer = ActiveLayer();
   if (layer != m_pLayer)
     RebindActiveImage(layer);
-  DrawBox();
+  ShowBox(false);
   m_ptBox = ToLayer(x, y);
-  DrawBox();
+  ShowBox(true);
 }
 
 void CSmudgeLayerTool::OnRButtonDblClk(UINT, int, int)
 {
-  DrawBox();
+  ShowBox(false);
   m_nBoxH = m_nBoxW;
-  DrawBox();
+  ShowBox(true);
 }
 
 void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)

@@ -79,6 +79,6 @@ public:
 
 private:
   void BuildLayerTable();
-  void DrawBox() override;
+  bool PaintBox() override;
   CTiledImage* m_pLayer = nullptr;
 };

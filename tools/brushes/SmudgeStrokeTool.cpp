@@ -3,6 +3,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
@@ -18,7 +19,11 @@ CSmudgeStrokeTool::CSmudgeStrokeTool() : CBrushTool(FALSE, FALSE)
 {
   m_pLayer = ActiveLayer();
   m_nCursor = 0;
+  if (m_pLayer)
+    m_pDialog = MakeToolPage(SMUDGESTROKE_DIALOG, *this);
 }
+
+CSmudgeStrokeTool::~CSmudgeStrokeTool() = default;
 
 BOOL CSmudgeStrokeTool::OnSetCursor(CWnd*, UINT, UINT)
 {
@@ -48,7 +53,25 @@ void CSmudgeStrokeTool::OnViewDraw(int mode, COstrelView* view, CDC*)
   if (mode == 2 || (m_pView && view != m_pView))
     return;
   m_pView = view;
+  // The repaint took the outline away; it comes back where it was.
+  if (mode == 1 && m_bOutlineShown)
+  {
+    m_bOutlineShown = false;
+    ShowOutline(true);
+  }
+}
+
+void CSmudgeStrokeTool::OnCursorLeftView(COstrelView*)
+{
+  ShowOutline(false);
+}
+
+void CSmudgeStrokeTool::ShowOutline(bool show)
+{
+  if (m_bOutlineShown == show || !m_pView)
+    return;
   DrawShape(m_ptCursor, false);
+  m_bOutlineShown = show;
 }
 
 void CSmudgeStrokeTool::OnLButtonDown(UINT, int x, int y)
@@ -63,7 +86,7 @@ void CSmudgeStrokeTool::OnLButtonDown(UINT, int x, int y)
     PaintHost().Beep(3000, 150);
     return;
   }
-  DrawShape(m_ptCursor, false);
+  ShowOutline(false);
   const POINT p = {x, y};
   DrawShape(p, true);
   m_points.assign(1, p);
@@ -88,14 +111,14 @@ void CSmudgeStrokeTool::OnMouseMove(UINT flags, int x, int y)
     }
     return;
   }
-  DrawShape(m_ptCursor, false);
+  ShowOutline(false);
   if (flags & kRight)
   {
     m_nBrushW = std::max(2, m_nBrushW + static_cast<int>(p.x - m_ptCursor.x));
     m_nBrushH = std::max(2, m_nBrushH + static_cast<int>(p.y - m_ptCursor.y));
   }
   m_ptCursor = p;
-  DrawShape(m_ptCursor, false);
+  ShowOutline(true);
 }
 
 void CSmudgeStrokeTool::OnLButtonUp(UINT, int x, int y)
@@ -121,20 +144,22 @@ void CSmudgeStrokeTool::OnLButtonUp(UINT, int x, int y)
     host.InvalidateView(m_pView, nullptr, FALSE);
   }
   m_ptCursor = {x, y};
-  DrawShape(m_ptCursor, false);
+  ShowOutline(true);
 }
 
 void CSmudgeStrokeTool::OnRButtonDown(UINT, int x, int y)
 {
-  DrawShape(m_ptCursor, false);
+  ShowOutline(false);
   m_ptCursor = {x, y};
   m_pView = PaintHost().GetActiveView();
-  DrawShape(m_ptCursor, false);
+  ShowOutline(true);
 }
 
 void CSmudgeStrokeTool::OnRButtonDblClk(UINT, int, int)
 {
-  DrawShape(m_ptCursor, false);
+  ShowOutline(false);
   m_bEllipse = !m_bEllipse;
-  DrawShape(m_ptCursor, false);
+  if (auto* link = dynamic_cast<CBrushPageLink*>(m_pDialog.get()))
+    link->RefreshControls();
+  ShowOutline(true);
 }

@@ -40,7 +40,7 @@ TEST(EraserTest, BoxEndsBeforeThePointAndOneDragIsOneUndoStep)
   CEraserBench b;
   b.Tool();
   const int undos = b.App().m_undo.GetUndoCount();
-  b.Play(Script().Click({100, 100}));
+  b.Play(Script().Click({100, 100}).Leave());
   EXPECT_EQ(b.Count(kBack), 900);
   EXPECT_EQ(b.Pixel(70, 70), kBack);
   EXPECT_EQ(b.Pixel(99, 99), kBack);
@@ -58,7 +58,7 @@ TEST(EraserTest, RightClickTogglesTheEllipseWhoseCornersKeep)
   CEraserTool* tool = b.Tool();
   b.Play(Script().RDown(50, 50).RUp(50, 50));
   ASSERT_TRUE(tool->m_bEllipse);
-  b.Play(Script().Click({100, 100}));
+  b.Play(Script().Click({100, 100}).Leave());
   EXPECT_EQ(b.Pixel(70, 70), kFore);
   EXPECT_EQ(b.Pixel(99, 99), kFore);
   EXPECT_EQ(b.Pixel(85, 85), kBack);

@@ -56,7 +56,7 @@ TEST(SmudgeLayerTest, MoveToGivesAllTheInkTheOtherLayerCanTake)
 {
   CLayerBench b(55, 255);
   b.Tool(SMUDGELAYER_MOVE, 1, 1);
-  b.Play(Script().Click({50, 50}));
+  b.Play(Script().Click({50, 50}).Leave());
   EXPECT_EQ(b.At(b.m_cur, 45, 45), 255u);
   EXPECT_EQ(b.At(b.m_other, 45, 45), 55u);
   // The box's lower-right pixel is the point.
