@@ -30,6 +30,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -156,8 +160,10 @@ private:
   int m_tileWidth = 1, m_firstColumn = 0, m_top = 0, m_height = 0;
 };
 
-// A window pixel in one read: 24-bit ones as a word of four bytes, the
-// window having a byte to spare after its last pixel.
+// Bytes a window has to spare after its last pixel, for reads of whole words.
+constexpr std::size_t kWindowSpare = 8;
+
+// A window pixel in one read: 24-bit ones as a word of four bytes.
 template <int Bpp>
 inline std::uint32_t Word(const BYTE* p)
 {
@@ -213,6 +219,38 @@ inline void Put(BYTE* out, DWORD v)
   }
 }
 
+#if defined(__SSE2__)
+// The weights 0 .. 16 in every 16-bit lane.
+struct WEIGHTS
+{
+  __m128i w[17];
+  WEIGHTS()
+  {
+    for (int k = 0; k <= 16; ++k)
+      w[k] = _mm_set1_epi16(static_cast<short>(k));
+  }
+};
+const WEIGHTS kWeights;
+
+// The bilinear 24-bit sample from a window, the two pixels of a row in one
+// read of eight bytes (the window has bytes to spare after its last pixel):
+// the rows weighed first, then the columns. Every sum is exact and below
+// 65536, so the order gives what Blend gives. Answers blue, green, red from
+// the low byte, and a fourth byte of no meaning.
+inline std::uint32_t Blend24(const BYTE* upper, const BYTE* lower, int fx, int fy)
+{
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+  const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower)), zero);
+  const __m128i column =
+    _mm_add_epi16(_mm_mullo_epi16(a, kWeights.w[16 - fy]), _mm_mullo_epi16(b, kWeights.w[fy]));
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(column, kWeights.w[16 - fx]),
+                              _mm_mullo_epi16(_mm_srli_si128(column, 6), kWeights.w[fx]));
+  sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+#endif
+
 // Destination pixels j .. end - 1 of one row, each source pixel through
 // read(x, y). u and v are the source coordinates relative to the centre in
 // eighths (nearest, rounded) or sixteenths (bilinear) of a pixel: colU[j] +
@@ -267,6 +305,17 @@ void TurnRun(BYTE* out, int j, int end, const int* colU, const int* colV, int ro
     {
       const BYTE* upper = window + static_cast<std::size_t>(v >> 4) * stride + static_cast<std::size_t>(u >> 4) * Bpp;
       const BYTE* lower = upper + stride;
+#if defined(__SSE2__)
+      if constexpr (Bpp == 3)
+      {
+        const std::uint32_t p = Blend24(upper, lower, u & 15, v & 15);
+        if (j + 1 < end)
+          std::memcpy(out, &p, 4);
+        else
+          Put<3>(out, p);
+        continue;
+      }
+#endif
       Blend<Bpp>(out, Word<Bpp>(upper), Word<Bpp>(upper + Bpp), Word<Bpp>(lower), Word<Bpp>(lower + Bpp), u & 15,
                  v & 15);
     }
@@ -398,7 +447,7 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
           const std::size_t stride = static_cast<std::size_t>(w.right - w.left) * Bpp;
           if (inside)
           {
-            window.resize(std::max(window.size(), stride * (w.bottom - w.top) + 1));
+            window.resize(std::max(window.size(), stride * (w.bottom - w.top) + kWindowSpare));
             rows.Copy<Bpp>(w.left, w.top, w.right, w.bottom, window.data(), static_cast<std::ptrdiff_t>(stride));
           }
           for (int i = i0; i < i1; ++i)
