@@ -226,6 +226,10 @@ int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1
   // SORT: every step mapped, a line as a quadratic whose control point is
   // its start.
   std::vector<OUTLINEEDGE> edges;
+  // About one edge per 16 bytes of steps (a curve, or a polygon's vertical
+  // and horizontal pair): room taken once instead of grown and copied, at
+  // most a million edges before any is made.
+  edges.reserve(static_cast<std::size_t>(std::min<std::int64_t>((size - VEC_HEADER_BYTES) / 16, 1 << 20)));
   engine.ProgressBegin(0, walk.Records());
   engine.ProgressSetText("SORT");
   bool damaged = false;
