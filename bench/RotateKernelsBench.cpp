@@ -4,10 +4,10 @@
 // run). The counter "ratio" is the turn's time over the copy's. Goals: the
 // general path within 4, the quarter turns within 3.
 //
-// Each turn runs once untimed first. The copy runs after the turn and takes
-// the tiles the turn's result left in the tile memory's pool; without the
-// first turn only the turn would meet memory new from the system, whose first
-// touch costs more than the turn itself on some machines.
+// The turn and the copy each run once untimed first, so that both take their
+// tiles from the tile memory's pool: otherwise whichever runs first meets
+// memory new from the system, whose first touch costs more than the turn
+// itself on some machines.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/PaintContext.h"
@@ -60,20 +60,20 @@ void Turn(benchmark::State& state, double degrees, BOOL antiAlias)
     benchmark::DoNotOptimize(dst.get());
     return true;
   };
+  auto copy = [&] {
+    auto dst = std::make_unique<CTiledImage>();
+    dst->Create(kSide, kSide, Bits, 0xFFFFFF);
+    std::vector<BYTE> row(static_cast<std::size_t>(kSide) * bpp);
+    for (int y = 0; y < kSide; ++y)
+    {
+      src.ReadRowSpan(row.data(), y, 0, kSide);
+      dst->WriteRowSpan(row.data(), y, 0, kSide);
+    }
+    benchmark::DoNotOptimize(dst.get());
+  };
   turn();
-  RunAgainstReference(
-    state, turn,
-    [&] {
-      auto dst = std::make_unique<CTiledImage>();
-      dst->Create(kSide, kSide, Bits, 0xFFFFFF);
-      std::vector<BYTE> row(static_cast<std::size_t>(kSide) * bpp);
-      for (int y = 0; y < kSide; ++y)
-      {
-        src.ReadRowSpan(row.data(), y, 0, kSide);
-        dst->WriteRowSpan(row.data(), y, 0, kSide);
-      }
-      benchmark::DoNotOptimize(dst.get());
-    });
+  copy();
+  RunAgainstReference(state, turn, copy);
 }
 
 void BM_Turn24Bit30Nearest(benchmark::State& state) { Turn<24>(state, 30, FALSE); }
