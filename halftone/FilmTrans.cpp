@@ -260,17 +260,26 @@ void CTransDlg::SetDocumentSource(CTiledImage* image)
 
 void CTransDlg::LoadSourceFile(const std::string& path)
 {
+  ReadSourceHeader(path, false);
+}
+
+void CTransDlg::ReadSourceHeader(const std::string& path, bool anyEightBit)
+{
+  const int type = CImageFile::GetFileType(path.c_str());
+  if (anyEightBit && type != IMAGEFILE_PCX)
+    throw IDS_FILM_ONLY_PCX8;
   CImageFile reader;
   reader.m_bShowProgress = FALSE;
   reader.ReadHeaderInfo(path.c_str(), 0);
   reader.Close();
-  const int type = CImageFile::GetFileType(path.c_str());
   if (reader.m_nBits == 8 && type != IMAGEFILE_PCX)
+    throw IDS_FILM_ONLY_PCX8;
+  if (anyEightBit && reader.m_nBits != 8)
     throw IDS_FILM_ONLY_PCX8;
   if (reader.m_nBits == 1 && type != IMAGEFILE_TIFF)
     throw IDS_FILM_ONLY_TIFF1;
   const bool colorSet = reader.m_nBits == 8 && reader.m_pPalette && reader.m_LayerSettings.nSepType == 1;
-  if (!colorSet && reader.m_nBits != 1)
+  if (!colorSet && !anyEightBit && reader.m_nBits != 1)
     throw IDS_NOT_SEPARATED;
   auto image = std::make_unique<CTiledImage>();
   image->m_nWidth = reader.m_nWidth;
@@ -286,7 +295,10 @@ void CTransDlg::LoadSourceFile(const std::string& path)
   if (image->m_pPalette)
   {
     if (reader.m_nBits == 8)
-      std::copy(reader.m_pPalette.get(), reader.m_pPalette.get() + 256, image->m_pPalette);
+    {
+      if (reader.m_pPalette)
+        std::copy(reader.m_pPalette.get(), reader.m_pPalette.get() + 256, image->m_pPalette);
+    }
     else
     {
       image->m_pPalette[0] = RGBQUAD{255, 255, 255, 0};

@@ -87,8 +87,9 @@ public:
   // The active layer, kept only when it is 1-bit or a separated colour image.
   void SetDocumentSource(CTiledImage* image);
   // Reads the header of an 8-bit PCX colour-set file or a 1-bit TIFF file
-  // into a header-only image; refusals throw 140, 141 or 53.
-  void LoadSourceFile(const std::string& path);
+  // into a header-only image; refusals throw 140, 141 or 53. The screened
+  // generator takes any 8-bit PCX file instead.
+  virtual void LoadSourceFile(const std::string& path);
   CTiledImage* GetSource() const { return m_bSourceFile ? m_pFileSource.get() : m_pDocSource; }
   int ColorCount() const;
 
@@ -232,6 +233,9 @@ protected:
   // image of its own with s's palette, read with repetition on so the box may
   // run past the source's edges.
   std::unique_ptr<CTiledImage> ColorUnit(CTiledImage* s) const;
+  // The header-only image of path; anyEightBit: any 8-bit PCX file and
+  // nothing else (140), as the screened generator takes them.
+  void ReadSourceHeader(const std::string& path, bool anyEightBit);
   // Loads a file source's pixels when they are not loaded yet.
   void LoadSourcePixels();
   std::vector<MASKRUN> UnitRuns(const std::vector<MASKRUN>& all, int w, int h) const;

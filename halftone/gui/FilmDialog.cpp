@@ -1,6 +1,5 @@
 #include "halftone/gui/FilmDialog.h"
 
-#include "fileio/ImageFile.h"
 #include "halftone/FilmCatalogue.h"
 #include "halftone/FilmControls.h"
 #include "halftone/FilmStrings.h"
@@ -479,11 +478,7 @@ void CFilmDialog::OnInitDialog()
 void CFilmDialog::LoadSource(const std::string& path)
 {
   CTransDlg& m = *m_pModel;
-  const bool done = RunCommand([&] {
-    if (m_bRaster && CImageFile::GetFileType(path.c_str()) != IMAGEFILE_PCX)
-      throw IDS_FILM_ONLY_PCX8;
-    m.LoadSourceFile(path);
-  });
+  const bool done = RunCommand([&] { m.LoadSourceFile(path); });
   if (!done && m.m_strSourceFile == path && !m.GetSource())
     m.m_strSourceFile.clear();
 }
