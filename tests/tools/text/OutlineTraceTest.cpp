@@ -291,20 +291,7 @@ TEST(OutlineTraceTest, FailuresReportTheirMessageAndRestoreTheSelectionFlag)
 // 8 colours in blobs: each pixel mostly repeats its left or upper neighbour.
 std::unique_ptr<CTiledImage> RandomLayer(std::mt19937& rng, int w, int h)
 {
-  std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
-  std::uniform_int_distribution<int> colour(0, 7), pick(0, 9);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-    {
-      const int p = pick(rng);
-      char c = static_cast<char>('0' + colour(rng));
-      if (p < 4 && x > 0)
-        c = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x - 1)];
-      else if (p < 8 && y > 0)
-        c = rows[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x)];
-      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = c;
-    }
-  return Layer(rows);
+  return Layer(RandomRows(rng, w, h));
 }
 
 const std::vector<int> kTracedList = {5, 0, 2, 3, 5, 6}; // 1, 4 and 7 untraced
