@@ -67,6 +67,7 @@ void AddPiece(double X0, double Y0, double cx, double cy, double X1, double Y1, 
   e.codeMinus = down ? rightCode : leftCode;
   if (!e.linear)
     e.sign = (t0 + t1) / 2 > -e.b / e.a ? 1 : -1;
+  e.order = static_cast<int>(std::min<std::size_t>(out.size(), std::numeric_limits<int>::max()));
   out.push_back(e);
 }
 
@@ -261,8 +262,11 @@ int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1
   engine.ProgressStep(-1);
   if (damaged)
     return -1;
-  std::stable_sort(edges.begin(), edges.end(),
-                   [](const OUTLINEEDGE& p, const OUTLINEEDGE& q) { return p.firstRow < q.firstRow; });
+  // By first row, in the order made within a row; sorted in place, since a
+  // scratch copy of the store costs as much again in fresh memory.
+  std::sort(edges.begin(), edges.end(), [](const OUTLINEEDGE& p, const OUTLINEEDGE& q) {
+    return p.firstRow != q.firstRow ? p.firstRow < q.firstRow : p.order < q.order;
+  });
 
   // The orientation of the three points: collinear paints nothing, a
   // mirrored map swaps the sides.

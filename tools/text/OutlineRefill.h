@@ -19,6 +19,7 @@ struct OUTLINEEDGE
   int codePlus = 0;  // the region on the +x side
   int firstRow = 0, lastRow = 0;
   bool linear = true;
+  int order = 0; // the edge's place among the edges made
   double y0 = 0, b = 0, a = 0; // y(t) = y0 + 2 b t + a t^2
   double A = 0, B = 0, C = 0;
   double sign = 1; // which root of a quadratic: t = -b/a + sign sqrt(...)
