@@ -60,7 +60,8 @@ void SettleMaskModes(CTransDlg& g)
 
 FILMMARKSTATES SettleMissingMarks(CTransDlg& g, bool raster, bool hasTrade, bool hasCross, bool hasBigCross)
 {
-  FILMMARKSTATES st{hasTrade, hasCross, hasCross && hasBigCross};
+  // Raster keeps "Big Small" for the big cross alone.
+  FILMMARKSTATES st{hasTrade, hasCross, hasBigCross && (raster || hasCross)};
   if (!hasTrade)
     g.m_bTradeMark = FALSE;
   if (!hasCross)

@@ -469,6 +469,8 @@ void CFilmDialog::OnInitDialog()
     LoadSource(m.m_strSourceFile);
   m.m_strHints = QString::fromStdString(m.m_strHints).trimmed().toStdString();
   m.RenderTexts();
+  if (!m_bRaster)
+    MeasureCoverage();
   const FILMMARKSTATES marks = SettleMissingMarks(m, m_bRaster);
   m_marks = {marks.bTradeMark, marks.bCrossModes, marks.bBigSmall};
   m_bMarksChecked = true;
@@ -754,18 +756,22 @@ void CFilmDialog::OnMaskMode()
   Recompute();
 }
 
-void CFilmDialog::OnCoverage()
+void CFilmDialog::MeasureCoverage()
 {
   CTransDlg& m = *m_pModel;
-  m.m_bCoverage = Button(IDC_COVERAGE)->isChecked();
-  if (m.m_bCoverage)
-  {
-    // Measured with the widest value it can show.
-    const int kept = m.m_nCoverage;
-    m.m_nCoverage = 888;
-    m.RenderCoverageText();
-    m.m_nCoverage = kept;
-  }
+  if (!m.m_bCoverage)
+    return;
+  // Measured with the widest value it can show; off when it cannot be drawn.
+  const int kept = m.m_nCoverage;
+  m.m_nCoverage = 888;
+  m.RenderCoverageText();
+  m.m_nCoverage = kept;
+}
+
+void CFilmDialog::OnCoverage()
+{
+  m_pModel->m_bCoverage = Button(IDC_COVERAGE)->isChecked();
+  MeasureCoverage();
   Recompute();
 }
 

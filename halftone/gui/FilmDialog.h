@@ -155,6 +155,7 @@ protected:
 private:
   void Build();
   void LoadSource(const std::string& path);
+  void MeasureCoverage();
   void Recompute();
   void ShowSizes();
   QLineEdit* Edit(int id) const;

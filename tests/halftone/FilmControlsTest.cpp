@@ -153,6 +153,7 @@ TEST(FilmControlsTest, MissingMarkImagesDisableTheirControls)
     {"no big cross, big small", false, true, true, false, CROSS_BIG_SMALL, CROSS_NONE, true, false},
     {"no big cross, rozid", false, true, true, false, CROSS_ROZID, CROSS_ROZID, true, false},
     {"raster, no big cross", true, true, true, false, CROSS_ROZID, CROSS_NONE, true, false},
+    {"raster, no cross", true, true, false, true, CROSS_BIG_SMALL, CROSS_NONE, false, true},
   };
   for (const Case& c : cases)
   {
