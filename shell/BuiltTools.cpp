@@ -36,6 +36,9 @@
 #if ORVO_HAVE_TOOLS_TEXT
 #include "tools/text/TextTool.h"
 #endif
+#if ORVO_HAVE_TOOLS_TEXT_GUI
+#include "tools/text/gui/TextPages.h"
+#endif
 #if ORVO_HAVE_ADJUST
 #include "adjust/AdjustTools.h"
 #endif
@@ -65,6 +68,9 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_TEXT
   RegisterTextTools();
+#endif
+#if ORVO_HAVE_TOOLS_TEXT_GUI
+  RegisterTextToolPages();
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
   RegisterBrushToolPages();

@@ -284,6 +284,40 @@ bool FindTrueTypeFamily(const std::string& name, FONTMATCH* match)
   return true;
 }
 
+std::vector<std::string> ListTrueTypeFamilies()
+{
+  std::vector<std::string> names;
+  if (!FcInit())
+    return names;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (pattern && objects)
+  {
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects))
+    {
+      for (int i = 0; i < set->nfont; ++i)
+      {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+          names.emplace_back(reinterpret_cast<const char*>(family));
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  if (objects)
+    FcObjectSetDestroy(objects);
+  if (pattern)
+    FcPatternDestroy(pattern);
+  for (const auto& alias : kFamilyAliases)
+    names.emplace_back(alias[0]);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  FONTMATCH match;
+  std::erase_if(names, [&](const std::string& name) { return !FindTrueTypeFamily(name, &match); });
+  return names;
+}
+
 int TEXTBITMAP::IsInk(int x, int y) const
 {
   if (x < 0 || y < 0 || x >= width || y >= height)

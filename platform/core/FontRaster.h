@@ -40,6 +40,11 @@ bool FindFontFile(const std::string& family, bool bold, bool italic, FONTMATCH* 
 // lookup in a table.
 bool FindTrueTypeFamily(const std::string& name, FONTMATCH* match);
 
+// Every family FindTrueTypeFamily answers for, sorted: the installed
+// families with TrueType outlines and the names listed for the Liberation
+// families when those are installed.
+std::vector<std::string> ListTrueTypeFamilies();
+
 // Makes the fontconfig configuration of that file the current one (fonts a
 // program or a test brings, beside or instead of the system's); the kept
 // family answers are dropped. False when the file cannot be loaded.
