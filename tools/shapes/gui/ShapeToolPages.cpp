@@ -4,6 +4,7 @@
 #include "tools/shapes/CopyPaletteTool.h"
 #include "tools/shapes/SeedFillTool.h"
 #include "tools/shapes/ZLineTool.h"
+#include "tools/shapes/gui/CurvePages.h"
 #include "tools/shapes/gui/LinePages.h"
 #include "tools/shapes/gui/ShapePages.h"
 
@@ -18,4 +19,5 @@ void RegisterShapeToolPages()
   RegisterToolPageFactory(ELLIPSE_PAGE, MakeToolPageFactory<CCmdEllipseDlg, CEllipseTool>());
   RegisterToolPageFactory(POLYGON_PAGE, MakeToolPageFactory<CCmdPolygonDlg, CPolygonTool>());
   RegisterToolPageFactory(STAR_PAGE, MakeToolPageFactory<CCmdStarDlg, CStarTool>());
+  RegisterCurvePages();
 }
