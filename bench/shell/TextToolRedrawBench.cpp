@@ -1,0 +1,189 @@
+// Repaints of a full-HD design view at zoom 1 on a 24-bit 8000 x 6000
+// design while the text tool is active on a 40-character line: each frame
+// composes the layer into the screen buffer, blits it into the view's back
+// buffer and runs the tool's view-draw hook with modes 0 and 1, which lays
+// the line out again and draws the box and the green preview in XOR. The
+// reference, in the same run after each frame, is the same view's redraw
+// without a tool (compose and blit). "ratio" is the repaint with the tool
+// over the one without; "fps" the repaints with the tool per second on one
+// core; "layouts" the layouts per repaint. Goal: 30 fps or more with the
+// tool.
+#include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
+#include "bench/ReferenceTiming.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "platform/gui/Dc.h"
+#include "shell/ViewCompose.h"
+#include "tools/text/TextTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kClientWidth = 1920;
+constexpr int kClientHeight = 1080;
+constexpr int kWidth = 8000, kHeight = 6000;
+const char* const kLine = "The quick brown fox jumps over a lazy cat";
+
+// One view at zoom 1 whose client centre shows the design's centre, drawing
+// the tool's feedback into the view's back buffer as the design view does.
+class CTextViewBenchHost : public COneLayerBenchHost
+{
+public:
+  CTextViewBenchHost(CTiledImage* layer, QImage* surface) : COneLayerBenchHost(layer), m_dc(surface) {}
+  int GetViewZoom(COstrelView*) override { return 1; }
+  BOOL GetViewClientRect(COstrelView*, RECT* rect) override
+  {
+    *rect = {0, 0, kClientWidth, kClientHeight};
+    return TRUE;
+  }
+  BOOL GetDCClientRect(CDC*, RECT* rect) override { return GetViewClientRect(nullptr, rect); }
+  int ViewClientToImage(COstrelView*, CTiledImage*, const POINT* client, POINT* image) override
+  {
+    *image = {client->x + kLeft, client->y + kTop};
+    return 0;
+  }
+  int ViewImageToClient(COstrelView*, CTiledImage*, const POINT* image, POINT* client) override
+  {
+    *client = {image->x - kLeft, image->y - kTop};
+    return 0;
+  }
+  CDC* GetViewDC(COstrelView*, int rop, COLORREF colour) override
+  {
+    m_pen.CreatePen(PS_SOLID, 1, colour);
+    m_dc.SelectObject(&m_pen);
+    m_brush.CreateSolidBrush(colour);
+    m_brush.m_nStyle = BS_NULL;
+    m_dc.SelectObject(&m_brush);
+    m_dc.SetROP2(rop);
+    return &m_dc;
+  }
+  void ReleaseViewDC(COstrelView*, CDC*) override { m_dc.SetROP2(R2_COPYPEN); }
+  void SelectDCPen(CDC*, int style, int width, COLORREF colour) override { m_pen.CreatePen(style, width, colour); }
+  void SelectDCBrush(CDC*, COLORREF colour) override { m_brush.CreateSolidBrush(colour); }
+  void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override
+  {
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+  }
+  void DrawDCEllipse(CDC* dc, int l, int t, int r, int b) override { dc->Ellipse(l, t, r, b); }
+
+  static constexpr int kLeft = kWidth / 2 - kClientWidth / 2;
+  static constexpr int kTop = kHeight / 2 - kClientHeight / 2;
+
+private:
+  CDC m_dc;
+  CPen m_pen;
+  CBrush m_brush;
+};
+
+struct TextViewInput
+{
+  TextViewInput() : surface(kClientWidth, kClientHeight, QImage::Format_RGB32), host(&layer, &surface)
+  {
+    StartBenchTileMemory();
+    layer.Create(kWidth, kHeight, 24, 0xFFFFFF);
+    layer.m_nDpi = 150;
+    // Every row written, so no tile is blank.
+    const int bpp = layer.GetBytesPerPixel();
+    std::vector<BYTE> base(static_cast<std::size_t>(kWidth + 256) * bpp);
+    for (std::size_t i = 0; i < base.size(); ++i)
+      base[i] = static_cast<BYTE>(i * 7 + i / 997);
+    for (int y = 0; y < kHeight; ++y)
+      layer.WriteRow(base.data() + static_cast<std::size_t>(y % 256) * bpp, y);
+    app.m_pPaintHost = &host;
+    app.m_pSelectionSource = &host;
+    app.AllocateScreenBuffer(kClientWidth * kClientHeight * 4);
+    SetAppState(&app);
+  }
+  ~TextViewInput()
+  {
+    g_paintContext.DeleteCurrentTool();
+    SetAppState(nullptr);
+  }
+  CTiledImage layer;
+  QImage surface;
+  CTextViewBenchHost host;
+  CAppState app;
+};
+
+void BM_TextToolRepaint(benchmark::State& state)
+{
+  TextViewInput& in = BenchInput<TextViewInput>();
+  CAppState& app = AppState();
+  std::vector<CTiledImage*> layers = {&in.layer};
+  COMPOSEINPUT compose;
+  compose.geo.nZoom = 1;
+  compose.geo.cx = kClientWidth;
+  compose.geo.cy = kClientHeight;
+  compose.geo.hpos = kWidth / 2;
+  compose.geo.vpos = kHeight / 2;
+  compose.area = {0, 0, kClientWidth, kClientHeight};
+  compose.layers = &layers;
+  compose.nActive = 0;
+  compose.visible = {0};
+  compose.nLayerMode = 1;
+  struct
+  {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } bmi{};
+  CDC screen(&in.surface);
+  const auto redraw = [&] {
+    COMPOSEOUTPUT out;
+    if (ComposeLayers(compose, &bmi.header, bmi.colors, app, &out) != 0)
+      return false;
+    screen.SetDIBitsToDevice(out.vis.left, out.vis.top, bmi.header.biWidth, bmi.header.biHeight, 0, 0, 0,
+                             bmi.header.biHeight, app.m_pScreenBuf, reinterpret_cast<BITMAPINFO*>(&bmi),
+                             DIB_RGB_COLORS);
+    return true;
+  };
+
+  g_paintContext.DeleteCurrentTool();
+  auto* tool = new CTextTool;
+  g_paintContext.m_pTool = tool;
+  std::strcpy(tool->m_logFont.lfFaceName, "Arial");
+  tool->m_logFont.lfHeight = -24;
+  tool->m_strText = kLine;
+  COstrelView* view = in.host.GetActiveView();
+  redraw();
+  tool->OnViewDraw(0, view, &screen);
+  tool->OnKeyDown('D', 0, 0);
+  if (!tool->m_bActive || tool->m_aPreview.empty())
+  {
+    state.SkipWithError("the line does not lay out");
+    return;
+  }
+  long long frames = 0;
+  const int layoutsBefore = tool->m_nLayouts;
+  const double seconds = RunAgainstReference(
+    state,
+    [&] {
+      if (!redraw())
+      {
+        state.SkipWithError("nothing composed");
+        return false;
+      }
+      tool->OnViewDraw(0, view, &screen);
+      tool->OnViewDraw(1, view, &screen);
+      ++frames;
+      return true;
+    },
+    [&] { redraw(); });
+  if (seconds > 0)
+    state.counters["fps"] = static_cast<double>(frames) / seconds;
+  // Each repaint lays the line out again: 1.
+  if (frames > 0)
+    state.counters["layouts"] = static_cast<double>(tool->m_nLayouts - layoutsBefore) / static_cast<double>(frames);
+  g_paintContext.DeleteCurrentTool();
+}
+
+} // namespace
+
+BENCHMARK(BM_TextToolRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
