@@ -1,5 +1,6 @@
 #include "jobs/JobSettings.h"
 
+#include "jobs/CheckBar.h"
 #include "jobs/JobText.h"
 #include "platform/core/Profile.h"
 
@@ -63,11 +64,7 @@ JOBSETTINGS ReadJobSettings()
   s.dImageMarginTop = ReadLength("ImageTopMargin", "0", f);
   s.dImageMarginBottom = ReadLength("ImageBottomMargin", "0", f);
 
-  const double barRoom = 0.6 * s.dTestBarWidth + 0.1 * s.dTestBarDis;
-  if (s.nTestBarPos == 1 || s.nTestBarPos == 3)
-    s.dLeftMargin = std::max(s.dLeftMargin, barRoom);
-  if (s.nTestBarPos == 2 || s.nTestBarPos == 3)
-    s.dRightMargin = std::max(s.dRightMargin, barRoom);
+  JobWidenMarginsForTestBar(s.dTestBarWidth, s.dTestBarDis, s.nTestBarPos, &s.dLeftMargin, &s.dRightMargin);
 
   s.bPrintMarksDefault = GetProfileInt("PrintMarkSet", "Print", 0) != 0;
   s.strHeadText = ReadMarkText("MarkHeadText");

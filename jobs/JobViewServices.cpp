@@ -1,5 +1,6 @@
 #include "jobs/JobViewServices.h"
 
+#include "jobs/CheckBar.h"
 #include "platform/core/ByteOrder.h"
 
 #include <algorithm>
@@ -59,7 +60,9 @@ JOBTESTBARBLOCK JobPrintTestBarBlock(const CJobLayout& layout)
   JOBPRINTTESTBAR bar;
   bar.dWidth = layout.m_dPrintTestBarWidth;
   bar.nColor = layout.m_nPrintTestBarColor;
-  bar.nPos = layout.m_nPrintTestBarPos;
+  // The sides come from where the images stand now, not from the last
+  // repaint: the display may be off or the view not painted since a change.
+  bar.nPos = JobLayTestBars(layout).nPrintPos;
   bar.dDis = layout.m_dPrintTestBarDis;
   return JobWriteTestBarBlock(bar);
 }
