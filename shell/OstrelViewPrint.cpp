@@ -307,16 +307,37 @@ void COstrelView::PrintDesignPage(QPainter& painter, const PRINTDEVICE& dev, int
 void COstrelView::PrintTestCardPage(QPainter& painter, const PRINTDEVICE& dev)
 {
   // The printed card is the one the scan analysis expects: the layout and
-  // patch order of the card drawn into a layer.
+  // patch order of the card drawn into a layer. Each row of patches goes to
+  // the printer as one bitmap, white between the patches, drawn unscaled.
   const TESTCARDLAYOUT t = ComputeTestCardLayout(dev.X, dev.Y, dev.dpx, dev.dpy);
+  if (!t.Fits())
+    return;
   const auto& positions = TestCardPositions();
+  // Lossless: a printer that takes images compressed (the PDF writer) must
+  // not blur the patch edges or shift their colours.
+  painter.save();
+  painter.setRenderHint(QPainter::LosslessImageRendering);
+  QImage row(TESTCARD_COLUMNS * t.px - t.gx, t.py - t.gy, QImage::Format_RGB888);
   for (int k = 0; k < TESTCARD_ROWS; ++k)
+  {
+    row.fill(Qt::white);
     for (int col = 0; col < TESTCARD_COLUMNS; ++col)
     {
       const RGBQUAD& q = positions[static_cast<size_t>(k) * TESTCARD_COLUMNS + col];
-      painter.fillRect(t.PatchLeft(col), t.PatchTop(k), t.px - t.gx, t.py - t.gy,
-                       QColor(q.rgbRed, q.rgbGreen, q.rgbBlue));
+      for (int y = 0; y < row.height(); ++y)
+      {
+        uchar* p = row.scanLine(y) + static_cast<size_t>(col) * t.px * 3;
+        for (int x = 0; x < t.px - t.gx; ++x, p += 3)
+        {
+          p[0] = q.rgbRed;
+          p[1] = q.rgbGreen;
+          p[2] = q.rgbBlue;
+        }
+      }
     }
+    painter.drawImage(QPoint(t.x0, t.PatchTop(k)), row);
+  }
+  painter.restore();
 }
 
 void COstrelView::PrintColorCardPage(QPainter& painter, const PRINTDEVICE& dev, int page,

@@ -11,6 +11,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
+
+#include <cstdlib>
 
 namespace {
 
@@ -162,4 +165,52 @@ TEST_F(ColorAdjustCommandsTest, RefusalsAndCancelsGiveTheirMessages)
   EXPECT_EQ(BoxTexts().back(), "Failed to Read Image Adjust Data.");
   EXPECT_FALSE(std::filesystem::exists(m_dir.File("new.caf")));
   EXPECT_EQ(Pixels(layer), before);
+}
+
+TEST_F(ColorAdjustCommandsTest, PrintedCardLandsWhereTheLayoutSays)
+{
+  // Printed to a PDF page of A4 at 300 dpi and rendered back by Ghostscript
+  // at 300 dpi: every patch lies where the layout puts it, within a pixel.
+  ASSERT_TRUE(Start());
+  COstrelView* view = ShownDesign(24, 50, 50);
+  ASSERT_NE(view, nullptr);
+  const std::string pdf = m_dir.File("card.pdf"), png = m_dir.File("card.png");
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setResolution(300);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFullPage(true);
+    view->m_printSettings.m_nPrintMode = PRINT_TEST_CARD;
+    ASSERT_TRUE(view->PrintPages(&printer));
+  }
+  const std::string gs = "gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r300 -sOutputFile=" + png + " " + pdf;
+  ASSERT_EQ(std::system(gs.c_str()), 0);
+  const QImage page = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page.isNull());
+  ASSERT_NEAR(page.width(), 2480, 1);
+  ASSERT_NEAR(page.height(), 3508, 1);
+  const TESTCARDLAYOUT t = ComputeTestCardLayout(2480, 3508, 300, 300);
+  ASSERT_EQ(t.px, 96);
+  ASSERT_EQ(t.x0, 187);
+  const auto& positions = TestCardPositions();
+  auto near = [](QRgb got, const RGBQUAD& want) {
+    return std::abs(qRed(got) - want.rgbRed) <= 3 && std::abs(qGreen(got) - want.rgbGreen) <= 3 &&
+           std::abs(qBlue(got) - want.rgbBlue) <= 3;
+  };
+  const RGBQUAD white{255, 255, 255, 0};
+  for (int p : {0, 5, 16, 21, 300, 400, 725, 731, 742, 747})
+  {
+    SCOPED_TRACE(p);
+    const int left = t.PatchLeft(p % 22), top = t.PatchTop(p / 22);
+    const int right = left + t.px - t.gx - 1, bottom = top + t.py - t.gy - 1;
+    const RGBQUAD& want = positions[static_cast<size_t>(p)];
+    // The patch's own pixels one inside its edges, white one outside them
+    // (a pixel either way for the renderer).
+    for (const QPoint& in : {QPoint(left + 1, top + 1), QPoint(right - 1, bottom - 1), QPoint(left + 1, bottom - 1)})
+      EXPECT_TRUE(near(page.pixel(in), want)) << in.x() << "," << in.y() << " " << std::hex << page.pixel(in);
+    for (const QPoint& out : {QPoint(left - 2, top + 10), QPoint(right + 2, top + 10), QPoint(left + 10, bottom + 2)})
+      EXPECT_TRUE(near(page.pixel(out), white)) << out.x() << "," << out.y() << " " << std::hex << page.pixel(out);
+  }
 }
