@@ -17,6 +17,9 @@
 #include "shell/OstrelDoc.h"
 #include "shell/PenColorSheet.h"
 #include "shell/ViewReadout.h"
+#if ORVO_HAVE_TOOLS_SELECTION
+#include "tools/selection/PasteTool.h"
+#endif
 
 #include <QApplication>
 #include <QCursor>
@@ -519,18 +522,30 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
   POINT p = {0, 0};
   g_paintContext.ClientToImageClamped(&client, &p);
   CTiledImage* layer = GetActiveLayer();
-  // The paste tool's floating image answers for itself; that seam comes with
-  // the paste tool, until then the layer is read.
   if (!layer)
     return;
   COLORREF colour = 0;
-  if (layer->m_nBits == 24)
+  bool floating = false;
+#if ORVO_HAVE_TOOLS_SELECTION
+  // Inside the paste frame the floating image answers where it is opaque.
+  auto* paste = dynamic_cast<CPasteTool*>(g_paintContext.m_pTool);
+  if (paste && paste->m_nCommandID == 57637 && paste->m_nHandle == 0)
+  {
+    POINT at = {0, 0};
+    g_paintContext.ClientToImage(&client, &at);
+    int pasteIndex = -1;
+    floating = paste->GetColorAt(at.x, at.y, &pasteIndex, &colour) == 0;
+    if (floating)
+      index = pasteIndex;
+  }
+#endif
+  if (!floating && layer->m_nBits == 24)
   {
     BYTE bgr[3];
     layer->GetRow(p.x, p.y, 1, bgr, 0xFFFFFFFF);
     colour = RGB(bgr[2], bgr[1], bgr[0]);
   }
-  else
+  else if (!floating)
   {
     DWORD raw = 0;
     layer->GetPixel(p.x, p.y, &raw);

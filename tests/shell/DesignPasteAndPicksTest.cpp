@@ -91,6 +91,8 @@ TEST_F(DesignPasteAndPicksTest, PasteWaitsForThePasteTool)
   ASSERT_NE(m_app->m_pClipImage, nullptr);
   CPaintTool* tool = UseLoggingTool();
 
+  // As a build without the selection tools' pages, which install the tool.
+  SetPasteToolFactory(nullptr);
   EXPECT_FALSE(Frame()->SendCommand(ID_EDIT_PASTE));
   EXPECT_TRUE(m_app->m_bRegionValid);
   EXPECT_NE(doc->m_pSelectionMask, nullptr);

@@ -27,6 +27,21 @@ public:
   ~CCacheHold() { m_image.m_pPixelCache = nullptr; }
   CCacheHold(const CCacheHold&) = delete;
   CCacheHold& operator=(const CCacheHold&) = delete;
+  // The bytes of pixel (x, y) of the image, which must lie inside it: from
+  // the window when it holds the pixel, else after the window moved there.
+  const BYTE* At(int x, int y)
+  {
+    const PIXELCACHE& c = m_cache;
+    if (x < c.left || x >= c.right || y < c.top || y >= c.bottom)
+    {
+      DWORD unused;
+      m_image.GetPixelCachedLoad(&unused, x, y);
+      if (x < c.left || x >= c.right || y < c.top || y >= c.bottom)
+        return nullptr;
+    }
+    return c.pBits + static_cast<std::size_t>(y - c.top) * c.stride +
+           static_cast<std::size_t>(x - c.left) * (m_image.m_nBits == 24 ? 3 : 1);
+  }
 
 private:
   CTiledImage& m_image;
@@ -117,26 +132,27 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
       {
         if (i % tileRows == 0)
           StepOrBreak(progress, ++step);
-        sample(x0, count, i);
+        sample(cache, x0, count, i);
       }
     }
   };
   std::vector<BYTE> maskRow(static_cast<std::size_t>(std::max(newMask->m_nTileWidth, 1)));
-  pass(*newMask, *mask, [&](int x0, int count, int i) {
+  pass(*newMask, *mask, [&](CCacheHold& cache, int x0, int count, int i) {
     for (int k = 0; k < count; ++k)
     {
       int x, y;
       map.At(x0 + k, i, &x, &y);
-      DWORD value = PASTE_OUTSIDE;
+      BYTE value = PASTE_OUTSIDE;
       if (x >= 0 && x < w && y >= 0 && y < h)
-        mask->GetPixelCachedLoad(&value, x, y);
-      maskRow[k] = static_cast<BYTE>(value);
+        if (const BYTE* p = cache.At(x, y))
+          value = *p;
+      maskRow[k] = value;
     }
     newMask->WriteRowSpan(maskRow.data(), i, x0, count);
   });
   std::vector<BYTE> pixels(static_cast<std::size_t>(std::max(image->m_nTileWidth, 1)) * bpp);
   std::vector<BYTE> shown(pixels.size());
-  pass(*image, *src, [&](int x0, int count, int i) {
+  pass(*image, *src, [&](CCacheHold& cache, int x0, int count, int i) {
     newMask->ReadRowSpan(shown.data(), i, x0, count);
     image->ReadRowSpan(pixels.data(), i, x0, count);
     for (int k = 0; k < count; ++k)
@@ -145,15 +161,8 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
         continue;
       int x, y;
       map.At(x0 + k, i, &x, &y);
-      DWORD value = 0;
-      src->GetPixelCachedLoad(&value, x, y);
-      BYTE* p = &pixels[static_cast<std::size_t>(k) * bpp];
-      p[0] = static_cast<BYTE>(value);
-      if (bpp == 3)
-      {
-        p[1] = static_cast<BYTE>(value >> 8);
-        p[2] = static_cast<BYTE>(value >> 16);
-      }
+      if (const BYTE* from = cache.At(x, y))
+        std::copy_n(from, bpp, &pixels[static_cast<std::size_t>(k) * bpp]);
     }
     image->WriteRowSpan(pixels.data(), i, x0, count);
   });

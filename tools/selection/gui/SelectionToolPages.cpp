@@ -1,8 +1,16 @@
 #include "tools/selection/gui/SelectionToolPages.h"
 
 #include "imaging/ToolFactory.h"
+#include "shell/DesignClipboard.h"
+#include "shell/MainFrame.h"
+#include "shell/OstrelApp.h"
+#include "shell/OstrelDoc.h"
+#include "shell/OstrelView.h"
 #include "tools/selection/gui/MagicWandPage.h"
 #include "tools/selection/gui/MergeColorPage.h"
+#include "tools/selection/gui/PasteDialogs.h"
+
+#include <QCursor>
 
 #include <memory>
 
@@ -17,5 +25,21 @@ void RegisterSelectionToolPages()
     if (!merge)
       return nullptr;
     return std::make_unique<CCmdSelectMergeColorProperty>(*merge);
+  });
+  RegisterToolPageFactory("CCmdPasteProperty", MakeToolPageFactory<CCmdPasteProperty, CPasteTool>());
+  RegisterToolPageFactory(IMAGEINSERT_DIALOG, MakeToolPageFactory<CImageInsertDlg, CImageInsertTool>());
+  RegisterToolPageFactory(FETCHREPEAT_DIALOG, MakeToolPageFactory<CFetchRepeatDlg, CFetchRepeatTool>());
+  // Image insert and fetch repeat add their results to the view's document.
+  SetSelectionLayerSink([](COstrelView* view, std::unique_ptr<CTiledImage> image) {
+    if (view && view->GetDocument())
+      view->GetDocument()->AddLayer(image.release(), TRUE);
+  });
+  SetPointerMover([](POINT screen) { QCursor::setPos(screen.x, screen.y); });
+  // Edit > Paste: the tool property window shows the paste page.
+  SetPasteToolFactory([](COstrelView*, CTiledImage* image, CTiledImage* mask, POINT client, POINT layer) {
+    if (COstrelApp* app = App())
+      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
+        frame->ShowToolPropertyFrame(TRUE);
+    StartPasteTool(image, mask, client, layer);
   });
 }
