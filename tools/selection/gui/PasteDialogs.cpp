@@ -223,7 +223,9 @@ CCmdPasteProperty::CCmdPasteProperty(CPasteTool& tool)
   for (QWidget* w : {static_cast<QWidget*>(m_pKeyboardLocation), static_cast<QWidget*>(m_pSelectColor),
                      static_cast<QWidget*>(m_pInclude), static_cast<QWidget*>(m_pExclude)})
     w->adjustSize();
-  setMinimumSize(DialogRect(0, 0, 210, 66).size());
+  // Room for the template and for texts wider than its controls.
+  setMinimumSize(DialogRect(0, 0, 210, 66).size().expandedTo(
+      QSize(childrenRect().right() + 6, childrenRect().bottom() + 4)));
   m_pMerge->hide();
   m_pSelectColor->setChecked(m_tool.m_keys.m_bSelectColor);
   (m_tool.m_keys.m_nInclude ? m_pExclude : m_pInclude)->setChecked(true);
