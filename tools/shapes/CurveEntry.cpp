@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -39,6 +40,46 @@ RECT BoundsOf(const POINT* points, int count)
 void SaveArea(RECT r)
 {
   AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom);
+}
+
+// The undo area of a long figure: its rows in bands of kBandRows, each band
+// the extent of its rows grown by grow on every side. A diagonal curve
+// changes little of its bounding box; saving the bands keeps what an undo
+// brings back exactly the painted pixels' surroundings at a fraction of the
+// copying. extents are {y, left, right} with right exclusive.
+void SaveRowBands(const std::vector<SCANRUN>& extents, int grow)
+{
+  constexpr int kBandRows = 32;
+  std::map<int, RECT> bands;
+  for (const SCANRUN& e : extents)
+  {
+    const int key = e.y >= 0 ? e.y / kBandRows : -((-e.y + kBandRows - 1) / kBandRows);
+    const RECT r{e.x1 - grow, e.y - grow, e.x2 + grow, e.y + 1 + grow};
+    auto [it, added] = bands.emplace(key, r);
+    if (!added)
+      it->second = Union(it->second, r);
+  }
+  for (const auto& [key, r] : bands)
+    SaveArea(r);
+}
+
+std::vector<SCANRUN> SpanExtents(const std::vector<SCANRUN>& spans)
+{
+  std::vector<SCANRUN> out;
+  out.reserve(spans.size());
+  for (const SCANRUN& s : spans)
+    out.push_back(SCANRUN{s.y, std::min(s.x1, s.x2), std::max(s.x1, s.x2)});
+  return out;
+}
+
+// Each pixel as the one-pixel extent of its row.
+std::vector<SCANRUN> PixelExtents(const std::vector<POINT>& pixels)
+{
+  std::vector<SCANRUN> out;
+  out.reserve(pixels.size());
+  for (const POINT& p : pixels)
+    out.push_back(SCANRUN{p.y, p.x, p.x + 1});
+  return out;
 }
 
 void FillSpans(CTiledImage& layer, int colour, const std::vector<SCANRUN>& spans)
@@ -166,20 +207,23 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
   });
   if (r != TR_SUCCESS && r != TR_THIN_LINE)
     return FALSE;
-  const RECT area = Grown(raster.m_rcBounds, r == TR_SUCCESS ? 3 : std::max(width + 2, 5));
   if (step)
     step->Begin();
-  SaveArea(area);
-  if (step)
-    step->End();
   if (r == TR_SUCCESS)
   {
     const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
-    FillSpans(layer, colour, std::vector<SCANRUN>(s, s + raster.m_nOut));
+    const std::vector<SCANRUN> spans(s, s + raster.m_nOut);
+    SaveRowBands(SpanExtents(spans), 3);
+    if (step)
+      step->End();
+    FillSpans(layer, colour, spans);
     return TRUE;
   }
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
   const std::vector<POINT> pixels(p, p + raster.m_nOut);
+  SaveRowBands(PixelExtents(pixels), std::max(width + 2, 5));
+  if (step)
+    step->End();
   const CSquareTipGuard square(squareThin && width <= 3);
   for (const POINT& q : pixels)
     g_paintContext.DrawDotAt(&layer, colour, q.x, q.y, width);
@@ -483,7 +527,7 @@ BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, con
   CLiveStep own;
   CLiveStep& live = step ? *step : own;
   live.Begin();
-  SaveArea(Grown(BoundsOf(pixels.data(), static_cast<int>(pixels.size())), v / 2 + 2));
+  SaveRowBands(PixelExtents(pixels), v / 2 + 2);
   live.End();
   if (baseLine)
   {

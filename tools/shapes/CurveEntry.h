@@ -93,9 +93,10 @@ private:
 };
 
 // One curve with the pen into the open undo step: for w > 10 the filled
-// stroke of width w - 1 (flat ends with the square tip), its bounds grown by
-// 3 saved; for w <= 10 dots of width w along the centre line, the bounds
-// grown by max(w + 2, 5). squareThin forces square dots for w <= 3. With a
+// stroke of width w - 1 (flat ends with the square tip), its rows grown by 3
+// saved; for w <= 10 dots of width w along the centre line, its pixels grown
+// by max(w + 2, 5). The rows are saved in bands of 32, each the extent of
+// its rows, not as the whole bounding box. squareThin forces square dots for w <= 3. With a
 // step the area is saved as that live step, else into the step the caller
 // opened. Returns TRUE when something was painted (nothing is saved else).
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
