@@ -1,6 +1,7 @@
 // The colour combination rules and the Print Color Sample dialog: stored
 // bytes and shown percentages, palette rows, patch colours, the settings from
 // a placed image or the profile, and what OK writes.
+#include "color/gui/ColorCombineDlg.h"
 #include "color/gui/PrintColorSampleDlg.h"
 #include "imaging/PaintContext.h"
 #include "jobs/PlacedImage.h"
@@ -8,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QtTest/QTest>
 
@@ -100,4 +102,32 @@ TEST_F(ColorSampleTest, EnterNeverCloses)
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), 0);
+}
+
+TEST_F(ColorSampleTest, CombineRowsAndStoredPercentages)
+{
+  const RGBQUAD palette[] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 255, 255, 0}, {9, 9, 9, 0}};
+  CColorCombineDlg dialog;
+  dialog.OnInitDialog({}, palette, 4, "/x/design.zuf");
+  ASSERT_EQ(dialog.m_pRows->count(), 2);
+  EXPECT_EQ(dialog.m_pRows->item(0)->text().toStdString(), "/x/design.zuf~255.0.0'");
+  ASSERT_EQ(dialog.m_list.size(), 2u);
+  EXPECT_EQ(dialog.m_list[1].m_nIndex, 1);
+
+  dialog.m_pInk[0]->setValue(33.33);
+  dialog.m_pRows->setCurrentRow(1); // leaving row 0 stores it
+  EXPECT_EQ(dialog.m_list[0].m_aValues[0], 85);
+  EXPECT_DOUBLE_EQ(dialog.m_pInk[0]->value(), 0);
+  dialog.m_pRows->setCurrentRow(0);
+  EXPECT_NEAR(dialog.m_pInk[0]->value(), 33.3, 1e-9);
+  EXPECT_FALSE(dialog.m_pInk[4]->isEnabled()); // B only with CMYKB
+
+  dialog.show();
+  QTest::keyClick(&dialog, Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  ShotInEachLanguage("color_combine", [&] {
+    auto d = std::make_unique<CColorCombineDlg>();
+    d->OnInitDialog({}, palette, 4, "/x/design.zuf");
+    return d;
+  });
 }
