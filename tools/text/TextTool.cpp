@@ -99,12 +99,15 @@ void CTextTool::DrawBox()
   const TEXTBOX& b = m_textBox.m_box;
   char status[96];
   std::snprintf(status, sizeof status, "Angle=%5.2f, Width=%d, Height=%d", b.A * kDegreesPerRadian, int(b.W), int(b.H));
-  CDC* dc = host.GetViewDC(m_pView, kXor, 0);
+  // The dotted outline in the rubber-band colour: a black pen would leave
+  // the screen as it is under XOR, and the box would show only its handles.
+  const COLORREF rubber = host.GetRubberBandColor();
+  CDC* dc = host.GetViewDC(m_pView, kXor, rubber);
   if (dc)
   {
     POINT c[TEXT_BOX_POINTS];
     ClientPoints(c);
-    host.SelectDCPen(dc, DC_PEN_DOT, 1, 0);
+    host.SelectDCPen(dc, DC_PEN_DOT, 1, rubber);
     host.SelectDCBrush(dc, kGrey);
     static constexpr int kOutline[] = {2, 4, 6, 8, 1, 9};
     g_paintContext.MoveTo(c[1].x, c[1].y, dc);

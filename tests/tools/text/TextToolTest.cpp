@@ -236,3 +236,17 @@ TEST_P(TextToolTest, DrawWithAnEmptyTextKeepsAZeroBaseAndSpaceDoesNothing)
   m_bench.Play(Script().Key(' '));
   EXPECT_EQ(m_bench.App().m_undo.GetUndoCount(), 0);
 }
+
+TEST_P(TextToolTest, BoxOutlineIsDrawnInTheRubberBandColour)
+{
+  m_bench.Host().m_crRubber = 0x00FFFF;
+  Draw();
+  int dotted = 0;
+  for (const CANVASOP& op : m_bench.Canvas().ShowsNow())
+    if (op.kind == CANVASOP::Line && op.penStyle == DC_PEN_DOT)
+    {
+      ++dotted;
+      EXPECT_EQ(op.colour, 0x00FFFFu); // black would change nothing under XOR
+    }
+  EXPECT_EQ(dotted, 6); // points 1, 2, 4, 6, 8, back to 1, then 9
+}
