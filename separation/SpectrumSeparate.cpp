@@ -1,5 +1,6 @@
 #include "separation/SpectrumSeparate.h"
 
+#include "fileio/ImageFile.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
 #include "separation/PixelConvert.h"
@@ -199,55 +200,57 @@ void SpectrumPreview(const SpectrumRange* ranges, int count, const BITMAPINFOHEA
   }
 }
 
-SpectrumLayers SeparateSpectrum(CTiledImage& src, SpectrumRange* ranges, int count)
+namespace {
+
+// The layers of a run over src, the source untouched: Esc throws and nothing
+// is kept.
+SpectrumLayers MakeSpectrumLayers(CTiledImage& src, const CSpectrumRule& rule, CSpectrumCache& cache)
 {
   SpectrumLayers layers;
-  if (count < 1 || count > kSpectrumMaxRanges || src.m_nBits != 24)
-    return layers;
-  SortSpectrumRanges(ranges, count);
-  const CSpectrumRule rule(ranges, count);
+  const int count = rule.Count();
   for (int i = 0; i < count; ++i)
   {
-    if (!ranges[i].enabled)
+    const SpectrumRange& range = rule.Range(i);
+    if (!range.enabled)
     {
       layers.emplace_back();
       continue;
     }
     auto layer = NewSeparatedLayer(src, 8);
     std::memcpy(layer->m_pPalette, rule.Ramp(i), 256 * sizeof(RGBQUAD));
-    MarkGradedLayer(layer.get(), RGB(ranges[i].colour[2], ranges[i].colour[1], ranges[i].colour[0]));
+    MarkGradedLayer(layer.get(), RGB(range.colour[2], range.colour[1], range.colour[0]));
     layers.push_back(std::move(layer));
   }
-
-  CSpectrumCache cache(rule);
   std::vector<BYTE> in, out;
-  // The layers first: the source keeps every pixel until the last block is
-  // through, so that Esc leaves it whole.
-  {
-    CTimedProgressCtrl progress(src.m_nHeight, "Separate");
-    WalkBlocks(src, &progress, [&](int x, int y, int w, int h) {
-      const size_t pixels = static_cast<size_t>(w) * h;
-      in.resize(pixels * 3 + 1);
-      src.GetRect(x, y, w, h, in.data(), 0xFFFFFF);
-      out.assign(pixels * static_cast<size_t>(count), 255);
-      for (int row = 0; row < h; ++row)
+  CTimedProgressCtrl progress(src.m_nHeight, "Separate");
+  WalkBlocks(src, &progress, [&](int x, int y, int w, int h) {
+    const size_t pixels = static_cast<size_t>(w) * h;
+    in.resize(pixels * 3 + 1);
+    src.GetRect(x, y, w, h, in.data(), 0xFFFFFF);
+    out.assign(pixels * static_cast<size_t>(count), 255);
+    for (int row = 0; row < h; ++row)
+    {
+      StepOrBreak(progress, y + row);
+      const BYTE* p = in.data() + static_cast<size_t>(row) * w * 3;
+      for (int col = 0; col < w; ++col, p += 3)
       {
-        StepOrBreak(progress, y + row);
-        const BYTE* p = in.data() + static_cast<size_t>(row) * w * 3;
-        for (int col = 0; col < w; ++col, p += 3)
-        {
-          const auto& e = cache.Get(p);
-          const size_t at = static_cast<size_t>(row) * w + col;
-          for (int k = 0; k < e.count; ++k)
-            out[static_cast<size_t>(e.share[k].range) * pixels + at] = static_cast<BYTE>(e.share[k].ink);
-        }
+        const auto& e = cache.Get(p);
+        const size_t at = static_cast<size_t>(row) * w + col;
+        for (int k = 0; k < e.count; ++k)
+          out[static_cast<size_t>(e.share[k].range) * pixels + at] = static_cast<BYTE>(e.share[k].ink);
       }
-      for (int i = 0; i < count; ++i)
-        if (layers[static_cast<size_t>(i)])
-          layers[static_cast<size_t>(i)]->PutRect(x, y, w, h, out.data() + static_cast<size_t>(i) * pixels);
-    });
-  }
-  // Then the residual, which no longer stops.
+    }
+    for (int i = 0; i < count; ++i)
+      if (layers[static_cast<size_t>(i)])
+        layers[static_cast<size_t>(i)]->PutRect(x, y, w, h, out.data() + static_cast<size_t>(i) * pixels);
+  });
+  return layers;
+}
+
+// The residual into the source, once the run can no longer stop.
+void ApplySpectrumResidual(CTiledImage& src, CSpectrumCache& cache)
+{
+  std::vector<BYTE> in;
   WalkBlocks(src, nullptr, [&](int x, int y, int w, int h) {
     const size_t pixels = static_cast<size_t>(w) * h;
     in.resize(pixels * 3 + 1);
@@ -257,7 +260,91 @@ SpectrumLayers SeparateSpectrum(CTiledImage& src, SpectrumRange* ranges, int cou
       SpectrumResidual(p, cache.Get(p).combined);
     src.PutRect(x, y, w, h, in.data());
   });
+}
+
+// One range's PCX file: the layer's rows, palette and record (colour,
+// graded, the source's drop and repeat, no masking runs) with the source's
+// thumbnail, its corner painted in the range colour.
+class CSpectrumFileWriter : public CImageFile
+{
+public:
+  void Write(const std::string& path, CTiledImage& layer, CTiledImage& src)
+  {
+    PrepareImageSave(&layer);
+    for (int i = 0; i < 2; ++i)
+    {
+      m_pMaskRuns[i].reset();
+      m_LayerSettings.nMaskRuns[i] = 0;
+    }
+    BuildThumbnail(&src, nullptr);
+    if (m_pThumbnail && m_nThumbnailBytes > THUMBNAIL_TAIL_SIZE)
+    {
+      const BYTE* tail = m_pThumbnail.get() + m_nThumbnailBytes - THUMBNAIL_TAIL_SIZE;
+      const int cols = tail[4] | tail[5] << 8, rows = tail[8] | tail[9] << 8;
+      const int stride = (cols * 3 + 3) / 4 * 4;
+      for (int k = 0; k < std::min(8, rows); ++k)
+        for (int m = 0; m < std::min(8, cols); ++m)
+        {
+          BYTE* px = m_pThumbnail.get() + k * stride + 3 * m;
+          px[0] = GetBValue(layer.m_crColor);
+          px[1] = GetGValue(layer.m_crColor);
+          px[2] = GetRValue(layer.m_crColor);
+        }
+    }
+    BeginPcxWrite(path.c_str());
+    std::vector<BYTE> row(static_cast<size_t>(layer.m_nWidth) + 8);
+    for (int y = 0; y < layer.m_nHeight; ++y)
+    {
+      layer.ReadRow(row.data(), y);
+      WritePcxRow(row.data());
+      --m_nRowsLeft;
+    }
+    EndPcxWrite();
+  }
+};
+
+} // namespace
+
+SpectrumLayers SeparateSpectrum(CTiledImage& src, SpectrumRange* ranges, int count)
+{
+  if (count < 1 || count > kSpectrumMaxRanges || src.m_nBits != 24)
+    return {};
+  SortSpectrumRanges(ranges, count);
+  const CSpectrumRule rule(ranges, count);
+  CSpectrumCache cache(rule);
+  SpectrumLayers layers = MakeSpectrumLayers(src, rule, cache);
+  ApplySpectrumResidual(src, cache);
   return layers;
+}
+
+std::vector<std::string> SeparateSpectrumToFiles(CTiledImage& src, SpectrumRange* ranges, int count,
+                                                 const std::string& folder, const std::string& title)
+{
+  if (count < 1 || count > kSpectrumMaxRanges || src.m_nBits != 24 || folder.empty())
+    return {};
+  SortSpectrumRanges(ranges, count);
+  const CSpectrumRule rule(ranges, count);
+  CSpectrumCache cache(rule);
+  SpectrumLayers layers = MakeSpectrumLayers(src, rule, cache);
+  std::vector<std::string> written;
+  try
+  {
+    for (int i = 0; i < count; ++i)
+      if (layers[static_cast<size_t>(i)])
+      {
+        written.push_back(SpectrumFileName(folder, title, i));
+        CSpectrumFileWriter().Write(written.back(), *layers[static_cast<size_t>(i)], src);
+      }
+  }
+  catch (...)
+  {
+    // A file that failed takes the others with it: the source stays whole.
+    for (const std::string& path : written)
+      std::remove(path.c_str());
+    throw;
+  }
+  ApplySpectrumResidual(src, cache);
+  return written;
 }
 
 std::string SpectrumFileName(const std::string& folder, const std::string& title, int n)

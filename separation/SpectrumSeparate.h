@@ -102,6 +102,14 @@ using SpectrumLayers = std::vector<std::unique_ptr<CTiledImage>>;
 // 1..360 or another depth.
 SpectrumLayers SeparateSpectrum(CTiledImage& src, SpectrumRange* ranges, int count);
 
+// As SeparateSpectrum, into one 8-bit PCX file per enabled range (named by
+// SpectrumFileName with the range's number) in place of layers; the files
+// are written only once every block is done, and a file that fails removes
+// those written before it, the source left as it was. The paths written;
+// none for an empty folder, a count outside 1..360 or another depth.
+std::vector<std::string> SeparateSpectrumToFiles(CTiledImage& src, SpectrumRange* ranges, int count,
+                                                 const std::string& folder, const std::string& title);
+
 // The file of range n: "<title>_<nn>.pcx" in folder (which ends with a
 // separator or is joined with one).
 std::string SpectrumFileName(const std::string& folder, const std::string& title, int n);

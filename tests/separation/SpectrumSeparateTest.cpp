@@ -2,7 +2,13 @@
 #include "separation/SpectrumSeparate.h"
 #include "tests/separation/SeparationFixture.h"
 
+#include "fileio/ImageFile.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -179,6 +185,88 @@ TEST_F(SpectrumSeparateTest, PreviewShowsTheCombinedColours)
     EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), (std::vector<int>{want[0], want[1], want[2]})) << i;
   }
   EXPECT_EQ((std::vector<int>{bits[9], bits[10], bits[11], bits[21]}), (std::vector<int>{7, 7, 7, 7}));
+}
+
+// What PIL makes of an 8-bit PCX file: "width height", then the palette's
+// 768 bytes (red, green, blue) and the indices, top row first.
+std::vector<BYTE> ReadWithPil(const std::string& path, const std::string& scratch, int* w, int* h)
+{
+  const std::string script = "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                             "f = open(sys.argv[2], 'wb'); f.write(('%d %d ' % im.size).encode()); "
+                             "f.write(bytes(im.getpalette()[:768])); f.write(im.tobytes())";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" '" + path + "' '" + scratch + "'";
+  if (std::system(command.c_str()) != 0)
+    return {};
+  std::ifstream in(scratch, std::ios::binary);
+  in >> *w >> *h;
+  in.get();
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SpectrumSeparateTest, FilesHoldTheLayersOfTheSameRun)
+{
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "spectrum_files";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // 3 x 2 of mixed hues, and the same source for a run into layers.
+  const std::vector<BYTE> px = {255, 0, 0, 200, 100, 0, 90, 90, 90, 0, 0, 255, 0, 200, 40, 255, 255, 255};
+  auto forLayers = Make24(3, 2, px);
+  auto forFiles = Make24(3, 2, px);
+  forFiles->m_nDropNum = 2;
+  forFiles->m_nDropDen = 3;
+  SpectrumRange a[kSpectrumSlots] = {At(0), At(90, 255, 127, FALSE), At(200, 180, 90)};
+  SpectrumRange b[kSpectrumSlots] = {At(0), At(90, 255, 127, FALSE), At(200, 180, 90)};
+  SpectrumLayers layers = SeparateSpectrum(*forLayers, a, 3);
+  const std::vector<std::string> files = SeparateSpectrumToFiles(*forFiles, b, 3, dir.string(), "Rose");
+  ASSERT_EQ(files, (std::vector<std::string>{(dir / "Rose_00.pcx").string(), (dir / "Rose_02.pcx").string()}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Rose_01.pcx")) << "a disabled range gets no file";
+  EXPECT_EQ(Pixels(*forFiles), Pixels(*forLayers)) << "the same residual";
+
+  for (size_t f = 0; f < files.size(); ++f)
+  {
+    CTiledImage& layer = *layers[f == 0 ? 0 : 2];
+    int w = 0, h = 0;
+    const std::vector<BYTE> pil = ReadWithPil(files[f], (dir / "pil.bin").string(), &w, &h);
+    ASSERT_EQ(pil.size(), 768u + 6u) << files[f];
+    EXPECT_EQ(w * 10 + h, 32);
+    for (int k = 0; k < 256; ++k)
+      ASSERT_EQ((std::vector<int>{pil[3 * k], pil[3 * k + 1], pil[3 * k + 2]}),
+                (std::vector<int>{layer.m_pPalette[k].rgbRed, layer.m_pPalette[k].rgbGreen, layer.m_pPalette[k].rgbBlue}))
+          << k;
+    EXPECT_EQ(std::vector<BYTE>(pil.begin() + 768, pil.end()), Pixels(layer));
+
+    CImageFile file;
+    CTiledImage back;
+    file.Load(files[f].c_str(), &back, IMAGEFILE_PCX);
+    EXPECT_EQ(back.m_crColor, layer.m_crColor);
+    EXPECT_EQ((std::vector<int>{back.m_nSepType, back.m_nSepColors, back.m_nDropNum, back.m_nDropDen}),
+              (std::vector<int>{2, 1, 2, 3}));
+    CImageFile header;
+    header.ReadHeaderInfo(files[f].c_str(), IMAGEFILE_PCX);
+    ASSERT_TRUE(header.m_pThumbnail && header.m_nThumbnailBytes > 8 + 3);
+    const BYTE* corner = header.m_pThumbnail.get() + 8;
+    EXPECT_EQ(RGB(corner[2], corner[1], corner[0]), layer.m_crColor) << "thumbnail corner in the range colour";
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SpectrumSeparateTest, EscInAFileRunLeavesNoFileAndTheSourceWhole)
+{
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "spectrum_esc";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::vector<BYTE> px = {255, 0, 0, 200, 100, 0, 90, 90, 90, 0, 0, 255};
+  auto src = Make24(1, 4, px);
+  src->AllocateTiles(1, 4, 24, 1, 1, 1);
+  std::vector<BYTE> copy(px);
+  src->PutRect(0, 0, 1, 4, copy.data());
+  SpectrumRange ranges[kSpectrumSlots] = {At(0), At(180)};
+  CEscAtStep esc(4);
+  EXPECT_THROW(SeparateSpectrumToFiles(*src, ranges, 2, dir.string(), "Rose"), int);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_EQ(Pixels(*src), px);
+  EXPECT_TRUE(SeparateSpectrumToFiles(*src, ranges, 2, "", "Rose").empty()) << "no folder, no run";
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SpectrumSeparateTest, FileNamesNumberTheRangesInTwoDigits)
