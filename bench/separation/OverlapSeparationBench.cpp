@@ -6,6 +6,7 @@
 // the walk's (goal: 3 or less). Argument: the pass's thread count (0 one a
 // core, 1 one thread like the walk).
 #include "bench/ReferenceTiming.h"
+#include "bench/separation/PlainLayerWalk.h"
 #include "bench/support/LayerFixture.h"
 #include "imaging/ColorPickPage.h"
 #include "separation/OverlapSeparation.h"
@@ -20,29 +21,6 @@ namespace
 {
 
 constexpr int kLayers = 19;
-
-void PlainWalkLayers(CTiledImage& src)
-{
-  std::vector<std::unique_ptr<CTiledImage>> out;
-  for (int k = 0; k < kLayers; ++k)
-  {
-    out.push_back(std::make_unique<CTiledImage>());
-    out.back()->Create(src.m_nWidth, src.m_nHeight, 8, 0xFF);
-  }
-  std::vector<BYTE> in;
-  std::vector<std::vector<BYTE>> o(kLayers);
-  ForEachSourceBlock(src, [&](int x, int y, int w, int h) {
-    const size_t n = size_t(w) * h;
-    in.resize(n * 3);
-    src.GetRect(x, y, w, h, in.data(), 0xFFFFFF);
-    for (auto& buffer : o)
-      buffer.assign(n, 255);
-    for (size_t i = 0; i < n; ++i)
-      o[in[i * 3] % kLayers][i] = in[i * 3 + 2];
-    for (int k = 0; k < kLayers; ++k)
-      out[size_t(k)]->PutRect(x, y, w, h, o[size_t(k)].data());
-  });
-}
 
 // 19 saturated samples around the hue circle at several lightnesses.
 COverlapSamples NineteenSamples()
@@ -63,7 +41,7 @@ void RunOverlap(benchmark::State& state, OverlapPass pass)
   const COverlapSamples samples = NineteenSamples();
   // The first 19 layers of a process grow the tile memory; whichever
   // benchmark came first would pay for it alone.
-  static const bool warm = (PlainWalkLayers(in.image), true);
+  static const bool warm = (PlainWalkLayers(in.image, kLayers), true);
   benchmark::DoNotOptimize(warm);
   SetSeparationThreads(static_cast<int>(state.range(0)));
   RunAgainstReference(
@@ -73,7 +51,7 @@ void RunOverlap(benchmark::State& state, OverlapPass pass)
       benchmark::DoNotOptimize(layers.data());
       return layers.size() == kLayers;
     },
-    [&] { PlainWalkLayers(in.image); });
+    [&] { PlainWalkLayers(in.image, kLayers); });
   SetSeparationThreads(0);
 }
 

@@ -1,13 +1,14 @@
 // The spectrum separation into layers with 8 ranges and the colour-range
 // OK, each on a 24-bit 10000 x 10000 layer, against a plain walk over the
 // same tile blocks in the same run that reads each block (GetRect), fills as
-// many 8-bit layer buffers with white, writes one byte of each pixel into
-// one of them and writes them all (PutRect); the spectrum run also writes
+// many 8-bit layer buffers with white, gives every pixel to one of them and
+// writes them all (PutRect, PlainLayerWalk.h); the spectrum run also writes
 // its residual back into the source, as the walk does not. The counter
 // "ratio" is the run's time over the walk's (goal: 3 or less). Then both
 // previews on a 1920 x 1080 display buffer (goal: 30 frames a second, one
 // core; the counter "fps").
 #include "bench/ReferenceTiming.h"
+#include "bench/separation/PlainLayerWalk.h"
 #include "bench/support/LayerFixture.h"
 #include "separation/RangeSeparate.h"
 #include "separation/SeparationCommon.h"
@@ -23,29 +24,6 @@ namespace
 {
 
 constexpr int kRanges = 8;
-
-void PlainWalk(CTiledImage& src, int layers)
-{
-  std::vector<std::unique_ptr<CTiledImage>> out;
-  for (int k = 0; k < layers; ++k)
-  {
-    out.push_back(std::make_unique<CTiledImage>());
-    out.back()->Create(src.m_nWidth, src.m_nHeight, 8, 0xFF);
-  }
-  std::vector<BYTE> in;
-  std::vector<std::vector<BYTE>> o(static_cast<size_t>(layers));
-  ForEachSourceBlock(src, [&](int x, int y, int w, int h) {
-    const size_t n = size_t(w) * h;
-    in.resize(n * 3);
-    src.GetRect(x, y, w, h, in.data(), 0xFFFFFF);
-    for (auto& buffer : o)
-      buffer.assign(n, 255);
-    for (size_t i = 0; i < n; ++i)
-      o[in[i * 3] % layers][i] = in[i * 3 + 1];
-    for (int k = 0; k < layers; ++k)
-      out[size_t(k)]->PutRect(x, y, w, h, o[size_t(k)].data());
-  });
-}
 
 // Eight ranges around the circle at several saturations and lightnesses.
 void EightRanges(SpectrumRange* ranges)
@@ -70,7 +48,7 @@ struct SpectrumLayer : BenchLayer24
 void BM_SpectrumToLayers(benchmark::State& state)
 {
   SpectrumLayer& in = BenchInput<SpectrumLayer>();
-  static const bool warm = (PlainWalk(in.image, kRanges), true);
+  static const bool warm = (PlainWalkLayers(in.image, kRanges), true);
   benchmark::DoNotOptimize(warm);
   SpectrumRange ranges[kSpectrumSlots];
   EightRanges(ranges);
@@ -81,13 +59,13 @@ void BM_SpectrumToLayers(benchmark::State& state)
       benchmark::DoNotOptimize(layers.data());
       return layers.size() == kRanges;
     },
-    [&] { PlainWalk(in.image, kRanges); });
+    [&] { PlainWalkLayers(in.image, kRanges); });
 }
 
 void BM_RangeSeparateOk(benchmark::State& state)
 {
   BenchLayer24& in = BenchInput<BenchLayer24>();
-  static const bool warm = (PlainWalk(in.image, 1), true);
+  static const bool warm = (PlainWalkLayers(in.image, 1), true);
   benchmark::DoNotOptimize(warm);
   RANGESEPARATION r;
   PickRangeCentre(r, RGB(40, 120, 200));
@@ -98,7 +76,7 @@ void BM_RangeSeparateOk(benchmark::State& state)
       benchmark::DoNotOptimize(layer.get());
       return layer != nullptr;
     },
-    [&] { PlainWalk(in.image, 1); });
+    [&] { PlainWalkLayers(in.image, 1); });
 }
 
 // Frames of a preview, each on the display buffer as composed afresh.
