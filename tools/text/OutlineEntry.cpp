@@ -220,10 +220,14 @@ int OutlineProcessSelection(COutlineEngine& engine, const char* path, double dif
   else
   {
     int x0 = left, y0 = top, x1 = right, y2 = bottom;
-    result = RefillFromVectorFile(engine, file, &x0, &y0, &x1, top, left, &y2);
+    result = RefillFromVectorFile(engine, file, &x0, &y0, &x1, top, left, &y2, former);
     if (result == 0 && x1 > x0 && y2 > y0)
       fl = std::min(fl, x0), ft = std::min(ft, y0), fr = std::max(fr, x1), fb = std::max(fb, y2);
     std::fclose(file);
+    // A region whose colour may not be overwritten kept the marker where the
+    // spans left it: it keeps its colour there rather than a neighbour's.
+    if (result == 0 && former >= 0 && !COutlineProtection(engine.m_pImage).Allows(former))
+      GiveRegionBack(engine, former, left, top, right, bottom);
   }
   std::remove(path);
   fl = std::max(fl, 0), ft = std::max(ft, 0), fr = std::min(fr, w), fb = std::min(fb, h);

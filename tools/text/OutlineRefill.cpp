@@ -6,7 +6,6 @@
 #include "tools/text/OutlineRefill.h"
 
 #include "imaging/AppState.h"
-#include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/VecFile.h"
@@ -118,9 +117,14 @@ struct FILLSTATE
   COutlineEngine& engine;
   int width, height;
   int skip;
+  // The colour of the pixels the engine took over (index 63 marked), -1
+  // when there are none: they are judged by it, not by the marker.
+  int former = -1;
+  COutlineProtection protection;
   bool dataErrorShown = false;
   int boxLeft = std::numeric_limits<int>::max(), boxTop = std::numeric_limits<int>::max();
   int boxRight = std::numeric_limits<int>::min(), boxBottom = std::numeric_limits<int>::min();
+  std::vector<BYTE> pixels{}, marks{}; // one span, reused
 };
 
 void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
@@ -137,11 +141,37 @@ void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
   from = std::max(from, 0), to = std::min(to, s.width - 1);
   if (to < from)
     return;
-  // A line one pixel wide along the row is this span of the paint context's
-  // span filler, which keeps the layer's protected colours (the selection is
-  // switched off for the refill); one call per span, not per pixel.
-  g_paintContext.FillSpan(s.engine.m_pImage, code & 0xFF, from, row, to - from + 1);
-  s.engine.m_marks.FillSpan(row, from, to + 1, 0);
+  // Written straight into the layer through the engine, so neither the
+  // selection nor an active document has a say; the layer's protected
+  // colours decide which pixels take the code, and only those lose their
+  // marks.
+  const int n = to - from + 1;
+  const int offset = OUTLINE_PIXEL_OFFSET + row * s.width + from;
+  s.pixels.resize(static_cast<std::size_t>(n)), s.marks.resize(s.pixels.size());
+  if (s.protection.AllowsAll())
+  {
+    std::memset(s.pixels.data(), code & 0xFF, s.pixels.size());
+    s.engine.ImageWrite(0, offset, s.pixels.data(), n);
+    s.engine.m_marks.FillSpan(row, from, to + 1, 0);
+    return;
+  }
+  s.engine.ImageRead(0, offset, s.pixels.data(), n);
+  s.engine.m_marks.ReadRowAt(s.width, offset, s.marks.data(), n);
+  bool written = false;
+  for (std::size_t i = 0; i < s.pixels.size(); ++i)
+  {
+    const bool taken = s.pixels[i] == (OUTLINE_MARKED_VALUE & 0xFF) && (s.marks[i] & OUTLINE_MARK_BIT);
+    if (!s.protection.Allows(taken && s.former >= 0 ? s.former : s.pixels[i]))
+      continue;
+    s.pixels[i] = static_cast<BYTE>(code);
+    s.marks[i] = 0;
+    written = true;
+  }
+  if (written)
+  {
+    s.engine.ImageWrite(0, offset, s.pixels.data(), n);
+    s.engine.m_marks.WriteRowAt(s.width, offset, s.marks.data(), n);
+  }
 }
 
 void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int lastRow)
@@ -209,7 +239,7 @@ void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int 
   s.engine.ProgressStep(-1);
 }
 
-int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2)
+int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2, int former)
 {
   const std::int64_t size = file ? FileBytes(file) : -1;
   if (size < VEC_HEADER_BYTES + 4)
@@ -280,7 +310,8 @@ int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1
   const double yMin = *std::min_element(std::begin(ys), std::end(ys));
   const double yMax = *std::max_element(std::begin(ys), std::end(ys));
   const CTiledImage* layer = engine.m_pImage;
-  FILLSTATE s{engine, layer ? layer->m_nWidth : 0, layer ? layer->m_nHeight : 0, skip};
+  FILLSTATE s{engine, layer ? layer->m_nWidth : 0, layer ? layer->m_nHeight : 0, skip, former,
+              COutlineProtection(layer)};
   // Rows outside the layer paint nothing: the walk stays within it.
   FillEdges(s, edges, static_cast<int>(std::clamp(std::floor(yMin), 0.0, double(s.height))),
             static_cast<int>(std::clamp(std::ceil(yMax), -1.0, double(s.height) - 1)));
@@ -293,7 +324,38 @@ int Refill(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1
 
 } // namespace
 
-int RefillFromVectorFile(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2)
+COutlineProtection::COutlineProtection(const CTiledImage* layer)
+{
+  std::fill(std::begin(m_allow), std::end(m_allow), true);
+  if (!layer || (layer->m_nBits != 1 && layer->m_nBits != 8))
+    return;
+  const int targets = std::clamp(layer->m_nTargetCount, 0, 30);
+  const int protects = std::clamp(layer->m_nProtectCount, 0, 30);
+  switch (layer->m_nColorMaskMode)
+  {
+  case 0: return;
+  case 1:
+    if (targets == 0)
+      return;
+    std::fill(std::begin(m_allow), std::end(m_allow), false);
+    for (int i = 0; i < targets; ++i)
+      m_allow[layer->m_aTargetColors[i]] = true;
+    break;
+  case 2:
+    if (protects == 0)
+      return;
+    for (int i = 0; i < protects; ++i)
+      m_allow[layer->m_aProtectColors[i]] = false;
+    break;
+  default: // an unknown mode paints nothing, as the painting primitives do
+    std::fill(std::begin(m_allow), std::end(m_allow), false);
+    break;
+  }
+  m_bAll = false;
+}
+
+int RefillFromVectorFile(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2,
+                         int former)
 {
   CAppState& app = AppState();
   const BOOL regionValid = app.m_bRegionValid;
@@ -301,7 +363,7 @@ int RefillFromVectorFile(COutlineEngine& engine, FILE* file, int* x0, int* y0, i
   int result = -1;
   try
   {
-    result = Refill(engine, file, x0, y0, x1, y1, x2, y2);
+    result = Refill(engine, file, x0, y0, x1, y1, x2, y2, former);
   }
   catch (const std::bad_alloc&)
   {

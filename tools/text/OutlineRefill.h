@@ -11,6 +11,7 @@
 #include <vector>
 
 class COutlineEngine;
+class CTiledImage;
 
 // One edge: y grows with t over its rows; x(t) = A t^2 + B t + C.
 struct OUTLINEEDGE
@@ -36,9 +37,29 @@ double EdgeXAt(const OUTLINEEDGE& e, int row);
 // the other's -x code first.
 bool EdgeBefore(const OUTLINEEDGE& a, const OUTLINEEDGE& b);
 
+// Which palette indices of a 1- or 8-bit layer the refill may overwrite:
+// its target colours in target mode, all but its protected colours in
+// protect mode, none in an unknown mode, all on other layers. Decided once
+// per refill.
+class COutlineProtection
+{
+public:
+  explicit COutlineProtection(const CTiledImage* layer);
+  bool AllowsAll() const { return m_bAll; }
+  bool Allows(int index) const { return m_allow[index & 0xFF]; }
+
+private:
+  bool m_allow[256];
+  bool m_bAll = true;
+};
+
 // The three points take the file rectangle's top-left, top-right and
 // bottom-left corners. 0 or -1; after a fill *x0, *y0, *x1, *y2 hold the box
 // of the spans (columns *x0 .. *x1 - 1, rows *y0 .. *y2 - 1), 0, 0, 0, 0
 // without edges. Spans are clipped to the layer's columns unless the engine's
-// clip flag is off.
-int RefillFromVectorFile(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2);
+// clip flag is off. A span takes only the pixels the layer's protection
+// allows and clears the marks of those alone; the pixels the engine took over
+// (index 63 marked) are judged by former, their colour before (-1: none were
+// taken over, every pixel is judged by its own value).
+int RefillFromVectorFile(COutlineEngine& engine, FILE* file, int* x0, int* y0, int* x1, int y1, int x2, int* y2,
+                         int former = -1);

@@ -157,6 +157,36 @@ TEST(OutlineEntryTest, ProcessSelectionLeavesNoMarkedPixel)
   }
 }
 
+TEST(OutlineEntryTest, ProcessSelectionUnderProtectionRefillsOrGivesTheRegionBack)
+{
+  // The region of the seed (1, 1) has colour 1; while it is processed its
+  // pixels hold the engine's marker, index 63, which no rule may judge.
+  struct CASE
+  {
+    const char* name;
+    int mode;
+    std::vector<BYTE> colours;
+  } cases[] = {
+    {"63 protected", 2, {63}},
+    {"target mode without 63", 1, {0, 1, 2}},
+    {"region colour protected", 2, {1}},
+    {"region colour not a target", 1, {0, 2}},
+    {"unknown mode", 7, {}},
+  };
+  for (const CASE& c : cases)
+  {
+    Entry e(kSource);
+    e.layer->m_nColorMaskMode = c.mode;
+    BYTE* list = c.mode == 1 ? e.layer->m_aTargetColors : e.layer->m_aProtectColors;
+    std::copy(c.colours.begin(), c.colours.end(), list);
+    (c.mode == 1 ? e.layer->m_nTargetCount : e.layer->m_nProtectCount) = int(c.colours.size());
+    const std::string path = e.bench.Folder() + "/selection.vec";
+    EXPECT_EQ(OutlineProcessSelection(e.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, 1, 1, nullptr), 0) << c.name;
+    EXPECT_EQ(LayerRows(*e.layer), kSource) << c.name;
+    e.ExpectStateBack();
+  }
+}
+
 TEST(OutlineEntryTest, UndoAfterEachProcessingEntryPointGivesTheLayerBackByteForByte)
 {
   std::mt19937 rng(62);
