@@ -160,7 +160,7 @@ void CLiveCurveTool::OnMouseMove(UINT flags, int x, int y)
   const POINT p = ToLayer(x, y);
   if (m_bFreehand)
   {
-    if (m_nPoints < kFreehandLimit && (PolylineMode() || !Same(p, m_aPoints[static_cast<std::size_t>(m_nPoints - 1)])))
+    if (m_nPoints > 0 && m_nPoints < kFreehandLimit && (PolylineMode() || !Same(p, m_aPoints[static_cast<std::size_t>(m_nPoints - 1)])))
     {
       m_aPoints[static_cast<std::size_t>(m_nPoints++)] = p;
       if (!PolylineMode())
@@ -203,7 +203,7 @@ void CLiveCurveTool::OnLButtonUp(UINT flags, int x, int y)
     return;
   }
   m_bFreehand = FALSE;
-  if (m_nPoints < kFreehandLimit && (PolylineMode() || !Same(p, m_aPoints[static_cast<std::size_t>(m_nPoints - 1)])))
+  if (m_nPoints > 0 && m_nPoints < kFreehandLimit && (PolylineMode() || !Same(p, m_aPoints[static_cast<std::size_t>(m_nPoints - 1)])))
     m_aPoints[static_cast<std::size_t>(m_nPoints++)] = p;
   if (PolylineMode())
   {
@@ -290,10 +290,24 @@ BOOL CLiveCurveTool::OnSetCursor(CWnd*, UINT, UINT)
   return TRUE;
 }
 
+void CLiveCurveTool::EndFreehandOnKey(UINT key)
+{
+  // A held modifier leaves the stroke alone; any other key ends it, so no
+  // later move or release adds to a stroke whose points a key has dropped.
+  if (!m_bFreehand || key == 16 || key == 17 || key == 18)
+    return;
+  m_bFreehand = FALSE;
+  m_nPoints = 0;
+  CPaintHost& host = PaintHost();
+  if (host.HasViewCapture(m_pView))
+    host.ReleaseViewCapture(m_pView);
+}
+
 void CLiveCurveTool::OnKeyDown(UINT key, UINT, UINT)
 {
   if (!m_pView)
     return;
+  EndFreehandOnKey(key);
   switch (key)
   {
   case 17: m_live.Keep(); break;
@@ -484,6 +498,7 @@ void CCurveTool::OnKeyDown(UINT key, UINT repeat, UINT flags)
     return;
   if (key == 'Q' || key == 'O' || key == '0')
   {
+    EndFreehandOnKey(key);
     HideFeedback();
     m_bAutoClose = !m_bAutoClose;
     if (auto* link = dynamic_cast<CCurvePageLink*>(GetPage()))

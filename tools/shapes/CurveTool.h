@@ -77,6 +77,9 @@ protected:
   void HideFeedback();
   void MoveHotPoint(POINT p);
   void ShowPageMode();
+  // A key pressed during a freehand stroke ends it: the points go and the
+  // mouse capture is released.
+  void EndFreehandOnKey(UINT key);
 
   CLiveStep m_live;
   BOOL m_bFeedbackShown = FALSE;

@@ -265,6 +265,35 @@ TEST_F(CurveToolTest, DroppedPointsLeaveTheCurvePermanent)
   EXPECT_EQ(LayerRows(*layer)[5], std::string(31, '7') + std::string(9, '0'));
 }
 
+// A key during a freehand stroke ends it: the later moves and the release
+// add nothing and paint nothing. A held Ctrl leaves the stroke alone.
+TEST_F(CurveToolTest, KeyDuringFreehandStrokeEndsIt)
+{
+  struct Case
+  {
+    UINT key;
+    int painted;
+  };
+  const Case cases[] = {{27, 0}, {'X', 0}, {' ', 0}, {'4', 0}, {'Q', 0}, {17, 31}};
+  for (const Case& c : cases)
+  {
+    CTiledImage* layer = Layer(40, 20);
+    CCurveTool* tool = Start<CCurveTool>(673, 0);
+    tool->m_bAutoClose = FALSE;
+    Script s;
+    s.Down(0, 5);
+    for (int x = 1; x <= 30; ++x)
+    {
+      if (x == 10)
+        s.Key(c.key);
+      s.Move(x, 5);
+    }
+    m_bench.Play(s.Up(30, 5));
+    EXPECT_EQ(tool->m_nPoints, c.painted ? 3 : 0) << c.key;
+    EXPECT_EQ(Count(*layer, '7'), c.painted) << c.key;
+  }
+}
+
 TEST_F(CurveToolTest, UndoneOrBuriedLiveStepIsNeverTakenBack)
 {
   CTiledImage* layer = Layer(40, 40);
