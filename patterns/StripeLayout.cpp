@@ -69,16 +69,6 @@ double StripeUnitChangeFactor(int nFrom, int nTo, double dResolution)
   }
 }
 
-int RoundHalfAway(double value)
-{
-  const double r = std::round(value); // std::round rounds halves away from zero
-  if (!(r > std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
-  if (r > std::numeric_limits<int>::max())
-    return std::numeric_limits<int>::max();
-  return static_cast<int>(r);
-}
-
 double CStripeLayout::SignedDeviation(double x, double min, double ideal, double max)
 {
   if (x <= ideal)

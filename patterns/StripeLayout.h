@@ -15,6 +15,7 @@
 // up to a score of 1.00001 while searching; Compute reports success only when
 // the score ends at most 1.0. Among equal scores and sums the first found
 // stays.
+#include "platform/core/Rounding.h"
 #include "platform/core/Types.h"
 
 #include <cstdint>
@@ -126,5 +127,3 @@ constexpr double STRIPE_MAX_SIDE = 1000000.0;
 // What a length in unit nFrom is multiplied by to become the same length in
 // unit nTo (0 Pixel, 1 Inch, 2 mm) at the resolution.
 double StripeUnitChangeFactor(int nFrom, int nTo, double dResolution);
-// Rounds half away from zero, as the dialogs round lengths to pixels.
-int RoundHalfAway(double value);

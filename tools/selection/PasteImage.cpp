@@ -201,11 +201,6 @@ std::vector<std::int64_t> CountIndices(CTiledImage& image)
 }
 } // namespace
 
-int RoundHalfAway(double value)
-{
-  return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
-}
-
 void FloatingSize(int w, int h, double sx, double sy, double angle, int* width, int* height)
 {
   const double c = std::cos(angle), s = std::sin(angle);

@@ -7,6 +7,7 @@
 // Mask values of a pasted image: 255 outside the pasted shape, 254 hidden by
 // a colour key, 0 pasted; a value below PASTE_OPAQUE_BELOW is shown and
 // stamped, anything else is transparent.
+#include "platform/core/Rounding.h"
 #include "platform/core/Types.h"
 
 #include <cstdint>
@@ -22,10 +23,6 @@ constexpr int PASTE_OPAQUE_BELOW = 127;
 constexpr double PASTE_MIN_SCALE = 0.05;
 // The largest squared distance of two colours (3 x 255 x 255).
 constexpr int PASTE_MAX_DISTANCE2 = 195075;
-
-// Rounds half away from zero (0.5 added to a non-negative value, subtracted
-// from a negative one, then truncated).
-int RoundHalfAway(double value);
 
 // The size of the floating image: the bounding box of the w x h source scaled
 // by (sx, sy) and turned by angle (radians).
