@@ -208,9 +208,7 @@ int OutlineProcessSelection(COutlineEngine& engine, const char* path, double dif
                                  OUTLINE_NO_FREE_INDEX);
   if (result != 0)
   {
-    // Nothing was smoothed: the region keeps its own colour rather than
-    // taking a neighbour's in the finishing stage.
-    GiveRegionBack(engine, former, left, top, right, bottom);
+    // The trace stopped; the region is given back below.
   }
   else if (FILE* file = std::fopen(path, "rb"); !file)
   {
@@ -224,11 +222,12 @@ int OutlineProcessSelection(COutlineEngine& engine, const char* path, double dif
     if (result == 0 && x1 > x0 && y2 > y0)
       fl = std::min(fl, x0), ft = std::min(ft, y0), fr = std::max(fr, x1), fb = std::max(fb, y2);
     std::fclose(file);
-    // A region whose colour may not be overwritten kept the marker where the
-    // spans left it: it keeps its colour there rather than a neighbour's.
-    if (result == 0 && former >= 0 && !COutlineProtection(engine.m_pImage).Allows(former))
-      GiveRegionBack(engine, former, left, top, right, bottom);
   }
+  // Nothing smoothed (the trace or the refill stopped), or a colour the
+  // spans may not overwrite: the region keeps its own colour where it still
+  // holds the marker rather than taking a neighbour's in the finishing stage.
+  if (result != 0 || (former >= 0 && !COutlineProtection(engine.m_pImage).Allows(former)))
+    GiveRegionBack(engine, former, left, top, right, bottom);
   std::remove(path);
   fl = std::max(fl, 0), ft = std::max(ft, 0), fr = std::min(fr, w), fb = std::min(fb, h);
   if (FinishRefillGaps(engine, fl, ft, fr, fb) != 0)

@@ -187,6 +187,19 @@ TEST(OutlineEntryTest, ProcessSelectionUnderProtectionRefillsOrGivesTheRegionBac
   }
 }
 
+TEST(OutlineEntryTest, ProcessSelectionWhoseRefillFailsGivesTheRegionBack)
+{
+  // The trace writes into the null device, so the refill after it finds an
+  // empty file.
+  Entry e(kSource);
+  const std::string path = e.bench.Folder() + "/null.vec";
+  std::filesystem::create_symlink("/dev/null", path);
+  EXPECT_EQ(OutlineProcessSelection(e.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, 1, 1, nullptr), -1);
+  EXPECT_EQ(LayerRows(*e.layer), kSource);
+  e.ExpectStateBack();
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+}
+
 TEST(OutlineEntryTest, UndoAfterEachProcessingEntryPointGivesTheLayerBackByteForByte)
 {
   std::mt19937 rng(62);
