@@ -1,11 +1,11 @@
 // The outline engine's state, image hooks, mark raster and progress.
 #include "tools/text/OutlineEngine.h"
 
+#include "imaging/BitOps.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,35 +141,6 @@ BOOL COutlineMarkRaster::SetAt(int x, int y, int value)
   return TRUE;
 }
 
-namespace {
-
-// Sets pixels k1 .. k2 - 1 of a plane row holding perByte pixels a byte (the
-// first pixel in the high bits) to the bits of value.
-void FillPlaneBits(BYTE* row, int perByte, int k1, int k2, int value)
-{
-  const int bits = 8 / perByte;
-  const int mask = (1 << bits) - 1;
-  value &= mask;
-  auto setOne = [&](int k) {
-    const int shift = 8 - bits * (k % perByte + 1);
-    row[k / perByte] = static_cast<BYTE>((row[k / perByte] & ~(mask << shift)) | value << shift);
-  };
-  for (; k1 < k2 && k1 % perByte != 0; ++k1)
-    setOne(k1);
-  const int whole = (k2 - k1) / perByte;
-  if (whole > 0)
-  {
-    // The value repeated in every position of a byte.
-    const BYTE pattern = static_cast<BYTE>(value * (bits == 1 ? 0xFF : 0x55));
-    std::memset(row + k1 / perByte, pattern, static_cast<std::size_t>(whole));
-    k1 += whole * perByte;
-  }
-  for (; k1 < k2; ++k1)
-    setOne(k1);
-}
-
-} // namespace
-
 void COutlineMarkRaster::FillSpan(int y, int x1, int x2, BYTE value)
 {
   if (!plane1 || y < top || y >= bottom)
@@ -177,9 +148,18 @@ void COutlineMarkRaster::FillSpan(int y, int x1, int x2, BYTE value)
   const int k1 = std::max(x1, left) - left, k2 = std::min(x2, right) - left;
   if (k2 <= k1)
     return;
-  const std::size_t r = static_cast<std::size_t>(y - top);
-  FillPlaneBits(plane1.get() + r * stride1, 8, k1, k2, value & 1);
-  FillPlaneBits(plane2.get() + r * stride2, 4, k1, k2, value >> 6);
+  const int r = y - top;
+  const int pair = value >> 6 & 3;
+  if (pair == 1 || pair == 2)
+  {
+    // Only one of the two edge bits: pixel by pixel.
+    for (int k = k1; k < k2; ++k)
+      Set(k, r, value);
+    return;
+  }
+  // Plane2 holds two bits a pixel, both set or both clear here.
+  (value & 1 ? SetBits : ClearBits)(plane1.get() + static_cast<std::size_t>(r) * stride1, k1, k2 - k1);
+  (pair ? SetBits : ClearBits)(plane2.get() + static_cast<std::size_t>(r) * stride2, 2 * k1, 2 * (k2 - k1));
 }
 
 BOOL COutlineMarkRaster::GetRow(int y, int count, BYTE* out) const
@@ -267,22 +247,7 @@ BOOL COutlineMarkRaster::ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, i
   int r, k, i0, i1;
   if (!RowPartInside(*this, imageWidth, offset, length, &r, &k, &i0, &i1))
     return TRUE;
-  // Each plane byte spread to eight bytes 0 or 1, first pixel first.
-  static const auto spread = [] {
-    std::array<std::array<BYTE, 8>, 256> table{};
-    for (int b = 0; b < 256; ++b)
-      for (int j = 0; j < 8; ++j)
-        table[std::size_t(b)][std::size_t(j)] = static_cast<BYTE>(b >> (7 - j) & 1);
-    return table;
-  }();
-  const BYTE* p1 = plane1.get() + static_cast<std::size_t>(r) * stride1;
-  int i = i0;
-  for (; i < i1 && (k & 7) != 0; ++i, ++k)
-    out[i] = static_cast<BYTE>(p1[k >> 3] >> (7 - (k & 7)) & 1);
-  for (; i + 8 <= i1; i += 8, k += 8)
-    std::memcpy(out + i, spread[p1[k >> 3]].data(), 8);
-  for (; i < i1; ++i, ++k)
-    out[i] = static_cast<BYTE>(p1[k >> 3] >> (7 - (k & 7)) & 1);
+  UnpackBitsToBytes(out + i0, plane1.get() + static_cast<std::size_t>(r) * stride1, k, i1 - i0);
   return TRUE;
 }
 
