@@ -1,4 +1,5 @@
-// The tool cursors of the selection tools and the seed colour picker, drawn
+// The tool cursors of the selection tools, the seed colour picker and the
+// boxes of the ellipse and text tools, drawn
 // here as 32 x 32 pictures: black strokes with a white rim, so that they show
 // on dark and light designs alike.
 #include "shell/ToolViewHost.h"
@@ -134,6 +135,40 @@ void DrawPipette(QPainter& p)
   Stroke(p, path);
 }
 
+// The move arrows around a small box: the box follows the drag.
+void DrawMoveBox(QPainter& p)
+{
+  DrawMove(p);
+  QPainterPath path;
+  path.addRect(12, 12, 6, 6);
+  Stroke(p, path);
+}
+
+// Three quarters of a circle ending in an arrow head: the box turns about
+// its centre, the hot spot.
+void DrawRotate(QPainter& p)
+{
+  QPainterPath path;
+  const QRectF ring(5, 5, 20, 20);
+  path.arcMoveTo(ring, 90);
+  path.arcTo(ring, 90, 270);
+  path.moveTo(25, 10); // the head at the end of the arc (0 degrees)
+  path.lineTo(25, 15);
+  path.lineTo(29, 11);
+  Stroke(p, path);
+  p.setPen(Qt::black);
+  p.drawPoint(15, 15);
+}
+
+// A cross hair through a small ring: the shape handle is grabbed.
+void DrawRing(QPainter& p)
+{
+  DrawCrossHair(p);
+  QPainterPath path;
+  path.addEllipse(QPointF(12, 12), 5, 5);
+  Stroke(p, path);
+}
+
 struct CURSORART
 {
   void (*draw)(QPainter&);
@@ -155,6 +190,9 @@ bool ArtOf(int id, CURSORART* art)
   case 214: *art = {DrawWand, Badge::add, 4, 4}; return true;
   case 215: *art = {DrawWand, Badge::subtract, 4, 4}; return true;
   case 221: *art = {DrawWand, Badge::intersect, 4, 4}; return true;
+  case 206: *art = {DrawMoveBox, Badge::none, 15, 15}; return true;
+  case 222: *art = {DrawRotate, Badge::none, 15, 15}; return true;
+  case 134: *art = {DrawRing, Badge::none, 12, 12}; return true;
   default: return false;
   }
 }

@@ -81,7 +81,8 @@ TEST(ToolViewHostTest, ToolCursorsHaveTheirOwnPicturesAndHotSpots)
     QPoint hot;
   } cursors[] = {{TOOL_CURSOR_PICK, {1, 30}}, {205, {12, 12}}, {216, {12, 12}}, {217, {12, 12}},
                  {219, {12, 12}},             {218, {15, 15}}, {213, {4, 4}},   {214, {4, 4}},
-                 {215, {4, 4}},               {221, {4, 4}}};
+                 {215, {4, 4}},               {221, {4, 4}},   {206, {15, 15}}, {222, {15, 15}},
+                 {134, {12, 12}}};
   std::vector<QImage> pictures;
   const char* dir = std::getenv("ORVO_SHOT_DIR");
   for (const auto& c : cursors)
