@@ -172,10 +172,12 @@ void CLiveStep::Begin()
   m_nToken = undo.GetStepToken();
 }
 
-void CLiveStep::End()
+BOOL CLiveStep::End()
 {
-  AppState().m_undo.EndStep();
-  m_bLive = TRUE;
+  CUndoManager& undo = AppState().m_undo;
+  undo.EndStep();
+  m_bLive = undo.IsNewestStep(m_nToken);
+  return m_bLive;
 }
 
 BOOL CLiveStep::Take()
@@ -209,21 +211,25 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
     return FALSE;
   if (step)
     step->Begin();
+  // Nothing is painted that the step could not take back: a step that did not
+  // fit the undo pool is gone.
+  CUndoManager& undo = AppState().m_undo;
+  const auto saved = [&] { return step ? step->End() : undo.IsNewestStep(undo.GetStepToken()); };
   if (r == TR_SUCCESS)
   {
     const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
     const std::vector<SCANRUN> spans(s, s + raster.m_nOut);
     SaveRowBands(SpanExtents(spans), 3);
-    if (step)
-      step->End();
+    if (!saved())
+      return FALSE;
     FillSpans(layer, colour, spans);
     return TRUE;
   }
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
   const std::vector<POINT> pixels(p, p + raster.m_nOut);
   SaveRowBands(PixelExtents(pixels), std::max(width + 2, 5));
-  if (step)
-    step->End();
+  if (!saved())
+    return FALSE;
   const CSquareTipGuard square(squareThin && width <= 3);
   for (const POINT& q : pixels)
     g_paintContext.DrawDotAt(&layer, colour, q.x, q.y, width);
@@ -528,7 +534,8 @@ BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, con
   CLiveStep& live = step ? *step : own;
   live.Begin();
   SaveRowBands(PixelExtents(pixels), v / 2 + 2);
-  live.End();
+  if (!live.End())
+    return FALSE;
   if (baseLine)
   {
     const int back = BackgroundOf(layer);

@@ -62,9 +62,11 @@ int BackgroundOf(const CTiledImage& layer);
 class CLiveStep
 {
 public:
-  // Opens the group; Save and the painting follow, End closes it.
+  // Opens the group; Save and the painting follow, End closes it. End
+  // answers whether the group is live: FALSE when the saves did not fit the
+  // undo pool, and the caller then paints nothing.
   void Begin();
-  void End();
+  BOOL End();
   // Takes the live group back when it is still the newest one. TRUE when
   // something was undone.
   BOOL Take();

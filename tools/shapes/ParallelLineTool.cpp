@@ -206,7 +206,15 @@ void CParallelTool::PaintLine()
         PaintCurvePiece(*layer, ForegroundOf(*layer), m_entry.m_figure.m_points.data() + piece.nStart, piece.nCount,
                         w, app.m_bSquareTip, m_bAutoClose, TRUE, nullptr);
     }
+    const int token = undo.GetStepToken();
     undo.EndStep();
+    // A line the undo pool could not hold is not painted: no copies of it.
+    if (!undo.IsNewestStep(token))
+    {
+      m_entry.Clear();
+      PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+      return;
+    }
   }
   catch (...)
   {

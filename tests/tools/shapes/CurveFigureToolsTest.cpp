@@ -256,6 +256,17 @@ TEST_F(CurveFigureToolsTest, OffsetIsTheHorizontalDistanceFromTheLastPoint)
   EXPECT_TRUE(m_bench.Canvas().Clean());
 }
 
+TEST_F(CurveFigureToolsTest, ParallelLineWithoutRoomToUndoPaintsNothingAndMakesNoCopies)
+{
+  CTiledImage* layer = Layer(60, 30);
+  NoRoomToUndo();
+  CParallelTool* tool = Start<CParallelTool>(32966, 2);
+  m_bench.Play(Script().Click({10, 15}).Click({30, 10}).Click({50, 15}).Key(' ').Key(' '));
+  EXPECT_EQ(Count(*layer, '7'), 0);
+  EXPECT_FALSE(tool->m_bParallelState);
+  EXPECT_EQ(tool->m_entry.m_figure.m_nPoints, 0);
+}
+
 TEST_F(CurveFigureToolsTest, ThinLinesStampSquareDotsWhateverTheTip)
 {
   struct Case

@@ -23,6 +23,14 @@ protected:
     App().m_nBackIndex = 3;
     return AddLayer(8, std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0')));
   }
+  // An undo pool too small for any curve's save, which may not grow.
+  void NoRoomToUndo()
+  {
+    UNDOCONFIG config = Undo().GetConfig();
+    config.m_bEnableAdd = FALSE;
+    Undo().ApplyConfig(config);
+    Undo().ResizePool(64);
+  }
   static int Count(CTiledImage& layer, char c)
   {
     int n = 0;

@@ -294,6 +294,24 @@ TEST_F(CurveToolTest, KeyDuringFreehandStrokeEndsIt)
   }
 }
 
+// A save the undo pool cannot hold leaves the layer alone: nothing painted
+// that no undo could take back, and nothing left behind by the next change.
+TEST_F(CurveToolTest, NothingIsPaintedWithoutRoomToUndo)
+{
+  CTiledImage* curve = Layer(60, 40);
+  NoRoomToUndo();
+  CCurveTool* tool = Start<CCurveTool>(673, 2);
+  m_bench.Play(Script().Drag({0, 5}, {30, 5}).Drag({15, 10}, {15, 20}));
+  EXPECT_EQ(tool->m_nPoints, 3);
+  EXPECT_EQ(Count(*curve, '7'), 0);
+  EXPECT_FALSE(tool->IsCurveLive());
+
+  CTiledImage* dots = Layer(120, 40);
+  Start<CPointLineTool>(701, 3);
+  m_bench.Play(Script().Click({10, 20}).Click({109, 20}));
+  EXPECT_EQ(Count(*dots, '7'), 0);
+}
+
 TEST_F(CurveToolTest, UndoneOrBuriedLiveStepIsNeverTakenBack)
 {
   CTiledImage* layer = Layer(40, 40);
