@@ -17,13 +17,8 @@ public:
   // The active layer when it is 8-bit, with any palette.
   void SetDocumentSource(CTiledImage* image) { m_pDocSource = image && image->m_nBits == 8 ? image : nullptr; }
 
-  // Any 8-bit PCX file (140 for anything else); the file source it had
-  // goes at once, loaded or not.
-  void LoadSourceFile(const std::string& path) override
-  {
-    m_pFileSource.reset();
-    ReadSourceHeader(path, true);
-  }
+  // Any 8-bit PCX file (140 for anything else).
+  bool TakesAnyEightBit() const override { return true; }
 
   // Section "Trans" as "Trans" keeps it, with "SourceFile", "Blackness" and
   // "OpenSourceFileType" in section "Screen" and "Repeat Ok" as

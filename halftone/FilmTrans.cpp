@@ -258,11 +258,6 @@ void CTransDlg::SetDocumentSource(CTiledImage* image)
     m_pDocSource = image;
 }
 
-void CTransDlg::LoadSourceFile(const std::string& path)
-{
-  ReadSourceHeader(path, false);
-}
-
 void CTransDlg::ReadSourceHeader(const std::string& path, bool anyEightBit)
 {
   const int type = CImageFile::GetFileType(path.c_str());

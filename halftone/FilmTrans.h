@@ -88,8 +88,14 @@ public:
   void SetDocumentSource(CTiledImage* image);
   // Reads the header of an 8-bit PCX colour-set file or a 1-bit TIFF file
   // into a header-only image; refusals throw 140, 141 or 53. The screened
-  // generator takes any 8-bit PCX file instead.
-  virtual void LoadSourceFile(const std::string& path);
+  // generator takes any 8-bit PCX file instead (TakesAnyEightBit). The file
+  // source it had goes first, loaded or not, so a refused file leaves none.
+  void LoadSourceFile(const std::string& path)
+  {
+    m_pFileSource.reset();
+    ReadSourceHeader(path, TakesAnyEightBit());
+  }
+  virtual bool TakesAnyEightBit() const { return false; }
   CTiledImage* GetSource() const { return m_bSourceFile ? m_pFileSource.get() : m_pDocSource; }
   int ColorCount() const;
 

@@ -1,6 +1,7 @@
 // Raster's source file: any 8-bit PCX (a grey design as well as a colour
 // set), nothing else (140); the file source it had goes as soon as another
-// path is loaded. Trans keeps to colour-set PCX files and 1-bit TIFFs.
+// path is loaded, in both generators. Trans keeps to colour-set PCX files and
+// 1-bit TIFFs.
 #include "fileio/ImageFile.h"
 #include "halftone/FilmRaster.h"
 #include "halftone/FilmStrings.h"
@@ -40,8 +41,10 @@ TEST(FilmRasterSourceTest, AnyEightBitPcxAndNothingElse)
   }
 
   CTransDlg trans;
+  trans.m_bSourceFile = TRUE;
   EXPECT_EQ(Refusal(trans, set), 0);
   EXPECT_EQ(Refusal(trans, plain), IDS_NOT_SEPARATED);
+  EXPECT_EQ(trans.GetSource(), nullptr) << "a refused path leaves no source under the old header";
   EXPECT_EQ(Refusal(trans, tif), 0);
 
   CRasterDlg raster;
