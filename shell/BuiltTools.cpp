@@ -42,6 +42,9 @@
 #if ORVO_HAVE_ADJUST
 #include "adjust/AdjustTools.h"
 #endif
+#if ORVO_HAVE_PATTERNS_GUI
+#include "patterns/gui/StripeBorderDialog.h"
+#endif
 #if ORVO_HAVE_ADJUST_GUI
 #include "adjust/gui/AdjustDialogs.h"
 #endif
@@ -95,5 +98,8 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_ADJUST_GUI
   RegisterAdjustDialogs();
+#endif
+#if ORVO_HAVE_PATTERNS_GUI
+  RegisterStripeBorderTool();
 #endif
 }
