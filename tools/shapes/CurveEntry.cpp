@@ -402,13 +402,18 @@ BOOL FillCurveFigure(CTiledImage& layer, CCurveFigure& figure, int pieces, BOOL 
     area = Union(area, piece.bCurve ? StrokeThroughPoints(pts, piece.nCount, w, nullptr)
                                     : Grown(BoundsOf(pts, piece.nCount), w / 2 + 3));
   }
-  CUndoManager& undo = AppState().m_undo;
-  undo.BeginStep(FALSE);
-  SaveArea(area);
-  undo.EndStep();
+  // The spans first: a figure that cannot be filled opens no step, which
+  // would otherwise take the user's next Undo while changing nothing.
   std::vector<SCANRUN> spans;
   RECT bounds{};
   if (!FigureSpans(figure, pieces, spans, &bounds))
+    return FALSE;
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  const int token = undo.GetStepToken();
+  SaveArea(area);
+  undo.EndStep();
+  if (!undo.IsNewestStep(token))
     return FALSE;
   FillSpans(layer, ForegroundOf(layer), spans);
   if (!outline)

@@ -256,15 +256,37 @@ TEST_F(CurveFigureToolsTest, OffsetIsTheHorizontalDistanceFromTheLastPoint)
   EXPECT_TRUE(m_bench.Canvas().Clean());
 }
 
-TEST_F(CurveFigureToolsTest, ParallelLineWithoutRoomToUndoPaintsNothingAndMakesNoCopies)
+// Without room to undo them the fill and the parallel tool's line paint
+// nothing, and no copies are offered of a line that is not there.
+TEST_F(CurveFigureToolsTest, FiguresWithoutRoomToUndoPaintNothing)
 {
-  CTiledImage* layer = Layer(60, 30);
+  CTiledImage* block = Layer(30, 30);
   NoRoomToUndo();
+  Start<CCurveBlockTool>(691, 2);
+  m_bench.Play(ThreeSides().Key(' '));
+  EXPECT_EQ(Count(*block, '7'), 0);
+
+  CTiledImage* layer = Layer(60, 30);
   CParallelTool* tool = Start<CParallelTool>(32966, 2);
   m_bench.Play(Script().Click({10, 15}).Click({30, 10}).Click({50, 15}).Key(' ').Key(' '));
   EXPECT_EQ(Count(*layer, '7'), 0);
   EXPECT_FALSE(tool->m_bParallelState);
   EXPECT_EQ(tool->m_entry.m_figure.m_nPoints, 0);
+}
+
+// A figure too long to rasterise leaves no empty step behind to eat the
+// user's next Undo.
+TEST_F(CurveFigureToolsTest, FigureThatCannotBeFilledMakesNoUndoStep)
+{
+  CTiledImage* layer = Layer(30, 30);
+  CCurveFigure figure(100);
+  for (const POINT p : {POINT{5, 5}, POINT{9000000, 5}, POINT{5, 20}})
+    ASSERT_TRUE(figure.AppendToPiece(p, FALSE));
+  figure.m_pieces[0].bCurve = FALSE;
+  const int records = Undo().GetUndoCount();
+  EXPECT_FALSE(FillCurveFigure(*layer, figure, 1, TRUE, 3));
+  EXPECT_EQ(Undo().GetUndoCount(), records);
+  EXPECT_EQ(Count(*layer, '0'), 30 * 30);
 }
 
 TEST_F(CurveFigureToolsTest, ThinLinesStampSquareDotsWhateverTheTip)
