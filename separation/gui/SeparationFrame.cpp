@@ -6,6 +6,7 @@
 #include "platform/core/Profile.h"
 #include "separation/gui/OverlapColor.h"
 #include "separation/gui/SeparationPages.h"
+#include "separation/gui/SpectrumSeparateDlg.h"
 #include "shell/LayersDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
@@ -199,6 +200,7 @@ bool CColorSeparationFrame::event(QEvent* event)
 
 void RegisterSeparationFrame()
 {
+  RegisterSpectrumSeparateTool();
   SetSeparationFrameFactory([](CMainFrame* frame) -> QWidget* {
     g_pSeparationMainFrame = frame;
     return new CColorSeparationFrame(frame);
