@@ -276,13 +276,6 @@ BOOL CCurveFigure::AppendToPiece(POINT p, BOOL skipRepeat)
 int CCurveFigure::Close(BOOL toStart)
 {
   CURVEPIECE& cur = Current();
-  // A freehand stroke too short to keep left the piece empty: it starts
-  // again at the previous piece's end.
-  if (cur.nCount == 0 && m_nCurrent > 0)
-  {
-    cur.nCount = 1;
-    m_nPoints = cur.nStart + 1;
-  }
   if (m_nPoints == 0)
     return 0;
   const POINT first = m_points[0];

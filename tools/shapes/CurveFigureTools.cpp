@@ -166,6 +166,13 @@ void CFigureEntry::LeftUp(COstrelView* view, int x, int y)
     std::copy(fitted, fitted + n, m_figure.m_points.begin() + cur.nStart);
     cur.nCount = n;
     m_figure.m_nPoints = cur.nStart + n;
+    // A stroke too short to keep leaves a later piece at the previous
+    // piece's end point, which the next stroke must not overwrite.
+    if (n == 0 && m_figure.m_nCurrent > 0)
+    {
+      cur.nCount = 1;
+      m_figure.m_nPoints = cur.nStart + 1;
+    }
   }
   m_figure.StartNextPiece();
   PaintHost().InvalidateView(view, nullptr, TRUE);

@@ -96,7 +96,7 @@ TEST_F(CurveFigureToolsTest, OutlineStrokesInTheBackgroundColourWithinTheSavedAr
   }
 }
 
-TEST_F(CurveFigureToolsTest, ShortStrokeEmptiesItsPieceAndTheNextMovesTheEnd)
+TEST_F(CurveFigureToolsTest, ShortStrokeLeavesItsPieceAtThePreviousEnd)
 {
   Layer(60, 40);
   CCurveBlockTool* tool = Start<CCurveBlockTool>(691, 0);
@@ -106,13 +106,26 @@ TEST_F(CurveFigureToolsTest, ShortStrokeEmptiesItsPieceAndTheNextMovesTheEnd)
   ASSERT_EQ(fig.m_nPoints, 3);
   m_bench.Play(Stroke({45, 10}, {48, 10}));
   EXPECT_EQ(fig.m_nCurrent, 1);
-  EXPECT_EQ(fig.m_pieces[1].nCount, 0);
-  // The next stroke starts over the previous piece's end point.
+  EXPECT_EQ(fig.m_pieces[1].nCount, 1);
+  EXPECT_EQ(fig.m_nPoints, 3);
+  // The next stroke, freehand or polyline, goes on from the previous
+  // piece's end point and leaves it where it was.
   m_bench.Play(Stroke({42, 20}, {42, 35}));
-  EXPECT_EQ(fig.m_points[2].x, 42);
-  EXPECT_EQ(fig.m_points[2].y, 20);
+  EXPECT_EQ(fig.m_points[2].x, 40);
+  EXPECT_EQ(fig.m_points[2].y, 5);
   EXPECT_EQ(fig.m_pieces[0].nCount, 3);
   EXPECT_EQ(fig.m_nCurrent, 2);
+  const auto firstTwo = [&] {
+    std::vector<std::pair<int, int>> out;
+    for (const POINT p : fig.PiecePoints(2))
+      out.emplace_back(p.x, p.y);
+    return out;
+  };
+  const std::vector<std::pair<int, int>> before = firstTwo();
+  m_bench.Play(Stroke({43, 35}, {45, 35}).Key('5').Click({10, 35}));
+  EXPECT_EQ(firstTwo(), before);
+  EXPECT_EQ(fig.m_pieces[2].nCount, 2);
+  EXPECT_EQ(fig.Last().x, 10);
 }
 
 TEST_F(CurveFigureToolsTest, EscTakesTheStartedPieceFirstThenOnePieceAtATime)
