@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -70,6 +72,32 @@ private:
 inline BYTE Out(BYTE v, bool toBits, BYTE first)
 {
   return toBits ? static_cast<BYTE>(v == first ? 0 : 1) : v;
+}
+
+// A run of the row through an item's map, eight pixels at a time: eight
+// equal pixels (the inside of a colour area) take one lookup, others eight
+// lookups that do not wait for each other's stores.
+void MapRun(BYTE* __restrict p, int n, const BYTE* __restrict map)
+{
+  constexpr std::uint64_t kBytes = 0x0101010101010101ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+  {
+    std::uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    std::uint64_t out;
+    if (v == (v & 0xFF) * kBytes)
+      out = map[v & 0xFF] * kBytes;
+    else
+    {
+      out = 0;
+      for (int b = 0; b < 8; ++b)
+        out |= static_cast<std::uint64_t>(map[(v >> (8 * b)) & 0xFF]) << (8 * b);
+    }
+    std::memcpy(p + i, &out, 8);
+  }
+  for (; i < n; ++i)
+    p[i] = map[p[i]];
 }
 
 } // namespace
@@ -442,9 +470,8 @@ int CStripeBorderModel::StripePass(CTiledImage* dst, CTiledImage* src, BYTE firs
       }
       const int b = run < static_cast<double>(W - x) ? static_cast<int>(run) : W - x;
       s -= b;
-      const BYTE* map = maps + static_cast<std::size_t>(item) * 256;
-      for (int e = x + b; x < e; ++x)
-        row[x] = map[row[x]];
+      MapRun(row + x, b, maps + static_cast<std::size_t>(item) * 256);
+      x += b;
     }
     if (toBits)
       for (int i = 0; i < W; ++i)
