@@ -5,9 +5,11 @@
 // end points, and the painting of curves, closed curve figures, parallel
 // copies and rows of dots. No windows here: the tools draw their feedback
 // through the paint host.
+#include "imaging/PathRaster.h"
 #include "imaging/ScanRun.h"
 #include "platform/core/Types.h"
 
+#include <algorithm>
 #include <vector>
 
 class CTiledImage;
@@ -15,19 +17,20 @@ class CDC;
 
 // Runs a rasteriser call into buf, growing it while the call answers a full
 // buffer, so that the result never depends on the shared screen buffer's
-// size. call(T* out, int cap) returns the result code.
+// size. call(T* out, int cap) returns the result code. The buffer grows to
+// 64 MB at most; a call still full at that size answers TR_BUFFER_FULL.
 template <class T, class F>
 int RasterIntoBuffer(std::vector<T>& buf, F call)
 {
-  constexpr int kFull = 1; // TR_BUFFER_FULL
+  constexpr int kLimit = (1 << 26) / static_cast<int>(sizeof(T));
   int cap = buf.empty() ? 4096 : static_cast<int>(buf.size());
   for (;;)
   {
     buf.resize(static_cast<std::size_t>(cap));
     const int r = call(buf.data(), cap);
-    if (r != kFull || cap >= (1 << 26) / static_cast<int>(sizeof(T)))
+    if (r != TR_BUFFER_FULL || cap >= kLimit)
       return r;
-    cap *= 4;
+    cap = std::min(cap * 4, kLimit);
   }
 }
 class COstrelView;

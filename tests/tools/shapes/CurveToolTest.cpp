@@ -6,6 +6,7 @@
 #include "tools/shapes/DottedLineTool.h"
 
 #include "imaging/PaintContext.h"
+#include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 #include "tests/tools/shapes/CurveTestBench.h"
@@ -310,6 +311,32 @@ TEST_F(CurveToolTest, NothingIsPaintedWithoutRoomToUndo)
   Start<CPointLineTool>(701, 3);
   m_bench.Play(Script().Click({10, 20}).Click({109, 20}));
   EXPECT_EQ(Count(*dots, '7'), 0);
+}
+
+// The rasteriser's buffer grows by four while the call answers full, and no
+// further than 64 MB: the last call gets exactly that much.
+TEST_F(CurveToolTest, RasterBufferGrowsToTheLimitAndNoFurther)
+{
+  std::vector<POINT> buf;
+  std::vector<int> caps;
+  EXPECT_EQ(RasterIntoBuffer(buf, [&](POINT*, int cap) {
+              caps.push_back(cap);
+              return caps.size() < 3 ? TR_BUFFER_FULL : TR_SUCCESS;
+            }),
+            TR_SUCCESS);
+  EXPECT_EQ(caps, (std::vector<int>{4096, 16384, 65536}));
+
+  constexpr int kLimit = (1 << 26) / static_cast<int>(sizeof(POINT));
+  caps.clear();
+  EXPECT_EQ(RasterIntoBuffer(buf, [&](POINT*, int cap) {
+              caps.push_back(cap);
+              return TR_BUFFER_FULL;
+            }),
+            TR_BUFFER_FULL);
+  ASSERT_FALSE(caps.empty());
+  EXPECT_EQ(caps.back(), kLimit);
+  EXPECT_EQ(std::count(caps.begin(), caps.end(), kLimit), 1);
+  EXPECT_EQ(buf.size(), static_cast<std::size_t>(kLimit));
 }
 
 TEST_F(CurveToolTest, UndoneOrBuriedLiveStepIsNeverTakenBack)
