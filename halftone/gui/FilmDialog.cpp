@@ -642,7 +642,7 @@ void CFilmDialog::OnSourceCheck()
   CTransDlg& m = *m_pModel;
   m.m_bSourceFile = Button(IDC_SOURCE_CHECK)->isChecked();
   m.m_strSourceFile = Edit(IDC_SOURCE_PATH)->text().toStdString();
-  if (!m_bRaster && m.m_bSourceFile && !m.m_strSourceFile.empty() && !m.GetSource())
+  if (m.m_bSourceFile && !m.m_strSourceFile.empty() && !m.GetSource())
     LoadSource(m.m_strSourceFile);
   Recompute();
 }

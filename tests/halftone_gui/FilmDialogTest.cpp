@@ -7,6 +7,7 @@
 // layout is kept as golden images.
 #include "halftone/gui/FilmDialog.h"
 
+#include "fileio/ImageFile.h"
 #include "halftone/FilmStrings.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
@@ -360,6 +361,24 @@ TEST_F(FilmDialogTest, RasterKeepsItsKeysInScreenAndStartsWithoutRepeatOk)
   EXPECT_EQ(GetProfileInt("Trans", "ScreenWhole", 0), 1);
   EXPECT_EQ(GetProfileInt("Trans", "ColorsA1", 0), 1);
   EXPECT_TRUE(std::filesystem::exists(dest));
+}
+
+TEST_F(FilmDialogTest, TickingRasterSourceLoadsTheStoredPath)
+{
+  // Raster's stored path, not ticked when the window opened, loads on the tick.
+  const std::string path = m_dir.File("stored.pcx");
+  {
+    auto file = MakeColorSource({{0, 1, 0, 1, 0}, {1, 0, 1, 0, 1}}, 2);
+    CImageFile writer;
+    writer.m_bShowProgress = FALSE;
+    writer.Save(path.c_str(), file.get(), 0);
+  }
+  WriteProfileString("Screen", "SourceFile", path.c_str());
+  auto r = Open<CRasterDialog>(m_source.get());
+  ASSERT_FALSE(Checked(*r, D::IDC_SOURCE_CHECK));
+  Click(*r, D::IDC_SOURCE_CHECK);
+  ASSERT_NE(r->Raster().GetSource(), nullptr);
+  EXPECT_EQ(r->Raster().GetSource()->m_nWidth, 5);
 }
 
 // The layout of both dialogs with a source loaded, kept as images in
