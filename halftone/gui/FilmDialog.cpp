@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -587,6 +588,17 @@ BOOL CFilmDialog::UpdateData(BOOL bSave)
     Edit(IDC_SOURCE_PATH)->setText(QString::fromStdString(m.m_strSourceFile));
     Edit(IDC_DEST_PATH)->setText(QString::fromStdString(m.m_strDestFile));
     Edit(IDC_HINTS)->setText(QString::fromStdString(m.m_strHints));
+    // The arrows step from the model's value, not from where they were left;
+    // quietly, since their change writes the edit.
+    const auto spin = [this](int id, int v) {
+      if (auto* box = qobject_cast<QSpinBox*>(Item(id)))
+      {
+        const QSignalBlocker quiet(box);
+        box->setValue(v);
+      }
+    };
+    spin(IDC_EXPAND_SPIN, m.m_nExpandEdit);
+    spin(IDC_ZOOM_SPIN, m.m_nZoom);
     ShowSizes();
   }
   if (!dx.Int(IDC_EXPAND_EDIT, m.m_nExpandEdit, -20, 20))

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,18 @@ TEST_F(FilmDialogTest, RasterKeepsItsKeysInScreenAndStartsWithoutRepeatOk)
   EXPECT_EQ(GetProfileInt("Trans", "ScreenWhole", 0), 1);
   EXPECT_EQ(GetProfileInt("Trans", "ColorsA1", 0), 1);
   EXPECT_TRUE(std::filesystem::exists(dest));
+}
+
+TEST_F(FilmDialogTest, ArrowsStepFromTheStoredValue)
+{
+  WriteProfileInt("Trans", "ErPixel", 5);
+  WriteProfileInt("Trans", "Zoom", 3);
+  auto d = Open<CTransDialog>(m_source.get());
+  qobject_cast<QSpinBox*>(d->Item(D::IDC_EXPAND_SPIN))->stepUp();
+  EXPECT_EQ(Text(*d, D::IDC_EXPAND_EDIT), "6");
+  qobject_cast<QSpinBox*>(d->Item(D::IDC_ZOOM_SPIN))->stepDown();
+  EXPECT_EQ(Text(*d, D::IDC_ZOOM), "2");
+  EXPECT_EQ(d->Model().m_nZoom, 2);
 }
 
 TEST_F(FilmDialogTest, TickingRasterSourceLoadsTheStoredPath)
