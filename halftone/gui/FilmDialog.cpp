@@ -825,17 +825,28 @@ void CFilmDialog::OnRun()
   if (!UpdateData(TRUE))
     return;
   CTransDlg& m = *m_pModel;
+  // A sand screen is made at the film's size for the run; the RIP preview
+  // shares the screening, so it gets its own matrix back however the run
+  // ends.
+  CScreening* sand = nullptr;
+  const auto givePreviewBack = [&sand] {
+    if (sand)
+      RunCommand([&] { sand->Generate(0); });
+  };
   if (m_bRaster)
   {
     CScreening* screen = Raster().m_pScreen;
     bool usable = false;
     RunCommand([&] {
-      if (screen && (screen->m_nMethod == CScreening::METHOD_SAND || !screen->m_bMatrixReady))
+      if (screen && screen->m_nMethod == CScreening::METHOD_SAND)
+        sand = screen;
+      if (screen && (sand || !screen->m_bMatrixReady))
         screen->Generate(1);
       usable = screen && screen->m_bMatrixReady && screen->m_nMatrixWidth > 0 && screen->m_nMatrixHeight > 0;
     });
     if (!usable)
     {
+      givePreviewBack();
       AfxMessageBox(kInvalidScreen);
       return;
     }
@@ -853,6 +864,7 @@ void CFilmDialog::OnRun()
     };
     finished = m.Run(ask, newImage);
   });
+  givePreviewBack();
   if (finished)
     accept();
   else

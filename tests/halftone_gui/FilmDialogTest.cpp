@@ -394,6 +394,27 @@ TEST_F(FilmDialogTest, TickingRasterSourceLoadsTheStoredPath)
   EXPECT_EQ(r->Raster().GetSource()->m_nWidth, 5);
 }
 
+TEST_F(FilmDialogTest, SandRunGivesThePreviewItsOwnMatrixBack)
+{
+  auto d = Open<CRasterDialog>(m_source.get());
+  CScreening* screen = g_paintContext.m_pScreening;
+  screen->m_nMethod = CScreening::METHOD_SAND;
+  screen->Generate(0);
+  const int previewWidth = screen->m_nMatrixWidth;
+  Click(*d, D::IDC_DEST_CHECK);
+  Type(*d, D::IDC_DEST_PATH, QString::fromStdString(m_dir.File("sand.tif")));
+  QWidget* strip = d->Item(D::IDC_COLOR_STRIP);
+  QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(CellX(strip, 1), 10));
+  {
+    CBoxes boxes;
+    Click(*d, D::IDC_SCREEN);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  }
+  EXPECT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_TRUE(screen->m_bMatrixReady);
+  EXPECT_EQ(screen->m_nMatrixWidth, previewWidth);
+}
+
 // The layout of both dialogs with a source loaded, kept as images in
 // tests/halftone_gui/golden and compared coarsely so that other fonts pass;
 // ORVO_UPDATE_GOLDEN=1 writes them anew (look at them before committing).
