@@ -30,6 +30,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -92,28 +93,27 @@ std::string ChoosePath(CFilmDialog* dialog, bool source)
   if (!source)
     filters = {{"TIFF Files (*.tif)", "*.tif"}};
   else if (dialog->IsRaster())
-    filters = {{"Zuf Files(*.zuf)", "*.zuf"}, {"PCX Files (*.pcx)", "*.pcx"}, {"All Type", "*.zuf;*.pcx"}};
+    filters = {{"PCX Files (*.pcx)", "*.pcx"}, {"All Type", "*.pcx"}};
   else
-    filters = {{"Zuf Files(*.zuf)", "*.zuf"},
-               {"PCX Files (*.pcx)", "*.pcx"},
-               {"TIFF Files (*.tif)", "*.tif"},
-               {"All Type", "*.zuf;*.pcx;*.tif"}};
+    filters = {{"PCX Files (*.pcx)", "*.pcx"}, {"TIFF Files (*.tif)", "*.tif"}, {"All Type", "*.pcx;*.tif"}};
+  // No source is ever read from a .zuf file, so the list has none; the
+  // stored index still counts the entry it once had first (that one now
+  // shows every type).
+  const int count = static_cast<int>(filters.size());
+  const auto shownIndex = [count](int stored) { return stored <= 1 ? count : std::min(stored - 1, count); };
   CMyFileDialog file(source ? TRUE : FALSE, source ? nullptr : "tif", nullptr,
                      source ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY : OFN_HIDEREADONLY, filters,
                      dialog);
   file.setWindowTitle(DialogText(source ? kSelectSource : kSelectDest));
   file.setDirectory(QString::fromStdString(g_paintContext.m_strAppDir));
   if (source)
-    file.m_nFilterIndex = m.m_nOpenSourceFileType;
+    file.m_nFilterIndex = shownIndex(m.m_nOpenSourceFileType);
   if (file.DoModal() != IDOK)
     return {};
   if (source)
   {
-    m.m_nOpenSourceFileType = file.m_nFilterIndex;
-    if (dialog->IsRaster())
-      WriteProfileInt("Screen", "OpenSourceFileType", file.m_nFilterIndex);
-    else
-      WriteProfileInt("Trans", "OpenSourceFileType", file.m_nFilterIndex);
+    m.m_nOpenSourceFileType = file.m_nFilterIndex + 1;
+    WriteProfileInt(dialog->IsRaster() ? "Screen" : "Trans", "OpenSourceFileType", m.m_nOpenSourceFileType);
   }
   return file.GetPathName();
 }

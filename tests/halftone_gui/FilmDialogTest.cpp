@@ -23,10 +23,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -392,6 +394,48 @@ TEST_F(FilmDialogTest, TickingRasterSourceLoadsTheStoredPath)
   Click(*r, D::IDC_SOURCE_CHECK);
   ASSERT_NE(r->Raster().GetSource(), nullptr);
   EXPECT_EQ(r->Raster().GetSource()->m_nWidth, 5);
+}
+
+TEST_F(FilmDialogTest, SourceFileListOffersNoZufAndKeepsTheStoredTypeMeaning)
+{
+  // Stored indices count a first .zuf entry: Trans 3 is TIFF, Raster 2 PCX,
+  // 1 (the .zuf entry) now shows every type.
+  struct CASE
+  {
+    bool raster;
+    int stored;
+    QString shown;
+  } cases[] = {
+    {false, 3, "TIFF Files (*.tif)"}, {false, 1, "All Type (*.pcx *.tif)"}, {true, 2, "PCX Files (*.pcx)"},
+    {true, 1, "All Type (*.pcx)"},
+  };
+  for (const CASE& c : cases)
+  {
+    WriteProfileInt(c.raster ? "Screen" : "Trans", "OpenSourceFileType", c.stored);
+    std::unique_ptr<D> d;
+    if (c.raster)
+      d = Open<CRasterDialog>(m_source.get());
+    else
+      d = Open<CTransDialog>(m_source.get());
+    Click(*d, D::IDC_SOURCE_CHECK);
+    QStringList filters;
+    QString selected;
+    QTimer poll; // closes the file dialog once it is up
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+      {
+        filters = box->nameFilters(), selected = box->selectedNameFilter();
+        poll.stop();
+        box->reject();
+      }
+    });
+    poll.start(10);
+    ASSERT_TRUE(Enabled(*d, D::IDC_SOURCE_BROWSE));
+    QTest::mouseClick(Button(*d, D::IDC_SOURCE_BROWSE), Qt::LeftButton);
+    EXPECT_FALSE(filters.join(" ").contains("zuf", Qt::CaseInsensitive)) << filters.join(" | ").toStdString();
+    EXPECT_EQ(selected, c.shown) << c.stored;
+    EXPECT_EQ(d->Model().m_nOpenSourceFileType, c.stored);
+  }
 }
 
 TEST_F(FilmDialogTest, SandRunGivesThePreviewItsOwnMatrixBack)
