@@ -239,10 +239,7 @@ CRasterDialog::CRasterDialog(QWidget* parent) : CFilmDialog(std::make_unique<CRa
 {
   CPaintContext& pc = g_paintContext;
   if (!pc.m_pScreening)
-  {
-    pc.m_pScreening = new CScreening;
-    pc.m_pScreening->LoadSettings();
-  }
+    pc.m_pScreening = CreateRipPreviewScreening();
   Raster().m_pScreen = pc.m_pScreening;
 }
 
