@@ -5,6 +5,7 @@
 #include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
 #include "separation/gui/OverlapColor.h"
+#include "separation/gui/RangeSeparateDlg.h"
 #include "separation/gui/SeparationPages.h"
 #include "separation/gui/SpectrumSeparateDlg.h"
 #include "shell/LayersDlg.h"
@@ -201,6 +202,7 @@ bool CColorSeparationFrame::event(QEvent* event)
 void RegisterSeparationFrame()
 {
   RegisterSpectrumSeparateTool();
+  RegisterRangeSeparateTool();
   SetSeparationFrameFactory([](CMainFrame* frame) -> QWidget* {
     g_pSeparationMainFrame = frame;
     return new CColorSeparationFrame(frame);
