@@ -12,6 +12,7 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
 #include "tests/halftone/FilmFixture.h"
@@ -33,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -116,6 +119,24 @@ protected:
     auto* edit = qobject_cast<QLineEdit*>(d.Item(id));
     edit->setText(text);
     emit edit->editingFinished();
+  }
+  // Clicks Browse of the source file (ticking Source File first) and hands
+  // the file dialog to see before closing it.
+  static void BrowseSource(const D& d, const std::function<void(QFileDialog*)>& see)
+  {
+    Click(d, D::IDC_SOURCE_CHECK);
+    ASSERT_TRUE(Enabled(d, D::IDC_SOURCE_BROWSE));
+    QTimer poll; // until the dialog is up
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+      {
+        poll.stop();
+        see(box);
+        box->reject();
+      }
+    });
+    poll.start(10);
+    QTest::mouseClick(Button(d, D::IDC_SOURCE_BROWSE), Qt::LeftButton);
   }
   // The x of a point inside cell i of a strip, or on separator i.
   static int CellX(QWidget* strip, int i) { return (i * (strip->width() - 1) / 20 + (i + 1) * (strip->width() - 1) / 20) / 2; }
@@ -417,25 +438,36 @@ TEST_F(FilmDialogTest, SourceFileListOffersNoZufAndKeepsTheStoredTypeMeaning)
       d = Open<CRasterDialog>(m_source.get());
     else
       d = Open<CTransDialog>(m_source.get());
-    Click(*d, D::IDC_SOURCE_CHECK);
     QStringList filters;
     QString selected;
-    QTimer poll; // closes the file dialog once it is up
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
-      {
-        filters = box->nameFilters(), selected = box->selectedNameFilter();
-        poll.stop();
-        box->reject();
-      }
-    });
-    poll.start(10);
-    ASSERT_TRUE(Enabled(*d, D::IDC_SOURCE_BROWSE));
-    QTest::mouseClick(Button(*d, D::IDC_SOURCE_BROWSE), Qt::LeftButton);
+    BrowseSource(*d, [&](QFileDialog* box) { filters = box->nameFilters(), selected = box->selectedNameFilter(); });
     EXPECT_FALSE(filters.join(" ").contains("zuf", Qt::CaseInsensitive)) << filters.join(" | ").toStdString();
     EXPECT_EQ(selected, c.shown) << c.stored;
     EXPECT_EQ(d->Model().m_nOpenSourceFileType, c.stored);
   }
+}
+
+// The source file dialog of both windows in English and Chinese, saved to
+// /tmp/shots/film when that folder exists.
+TEST_F(FilmDialogTest, SourceFileDialogScreenshots)
+{
+  const char* folder = "/tmp/shots/film";
+  if (!std::filesystem::is_directory(folder))
+    GTEST_SKIP() << folder << " does not exist";
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
+    for (bool raster : {false, true})
+    {
+      SetStringLanguage(language);
+      std::unique_ptr<D> d;
+      if (raster)
+        d = Open<CRasterDialog>(m_source.get());
+      else
+        d = Open<CTransDialog>(m_source.get());
+      const QString name = QString("%1/%2_source_%3.png")
+                             .arg(folder, raster ? "raster" : "trans", language == LANGUAGE_ENGLISH ? "en" : "zhCN");
+      BrowseSource(*d, [&](QFileDialog* box) { box->grab().save(name); });
+    }
+  SetStringLanguage(LANGUAGE_ENGLISH);
 }
 
 TEST_F(FilmDialogTest, SandRunGivesThePreviewItsOwnMatrixBack)
