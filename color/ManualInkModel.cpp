@@ -91,13 +91,14 @@ CManualInkModel::PickResult CManualInkModel::PickColor(int e, double L, double a
 {
   if (e < 0 || e >= ENTRY_COUNT)
     return PickResult::Accepted;
-  m_abHasData[e] = true;
+  // A refused pick leaves the entry's flags as they were.
   if (e == 0)
   {
     m_aPicked[0] = {L, a, b};
     for (int i = 1; i <= INK_COUNT; ++i)
       if (m_abHasData[i] && L < m_aPicked[i].L)
         return PickResult::PaperDarkerThanInk;
+    m_abHasData[0] = true;
     for (auto& points : m_aPoints)
       points[0] = {L, a, b};
     // Light inks derive from full ones: the full inks first.
@@ -109,9 +110,10 @@ CManualInkModel::PickResult CManualInkModel::PickColor(int e, double L, double a
         DeriveLightInk(m_anMainInk[i], i, m_anRatio[i]);
     return PickResult::Accepted;
   }
-  m_abFullInk[e] = true;
   if (L > m_aPoints[0][0].L)
     return PickResult::InkLighterThanPaper;
+  m_abHasData[e] = true;
+  m_abFullInk[e] = true;
   m_aPicked[e] = {L, a, b};
   BuildInkTable(e);
   for (int i = 1; i <= INK_COUNT; ++i)

@@ -213,9 +213,12 @@ CManualInkMeasureDlg::CManualInkMeasureDlg(QWidget* parent) : QDialog(parent)
 void CManualInkMeasureDlg::OnInitDialog()
 {
   m_pInks->clear();
-  m_pInks->addItem(DialogText(kPaper));
-  for (const std::string& name : m_model.InkListNames())
-    m_pInks->addItem(QString::fromStdString(name));
+  // Each item carries its model entry: slots without a name have no item,
+  // so a row number is not an entry.
+  m_pInks->addItem(DialogText(kPaper), 0);
+  for (int s = 0; s < CManualInkModel::INK_COUNT; ++s)
+    if (!m_model.m_astrInkNames[s].empty())
+      m_pInks->addItem(QString::fromStdString(m_model.m_astrInkNames[s]), CManualInkModel::EntryOfSlot(s));
   m_pInks->setCurrentIndex(0);
   for (QWidget* w : {static_cast<QWidget*>(m_pMainInk), static_cast<QWidget*>(m_pRatio),
                      static_cast<QWidget*>(m_pLightInk)})
@@ -226,7 +229,7 @@ void CManualInkMeasureDlg::OnInitDialog()
 
 int CManualInkMeasureDlg::Selection() const
 {
-  return std::max(m_pInks->currentIndex(), 0);
+  return m_pInks->currentIndex() > 0 ? m_pInks->currentData().toInt() : 0;
 }
 
 void CManualInkMeasureDlg::ShowReadouts(const LabColor& c, COLORREF colour, int hue, int chroma)
@@ -267,17 +270,14 @@ void CManualInkMeasureDlg::OnWheelColorPicked(COLORREF colour, int hue)
   const int e = Selection();
   const LabColor picked{double(m_nSlider), m_pWheel->m_dPickedA, m_pWheel->m_dPickedB};
   const auto result = m_model.PickColor(e, picked.L, picked.a, picked.b);
-  if (e >= 1)
-  {
-    m_pCurve->setEnabled(true);
-    m_pReset->setEnabled(true);
-  }
   if (result == CManualInkModel::PickResult::PaperDarkerThanInk)
     return Say(kPaperTooDark);
   if (result == CManualInkModel::PickResult::InkLighterThanPaper)
     return Say(kInkTooLight);
   if (e >= 1)
   {
+    m_pCurve->setEnabled(true);
+    m_pReset->setEnabled(true);
     CurveToControl();
     for (int j = 0; j < 10; ++j)
       ShowPoint(m_model.m_aPoints[e][j], j);
@@ -341,8 +341,8 @@ void CManualInkMeasureDlg::FillMainInks(int e)
 {
   m_pMainInk->clear();
   for (int i : m_model.MainInkCandidates(e))
-    if (i < m_pInks->count())
-      m_pMainInk->addItem(m_pInks->itemText(i));
+    if (const int row = m_pInks->findData(i); row >= 0)
+      m_pMainInk->addItem(m_pInks->itemText(row), i);
   m_pMainInk->setCurrentIndex(m_pMainInk->count() > 0 ? 0 : -1);
 }
 
@@ -371,13 +371,7 @@ void CManualInkMeasureDlg::OnLightInkChange()
   bool number = false;
   const int ratio = m_pRatio->text().toInt(&number);
   const int e = Selection();
-  int m = 0;
-  for (int i = 1; i < m_pInks->count() && m_pMainInk->count() > 0; ++i)
-    if (m_pInks->itemText(i) == m_pMainInk->currentText())
-    {
-      m = i;
-      break;
-    }
+  const int m = m_pMainInk->currentIndex() >= 0 ? m_pMainInk->currentData().toInt() : 0;
   const auto result = m_model.ApplyLightInk(e, m, number ? ratio : -1);
   if (result == CManualInkModel::LightInkResult::RatioOutOfRange)
     return Say(kRatioRange);
@@ -431,7 +425,7 @@ void CManualInkMeasureDlg::OnSelchangeInk()
   {
     FillMainInks(e);
     const int main = m_model.m_anMainInk[e];
-    const int item = main >= 1 ? m_pMainInk->findText(m_pInks->itemText(main)) : -1;
+    const int item = main >= 1 ? m_pMainInk->findData(main) : -1;
     m_pMainInk->setCurrentIndex(item >= 0 ? item : 0);
     m_pRatio->setText(QString::number(m_model.m_anRatio[e]));
   }

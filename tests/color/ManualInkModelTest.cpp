@@ -186,19 +186,24 @@ TEST_F(ManualInkModelTest, EqualLightnessIsAcceptedBothWays)
     {1, 90.5, Pick::InkLighterThanPaper},
     {0, 50, Pick::Accepted},            // paper as light as the ink
     {0, 49.5, Pick::PaperDarkerThanInk},
+    {2, 95, Pick::InkLighterThanPaper}, // an ink without data stays without
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.L);
     CManualInkModel m;
     PaperAndInk(m);
+    m.m_abFullInk[2] = false;
     const LabColor before = m.m_aPoints[1][9];
+    const bool hadData = m.m_abHasData[c.entry], wasFull = m.m_abFullInk[c.entry];
     EXPECT_EQ(m.PickColor(c.entry, c.L, 1, 1), c.expected);
     if (c.expected != Pick::Accepted)
     {
-      // Refused: the points and tables stay.
+      // Refused: the points, tables and flags stay.
       EXPECT_EQ(m.m_aPoints[1][9].L, before.L);
       EXPECT_EQ(m.m_aPoints[0][0].L, 90);
+      EXPECT_EQ(m.m_abHasData[c.entry], hadData);
+      EXPECT_EQ(m.m_abFullInk[c.entry], wasFull);
     }
   }
 }

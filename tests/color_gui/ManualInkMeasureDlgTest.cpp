@@ -80,6 +80,8 @@ TEST_F(ManualInkMeasureDlgTest, PicksThroughTheWheelBuildTheInk)
 
   // An ink lighter than the paper, a paper darker than the ink.
   Pick(*d, 2, 95, 10, 10);
+  EXPECT_FALSE(d->m_model.m_abHasData[2]);
+  EXPECT_FALSE(d->m_pCurve->isEnabled()) << "a refused ink has no curve to edit";
   Pick(*d, 0, 40, 0, 0);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Light value of Ink must < Paper's,Please Retry!",
                                              "Light value of Paper must > Ink's,Please Retry!"}));
@@ -104,6 +106,40 @@ TEST_F(ManualInkMeasureDlgTest, PicksThroughTheWheelBuildTheInk)
     Pick(*shot, 1, 50, -40, 10);
     return shot;
   });
+}
+
+// An unnamed slot has no row in the ink list: the rows after it still pick,
+// and name main inks, by their own entries.
+TEST_F(ManualInkMeasureDlgTest, InksAfterAnUnnamedSlotKeepTheirEntries)
+{
+  auto d = std::make_unique<CManualInkMeasureDlg>();
+  d->m_model.m_astrInkNames[0] = "Cyan";
+  d->m_model.m_astrInkNames[2] = "Yellow";
+  d->m_model.m_astrInkNames[3] = "Black";
+  d->OnInitDialog();
+  ASSERT_EQ(d->m_pInks->count(), 4);
+  ASSERT_EQ(d->m_pInks->itemText(2).toStdString(), "Yellow");
+  Pick(*d, 0, 90, 0, 0);
+  Pick(*d, 1, 50, -40, 10);
+  Pick(*d, 3, 30, 20, 20); // Black, entry 4
+  EXPECT_TRUE(d->m_model.m_abHasData[4]);
+  EXPECT_FALSE(d->m_model.m_abHasData[3]);
+  EXPECT_EQ(d->m_model.m_aPoints[4][9].L, 30);
+
+  // Yellow, entry 3, as a light ink of black.
+  d->m_pInks->setCurrentIndex(2);
+  d->OnSelchangeInk();
+  d->m_pLightInk->setChecked(true);
+  d->OnLightInk();
+  const int black = d->m_pMainInk->findText(QStringLiteral("Black"));
+  ASSERT_GE(black, 0);
+  d->m_pMainInk->setCurrentIndex(black);
+  d->m_pRatio->setText(QStringLiteral("5000"));
+  d->OnLightInkChange();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(d->m_model.m_anMainInk[3], 4);
+  EXPECT_FALSE(d->m_model.m_abFullInk[3]);
+  EXPECT_TRUE(d->m_model.m_abFullInk[4]);
 }
 
 TEST_F(ManualInkMeasureDlgTest, CurveDragShowsStepAndLightness)
