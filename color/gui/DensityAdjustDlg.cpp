@@ -196,12 +196,12 @@ void CDensityAdjustDlg::OnOK()
 void CDensityAdjustDlg::OnSaveAs()
 {
   COLORFILECHOICE choice;
-  choice.bOpen = true;
+  choice.bOpen = false;
   choice.strDefExt = "cha";
   choice.strProposed = DefaultCurveFile(m_strSection);
   choice.strFilter = "cha File(*.cha)";
   choice.strPattern = "*.cha";
-  choice.dwFlags = OFN_HIDEREADONLY;
+  choice.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
   const std::string path = ChooseColorFile(this, choice);
   if (path.empty())
     return;

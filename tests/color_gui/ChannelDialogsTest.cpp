@@ -3,6 +3,7 @@
 #include "color/gui/ChannelAdjustDlg.h"
 #include "color/gui/DensityAdjustDlg.h"
 #include "imaging/AppState.h"
+#include "shell/MyFileDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 
 #include <QCheckBox>
@@ -124,6 +125,9 @@ TEST_F(ChannelDialogsTest, DensitySavesIdentityCurvesAndSaveAsKeepsTheFile)
   dialog.m_curveCtrl->SetPoints(bent, 3);
   answers = {m_dir.File("other.cha")};
   dialog.OnSaveAs();
+  ASSERT_FALSE(choices.empty());
+  EXPECT_FALSE(choices.back().bOpen) << "Save As asks for a file to write";
+  EXPECT_TRUE(choices.back().dwFlags & OFN_OVERWRITEPROMPT);
   EXPECT_EQ(dialog.m_strCurveFile, file);
   EXPECT_EQ(ReadText(file), IdentityText());
   CChannelCurves other;
