@@ -637,7 +637,12 @@ void CPasteTool::SetKeyboardLocation(BOOL on)
   const BOOL wasOn = m_keys.m_bKeyboardLocation;
   m_keys.m_bKeyboardLocation = on;
   if (on && !wasOn)
+  {
+    // The floating image must match the plain transform the coordinates
+    // refer to.
     SetTransform(1.0, 1.0, 0, TRUE);
+    ApplyTransform();
+  }
   InvalidateView(TRUE);
   RefreshPage();
 }

@@ -287,4 +287,14 @@ TEST_F(PasteCommitTest, KeyboardLocationPutsTheChosenPixelOnTheChosenLayerPixel)
   EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4560", "0000"}));
   tool->StampAtLocation(2, 1, 3, 2);
   EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4123", "0456"}));
+
+  // Switched on over a doubled image, it stamps the image at its own size.
+  tool->SetKeyboardLocation(FALSE);
+  tool->SetTransform(2.0, 2.0, 0, FALSE);
+  tool->ApplyTransform();
+  ASSERT_TRUE(tool->m_pFloatImage);
+  ASSERT_EQ(tool->m_pFloatImage->m_nWidth, 6);
+  tool->SetKeyboardLocation(TRUE);
+  tool->StampAtLocation(0, 0, 0, 0);
+  EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4563", "0456"}));
 }
