@@ -153,9 +153,25 @@ void CFetchRepeatTool::InvalidateBoxView(BOOL erase)
     host.InvalidateView(m_pBoxView, nullptr, erase);
 }
 
+CTiledImage* CFetchRepeatTool::BoxLayer()
+{
+  // The dialog stays open while the Layers panel may delete the box's layer:
+  // the pointer is trusted only while the document still holds it.
+  CPaintHost& host = PaintHost();
+  COstrelDoc* doc = m_pImage && m_pBoxView ? host.GetViewDocument(m_pBoxView) : nullptr;
+  const int count = doc ? host.GetLayerCount(doc) : 0;
+  for (int i = 0; i < count; ++i)
+    if (host.GetLayer(doc, i) == m_pImage)
+      return m_pImage;
+  m_pImage = nullptr;
+  return nullptr;
+}
+
 void CFetchRepeatTool::ComputeCorners()
 {
-  CTiledImage* layer = m_pImage ? m_pImage : g_paintContext.GetActiveImage(m_pBoxView);
+  CTiledImage* layer = BoxLayer();
+  if (!layer)
+    layer = g_paintContext.GetActiveImage(m_pBoxView);
   const POINT px[4] = {{m_nLeft, m_nTop},
                        {m_nLeft + m_nWidth - 1, m_nTop},
                        {m_nLeft + m_nWidth - 1, m_nTop + m_nHeight - 1},
@@ -212,7 +228,7 @@ void CFetchRepeatTool::DrawPreview(COstrelView* view)
 {
   CPaintHost& host = PaintHost();
   COstrelDoc* doc = host.GetViewDocument(view);
-  CTiledImage* layer = m_pImage;
+  CTiledImage* layer = BoxLayer();
   if (!doc || !layer)
     return;
   FETCHBOX box = {m_nLeft, m_nTop, m_nWidth, m_nHeight};
@@ -386,14 +402,18 @@ void CFetchRepeatTool::OnLButtonDown(UINT, int x, int y)
   if (mode == 0)
     return;
   if (mode == 2)
+  {
+    if (!BoxLayer())
+      return;
     PaintHost().ViewClientToImage(m_pBoxView, m_pImage, &p, &m_ptDragImage);
+  }
   StartDrag(mode, p);
 }
 
 void CFetchRepeatTool::OnMouseMove(UINT, int x, int y)
 {
   CPaintHost& host = PaintHost();
-  if (m_nDrag == 0 || !host.HasViewCapture(m_pBoxView) || m_pView != m_pBoxView || !m_pImage)
+  if (m_nDrag == 0 || !host.HasViewCapture(m_pBoxView) || m_pView != m_pBoxView || !BoxLayer())
     return;
   ShowOutline(FALSE);
   const POINT p = {x, y};
@@ -544,7 +564,7 @@ void CFetchRepeatTool::Fetch()
 {
   CPaintHost& host = PaintHost();
   COstrelDoc* doc = m_pBoxView ? host.GetViewDocument(m_pBoxView) : nullptr;
-  if (!m_pBoxView || !doc || !m_pImage)
+  if (!m_pBoxView || !doc || !BoxLayer())
   {
     host.ShowMessage(kNoPicture);
     return;

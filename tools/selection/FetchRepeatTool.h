@@ -92,6 +92,9 @@ public:
 
 private:
   void RefreshControls();
+  // m_pImage while the box view's document still holds it; otherwise clears
+  // it and returns null.
+  CTiledImage* BoxLayer();
   void ComputeCorners();
   void DrawOutline();
   void InvalidateBoxView(BOOL erase);

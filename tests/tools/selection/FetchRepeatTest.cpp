@@ -150,6 +150,20 @@ TEST_F(FetchRepeatTest, OkRefusesWithoutPictureBoxOrSize)
   EXPECT_EQ(m_bench.Host().CountOf("PostToolCommand 745"), 0);
 }
 
+// The box's layer deleted while the dialog is open: OK asks for a picture
+// and the repaint draws no preview from the layer that is gone.
+TEST_F(FetchRepeatTest, ALayerDeletedUnderTheOpenDialogIsNotRead)
+{
+  auto* tool = Start();
+  tool->TypedBox(10, 10, 20, 15);
+  m_bench.Host().RemoveLayer(0);
+  m_layer.reset();
+  m_bench.Repaint();
+  tool->Fetch();
+  EXPECT_EQ(m_bench.Host().m_messages, std::vector<int>{43});
+  EXPECT_TRUE(m_results.empty());
+}
+
 TEST_F(FetchRepeatTest, OkAddsTheClampedBoxAsALayerShownAloneAndEndsTheTool)
 {
   auto* tool = Start();
