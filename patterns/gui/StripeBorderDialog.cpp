@@ -798,15 +798,17 @@ CStripeBorderTool::CStripeBorderTool(TOOLARGS& args)
 {
   g_paintContext.EnablePenBar(FALSE, FALSE);
   auto* parent = static_cast<QWidget*>(AfxGetMainWnd());
-  m_pDialog = std::make_unique<CStripeColorBorderDlg>(args.stripe, static_cast<unsigned>(args.nResolution), args.nUnit,
-                                                      parent);
+  m_pDialog = new CStripeColorBorderDlg(args.stripe, static_cast<unsigned>(args.nResolution), args.nUnit, parent);
   if (args.pSheet)
     m_pDialog->AttachSheet(std::move(args.pSheet));
   if (m_pDialog->Start())
     m_pDialog->show();
 }
 
-CStripeBorderTool::~CStripeBorderTool() = default;
+CStripeBorderTool::~CStripeBorderTool()
+{
+  delete m_pDialog.data();
+}
 
 void RegisterStripeBorderTool()
 {

@@ -12,6 +12,7 @@
 #include "patterns/StripeBorder.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -160,10 +161,11 @@ class CStripeBorderTool : public CPaintTool
 public:
   explicit CStripeBorderTool(TOOLARGS& args);
   ~CStripeBorderTool() override;
-  CStripeColorBorderDlg* Dialog() const { return m_pDialog.get(); }
+  CStripeColorBorderDlg* Dialog() const { return m_pDialog.data(); }
 
 private:
-  std::unique_ptr<CStripeColorBorderDlg> m_pDialog;
+  // Deleted with the tool; a main window that goes first takes it along.
+  QPointer<CStripeColorBorderDlg> m_pDialog;
 };
 
 // The tool for 32959 and 32961 and the stripe design sheet's runner.
