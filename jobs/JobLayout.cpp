@@ -43,8 +43,7 @@ void CJobLayout::ApplySettings(const JOBSETTINGS& s)
   m_dImageMarginTop = JobClampLength(s.dImageMarginTop, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
   m_dImageMarginBottom = JobClampLength(s.dImageMarginBottom, -JOB_MAX_MARGIN, JOB_MAX_MARGIN);
   m_bPrintMarksDefault = s.bPrintMarksDefault;
-  m_szHeadText = s.strHeadText;
-  m_szFootText = s.strFootText;
+  SetMarkTexts(s.strHeadText, s.strFootText);
   m_dMarkDistance = s.dMarkDistance;
   m_dMarkFontSize = s.dMarkFontSize;
   m_dMarkLineGap = s.dMarkLineGap;

@@ -20,7 +20,9 @@
 // throws IDS_FILE_BAD_DATA and changes nothing of the layout.
 #include "jobs/JobSettings.h"
 #include "jobs/JobUndoHistory.h"
+#include "jobs/MarkText.h"
 #include "jobs/PlacedImage.h"
+#include "jobs/PrintMarks.h"
 
 #include <exception>
 #include <functional>
@@ -413,6 +415,37 @@ public:
   // case) in the template named by the job's title.
   BOOL LoadEmbeddedImage(const std::string& fileName, SharedImage* image) const;
 
+  // --- Print marks (PrintMarks.cpp) ---------------------------------------------
+  // Head (kind 1) and foot (kind 2) text marks are records of their own in the
+  // image list, their images rendered into files of the mark folder; a mark's
+  // file goes when the last record or undo step naming it does.
+  // The settings dialog's OK from the view: the change code it carried out.
+  int ApplyPrintMarkSettings(const PRINTMARKSETTINGS& settings);
+  PRINTMARKSETTINGS GetPrintMarkSettings() const;
+  // Stores a text and the bits of its changing codes.
+  void SetMarkTexts(const std::string& head, const std::string& foot);
+  // Edit > Print Marks: switches the marks of the selected image or group
+  // record, one undo step. Enabled with an image selected or a repeat group.
+  void OnPrintMarks();
+  BOOL CanPrintMarks() const;
+  CPlacedImage* PrintMarksTarget() const;
+  // Makes p's head and foot marks (for non-empty texts) and places them.
+  void MakeTextMarks(CPlacedImage* p);
+  void DeleteTextMarks(CPlacedImage* p);
+  // Heads above, feet below p (or its repeat group), the image pushed down
+  // when the head finds no room, then p settled with its marks.
+  void PlaceTextMarks(CPlacedImage* p);
+  // The marks read from a job (m_bTextMarksToMake) made now.
+  void MakePendingMarks();
+  // Renders m again when a date, time or resolution it printed is out of
+  // date; whether it was.
+  BOOL RefreshTextMarkIfStale(CPlacedImage* m);
+  // The expansion source of p's marks: its file, its printed size or its
+  // group's extent, the program's unit.
+  MARKTEXTSOURCE MarkSource(const CPlacedImage* p) const;
+  int m_nHeadTextFields = 0;
+  int m_nFootTextFields = 0;
+
   // --- State -------------------------------------------------------------------
   CPlacedImage* m_pImages = nullptr;
   CPlacedImage* m_pTemplateImages = nullptr;
@@ -525,7 +558,10 @@ private:
   class CHistoryHost : public CJobLayoutHost
   {
   public:
-    CHistoryHost(CJobUndoHistory* undo, CJobLayoutHost* target) : m_pUndo(undo), m_pTarget(target) {}
+    CHistoryHost(CJobUndoHistory* undo, CJobLayoutHost* target, CJobLayout* layout)
+        : m_pUndo(undo), m_pTarget(target), m_pLayout(layout)
+    {
+    }
     void UpdateScrollSizes() override { m_pTarget->UpdateScrollSizes(); }
     void InvalidateLayout() override { m_pTarget->InvalidateLayout(); }
     void UpdatePositionBar() override { m_pTarget->UpdatePositionBar(); }
@@ -544,14 +580,16 @@ private:
     void AddToRecentJobList(const std::string& path) override { m_pTarget->AddToRecentJobList(path); }
     void RebuildRecentImagesMenu() override { m_pTarget->RebuildRecentImagesMenu(); }
     void ReportFailure(std::exception_ptr failure) override { m_pTarget->ReportFailure(std::move(failure)); }
-    void MakePrintMarks(CPlacedImage* p) override { m_pTarget->MakePrintMarks(p); }
+    // The layout makes the marks itself; the window only draws them.
+    void MakePrintMarks(CPlacedImage* p) override { m_pLayout->MakeTextMarks(p); }
 
     CJobUndoHistory* m_pUndo;
     CJobLayoutHost* m_pTarget;
+    CJobLayout* m_pLayout;
   };
 
   CJobLayoutHost m_nullHost;
-  CHistoryHost m_recordingHost{&m_undo, &m_nullHost};
+  CHistoryHost m_recordingHost{&m_undo, &m_nullHost, this};
   CJobLayoutHost* m_pHost = &m_recordingHost;
   JobImageLoader m_loader;
 };

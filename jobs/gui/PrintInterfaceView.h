@@ -123,6 +123,8 @@ public:
   void DrawSelectionFrame(CDC* pDC, CPlacedImage* p);
   void DrawMarginFrame(CDC* pDC, CPlacedImage* p, double left, double right, double top, double bottom);
   void DrawMediaEdges(CDC* pDC);
+  // The check bar on the sides the layout finds free (jobs/CheckBar.h).
+  void DrawTestBars(CDC* pDC);
   void DrawRulers(CDC* pDC, RECT clip, BOOL bOutlineTop, BOOL bOutlineLeft);
   // The outline between m_ptDragOrigin and m_ptDragCurrent, kept off the rulers.
   void DrawRubberBand(CDC* pDC);

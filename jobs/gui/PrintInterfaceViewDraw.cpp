@@ -5,6 +5,7 @@
 #include "jobs/gui/PrintInterfaceView.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/CheckBar.h"
 #include "jobs/gui/PrintInterfaceDoc.h"
 #include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
@@ -85,6 +86,8 @@ void CPrintInterfaceView::OnDraw(CDC* pDC)
       std::vector<CPlacedImage*> drawn;
       for (CPlacedImage* p = m_layout.m_pImages; p; p = p->m_pNext)
       {
+        if (p->m_bIsTextMark)
+          m_layout.RefreshTextMarkIfStale(p);
         RECT out;
         if (DrawRecordInClipBox(pDC, &out, p))
         {
@@ -105,6 +108,8 @@ void CPrintInterfaceView::OnDraw(CDC* pDC)
           DrawSelectionFrame(pDC, m_layout.m_pSelGroup);
       }
       DrawMediaEdges(pDC);
+      if (g_bShowCheckBar && m_layout.m_nTestBarPos > 0 && m_layout.m_nTestBarColor > 0)
+        DrawTestBars(pDC);
     }
   }
   if (app->m_bShowRuler)
@@ -309,6 +314,35 @@ void CPrintInterfaceView::DrawMediaEdges(CDC* pDC)
     pDC->MoveTo(cx, 0);
     pDC->LineTo(cx, rc.bottom);
   }
+}
+
+void CPrintInterfaceView::DrawTestBars(CDC* pDC)
+{
+  const JOBTESTBARPLACE place = JobLayTestBars(m_layout);
+  const JOBTESTBARPATCHES patches = BuildTestBarPatches(m_layout.m_nTestBarColor);
+  RECT area;
+  GetClientRect(&area);
+  if (App() && App()->m_bShowRuler)
+    area.left = area.top = m_nRulerSize;
+  auto strips = [&](double left) {
+    // Cyan, magenta, yellow, black from the left; the patches are kept black first.
+    for (int i = 0; i < 4; ++i)
+    {
+      const auto& bgr = patches[static_cast<std::size_t>(3 - i)];
+      const double x0 = left + i * place.dPatchWidth;
+      JOBPOINT a, b;
+      CanvasToClient(CmToCanvas(x0), CmToCanvas(place.dTop), &a);
+      CanvasToClient(CmToCanvas(x0 + place.dPatchWidth), CmToCanvas(place.dBottom), &b);
+      RECT r = {std::max<LONG>(Round(a.x), area.left), std::max<LONG>(Round(a.y), area.top),
+                std::min<LONG>(Round(b.x), area.right), std::min<LONG>(Round(b.y), area.bottom)};
+      if (r.right > r.left && r.bottom > r.top)
+        pDC->FillSolidRect(r.left, r.top, r.right - r.left, r.bottom - r.top, RGB(bgr[2], bgr[1], bgr[0]));
+    }
+  };
+  if (place.bDrawLeft)
+    strips(place.dLeftX);
+  if (place.bDrawRight)
+    strips(place.dRightX);
 }
 
 // --- Rulers -------------------------------------------------------------------------------------

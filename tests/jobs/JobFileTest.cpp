@@ -23,7 +23,6 @@ protected:
     auto layout = MakeLayout();
     layout->m_szHeadText = "{FileName}  size {Size} ";
     layout->m_szFootText = "";
-    layout->m_bPrintMarksDefault = TRUE;
     layout->m_nLastGroup = 9;
 
     layout->AddImageFile(m_a, FALSE);
@@ -55,6 +54,9 @@ protected:
     layout->AddImageFile(m_a, FALSE); // a second placement of a.pcx
     layout->m_pImages->m_nAngle = 90;
     layout->MakeRotatedImage(layout->m_pImages);
+    // Switched on after the placements: the marks stay pending, as read from
+    // a job, instead of being made.
+    layout->m_bPrintMarksDefault = TRUE;
     return layout;
   }
 
