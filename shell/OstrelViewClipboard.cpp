@@ -5,8 +5,10 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/SystemInfo.h"
+#include "platform/gui/CommandIds.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "shell/DesignClipboard.h"
@@ -20,8 +22,14 @@
 
 namespace {
 
+// The paste tool works on the internal copy itself (it mirrors and keys it in
+// place), so a running paste ends before the pair goes.
 void DropInternalCopy(COstrelApp* app)
 {
+  auto pasting = [](const CPaintTool* tool) { return tool && tool->m_nCommandID == static_cast<int>(ID_EDIT_PASTE); };
+  if ((app->m_pClipImage || app->m_pClipMask) &&
+      (pasting(g_paintContext.m_pTool) || pasting(g_paintContext.m_pParkedTool)))
+    g_paintContext.DeleteCurrentTool();
   delete app->m_pClipImage;
   delete app->m_pClipMask;
   app->m_pClipImage = app->m_pClipMask = nullptr;

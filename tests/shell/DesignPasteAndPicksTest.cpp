@@ -108,6 +108,33 @@ TEST_F(DesignPasteAndPicksTest, PasteWaitsForThePasteTool)
   EXPECT_EQ(g_paintContext.m_pTool, nullptr) << "the paste tool's factory makes the new tool";
 }
 
+// The paste tool works on the internal copy itself: a new copy, which frees
+// the old pair, ends the running paste first; another tool stays.
+TEST_F(DesignPasteAndPicksTest, ANewCopyEndsTheRunningPaste)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = OpenShown(WritePattern("recopy.bmp", 24, 0));
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(Frame()->SendCommand(ID_SELECT_ALL));
+  ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_COPY));
+  SetPasteToolFactory([](COstrelView*, CTiledImage*, CTiledImage*, POINT, POINT) {
+    g_paintContext.DeleteCurrentTool();
+    g_paintContext.m_pTool = new CLoggingTool(nullptr);
+    g_paintContext.m_pTool->m_nCommandID = static_cast<int>(ID_EDIT_PASTE);
+  });
+  ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_PASTE));
+  ASSERT_NE(g_paintContext.m_pTool, nullptr);
+
+  ASSERT_TRUE(Frame()->SendCommand(ID_SELECT_ALL));
+  ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_COPY));
+  EXPECT_EQ(g_paintContext.m_pTool, nullptr);
+
+  CPaintTool* other = UseLoggingTool();
+  ASSERT_TRUE(Frame()->SendCommand(ID_SELECT_ALL));
+  ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_COPY));
+  EXPECT_EQ(g_paintContext.m_pTool, other);
+}
+
 // A pick started on one layer ends when another layer becomes active: the
 // protect-colour pick cannot run on a 24-bit layer, and the palette entry the
 // highlight blinks goes back into the layer it was taken from.
