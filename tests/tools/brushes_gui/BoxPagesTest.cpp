@@ -444,6 +444,9 @@ TEST_F(BoxPagesTest, SmudgeDragAtZoomOneAndTwoEqualsTheHeadlessMoves)
     {
       CBoxBench b(24);
       b.SetView(zoom, 60, 60);
+      // The dab's soft edge is jittered by the paint context's random
+      // numbers, seeded from the clock: both passes must build the same dab.
+      g_paintContext.SeedRandom(1);
       WriteProfileInt("Smudge", "m_nDiameter", 16);
       auto* tool = b.Start<CSmudgeTool>(SMUDGE_COMMAND);
       auto* page = PageOf<CCmdSmudgeProperty>(tool);
