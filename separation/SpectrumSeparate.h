@@ -1,5 +1,5 @@
 #pragma once
-// Spectrum separation: a 24-bit layer split into one 8-bit ramp layer (or
+// Hue-band separation: a 24-bit layer split into one 8-bit ramp layer (or
 // PCX file) per hue range. Each pixel's darkness is shared between the two
 // ranges whose hues enclose its hue; a range's output index points into a
 // ramp from the range colour to white, and what the ranges took goes back to
@@ -137,7 +137,7 @@ public:
   void Sort() { SortSpectrumRanges(m_aRanges, m_nRangeCount); }
 };
 
-// Marker geometry in a spectrum area of client rectangle r.
+// Marker geometry in a hue-band area of client rectangle r.
 int SpectrumMarkerX(const RECT& r, int hue);
 int SpectrumMarkerY(const RECT& r, int saturation);
 

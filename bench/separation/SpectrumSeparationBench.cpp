@@ -1,8 +1,8 @@
-// The spectrum separation into layers with 8 ranges and the colour-range
+// The hue-band separation into layers with 8 ranges and the colour-range
 // OK, each on a 24-bit 10000 x 10000 layer, against a plain walk over the
 // same tile blocks in the same run that reads each block (GetRect), fills as
 // many 8-bit layer buffers with white, gives every pixel to one of them and
-// writes them all (PutRect, PlainLayerWalk.h); the spectrum run also writes
+// writes them all (PutRect, PlainLayerWalk.h); the hue-band run also writes
 // its residual back into the source, as the walk does not. The counter
 // "ratio" is the run's time over the walk's (goal: 3 or less). Then both
 // previews on a 1920 x 1080 display buffer (goal: 30 frames a second, one
@@ -39,7 +39,7 @@ void EightRanges(SpectrumRange* ranges)
   }
 }
 
-// A layer of its own: the spectrum run changes its source, which the other
+// A layer of its own: the hue-band run changes its source, which the other
 // benchmarks' shared layer must not see.
 struct SpectrumLayer : BenchLayer24
 {

@@ -55,7 +55,7 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
-// The spectrum: hue left to right, saturation 0 at the top to 255 at the
+// The hue band: hue left to right, saturation 0 at the top to 255 at the
 // bottom, all at lightness 127, with each range's marker drawn over it
 // (XOR, so that it shows on every colour).
 class CSpectrumArea : public QWidget

@@ -1,6 +1,6 @@
 #pragma once
-// The Spectrum dialog (268) and its tool (command 32968): hue ranges placed
-// on a painted hue-saturation spectrum, a hue histogram of the active layer,
+// The hue-band dialog (268) and its tool (command 32968): hue ranges placed
+// on a painted hue-saturation field, a hue histogram of the active layer,
 // a live preview on the design view and the run into layers or PCX files
 // (separation/SpectrumSeparate.h). Modeless; OK runs and ends the tool,
 // Cancel only ends it.
@@ -40,7 +40,7 @@ public:
   // The preview of the tool's RenderPreview.
   void RenderPreview(CTiledImage* image, BITMAPINFO* info, BYTE* bits);
 
-  // Mouse over the spectrum area, in its own coordinates.
+  // Mouse over the hue-band area, in its own coordinates.
   void AreaPress(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers keys);
   void AreaMove(QPoint p);
   void AreaRelease();
