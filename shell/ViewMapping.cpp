@@ -1,6 +1,7 @@
 #include "shell/ViewMapping.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/core/Rounding.h"
 #include "platform/gui/WinInput.h"
 
 #include <algorithm>
@@ -11,15 +12,6 @@ namespace {
 int Near(double v)
 {
   return static_cast<int>(v + 0.5);
-}
-
-// Division rounded towards minus infinity.
-int FloorDiv(int a, int n)
-{
-  int q = a / n;
-  if ((a % n != 0) && ((a < 0) != (n < 0)))
-    --q;
-  return q;
 }
 
 // target dpi / active dpi, 1 when they agree or either is unknown.

@@ -15,3 +15,13 @@ inline int RoundHalfAway(double value)
     return std::numeric_limits<int>::max();
   return static_cast<int>(r);
 }
+
+// Division rounded towards minus infinity (-1 / 4 is -1), as view and repeat
+// coordinates need it for points left of or above the origin.
+inline int FloorDiv(int a, int n)
+{
+  int q = a / n;
+  if ((a % n != 0) && ((a < 0) != (n < 0)))
+    --q;
+  return q;
+}

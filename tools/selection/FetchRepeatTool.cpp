@@ -8,10 +8,12 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
+#include "platform/core/Rounding.h"
 #include "platform/core/TimedProgress.h"
 #include "tools/selection/ImageInsertTool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -26,11 +28,6 @@ constexpr int kNoBox = 44;     // "Please Choose Box."
 constexpr int kBadSize = 45;   // "Incorrect Width Or Height"
 constexpr int kSizeWE = 32644, kSizeNS = 32645, kSizeNWSE = 32642, kSizeNESW = 32643, kCross = 32515;
 constexpr DWORD kGrey = 0x7F7F7F;
-
-int FloorDiv(int a, int b)
-{
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 
 // The edges a drag mode moves: left, top, right, bottom.
 struct EDGES
@@ -68,20 +65,22 @@ int ModeOf(const EDGES& e)
 
 BOOL ClampFetchBox(FETCHBOX* box, int width, int height)
 {
-  if (box->left < 0)
-  {
-    box->width += box->left;
-    box->left = 0;
-  }
-  if (box->top < 0)
-  {
-    box->height += box->top;
-    box->top = 0;
-  }
-  if (box->left + box->width > width)
-    box->width = width - box->left;
-  if (box->top + box->height > height)
-    box->height = height - box->top;
+  // In 64 bits: typed sizes and a box dragged far off the layer can sum past
+  // the int range.
+  const auto clampAxis = [](int& start, int& length, int limit) {
+    long long s = start, n = length;
+    if (s < 0)
+    {
+      n += s;
+      s = 0;
+    }
+    if (s + n > limit)
+      n = limit - s;
+    start = static_cast<int>(s);
+    length = static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+  };
+  clampAxis(box->left, box->width, width);
+  clampAxis(box->top, box->height, height);
   return box->width > 0 && box->height > 0;
 }
 

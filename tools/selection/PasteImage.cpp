@@ -181,11 +181,6 @@ int Distance2(const RGBQUAD& q, BYTE b, BYTE g, BYTE r)
   return db * db + dg * dg + dr * dr;
 }
 
-int PaletteCount(const CTiledImage& image)
-{
-  return image.m_nBits == 1 ? 2 : 256;
-}
-
 // The layer's pixels counted per index.
 std::vector<std::int64_t> CountIndices(CTiledImage& image)
 {
@@ -410,7 +405,7 @@ void StampPasteImage(CTiledImage& layer, CTiledImage& floating, CTiledImage& mas
   if (variant == PasteStamp::IndexedInto8 && !samePalette)
     BuildExclusiveIndexMap(floating, layer, map);
   else if (variant == PasteStamp::IndexedInto1)
-    for (int i = 0; i < PaletteCount(floating); ++i)
+    for (int i = 0; i < floating.GetPaletteSize(); ++i)
     {
       const RGBQUAD& q = floating.m_pPalette[i];
       map[i] = static_cast<BYTE>(NearestPaletteIndex(layer.m_pPalette, 2, q.rgbBlue, q.rgbGreen, q.rgbRed));
@@ -428,7 +423,7 @@ void StampPasteImage(CTiledImage& layer, CTiledImage& floating, CTiledImage& mas
   if (undo.SaveRectLTRB(left, top, left + W, top + H) != 0)
     return;
   const int fb = floating.GetBytesPerPixel(), lb = layer.GetBytesPerPixel();
-  const int entries = PaletteCount(layer);
+  CNearestIndexCache nearest(layer.m_pPalette, layer.GetPaletteSize());
   std::vector<BYTE> from(static_cast<std::size_t>(W) * fb), shown(static_cast<std::size_t>(W));
   std::vector<BYTE> row(static_cast<std::size_t>(W) * lb);
   for (int i = 0; i < H; ++i)
@@ -462,7 +457,7 @@ void StampPasteImage(CTiledImage& layer, CTiledImage& floating, CTiledImage& mas
         break;
       }
       case PasteStamp::RgbIntoIndexed:
-        l[0] = static_cast<BYTE>(NearestPaletteIndex(layer.m_pPalette, entries, f[0], f[1], f[2]));
+        l[0] = nearest.Find(f[0], f[1], f[2]);
         break;
       }
     }

@@ -71,6 +71,34 @@ std::vector<PASTECANDIDATE> PasteCandidates(CTiledImage& floating);
 // the first of equal entries; 0 when none is below.
 int NearestPaletteIndex(const RGBQUAD* palette, int count, BYTE b, BYTE g, BYTE r);
 
+// NearestPaletteIndex over one palette, remembering recent answers: a paste
+// repeats few colours, and a whole palette search per pixel dominated the
+// stamp and the preview. Same results as NearestPaletteIndex.
+class CNearestIndexCache
+{
+public:
+  CNearestIndexCache(const RGBQUAD* palette, int count) : m_pPalette(palette), m_nCount(count) {}
+  BYTE Find(BYTE b, BYTE g, BYTE r)
+  {
+    const DWORD colour = b | (g << 8) | (static_cast<DWORD>(r) << 16);
+    const std::size_t slot = ((colour * 2654435761u) >> 20) & (kSlots - 1);
+    if (m_keys[slot] != (colour | kFilled))
+    {
+      m_keys[slot] = colour | kFilled;
+      m_index[slot] = static_cast<BYTE>(NearestPaletteIndex(m_pPalette, m_nCount, b, g, r));
+    }
+    return m_index[slot];
+  }
+
+private:
+  static constexpr std::size_t kSlots = 4096;
+  static constexpr DWORD kFilled = 0x1000000;
+  const RGBQUAD* m_pPalette;
+  int m_nCount;
+  std::vector<DWORD> m_keys = std::vector<DWORD>(kSlots, 0);
+  std::vector<BYTE> m_index = std::vector<BYTE>(kSlots, 0);
+};
+
 // The map of floating indices onto an 8-bit layer: each candidate in turn
 // takes the nearest layer entry not yet taken (Euclidean distance strictly
 // below the square root of 195075), index 0 when none is left.

@@ -295,6 +295,7 @@ void CPasteTool::RenderPreview(COstrelView* view, CTiledImage*, BITMAPINFO* info
       map[i] = static_cast<BYTE>(same ? i : NearestPaletteIndex(info->bmiColors, 256, q.rgbBlue, q.rgbGreen, q.rgbRed));
     }
   }
+  CNearestIndexCache nearest(info->bmiColors, 256);
   const int bpp = depth / 8, stride = (width * bpp + 3) & ~3, fb = F.GetBytesPerPixel();
   std::vector<BYTE> from(static_cast<std::size_t>(W) * fb), shown(static_cast<std::size_t>(W));
   int loaded = -1;
@@ -334,7 +335,7 @@ void CPasteTool::RenderPreview(COstrelView* view, CTiledImage*, BITMAPINFO* info
         }
       }
       else
-        d[0] = fb == 3 ? static_cast<BYTE>(NearestPaletteIndex(info->bmiColors, 256, f[0], f[1], f[2])) : map[f[0]];
+        d[0] = fb == 3 ? nearest.Find(f[0], f[1], f[2]) : map[f[0]];
     }
   }
   if (drawnLeft < drawnRight && drawnTop < drawnBottom)

@@ -3,6 +3,7 @@
 #include "imaging/TileMemory.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
+#include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr UINT kVkShift = 16, kVkControl = 17, kVkMenu = 18;
-
-// Division rounding toward minus infinity, as the view maps reduced zooms.
-int FloorDiv(int a, int b)
-{
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 
 // Layer pixels across a client span at an enlarging zoom.
 int Span(int zoom, int client)

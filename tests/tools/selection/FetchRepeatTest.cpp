@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ TEST(FetchRepeatBoxTest, ClampingKeepsThePartInsideTheLayer)
       {{10, 5, 20, 10}, {10, 5, 20, 10}, true},  {{-5, -3, 20, 10}, {0, 0, 15, 7}, true},
       {{70, 55, 20, 10}, {70, 55, 10, 5}, true}, {{-30, 0, 20, 10}, {0, 0, -10, 10}, false},
       {{80, 0, 5, 5}, {80, 0, 0, 5}, false},
+      // Typed sizes far past the layer must not overflow.
+      {{INT_MAX - 5, 0, 100, 10}, {INT_MAX - 5, 0, 80 - (INT_MAX - 5), 10}, false},
+      {{INT_MIN, 0, INT_MIN, 10}, {0, 0, INT_MIN, 10}, false},
+      {{10, 5, INT_MAX, INT_MAX}, {10, 5, 70, 55}, true},
   };
   for (const CASE& c : cases)
   {

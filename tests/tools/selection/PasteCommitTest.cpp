@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -297,4 +299,22 @@ TEST_F(PasteCommitTest, KeyboardLocationPutsTheChosenPixelOnTheChosenLayerPixel)
   tool->SetKeyboardLocation(TRUE);
   tool->StampAtLocation(0, 0, 0, 0);
   EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4563", "0456"}));
+}
+
+TEST(NearestIndexCacheTest, AnswersAsTheFullSearchForColoursThatShareSlots)
+{
+  RGBQUAD palette[256];
+  std::mt19937 random(7);
+  for (RGBQUAD& q : palette)
+    q = {static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random()), 0};
+  CNearestIndexCache cache(palette, 256);
+  // Far more colours than slots, each asked twice in a row and again later,
+  // so that hits, misses and evictions all happen.
+  std::vector<std::array<BYTE, 3>> colours(20000);
+  for (auto& c : colours)
+    c = {static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random())};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& c : colours)
+      for (int again = 0; again < 2; ++again)
+        ASSERT_EQ(cache.Find(c[0], c[1], c[2]), NearestPaletteIndex(palette, 256, c[0], c[1], c[2]));
 }
