@@ -484,6 +484,121 @@ int CStripeBorderModel::StripePass(CTiledImage* dst, CTiledImage* src, BYTE firs
   return 0;
 }
 
+// What the border pass knows of every value: its entry (or -1 for a value
+// without one or without a border), its radius and disc table, and the
+// output of its border colour.
+struct StripeBorderValues
+{
+  int entry[256];
+  int radius[256];
+  const int* table[256];
+  BYTE color[256];
+  BYTE mode[256];
+};
+
+namespace {
+
+// The distinct bordered values among the four pixels around a grid corner,
+// in the order (x - 1, y - 1), (x - 1, y), (x, y - 1), (x, y), and the
+// largest of their radii; 0 when nothing is to be painted.
+inline int KeptValues(const StripeBorderValues& bv, const BYTE four[4], BYTE kept[4], int& Rm)
+{
+  if (four[0] == four[1] && four[0] == four[2] && four[0] == four[3])
+    return 0;
+  int nKept = 0;
+  Rm = 0;
+  for (int i = 0; i < 4; ++i)
+  {
+    const BYTE c = four[i];
+    if (bv.entry[c] < 0 || std::find(kept, kept + nKept, c) != kept + nKept)
+      continue;
+    kept[nKept++] = c;
+    Rm = std::max(Rm, bv.radius[c]);
+  }
+  return nKept;
+}
+
+// One disc row: Inner paints the pixels holding c, Outer the others, Middle
+// all of them; a mode from a damaged file paints nothing.
+inline void PaintSpan(const BYTE* __restrict s, BYTE* __restrict o, int n, BYTE c, BYTE color, BYTE mode)
+{
+  switch (mode)
+  {
+  case 0:
+    for (int i = 0; i < n; ++i)
+      o[i] = s[i] == c ? color : o[i];
+    break;
+  case 1: std::memset(o, color, static_cast<std::size_t>(n)); break;
+  case 2:
+    for (int i = 0; i < n; ++i)
+      o[i] = s[i] != c ? color : o[i];
+    break;
+  default: break;
+  }
+}
+
+// The discs of the kept values around the grid corner (x, y), value after
+// value. srcRow(py) and dstRow(py) point at the plane column x - Rm of plane
+// row py, in the source and in the destination.
+template <class SrcRow, class DstRow>
+void PaintCorner(const StripeBorderValues& bv, int y, const BYTE* kept, int nKept, int Rm, SrcRow srcRow, DstRow dstRow)
+{
+  for (int i = 0; i < nKept; ++i)
+  {
+    const BYTE c = kept[i];
+    const int R = bv.radius[c];
+    const int* t = bv.table[c];
+    for (int k = 0; k < R; ++k)
+    {
+      const int h = t[k];
+      for (const int py : {y - 1 - k, y + k})
+        PaintSpan(srcRow(py) + Rm - h, dstRow(py) + Rm - h, 2 * h, c, bv.color[c], bv.mode[c]);
+    }
+  }
+}
+
+// Calls corner(x) for every grid corner x = 0 .. W between the rows above
+// and below (each W + 2 values from plane column -1) where not all four
+// pixels are equal; eight corners of equal pixels are passed over at once.
+template <class Corner>
+void ForEachMeeting(const BYTE* above, const BYTE* below, int W, Corner corner)
+{
+  int x = 0;
+  while (x <= W)
+  {
+    if (x + 9 <= W + 2)
+    {
+      std::uint64_t a, a1, b, b1;
+      std::memcpy(&a, above + x, 8);
+      std::memcpy(&a1, above + x + 1, 8);
+      std::memcpy(&b, below + x, 8);
+      std::memcpy(&b1, below + x + 1, 8);
+      if (((a ^ a1) | (a ^ b) | (a ^ b1)) == 0)
+      {
+        x += 8;
+        continue;
+      }
+    }
+    const BYTE four[4] = {above[x], below[x], above[x + 1], below[x + 1]};
+    if (!(four[0] == four[1] && four[0] == four[2] && four[0] == four[3]))
+      corner(x, four);
+    ++x;
+  }
+}
+
+// Whether a point at most the largest radius outside the destination maps,
+// through its repeat, to a pixel at most that far from an edge: true for
+// every repeat without quarter turns, and for the turned ones on a square
+// image.
+bool RepeatStaysNearEdges(const CTiledImage& img)
+{
+  const int type = img.m_bRepeat ? img.m_nRepeatType : 0;
+  const bool turned = type == 4 || (type >= 6 && type <= 20 && type % 2 == 0);
+  return !turned || img.m_nWidth == img.m_nHeight;
+}
+
+} // namespace
+
 int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firstColor)
 {
   const int W = src->m_nWidth;
@@ -530,20 +645,38 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
       t[k] = static_cast<int>(std::sqrt(std::max(a, 0.0)) + 0.5);
     }
   }
-  // Per value: its entry, -1 for a value without one or without a border.
-  int entryOf[256];
-  const int* tableOf[256] = {};
-  std::fill(entryOf, entryOf + 256, -1);
+  StripeBorderValues bv;
+  std::fill(bv.entry, bv.entry + 256, -1);
+  std::fill(bv.radius, bv.radius + 256, 0);
+  std::fill(bv.table, bv.table + 256, nullptr);
+  std::fill(bv.color, bv.color + 256, BYTE{0});
+  std::fill(bv.mode, bv.mode + 256, BYTE{0xFF});
   for (std::size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i].nBorderRadius > 0)
-    {
-      entryOf[m_items[i].nImageColor] = static_cast<int>(i);
-      tableOf[m_items[i].nImageColor] = tables + tableAt[m_items[i].nBorderRadius];
-    }
+  {
+    const StripeColorItem& e = m_items[i];
+    if (e.nBorderRadius <= 0)
+      continue;
+    const BYTE c = e.nImageColor;
+    bv.entry[c] = static_cast<int>(i);
+    bv.radius[c] = e.nBorderRadius;
+    bv.table[c] = tables + tableAt[e.nBorderRadius];
+    bv.color[c] = Out(e.nBorderColor, toBits, firstColor);
+    bv.mode[c] = e.nBorderMode >= 0 && e.nBorderMode <= 2 ? static_cast<BYTE>(e.nBorderMode) : BYTE{0xFF};
+  }
 
   CRepeatOn repeat(src, dst);
   const DWORD fill = m_nFreeColor;
   CTimedProgressCtrl progress(H, "Border  ");
+  // The band pass needs the image to be more than twice the discs' width
+  // each way and the whole band in memory; otherwise square by square.
+  if (!m_bBorderBySquares && dst != src && dst->m_nWidth == W && dst->m_nHeight == H && W > 4 * F && H > 4 * F &&
+      RepeatStaysNearEdges(*dst))
+  {
+    const int r = BorderPassInBand(dst, src, bv, F, progress);
+    if (r != IDS_STRIPE_NO_BUFFER)
+      return r;
+  }
+
   src->GetRow(-1, -1, W + 2, rows[0], fill);
   for (int y = 0; y <= H; ++y)
   {
@@ -552,51 +685,193 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
     const BYTE* above = rows[y & 1];
     BYTE* below = rows[(y + 1) & 1];
     src->GetRow(-1, y, W + 2, below, fill);
-    for (int x = 0; x <= W; ++x)
-    {
-      const BYTE four[4] = {above[x], below[x], above[x + 1], below[x + 1]};
-      if (four[0] == four[1] && four[0] == four[2] && four[0] == four[3])
-        continue;
+    ForEachMeeting(above, below, W, [&](int x, const BYTE four[4]) {
       BYTE kept[4];
-      int nKept = 0;
       int Rm = 0;
-      for (int i = 0; i < 4; ++i)
-      {
-        const BYTE c = four[i];
-        if (entryOf[c] < 0 || std::find(kept, kept + nKept, c) != kept + nKept)
-          continue;
-        kept[nKept++] = c;
-        Rm = std::max(Rm, m_items[static_cast<std::size_t>(entryOf[c])].nBorderRadius);
-      }
+      const int nKept = KeptValues(bv, four, kept, Rm);
       if (nKept == 0)
-        continue;
+        return;
       const int S = 2 * Rm;
       src->GetRect(x - Rm, y - Rm, S, S, srcSq, fill);
       dst->GetRect(x - Rm, y - Rm, S, S, dstSq, fill);
-      for (int i = 0; i < nKept; ++i)
+      const int y0 = y - Rm;
+      PaintCorner(
+        bv, y, kept, nKept, Rm, [&](int py) { return srcSq + static_cast<std::size_t>(py - y0) * S; },
+        [&](int py) { return dstSq + static_cast<std::size_t>(py - y0) * S; });
+      dst->PutRect(x - Rm, y - Rm, S, S, dstSq);
+    });
+  }
+  return 0;
+}
+
+// The border pass over a band of rows in memory, with the same result as the
+// square-by-square pass: corners in the same order paint the same pixels, so
+// every pixel ends with the colour of its last painter.
+//
+// The source rows y - F .. y + F - 1 (each from plane column -F, through the
+// repeat) hold every square of the corners of row y. The destination's
+// pixels each have exactly one home while the pass runs: the top and bottom
+// D = 2F rows in their strips, the other rows in the band while they lie in
+// y - F .. y + F - 1, and outside the band their first and last D pixels in
+// the side store (the middle of such a row is out of every square's reach).
+// A corner whose square lies inside the image paints the homes directly; one
+// whose square crosses the edge reaches, through the repeat, only pixels at
+// most F from an edge (RepeatStaysNearEdges), which the strips and the side
+// store hold; it gathers its square, paints it and puts it back cell by cell
+// in the order PutRect writes, so that a pixel two cells show takes the last.
+// Returns IDS_STRIPE_NO_BUFFER, before touching anything, when the band does
+// not fit: the caller then goes square by square.
+int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, const StripeBorderValues& bv, int F,
+                                         CTimedProgressCtrl& progress)
+{
+  const int W = src->m_nWidth;
+  const int H = src->m_nHeight;
+  const int D = 2 * F;
+  const int n = 2 * F; // rows in the rings
+  const std::size_t w = static_cast<std::size_t>(W);
+  const std::size_t srcStride = w + 2 * static_cast<std::size_t>(F);
+  const std::size_t S = static_cast<std::size_t>(2 * F);
+  const std::size_t sideRows = static_cast<std::size_t>(H - 2 * D);
+  CScratch scratch;
+  if (!scratch.Take(static_cast<double>(n) * static_cast<double>(srcStride) + static_cast<double>(n) * W +
+                      2.0 * D * W + static_cast<double>(sideRows) * 2.0 * D +
+                      static_cast<double>(S * S) * (sizeof(BYTE*) + 1) + 2.0 * n * sizeof(BYTE*) + 64,
+                    m_nScratchLimit))
+    return IDS_STRIPE_NO_BUFFER;
+  BYTE** cells = scratch.Carve<BYTE*>(S * S);
+  // The rows y - F .. y + F - 1 of the corners of row y, source and
+  // destination (null outside the image).
+  BYTE** srcTab = scratch.Carve<BYTE*>(static_cast<std::size_t>(n));
+  BYTE** dstTab = scratch.Carve<BYTE*>(static_cast<std::size_t>(n));
+  BYTE* srcRing = scratch.Carve<BYTE>(static_cast<std::size_t>(n) * srcStride);
+  BYTE* band = scratch.Carve<BYTE>(static_cast<std::size_t>(n) * w);
+  BYTE* top = scratch.Carve<BYTE>(static_cast<std::size_t>(D) * w);
+  BYTE* bottom = scratch.Carve<BYTE>(static_cast<std::size_t>(D) * w);
+  BYTE* sides = scratch.Carve<BYTE>(sideRows * 2 * D);
+  BYTE* square = scratch.Carve<BYTE>(S * S);
+
+  auto slot = [n](int py) { return static_cast<std::size_t>(((py % n) + n) % n); };
+  auto srcRow = [&](int py) { return srcRing + slot(py) * srcStride; }; // plane column -F
+  auto inBandRows = [&](int py) { return py >= D && py < H - D; };
+  // Home of row py (0 .. H - 1) while the corners of row y run: strips, or
+  // the band (rows y - F .. y + F - 1).
+  auto dstRow = [&](int py) -> BYTE* {
+    if (py < D)
+      return top + static_cast<std::size_t>(py) * w;
+    if (py >= H - D)
+      return bottom + static_cast<std::size_t>(py - (H - D)) * w;
+    return band + slot(py) * w;
+  };
+  auto sideRow = [&](int py) { return sides + static_cast<std::size_t>(py - D) * 2 * D; };
+
+  const DWORD fill = m_nFreeColor;
+  for (int r = 0; r < D; ++r)
+  {
+    dst->ReadRowSpan(top + static_cast<std::size_t>(r) * w, r, 0, W);
+    dst->ReadRowSpan(bottom + static_cast<std::size_t>(r) * w, H - D + r, 0, W);
+  }
+  for (int py = D; py < H - D; ++py)
+  {
+    dst->ReadRowSpan(sideRow(py), py, 0, D);
+    dst->ReadRowSpan(sideRow(py) + D, py, W - D, D);
+  }
+  for (int py = -F; py < F; ++py)
+    src->GetRow(-F, py, W + 2 * F, srcRow(py), fill);
+
+  const int dstType = dst->m_nRepeatType;
+  for (int y = 0; y <= H; ++y)
+  {
+    if (progress.Step(y) == VK_ESCAPE)
+      return STRIPE_GENERATE_CANCELLED;
+    // Slide the rings to rows y - F .. y + F - 1.
+    if (y > 0)
+    {
+      const int leave = y - 1 - F, enter = y - 1 + F;
+      if (inBandRows(leave))
       {
-        const BYTE c = kept[i];
-        const StripeColorItem& e = m_items[static_cast<std::size_t>(entryOf[c])];
-        const BYTE color = Out(e.nBorderColor, toBits, firstColor);
-        const bool inside = e.nBorderMode == 0 || e.nBorderMode == 1;
-        const bool outside = e.nBorderMode == 1 || e.nBorderMode == 2;
-        const int R = e.nBorderRadius;
-        const int* t = tableOf[c];
-        for (int k = 0; k < R; ++k)
+        BYTE* row = dstRow(leave);
+        std::memcpy(sideRow(leave), row, static_cast<std::size_t>(D));
+        std::memcpy(sideRow(leave) + D, row + W - D, static_cast<std::size_t>(D));
+        dst->WriteRowSpan(row + D, leave, D, W - 2 * D);
+      }
+      if (inBandRows(enter))
+      {
+        BYTE* row = dstRow(enter);
+        dst->ReadRowSpan(row + D, enter, D, W - 2 * D);
+        std::memcpy(row, sideRow(enter), static_cast<std::size_t>(D));
+        std::memcpy(row + W - D, sideRow(enter) + D, static_cast<std::size_t>(D));
+      }
+      src->GetRow(-F, enter, W + 2 * F, srcRow(enter), fill);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+      const int py = y - F + i;
+      srcTab[i] = srcRow(py);
+      dstTab[i] = py >= 0 && py < H ? dstRow(py) : nullptr;
+    }
+    const int yTab = y - F;
+    // The pixel (mx, my) of the image, reached through the repeat.
+    auto home = [&](int mx, int my) -> BYTE* {
+      if (my < D || my >= H - D || (my >= y - F && my < y + F))
+        return dstRow(my) + mx;
+      if (mx < D)
+        return sideRow(my) + mx;
+      if (mx >= W - D)
+        return sideRow(my) + D + (mx - (W - D));
+      return nullptr; // out of reach of every square (see above)
+    };
+    ForEachMeeting(srcTab[F - 1] + F - 1, srcTab[F] + F - 1, W, [&](int x, const BYTE four[4]) {
+      BYTE kept[4];
+      int Rm = 0;
+      const int nKept = KeptValues(bv, four, kept, Rm);
+      if (nKept == 0)
+        return;
+      const int x0 = x - Rm, y0 = y - Rm;
+      auto srcAt = [&](int py) { return srcTab[py - yTab] + (x0 + F); };
+      if (x0 >= 0 && x + Rm <= W && y0 >= 0 && y + Rm <= H)
+      {
+        PaintCorner(bv, y, kept, nKept, Rm, srcAt, [&](int py) { return dstTab[py - yTab] + x0; });
+        return;
+      }
+      const int side2 = 2 * Rm;
+      for (int r = 0; r < side2; ++r)
+      {
+        const int py = y0 + r;
+        for (int c = 0; c < side2; ++c)
         {
-          const int h = t[k];
-          for (const int r : {Rm - 1 - k, Rm + k})
+          const int px = x0 + c;
+          BYTE* p = nullptr;
+          if (px >= 0 && px < W && py >= 0 && py < H)
+            p = dstTab[py - yTab] + px;
+          else if (dstType != 0)
           {
-            const BYTE* s = srcSq + static_cast<std::size_t>(r) * S;
-            BYTE* o = dstSq + static_cast<std::size_t>(r) * S;
-            for (int c2 = Rm - h; c2 < Rm + h; ++c2)
-              if (s[c2] == c ? inside : outside)
-                o[c2] = color;
+            int mx = px, my = py;
+            if (dst->MapRepeat(&mx, &my) != 4)
+              p = home(mx, my);
           }
+          const std::size_t i = static_cast<std::size_t>(r) * side2 + c;
+          cells[i] = p;
+          square[i] = p ? *p : BYTE{0};
         }
       }
-      dst->PutRect(x - Rm, y - Rm, S, S, dstSq);
-    }
+      PaintCorner(bv, y, kept, nKept, Rm, srcAt,
+                  [&](int py) { return square + static_cast<std::size_t>(py - y0) * side2; });
+      for (std::size_t i = 0; i < static_cast<std::size_t>(side2) * side2; ++i)
+        if (cells[i])
+          *cells[i] = square[i];
+    });
+  }
+  // The band has handed every row on by now (the last left at y = H - F);
+  // the strips and the side store go back into the image.
+  for (int py = D; py < H - D; ++py)
+  {
+    dst->WriteRowSpan(sideRow(py), py, 0, D);
+    dst->WriteRowSpan(sideRow(py) + D, py, W - D, D);
+  }
+  for (int r = 0; r < D; ++r)
+  {
+    dst->WriteRowSpan(top + static_cast<std::size_t>(r) * w, r, 0, W);
+    dst->WriteRowSpan(bottom + static_cast<std::size_t>(r) * w, H - D + r, 0, W);
   }
   return 0;
 }

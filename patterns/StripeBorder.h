@@ -15,6 +15,8 @@
 #include <vector>
 
 class CTiledImage;
+class CTimedProgressCtrl;
+struct StripeBorderValues;
 
 constexpr int IDS_STRIPE_TARGET_MISMATCH = 174; // "Design Data(Width, Height or Bit) is inconformity with Current Image"
 constexpr int IDS_STRIPE_NO_BUFFER = 175;       // "No Buffer!"
@@ -110,10 +112,16 @@ public:
   // holds it).
   BYTE m_nFreeColor = 255;
   std::size_t m_nScratchLimit = STRIPE_SCRATCH_LIMIT;
+  // The border pass square by square through the images' rectangles even
+  // where the band of rows in memory would do: the plain form of the rule,
+  // which the band pass must match byte for byte.
+  bool m_bBorderBySquares = false;
 
 private:
   int StripePass(CTiledImage* dst, CTiledImage* src, BYTE firstColor);
   int BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firstColor);
+  int BorderPassInBand(CTiledImage* dst, CTiledImage* src, const StripeBorderValues& bv, int F,
+                       CTimedProgressCtrl& progress);
   void ScaleLengths(double factor);
 };
 

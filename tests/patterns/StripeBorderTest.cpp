@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <set>
 
 namespace {
@@ -377,6 +378,56 @@ TEST_F(BorderPass, TwoRadiiMeetAndBordersCrossTheImageEdge)
     auto dst = Generated(e, *edge);
     EXPECT_EQ(At(*dst, 1, drop ? 30 : 10), 7);
     EXPECT_EQ(At(*dst, 1, drop ? 10 : 30), 0);
+  }
+}
+
+// The band pass against the square-by-square pass on random layers: blocks
+// and specks of a few colours, random border colours, modes (one a damaged
+// file's 3), radii, repeat types and drops, 8- and 1-bit layers and
+// destinations, with and without stripes. Some layers are too small for the
+// band, so that both sides of the choice run.
+TEST_F(BorderPass, BandMatchesSquareBySquareOnRandomLayers)
+{
+  std::mt19937 rng(60);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 120; ++round)
+  {
+    const bool bits = round % 5 == 4;
+    const int W = pick(8, 70), H = round % 3 == 0 ? W : pick(8, 70);
+    const int colours = bits ? 2 : pick(2, 5);
+    std::vector<BYTE> px(static_cast<std::size_t>(W) * H);
+    for (int b = pick(1, 8); b > 0; --b)
+    {
+      const int x0 = pick(0, W - 1), y0 = pick(0, H - 1), bw = pick(1, W), bh = pick(1, H);
+      const BYTE v = static_cast<BYTE>(pick(0, colours - 1));
+      for (int y = y0; y < std::min(H, y0 + bh); ++y)
+        for (int x = x0; x < std::min(W, x0 + bw); ++x)
+          px[static_cast<std::size_t>(y) * W + x] = v;
+    }
+    for (int k = pick(0, 6); k > 0; --k)
+      px[static_cast<std::size_t>(pick(0, H - 1)) * W + pick(0, W - 1)] = static_cast<BYTE>(pick(0, colours - 1));
+    auto src = MakeImage(W, H, bits ? 1 : 8, [&](int x, int y) { return px[static_cast<std::size_t>(y) * W + x]; });
+    src->m_nRepeatType = pick(0, 20);
+    src->m_nDropNum = pick(0, 2);
+    src->m_nDropDen = pick(1, 3);
+    const bool stripes = !bits && round % 4 == 1;
+    CStripeBorderModel m =
+      stripes ? StripeModel(*src, pick(0, 90), pick(4, 20), {1, 2, 1}) : BoundaryModel(*src);
+    for (StripeColorItem& e : m.m_items)
+    {
+      e.dBorderWidth = pick(0, 3) == 0 ? 0 : pick(1, 9) * 0.5;
+      e.nBorderMode = pick(0, 9) == 0 ? 3 : pick(0, 2);
+      e.nBorderColor = static_cast<BYTE>(pick(0, 12));
+    }
+    const WORD dstBits = bits || pick(0, 3) == 0 ? 1 : 8;
+    const BYTE first = static_cast<BYTE>(pick(0, 3));
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << W << " x " << H << ", repeat "
+                                      << src->m_nRepeatType << ", drop " << src->m_nDropNum << "/"
+                                      << src->m_nDropDen);
+    auto band = Generated(m, *src, dstBits, first);
+    m.m_bBorderBySquares = true;
+    auto squares = Generated(m, *src, dstBits, first);
+    ASSERT_EQ(Pixels(*band), Pixels(*squares));
   }
 }
 
