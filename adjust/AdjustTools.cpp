@@ -2,8 +2,12 @@
 
 #include "adjust/ColorReplaceTool.h"
 #include "adjust/CurvesTool.h"
+#include "adjust/FlipTool.h"
 #include "adjust/LevelsTool.h"
+#include "adjust/MirrorTool.h"
+#include "adjust/RepeatScroll.h"
 #include "adjust/RotateTool.h"
+#include "adjust/SplitImage.h"
 #include "imaging/ToolFactory.h"
 
 void RegisterAdjustTools()
@@ -12,4 +16,8 @@ void RegisterAdjustTools()
   RegisterToolFactory(32909, "CCurvesTool", MakeToolFactory<CCurvesTool>());
   RegisterToolFactory(20024, "CColorReplaceTool", MakeToolFactory<CColorReplaceTool>());
   RegisterToolFactory(32833, "CRotateTool", MakeToolFactory<CRotateTool>());
+  RegisterToolFactory(32905, "CMirrorTool", MakeToolFactory<CMirrorTool>());
+  RegisterToolFactory(32936, "CFlipTool", MakeToolFactory<CFlipTool>());
+  RegisterToolFactory(32973, "CRepeatScrollTool", MakeToolFactory<CRepeatScrollTool>());
+  RegisterToolFactory(20011, "CSplitImageTool", MakeToolFactory<CSplitImageTool>());
 }
