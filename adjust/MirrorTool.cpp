@@ -50,21 +50,23 @@ void CMirrorTool::Changed()
 
 void CMirrorTool::Choose(int choice)
 {
-  if (choice >= 4 && choice < MIRROR_CHOICES)
-  {
-    if (IsChoiceEnabled(choice))
-      m_set.nDirection = choice - 4;
-  }
-  else if (choice >= 0 && choice < 4)
+  if (choice < 0 || choice >= MIRROR_CHOICES || (choice >= 4 && !IsChoiceEnabled(choice)))
+    return;
+  // The marker shows the old axis: it goes before the setting changes.
+  const BOOL shown = m_bMarkerShown;
+  ShowMarker(FALSE);
+  if (choice >= 4)
+    m_set.nDirection = choice - 4;
+  else
   {
     m_set.nAxis = choice;
     if (choice == MIRROR_AXIS_HORIZONTAL)
       m_set.nDirection = MIRROR_DOWN;
     else if (choice == MIRROR_AXIS_VERTICAL)
       m_set.nDirection = MIRROR_RIGHT;
+    KeepDiagonalSquare();
   }
-  else
-    return;
+  ShowMarker(shown);
   Changed();
   if (m_pToolView)
     PaintHost().InvalidateView(m_pToolView, nullptr, TRUE);
