@@ -498,6 +498,15 @@ struct StripeBorderValues
 
 namespace {
 
+// Plane columns a .. b - 1 of one square row, whose pixels lie side by side
+// from p on (null: no pixel shows them).
+struct DstRun
+{
+  int a;
+  int b;
+  BYTE* p;
+};
+
 // The distinct bordered values among the four pixels around a grid corner,
 // in the order (x - 1, y - 1), (x - 1, y), (x, y - 1), (x, y), and the
 // largest of their radii; 0 when nothing is to be painted.
@@ -553,6 +562,61 @@ void PaintCorner(const StripeBorderValues& bv, int y, const BYTE* kept, int nKep
       const int h = t[k];
       for (const int py : {y - 1 - k, y + k})
         PaintSpan(srcRow(py) + Rm - h, dstRow(py) + Rm - h, 2 * h, c, bv.color[c], bv.mode[c]);
+    }
+  }
+}
+
+// The discs of the kept values around the corner (x, y) whose square lies
+// inside the image, less what a later corner paints again: the next corner
+// along the row (keptRight) and the one below (keptBelow), when their squares
+// lie inside the image too. A pixel that one of this corner's values paints
+// and the same value paints again there is written there after this corner,
+// whatever comes between, so only that write shows; the pixels left are the
+// first of each disc row for the corner to the right, and the lower rows
+// (discs widen towards the corner) and the ends of the upper rows beyond the
+// next disc row for the corner below. srcRow(py) and dstRow(py) point at
+// plane column 0 of plane row py.
+template <class SrcRow, class DstRow>
+void PaintCornerTrimmed(const StripeBorderValues& bv, int x, int y, const BYTE* kept, int nKept,
+                        const BYTE* keptRight, int nRight, const BYTE* keptBelow, int nBelow, SrcRow srcRow,
+                        DstRow dstRow)
+{
+  for (int i = 0; i < nKept; ++i)
+  {
+    const BYTE c = kept[i];
+    const int R = bv.radius[c];
+    const int* t = bv.table[c];
+    const BYTE color = bv.color[c], mode = bv.mode[c];
+    const bool right = std::find(keptRight, keptRight + nRight, c) != keptRight + nRight;
+    const bool down = std::find(keptBelow, keptBelow + nBelow, c) != keptBelow + nBelow;
+    auto span = [&](int py, int a, int b) {
+      if (a < b)
+        PaintSpan(srcRow(py) + a, dstRow(py) + a, b - a, c, color, mode);
+    };
+    for (int k = 0; k < R; ++k)
+    {
+      const int h = t[k], h2 = k + 1 < R ? t[k + 1] : 0;
+      const int up = y - 1 - k, low = y + k;
+      if (right && down)
+      {
+        if (h > h2)
+          span(up, x - h, x - h + 1);
+      }
+      else if (right)
+      {
+        span(up, x - h, x - h + 1);
+        span(low, x - h, x - h + 1);
+      }
+      else if (down)
+      {
+        span(up, x - h, x - h2);
+        span(up, x + h2, x + h);
+      }
+      else
+      {
+        span(up, x - h, x + h);
+        span(low, x - h, x + h);
+      }
     }
   }
 }
@@ -727,7 +791,7 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
   const int W = src->m_nWidth;
   const int H = src->m_nHeight;
   const int D = 2 * F;
-  const int n = 2 * F; // rows in the rings
+  const int n = 2 * F + 1; // rows in the rings
   const std::size_t w = static_cast<std::size_t>(W);
   const std::size_t srcStride = w + 2 * static_cast<std::size_t>(F);
   const std::size_t S = static_cast<std::size_t>(2 * F);
@@ -735,11 +799,13 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
   CScratch scratch;
   if (!scratch.Take(static_cast<double>(n) * static_cast<double>(srcStride) + static_cast<double>(n) * W +
                       2.0 * D * W + static_cast<double>(sideRows) * 2.0 * D +
-                      static_cast<double>(S * S) * (sizeof(BYTE*) + 1) + 2.0 * n * sizeof(BYTE*) + 64,
+                      static_cast<double>(S * S) * (sizeof(BYTE*) + 1) + 2.0 * n * sizeof(BYTE*) +
+                      static_cast<double>(S + 4) * sizeof(DstRun) + 64,
                     m_nScratchLimit))
     return IDS_STRIPE_NO_BUFFER;
   BYTE** cells = scratch.Carve<BYTE*>(S * S);
-  // The rows y - F .. y + F - 1 of the corners of row y, source and
+  DstRun* runs = scratch.Carve<DstRun>(S + 4);
+  // The rows y - F .. y + F around the corners of row y, source and
   // destination (null outside the image).
   BYTE** srcTab = scratch.Carve<BYTE*>(static_cast<std::size_t>(n));
   BYTE** dstTab = scratch.Carve<BYTE*>(static_cast<std::size_t>(n));
@@ -775,15 +841,19 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
     dst->ReadRowSpan(sideRow(py), py, 0, D);
     dst->ReadRowSpan(sideRow(py) + D, py, W - D, D);
   }
-  for (int py = -F; py < F; ++py)
+  for (int py = -F; py <= F; ++py)
     src->GetRow(-F, py, W + 2 * F, srcRow(py), fill);
 
   const int dstType = dst->m_nRepeatType;
+  // The image alone and the repeats that only move copies: a square smaller
+  // than the image shows no pixel twice, so its corner paints the homes.
+  const bool moved = dstType == 0 || dstType == 1 || dstType == 2 || dstType == 5 || dstType == 13;
   for (int y = 0; y <= H; ++y)
   {
     if (progress.Step(y) == VK_ESCAPE)
       return STRIPE_GENERATE_CANCELLED;
-    // Slide the rings to rows y - F .. y + F - 1.
+    // Slide the rings: source rows y - F .. y + F, destination rows
+    // y - F .. y + F - 1.
     if (y > 0)
     {
       const int leave = y - 1 - F, enter = y - 1 + F;
@@ -801,13 +871,13 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
         std::memcpy(row, sideRow(enter), static_cast<std::size_t>(D));
         std::memcpy(row + W - D, sideRow(enter) + D, static_cast<std::size_t>(D));
       }
-      src->GetRow(-F, enter, W + 2 * F, srcRow(enter), fill);
+      src->GetRow(-F, y + F, W + 2 * F, srcRow(y + F), fill);
     }
     for (int i = 0; i < n; ++i)
     {
       const int py = y - F + i;
       srcTab[i] = srcRow(py);
-      dstTab[i] = py >= 0 && py < H ? dstRow(py) : nullptr;
+      dstTab[i] = py >= 0 && py < H && py < y + F ? dstRow(py) : nullptr;
     }
     const int yTab = y - F;
     // The pixel (mx, my) of the image, reached through the repeat.
@@ -820,7 +890,12 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
         return sideRow(my) + D + (mx - (W - D));
       return nullptr; // out of reach of every square (see above)
     };
-    ForEachMeeting(srcTab[F - 1] + F - 1, srcTab[F] + F - 1, W, [&](int x, const BYTE four[4]) {
+    // Rows y - 1, y and y + 1 from plane column -1.
+    const BYTE* above = srcTab[F - 1] + F - 1;
+    const BYTE* below = srcTab[F] + F - 1;
+    const BYTE* next = srcTab[F + 1] + F - 1;
+    auto inside = [&](int cx, int cy, int R) { return cx >= R && cx + R <= W && cy >= R && cy + R <= H; };
+    ForEachMeeting(above, below, W, [&](int x, const BYTE four[4]) {
       BYTE kept[4];
       int Rm = 0;
       const int nKept = KeptValues(bv, four, kept, Rm);
@@ -828,12 +903,94 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
         return;
       const int x0 = x - Rm, y0 = y - Rm;
       auto srcAt = [&](int py) { return srcTab[py - yTab] + (x0 + F); };
-      if (x0 >= 0 && x + Rm <= W && y0 >= 0 && y + Rm <= H)
+      if (inside(x, y, Rm))
       {
-        PaintCorner(bv, y, kept, nKept, Rm, srcAt, [&](int py) { return dstTab[py - yTab] + x0; });
+        // The next corner along the row and the one below, where their
+        // squares lie inside the image too.
+        BYTE right[4], down[4];
+        int nRight = 0, nDown = 0, R1 = 0, R2 = 0;
+        if (x < W)
+        {
+          const BYTE four1[4] = {above[x + 1], below[x + 1], above[x + 2], below[x + 2]};
+          nRight = KeptValues(bv, four1, right, R1);
+          if (!inside(x + 1, y, R1))
+            nRight = 0;
+        }
+        if (y < H)
+        {
+          const BYTE four2[4] = {below[x], next[x], below[x + 1], next[x + 1]};
+          nDown = KeptValues(bv, four2, down, R2);
+          if (!inside(x, y + 1, R2))
+            nDown = 0;
+        }
+        PaintCornerTrimmed(bv, x, y, kept, nKept, right, nRight, down, nDown,
+                           [&](int py) { return srcTab[py - yTab] + F; }, [&](int py) { return dstTab[py - yTab]; });
         return;
       }
       const int side2 = 2 * Rm;
+      if (moved)
+      {
+        // Row by row: the square's row as runs of plane columns whose
+        // pixels lie side by side in one home (or nowhere), then the disc
+        // rows of the kept values that fall on it, value after value.
+        for (int r = 0; r < side2; ++r)
+        {
+          const int py = y0 + r;
+          int nRuns = 0;
+          auto add = [&](int a, BYTE* p) {
+            DstRun* last = nRuns > 0 ? &runs[nRuns - 1] : nullptr;
+            if (last && last->b == a && (p ? last->p && p == last->p + (a - last->a) : !last->p))
+              ++last->b;
+            else
+              runs[nRuns++] = {a, a + 1, p};
+          };
+          auto mapped = [&](int px, int& mx, int& my) -> BYTE* {
+            mx = px;
+            my = py;
+            return dst->MapRepeat(&mx, &my) == 4 ? nullptr : home(mx, my);
+          };
+          const int cuts[4] = {x0, std::clamp(0, x0, x0 + side2), std::clamp(W, x0, x0 + side2), x0 + side2};
+          for (int j = 0; j < 3; ++j)
+          {
+            const int a = cuts[j], b = cuts[j + 1];
+            if (a >= b)
+              continue;
+            if (py >= 0 && py < H && a >= 0 && b <= W)
+            {
+              runs[nRuns++] = {a, b, dstTab[py - yTab] + a};
+              continue;
+            }
+            // A run in one copy maps end to end; one crossing a seam of the
+            // repeat goes pixel by pixel.
+            int ma, na, mb, nb;
+            BYTE* pa = mapped(a, ma, na);
+            BYTE* pb = mapped(b - 1, mb, nb);
+            if (dstType == 0)
+              runs[nRuns++] = {a, b, nullptr};
+            else if (pa && pb && na == nb && mb - ma == b - 1 - a && pb - pa == b - 1 - a)
+              runs[nRuns++] = {a, b, pa};
+            else
+              for (int px = a; px < b; ++px)
+                add(px, mapped(px, ma, na));
+          }
+          const BYTE* srcPy = srcTab[py - yTab] + F;
+          for (int i = 0; i < nKept; ++i)
+          {
+            const BYTE c = kept[i];
+            const int k = py < y ? y - 1 - py : py - y;
+            if (k >= bv.radius[c])
+              continue;
+            const int h = bv.table[c][k];
+            for (int j = 0; j < nRuns; ++j)
+            {
+              const int a = std::max(runs[j].a, x - h), b = std::min(runs[j].b, x + h);
+              if (runs[j].p && a < b)
+                PaintSpan(srcPy + a, runs[j].p + (a - runs[j].a), b - a, c, bv.color[c], bv.mode[c]);
+            }
+          }
+        }
+        return;
+      }
       for (int r = 0; r < side2; ++r)
       {
         const int py = y0 + r;
