@@ -18,6 +18,7 @@
 #include "platform/core/Types.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,12 @@ int ReadSampleFile(const std::string& path, SAMPLEFILE& out);
 // (none when it cannot be read). 0, or -1 when the file cannot be written.
 int WriteSampleFile(const std::string& path, const std::string& profilePath, const std::vector<SAMPLEROW>& rows,
                     const std::string& profileFile);
+
+// The profile a loaded sample file names, when a file exists there (any
+// case); otherwise the profile bytes stored in it are written to Sample.icm
+// in the program folder (made anew) and that path is returned. Empty when
+// that file cannot be written.
+std::string RestoreSampleProfile(const SAMPLEFILE& sample, const std::string& programFolder);
 
 // A device byte as a whole percentage, rounded down: 255 -> 100, 128 -> 50.
 int CmykBytePercent(BYTE value);
