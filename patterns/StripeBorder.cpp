@@ -5,6 +5,7 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -74,31 +75,154 @@ inline BYTE Out(BYTE v, bool toBits, BYTE first)
   return toBits ? static_cast<BYTE>(v == first ? 0 : 1) : v;
 }
 
-// A run of the row through an item's map, eight pixels at a time: eight
-// equal pixels (the inside of a colour area) take one lookup, others eight
-// lookups that do not wait for each other's stores.
-void MapRun(BYTE* __restrict p, int n, const BYTE* __restrict map)
+// A run of the row through an item's map, from src into out, eight pixels
+// at a time: eight equal pixels take one lookup, others eight lookups that
+// do not wait for each other's stores.
+void MapRun(const BYTE* __restrict src, BYTE* __restrict out, int n, const BYTE* __restrict map)
 {
   constexpr std::uint64_t kBytes = 0x0101010101010101ull;
   int i = 0;
   for (; i + 8 <= n; i += 8)
   {
     std::uint64_t v;
-    std::memcpy(&v, p + i, 8);
-    std::uint64_t out;
+    std::memcpy(&v, src + i, 8);
+    std::uint64_t o;
     if (v == (v & 0xFF) * kBytes)
-      out = map[v & 0xFF] * kBytes;
+      o = map[v & 0xFF] * kBytes;
     else
     {
-      out = 0;
+      o = 0;
       for (int b = 0; b < 8; ++b)
-        out |= static_cast<std::uint64_t>(map[(v >> (8 * b)) & 0xFF]) << (8 * b);
+        o |= static_cast<std::uint64_t>(map[(v >> (8 * b)) & 0xFF]) << (8 * b);
     }
-    std::memcpy(p + i, &out, 8);
+    std::memcpy(out + i, &o, 8);
   }
   for (; i < n; ++i)
-    p[i] = map[p[i]];
+    out[i] = map[src[i]];
 }
+
+// n pixels of value v, in whole words of eight: up to seven bytes past the
+// run are written too, which the next run (or the row's slack) takes.
+inline void FillRun(BYTE* out, int n, BYTE v)
+{
+  const std::uint64_t o = v * 0x0101010101010101ull;
+  for (int i = 0; i < n; i += 8)
+    std::memcpy(out + i, &o, 8);
+}
+
+// The positions x = 1 .. W - 1 where the row's value differs from the one
+// before, ascending, then W; answers their count without the W. A row of
+// few long areas passes eight pixels a step.
+int FindValueChanges(const BYTE* row, int W, int* out)
+{
+  int n = 0;
+  int x = 1;
+  for (; x + 8 <= W; x += 8)
+  {
+    std::uint64_t a, b;
+    std::memcpy(&a, row + x - 1, 8);
+    std::memcpy(&b, row + x, 8);
+    std::uint64_t d = a ^ b; // byte i set where row[x + i] != row[x + i - 1]
+    while (d != 0)
+    {
+      const int byte = std::countr_zero(d) / 8;
+      out[n++] = x + byte;
+      d &= ~(std::uint64_t{0xFF} << (8 * byte));
+    }
+  }
+  for (; x < W; ++x)
+    if (row[x] != row[x - 1])
+      out[n++] = x;
+  out[n] = W;
+  return n;
+}
+
+struct StripeWalkSetup
+{
+  const double* px; // item lengths in pixels
+  const BYTE* maps; // per item, the 256 values a source value becomes
+  unsigned N;
+  int W;
+  bool symmetric;
+  bool reverse;
+};
+
+// The run walk along one row: runs of whole pixels taken from the phases s
+// (and v, the mirror pattern's), each mapped through its item's map from row
+// into out.
+struct StripeRowWalk
+{
+  BYTE* row = nullptr;
+  BYTE* out = nullptr;
+  int* changes = nullptr; // FindValueChanges of row
+  double s = 0, v = 0;
+  unsigned k = 0, m = 0;
+  int x = 0;
+  const int* change = nullptr; // the first change after x
+
+  void Start(double S, double V, int W)
+  {
+    s = S;
+    v = V;
+    k = m = ~0u; // one before item 0
+    x = 0;
+    FindValueChanges(row, W, changes);
+    change = changes;
+  }
+
+  void Step(const StripeWalkSetup& w)
+  {
+    while (s < 1)
+    {
+      if (++k >= w.N)
+        k = 0;
+      s += w.px[k];
+    }
+    // The run is the whole part of a phase of at least 1: through an
+    // integer, which truncates as std::trunc does and is far quicker,
+    // wherever the phase fits one; a longer run ends at the row's end.
+    constexpr double kWholeLimit = 4611686018427387904.0; // 2^62
+    std::int64_t run;
+    unsigned item;
+    if (w.symmetric)
+    {
+      while (v < 1)
+      {
+        if (++m >= w.N)
+          m = 0;
+        v += w.px[m];
+      }
+      const double t = std::min(s, v);
+      if (t < kWholeLimit)
+      {
+        run = static_cast<std::int64_t>(t);
+        v -= static_cast<double>(run);
+      }
+      else
+      {
+        run = INT64_MAX;
+        v -= std::trunc(t);
+      }
+      item = w.reverse ? std::max(k, m) : std::min(k, m);
+    }
+    else
+    {
+      run = s < kWholeLimit ? static_cast<std::int64_t>(s) : INT64_MAX;
+      item = k;
+    }
+    const int b = run < w.W - x ? static_cast<int>(run) : w.W - x;
+    s -= b;
+    const BYTE* map = w.maps + static_cast<std::size_t>(item) * 256;
+    while (*change <= x)
+      ++change;
+    // A run inside one area of the source takes one value.
+    if (*change >= x + b)
+      FillRun(out + x, b, map[row[x]]);
+    else
+      MapRun(row + x, out + x, b, map);
+    x += b;
+  }
+};
 
 } // namespace
 
@@ -363,13 +487,24 @@ int CStripeBorderModel::StripePass(CTiledImage* dst, CTiledImage* src, BYTE firs
   }
 
   const unsigned N = m_nItems;
-  // Item widths in pixels, one row, and per item the 256 values a source
-  // value becomes.
+  // Item widths in pixels, the source row, the output row (with the slack
+  // of FillRun), the row's value changes and per item the 256 values a
+  // source value becomes.
   CScratch scratch;
-  if (!scratch.Take(static_cast<double>(N) * sizeof(double) + W + static_cast<double>(N) * 256.0, m_nScratchLimit))
+  if (!scratch.Take(static_cast<double>(N) * sizeof(double) + 2.0 * (2.0 * W + 8 + (W + 1.0) * sizeof(int)) +
+                      static_cast<double>(N) * 256.0 + 32,
+                    m_nScratchLimit))
     return IDS_STRIPE_NO_BUFFER;
   double* px = scratch.Carve<double>(N);
-  BYTE* row = scratch.Carve<BYTE>(static_cast<std::size_t>(W));
+  BYTE* rows[2];
+  BYTE* outs[2];
+  int* changeRows[2];
+  for (int i = 0; i < 2; ++i)
+  {
+    rows[i] = scratch.Carve<BYTE>(static_cast<std::size_t>(W));
+    outs[i] = scratch.Carve<BYTE>(static_cast<std::size_t>(W) + 8);
+    changeRows[i] = scratch.Carve<int>(static_cast<std::size_t>(W) + 1);
+  }
   BYTE* maps = scratch.Carve<BYTE>(static_cast<std::size_t>(N) * 256);
 
   const double f = PixelsPerUnit();
@@ -423,63 +558,59 @@ int CStripeBorderModel::StripePass(CTiledImage* dst, CTiledImage* src, BYTE firs
   const bool symmetric = m_nSymmetry != 0;
   const bool reverse = m_nSymmetry == 2;
   CTimedProgressCtrl progress(H, "Stripe  ");
-  for (int y = 0; y < H; ++y)
+  // Two rows at a time: each run depends on the one before through its
+  // phase, so the walks of two rows side by side keep the processor busy
+  // while each waits for its own phase.
+  StripeRowWalk walks[2];
+  for (int i = 0; i < 2; ++i)
   {
-    if (progress.Step(y) == VK_ESCAPE)
-      return STRIPE_GENERATE_CANCELLED;
-    src->ReadRowRepeat(0, y, W, row);
-    // Into (-P, 0].
-    S = std::fmod(S, P);
-    if (S > 0)
-      S -= P;
-    if (symmetric)
+    walks[i].row = rows[i];
+    walks[i].out = outs[i];
+    walks[i].changes = changeRows[i];
+  }
+  const StripeWalkSetup setup{px, maps, N, W, symmetric, reverse};
+  for (int y = 0; y < H; y += 2)
+  {
+    const int count = std::min(2, H - y);
+    for (int i = 0; i < count; ++i)
     {
-      V = std::fmod(V, P);
-      if (V > 0)
-        V -= P;
-    }
-    // The walk works on copies: S and V stay the phases of the row's start,
-    // so that every row is the one above it moved by d.
-    double s = S, v = V;
-    unsigned k = N - 1, m = N - 1; // one before item 0
-    int x = 0;
-    while (x < W)
-    {
-      while (s < 1)
-      {
-        k = (k + 1) % N;
-        s += px[k];
-      }
-      double run;
-      unsigned item;
+      if (progress.Step(y + i) == VK_ESCAPE)
+        return STRIPE_GENERATE_CANCELLED;
+      StripeRowWalk& walk = walks[i];
+      src->ReadRowRepeat(0, y + i, W, walk.row);
+      // Into (-P, 0].
+      S = std::fmod(S, P);
+      if (S > 0)
+        S -= P;
       if (symmetric)
       {
-        while (v < 1)
-        {
-          m = (m + 1) % N;
-          v += px[m];
-        }
-        run = std::trunc(std::min(s, v));
-        item = reverse ? std::max(k, m) : std::min(k, m);
-        v -= run;
+        V = std::fmod(V, P);
+        if (V > 0)
+          V -= P;
       }
-      else
-      {
-        run = std::trunc(s);
-        item = k;
-      }
-      const int b = run < static_cast<double>(W - x) ? static_cast<int>(run) : W - x;
-      s -= b;
-      MapRun(row + x, b, maps + static_cast<std::size_t>(item) * 256);
-      x += b;
+      // The walk works on copies: S and V stay the phases of the row's
+      // start, so that every row is the one above it moved by d.
+      walk.Start(S, V, W);
+      S += d;
+      if (symmetric)
+        V -= d;
     }
-    if (toBits)
-      for (int i = 0; i < W; ++i)
-        row[i] = Out(row[i], true, firstColor);
-    dst->WriteRowRepeat(0, y, W, row);
-    S += d;
-    if (symmetric)
-      V -= d;
+    if (count == 2)
+      while (walks[0].x < W && walks[1].x < W)
+      {
+        walks[0].Step(setup);
+        walks[1].Step(setup);
+      }
+    for (int i = 0; i < count; ++i)
+    {
+      StripeRowWalk& walk = walks[i];
+      while (walk.x < W)
+        walk.Step(setup);
+      if (toBits)
+        for (int j = 0; j < W; ++j)
+          walk.out[j] = Out(walk.out[j], true, firstColor);
+      dst->WriteRowRepeat(0, y + i, W, walk.out);
+    }
   }
   return 0;
 }

@@ -73,6 +73,17 @@ std::vector<BYTE> Row(CTiledImage& img, int y)
   return row;
 }
 
+std::vector<BYTE> Pixels(CTiledImage& img)
+{
+  std::vector<BYTE> out;
+  for (int y = 0; y < img.m_nHeight; ++y)
+  {
+    auto row = Row(img, y);
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
 // A model with a design of the image's size; the image colour 0 gets the
 // stripe colours 10, 11, ... and widths as given (pixels).
 CStripeBorderModel StripeModel(CTiledImage& src, double angleDeg, double w, const std::vector<double>& widths,
@@ -238,6 +249,112 @@ TEST_F(StripePass, SymmetryTakesTheSmallerOrLargerItemOfBothPhases)
   }
 }
 
+// The stripe pass as first written, pixel by pixel: the phase walk in
+// doubles with std::trunc and every pixel through its item's map. The pass
+// walks two rows at once and fills runs inside one area of the source; it
+// must give the same bytes.
+std::vector<BYTE> ReferenceStripes(const CStripeBorderModel& m, CTiledImage& src)
+{
+  const int W = src.m_nWidth, H = src.m_nHeight;
+  const unsigned N = m.ItemCount();
+  const double f = m.PixelsPerUnit(), w = m.m_record.dObliqueWidth, theta = m.m_record.dAngle;
+  const double at = std::fabs(theta);
+  double P, s0, d;
+  if (at >= std::atan(static_cast<double>(H)))
+    P = w, s0 = f * m.m_dOffset, d = 0;
+  else if (at <= std::atan(1.0 / W))
+    P = static_cast<double>(W) * w, s0 = std::trunc(f * m.m_dOffset) * W, d = W;
+  else
+    P = w / std::sin(at), s0 = f * m.m_dOffset / std::sin(at), d = 1.0 / std::tan(theta);
+  double S = (std::trunc(s0 / P) + 1) * P - s0;
+  if (m.m_record.nConstant)
+  {
+    P = std::trunc(P + 0.5);
+    S = std::trunc(S + 0.5);
+  }
+  double V = S, Q = 0;
+  for (double x : m.m_widths)
+    Q += x;
+  std::vector<double> px;
+  for (double x : m.m_widths)
+    px.push_back(x * P / Q);
+  std::vector<BYTE> out;
+  for (int y = 0; y < H; ++y)
+  {
+    std::vector<BYTE> row = Row(src, y);
+    const std::vector<BYTE> source = row;
+    S = std::fmod(S, P);
+    if (S > 0)
+      S -= P;
+    if (m.m_nSymmetry)
+    {
+      V = std::fmod(V, P);
+      if (V > 0)
+        V -= P;
+    }
+    double s = S, v = V;
+    unsigned k = N - 1, mk = N - 1;
+    for (int x = 0; x < W;)
+    {
+      while (s < 1)
+        s += px[k = (k + 1) % N];
+      double run;
+      unsigned item = k;
+      if (m.m_nSymmetry)
+      {
+        while (v < 1)
+          v += px[mk = (mk + 1) % N];
+        run = std::trunc(std::min(s, v));
+        item = m.m_nSymmetry == 2 ? std::max(k, mk) : std::min(k, mk);
+        v -= run;
+      }
+      else
+        run = std::trunc(s);
+      const int b = run < static_cast<double>(W - x) ? static_cast<int>(run) : W - x;
+      s -= b;
+      for (int i = x; i < x + b; ++i)
+        for (std::size_t e = 0; e < m.Count(); ++e)
+          if (m.m_items[e].nImageColor == source[static_cast<std::size_t>(i)])
+            row[static_cast<std::size_t>(i)] = m.StripeColors(e)[item];
+      x += b;
+    }
+    out.insert(out.end(), row.begin(), row.end());
+    S += d;
+    if (m.m_nSymmetry)
+      V -= d;
+  }
+  return out;
+}
+
+TEST_F(StripePass, MatchesThePixelByPixelWalkOnRandomDesigns)
+{
+  std::mt19937 rng(61);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 60; ++round)
+  {
+    const int W = pick(1, 90), H = pick(1, 40);
+    // Areas of three colours, some wide, some a pixel: runs inside one area
+    // and runs across areas both occur.
+    const int cut = pick(0, W), speck = pick(0, 5);
+    auto src = MakeImage(W, H, 8, [&](int x, int y) {
+      return BYTE((x + y) % 7 == speck ? 2 : x < cut + y % 3 ? 0 : 1);
+    });
+    std::vector<double> widths;
+    for (int k = pick(2, 5); k > 0; --k)
+      widths.push_back(pick(0, 4) + pick(0, 9) * 0.25);
+    widths[0] += 0.5;
+    auto m = StripeModel(*src, pick(-90, 90) + pick(0, 3) * 0.37, pick(2, 40) + pick(0, 7) * 0.125, widths,
+                         pick(0, 1) == 1, pick(0, 2));
+    m.m_dOffset = pick(-20, 20) * 0.75;
+    for (std::size_t i = 0; i < m.Count(); ++i)
+      for (unsigned k = 0; k < m.ItemCount(); ++k)
+        m.StripeColors(i)[k] = static_cast<BYTE>(pick(3, 9));
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": " << W << " x " << H);
+    auto dst = Generated(m, *src);
+    ASSERT_EQ(Pixels(*dst), ReferenceStripes(m, *src));
+  }
+}
+
 // The disc rule, pixel by pixel in the plane, for images without
 // stripes: every grid corner where values meet paints, for every bordered
 // value among its four pixels, the disc rows around the corner.
@@ -288,17 +405,6 @@ void ReferenceBorders(CStripeBorderModel& m, CTiledImage& src, std::vector<BYTE>
         }
     }
   src.m_bRepeat = oldRepeat;
-}
-
-std::vector<BYTE> Pixels(CTiledImage& img)
-{
-  std::vector<BYTE> out;
-  for (int y = 0; y < img.m_nHeight; ++y)
-  {
-    auto row = Row(img, y);
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
 }
 
 CStripeBorderModel BoundaryModel(CTiledImage& src)
