@@ -170,6 +170,15 @@ void BM_LayerSmudgeMove4000(benchmark::State& state)
   for (int y = 200; y <= LayerWorkspace::kSide + 10; y += 190)
     for (int x = 200; x <= LayerWorkspace::kSide + 10; x += 190)
       points.push_back({x, y});
+  // The undo pool's pages are touched once before the timing: the first
+  // saves into a fresh pool pay its page faults, once per session, and
+  // would otherwise stand for most of the figure. Each warm-up is undone.
+  for (int k = 0; k < 2; ++k)
+  {
+    tool->Operate(points);
+    ws.app.m_undo.Undo();
+  }
+  ws.app.m_undo.Clear();
   std::vector<BYTE> a, b;
   const int side = LayerWorkspace::kSide;
   RunAgainstReference(

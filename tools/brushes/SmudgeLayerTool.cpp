@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <utility>
 
 namespace
@@ -212,6 +211,30 @@ void CSmudgeLayerTool::OnRButtonDblClk(UINT, int, int)
   ShowBox(true);
 }
 
+namespace
+{
+// A box's coverage is laid out with this margin on every side, so that an
+// outline drawn a pixel past the box is kept as the whole-mask drawing kept it.
+constexpr int kStampMargin = 2;
+
+// The rows of the mask are worked in bands; each band saves and touches only
+// the columns its boxes reach, so a diagonal drag saves a strip, not its
+// bounding box. At most kMaxBands bands per layer keep the undo ring's
+// record count small on tall drags.
+constexpr int kMinBandRows = 64;
+constexpr int kMaxBands = 512;
+
+struct BOXAT
+{
+  int x, y; // the stamp's top-left corner in mask coordinates
+};
+
+struct BAND
+{
+  int y0, y1, x0, x1; // mask rows [y0, y1) and columns [x0, x1)
+};
+} // namespace
+
 void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
 {
   CPaintHost& host = PaintHost();
@@ -238,7 +261,7 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
     host.ShowMessage(SMUDGELAYER_STRING_8BIT);
     return;
   }
-  const int w = m_nBoxW, h = m_nBoxH;
+  const int w = std::max(m_nBoxW, 0), h = std::max(m_nBoxH, 0);
   const bool blend = BlendEnabled();
   const double a = blend ? m_nOpacity * 0.01 : 1.0;
   if (blend && m_bSoft)
@@ -253,19 +276,53 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
     miny = std::min(miny, static_cast<int>(p.y));
     maxy = std::max(maxy, static_cast<int>(p.y));
   }
+  // The mask's rectangle: every box ends at its point.
   const int l = minx - w - 1, t = miny - h - 1, r = maxx + 1, b = maxy + 1;
+  const int mw = r - l, mh = b - t;
+  const int sw = w + 2 * kStampMargin, sh = h + 2 * kStampMargin;
+  std::vector<BOXAT> boxes;
+  boxes.reserve(points.size());
+  for (const POINT& p : points)
+    boxes.push_back({static_cast<int>(p.x) + 1 - l - w - kStampMargin, static_cast<int>(p.y) + 1 - t - h - kStampMargin});
 
-  // One step holds both layers' rectangles when the other layer is written.
+  // The bands, limited to the layer's rows (no other row is touched), each
+  // as wide as the boxes that reach it.
+  const int bandRows = std::max(kMinBandRows, (mh + kMaxBands - 1) / kMaxBands);
+  std::vector<BAND> bands;
+  for (int y0 = std::max(0, -t); y0 < std::min(mh, cur->m_nHeight - t); y0 += bandRows)
+  {
+    BAND band{y0, std::min({y0 + bandRows, mh, cur->m_nHeight - t}), mw, 0};
+    for (const BOXAT& box : boxes)
+      if (box.y < band.y1 && box.y + sh > band.y0)
+      {
+        band.x0 = std::min(band.x0, std::max(0, box.x));
+        band.x1 = std::max(band.x1, std::min(mw, box.x + sw));
+      }
+    if (band.x0 < band.x1)
+      bands.push_back(band);
+  }
+
+  // One step holds both layers' bands when the other layer is written.
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
-  RECT saved;
+  const auto saveBands = [&](CTiledImage* layer) {
+    for (const BAND& band : bands)
+    {
+      int x = l + band.x0, y = t + band.y0, cx = band.x1 - band.x0, cy = band.y1 - band.y0;
+      if (!layer->ClipRectToRepeat(&x, &y, &cx, &cy))
+        continue; // nothing of the band lies on the layer
+      if (undo.SaveRectLTRB(l + band.x0, t + band.y0, l + band.x1, t + band.y1) != 0)
+        return false;
+    }
+    return true;
+  };
   // A dab that cannot be taken back is not painted.
-  bool kept = undo.SavePolygonAreaEx(points.data(), static_cast<int>(points.size()), w, h, 0, 0, &saved) == 0;
+  bool kept = saveBands(cur);
   const bool writesOther = other && (move || m_nDirection == 1);
   if (kept && writesOther)
   {
     g_paintContext.SetActiveLayerIndex(item->m_nIndex, m_pView);
-    kept = undo.SavePolygonAreaEx(points.data(), static_cast<int>(points.size()), w, h, 0, 0, &saved) == 0;
+    kept = saveBands(other);
     g_paintContext.SetActiveLayerIndex(m_layers[0].m_nIndex, m_pView);
   }
   if (!kept)
@@ -275,97 +332,129 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
   }
   try
   {
-    const int mw = r - l, mh = b - t;
-    CTiledImage mask;
-    mask.Create(mw, mh, 8, 0);
-    // The mask is drawn with the selection off; it comes back on every path.
-    struct CRegionOff
+    // One box's coverage: 255 less the profile's weight when soft, else the
+    // ellipse or rectangle drawn in 255 (with the selection off). Boxes add
+    // up to at most 255.
+    std::vector<BYTE> stamp(static_cast<size_t>(sw) * sh, 0);
+    if (soft)
+      for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col)
+          stamp[static_cast<size_t>(row + kStampMargin) * sw + col + kStampMargin] =
+              static_cast<BYTE>(255 - m_profile.GetWeight(col, row));
+    else if (w > 0 && h > 0)
     {
-      BOOL m_bRegion = g_paintContext.SetRegionValid(FALSE);
-      ~CRegionOff() { g_paintContext.SetRegionValid(m_bRegion); }
-    };
-    std::optional<CRegionOff> regionOff(std::in_place);
-    std::vector<BYTE> mrow(static_cast<size_t>(w));
-    for (const POINT& p : points)
-    {
-      const int bx = static_cast<int>(p.x) + 1 - l - w, by = static_cast<int>(p.y) + 1 - t - h;
-      if (soft)
-        for (int row = 0; row < h; ++row)
-        {
-          mask.GetRow(bx, by + row, w, mrow.data(), 0);
-          for (int col = 0; col < w; ++col)
-            mrow[col] = static_cast<BYTE>(std::min(255, mrow[col] + 255 - m_profile.GetWeight(col, row)));
-          mask.PutRow(bx, by + row, w, mrow.data());
-        }
-      else if (m_bEllipse)
-        g_paintContext.FillEllipse(&mask, 255, bx, by, bx + w, by + h);
-      else
-        g_paintContext.FillRect(&mask, 255, bx, by, bx + w, by + h);
-    }
-    regionOff.reset();
-
-    std::vector<BYTE> m(static_cast<size_t>(mw)), c(m.size()), o(m.size(), 255);
-    for (int y = t; y < b; ++y)
-    {
-      if (y < 0 || y >= cur->m_nHeight)
-        continue;
-      mask.GetRow(0, y - t, mw, m.data(), 0);
-      cur->GetRow(l, y, mw, c.data(), 255);
-      if (other)
-        other->GetRow(l, y, mw, o.data(), 255);
-      bool curChanged = false, otherChanged = false;
-      for (int i = 0; i < mw; ++i)
+      CTiledImage shape;
+      shape.Create(sw, sh, 8, 0);
+      // The selection comes back on every path.
+      struct CRegionOff
       {
-        if (!m[i])
-          continue;
-        const int cv = c[i], ov = o[i];
-        if (copy)
+        BOOL m_bRegion = g_paintContext.SetRegionValid(FALSE);
+        ~CRegionOff() { g_paintContext.SetRegionValid(m_bRegion); }
+      } regionOff;
+      if (m_bEllipse)
+        g_paintContext.FillEllipse(&shape, 255, kStampMargin, kStampMargin, kStampMargin + w, kStampMargin + h);
+      else
+        g_paintContext.FillRect(&shape, 255, kStampMargin, kStampMargin, kStampMargin + w, kStampMargin + h);
+      for (int row = 0; row < sh; ++row)
+        shape.GetRow(0, row, sw, stamp.data() + static_cast<size_t>(row) * sw, 0);
+    }
+
+    // Move: the ink one pixel passes at coverage m to a giver at give,
+    // computed once per drag.
+    std::vector<BYTE> flow;
+    if (move)
+    {
+      flow.resize(256 * 256);
+      for (int mv = 0; mv < 256; ++mv)
+      {
+        const double x = a * mv / 255;
+        for (int give = 0; give < 256; ++give)
+          flow[static_cast<size_t>(mv) * 256 + give] = static_cast<BYTE>(static_cast<int>(x * (255 - give)));
+      }
+    }
+
+    std::vector<BYTE> mask(static_cast<size_t>(mw) * bandRows), c(static_cast<size_t>(mw)), o(c.size(), 255);
+    for (const BAND& band : bands)
+    {
+      const int n = band.x1 - band.x0;
+      for (int y = band.y0; y < band.y1; ++y)
+        std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y - band.y0) * mw + band.x0, n, BYTE(0));
+      for (const BOXAT& box : boxes)
+      {
+        const int y0 = std::max(band.y0, box.y), y1 = std::min(band.y1, box.y + sh);
+        const int x0 = std::max(0, box.x), x1 = std::min(mw, box.x + sw);
+        for (int y = y0; y < y1; ++y)
         {
-          const double f = a * m[i] / 255;
-          if (m_nDirection == 0)
-            c[i] = static_cast<BYTE>(f * ov + (1 - f) * cv), curChanged = true;
-          else
-            o[i] = static_cast<BYTE>(f * cv + (1 - f) * ov), otherChanged = true;
-        }
-        else if (move)
-        {
-          const double x = a * m[i] / 255;
-          // Ink flows to the receiving layer: To gives the current layer's
-          // ink away, From takes the other layer's.
-          const int give = m_nDirection == 1 ? cv : ov, take = m_nDirection == 1 ? ov : cv;
-          if (give >= 255)
-            continue;
-          int amount = static_cast<int>(x * (255 - give));
-          if (take - amount < 0)
-            amount = take;
-          if (give + amount > 255)
-            amount = 255 - give;
-          const int newGive = give + amount, newTake = take - amount;
-          c[i] = static_cast<BYTE>(m_nDirection == 1 ? newGive : newTake);
-          o[i] = static_cast<BYTE>(m_nDirection == 1 ? newTake : newGive);
-          curChanged = otherChanged = true;
-        }
-        else if (other)
-        {
-          // Darken and Lighten with "To" leave both layers as they are.
-          if (m_nDirection == 1)
-            continue;
-          const double f = a / 2 * m[i] / 255;
-          c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0.0, cv - f * (255 - ov))
-                                                                 : std::min(255.0, cv + f * (255 - ov)));
-          curChanged = true;
-        }
-        else
-        {
-          const int v = static_cast<int>(a * m[i]) / 2;
-          c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0, cv - v) : std::min(255, cv + v));
-          curChanged = true;
+          const BYTE* s = stamp.data() + static_cast<size_t>(y - box.y) * sw + (x0 - box.x);
+          BYTE* m = mask.data() + static_cast<size_t>(y - band.y0) * mw;
+          for (int x = x0; x < x1; ++x, ++s)
+            m[x] = static_cast<BYTE>(std::min(255, m[x] + *s));
         }
       }
-      if (curChanged)
-        CPaintContext::PutSpanMasked(cur, l, y, mw, c.data());
-      if (otherChanged && y < other->m_nHeight)
-        CPaintContext::PutSpanMasked(other, l, y, mw, o.data());
+      for (int y = band.y0; y < band.y1; ++y)
+      {
+        const BYTE* m = mask.data() + static_cast<size_t>(y - band.y0) * mw + band.x0;
+        const int ly = t + y;
+        cur->GetRow(l + band.x0, ly, n, c.data(), 255);
+        if (other)
+          other->GetRow(l + band.x0, ly, n, o.data(), 255);
+        int first = n, last = -1;
+        for (int i = 0; i < n; ++i)
+        {
+          if (!m[i])
+            continue;
+          const int cv = c[i], ov = o[i];
+          if (copy)
+          {
+            const double f = a * m[i] / 255;
+            if (m_nDirection == 0)
+              c[i] = static_cast<BYTE>(f * ov + (1 - f) * cv);
+            else
+              o[i] = static_cast<BYTE>(f * cv + (1 - f) * ov);
+          }
+          else if (move)
+          {
+            // Ink flows to the receiving layer: To gives the current layer's
+            // ink away, From takes the other layer's.
+            const int give = m_nDirection == 1 ? cv : ov, take = m_nDirection == 1 ? ov : cv;
+            if (give >= 255)
+              continue;
+            int amount = flow[static_cast<size_t>(m[i]) * 256 + give];
+            if (take - amount < 0)
+              amount = take;
+            if (give + amount > 255)
+              amount = 255 - give;
+            const int newGive = give + amount, newTake = take - amount;
+            c[i] = static_cast<BYTE>(m_nDirection == 1 ? newGive : newTake);
+            o[i] = static_cast<BYTE>(m_nDirection == 1 ? newTake : newGive);
+          }
+          else if (other)
+          {
+            // Darken and Lighten with "To" leave both layers as they are.
+            if (m_nDirection == 1)
+              continue;
+            const double f = a / 2 * m[i] / 255;
+            c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0.0, cv - f * (255 - ov))
+                                                                   : std::min(255.0, cv + f * (255 - ov)));
+          }
+          else
+          {
+            const int v = static_cast<int>(a * m[i]) / 2;
+            c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0, cv - v) : std::min(255, cv + v));
+          }
+          first = std::min(first, i);
+          last = i;
+        }
+        if (last < first)
+          continue;
+        // Only the changed run is written back: the rest of the row holds
+        // what was read.
+        const bool curChanged = !(copy && m_nDirection == 1), otherChanged = move || (copy && m_nDirection == 1);
+        if (curChanged)
+          CPaintContext::PutSpanMasked(cur, l + band.x0 + first, ly, last - first + 1, c.data() + first);
+        if (otherChanged && ly < other->m_nHeight)
+          CPaintContext::PutSpanMasked(other, l + band.x0 + first, ly, last - first + 1, o.data() + first);
+      }
     }
     cur->m_bModified = TRUE;
     if (writesOther)

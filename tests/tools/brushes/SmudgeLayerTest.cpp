@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -88,6 +90,66 @@ TEST(SmudgeLayerTest, EveryOperationKeepsValuesInRangeAndMoveKeepsTheInk)
           ASSERT_EQ(c + o, cur + other) << int(cur) << " " << int(other) << " " << direction;
         }
       }
+  }
+}
+
+// Patterned layers, a drag that runs diagonally and out over two edges, and
+// boxes of odd sizes: the results are pinned as hashes of both layers, and
+// one Undo gives both layers back byte for byte.
+TEST(SmudgeLayerTest, DiagonalDragsKeepTheirResultsAndUndoGivesBothLayersBack)
+{
+  struct Case
+  {
+    int type, direction, item;
+    bool soft, ellipse;
+    int opacity, w, h;
+    std::uint64_t hash;
+  } cases[] = {
+    {SMUDGELAYER_MOVE, 1, 1, true, false, 70, 13, 9, 11224984984588449805ull},
+    {SMUDGELAYER_MOVE, 0, 1, false, true, 100, 11, 14, 9653908069205923841ull},
+    {SMUDGELAYER_COPY_GRAY, 1, 1, false, false, 60, 10, 10, 14258988637807095320ull},
+    {SMUDGELAYER_COPY_COLOR, 0, 1, true, true, 45, 17, 12, 15041686376924286480ull},
+    {SMUDGELAYER_DARKEN, 0, 1, true, false, 80, 12, 12, 12132952665692251639ull},
+    {SMUDGELAYER_LIGHTEN, 0, 0, false, true, 90, 15, 7, 14299494176045303473ull},
+  };
+  const std::vector<POINT> points = {{4, 6}, {30, 30}, {45, 40}, {60, 58}, {90, 95}, {119, 118}, {118, 20}};
+  for (const Case& c : cases)
+  {
+    CLayerBench b(0, 0);
+    std::vector<BYTE> row(120);
+    for (int y = 0; y < 120; ++y)
+    {
+      for (int x = 0; x < 120; ++x)
+        row[x] = static_cast<BYTE>((x * 7 + y * 3) & 255);
+      b.m_cur.WriteRowSpan(row.data(), y, 0, 120);
+      for (int x = 0; x < 120; ++x)
+        row[x] = static_cast<BYTE>((x * 5 ^ y * 11) & 255);
+      b.m_other.WriteRowSpan(row.data(), y, 0, 120);
+    }
+    b.m_cur.m_nSepType = b.m_other.m_nSepType = 2;
+    const auto pixels = [&](CTiledImage& layer) {
+      std::vector<BYTE> all(120 * 120);
+      for (int y = 0; y < 120; ++y)
+        layer.ReadRowSpan(all.data() + y * 120, y, 0, 120);
+      return all;
+    };
+    const std::vector<BYTE> cur = pixels(b.m_cur), other = pixels(b.m_other);
+    CSmudgeLayerTool* tool = b.Tool(c.type, c.direction, c.item, c.soft);
+    tool->m_bEllipse = c.ellipse ? TRUE : FALSE;
+    tool->m_nOpacity = c.opacity;
+    tool->m_nBoxW = c.w;
+    tool->m_nBoxH = c.h;
+    const int undos = b.App().m_undo.GetUndoCount();
+    tool->Operate(points);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::vector<BYTE>& layer : {pixels(b.m_cur), pixels(b.m_other)})
+      for (BYTE v : layer)
+        hash = (hash ^ v) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash) << c.type << " " << c.direction;
+    b.App().m_undo.Undo();
+    EXPECT_EQ(b.App().m_undo.GetUndoCount(), undos);
+    EXPECT_TRUE(pixels(b.m_cur) == cur) << c.type << " " << c.direction;
+    EXPECT_TRUE(pixels(b.m_other) == other) << c.type << " " << c.direction;
   }
 }
 
