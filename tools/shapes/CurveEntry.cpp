@@ -7,9 +7,9 @@
 #include "imaging/UndoManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 namespace
 {
@@ -42,45 +42,79 @@ void SaveArea(RECT r)
   AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom);
 }
 
-// The undo area of a long figure: its rows in bands of kBandRows, each band
-// the extent of its rows grown by grow on every side. A diagonal curve
-// changes little of its bounding box; saving the bands keeps what an undo
-// brings back exactly the painted pixels' surroundings at a fraction of the
-// copying. extents are {y, left, right} with right exclusive.
-void SaveRowBands(const std::vector<SCANRUN>& extents, int grow)
+// The undo area of a long figure, given as count rectangles (areaOf(i),
+// right and bottom exclusive): they are grouped in bands of kBandRows rows by
+// their top, and in each band joined with those less than kJoinGap away. A
+// curve that crosses a band several times (or runs diagonally) changes little
+// of the band's width; saving only the joined runs keeps what an undo brings
+// back the painted pixels' surroundings at a fraction of the copying. A
+// figure that would need more than kMaxRuns records saves one per band.
+template <class Area>
+void SaveAreas(int count, Area areaOf)
 {
-  constexpr int kBandRows = 32;
-  std::map<int, RECT> bands;
-  for (const SCANRUN& e : extents)
+  constexpr int kBandRows = 32, kJoinGap = 32;
+  constexpr std::size_t kMaxRuns = 1024;
+  struct RUN
   {
-    const int key = e.y >= 0 ? e.y / kBandRows : -((-e.y + kBandRows - 1) / kBandRows);
-    const RECT r{e.x1 - grow, e.y - grow, e.x2 + grow, e.y + 1 + grow};
-    auto [it, added] = bands.emplace(key, r);
-    if (!added)
-      it->second = Union(it->second, r);
+    int band;
+    RECT r;
+  };
+  std::vector<RUN> runs;
+  runs.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+  {
+    const RECT r = areaOf(i);
+    const int band = r.top >= 0 ? r.top / kBandRows : -((-r.top + kBandRows - 1) / kBandRows);
+    runs.push_back({band, r});
   }
-  for (const auto& [key, r] : bands)
-    SaveArea(r);
+  std::sort(runs.begin(), runs.end(), [](const RUN& p, const RUN& q) {
+    return p.band != q.band ? p.band < q.band : p.r.left < q.r.left;
+  });
+  const auto join = [&](int gap) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+    {
+      if (out > 0 && runs[out - 1].band == runs[i].band && runs[i].r.left <= runs[out - 1].r.right + gap)
+        runs[out - 1].r = Union(runs[out - 1].r, runs[i].r);
+      else
+        runs[out++] = runs[i];
+    }
+    runs.resize(out);
+  };
+  join(kJoinGap);
+  if (runs.size() > kMaxRuns)
+    join(INT_MAX / 2);
+  for (const RUN& run : runs)
+    SaveArea(run.r);
 }
 
-std::vector<SCANRUN> SpanExtents(const std::vector<SCANRUN>& spans)
+// The square around (x, y) that a dot or pen stamp of the size reaches, with
+// a margin.
+RECT AroundPixel(LONG x, LONG y, int size)
 {
-  std::vector<SCANRUN> out;
-  out.reserve(spans.size());
-  for (const SCANRUN& s : spans)
-    out.push_back(SCANRUN{s.y, std::min(s.x1, s.x2), std::max(s.x1, s.x2)});
-  return out;
+  const int by = std::abs(size) / 2 + 2;
+  return RECT{x - by, y - by, x + 1 + by, y + 1 + by};
 }
 
-// Each pixel as the one-pixel extent of its row.
-std::vector<SCANRUN> PixelExtents(const std::vector<POINT>& pixels)
+// Keeps a scratch buffer's memory from one live repaint to the next (the
+// repaint runs at every change of a control point), unless it grew past a
+// few megabytes.
+template <class T>
+class CScratch
 {
-  std::vector<SCANRUN> out;
-  out.reserve(pixels.size());
-  for (const POINT& p : pixels)
-    out.push_back(SCANRUN{p.y, p.x, p.x + 1});
-  return out;
-}
+public:
+  explicit CScratch(std::vector<T>& buf) : m_buf(buf) {}
+  ~CScratch()
+  {
+    if (m_buf.capacity() * sizeof(T) > (std::size_t{4} << 20))
+      std::vector<T>().swap(m_buf);
+  }
+  CScratch(const CScratch&) = delete;
+  CScratch& operator=(const CScratch&) = delete;
+
+private:
+  std::vector<T>& m_buf;
+};
 
 void FillSpans(CTiledImage& layer, int colour, const std::vector<SCANRUN>& spans)
 {
@@ -203,8 +237,9 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
 {
   width = std::max(1, width);
   CPathRaster raster;
-  std::vector<SCANRUN> buf;
-  const int r = RasterIntoBuffer(buf, [&](SCANRUN* out, int cap) {
+  thread_local std::vector<SCANRUN> spanBuf;
+  const CScratch<SCANRUN> keep(spanBuf);
+  const int r = RasterIntoBuffer(spanBuf, [&](SCANRUN* out, int cap) {
     return raster.RasterizeCurve(points, count, width, squareTip, closed, out, cap);
   });
   if (r != TR_SUCCESS && r != TR_THIN_LINE)
@@ -215,24 +250,29 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
   // fit the undo pool is gone.
   CUndoManager& undo = AppState().m_undo;
   const auto saved = [&] { return step ? step->End() : undo.IsNewestStep(undo.GetStepToken()); };
+  // The raster's output stays in spanBuf until the painting is done.
+  const int n = raster.m_nOut;
   if (r == TR_SUCCESS)
   {
-    const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
-    const std::vector<SCANRUN> spans(s, s + raster.m_nOut);
-    SaveRowBands(SpanExtents(spans), 3);
+    const SCANRUN* spans = static_cast<const SCANRUN*>(raster.m_pOut);
+    SaveAreas(n, [&](int i) {
+      return Grown(RECT{std::min(spans[i].x1, spans[i].x2), spans[i].y, std::max(spans[i].x1, spans[i].x2), spans[i].y + 1},
+                   3);
+    });
     if (!saved())
       return FALSE;
-    FillSpans(layer, colour, spans);
+    for (int i = 0; i < n; ++i)
+      g_paintContext.FillSpan(&layer, colour, std::min(spans[i].x1, spans[i].x2), spans[i].y,
+                              std::abs(spans[i].x2 - spans[i].x1));
     return TRUE;
   }
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
-  const std::vector<POINT> pixels(p, p + raster.m_nOut);
-  SaveRowBands(PixelExtents(pixels), std::max(width + 2, 5));
+  SaveAreas(n, [&](int i) { return Grown(RECT{p[i].x, p[i].y, p[i].x + 1, p[i].y + 1}, std::max(width + 2, 5)); });
   if (!saved())
     return FALSE;
   const CSquareTipGuard square(squareThin && width <= 3);
-  for (const POINT& q : pixels)
-    g_paintContext.DrawDotAt(&layer, colour, q.x, q.y, width);
+  for (int i = 0; i < n; ++i)
+    g_paintContext.DrawDotAt(&layer, colour, p[i].x, p[i].y, width);
   return TRUE;
 }
 
@@ -525,13 +565,20 @@ BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, con
   int n = count;
   if (count < 1 || !PixelsThrough(ctrl.data(), &n, TRUE, pixels))
     return FALSE;
-  int v = std::max(row.nSize1, row.nSize2) + row.nSizeJitter;
-  if (v < penWidth)
-    v = penWidth + 1;
+  // The plan comes first: the saves below then cover exactly the dots it
+  // places (and the base line), and the jitter's numbers are drawn as before.
+  const std::vector<DOTPLACE> dots = PlanDotRow(static_cast<int>(pixels.size()), row);
   CLiveStep own;
   CLiveStep& live = step ? *step : own;
   live.Begin();
-  SaveRowBands(PixelExtents(pixels), v / 2 + 2);
+  const int line = baseLine ? static_cast<int>(pixels.size()) : 0;
+  SaveAreas(line + static_cast<int>(dots.size()), [&](int i) {
+    if (i < line)
+      return AroundPixel(pixels[i].x, pixels[i].y, penWidth);
+    const DOTPLACE& dot = dots[static_cast<std::size_t>(i - line)];
+    const POINT p = pixels[static_cast<std::size_t>(dot.nIndex)];
+    return AroundPixel(p.x, p.y, dot.nSize);
+  });
   if (!live.End())
     return FALSE;
   if (baseLine)
@@ -542,7 +589,7 @@ BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, con
   }
   const int fore = ForegroundOf(layer);
   const BOOL square = AppState().m_bSquareTip;
-  for (const DOTPLACE& dot : PlanDotRow(static_cast<int>(pixels.size()), row))
+  for (const DOTPLACE& dot : dots)
   {
     const POINT p = pixels[static_cast<std::size_t>(dot.nIndex)];
     const int s = dot.nSize;

@@ -132,12 +132,12 @@ TEST_F(CurveToolTest, AutomaticCloseClosesAndQOpensWithOneStepTakenAndOneMade)
   CTiledImage* layer = Layer(60, 60);
   CCurveTool* tool = Start<CCurveTool>(673, 3);
   tool->m_bAutoClose = TRUE;
+  const int before = Undo().GetUndoCount();
   m_bench.Play(Script().Click({10, 10}).Click({50, 15}).Click({30, 50}));
   const std::vector<std::string> closed = LayerRows(*layer);
-  const int records = Undo().GetUndoCount();
   m_bench.Play(Script().Key('Q'));
   EXPECT_FALSE(tool->m_bAutoClose);
-  EXPECT_EQ(Undo().GetUndoCount(), records);
+  EXPECT_GT(Undo().GetUndoCount(), before);
   const std::vector<std::string> open = LayerRows(*layer);
   EXPECT_NE(open, closed);
   EXPECT_LT(Count(*layer, '7'), [&] {
@@ -149,6 +149,7 @@ TEST_F(CurveToolTest, AutomaticCloseClosesAndQOpensWithOneStepTakenAndOneMade)
   // Open again: one step on top of what was there before the curve.
   ASSERT_EQ(Undo().Undo(), 0);
   EXPECT_EQ(Count(*layer, '7'), 0);
+  EXPECT_EQ(Undo().GetUndoCount(), before);
   m_bench.Play(Script().Key(27));
   EXPECT_TRUE(m_bench.Canvas().Clean());
 }
@@ -297,6 +298,55 @@ TEST_F(CurveToolTest, KeyDuringFreehandStrokeEndsIt)
 
 // A save the undo pool cannot hold leaves the layer alone: nothing painted
 // that no undo could take back, and nothing left behind by the next change.
+// The live step saves only the surroundings of what it paints; whatever the
+// figure (curves crossing themselves, running off the layer, thin and wide
+// pens, rows of jittered dots over a base line), one Undo gives the layer
+// back pixel for pixel.
+TEST_F(CurveToolTest, LiveStepUndoGivesEveryPaintedPixelBack)
+{
+  std::vector<std::string> rows(120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 150; ++x)
+      rows[static_cast<std::size_t>(y)] += static_cast<char>('0' + (x / 3 + y / 5) % 7);
+  CTiledImage* layer = AddLayer(8, rows);
+  App().AllocateScreenBuffer(1 << 22);
+  App().m_nForeIndex = 8;
+  App().m_nBackIndex = 9;
+  std::mt19937 rng(11);
+  const auto coordinate = [&](int size) { return static_cast<int>(rng() % static_cast<unsigned>(size + 40)) - 20; };
+  for (int k = 0; k < 24; ++k)
+  {
+    std::vector<POINT> points(3 + rng() % 5);
+    for (POINT& p : points)
+      p = POINT{coordinate(150), coordinate(120)};
+    static constexpr int kPens[] = {1, 3, 8, 11, 25, 40};
+    const int pen = kPens[k % 6];
+    App().m_bSquareTip = (k / 6) % 2 == 0;
+    CLiveStep step;
+    BOOL painted = FALSE;
+    if (k < 12)
+      painted = PaintCurvePiece(*layer, 8, points.data(), static_cast<int>(points.size()), pen, App().m_bSquareTip,
+                                k % 3 == 0, TRUE, &step);
+    else
+    {
+      DOTROW row;
+      row.nSize1 = 2 + static_cast<int>(rng() % 25);
+      row.nSize2 = 1 + static_cast<int>(rng() % 25);
+      row.nSizeJitter = static_cast<int>(rng() % 8);
+      row.nStep1 = 1 + static_cast<int>(rng() % 12);
+      row.nStep2 = 1 + static_cast<int>(rng() % 12);
+      row.nStepJitter = static_cast<int>(rng() % 6);
+      painted = StampDotsAlongCurve(*layer, points.data(), static_cast<int>(points.size()), row, k % 2 == 0, pen,
+                                    &step);
+    }
+    ASSERT_TRUE(painted) << k;
+    EXPECT_NE(LayerRows(*layer), rows) << k;
+    ASSERT_TRUE(step.Take()) << k;
+    ASSERT_EQ(LayerRows(*layer), rows) << k;
+  }
+  App().m_bSquareTip = FALSE;
+}
+
 TEST_F(CurveToolTest, NothingIsPaintedWithoutRoomToUndo)
 {
   CTiledImage* curve = Layer(60, 40);
