@@ -319,6 +319,10 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
   // A dab that cannot be taken back is not painted.
   bool kept = saveBands(cur);
   const bool writesOther = other && (move || m_nDirection == 1);
+  // The layers whose pixels change (Darken and Lighten with "To" leave both
+  // as they are).
+  const bool curPixels = move || (copy ? m_nDirection == 0 : !other || m_nDirection == 0);
+  const bool otherPixels = move || (copy && m_nDirection == 1);
   if (kept && writesOther)
   {
     g_paintContext.SetActiveLayerIndex(item->m_nIndex, m_pView);
@@ -393,67 +397,67 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
       }
       for (int y = band.y0; y < band.y1; ++y)
       {
-        const BYTE* m = mask.data() + static_cast<size_t>(y - band.y0) * mw + band.x0;
-        const int ly = t + y;
-        cur->GetRow(l + band.x0, ly, n, c.data(), 255);
-        if (other)
-          other->GetRow(l + band.x0, ly, n, o.data(), 255);
-        int first = n, last = -1;
-        for (int i = 0; i < n; ++i)
-        {
-          if (!m[i])
-            continue;
-          const int cv = c[i], ov = o[i];
-          if (copy)
-          {
-            const double f = a * m[i] / 255;
-            if (m_nDirection == 0)
-              c[i] = static_cast<BYTE>(f * ov + (1 - f) * cv);
-            else
-              o[i] = static_cast<BYTE>(f * cv + (1 - f) * ov);
-          }
-          else if (move)
-          {
-            // Ink flows to the receiving layer: To gives the current layer's
-            // ink away, From takes the other layer's.
-            const int give = m_nDirection == 1 ? cv : ov, take = m_nDirection == 1 ? ov : cv;
-            if (give >= 255)
-              continue;
-            int amount = flow[static_cast<size_t>(m[i]) * 256 + give];
-            if (take - amount < 0)
-              amount = take;
-            if (give + amount > 255)
-              amount = 255 - give;
-            const int newGive = give + amount, newTake = take - amount;
-            c[i] = static_cast<BYTE>(m_nDirection == 1 ? newGive : newTake);
-            o[i] = static_cast<BYTE>(m_nDirection == 1 ? newTake : newGive);
-          }
-          else if (other)
-          {
-            // Darken and Lighten with "To" leave both layers as they are.
-            if (m_nDirection == 1)
-              continue;
-            const double f = a / 2 * m[i] / 255;
-            c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0.0, cv - f * (255 - ov))
-                                                                   : std::min(255.0, cv + f * (255 - ov)));
-          }
-          else
-          {
-            const int v = static_cast<int>(a * m[i]) / 2;
-            c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0, cv - v) : std::min(255, cv + v));
-          }
-          first = std::min(first, i);
-          last = i;
-        }
-        if (last < first)
+        // The row's covered run; the pixels between that the operation
+        // leaves alone are written back as they were read.
+        const BYTE* row = mask.data() + static_cast<size_t>(y - band.y0) * mw + band.x0;
+        int first = 0, last = n - 1;
+        while (first < n && !row[first])
+          ++first;
+        while (last > first && !row[last])
+          --last;
+        if (first >= n || !(curPixels || otherPixels))
           continue;
-        // Only the changed run is written back: the rest of the row holds
-        // what was read.
-        const bool curChanged = !(copy && m_nDirection == 1), otherChanged = move || (copy && m_nDirection == 1);
-        if (curChanged)
-          CPaintContext::PutSpanMasked(cur, l + band.x0 + first, ly, last - first + 1, c.data() + first);
-        if (otherChanged && ly < other->m_nHeight)
-          CPaintContext::PutSpanMasked(other, l + band.x0 + first, ly, last - first + 1, o.data() + first);
+        const int len = last - first + 1, ly = t + y, lx = l + band.x0 + first;
+        const BYTE* m = row + first;
+        cur->GetRow(lx, ly, len, c.data(), 255);
+        if (other)
+          other->GetRow(lx, ly, len, o.data(), 255);
+        if (move)
+        {
+          // Ink flows to the receiving layer: To gives the current layer's
+          // ink away, From takes the other layer's.
+          BYTE* give = m_nDirection == 1 ? c.data() : o.data();
+          BYTE* take = m_nDirection == 1 ? o.data() : c.data();
+          for (int i = 0; i < len; ++i)
+          {
+            const int g = give[i], k = take[i];
+            if (!m[i] || g >= 255)
+              continue;
+            const int amount = std::min({static_cast<int>(flow[static_cast<size_t>(m[i]) * 256 + g]), k, 255 - g});
+            give[i] = static_cast<BYTE>(g + amount);
+            take[i] = static_cast<BYTE>(k - amount);
+          }
+        }
+        else
+          for (int i = 0; i < len; ++i)
+          {
+            if (!m[i])
+              continue;
+            const int cv = c[i], ov = o[i];
+            if (copy)
+            {
+              const double f = a * m[i] / 255;
+              if (m_nDirection == 0)
+                c[i] = static_cast<BYTE>(f * ov + (1 - f) * cv);
+              else
+                o[i] = static_cast<BYTE>(f * cv + (1 - f) * ov);
+            }
+            else if (other)
+            {
+              const double f = a / 2 * m[i] / 255;
+              c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0.0, cv - f * (255 - ov))
+                                                                     : std::min(255.0, cv + f * (255 - ov)));
+            }
+            else
+            {
+              const int v = static_cast<int>(a * m[i]) / 2;
+              c[i] = static_cast<BYTE>(m_nType == SMUDGELAYER_DARKEN ? std::max(0, cv - v) : std::min(255, cv + v));
+            }
+          }
+        if (curPixels)
+          CPaintContext::PutSpanMasked(cur, lx, ly, len, c.data());
+        if (otherPixels && ly < other->m_nHeight)
+          CPaintContext::PutSpanMasked(other, lx, ly, len, o.data());
       }
     }
     cur->m_bModified = TRUE;
