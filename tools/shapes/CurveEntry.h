@@ -224,5 +224,9 @@ void DrawParallelPreview(COstrelView* view, CTiledImage* layer, const CCurveFigu
 // The freehand trail: a black line straight on the screen, gone with the
 // next repaint.
 void DrawFreehandTrail(COstrelView* view, POINT from, POINT to);
+// The pen's outline under the pointer: the layer square of the pen width
+// round the pixel at the client point, mapped back to the client, as a
+// rectangle for the square tip, else as an ellipse of two arcs.
+void DrawPenOutline(COstrelView* view, CTiledImage* layer, POINT client, int width, BOOL square);
 // The client point of a layer pixel.
 POINT LayerToClient(COstrelView* view, CTiledImage* layer, POINT p);

@@ -188,3 +188,25 @@ void DrawParallelPreview(COstrelView* view, CTiledImage* layer, const CCurveFigu
   }
   PaintHost().ReleaseViewDC(view, dc);
 }
+
+void DrawPenOutline(COstrelView* view, CTiledImage* layer, POINT client, int width, BOOL square)
+{
+  CPaintHost& host = PaintHost();
+  POINT p{0, 0};
+  host.ViewClientToImage(view, layer, &client, &p);
+  const POINT a{p.x - width / 2, p.y - width / 2}, b{a.x + width, a.y + width};
+  const POINT ca = LayerToClient(view, layer, a), cb = LayerToClient(view, layer, b);
+  CDC* dc = FeedbackDC(view);
+  if (!dc)
+    return;
+  const int l = static_cast<int>(ca.x), t = static_cast<int>(ca.y), r = static_cast<int>(cb.x),
+            btm = static_cast<int>(cb.y);
+  if (square)
+    host.DrawDCRect(dc, l, t, r, btm);
+  else
+  {
+    host.DrawDCArc(dc, l, t, r, btm, l, t, r, btm);
+    host.DrawDCArc(dc, l, t, r, btm, r, btm, l, t);
+  }
+  host.ReleaseViewDC(view, dc);
+}

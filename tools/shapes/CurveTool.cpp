@@ -103,9 +103,45 @@ void CLiveCurveTool::OnViewDraw(int mode, COstrelView* view, CDC*)
 {
   m_pView = view;
   if (mode == 0)
-    m_bFeedbackShown = FALSE; // the layers are composed over it
+  {
+    // The layers are composed over both.
+    m_bFeedbackShown = FALSE;
+    m_bOutlineShown = FALSE;
+  }
   else if (mode == 1)
+  {
     ShowFeedback();
+    ShowPenOutline();
+  }
+}
+
+void CLiveCurveTool::ShowPenOutline()
+{
+  CTiledImage* layer = Layer();
+  if (!ShowsPenOutline() || !m_bPointerIn || m_bOutlineShown || !m_pView || !layer)
+    return;
+  m_ptOutline = PaintHost().GetViewCursorPos(m_pView);
+  m_nOutlineWidth = std::max(1, AppState().m_nPenWidth);
+  m_bOutlineSquare = AppState().m_bSquareTip;
+  DrawPenOutline(m_pView, layer, m_ptOutline, m_nOutlineWidth, m_bOutlineSquare);
+  m_bOutlineShown = TRUE;
+}
+
+void CLiveCurveTool::HidePenOutline()
+{
+  if (!m_bOutlineShown)
+    return;
+  m_bOutlineShown = FALSE;
+  if (CTiledImage* layer = Layer(); layer && m_pView)
+    DrawPenOutline(m_pView, layer, m_ptOutline, m_nOutlineWidth, m_bOutlineSquare);
+}
+
+void CLiveCurveTool::OnCursorLeftView(COstrelView* view)
+{
+  if (view != m_pView)
+    return;
+  HidePenOutline();
+  m_bPointerIn = FALSE;
 }
 
 void CLiveCurveTool::OnLButtonDown(UINT flags, int x, int y)
@@ -150,6 +186,7 @@ void CLiveCurveTool::OnMouseMove(UINT flags, int x, int y)
 {
   CPaintHost& host = PaintHost();
   m_nMouseFlags = flags;
+  m_bPointerIn = TRUE;
   if (!host.HasViewCapture(m_pView))
   {
     MoveWithoutCapture(x, y);

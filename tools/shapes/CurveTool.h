@@ -32,6 +32,7 @@ public:
   void OnRButtonUp(UINT flags, int x, int y) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  void OnCursorLeftView(COstrelView* view) override;
 
   BOOL IsCurveLive() const { return m_live.IsLive(); }
 
@@ -64,6 +65,8 @@ protected:
   virtual void SetMode(int mode);
   virtual int Cursor() const { return CURVE_CURSOR_DRAW; }
   virtual BOOL ControlsShown() const { return m_bShowControls; }
+  // The pen's outline follows the pointer over the view (the curve tool).
+  virtual BOOL ShowsPenOutline() const { return FALSE; }
 
   CTiledImage* Layer() const;
   POINT ToLayer(int x, int y) const;
@@ -81,8 +84,18 @@ protected:
   // mouse capture is released.
   void EndFreehandOnKey(UINT key);
 
+  // The pen outline, drawn after every paint at the pointer while it is over
+  // the view, and taken off (drawn again where it was) when it leaves.
+  void ShowPenOutline();
+  void HidePenOutline();
+
   CLiveStep m_live;
   BOOL m_bFeedbackShown = FALSE;
+  BOOL m_bPointerIn = FALSE;
+  BOOL m_bOutlineShown = FALSE;
+  POINT m_ptOutline{0, 0};
+  int m_nOutlineWidth = 1;
+  BOOL m_bOutlineSquare = FALSE;
   BOOL m_bRightDrag = FALSE;
   BOOL m_bFreehand = FALSE;
 };
@@ -104,4 +117,5 @@ protected:
   void DragCurveDown(POINT p) override;
   void DragCurveUp(POINT p) override;
   BOOL RightPressAway(POINT p) override;
+  BOOL ShowsPenOutline() const override { return TRUE; }
 };

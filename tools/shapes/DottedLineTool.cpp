@@ -2,6 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
 
@@ -51,6 +52,13 @@ CPointLineTool::~CPointLineTool()
   WriteProfileInt(kSection, "m_nStep2", m_row.nStep2);
   WriteProfileInt(kSection, "m_nStep_d", m_row.nStepJitter);
   WriteProfileInt(kSection, "BasicLine", m_bBasicLine ? 1 : 0);
+}
+
+void CPointLineTool::OnViewDraw(int mode, COstrelView* view, CDC* dc)
+{
+  CLiveCurveTool::OnViewDraw(mode, view, dc);
+  if (mode == 2)
+    PaintHost().InvalidateView(view, nullptr, TRUE);
 }
 
 void CPointLineTool::Paint()

@@ -28,6 +28,13 @@ protected:
     tool->m_nMode = mode;
     return tool;
   }
+  // The canvas once the pointer has left the view: the curve tool's pen
+  // outline follows the pointer while it is over the view.
+  bool CleanOnceLeft()
+  {
+    m_bench.Play(Script().Leave());
+    return m_bench.Canvas().Clean();
+  }
   // A step of its own before the script: one pixel of colour 9 at (x, y).
   void MarkerStep(CTiledImage& layer, int x, int y)
   {
@@ -79,7 +86,7 @@ TEST_F(CurveToolTest, FreehandStrokeFitsToThreeOrFourPointsAboveTenPixels)
     EXPECT_EQ(tool->IsCurveLive(), !c.want.empty());
     m_bench.Play(Script().Key('X'));
     EXPECT_EQ(Count(*layer, '7'), 0) << "Esc takes the live curve away";
-    EXPECT_TRUE(m_bench.Canvas().Clean());
+    EXPECT_TRUE(CleanOnceLeft());
   }
 }
 
@@ -124,7 +131,7 @@ TEST_F(CurveToolTest, DragCurvePressAndReleaseByPointCount)
   EXPECT_EQ(tool->m_nPoints, 1);
   EXPECT_EQ(LayerRows(*layer), bent);
   m_bench.Play(Script().Key(27));
-  EXPECT_TRUE(m_bench.Canvas().Clean());
+  EXPECT_TRUE(CleanOnceLeft());
 }
 
 TEST_F(CurveToolTest, AutomaticCloseClosesAndQOpensWithOneStepTakenAndOneMade)
@@ -151,7 +158,7 @@ TEST_F(CurveToolTest, AutomaticCloseClosesAndQOpensWithOneStepTakenAndOneMade)
   EXPECT_EQ(Count(*layer, '7'), 0);
   EXPECT_EQ(Undo().GetUndoCount(), before);
   m_bench.Play(Script().Key(27));
-  EXPECT_TRUE(m_bench.Canvas().Clean());
+  EXPECT_TRUE(CleanOnceLeft());
 }
 
 TEST_F(CurveToolTest, WideSquarePenIsAFlatStrokeNarrowOneSquareDots)
@@ -233,7 +240,7 @@ TEST_F(CurveToolTest, RightDragMovesTheHitPointOrPullsTheNearestInnerOne)
   EXPECT_EQ(tool->m_aPoints[1].x, 20);
   EXPECT_TRUE(tool->IsCurveLive());
   m_bench.Play(Script().Key(27));
-  EXPECT_TRUE(m_bench.Canvas().Clean());
+  EXPECT_TRUE(CleanOnceLeft());
 }
 
 // Dropping the points ends the curve: a later change makes a new one and
@@ -467,9 +474,53 @@ TEST_F(CurveToolTest, RandomScriptsKeepOtherStepsAndUndoToTheStart)
     }
     EXPECT_TRUE(blank.Restored()) << "round " << round << " " << blank.Difference();
     m_bench.Play(Script().Key(27));
-    EXPECT_TRUE(m_bench.Canvas().Clean()) << "round " << round;
+    EXPECT_TRUE(CleanOnceLeft()) << "round " << round;
     g_paintContext.DeleteCurrentTool();
   }
+}
+
+// After every paint the curve tool outlines the pen at the pointer: the
+// layer square of the pen width round the pixel under it, a rectangle for the
+// square tip, two arcs for the round one, after the control feedback. It
+// goes with the pointer leaving the view; the dotted line draws none.
+TEST_F(CurveToolTest, PenOutlineFollowsThePointerAfterEachPaint)
+{
+  CTiledImage* layer = Layer(200, 160, 9);
+  m_bench.SetView(2, 0, 0);
+  CCurveTool* tool = Start<CCurveTool>(673, 3);
+  m_bench.Play(Script().Click(Host().ClientOf(20, 20)));
+  for (const BOOL square : {TRUE, FALSE})
+  {
+    App().m_bSquareTip = square;
+    const POINT at = Host().ClientOf(50, 40);
+    m_bench.Play(Script().Move(at.x, at.y));
+    // The square's corners as the view maps layer pixels, not their centres.
+    POINT a{46, 36}, b{55, 45};
+    Host().ViewImageToClient(Host().View(), layer, &a, &a);
+    Host().ViewImageToClient(Host().View(), layer, &b, &b);
+    const std::vector<CANVASOP> shown = m_bench.Canvas().ShowsNow();
+    ASSERT_GE(shown.size(), square ? 2u : 3u) << m_bench.Canvas().Dump();
+    const std::vector<CANVASOP> outline(shown.end() - (square ? 1 : 2), shown.end());
+    for (const CANVASOP& op : outline)
+    {
+      EXPECT_EQ(op.kind, square ? CANVASOP::Rect : CANVASOP::Arc) << op.Text();
+      EXPECT_EQ(op.rop, 7) << op.Text();
+      EXPECT_EQ(op.box.left, a.x) << op.Text();
+      EXPECT_EQ(op.box.top, a.y) << op.Text();
+      EXPECT_EQ(op.box.right, b.x) << op.Text();
+      EXPECT_EQ(op.box.bottom, b.y) << op.Text();
+    }
+  }
+  EXPECT_FALSE(m_bench.Canvas().Clean());
+  m_bench.Play(Script().Key(27));
+  EXPECT_TRUE(CleanOnceLeft());
+  EXPECT_EQ(tool->m_nPoints, 0);
+  App().m_bSquareTip = FALSE;
+
+  Start<CPointLineTool>(701, 3);
+  const POINT at = Host().ClientOf(50, 40);
+  m_bench.Play(Script().Move(at.x, at.y));
+  EXPECT_TRUE(m_bench.Canvas().Clean()) << m_bench.Canvas().Dump();
 }
 
 // --- Dotted line ---------------------------------------------------------------------------
@@ -581,5 +632,23 @@ TEST_F(CurveToolTest, OutOfRangeRowValuesAreReplaced)
   EXPECT_EQ(row.nStep1, 100);
   EXPECT_EQ(row.nStep2, 300);
   EXPECT_EQ(row.nStepJitter, 0);
+}
+// Before the view scrolls the dotted line has the whole view repainted,
+// erased first, so that its feedback does not move with the picture; the
+// repaint after the scroll draws it where the points are.
+TEST_F(CurveToolTest, DottedLineRepaintsTheWholeViewBeforeAScroll)
+{
+  Layer(200, 160, 1);
+  Start<CPointLineTool>(701, 3);
+  m_bench.Play(Script().Click({30, 30}).Click({90, 60}));
+  Host().m_calls.clear();
+  Host().m_invalidated.clear();
+  m_bench.Play(Script().Scroll(6, 0));
+  ASSERT_FALSE(Host().m_calls.empty());
+  EXPECT_EQ(Host().m_calls.front(), "InvalidateView erase");
+  ASSERT_FALSE(Host().m_invalidated.empty());
+  EXPECT_EQ(Host().m_invalidated.front().right, 0) << "the whole view";
+  m_bench.Play(Script().Key(27));
+  EXPECT_TRUE(m_bench.Canvas().Clean()) << m_bench.Canvas().Dump();
 }
 } // namespace
