@@ -1,6 +1,7 @@
 #include "color/ColorWheel.h"
 
 #include "imaging/ColorModels.h"
+#include "imaging/PaintContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +10,46 @@ namespace {
 
 constexpr COLORREF kSilver = RGB(192, 192, 192);
 
-// (L, a, b) tested for the display: the colour, and whether it is displayable
-// (white when not).
+// The display limits of a linear channel as LabToBgrChecked judges them
+// (its encoded value within half a byte step of 0..1): below kLow or above
+// kHigh a channel is surely outside, within 0..1 surely inside. The margins
+// of a millionth lie far beyond the rounding of the encoding, so only values
+// within them go to LabToBgrChecked itself.
+const double kLow = -(0.5 / 255.0) / 12.92 * (1 + 1e-6);
+const double kHigh = std::pow((1 + 0.5 / 255.0 + 0.055) / 1.055, 2.4) * (1 + 1e-6);
+
+// (L, a, b) tested for the display, with the answer and colour of
+// LabToBgrChecked (white when not displayable) at a third of its work: the
+// linear values are made once, judged without the encoding where the
+// judgement is plain, and encoded as LabToBgr does.
 bool Displayable(double L, double a, double b, COLORREF& colour)
 {
-  BYTE bgr[3];
-  int inGamut = 0;
-  LabToBgrChecked(L, a, b, bgr, &inGamut);
-  colour = RGB(bgr[2], bgr[1], bgr[0]);
-  return inGamut != 0;
+  const double lab[3] = {L, a, b};
+  double linear[3];
+  g_paintContext.LabToLinearRgb(linear, lab);
+  bool plain = true;
+  for (double v : linear)
+  {
+    if (v < kLow || v > kHigh)
+    {
+      colour = RGB(255, 255, 255);
+      return false;
+    }
+    plain = plain && v >= 0 && v <= 1;
+  }
+  if (!plain)
+  {
+    BYTE bgr[3];
+    int inGamut = 0;
+    LabToBgrChecked(L, a, b, bgr, &inGamut);
+    colour = RGB(bgr[2], bgr[1], bgr[0]);
+    return inGamut != 0;
+  }
+  // LabToBgr's bytes from the same linear values.
+  colour = RGB(static_cast<int>(g_paintContext.LinearToSrgb(linear[0]) * 255),
+               static_cast<int>(g_paintContext.LinearToSrgb(linear[1]) * 255),
+               static_cast<int>(g_paintContext.LinearToSrgb(linear[2]) * 255));
+  return true;
 }
 
 } // namespace
@@ -81,6 +113,9 @@ void CColorWheel::FindBoundary()
     COLORREF colour = 0;
     if (Displayable(L, 128 * c, 128 * s, colour))
       continue;
+    // Scanned from the rim inward: along some hues near black and near
+    // white the displayable chromas have gaps, so the first displayable
+    // radius from outside is not found by halving.
     int r = R - 1;
     for (; r > 0; --r)
       if (Displayable(L, 128.0 * r * c / R, 128.0 * r * s / R, colour))
@@ -118,22 +153,39 @@ void CColorWheel::Paint()
     hasHue[m_anBoundaryHue[i]] = true;
     hueColour[m_anBoundaryHue[i]] = m_aBoundaryColor[i];
   }
+  const int geometry[] = {m_left, m_top, m_cx, m_cy, m_radius};
+  if (!std::equal(std::begin(geometry), std::end(geometry), m_anHueGeometry) || m_anPixelHue.empty())
+  {
+    // Which pixels lie in the disc, and their hues, change only with the
+    // geometry: worked out once rather than on every paint.
+    m_anPixelHue.resize(static_cast<std::size_t>(SIZE) * SIZE);
+    short* hue = m_anPixelHue.data();
+    for (int y = 0; y < SIZE; ++y)
+    {
+      const int dy = m_cy - (m_top + y);
+      for (int x = 0; x < SIZE; ++x, ++hue)
+      {
+        const int dx = m_left + x - m_cx;
+        *hue = Round(std::sqrt(static_cast<double>(dx * dx + dy * dy))) <= m_radius
+                 ? static_cast<short>(HueOfOffset(dx, dy))
+                 : static_cast<short>(-1);
+      }
+    }
+    std::copy(std::begin(geometry), std::end(geometry), m_anHueGeometry);
+  }
   m_image.assign(static_cast<std::size_t>(SIZE) * SIZE * 3, 0);
   const double L = m_nLightness, perPixel = static_cast<double>(m_nScale) / m_radius;
   BYTE* out = m_image.data();
+  const short* hue = m_anPixelHue.data();
   for (int y = 0; y < SIZE; ++y)
   {
     const int dy = m_cy - (m_top + y);
-    for (int x = 0; x < SIZE; ++x, out += 3)
+    for (int x = 0; x < SIZE; ++x, out += 3, ++hue)
     {
       const int dx = m_left + x - m_cx;
       COLORREF colour = kSilver;
-      if (Round(std::sqrt(static_cast<double>(dx * dx + dy * dy))) <= m_radius &&
-          !Displayable(L, perPixel * dx, perPixel * dy, colour))
-      {
-        const int h = HueOfOffset(dx, dy);
-        colour = hasHue[h] ? hueColour[h] : 0;
-      }
+      if (*hue >= 0 && !Displayable(L, perPixel * dx, perPixel * dy, colour))
+        colour = hasHue[*hue] ? hueColour[*hue] : 0;
       out[0] = GetBValue(colour);
       out[1] = GetGValue(colour);
       out[2] = GetRValue(colour);

@@ -55,5 +55,9 @@ public:
   std::vector<BYTE> m_image; // SIZE x SIZE x 3
 
 private:
+  // The hue of every pixel of the image, -1 outside the disc, for the
+  // geometry (left, top, centre, radius) it was made for.
+  std::vector<short> m_anPixelHue;
+  int m_anHueGeometry[5] = {};
   void FindBoundary();
 };

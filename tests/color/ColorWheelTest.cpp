@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -44,7 +46,8 @@ TEST(ColorWheelTest, HuesOfOffsetsAndOfAb)
 
 TEST(ColorWheelTest, BoundaryEqualsABruteForceSearch)
 {
-  for (int L : {30, 65, 90})
+  // 1 and 97 have hues whose displayable chromas have gaps.
+  for (int L : {1, 30, 65, 90, 97})
   {
     SCOPED_TRACE(L);
     CColorWheel wheel;
@@ -104,6 +107,39 @@ TEST(ColorWheelTest, DiscShowsDisplayableColoursAndSilverOutside)
     const double t = h * CColorWheel::kRadians;
     const int x = cx + CColorWheel::Round(170 * std::cos(t)), y = cy - CColorWheel::Round(170 * std::sin(t));
     EXPECT_NE(pixel(x, y), RGB(0, 0, 0)) << h;
+  }
+}
+
+// Every pixel of the disc against the plain rule: the colour of its place
+// when displayable, else its hue's boundary colour (black for a hue without
+// one); silver outside. Lightnesses near black and white take the wheel's
+// slower judgement of channels at the edge of the display's range.
+TEST(ColorWheelTest, DiscEqualsAPlainConversionOfEveryPixel)
+{
+  for (int L : {0, 1, 30, 65, 90, 97, 100})
+  {
+    SCOPED_TRACE(L);
+    CColorWheel wheel;
+    wheel.m_nLightness = L;
+    wheel.Paint();
+    COLORREF hueColour[360];
+    std::fill(std::begin(hueColour), std::end(hueColour), RGB(0, 0, 0));
+    for (int i = wheel.m_nBoundary - 1; i >= 0; --i)
+      hueColour[wheel.m_anBoundaryHue[i]] = wheel.m_aBoundaryColor[i];
+    const double perPixel = static_cast<double>(wheel.m_nScale) / wheel.m_radius;
+    int wrong = 0;
+    for (int y = 0; y < CColorWheel::SIZE; ++y)
+      for (int x = 0; x < CColorWheel::SIZE; ++x)
+      {
+        const int dx = wheel.m_left + x - wheel.m_cx, dy = wheel.m_cy - (wheel.m_top + y);
+        COLORREF want = RGB(192, 192, 192);
+        if (wheel.InsideDisc(wheel.m_left + x, wheel.m_top + y))
+          want = InGamut(L, perPixel * dx, perPixel * dy) ? ColourOf(L, perPixel * dx, perPixel * dy)
+                                                          : hueColour[CColorWheel::HueOfOffset(dx, dy)];
+        const BYTE* p = &wheel.m_image[(static_cast<std::size_t>(y) * CColorWheel::SIZE + x) * 3];
+        wrong += RGB(p[2], p[1], p[0]) != want;
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
