@@ -638,6 +638,17 @@ struct DstRun
   BYTE* p;
 };
 
+// Plane columns a .. b - 1 of a plane row that show the image pixels (mx, my)
+// .. (mx + b - a - 1, my); mx -1: no pixel.
+struct PlanePiece
+{
+  int a;
+  int b;
+  int mx;
+  int my;
+};
+constexpr int kMaxPieces = 8;
+
 // The distinct bordered values among the four pixels around a grid corner,
 // in the order (x - 1, y - 1), (x - 1, y), (x, y - 1), (x, y), and the
 // largest of their radii; 0 when nothing is to be painted.
@@ -759,25 +770,28 @@ template <class Corner>
 void ForEachMeeting(const BYTE* above, const BYTE* below, int W, Corner corner)
 {
   int x = 0;
-  while (x <= W)
+  for (; x + 9 <= W + 2; x += 8)
   {
-    if (x + 9 <= W + 2)
+    std::uint64_t a, a1, b, b1;
+    std::memcpy(&a, above + x, 8);
+    std::memcpy(&a1, above + x + 1, 8);
+    std::memcpy(&b, below + x, 8);
+    std::memcpy(&b1, below + x + 1, 8);
+    // Byte i set where corner x + i has a pixel unlike its top left one.
+    std::uint64_t d = (a ^ a1) | (a ^ b) | (a ^ b1);
+    while (d != 0)
     {
-      std::uint64_t a, a1, b, b1;
-      std::memcpy(&a, above + x, 8);
-      std::memcpy(&a1, above + x + 1, 8);
-      std::memcpy(&b, below + x, 8);
-      std::memcpy(&b1, below + x + 1, 8);
-      if (((a ^ a1) | (a ^ b) | (a ^ b1)) == 0)
-      {
-        x += 8;
-        continue;
-      }
+      const int i = std::countr_zero(d) / 8;
+      d &= ~(std::uint64_t{0xFF} << (8 * i));
+      const BYTE four[4] = {above[x + i], below[x + i], above[x + i + 1], below[x + i + 1]};
+      corner(x + i, four);
     }
+  }
+  for (; x <= W; ++x)
+  {
     const BYTE four[4] = {above[x], below[x], above[x + 1], below[x + 1]};
     if (!(four[0] == four[1] && four[0] == four[2] && four[0] == four[3]))
       corner(x, four);
-    ++x;
   }
 }
 
@@ -880,10 +894,25 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
     const BYTE* above = rows[y & 1];
     BYTE* below = rows[(y + 1) & 1];
     src->GetRow(-1, y, W + 2, below, fill);
+    struct Ahead
+    {
+      int x = -1;
+      int n = 0;
+      int R = 0;
+      BYTE kept[4];
+    } ahead;
     ForEachMeeting(above, below, W, [&](int x, const BYTE four[4]) {
       BYTE kept[4];
       int Rm = 0;
-      const int nKept = KeptValues(bv, four, kept, Rm);
+      int nKept;
+      if (ahead.x == x)
+      {
+        nKept = ahead.n;
+        Rm = ahead.R;
+        std::memcpy(kept, ahead.kept, 4);
+      }
+      else
+        nKept = KeptValues(bv, four, kept, Rm);
       if (nKept == 0)
         return;
       const int S = 2 * Rm;
@@ -931,11 +960,20 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
   if (!scratch.Take(static_cast<double>(n) * static_cast<double>(srcStride) + static_cast<double>(n) * W +
                       2.0 * D * W + static_cast<double>(sideRows) * 2.0 * D +
                       static_cast<double>(S * S) * (sizeof(BYTE*) + 1) + 2.0 * n * sizeof(BYTE*) +
-                      static_cast<double>(S + 4) * sizeof(DstRun) + 64,
+                      static_cast<double>(S + 4) * sizeof(DstRun) +
+                      static_cast<double>(n) * kMaxPieces * (sizeof(PlanePiece) + sizeof(DstRun)) +
+                      static_cast<double>(n) * 2 * sizeof(int) + 64,
                     m_nScratchLimit))
     return IDS_STRIPE_NO_BUFFER;
   BYTE** cells = scratch.Carve<BYTE*>(S * S);
   DstRun* runs = scratch.Carve<DstRun>(S + 4);
+  // Per source ring slot, the pieces of its plane row (-1: too many); per
+  // row y - F + i of the corners of row y, the runs of its homes (-1: not
+  // side by side), made at the first corner of row y at the image's edge.
+  PlanePiece* pieces = scratch.Carve<PlanePiece>(static_cast<std::size_t>(n) * kMaxPieces);
+  int* pieceCount = scratch.Carve<int>(static_cast<std::size_t>(n));
+  DstRun* rowRuns = scratch.Carve<DstRun>(static_cast<std::size_t>(n) * kMaxPieces);
+  int* rowRunCount = scratch.Carve<int>(static_cast<std::size_t>(n));
   // The rows y - F .. y + F around the corners of row y, source and
   // destination (null outside the image).
   BYTE** srcTab = scratch.Carve<BYTE*>(static_cast<std::size_t>(n));
@@ -972,13 +1010,52 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
     dst->ReadRowSpan(sideRow(py), py, 0, D);
     dst->ReadRowSpan(sideRow(py) + D, py, W - D, D);
   }
-  for (int py = -F; py <= F; ++py)
-    src->GetRow(-F, py, W + 2 * F, srcRow(py), fill);
-
   const int dstType = dst->m_nRepeatType;
   // The image alone and the repeats that only move copies: a square smaller
   // than the image shows no pixel twice, so its corner paints the homes.
   const bool moved = dstType == 0 || dstType == 1 || dstType == 2 || dstType == 5 || dstType == 13;
+  // Plane row py over the columns -F .. W + F - 1 as pieces that one copy
+  // shows side by side: within a copy's columns (-F .. -1, 0 .. W - 1,
+  // W .. W + F - 1) either no pixel or pixels running right until the
+  // image's right edge. Each piece's end is checked; a piece that fails
+  // shrinks to a pixel.
+  auto planePieces = [&](int py, PlanePiece* out) -> int {
+    int count = 0;
+    const int cuts[4] = {-F, 0, W, W + F};
+    for (int j = 0; j < 3; ++j)
+    {
+      const int b = cuts[j + 1];
+      for (int a = cuts[j]; a < b;)
+      {
+        int mx = a, my = py, ex = b - 1, ey = py, len;
+        if (dst->MapRepeat(&mx, &my) == 4)
+        {
+          len = dst->MapRepeat(&ex, &ey) == 4 ? b - a : 1;
+          mx = -1;
+        }
+        else
+        {
+          len = std::min(b - a, W - mx);
+          ex = a + len - 1;
+          ey = py;
+          if (len > 1 && (dst->MapRepeat(&ex, &ey) == 4 || ex != mx + len - 1 || ey != my))
+            len = 1;
+        }
+        if (count == kMaxPieces)
+          return -1;
+        out[count++] = {a, a + len, mx, my};
+        a += len;
+      }
+    }
+    return count;
+  };
+  auto enterSource = [&](int py) {
+    src->GetRow(-F, py, W + 2 * F, srcRow(py), fill);
+    if (moved)
+      pieceCount[slot(py)] = planePieces(py, pieces + slot(py) * kMaxPieces);
+  };
+  for (int py = -F; py <= F; ++py)
+    enterSource(py);
   for (int y = 0; y <= H; ++y)
   {
     if (progress.Step(y) == VK_ESCAPE)
@@ -1002,7 +1079,7 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
         std::memcpy(row, sideRow(enter), static_cast<std::size_t>(D));
         std::memcpy(row + W - D, sideRow(enter) + D, static_cast<std::size_t>(D));
       }
-      src->GetRow(-F, y + F, W + 2 * F, srcRow(y + F), fill);
+      enterSource(y + F);
     }
     for (int i = 0; i < n; ++i)
     {
@@ -1021,15 +1098,58 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
         return sideRow(my) + D + (mx - (W - D));
       return nullptr; // out of reach of every square (see above)
     };
+    bool runsMade = false;
+    auto makeRowRuns = [&] {
+      runsMade = true;
+      for (int i = 0; i < n - 1; ++i)
+      {
+        const int py = y - F + i;
+        const int count = pieceCount[slot(py)];
+        const PlanePiece* pc = pieces + slot(py) * kMaxPieces;
+        DstRun* out = rowRuns + static_cast<std::size_t>(i) * kMaxPieces;
+        rowRunCount[i] = count;
+        for (int j = 0; j < count; ++j)
+        {
+          const int len = pc[j].b - pc[j].a;
+          BYTE* pa = nullptr;
+          if (pc[j].mx >= 0)
+          {
+            pa = home(pc[j].mx, pc[j].my);
+            BYTE* pb = home(pc[j].mx + len - 1, pc[j].my);
+            if (!pa || !pb || pb - pa != len - 1)
+            {
+              rowRunCount[i] = -1;
+              break;
+            }
+          }
+          out[j] = {pc[j].a, pc[j].b, pa};
+        }
+      }
+    };
     // Rows y - 1, y and y + 1 from plane column -1.
     const BYTE* above = srcTab[F - 1] + F - 1;
     const BYTE* below = srcTab[F] + F - 1;
     const BYTE* next = srcTab[F + 1] + F - 1;
     auto inside = [&](int cx, int cy, int R) { return cx >= R && cx + R <= W && cy >= R && cy + R <= H; };
+    struct Ahead
+    {
+      int x = -1;
+      int n = 0;
+      int R = 0;
+      BYTE kept[4];
+    } ahead;
     ForEachMeeting(above, below, W, [&](int x, const BYTE four[4]) {
       BYTE kept[4];
       int Rm = 0;
-      const int nKept = KeptValues(bv, four, kept, Rm);
+      int nKept;
+      if (ahead.x == x)
+      {
+        nKept = ahead.n;
+        Rm = ahead.R;
+        std::memcpy(kept, ahead.kept, 4);
+      }
+      else
+        nKept = KeptValues(bv, four, kept, Rm);
       if (nKept == 0)
         return;
       const int x0 = x - Rm, y0 = y - Rm;
@@ -1038,14 +1158,18 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
       {
         // The next corner along the row and the one below, where their
         // squares lie inside the image too.
-        BYTE right[4], down[4];
-        int nRight = 0, nDown = 0, R1 = 0, R2 = 0;
+        BYTE down[4];
+        int nDown = 0, R2 = 0;
+        // The corner to the right is the next one visited: its values stay
+        // for it.
+        BYTE* right = ahead.kept;
+        int nRight = 0;
         if (x < W)
         {
           const BYTE four1[4] = {above[x + 1], below[x + 1], above[x + 2], below[x + 2]};
-          nRight = KeptValues(bv, four1, right, R1);
-          if (!inside(x + 1, y, R1))
-            nRight = 0;
+          ahead.x = x + 1;
+          ahead.n = KeptValues(bv, four1, ahead.kept, ahead.R);
+          nRight = inside(x + 1, y, ahead.R) ? ahead.n : 0;
         }
         if (y < H)
         {
@@ -1064,45 +1188,56 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
         // Row by row: the square's row as runs of plane columns whose
         // pixels lie side by side in one home (or nowhere), then the disc
         // rows of the kept values that fall on it, value after value.
+        if (!runsMade)
+          makeRowRuns();
         for (int r = 0; r < side2; ++r)
         {
           const int py = y0 + r;
           int nRuns = 0;
-          auto add = [&](int a, BYTE* p) {
-            DstRun* last = nRuns > 0 ? &runs[nRuns - 1] : nullptr;
-            if (last && last->b == a && (p ? last->p && p == last->p + (a - last->a) : !last->p))
-              ++last->b;
-            else
-              runs[nRuns++] = {a, a + 1, p};
-          };
-          auto mapped = [&](int px, int& mx, int& my) -> BYTE* {
-            mx = px;
-            my = py;
-            return dst->MapRepeat(&mx, &my) == 4 ? nullptr : home(mx, my);
-          };
-          const int cuts[4] = {x0, std::clamp(0, x0, x0 + side2), std::clamp(W, x0, x0 + side2), x0 + side2};
-          for (int j = 0; j < 3; ++j)
+          const DstRun* rowRun = runs;
+          if (rowRunCount[py - yTab] >= 0)
           {
-            const int a = cuts[j], b = cuts[j + 1];
-            if (a >= b)
-              continue;
-            if (py >= 0 && py < H && a >= 0 && b <= W)
+            rowRun = rowRuns + static_cast<std::size_t>(py - yTab) * kMaxPieces;
+            nRuns = rowRunCount[py - yTab];
+          }
+          else
+          {
+            auto add = [&](int a, BYTE* p) {
+              DstRun* last = nRuns > 0 ? &runs[nRuns - 1] : nullptr;
+              if (last && last->b == a && (p ? last->p && p == last->p + (a - last->a) : !last->p))
+                ++last->b;
+              else
+                runs[nRuns++] = {a, a + 1, p};
+            };
+            auto mapped = [&](int px, int& mx, int& my) -> BYTE* {
+              mx = px;
+              my = py;
+              return dst->MapRepeat(&mx, &my) == 4 ? nullptr : home(mx, my);
+            };
+            const int cuts[4] = {x0, std::clamp(0, x0, x0 + side2), std::clamp(W, x0, x0 + side2), x0 + side2};
+            for (int j = 0; j < 3; ++j)
             {
-              runs[nRuns++] = {a, b, dstTab[py - yTab] + a};
-              continue;
+              const int a = cuts[j], b = cuts[j + 1];
+              if (a >= b)
+                continue;
+              if (py >= 0 && py < H && a >= 0 && b <= W)
+              {
+                runs[nRuns++] = {a, b, dstTab[py - yTab] + a};
+                continue;
+              }
+              // A run in one copy maps end to end; one crossing a seam of the
+              // repeat goes pixel by pixel.
+              int ma, na, mb, nb;
+              BYTE* pa = mapped(a, ma, na);
+              BYTE* pb = mapped(b - 1, mb, nb);
+              if (dstType == 0)
+                runs[nRuns++] = {a, b, nullptr};
+              else if (pa && pb && na == nb && mb - ma == b - 1 - a && pb - pa == b - 1 - a)
+                runs[nRuns++] = {a, b, pa};
+              else
+                for (int px = a; px < b; ++px)
+                  add(px, mapped(px, ma, na));
             }
-            // A run in one copy maps end to end; one crossing a seam of the
-            // repeat goes pixel by pixel.
-            int ma, na, mb, nb;
-            BYTE* pa = mapped(a, ma, na);
-            BYTE* pb = mapped(b - 1, mb, nb);
-            if (dstType == 0)
-              runs[nRuns++] = {a, b, nullptr};
-            else if (pa && pb && na == nb && mb - ma == b - 1 - a && pb - pa == b - 1 - a)
-              runs[nRuns++] = {a, b, pa};
-            else
-              for (int px = a; px < b; ++px)
-                add(px, mapped(px, ma, na));
           }
           const BYTE* srcPy = srcTab[py - yTab] + F;
           for (int i = 0; i < nKept; ++i)
@@ -1114,9 +1249,10 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
             const int h = bv.table[c][k];
             for (int j = 0; j < nRuns; ++j)
             {
-              const int a = std::max(runs[j].a, x - h), b = std::min(runs[j].b, x + h);
-              if (runs[j].p && a < b)
-                PaintSpan(srcPy + a, runs[j].p + (a - runs[j].a), b - a, c, bv.color[c], bv.mode[c]);
+              const DstRun& run = rowRun[j];
+              const int a = std::max(run.a, x - h), b = std::min(run.b, x + h);
+              if (run.p && a < b)
+                PaintSpan(srcPy + a, run.p + (a - run.a), b - a, c, bv.color[c], bv.mode[c]);
             }
           }
         }

@@ -496,7 +496,7 @@ TEST_F(BorderPass, BandMatchesSquareBySquareOnRandomLayers)
 {
   std::mt19937 rng(60);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  for (int round = 0; round < 120; ++round)
+  for (int round = 0; round < 200; ++round)
   {
     const bool bits = round % 5 == 4;
     const int W = pick(8, 70), H = round % 3 == 0 ? W : pick(8, 70);
@@ -513,7 +513,10 @@ TEST_F(BorderPass, BandMatchesSquareBySquareOnRandomLayers)
     for (int k = pick(0, 6); k > 0; --k)
       px[static_cast<std::size_t>(pick(0, H - 1)) * W + pick(0, W - 1)] = static_cast<BYTE>(pick(0, colours - 1));
     auto src = MakeImage(W, H, bits ? 1 : 8, [&](int x, int y) { return px[static_cast<std::size_t>(y) * W + x]; });
-    src->m_nRepeatType = pick(0, 20);
+    // Half the rounds on the image alone and the repeats that move copies,
+    // whose edge corners paint in place; the rest on any repeat.
+    constexpr int kMoving[] = {0, 1, 2, 5, 13};
+    src->m_nRepeatType = round % 2 ? pick(0, 20) : kMoving[pick(0, 4)];
     src->m_nDropNum = pick(0, 2);
     src->m_nDropDen = pick(1, 3);
     const bool stripes = !bits && round % 4 == 1;
