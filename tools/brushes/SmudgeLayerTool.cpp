@@ -418,11 +418,11 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
           // ink away, From takes the other layer's.
           BYTE* give = m_nDirection == 1 ? c.data() : o.data();
           BYTE* take = m_nDirection == 1 ? o.data() : c.data();
+          // No coverage and a full giver pass nothing (their table entries
+          // are 0), so the loop needs no test.
           for (int i = 0; i < len; ++i)
           {
             const int g = give[i], k = take[i];
-            if (!m[i] || g >= 255)
-              continue;
             const int amount = std::min({static_cast<int>(flow[static_cast<size_t>(m[i]) * 256 + g]), k, 255 - g});
             give[i] = static_cast<BYTE>(g + amount);
             take[i] = static_cast<BYTE>(k - amount);
