@@ -894,25 +894,10 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
     const BYTE* above = rows[y & 1];
     BYTE* below = rows[(y + 1) & 1];
     src->GetRow(-1, y, W + 2, below, fill);
-    struct Ahead
-    {
-      int x = -1;
-      int n = 0;
-      int R = 0;
-      BYTE kept[4];
-    } ahead;
     ForEachMeeting(above, below, W, [&](int x, const BYTE four[4]) {
       BYTE kept[4];
       int Rm = 0;
-      int nKept;
-      if (ahead.x == x)
-      {
-        nKept = ahead.n;
-        Rm = ahead.R;
-        std::memcpy(kept, ahead.kept, 4);
-      }
-      else
-        nKept = KeptValues(bv, four, kept, Rm);
+      const int nKept = KeptValues(bv, four, kept, Rm);
       if (nKept == 0)
         return;
       const int S = 2 * Rm;
