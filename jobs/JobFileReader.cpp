@@ -603,6 +603,19 @@ SharedImage CJobLayout::LoadRecordImage(CPlacedImage* p, const std::string& path
   if (!p->m_pFile && p->m_nColorMode != 2)
     ThrowFileException(CFileException::fileNotFound, path, ENOENT);
   p->m_pszFileName = std::make_shared<std::string>(path);
+  if (p->m_nColorMode == 2 && !m_bTemplate)
+  {
+    // The planes named after the first, composed with their inks.
+    p->m_pCombineImages = {image};
+    for (std::size_t i = 1; i < p->m_pColorList.size(); ++i)
+    {
+      auto plane = std::make_shared<CTiledImage>();
+      LoadRecordPreview(p->m_pColorList[i].m_pszName, plane.get());
+      p->m_pCombineImages.push_back(plane);
+    }
+    if (SharedImage composed = ComposeCombineImage(p))
+      image = composed;
+  }
   if (p->m_bMirror)
     image = MirrorCopy(image.get(), FALSE);
   if (p->m_nImageAngle != 0)

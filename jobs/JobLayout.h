@@ -18,6 +18,7 @@
 // Failures are thrown as everywhere in the engine: string-table ids,
 // CFileException, CMemoryException. A job or template file that is damaged
 // throws IDS_FILE_BAD_DATA and changes nothing of the layout.
+#include "jobs/ColorBar.h"
 #include "jobs/JobSettings.h"
 #include "jobs/JobUndoHistory.h"
 #include "jobs/MarkText.h"
@@ -185,6 +186,11 @@ public:
   // Adds several files as one undo entry (one file: its own entry); a file
   // that fails is reported to the host and the others are still added.
   void ImportFiles(const std::vector<std::string>& paths);
+  // The pages of colour cards: each file added, then the pages of one card
+  // (names alike but for the key, the seventh character from the end) set
+  // one below the other in key order as one group at a free place.
+  void ImportColorCardImages(const std::vector<std::string>& paths);
+  void GroupImagesByNameSuffix(int n);
   void PlaceImageAgain(CPlacedImage* p, BOOL bPostScript);
   void ComputePsRenderSize(const CPlacedImage* p, double* resolution, int* width, int* height) const;
   void RetitleJobFromImage(const std::string& fileTitle);
@@ -446,6 +452,39 @@ public:
   int m_nHeadTextFields = 0;
   int m_nFootTextFields = 0;
 
+  // --- Colour combine and colour bars (ColorBarRecords.cpp) ----------------------
+  // A colour bar is a record of its own beside its image (m_pColorBarMark):
+  // the palette bar of a combined image as PCX at 144 dpi, the ink label bar
+  // of a .zus image as .zus at 300 dpi, its file in the mark folder.
+  static BOOL IsFileOfType(const CPlacedImage* p, const char* extension);
+  // Why Color Combine cannot start on p (not 8-bit, too many colours), or
+  // null. A record with a colour list or in combine mode always can.
+  const char* ColorCombineRefusal(const CPlacedImage* p) const;
+  // Takes over list as p's (and copies it to its tile set); mode 2 composes
+  // the planes again.
+  void ApplyColorList(CPlacedImage* p, std::vector<CColorEntry> list, int mode);
+  // The Color Combine dialog's OK for p: the list and the bar settings, one
+  // undo step.
+  void ApplyColorCombine(CPlacedImage* p, std::vector<CColorEntry> list, const JOBCOLORSAMPLE& sample);
+  // The Print Color Sample dialog's OK for an ink image: one undo step.
+  void ApplyPrintColorSample(CPlacedImage* p, const JOBCOLORSAMPLE& sample);
+  // Makes p's bar record (again) and places it; nothing when no bar can be
+  // drawn.
+  void MakeColorBar(CPlacedImage* p);
+  // Draws p's palette bar again into a new file and places it.
+  void RefreshColorBar(CPlacedImage* p);
+  // The bar's list from p's combinations, made anew when their number changed.
+  void UpdateColorBarList(CPlacedImage* p);
+  // Puts the bar beside p on its side, p moving to make room; a left or right
+  // bar that does not fit beside p on the media is removed.
+  void PlaceColorBar(CPlacedImage* p);
+  void RemoveColorBar(CPlacedImage* p);
+  // p's display image composed from its planes, mirrored and turned as p is.
+  void BuildCombineImage(CPlacedImage* p);
+  static void CopyColorBarSettings(CPlacedImage* target, const CPlacedImage* source);
+  static void ClearColorBarSettings(CPlacedImage* p);
+  static void SetDefaultChannels(CPlacedImage* p);
+
   // --- State -------------------------------------------------------------------
   CPlacedImage* m_pImages = nullptr;
   CPlacedImage* m_pTemplateImages = nullptr;
@@ -512,6 +551,18 @@ private:
   // (a template view falls back on the image embedded in templatePath). A
   // file that does not open throws a file exception with its path.
   SharedImage LoadRecordImage(CPlacedImage* p, const std::string& path, const std::string& templatePath) const;
+  // Colour bars: the bar settings of the sample; the records of p's tile set
+  // but p; the ink bar drawn into path and loaded into b.
+  static void SetColorSample(CPlacedImage* p, const JOBCOLORSAMPLE& sample);
+  std::vector<CPlacedImage*> TileSetMates(const CPlacedImage* p) const;
+  bool RenderInkColorBar(const CPlacedImage* p, const std::string& path, CPlacedImage* b);
+  // The bar settings' change when the sample box is cleared.
+  void ClearColorSample(CPlacedImage* p);
+  // Moves p with its marks and bar as one block to a free place when it
+  // collides; their canvas rectangles recomputed.
+  void SettleWithMarks(CPlacedImage* p);
+  // Moves p with its text marks by dx, dy.
+  void ShiftWithTextMarks(CPlacedImage* p, double dx, double dy);
   BOOL LoadEmbeddedImageFrom(const std::string& templatePath, const std::string& fileName, SharedImage* image) const;
 
   // Alignment steps. A block of the selection is a group, an image with mark

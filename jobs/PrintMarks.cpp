@@ -47,10 +47,6 @@ void WritePrintMarkDefaults(const PRINTMARKSETTINGS& m)
   WriteProfileString("PrintMarkSet", "FontSize", CLocaleFormat("%lf", m.dFontSize).c_str());
 }
 
-namespace {
-
-// A mark file's name, shared by the mark record and the undo steps that copy
-// it: the file goes with the last of them.
 SharedName MarkFileName(const std::string& path)
 {
   return SharedName(new std::string(path), [](std::string* name) {
@@ -58,6 +54,8 @@ SharedName MarkFileName(const std::string& path)
     delete name;
   });
 }
+
+namespace {
 
 int Rnd(double v)
 {
@@ -127,6 +125,9 @@ bool LoadTextMarkImage(const CJobLayout& layout, const CPlacedImage* p, const st
   return true;
 }
 
+
+} // namespace
+
 void MirrorMarkInPlace(CPlacedImage* m)
 {
   if (!m->m_pImage)
@@ -136,8 +137,6 @@ void MirrorMarkInPlace(CPlacedImage* m)
   m->m_nSrcLeft = m->m_nImageRight - m->m_nSrcRight;
   m->m_nSrcRight = m->m_nImageRight - left;
 }
-
-} // namespace
 
 void CJobLayout::MakeTextMarks(CPlacedImage* p)
 {
@@ -240,7 +239,11 @@ void CJobLayout::PlaceTextMarks(CPlacedImage* p)
     if (foot->m_dY + foot->m_dHeight > GetCanvasLength())
       GrowCanvasTo(foot->m_dY + foot->m_dHeight);
   }
-  // Settle the image with its marks as one block.
+  SettleWithMarks(p);
+}
+
+void CJobLayout::SettleWithMarks(CPlacedImage* p)
+{
   CPlacedImage* selImage = m_pSelImage;
   CPlacedImage* selGroup = m_pSelGroup;
   const auto marks = AttachBlockMarks(p);
@@ -250,7 +253,7 @@ void CJobLayout::PlaceTextMarks(CPlacedImage* p)
   DetachBlockMarks(marks);
   m_pSelImage = selImage;
   m_pSelGroup = selGroup;
-  for (CPlacedImage* v : {p, head, foot})
+  for (CPlacedImage* v : {p, p->m_pHeadTextMark, p->m_pFootTextMark, p->m_pColorBarMark})
     if (v)
       UpdateViewRect(v);
 }
@@ -350,6 +353,12 @@ void CJobLayout::MakePendingMarks()
       pending.push_back(v);
   for (CPlacedImage* v : pending)
     MakeTextMarks(v);
+  pending.clear();
+  for (CPlacedImage* v = m_pImages; v; v = v->m_pNext)
+    if (v->m_bColorBarToMake && !v->IsMark())
+      pending.push_back(v);
+  for (CPlacedImage* v : pending)
+    MakeColorBar(v);
 }
 
 BOOL CJobLayout::RefreshTextMarkIfStale(CPlacedImage* m)

@@ -2,6 +2,7 @@
 #include "tests/jobs/JobCommandSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -224,6 +225,7 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
   std::mt19937 rng(20261215);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto real = [&](double lo, double hi) { return lo + (hi - lo) * (rng() % 10000) / 10000.0; };
+  m_layout->SetMarkTexts("Head", "Foot{NL}second line");
   Add(30, 20, "a.bmp");
   Add(50, 10, "b.bmp");
   Add(12, 40, "a.bmp");
@@ -327,6 +329,30 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
       m_layout->TileSelectedImage(cuts);
     },
     [&] { m_layout->SetSelImageMargins(real(-1, 3), real(-1, 3), real(-1, 3), real(-1, 3)); },
+    // Print marks, colour combine with and without a colour bar.
+    [&] { m_layout->OnPrintMarks(); },
+    [&] {
+      CPlacedImage* p = m_layout->m_pSelImage;
+      if (!p)
+        return;
+      std::vector<CColorEntry> list(static_cast<std::size_t>(1 + pick(4)));
+      for (std::size_t c = 0; c < list.size(); ++c)
+      {
+        list[c].m_nIndex = static_cast<BYTE>(c);
+        list[c].m_aValues[static_cast<std::size_t>(pick(4))] = static_cast<BYTE>(pick(256));
+      }
+      JOBCOLORSAMPLE sample;
+      sample.bPrint = pick(4) != 0;
+      sample.dWidth = sample.dHeight = real(0.5, 2);
+      sample.dFontSize = 0.3;
+      sample.dDistance = real(0, 2);
+      sample.nPosition = pick(4);
+      m_layout->ApplyColorCombine(p, list, sample);
+    },
+    [&] {
+      if (CPlacedImage* p = m_layout->m_pSelImage)
+        m_layout->ApplyPrintColorSample(p, JOBCOLORSAMPLE{});
+    },
     [&] {
       if (const CPlacedImage* p = m_layout->m_pSelImage)
         m_layout->OnRepeat(std::min(p->m_dBaseWidth * real(0.5, 3), m_layout->GetPrintableWidth()),
@@ -375,7 +401,8 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
   ASSERT_GT(steps, 100);
   // Every layout tool took a step somewhere in the sequence.
   for (int code : {JOB_UNDO_ALIGN, JOB_UNDO_TILE, JOB_UNDO_IMAGE_MARGIN, JOB_UNDO_REPEAT, JOB_UNDO_GROUP_REPEAT,
-                   JOB_UNDO_CROP, JOB_UNDO_GROUP_CROP})
+                   JOB_UNDO_CROP, JOB_UNDO_GROUP_CROP, JOB_UNDO_PRINT_MARKS, JOB_UNDO_COLOR_COMBINE,
+                   JOB_UNDO_INK_COLOR_BAR})
   {
     EXPECT_NE(std::find(m_host.m_aUndoCodes.begin(), m_host.m_aUndoCodes.end(), code), m_host.m_aUndoCodes.end())
         << "no step of code " << code;
@@ -398,6 +425,13 @@ TEST_F(JobUndoHistoryTest, RandomCommandsUndoAndRedoToTheSameJobText)
       ASSERT_EQ(Text(), it->second) << "after redoing step " << n;
     }
   }
+  // Undone to the start and the history forgotten, no mark or bar file of
+  // an undone step remains.
+  for (int n = steps; n > 0; --n)
+    m_layout->OnUndo();
+  m_layout->m_undo.Clear();
+  EXPECT_EQ(Text(), texts.at(0));
+  EXPECT_TRUE(std::filesystem::is_empty(MarkTempFolder()));
 }
 
 } // namespace
