@@ -3,11 +3,14 @@
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "platform/core/StringTable.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringIds.h"
 #include "separation/SeparationCommon.h"
 #include "separation/SpxPreset.h"
 #include "separation/gui/SeparationFrame.h"
+#include "separation/gui/HueRangeStrings.h"
 #include "separation/gui/SeparationPages.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
@@ -15,9 +18,11 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "tools/shapes/GetSeedColorTool.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,47 +34,100 @@
 
 namespace {
 
-QString Tr(const char* en, const char* zhCN, const char* zhTW)
+QString Text(int id)
 {
-  return QString::fromUtf8(SeparationText(en, zhCN, zhTW));
+  return QString::fromStdString(LoadString(id));
 }
 
-// The editor areas in the dialog's client coordinates.
-constexpr RECT kAreas[3] = {{20, 24, 380, 64}, {20, 104, 380, 144}, {20, 184, 380, 224}};
+// The editor areas in the dialog's client coordinates; each has a row of
+// gain fields, number fields and spin buttons under it.
+constexpr RECT kAreas[3] = {{20, 24, 380, 64}, {20, 114, 380, 154}, {20, 204, 380, 244}};
 
-const FILEDIALOGFILTERS kSpxFilters = {{"Color separation data files (*.spx)", "*.spx"}};
+// Per axis: the spins of the low gain, low x, centre, high x and high gain,
+// and the number fields of low, centre and high.
+constexpr int kAxisSpins[3][5] = {
+  {kSpinHueLowGain, kSpinHueLow, kSpinHueCentre, kSpinHueHigh, kSpinHueHighGain},
+  {kSpinSatLowGain, kSpinSatLow, kSpinSatCentre, kSpinSatHigh, kSpinSatHighGain},
+  {kSpinLightLowGain, kSpinLightLow, kSpinLightCentre, kSpinLightHigh, kSpinLightHighGain}};
+constexpr int kNumberIds[9] = {1438, 1439, 1440, 1450, 1451, 1452, 1444, 1445, 1446};
+constexpr int kGainIds[6] = {1441, 1442, 1449, 1453, 1443, 1447};
+constexpr UINT kLeftButton = 0x0001; // MK_LBUTTON
+constexpr UINT kHitClient = 1;       // HTCLIENT
+
+FILEDIALOGFILTERS SpxFilters()
+{
+  return {{LoadString(IDS_RANGE_SPX_FILTER), "*.spx"}};
+}
 
 } // namespace
 
-CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent)
+CRangeSpin::CRangeSpin(int id, std::function<void(int, int)> onStep, QWidget* parent)
+  : QAbstractSpinBox(parent), m_nId(id), m_onStep(std::move(onStep))
 {
-  setWindowTitle(Tr("Color Range", "颜色范围", "顏色範圍"));
+  setObjectName(QString::number(id));
+  setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  setFrame(false);
+  lineEdit()->setReadOnly(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void CRangeSpin::stepBy(int steps)
+{
+  if (steps != 0 && m_onStep)
+    m_onStep(m_nId, steps);
+}
+
+CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent), m_pView(PaintHost().GetActiveView())
+{
+  setWindowTitle(Text(IDS_RANGE_CAPTION));
   setModal(false);
-  setFixedSize(400, 330);
-  const char* axes[3][3] = {{"Hue", "色相", "色相"}, {"Saturation", "饱和度", "飽和度"}, {"Lightness", "亮度", "亮度"}};
+  setFixedSize(400, 350);
+  const int axisNames[3] = {IDS_RANGE_HUE, IDS_RANGE_SATURATION, IDS_RANGE_LIGHTNESS};
+  const auto onSpin = [this](int id, int delta) { OnSpin(id, delta); };
   for (int a = 0; a < 3; ++a)
   {
-    auto* label = new QLabel(Tr(axes[a][0], axes[a][1], axes[a][2]), this);
-    label->setGeometry(20, kAreas[a].top - 20, 120, 16);
-    for (int side = 0; side < 2; ++side)
+    auto* label = new QLabel(Text(axisNames[a]), this);
+    label->setGeometry(20, kAreas[a].top - 20, 160, 16);
+    const int y = kAreas[a].bottom + 4;
+    // Low gain, low, centre, high, high gain: a field with its spin beside it.
+    const int xs[5] = {20, 100, 172, 244, 322};
+    for (int k = 0; k < 5; ++k)
     {
-      m_pGainText[a * 2 + side] = new QLabel(this);
-      m_pGainText[a * 2 + side]->setGeometry(side == 0 ? 20 : 330, kAreas[a].bottom + 4, 50, 16);
+      auto* spin = new CRangeSpin(kAxisSpins[a][k], onSpin, this);
+      spin->setGeometry(xs[k] + 42, y, 16, 22);
+      spin->installEventFilter(this);
+      m_pSpins[a * 5 + k] = spin;
+      if (k == 0 || k == 4)
+      {
+        QLabel*& gain = m_pGainText[a * 2 + (k == 4 ? 1 : 0)];
+        gain = new QLabel(this);
+        gain->setObjectName(QString::number(kGainIds[a * 2 + (k == 4 ? 1 : 0)]));
+        gain->setGeometry(xs[k], y, 40, 22);
+        gain->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      }
+      else
+      {
+        QLineEdit*& number = m_pNumber[a * 3 + k - 1];
+        number = new QLineEdit(this);
+        number->setObjectName(QString::number(kNumberIds[a * 3 + k - 1]));
+        number->setReadOnly(true);
+        number->setAlignment(Qt::AlignRight);
+        number->setGeometry(xs[k], y, 40, 22);
+      }
     }
   }
-  m_pPreviewBox = new QCheckBox(Tr("Preview", "预览", "預覽"), this);
-  m_pGrayBox = new QCheckBox(Tr("Grayscale Display", "灰度显示", "灰階顯示"), this);
-  m_pBlackBox = new QCheckBox(Tr("Get Black Plate", "取黑版", "取黑版"), this);
-  m_pPreviewBox->setGeometry(20, 250, 110, 20);
-  m_pGrayBox->setGeometry(130, 250, 140, 20);
-  m_pBlackBox->setGeometry(270, 250, 130, 20);
-  const char* names[4][3] = {{"Save", "保存", "儲存"}, {"Load", "载入", "載入"}, {"Ok", "确定", "確定"},
-                             {"Cancel", "取消", "取消"}};
+  m_pPreviewBox = new QCheckBox(Text(IDS_RANGE_PREVIEW), this);
+  m_pGrayBox = new QCheckBox(Text(IDS_RANGE_GRAY_DISPLAY), this);
+  m_pBlackBox = new QCheckBox(Text(IDS_RANGE_BLACK_PLATE), this);
+  m_pPreviewBox->setGeometry(20, 280, 110, 20);
+  m_pGrayBox->setGeometry(130, 280, 140, 20);
+  m_pBlackBox->setGeometry(270, 280, 130, 20);
+  const int names[4] = {IDS_RANGE_SAVE, IDS_RANGE_LOAD, IDS_RANGE_OK, IDS_RANGE_CANCEL};
   QPushButton* buttons[4];
   for (int i = 0; i < 4; ++i)
   {
-    buttons[i] = new QPushButton(Tr(names[i][0], names[i][1], names[i][2]), this);
-    buttons[i]->setGeometry(20 + i * 92, 285, 84, 28);
+    buttons[i] = new QPushButton(Text(names[i]), this);
+    buttons[i]->setGeometry(20 + i * 92, 310, 84, 28);
   }
   connect(m_pPreviewBox, &QCheckBox::toggled, this, [this](bool on) {
     m_bPreview = on;
@@ -81,12 +139,12 @@ CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent)
   });
   connect(m_pBlackBox, &QCheckBox::toggled, this, [this](bool on) { OnBlackPlate(on); });
   connect(buttons[0], &QPushButton::clicked, this, [this] {
-    CMyFileDialog dialog(FALSE, "spx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSpxFilters, this);
+    CMyFileDialog dialog(FALSE, "spx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, SpxFilters(), this);
     if (dialog.DoModal() == IDOK && !SavePreset(dialog.GetPathName()))
       ShowErrorMessage(IDS_FILE_BAD_DATA);
   });
   connect(buttons[1], &QPushButton::clicked, this, [this] {
-    CMyFileDialog dialog(TRUE, "spx", nullptr, OFN_HIDEREADONLY, kSpxFilters, this);
+    CMyFileDialog dialog(TRUE, "spx", nullptr, OFN_HIDEREADONLY, SpxFilters(), this);
     if (dialog.DoModal() == IDOK)
       LoadPreset(dialog.GetPathName());
   });
@@ -118,6 +176,45 @@ void CRangeSeparateDlg::ShowTexts()
   const int gains[6] = {kGainHueLow, kGainHueHigh, kGainSatLow, kGainSatHigh, kGainLightLow, kGainLightHigh};
   for (int i = 0; i < 6; ++i)
     m_pGainText[i]->setText(QString::fromStdString(CHslRangeEditor::GainText(m_values.m_dGain[gains[i]])));
+  const RANGESEPARATION& v = m_values;
+  const int numbers[9] = {v.m_nHueLow, v.m_nHueCenter, v.m_nHueHigh,    v.m_nSatLow,  v.m_nSatCenter,
+                          v.m_nSatHigh, v.m_nLightLow, v.m_nLightCenter, v.m_nLightHigh};
+  for (int i = 0; i < 9; ++i)
+    m_pNumber[i]->setText(QString::number(numbers[i]));
+}
+
+CRangeSpin* CRangeSeparateDlg::Spin(int id) const
+{
+  for (CRangeSpin* spin : m_pSpins)
+    if (spin->Id() == id)
+      return spin;
+  return nullptr;
+}
+
+void CRangeSeparateDlg::OnSpin(int id, int delta)
+{
+  // The hue centre moves the strips' colours with it.
+  if (m_editor.Spin(id, delta, m_values) && id == kSpinHueCentre)
+    for (QImage& strip : m_strips)
+      strip = QImage();
+  if (!m_pTimer->isActive())
+    m_pTimer->start();
+  ShowTexts();
+  update();
+}
+
+void CRangeSeparateDlg::OnButtonReleased()
+{
+  m_pTimer->stop();
+  update();
+  RepaintView();
+}
+
+bool CRangeSeparateDlg::eventFilter(QObject* watched, QEvent* event)
+{
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    OnButtonReleased();
+  return QDialog::eventFilter(watched, event);
 }
 
 void CRangeSeparateDlg::OnPickedColor(COLORREF colour)
@@ -181,16 +278,17 @@ BOOL CRangeSeparateDlg::LoadPreset(const std::string& path)
   return result == SpxLoad::Loaded;
 }
 
-void CRangeSeparateDlg::RenderPreview(BITMAPINFO* info, BYTE* bits)
+void CRangeSeparateDlg::RenderPreview(COstrelView* view, BITMAPINFO* info, BYTE* bits)
 {
-  if (m_bPreview && info)
+  if (m_bPreview && info && view == m_pView)
     RangePreview(m_values, m_bGrayDisplay, info->bmiHeader, info->bmiColors, bits);
 }
 
 void CRangeSeparateDlg::RepaintView()
 {
-  if (COstrelView* view = SeparationView(FALSE))
-    view->Invalidate(TRUE);
+  CPaintHost& host = PaintHost();
+  if (m_pView && host.IsViewWindow(m_pView))
+    host.InvalidateView(m_pView, nullptr, TRUE);
 }
 
 void CRangeSeparateDlg::OnTimerTick()
@@ -295,12 +393,11 @@ void CRangeSeparateDlg::mouseMoveEvent(QMouseEvent* event)
   }
 }
 
-void CRangeSeparateDlg::mouseReleaseEvent(QMouseEvent*)
+void CRangeSeparateDlg::mouseReleaseEvent(QMouseEvent* event)
 {
   m_bCaptured = false;
-  m_pTimer->stop();
-  update();
-  RepaintView();
+  if (event->button() == Qt::LeftButton)
+    OnButtonReleased();
 }
 
 CRangeSeparateTool::CRangeSeparateTool()
@@ -313,87 +410,133 @@ CRangeSeparateTool::CRangeSeparateTool()
 
 CRangeSeparateTool::~CRangeSeparateTool()
 {
+  if (m_bDragging)
+    PaintHost().ReleaseViewCapture(m_pView);
   RestoreLayers();
 }
 
-void CRangeSeparateTool::RenderPreview(COstrelView*, CTiledImage*, BITMAPINFO* info, BYTE* bits, int, int, int, int)
+void CRangeSeparateTool::RenderPreview(COstrelView* view, CTiledImage*, BITMAPINFO* info, BYTE* bits, int, int, int,
+                                       int)
 {
-  m_pDialog->RenderPreview(info, bits);
+  m_pDialog->RenderPreview(view, info, bits);
 }
 
 void CRangeSeparateTool::OnLButtonDown(UINT, int x, int y)
 {
-  CTiledImage* image = g_paintContext.GetActiveImage(m_pView);
-  if (!image)
+  CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
+  if (!layer)
     return;
+  CPaintHost& host = PaintHost();
   POINT client{x, y}, at{};
   g_paintContext.ClientToImage(&client, &at);
-  if (at.x < 1 || at.y < 1 || at.x >= image->m_nWidth || at.y >= image->m_nHeight)
-    return;
-  m_ptDown = client;
-  DWORD colour = 0;
-  image->GetPixelColor(&colour, at.x, at.y);
-  m_crLast = RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF); // stored pixel to COLORREF
-  m_pDialog->OnPickedColor(m_crLast);
-  m_bDragging = TRUE;
-  // Only the active layer is shown while the pick lasts.
-  COstrelView* view = m_pView;
-  COstrelDoc* doc = view ? view->GetDocument() : nullptr;
-  if (view && doc && !m_bLayersReplaced)
+  if (!IsInSeedPickArea(*layer, at))
   {
-    m_savedLayers = view->m_visibleLayers;
-    view->m_visibleLayers.assign(1, doc->GetActiveLayerIndex());
-    m_bLayersReplaced = TRUE;
-    view->Invalidate(TRUE);
+    host.Beep(3000, 150);
+    return;
   }
+  m_ptDown = client;
+  m_rcDrag = {x, y, x, y};
+  host.DrawViewDragRect(m_pView, &m_rcDrag, nullptr);
+  DWORD stored = 0;
+  layer->GetPixelColor(&stored, at.x, at.y);
+  m_crLast = RGB((stored >> 16) & 0xFF, (stored >> 8) & 0xFF, stored & 0xFF); // stored pixel to COLORREF
+  m_pDialog->OnPickedColor(m_crLast);
+  host.SetViewCapture(m_pView);
+  m_bDragging = TRUE;
+  ShowActiveLayerOnly();
 }
 
-void CRangeSeparateTool::OnMouseMove(UINT, int x, int y)
+void CRangeSeparateTool::OnMouseMove(UINT flags, int x, int y)
 {
-  CTiledImage* image = g_paintContext.GetActiveImage(m_pView);
-  if (!m_bDragging || !image)
+  CPaintHost& host = PaintHost();
+  if (!(flags & kLeftButton) || !host.HasViewCapture(m_pView))
     return;
-  POINT a{}, b{}, ca = m_ptDown, cb{x, y};
-  g_paintContext.ClientToImage(&ca, &a);
-  g_paintContext.ClientToImage(&cb, &b);
-  if (b.x < 1 || b.y < 1 || b.x >= image->m_nWidth || b.y >= image->m_nHeight)
+  const RECT next = {std::min<LONG>(m_ptDown.x, x), std::min<LONG>(m_ptDown.y, y), std::max<LONG>(m_ptDown.x, x),
+                     std::max<LONG>(m_ptDown.y, y)};
+  host.DrawViewDragRect(m_pView, &next, &m_rcDrag);
+  m_rcDrag = next;
+  CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
+  POINT client{x, y}, at{};
+  if (!layer)
     return;
-  const int x0 = std::clamp<int>(std::min(a.x, b.x), 0, image->m_nWidth - 1);
-  const int x1 = std::clamp<int>(std::max(a.x, b.x), 0, image->m_nWidth - 1);
-  const int y0 = std::clamp<int>(std::min(a.y, b.y), 0, image->m_nHeight - 1);
-  const int y1 = std::clamp<int>(std::max(a.y, b.y), 0, image->m_nHeight - 1);
-  long long sum[3] = {};
-  long long n = 0;
-  for (int yy = y0; yy <= y1; ++yy)
-    for (int xx = x0; xx <= x1; ++xx, ++n)
-    {
-      DWORD c = 0;
-      image->GetPixelColor(&c, xx, yy);
-      sum[0] += (c >> 16) & 0xFF, sum[1] += (c >> 8) & 0xFF, sum[2] += c & 0xFF;
-    }
-  m_crLast = RGB(sum[0] / n, sum[1] / n, sum[2] / n);
+  g_paintContext.ClientToImage(&client, &at);
+  if (!IsInSeedPickArea(*layer, at))
+    return;
+  const POINT corners[2] = {{m_rcDrag.left, m_rcDrag.top}, {m_rcDrag.right, m_rcDrag.bottom}};
+  POINT a{}, b{};
+  g_paintContext.ClientToImage(&corners[0], &a);
+  g_paintContext.ClientToImage(&corners[1], &b);
+  COLORREF mean = 0;
+  if (!AverageLayerColor(*layer, a, b, &mean))
+    return;
+  m_crLast = mean;
   m_pDialog->OnPickedColor(m_crLast);
 }
 
 void CRangeSeparateTool::OnLButtonUp(UINT, int, int)
 {
-  if (!m_bDragging)
+  CPaintHost& host = PaintHost();
+  if (!host.HasViewCapture(m_pView))
     return;
-  m_bDragging = FALSE;
+  host.DrawViewDragRect(m_pView, nullptr, &m_rcDrag);
   m_pDialog->OnPickedColor(m_crLast);
+  host.ReleaseViewCapture(m_pView);
+  m_bDragging = FALSE;
   RestoreLayers();
+}
+
+void CRangeSeparateTool::OnViewDraw(int kind, COstrelView* view, CDC*)
+{
+  CPaintHost& host = PaintHost();
+  if (kind == 1 && view == m_pView && m_bDragging)
+    host.DrawViewDragRect(view, &m_rcDrag, nullptr);
+  else if (kind == 2)
+    host.InvalidateView(view, nullptr, TRUE);
+}
+
+BOOL CRangeSeparateTool::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+  CPaintHost& host = PaintHost();
+  CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
+  POINT client = host.GetViewCursorPos(m_pView), at{};
+  if (hitTest == kHitClient && layer)
+  {
+    g_paintContext.ClientToImage(&client, &at);
+    if (IsInSeedPickArea(*layer, at))
+    {
+      host.SetResourceCursor(kPickCursor);
+      return TRUE;
+    }
+  }
+  return CPaintTool::OnSetCursor(wnd, hitTest, message);
+}
+
+// Only the active layer shows while a pick lasts, so the user sees the
+// pixels that are averaged.
+void CRangeSeparateTool::ShowActiveLayerOnly()
+{
+  CPaintHost& host = PaintHost();
+  COstrelView* view = host.GetActiveView();
+  COstrelDoc* doc = view ? host.GetViewDocument(view) : nullptr;
+  const int active = doc ? host.GetActiveLayerIndex(doc) : -1;
+  if (active < 0 || m_bLayersReplaced)
+    return;
+  m_savedLayers = host.GetVisibleLayerList(view);
+  host.SetVisibleLayerList(view, {active});
+  host.InvalidateView(view, nullptr, TRUE);
+  m_bLayersReplaced = TRUE;
 }
 
 void CRangeSeparateTool::RestoreLayers()
 {
-  if (!m_bLayersReplaced)
+  CPaintHost& host = PaintHost();
+  COstrelView* view = host.GetActiveView();
+  if (!m_bLayersReplaced || !view || !host.GetViewDocument(view))
     return;
+  host.SetVisibleLayerList(view, m_savedLayers);
+  m_savedLayers.clear();
+  host.InvalidateView(view, nullptr, TRUE);
   m_bLayersReplaced = FALSE;
-  if (m_pView)
-  {
-    m_pView->m_visibleLayers = m_savedLayers;
-    m_pView->Invalidate(TRUE);
-  }
 }
 
 void RegisterRangeSeparateTool()

@@ -8,15 +8,36 @@
 #include "separation/HslRangeEditor.h"
 #include "separation/RangeSeparate.h"
 
+#include <QAbstractSpinBox>
 #include <QDialog>
 #include <QImage>
 
-#include <list>
+#include <functional>
+
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QTimer;
+
+// A spin button of the range editors: only the sign of a step counts, the
+// position stays where it was (the editor keeps the handles in bounds).
+class CRangeSpin : public QAbstractSpinBox
+{
+public:
+  CRangeSpin(int id, std::function<void(int id, int delta)> onStep, QWidget* parent);
+  void stepBy(int steps) override;
+  int Id() const { return m_nId; }
+
+protected:
+  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+private:
+  int m_nId;
+  std::function<void(int, int)> m_onStep;
+};
 
 class CRangeSeparateDlg : public QDialog
 {
@@ -33,11 +54,17 @@ public:
   BOOL SavePreset(const std::string& path);
   // Refused files show 57368 and change nothing.
   BOOL LoadPreset(const std::string& path);
-  void RenderPreview(BITMAPINFO* info, BYTE* bits);
+  // Only over the view the dialog was made over.
+  void RenderPreview(COstrelView* view, BITMAPINFO* info, BYTE* bits);
   // The values changed from outside: handles placed again, strips rebuilt.
   void ValuesChanged();
   // One tick of the refresh timer (907).
   void OnTimerTick();
+  // A spin button's change (UDN_DELTAPOS), read by its sign.
+  void OnSpin(int id, int delta);
+  // A left button released anywhere in the dialog, spin buttons included.
+  void OnButtonReleased();
+  CRangeSpin* Spin(int id) const;
 
   RANGESEPARATION m_values;
   CRangeBlackPlate m_plate;
@@ -48,8 +75,14 @@ public:
   QCheckBox* m_pGrayBox = nullptr;
   QCheckBox* m_pBlackBox = nullptr;
   QLabel* m_pGainText[6] = {};
+  // The values as signed numbers: hue low, centre, high, then saturation,
+  // then lightness.
+  QLineEdit* m_pNumber[9] = {};
+  CRangeSpin* m_pSpins[15] = {};
   QTimer* m_pTimer = nullptr;
   int m_nRefreshes = 0; // view repaints from the timer
+  // The design view the dialog was made over: its preview and repaints.
+  COstrelView* m_pView = nullptr;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,6 +90,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void RepaintView();
@@ -75,15 +109,24 @@ public:
   void OnLButtonDown(UINT flags, int x, int y) override;
   void OnMouseMove(UINT flags, int x, int y) override;
   void OnLButtonUp(UINT flags, int x, int y) override;
+  // Kind 1 draws the pick rectangle again over a repainted view, kind 2
+  // repaints the view.
+  void OnViewDraw(int kind, COstrelView* view, CDC* dc) override;
+  // The pick cursor (135) over the active layer.
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   CRangeSeparateDlg* Dialog() const { return m_pDialog.get(); }
 
-private:
-  void RestoreLayers();
-  std::unique_ptr<CRangeSeparateDlg> m_pDialog;
+  static constexpr int kPickCursor = 135;
   POINT m_ptDown{};
+  RECT m_rcDrag{}; // the pick rectangle on the screen, client coordinates
   COLORREF m_crLast = 0;
   BOOL m_bDragging = FALSE;
-  std::list<int> m_savedLayers;
+
+private:
+  void ShowActiveLayerOnly();
+  void RestoreLayers();
+  std::unique_ptr<CRangeSeparateDlg> m_pDialog;
+  std::vector<int> m_savedLayers;
   BOOL m_bLayersReplaced = FALSE;
 };
 

@@ -2,10 +2,13 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
 #include "imaging/ToolFactory.h"
+#include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "separation/SeparationCommon.h"
 #include "separation/gui/SeparationFrame.h"
+#include "separation/gui/HueRangeStrings.h"
 #include "separation/gui/SeparationPages.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
@@ -32,10 +35,12 @@
 
 namespace {
 
-QString Tr(const char* en, const char* zhCN, const char* zhTW)
+QString Text(int id)
 {
-  return QString::fromUtf8(SeparationText(en, zhCN, zhTW));
+  return QString::fromStdString(LoadString(id));
 }
+
+constexpr int kTiffFilterName = 62150; // "TIFF Files (*.tif)"
 
 RECT AreaRect(const QWidget* w)
 {
@@ -154,7 +159,7 @@ private:
 
 CSpectrumSeparateDlg::CSpectrumSeparateDlg(QWidget* parent) : QDialog(parent)
 {
-  setWindowTitle(Tr("Spectrum", "光谱", "光譜"));
+  setWindowTitle(Text(IDS_HUEBAND_CAPTION));
   setModal(false);
   auto* top = new QVBoxLayout(this);
   m_pSpectrum = new CSpectrumArea(this);
@@ -163,28 +168,28 @@ CSpectrumSeparateDlg::CSpectrumSeparateDlg(QWidget* parent) : QDialog(parent)
   top->addWidget(m_pHistogram);
 
   auto* grid = new QGridLayout;
-  const auto spin = [&](const char* label, int max, int row, int col) {
+  const auto spin = [&](const QString& label, int max, int row, int col) {
     auto* box = new QSpinBox(this);
     box->setRange(0, max);
-    grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, col * 2);
+    grid->addWidget(new QLabel(label, this), row, col * 2);
     grid->addWidget(box, row, col * 2 + 1);
     return box;
   };
-  m_pRed = spin("R", 255, 0, 0);
-  m_pGreen = spin("G", 255, 1, 0);
-  m_pBlue = spin("B", 255, 2, 0);
-  m_pHue = spin("H", 359, 0, 1);
-  m_pLight = spin("L", 255, 1, 1);
-  m_pSat = spin("S", 255, 2, 1);
+  m_pRed = spin(QStringLiteral("R"), 255, 0, 0);
+  m_pGreen = spin(QStringLiteral("G"), 255, 1, 0);
+  m_pBlue = spin(QStringLiteral("B"), 255, 2, 0);
+  m_pHue = spin(QStringLiteral("H"), 359, 0, 1);
+  m_pLight = spin(QStringLiteral("L"), 255, 1, 1);
+  m_pSat = spin(QStringLiteral("S"), 255, 2, 1);
   m_pSat->setValue(255);
-  m_pNo = spin("No", 359, 0, 2);
-  m_pTotal = spin("Total", 360, 1, 2);
+  m_pNo = spin(Text(IDS_HUEBAND_NO), 359, 0, 2);
+  m_pTotal = spin(Text(IDS_HUEBAND_TOTAL), 360, 1, 2);
   top->addLayout(grid);
 
-  m_pPreviewBox = new QCheckBox(Tr("Preview", "预览", "預覽"), this);
-  m_pSaveBox = new QCheckBox(Tr("Save To File", "保存到文件", "儲存到檔案"), this);
+  m_pPreviewBox = new QCheckBox(Text(IDS_RANGE_PREVIEW), this);
+  m_pSaveBox = new QCheckBox(Text(IDS_HUEBAND_SAVE_TO_FILE), this);
   m_pDest = new QLineEdit(this);
-  m_pBrowse = new QPushButton(Tr("Browse", "浏览", "瀏覽"), this);
+  m_pBrowse = new QPushButton(Text(IDS_HUEBAND_BROWSE), this);
   auto* dest = new QHBoxLayout;
   dest->addWidget(m_pSaveBox);
   dest->addWidget(m_pDest, 1);
@@ -195,10 +200,10 @@ CSpectrumSeparateDlg::CSpectrumSeparateDlg(QWidget* parent) : QDialog(parent)
   m_pBrowse->hide();
 
   auto* buttons = new QHBoxLayout;
-  auto* curve = new QPushButton(Tr("Curve", "曲线", "曲線"), this);
-  auto* reset = new QPushButton(Tr("Reset", "重置", "重設"), this);
-  auto* ok = new QPushButton(Tr("OK", "确定", "確定"), this);
-  auto* cancel = new QPushButton(Tr("Cancel", "取消", "取消"), this);
+  auto* curve = new QPushButton(Text(IDS_HUEBAND_CURVE), this);
+  auto* reset = new QPushButton(Text(IDS_HUEBAND_RESET), this);
+  auto* ok = new QPushButton(Text(IDS_HUEBAND_OK), this);
+  auto* cancel = new QPushButton(Text(IDS_RANGE_CANCEL), this);
   for (QPushButton* b : {curve, reset, ok, cancel})
     buttons->addWidget(b);
   top->addLayout(buttons);
@@ -333,8 +338,8 @@ void CSpectrumSeparateDlg::OnReset()
 
 void CSpectrumSeparateDlg::OnBrowse()
 {
-  CMyFileDialog dialog(FALSE, "tif", nullptr, OFN_HIDEREADONLY, {{"TIFF Files (*.tif)", "*.tif"}}, this);
-  dialog.setWindowTitle(QStringLiteral("Select Dest File"));
+  CMyFileDialog dialog(FALSE, "tif", nullptr, OFN_HIDEREADONLY, {{LoadString(kTiffFilterName), "*.tif"}}, this);
+  dialog.setWindowTitle(Text(IDS_HUEBAND_DEST_TITLE));
   if (dialog.DoModal() != IDOK)
     return;
   m_strDestDir = FolderOf(dialog.GetPathName());
@@ -346,7 +351,7 @@ BOOL CSpectrumSeparateDlg::OnOK()
   m_strDestDir = m_pDest->text().toStdString();
   if (m_bSaveToFile && m_strDestDir.empty())
   {
-    AfxMessageBox(SeparationText("Directory cannot be empty", "目录不能为空", "目錄不能為空"));
+    AfxMessageBox(LoadString(IDS_HUEBAND_NO_DIRECTORY));
     return FALSE;
   }
   COstrelView* view = SeparationView(FALSE);
@@ -393,8 +398,9 @@ void CSpectrumSeparateDlg::RenderPreview(CTiledImage* image, BITMAPINFO* info, B
 
 void CSpectrumSeparateDlg::RepaintView()
 {
-  if (COstrelView* view = SeparationView(FALSE))
-    view->Invalidate(FALSE);
+  CPaintHost& host = PaintHost();
+  if (COstrelView* view = host.GetActiveView())
+    host.InvalidateView(view, nullptr, FALSE);
 }
 
 void CSpectrumSeparateDlg::mousePressEvent(QMouseEvent* event)

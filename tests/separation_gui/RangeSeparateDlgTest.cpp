@@ -1,19 +1,24 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "separation/SpxPreset.h"
 #include "separation/gui/RangeSeparateDlg.h"
+#include "separation/gui/SpectrumSeparateDlg.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/LanguagePictures.h"
+#include "tests/shell/ViewReplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +72,7 @@ protected:
   static QPushButton* Button(QWidget* dlg, const char* text)
   {
     for (QPushButton* b : dlg->findChildren<QPushButton*>())
-      if (b->text() == QString::fromLatin1(text))
+      if (b->text() == QString::fromUtf8(text))
         return b;
     return nullptr;
   }
@@ -94,7 +99,10 @@ TEST_F(RangeSeparateDlgTest, OkAddsTheLayerWithoutMakingItActiveAndPreviewIsTheH
   std::vector<BYTE> bits = {250, 40, 40, 10, 200, 30, 128, 128, 128, 0, 0, 0};
   std::vector<BYTE> want = bits;
   RangePreview(dlg->m_values, FALSE, info.bmiHeader, nullptr, want.data());
-  tool->RenderPreview(nullptr, doc->GetActiveLayer(), &info, bits.data(), 0, 0, 3, 1);
+  std::vector<BYTE> elsewhere = bits;
+  tool->RenderPreview(nullptr, doc->GetActiveLayer(), &info, elsewhere.data(), 0, 0, 3, 1);
+  EXPECT_EQ(elsewhere, bits) << "only the dialog's own view previews";
+  tool->RenderPreview(doc->GetFirstDesignView(), doc->GetActiveLayer(), &info, bits.data(), 0, 0, 3, 1);
   EXPECT_EQ(bits, want);
 
   const int active = doc->GetActiveLayerIndex();
@@ -144,6 +152,68 @@ TEST_F(RangeSeparateDlgTest, PresetsBlackPlateAndTheEditorTexts)
   EXPECT_EQ(dlg->m_nRefreshes, 1);
 }
 
+// The spin buttons act by the sign of a step within the handles' bounds;
+// the number fields follow the values.
+TEST_F(RangeSeparateDlgTest, SpinButtonsMoveTheirHandlesAndTheFieldsFollow)
+{
+  Design();
+  CRangeSeparateTool* tool = Open();
+  ASSERT_TRUE(tool);
+  CRangeSeparateDlg* dlg = tool->Dialog();
+  const auto field = [&](int id) { return dlg->findChild<QLineEdit*>(QString::number(id))->text().toInt(); };
+  const auto step = [&](int id, Qt::Key key) { QTest::keyClick(dlg->Spin(id), key); };
+  ASSERT_EQ(dlg->findChildren<CRangeSpin*>().size(), 15u);
+  EXPECT_EQ(field(1438), 0);
+  EXPECT_EQ(field(1440), 359);
+  EXPECT_EQ(field(1451), 128);
+
+  // Defaults: the hue ends sit at the area's edges, so the hue centre
+  // cannot move either way and the low end cannot move left.
+  step(kSpinHueCentre, Qt::Key_Up);
+  step(kSpinHueCentre, Qt::Key_Down);
+  step(kSpinHueLow, Qt::Key_Down);
+  EXPECT_EQ(dlg->m_values, RANGESEPARATION{});
+
+  step(kSpinHueLow, Qt::Key_Up); // one pixel is one degree in the 360-pixel hue area
+  EXPECT_EQ(dlg->m_values.m_nHueLow, 1);
+  EXPECT_EQ(field(1438), 1);
+  EXPECT_TRUE(dlg->m_pTimer->isActive()) << "a spin change starts the refresh";
+  QTest::mouseRelease(dlg->Spin(kSpinHueLow), Qt::LeftButton);
+  EXPECT_FALSE(dlg->m_pTimer->isActive()) << "a release on a spin button ends it";
+
+  step(kSpinSatHigh, Qt::Key_Down);
+  EXPECT_EQ(dlg->m_values.m_nSatHigh, 254);
+  EXPECT_EQ(field(1452), 254);
+  step(kSpinLightLowGain, Qt::Key_Down);
+  EXPECT_EQ(dlg->m_values.m_dGain[kGainLightLow], 1.0) << "a gain at the bottom goes no lower";
+  step(kSpinLightLowGain, Qt::Key_Up);
+  EXPECT_LT(dlg->m_values.m_dGain[kGainLightLow], 1.0);
+  EXPECT_NE(dlg->m_pGainText[4]->text(), QStringLiteral("0%"));
+
+  // With the ends 60 degrees either side the centre moves a degree and the
+  // ends stay where they were in degrees.
+  dlg->OnPickedColor(RGB(40, 40, 250));
+  const RANGESEPARATION picked = dlg->m_values;
+  step(kSpinHueCentre, Qt::Key_Up);
+  EXPECT_EQ(dlg->m_values.m_nHueCenter, (picked.m_nHueCenter + 1) % 360);
+  EXPECT_EQ(dlg->m_values.m_nHueLow, picked.m_nHueLow);
+  EXPECT_EQ(dlg->m_values.m_nHueHigh, picked.m_nHueHigh);
+  EXPECT_EQ(field(1439), dlg->m_values.m_nHueCenter);
+}
+
+TEST_F(RangeSeparateDlgTest, DialogsShowTheirTextsInTheLanguageSet)
+{
+  SetStringLanguage(LANGUAGE_CHINESE_SIMPLIFIED);
+  auto range = std::make_unique<CRangeSeparateDlg>(nullptr);
+  auto bands = std::make_unique<CSpectrumSeparateDlg>(nullptr);
+  SetStringLanguage(LANGUAGE_ENGLISH);
+  EXPECT_EQ(range->windowTitle(), QStringLiteral("颜色范围"));
+  EXPECT_EQ(range->m_pBlackBox->text(), QStringLiteral("取黑版"));
+  EXPECT_TRUE(Button(range.get(), "取消"));
+  EXPECT_EQ(bands->m_pSaveBox->text(), QStringLiteral("保存到文件"));
+  EXPECT_TRUE(Button(bands.get(), "曲线"));
+}
+
 TEST_F(RangeSeparateDlgTest, PicturesOfTheDialog)
 {
   if (!PictureFolder())
@@ -153,6 +223,28 @@ TEST_F(RangeSeparateDlgTest, PicturesOfTheDialog)
     dlg->OnPickedColor(RGB(40, 40, 250));
     return std::unique_ptr<QWidget>(std::move(dlg));
   });
+}
+
+// The view during a pick: the pick rectangle over the active layer alone.
+TEST_F(RangeSeparateDlgTest, PictureOfAPickInTheView)
+{
+  if (!PictureFolder())
+    GTEST_SKIP() << "ORVO_SHOT_DIR names no folder";
+  COstrelDoc* doc = Design();
+  COstrelView* view = ViewReplay::ShowView(Frame(), doc);
+  view->SetZoom(8);
+  QApplication::processEvents();
+  CRangeSeparateTool* tool = Open();
+  ASSERT_TRUE(tool);
+  CToolHost fake;
+  ViewReplay::MatchView(fake, view, doc->GetActiveLayer());
+  const POINT a = fake.ClientOf(3, 2), b = fake.ClientOf(12, 7);
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(a.x, a.y));
+  QTest::mouseMove(view, QPoint(b.x, b.y));
+  QApplication::processEvents();
+  const QString path = QStringLiteral("%1/range_pick_view.png").arg(QString::fromUtf8(PictureFolder()));
+  EXPECT_TRUE(ViewReplay::Shot(view).save(path));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(b.x, b.y));
 }
 
 } // namespace

@@ -131,7 +131,7 @@ TEST_F(SpectrumSeparateDlgTest, PicturesOfTheDialog)
 {
   if (!PictureFolder())
     GTEST_SKIP() << "ORVO_SHOT_DIR names no folder";
-  SavePicturesInEachLanguage("spectrum_dialog", [] {
+  SavePicturesInEachLanguage("hueband_dialog", [] {
     auto dlg = std::make_unique<CSpectrumSeparateDlg>(nullptr);
     dlg->OnTotal(6);
     dlg->m_pSaveBox->setChecked(true);
