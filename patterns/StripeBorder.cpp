@@ -454,10 +454,17 @@ void CStripeBorderModel::TakeDesign(const StripeBorderDesign& design)
 
 int CStripeBorderModel::Generate(CTiledImage* dst, CTiledImage* src, BYTE firstColor)
 {
-  const int r = StripePass(dst, src, firstColor);
-  if (r != 0)
-    return r;
-  return BorderPass(dst, src, firstColor);
+  // Without stripes the destination starts as a copy of the source. The
+  // band of the border pass takes its rows from the source then and writes
+  // every pixel, so the copy is made only where the band does not run.
+  const bool copy = !HasDesign() && dst->m_nBits == src->m_nBits;
+  if (!copy)
+  {
+    const int r = StripePass(dst, src, firstColor);
+    if (r != 0)
+      return r;
+  }
+  return BorderPass(dst, src, firstColor, copy);
 }
 
 int CStripeBorderModel::StripePass(CTiledImage* dst, CTiledImage* src, BYTE firstColor)
@@ -808,7 +815,7 @@ bool RepeatStaysNearEdges(const CTiledImage& img)
 
 } // namespace
 
-int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firstColor)
+int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firstColor, bool copyFirst)
 {
   const int W = src->m_nWidth;
   const int H = src->m_nHeight;
@@ -831,7 +838,11 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
     F = std::max(F, e.nBorderRadius);
   }
   if (F == 0)
+  {
+    if (copyFirst)
+      dst->CopyPixelsFrom(src, FALSE);
     return 0;
+  }
 
   const double side = 2.0 * F;
   CScratch scratch;
@@ -881,10 +892,12 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
   if (!m_bBorderBySquares && dst != src && dst->m_nWidth == W && dst->m_nHeight == H && W > 4 * F && H > 4 * F &&
       RepeatStaysNearEdges(*dst))
   {
-    const int r = BorderPassInBand(dst, src, bv, F, progress);
+    const int r = BorderPassInBand(dst, src, copyFirst ? src : dst, bv, F, progress);
     if (r != IDS_STRIPE_NO_BUFFER)
       return r;
   }
+  if (copyFirst)
+    dst->CopyPixelsFrom(src, FALSE);
 
   src->GetRow(-1, -1, W + 2, rows[0], fill);
   for (int y = 0; y <= H; ++y)
@@ -928,10 +941,12 @@ int CStripeBorderModel::BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firs
 // most F from an edge (RepeatStaysNearEdges), which the strips and the side
 // store hold; it gathers its square, paints it and puts it back cell by cell
 // in the order PutRect writes, so that a pixel two cells show takes the last.
+// The homes start with the pixels of `from`: the destination, or the source
+// when the destination is to start as its copy (every pixel is written back).
 // Returns IDS_STRIPE_NO_BUFFER, before touching anything, when the band does
 // not fit: the caller then goes square by square.
-int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, const StripeBorderValues& bv, int F,
-                                         CTimedProgressCtrl& progress)
+int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, CTiledImage* from,
+                                         const StripeBorderValues& bv, int F, CTimedProgressCtrl& progress)
 {
   const int W = src->m_nWidth;
   const int H = src->m_nHeight;
@@ -987,13 +1002,13 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
   const DWORD fill = m_nFreeColor;
   for (int r = 0; r < D; ++r)
   {
-    dst->ReadRowSpan(top + static_cast<std::size_t>(r) * w, r, 0, W);
-    dst->ReadRowSpan(bottom + static_cast<std::size_t>(r) * w, H - D + r, 0, W);
+    from->ReadRowSpan(top + static_cast<std::size_t>(r) * w, r, 0, W);
+    from->ReadRowSpan(bottom + static_cast<std::size_t>(r) * w, H - D + r, 0, W);
   }
   for (int py = D; py < H - D; ++py)
   {
-    dst->ReadRowSpan(sideRow(py), py, 0, D);
-    dst->ReadRowSpan(sideRow(py) + D, py, W - D, D);
+    from->ReadRowSpan(sideRow(py), py, 0, D);
+    from->ReadRowSpan(sideRow(py) + D, py, W - D, D);
   }
   const int dstType = dst->m_nRepeatType;
   // The image alone and the repeats that only move copies: a square smaller
@@ -1060,7 +1075,10 @@ int CStripeBorderModel::BorderPassInBand(CTiledImage* dst, CTiledImage* src, con
       if (inBandRows(enter))
       {
         BYTE* row = dstRow(enter);
-        dst->ReadRowSpan(row + D, enter, D, W - 2 * D);
+        if (from == src)
+          std::memcpy(row + D, srcRow(enter) + F + D, static_cast<std::size_t>(W - 2 * D));
+        else
+          dst->ReadRowSpan(row + D, enter, D, W - 2 * D);
         std::memcpy(row, sideRow(enter), static_cast<std::size_t>(D));
         std::memcpy(row + W - D, sideRow(enter) + D, static_cast<std::size_t>(D));
       }

@@ -119,8 +119,10 @@ public:
 
 private:
   int StripePass(CTiledImage* dst, CTiledImage* src, BYTE firstColor);
-  int BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firstColor);
-  int BorderPassInBand(CTiledImage* dst, CTiledImage* src, const StripeBorderValues& bv, int F,
+  // copyFirst: dst is still to become a copy of src (no stripes).
+  int BorderPass(CTiledImage* dst, CTiledImage* src, BYTE firstColor, bool copyFirst);
+  // from: the image whose pixels dst starts with (dst, or src for a copy).
+  int BorderPassInBand(CTiledImage* dst, CTiledImage* src, CTiledImage* from, const StripeBorderValues& bv, int F,
                        CTimedProgressCtrl& progress);
   void ScaleLengths(double factor);
 };
