@@ -4,7 +4,10 @@
 #include "adjust/gui/CurvesDlg.h"
 #include "adjust/gui/GeometryDialogs.h"
 #include "adjust/gui/LevelsDlg.h"
+#include "adjust/gui/MirrorPage.h"
+#include "adjust/SplitImage.h"
 #include "imaging/ToolFactory.h"
+#include "platform/gui/WinApp.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
 #include "shell/OstrelDoc.h"
@@ -29,9 +32,22 @@ void RegisterAdjustDialogs()
   RegisterDialog<CCurvesDlg, CCurvesTool>("CCurvesDlg");
   RegisterDialog<CColorReplaceDlg, CColorReplaceTool>("CColorReplaceDlg");
   RegisterDialog<CImageRotateDlg, CRotateTool>("CImageRotateDlg");
+  RegisterDialog<CCmdMirrorProperty, CMirrorTool>("CCmdMirrorProperty");
   SetResultLayerSink([](COstrelView* view, std::unique_ptr<CTiledImage> image) {
     if (view)
       view->GetDocument()->AddLayer(image.release(), TRUE);
+  });
+  SetSplitPartsSink([](COstrelView* view, SPLITPARTS parts) {
+    if (!view)
+      return;
+    COstrelDoc* doc = view->GetDocument();
+    doc->ReplaceActiveLayer(parts.a.release());
+    doc->AddLayer(parts.b.release(), FALSE);
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+    {
+      frame->m_dlgLayers.UpdateLayerList();
+      frame->m_dlgLayers.show();
+    }
   });
   SetMenuCommandRunner(32832, [](CMainFrame* frame) { RunImageZoomCommand(frame); });
   SetMenuCommandRunner(32908, [](CMainFrame* frame) { RunImageEnlargeCommand(frame); });
