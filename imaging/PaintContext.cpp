@@ -382,6 +382,18 @@ int CPaintContext::PutSpanMasked(CTiledImage* image, int x, int y, int len, cons
   const ActiveSelection sel = LookUpSelection();
   if (!sel.bDocument)
     return -1;
+  const bool indexed = image->m_nBits != 24;
+  const CProtection protection(*image, true);
+  // Nothing to keep and the span inside the image itself, where the repeat
+  // maps every pixel to itself: the pixels go in as they are, without the
+  // read, the scratch row and the per-pixel tests the brushes and the paste
+  // stamp paid on every row.
+  if (!sel.bCounts && (!indexed || protection.PaintsAll()) && x >= 0 && y >= 0 && y < image->m_nHeight &&
+      len <= image->m_nWidth - x)
+  {
+    image->WriteRowSpan(pixels, y, x, len);
+    return 0;
+  }
 
   std::vector<BYTE> row = AllocateSpan(static_cast<std::size_t>(len) * 3 + 16);
   image->GetRowClipped(&x, y, &len, row.data());
@@ -393,8 +405,6 @@ int CPaintContext::PutSpanMasked(CTiledImage* image, int x, int y, int len, cons
     mask = AllocateSpan(static_cast<std::size_t>(len));
     ReadMaskRow(sel, x, y, len, mask.data());
   }
-  const bool indexed = image->m_nBits != 24;
-  const CProtection protection(*image, true);
   for (int i = 0; i < len; ++i)
   {
     if (!mask.empty() && mask[i] != 0)
