@@ -95,7 +95,6 @@ CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent), m_pView
     {
       auto* spin = new CRangeSpin(kAxisSpins[a][k], onSpin, this);
       spin->setGeometry(xs[k] + 42, y, 16, 22);
-      spin->installEventFilter(this);
       m_pSpins[a * 5 + k] = spin;
       if (k == 0 || k == 4)
       {
@@ -157,6 +156,9 @@ CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent), m_pView
   m_editor.SetAreas(kAreas[0], kAreas[1], kAreas[2]);
   ValuesChanged();
   setMouseTracking(true);
+  // A left button released over any control ends the refresh too.
+  for (QWidget* child : findChildren<QWidget*>())
+    child->installEventFilter(this);
 }
 
 CRangeSeparateDlg::~CRangeSeparateDlg() = default;

@@ -184,6 +184,9 @@ TEST_F(RangeSeparateDlgTest, SpinButtonsMoveTheirHandlesAndTheFieldsFollow)
   step(kSpinSatHigh, Qt::Key_Down);
   EXPECT_EQ(dlg->m_values.m_nSatHigh, 254);
   EXPECT_EQ(field(1452), 254);
+  EXPECT_TRUE(dlg->m_pTimer->isActive());
+  QTest::mouseRelease(dlg->m_pNumber[0], Qt::LeftButton);
+  EXPECT_FALSE(dlg->m_pTimer->isActive()) << "so does a release over any other control";
   step(kSpinLightLowGain, Qt::Key_Down);
   EXPECT_EQ(dlg->m_values.m_dGain[kGainLightLow], 1.0) << "a gain at the bottom goes no lower";
   step(kSpinLightLowGain, Qt::Key_Up);
