@@ -49,8 +49,15 @@ CColorWheelWnd::CColorWheelWnd(QWidget* parent) : QWidget(parent)
 
 void CColorWheelWnd::Draw(QPainter& painter)
 {
-  SetClientOrigin(0, 0);
-  Paint();
+  // The disc is made again only for a new lightness or window size; other
+  // paint events draw the image made last.
+  if (m_nLightness != m_nPaintedLightness || size() != m_paintedSize)
+  {
+    SetClientOrigin(0, 0);
+    Paint();
+    m_nPaintedLightness = m_nLightness;
+    m_paintedSize = size();
+  }
   const QImage disc(m_image.data(), SIZE, SIZE, SIZE * 3, QImage::Format_BGR888);
   painter.drawImage(m_left, m_top, disc);
   if (m_nBoundary > 0)

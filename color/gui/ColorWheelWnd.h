@@ -15,7 +15,8 @@ class CColorWheelWnd : public QWidget, public CColorWheel
 public:
   explicit CColorWheelWnd(QWidget* parent = nullptr);
 
-  // The window as it paints: the disc recomputed at the current lightness.
+  // The window as it paints: the disc at the current lightness, made again
+  // only when the lightness or the window size changed since the last paint.
   QImage Render();
   // What the owner receives for a pick (the picked a, b and chroma are the
   // wheel's members).
@@ -30,6 +31,8 @@ protected:
 
 private:
   void Draw(QPainter& painter);
+  int m_nPaintedLightness = -1;
+  QSize m_paintedSize;
 };
 
 // The eyedropper (hot spot at its tip, bottom left) and the cross-hair with an

@@ -206,3 +206,24 @@ TEST_F(ManualInkMeasureDlgTest, WheelPicturesMatchTheCommittedOnes)
     EXPECT_EQ(got, want);
   }
 }
+
+// A paint event draws the disc made last: it is made again only for a new
+// lightness or window size. A mark left in the made image shows which.
+TEST_F(ManualInkMeasureDlgTest, WheelRepaintsTheImageItMadeLast)
+{
+  CColorWheelWnd wheel;
+  wheel.m_nLightness = 65;
+  const QImage first = wheel.Render();
+  const QPoint centre(wheel.m_cx, wheel.m_cy);
+  std::fill(wheel.m_image.begin(), wheel.m_image.end(), BYTE{0});
+  EXPECT_EQ(wheel.Render().pixel(centre), qRgb(0, 0, 0)) << "a plain repaint makes the disc again";
+
+  wheel.m_nLightness = 66;
+  EXPECT_NE(wheel.Render().pixel(centre), qRgb(0, 0, 0));
+  std::fill(wheel.m_image.begin(), wheel.m_image.end(), BYTE{0});
+  wheel.setFixedSize(wheel.width() + 10, wheel.height());
+  EXPECT_NE(wheel.Render().pixel(centre), qRgb(0, 0, 0));
+  wheel.m_nLightness = 65;
+  wheel.setFixedSize(wheel.width() - 10, wheel.height());
+  EXPECT_EQ(wheel.Render(), first);
+}
