@@ -2,7 +2,7 @@
 
 #include "color/gui/ColorFileChoice.h"
 #include "imaging/CurveTrace.h"
-#include "platform/gui/Frame.h"
+#include "imaging/PaintHost.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinApp.h"
 #include "shell/ModalDialog.h"
@@ -14,8 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,21 +51,6 @@ int RoundPercent(double v)
 }
 
 } // namespace
-
-void PostClearToolsCommand()
-{
-  CMDIFrameWnd* frame = AfxGetMainWnd();
-  if (!frame)
-    return;
-  QPointer<CMDIFrameWnd> guard(frame);
-  QMetaObject::invokeMethod(
-    frame,
-    [guard] {
-      if (guard)
-        guard->SendCommand(745);
-    },
-    Qt::QueuedConnection);
-}
 
 CDensityAdjustDlg::CDensityAdjustDlg(QWidget* parent) : QDialog(parent)
 {
@@ -212,5 +195,6 @@ void CDensityAdjustDlg::OnSaveAs()
 void CDensityAdjustDlg::closeEvent(QCloseEvent* e)
 {
   QDialog::closeEvent(e);
-  PostClearToolsCommand();
+  // The close box ends the tool that opened the dialog, once this event is over.
+  PaintHost().PostToolCommand(745);
 }

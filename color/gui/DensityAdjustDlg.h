@@ -51,7 +51,3 @@ private:
   void ShowCurrent();
   bool Save(const std::string& file);
 };
-
-// Posts "Clear all tools" (745) to the main window, as the curve dialogs do
-// when their close box closes them.
-void PostClearToolsCommand();

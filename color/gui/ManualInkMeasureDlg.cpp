@@ -2,8 +2,8 @@
 
 #include "color/gui/ColorWheelWnd.h"
 #include "color/gui/CurveDisplayCtrl.h"
-#include "color/gui/DensityAdjustDlg.h"
 #include "imaging/ColorModels.h"
+#include "imaging/PaintHost.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/ModalDialog.h"
@@ -475,7 +475,7 @@ void CManualInkMeasureDlg::OnSelchangeSection()
 void CManualInkMeasureDlg::closeEvent(QCloseEvent* e)
 {
   QDialog::closeEvent(e);
-  PostClearToolsCommand();
+  PaintHost().PostToolCommand(745);
 }
 
 int RunManualInkMeasureDlg(QWidget* parent, CManualInkModel* model)

@@ -2,7 +2,9 @@
 // readouts, the curve file with its failures.
 #include "color/gui/ChannelAdjustDlg.h"
 #include "color/gui/DensityAdjustDlg.h"
+#include "color/gui/ManualInkMeasureDlg.h"
 #include "imaging/AppState.h"
+#include "imaging/PaintHost.h"
 #include "shell/MyFileDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 
@@ -177,4 +179,33 @@ TEST_F(ChannelDialogsTest, DensityReadoutsFollowTheMouse)
   dialog.OnCurveMouse(300, -20);
   EXPECT_EQ(dialog.m_pInputPct->text().toStdString(), "100%");
   EXPECT_EQ(dialog.m_pOutputPct->text().toStdString(), "100%");
+}
+
+// The close box of either dialog ends the current tool through the paint
+// host, after the close event; OK and Cancel end nothing.
+TEST_F(ChannelDialogsTest, CloseBoxPostsClearAllTools)
+{
+  struct Host : CPaintHost
+  {
+    std::vector<UINT> posted;
+    void PostToolCommand(UINT id) override { posted.push_back(id); }
+  } host;
+  CPaintHost* old = AppState().m_pPaintHost;
+  AppState().m_pPaintHost = &host;
+  {
+    CDensityAdjustDlg density;
+    density.OnInitDialog();
+    density.show();
+    density.close();
+    CManualInkMeasureDlg manual;
+    manual.OnInitDialog();
+    manual.show();
+    manual.close();
+    CDensityAdjustDlg cancelled;
+    cancelled.OnInitDialog();
+    cancelled.show();
+    cancelled.reject();
+  }
+  AppState().m_pPaintHost = old;
+  EXPECT_EQ(host.posted, (std::vector<UINT>{745, 745}));
 }
