@@ -3,7 +3,10 @@
 // a placed image or the profile, and what OK writes.
 #include "color/gui/ColorCombineDlg.h"
 #include "color/gui/PrintColorSampleDlg.h"
+#include "fileio/ImageFile.h"
 #include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "shell/ImagePreviewWnd.h"
 #include "jobs/PlacedImage.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 
@@ -16,6 +19,27 @@
 namespace {
 
 using ColorSampleTest = ColorGuiTest;
+
+constexpr RGBQUAD kRed{0, 0, 255, 0}, kGreen{0, 255, 0, 0}, kWhite{255, 255, 255, 0}, kBlue{255, 0, 0, 0};
+
+// An 8-bit BMP of 40 x 20 pixels: the left half index 0, the right half 1,
+// with the given first palette entries (the rest black).
+std::string WriteIndexedImage(const std::string& path, std::initializer_list<RGBQUAD> colours)
+{
+  InstallImageFileLoader();
+  CTiledImage image;
+  image.Create(40, 20, 8, 0);
+  std::fill(image.m_pPalette, image.m_pPalette + 256, RGBQUAD{0, 0, 0, 0});
+  std::copy(colours.begin(), colours.end(), image.m_pPalette);
+  image.FillRectRepeat(20, 0, 20, 20, 1);
+  CImageFile().SaveBmp(path.c_str(), &image);
+  return path;
+}
+
+QRgb Rgb(const RGBQUAD& c)
+{
+  return qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+}
 
 } // namespace
 
@@ -56,10 +80,10 @@ TEST_F(ColorSampleTest, SettingsComeFromThePlacedImageOrTheProfile)
 {
   CPrintColorSampleDlg dialog;
   dialog.OnInitDialog(nullptr);
-  EXPECT_FALSE(dialog.m_pPrint->isChecked());
-  EXPECT_FALSE(dialog.m_pValue[0]->isEnabled());
-  EXPECT_DOUBLE_EQ(dialog.m_pValue[2]->value(), 5.0);
-  EXPECT_TRUE(dialog.m_pPosition[1]->isChecked());
+  EXPECT_FALSE(dialog.m_pSample->m_pPrint->isChecked());
+  EXPECT_FALSE(dialog.m_pSample->m_pValue[0]->isEnabled());
+  EXPECT_DOUBLE_EQ(dialog.m_pSample->m_pValue[2]->value(), 5.0);
+  EXPECT_TRUE(dialog.m_pSample->m_pPosition[1]->isChecked());
   dialog.accept(); // the sample off writes nothing
   EXPECT_EQ(GetProfileString("Color Sample", "Width", "-"), "-");
 
@@ -70,12 +94,12 @@ TEST_F(ColorSampleTest, SettingsComeFromThePlacedImageOrTheProfile)
   placed.m_nBarPosition = 3;
   CPrintColorSampleDlg own;
   own.OnInitDialog(&placed);
-  EXPECT_TRUE(own.m_pPrint->isChecked());
-  EXPECT_TRUE(own.m_pValue[0]->isEnabled());
-  EXPECT_DOUBLE_EQ(own.m_pValue[0]->value(), 2.5);
-  EXPECT_DOUBLE_EQ(own.m_pValue[1]->value(), 1.2);
-  EXPECT_TRUE(own.m_pPosition[3]->isChecked());
-  own.m_pValue[0]->setValue(3);
+  EXPECT_TRUE(own.m_pSample->m_pPrint->isChecked());
+  EXPECT_TRUE(own.m_pSample->m_pValue[0]->isEnabled());
+  EXPECT_DOUBLE_EQ(own.m_pSample->m_pValue[0]->value(), 2.5);
+  EXPECT_DOUBLE_EQ(own.m_pSample->m_pValue[1]->value(), 1.2);
+  EXPECT_TRUE(own.m_pSample->m_pPosition[3]->isChecked());
+  own.m_pSample->m_pValue[0]->setValue(3);
   own.accept();
   EXPECT_EQ(GetProfileString("Color Sample", "Width", ""), "3.000000");
   EXPECT_EQ(GetProfileString("Color Sample", "DisToImage", ""), "4.500000");
@@ -84,8 +108,8 @@ TEST_F(ColorSampleTest, SettingsComeFromThePlacedImageOrTheProfile)
   // The next dialog without a sample of its own shows the profile's values.
   CPrintColorSampleDlg next;
   next.OnInitDialog(nullptr);
-  EXPECT_DOUBLE_EQ(next.m_pValue[0]->value(), 3.0);
-  EXPECT_FALSE(next.m_pPrint->isChecked());
+  EXPECT_DOUBLE_EQ(next.m_pSample->m_pValue[0]->value(), 3.0);
+  EXPECT_FALSE(next.m_pSample->m_pPrint->isChecked());
   ShotInEachLanguage("print_color_sample", [&] {
     auto d = std::make_unique<CPrintColorSampleDlg>();
     d->OnInitDialog(&placed);
@@ -98,7 +122,7 @@ TEST_F(ColorSampleTest, EnterNeverCloses)
   CPrintColorSampleDlg dialog;
   dialog.OnInitDialog(nullptr);
   dialog.show();
-  dialog.m_pPrint->setFocus();
+  dialog.m_pSample->m_pPrint->setFocus();
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), 0);
@@ -125,9 +149,99 @@ TEST_F(ColorSampleTest, CombineRowsAndStoredPercentages)
   dialog.show();
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_TRUE(dialog.isVisible());
+}
+
+// The preview shows the placed image with only the selected row's colour
+// kept: every other entry white, or grey when the row's colour is white; a
+// colour-layer row shows its own file as it is. The list draws each row's
+// patch at its right end.
+TEST_F(ColorSampleTest, CombinePreviewKeepsOnlyTheRowsColour)
+{
+  const std::string design =
+    WriteIndexedImage(m_dir.File("design.bmp"), {kRed, kGreen, kWhite, kBlue});
+  const RGBQUAD palette[] = {kRed, kGreen, kWhite, kBlue};
+  CColorCombineDlg dialog;
+  dialog.OnInitDialog({}, palette, 4, design);
+  EXPECT_TRUE(boxes.empty());
+  auto shown = [&] { return RenderPreviewPicture(dialog.m_pPreview->m_pImage, 200, 200); };
+  ASSERT_NE(dialog.m_pPreview->m_pImage, nullptr);
+  EXPECT_EQ(shown().pixel(50, 100), Rgb(kRed));    // row 0's colour where it lies
+  EXPECT_EQ(shown().pixel(150, 100), Rgb(kWhite)); // the other colour blanked
+  dialog.m_pRows->setCurrentRow(1);
+  EXPECT_EQ(shown().pixel(50, 100), Rgb(kWhite));
+  EXPECT_EQ(shown().pixel(150, 100), Rgb(kGreen));
+
+  // The list: the patch of a row without ink is its palette colour; with
+  // ink, the mix. The drawn text names the file and the colour.
+  EXPECT_EQ(CombineRowText(dialog.m_list[1], design, RGB(0, 255, 0)), "design.bmp^0.255.0'");
+  dialog.show();
+  const QRect row0 = dialog.m_pRows->visualRect(dialog.m_pRows->model()->index(0, 0));
+  auto patch = [&] { return dialog.m_pRows->viewport()->grab().toImage().pixel(row0.right() - 50, row0.top() + 5); };
+  EXPECT_EQ(patch(), Rgb(kRed));
+  dialog.m_pRows->setCurrentRow(0);
+  dialog.m_pInk[0]->setValue(100);
+  dialog.StoreCombination(0);
+  const BYTE cyan[COMBINE_CHANNELS] = {255, 0, 0, 0, 0};
+  const COLORREF mixed = CombinationPatchColor(cyan, false, false, 0);
+  EXPECT_EQ(patch(), qRgb(GetRValue(mixed), GetGValue(mixed), GetBValue(mixed)));
+
+  // A white first colour previews on grey.
+  const std::string whiteFirst = WriteIndexedImage(m_dir.File("white.bmp"), {kWhite, kRed});
+  const RGBQUAD whitePalette[] = {kWhite, kRed, kWhite};
+  CColorCombineDlg white;
+  white.OnInitDialog({}, whitePalette, 3, whiteFirst);
+  ASSERT_NE(white.m_pPreview->m_pImage, nullptr);
+  EXPECT_EQ(RenderPreviewPicture(white.m_pPreview->m_pImage, 200, 200).pixel(150, 100), qRgb(188, 188, 188));
+  EXPECT_EQ(RenderPreviewPicture(white.m_pPreview->m_pImage, 200, 200).pixel(50, 100), Rgb(kWhite));
+
+  // Colour-layer files: each row previews its own file untouched.
+  CColorEntry layer;
+  layer.m_pszName = whiteFirst;
+  CColorCombineDlg layers;
+  layers.OnInitDialog({layer}, nullptr, 0, design);
+  ASSERT_NE(layers.m_pPreview->m_pImage, nullptr);
+  EXPECT_EQ(RenderPreviewPicture(layers.m_pPreview->m_pImage, 200, 200).pixel(150, 100), Rgb(kRed));
+  EXPECT_EQ(CombineRowText(layers.m_list[0], design, 0), "white.bmp'");
+
+  // A preview that cannot load: one box, an empty preview, the dialog usable.
+  CColorCombineDlg missing;
+  missing.OnInitDialog({}, palette, 4, m_dir.File("gone.bmp"));
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(missing.m_pPreview->m_pImage, nullptr);
+  EXPECT_EQ(missing.m_pRows->count(), 2);
+
   ShotInEachLanguage("color_combine", [&] {
     auto d = std::make_unique<CColorCombineDlg>();
-    d->OnInitDialog({}, palette, 4, "/x/design.zuf");
+    d->OnInitDialog({}, palette, 4, design);
+    d->m_pInk[1]->setValue(40);
+    d->StoreCombination(0);
+    d->m_pRows->setCurrentRow(1);
     return d;
   });
+}
+
+// The combine dialog's colour sample: off writes nothing on OK, on writes the
+// six sizes with "%f"; Cancel gives up the dialog's list.
+TEST_F(ColorSampleTest, CombineOkWritesTheSampleOnlyWhenOnAndCancelDropsTheList)
+{
+  const RGBQUAD palette[] = {kRed, kGreen, kWhite};
+  CColorCombineDlg off;
+  off.OnInitDialog({}, palette, 3, "");
+  EXPECT_FALSE(off.m_pSample->m_pValue[0]->isEnabled());
+  off.accept();
+  EXPECT_EQ(GetProfileString("Color Sample", "Width", "-"), "-");
+
+  CColorCombineDlg on;
+  on.OnInitDialog({}, palette, 3, "");
+  on.m_pSample->m_pPrint->click();
+  EXPECT_TRUE(on.m_pSample->m_pValue[0]->isEnabled());
+  on.m_pSample->m_pValue[0]->setValue(4);
+  on.accept();
+  EXPECT_TRUE(on.m_settings.bPrint);
+  EXPECT_EQ(GetProfileString("Color Sample", "Width", ""), "4.000000");
+
+  CColorCombineDlg cancelled;
+  cancelled.OnInitDialog({}, palette, 3, "");
+  cancelled.reject();
+  EXPECT_TRUE(cancelled.m_list.empty());
 }
