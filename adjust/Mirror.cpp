@@ -30,6 +30,12 @@ public:
       m_bListed[o.pColors[i].nIndex & 0xFF] = true;
   }
 
+  // Every destination simply takes its source.
+  bool Plain() const
+  {
+    return m_o.nCount <= 0 && (!m_bBlend || (m_dAlpha0 == 1.0 && (!m_o.bSoft || !m_o.pProfile)));
+  }
+
   bool Passes(const BYTE* s) const
   {
     if (m_o.nCount <= 0)
@@ -137,6 +143,7 @@ BOOL MirrorHorizontal(CTiledImage* image, int direction, RECT rect, int a, const
     SaveUndo(left, a - reach, right, a + 1);
   image->m_bModified = TRUE;
   const CMirrorPixel pixel(*image, o);
+  const bool plain = pixel.Plain();
   const int pairs = edge ? reach : reach + 1;
   for (int k = 0; k < pairs; ++k)
   {
@@ -160,6 +167,11 @@ BOOL MirrorHorizontal(CTiledImage* image, int direction, RECT rect, int a, const
       if (n <= 0)
         continue;
       y = near;
+    }
+    if (plain)
+    {
+      CPaintContext::PutSpanMasked(image, x, y, n, src.data());
+      continue;
     }
     image->GetRow(x, y, n, dst.data(), 0xFFFFFFFF);
     for (int i = 0; i < n; ++i)
@@ -192,6 +204,7 @@ BOOL MirrorVertical(CTiledImage* image, int direction, RECT rect, int a, const M
     SaveUndo(a - reach, top, a, rect.bottom);
   image->m_bModified = TRUE;
   const CMirrorPixel pixel(*image, o);
+  const bool plain = pixel.Plain();
   for (int r = 0; r < height; ++r)
   {
     if (progress.Step(r + 1))
@@ -206,6 +219,22 @@ BOOL MirrorVertical(CTiledImage* image, int direction, RECT rect, int a, const M
     if (n <= 0)
       continue;
     const int first = edge ? 0 : 1, last = (edge ? reach - 1 : reach) - e;
+    if (plain)
+    {
+      // The pairs read whole: k from first up to the nearer end of the read.
+      const int lastRead = std::min(last, std::min(edge ? a - 1 - x : a - x, x + n - 1 - a));
+      for (int k = first; k <= lastRead; ++k)
+      {
+        BYTE* lp = &row[static_cast<std::size_t>((edge ? a - 1 - k : a - k) - x) * bpp];
+        BYTE* rp = &row[static_cast<std::size_t>(a + k - x) * bpp];
+        if (direction == MIRROR_RIGHT)
+          std::copy(lp, lp + bpp, rp);
+        else
+          std::copy(rp, rp + bpp, lp);
+      }
+      CPaintContext::PutSpanMasked(image, x, y, n, row.data());
+      continue;
+    }
     for (int k = first; k <= last; ++k)
     {
       const int lc = edge ? a - 1 - k : a - k, rc = a + k;

@@ -8,6 +8,7 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -56,17 +57,19 @@ void RepeatScrollLayer(CTiledImage* layer, int c, BOOL horizontal)
   try
   {
     // The whole layer is held as rows while it moves.
-    std::vector<BYTE> rows(static_cast<std::size_t>(W) * bpp * H);
+    const std::size_t stride = static_cast<std::size_t>(W) * bpp;
+    // Every byte is read into before it is written out: no clearing.
+    const auto rows = std::make_unique_for_overwrite<BYTE[]>(stride * H);
     CTimedProgressCtrl progress(H, "");
     for (int j = 0; j < H; ++j)
     {
       progress.Step(j);
-      ReadPatternRow(layer, extent, dx, dy + j, W, &rows[static_cast<std::size_t>(j) * W * bpp]);
+      ReadPatternRow(layer, extent, dx, dy + j, W, &rows[stride * j]);
     }
     for (int j = 0; j < H; ++j)
     {
       progress.Step(j);
-      layer->PutRow(0, j, W, &rows[static_cast<std::size_t>(j) * W * bpp]);
+      layer->PutRow(0, j, W, &rows[stride * j]);
     }
   }
   catch (...)
