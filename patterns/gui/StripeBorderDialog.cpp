@@ -5,6 +5,7 @@
 #include "imaging/TiledImage.h"
 #include "patterns/DesignTexts.h"
 #include "patterns/gui/StripeDesignSheet.h"
+#include "patterns/gui/StripeTexts.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
@@ -59,12 +60,8 @@ const DIALOGTEXT kWidth = {"Width", "宽度", "寬度"};
 const DIALOGTEXT kColor = {"Color", "颜色", "顏色"};
 const DIALOGTEXT kMode = {"Mode", "模式", "模式"};
 const DIALOGTEXT kModes[] = {{"Inner", "内", "內"}, {"Middle", "中", "中"}, {"Outer", "外", "外"}};
-const DIALOGTEXT kResolution = {"Resolution(DPI):", "分辨率(DPI):", "解析度(DPI):"};
-const DIALOGTEXT kUnit = {"Unit:", "单位:", "單位:"};
-const DIALOGTEXT kUnits[] = {{"Pixel", "像素", "像素"}, {"Inch", "英寸", "英吋"}, {"mm", "毫米", "公釐"}};
 const DIALOGTEXT kSymmetry = {"Symmetry:", "对称:", "對稱:"};
 const DIALOGTEXT kSymmetries[] = {{"None", "无", "無"}, {"Sequence", "顺序", "順序"}, {"Reverse", "反向", "反向"}};
-const DIALOGTEXT kDesignData = {"Design Data", "设计数据", "設計資料"};
 const DIALOGTEXT kSetAll = {"Set All", "全部设置", "全部設定"};
 const DIALOGTEXT kLoad = {"Load", "载入", "載入"};
 const DIALOGTEXT kSave = {"Save", "保存", "儲存"};
@@ -73,9 +70,6 @@ const DIALOGTEXT kApply = {"Apply", "应用", "套用"};
 const DIALOGTEXT kExit = {"Exit", "退出", "結束"};
 const DIALOGTEXT kPrevious = {"Previous", "上一步", "上一步"};
 const DIALOGTEXT kReturn = {"Return", "返回", "返回"};
-
-const char* const kStpFilterName = "Stripe Design Data Files (*.stp)";
-const char* const kStpPattern = "*.stp";
 
 StripeLayerAdder& LayerAdder()
 {
@@ -268,14 +262,14 @@ void CStripeColorBorderDlg::Build()
   // Settings and the design.
   auto* settings = new QGroupBox(this);
   auto* sg = new QGridLayout(settings);
-  sg->addWidget(new QLabel(DialogText(kResolution), settings), 0, 0);
+  sg->addWidget(new QLabel(DialogText(kStripeResolution), settings), 0, 0);
   m_pResolution = edit(IDC_SB_RESOLUTION, settings);
   connect(m_pResolution, &QLineEdit::editingFinished, this, [this] { OnResolutionChanged(); });
   sg->addWidget(m_pResolution, 0, 1);
-  sg->addWidget(new QLabel(DialogText(kUnit), settings), 1, 0);
+  sg->addWidget(new QLabel(DialogText(kStripeUnit), settings), 1, 0);
   m_pUnit = new QComboBox(settings);
   named(m_pUnit, IDC_SB_UNIT);
-  for (const DIALOGTEXT& t : kUnits)
+  for (const DIALOGTEXT& t : kStripeUnits)
     m_pUnit->addItem(DialogText(t));
   connect(m_pUnit, &QComboBox::activated, this, [this](int i) { OnUnitChosen(i); });
   sg->addWidget(m_pUnit, 1, 1);
@@ -288,7 +282,7 @@ void CStripeColorBorderDlg::Build()
     m_pSymmetry->addItem(DialogText(t));
   sg->addWidget(m_pSymmetry, 2, 1);
   top->addWidget(settings, 1, 0);
-  auto* design = new QGroupBox(DialogText(kDesignData), this);
+  auto* design = new QGroupBox(DialogText(kStripeDesignData), this);
   auto* dg = new QVBoxLayout(design);
   const UINT textIds[3] = {IDC_SB_TEXT_IMAGE, IDC_SB_TEXT_STRIPE, IDC_SB_TEXT_ANGLE};
   for (int k = 0; k < 3; ++k)

@@ -3,6 +3,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "patterns/DesignTexts.h"
+#include "patterns/gui/StripeTexts.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
@@ -32,17 +33,10 @@ const DIALOGTEXT kRepeat = {"Repeat:", "重复:", "重複:"};
 const DIALOGTEXT kRepeats[] = {
   {"NonRepeat", "不重复", "不重複"}, {"Horizontal", "水平", "水平"}, {"Vertical", "垂直", "垂直"}, {"Both", "双向", "雙向"}};
 const DIALOGTEXT kConstant = {"Constant", "恒定", "恆定"};
-const DIALOGTEXT kResolution = {"Resolution(DPI):", "分辨率(DPI):", "解析度(DPI):"};
-const DIALOGTEXT kUnit = {"Unit:", "单位:", "單位:"};
-const DIALOGTEXT kUnits[] = {{"Pixel", "像素", "像素"}, {"Inch", "英寸", "英吋"}, {"mm", "毫米", "公釐"}};
-const DIALOGTEXT kDesignData = {"Design Data", "设计数据", "設計資料"};
 const DIALOGTEXT kImage = {"Image:", "图像:", "影像:"};
 const DIALOGTEXT kStripe = {"Obl. Stripe:", "斜纹:", "斜紋:"};
 const DIALOGTEXT kLoad = {"Load", "载入", "載入"};
 const DIALOGTEXT kSave = {"Save", "保存", "儲存"};
-
-const char* const kStpFilterName = "Stripe Design Data Files (*.stp)";
-const char* const kStpPattern = "*.stp";
 
 void Name(QWidget* w, UINT id)
 {
@@ -120,7 +114,7 @@ void CStripeDesignPage::BuildCommon(QWidget* quantities)
   m_pConstant->setText(DialogText(kConstant));
   m_pResolution = MakeEdit(IDC_STRIPE_RESOLUTION);
   m_pResolution->installEventFilter(this);
-  m_pUnit = MakeCombo(this, IDC_STRIPE_UNIT, kUnits, 3);
+  m_pUnit = MakeCombo(this, IDC_STRIPE_UNIT, kStripeUnits, 3);
   m_pImageText = new QLabel(this);
   Name(m_pImageText, IDC_STRIPE_IMAGE_TEXT);
   m_pStripeText = new QLabel(this);
@@ -145,12 +139,12 @@ void CStripeDesignPage::BuildCommon(QWidget* quantities)
   repeat->addWidget(m_pRepeat);
   repeat->addWidget(m_pConstant);
   auto* output = new QHBoxLayout;
-  output->addWidget(MakeLabel(this, kResolution));
+  output->addWidget(MakeLabel(this, kStripeResolution));
   output->addWidget(m_pResolution);
-  output->addWidget(MakeLabel(this, kUnit));
+  output->addWidget(MakeLabel(this, kStripeUnit));
   output->addWidget(m_pUnit);
 
-  auto* dataBox = new QGroupBox(DialogText(kDesignData), this);
+  auto* dataBox = new QGroupBox(DialogText(kStripeDesignData), this);
   auto* dataGrid = new QGridLayout(dataBox);
   dataGrid->addWidget(MakeLabel(dataBox, kImage), 0, 0);
   dataGrid->addWidget(m_pImageText, 0, 1);
