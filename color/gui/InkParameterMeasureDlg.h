@@ -7,6 +7,8 @@
 // and written back on Return.
 #include "color/InkMeasureTable.h"
 
+#include "color/gui/MeasureDlgCommon.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -34,7 +36,7 @@ public:
   static constexpr int IDC_SLIDER = 1699;
   static constexpr int ID_DELETE_BLOCK = 20182;
 
-  CInkParameterMeasureDlg(INKMEASUREDATA& data, QWidget* parent = nullptr);
+  CInkParameterMeasureDlg(INKMEASUREDATA& measured, QWidget* parent = nullptr);
   ~CInkParameterMeasureDlg() override;
 
   void OnConnect();
@@ -57,10 +59,7 @@ public:
   INKMEASUREDATA& m_data;
   CColumnListCtrl* m_pList = nullptr;
   QWidget* m_pSwatch = nullptr;
-  QComboBox* m_pMode = nullptr;
-  QPushButton* m_pConnect = nullptr;
-  QPushButton* m_pWhite = nullptr;
-  QPushButton* m_pMedia = nullptr;
+  METERBUTTONS m_meter;
   QComboBox* m_pInks = nullptr;
   QLineEdit* m_pDensity = nullptr;
   QLineEdit* m_pInkValue = nullptr;
@@ -74,6 +73,8 @@ public:
 private:
   void OnInitDialog();
   void ShowTable();
+  // The INK highlight and the density marks, without rebuilding the list.
+  void ShowMarks();
   void ShowSwatch();
   void ShowValues();
   void TakeValues();

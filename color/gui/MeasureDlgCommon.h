@@ -1,0 +1,56 @@
+#pragma once
+// What the two meter-driven measurement dialogs (ink parameters, colour
+// blocks) share: the meter buttons' connection rules, the swatch and the
+// list's right-click menu.
+#include "color/ColorMeter.h"
+#include "platform/core/Types.h"
+#include "shell/ModalDialog.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CColumnListCtrl;
+class QComboBox;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+struct METERBUTTONS
+{
+  QComboBox* pMode = nullptr;      // "Spot Mode", "Scan Mode"; the Eye-One only
+  QPushButton* pConnect = nullptr; // "Connect" / "Disconnect"
+  QPushButton* pWhite = nullptr;
+  QPushButton* pMedia = nullptr;
+};
+
+// The buttons of a dialog without a meter.
+void ShowDisconnected(const METERBUTTONS& buttons);
+// Disconnects: the meter (if any) is deleted and the buttons reset.
+void DropMeter(std::unique_ptr<CColorMeter>& meter, const METERBUTTONS& buttons);
+// Connects the meter the settings name, owned by the dialog, its results
+// going to onResult on the user-interface thread. False when no meter came
+// back (the meter has said why).
+bool ConnectMeter(std::unique_ptr<CColorMeter>& meter, const METERBUTTONS& buttons,
+                  std::function<void(const METERRECORD&)> onResult);
+// The mode list's choice into the meter.
+void ApplyMeterMode(CColorMeter* meter, const METERBUTTONS& buttons);
+// The four controls (1695, 1488, 1486, 1693) with the dialog's own texts
+// for the two calibration buttons.
+void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& white, const DIALOGTEXT& media);
+
+// The swatch above the four meter controls.
+void AddMeterColumn(QVBoxLayout* column, QWidget* swatch, const METERBUTTONS& buttons);
+
+// The patch list (1473): no sorting, one row selected at a time.
+CColumnListCtrl* MakeMeasureList(QWidget* dialog, int dialogId, int minimumWidth);
+// The colour swatch (1144), hidden until a colour is shown.
+QWidget* MakeSwatch(QWidget* dialog);
+
+// The swatch shows the display colour of L, a, b; L below -1000 hides it.
+void ShowLabSwatch(QWidget* swatch, double L, double a, double b);
+// The first selected row of the list, or -1.
+int SelectedListRow(const CColumnListCtrl* list);
+// The right-click menu with its one command "Delete block" (20182).
+void ConnectDeleteBlockMenu(CColumnListCtrl* list, std::function<void()> onDelete);
