@@ -5,6 +5,7 @@
 #include "color/gui/PrintColorSampleDlg.h"
 #include "fileio/ImageFile.h"
 #include "imaging/PaintContext.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "shell/ImagePreviewWnd.h"
 #include "jobs/PlacedImage.h"
@@ -157,6 +158,7 @@ TEST_F(ColorSampleTest, CombineRowsAndStoredPercentages)
 // patch at its right end.
 TEST_F(ColorSampleTest, CombinePreviewKeepsOnlyTheRowsColour)
 {
+  g_tileMemory.Init(std::int64_t(8) << 30, 25, m_dir.Path()); // images need the tile memory
   const std::string design =
     WriteIndexedImage(m_dir.File("design.bmp"), {kRed, kGreen, kWhite, kBlue});
   const RGBQUAD palette[] = {kRed, kGreen, kWhite, kBlue};
