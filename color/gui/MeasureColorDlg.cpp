@@ -5,6 +5,7 @@
 #include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/ColorFileChoice.h"
 #include "color/gui/InkListCtrl.h"
+#include "color/gui/InkParameterMeasureDlg.h"
 #include "color/gui/ManualInkMeasureDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
@@ -71,7 +72,9 @@ constexpr const char* kDefaultHalftone = "ErrorDiffusion";
 
 InkParameterMeasure& MeasureHook()
 {
-  static InkParameterMeasure hook;
+  static InkParameterMeasure hook = [](QWidget* parent, INKMEASUREDATA& data) {
+    return RunInkParameterMeasureDlg(parent, data);
+  };
   return hook;
 }
 

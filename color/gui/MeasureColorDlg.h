@@ -24,7 +24,7 @@ class QPushButton;
 
 // The ink parameter measurement that Measure Ink Card runs with a meter:
 // it shows and edits the rows and ink records (and may drop rows); IDOK
-// or IDCANCEL. The measurement dialog's module installs it.
+// or IDCANCEL. CInkParameterMeasureDlg unless replaced.
 using InkParameterMeasure = std::function<int(QWidget* parent, INKMEASUREDATA& set)>;
 InkParameterMeasure SetInkParameterMeasure(InkParameterMeasure measure);
 
