@@ -1,0 +1,195 @@
+// Pattern stamping along a curve: where the copies sit and how they turn and
+// grow, Undo after copies far from the curve with a wide pen, hostile strokes,
+// and image copies painted into a layer of another depth.
+#include "tools/shapes/CurveEntry.h"
+#include "tools/shapes/PatternLine.h"
+
+#include "imaging/TiledImage.h"
+#include "tests/support/tools/ToolBenchTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+using PatternLineTest = ToolBenchTest;
+
+std::vector<std::string> Blank(int w, int h)
+{
+  return std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
+}
+
+int CountNot(CTiledImage& layer, DWORD value)
+{
+  int n = 0;
+  for (int y = 0; y < layer.m_nHeight; ++y)
+    for (int x = 0; x < layer.m_nWidth; ++x)
+    {
+      DWORD v = 0;
+      layer.GetPixel(x, y, &v);
+      n += v != value;
+    }
+  return n;
+}
+
+TEST(PatternLinePlanTest, CopiesStepsScalesAndAnglesRunFromBeginToEnd)
+{
+  std::vector<POINT> line(330);
+  for (int i = 0; i < 330; ++i)
+    line[static_cast<std::size_t>(i)] = {i, 7};
+  PATTERNLINE even; // sizes and steps 100, angle 0: every 100 pixels, along the line
+  const std::vector<PATTERNPLACE> plain = PlanPatternLine(line.data(), 330, even);
+  ASSERT_EQ(plain.size(), 4u);
+  for (std::size_t j = 0; j < plain.size(); ++j)
+  {
+    EXPECT_EQ(plain[j].nIndex, static_cast<int>(100 * j));
+    EXPECT_DOUBLE_EQ(plain[j].dScale, 1.0);
+    EXPECT_DOUBLE_EQ(plain[j].dAngle, 0.0);
+  }
+
+  // 110 pixels, steps 10 to 100: N = 2, copies at 0, 10 and 65; the last one
+  // has the End values of proportion and angle.
+  PATTERNLINE grow;
+  grow.nStep1 = 10;
+  grow.nSize1 = 50, grow.nSize2 = 150;
+  grow.nAngle1 = 10, grow.nAngle2 = 30;
+  const std::vector<PATTERNPLACE> p = PlanPatternLine(line.data(), 110, grow);
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[1].nIndex, 10);
+  EXPECT_EQ(p[2].nIndex, 65);
+  EXPECT_DOUBLE_EQ(p[0].dScale, 0.5);
+  EXPECT_DOUBLE_EQ(p[2].dScale, 1.5);
+  EXPECT_NEAR(p[0].dAngle * 180 / M_PI, 10, 1e-9) << "the first copy has Angle Begin";
+  EXPECT_NEAR(p[2].dAngle * 180 / M_PI, 30, 1e-9) << "copy N has Angle End";
+
+  // A curve shorter than half of step1 + step2: N = 1, a copy at 0 and one
+  // at Step1; the direction of a vertical line.
+  std::vector<POINT> down(40);
+  for (int i = 0; i < 40; ++i)
+    down[static_cast<std::size_t>(i)] = {3, i};
+  PATTERNLINE shortLine;
+  shortLine.nStep1 = 30;
+  const std::vector<PATTERNPLACE> s = PlanPatternLine(down.data(), 40, shortLine);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[1].nIndex, 30);
+  EXPECT_NEAR(s[1].dAngle, M_PI / 2, 1e-9);
+}
+
+// Copies drawn 30 pixels from their base point with a pen of 9 lie far
+// outside the curve's own box; one Undo takes every one back.
+TEST_F(PatternLineTest, UndoTakesBackCopiesFarFromTheCurveWithAWidePen)
+{
+  CTiledImage* layer = AddLayer(8, Blank(160, 100));
+  App().m_nForeIndex = 4;
+  const CUndoCheck blank(*layer);
+  const POINT ctrl[] = {{20, 20}, {80, 22}, {140, 20}};
+  const POINT pts[] = {{0, 0}, {12, 0}, {12, 6}};
+  const PATTERNSTROKE strokes[] = {{0, 3}, {3, 0}};
+  PATTERNSOURCE pattern;
+  pattern.nKind = 1;
+  pattern.pPoints = pts, pattern.nPoints = 3;
+  pattern.pStrokes = strokes, pattern.nStrokes = 1;
+  pattern.ptBase = {-10, -30};
+  PATTERNLINE line;
+  line.nStep1 = line.nStep2 = 40;
+  CLiveStep step;
+  ASSERT_TRUE(StampPatternAlongCurve(*layer, ctrl, 3, line, pattern, 9, &step));
+  EXPECT_GT(CountNot(*layer, 0), 0);
+  int lowest = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x)
+    {
+      DWORD v = 0;
+      layer->GetPixel(x, y, &v);
+      if (v)
+        lowest = y;
+    }
+  EXPECT_GT(lowest, 50) << "the copies hang 30 pixels below the curve";
+  ASSERT_TRUE(step.Take());
+  EXPECT_TRUE(blank.Restored()) << blank.Difference();
+}
+
+// A stroke with a negative count or running past the points ends the list:
+// what comes after it is not painted, and nothing reaches the rasteriser.
+TEST_F(PatternLineTest, HostileStrokeEndsTheStrokeList)
+{
+  const POINT ctrl[] = {{10, 30}, {60, 32}, {110, 30}};
+  const POINT pts[] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
+  auto stamp = [&](std::vector<PATTERNSTROKE> strokes) {
+    CTiledImage* layer = AddLayer(8, Blank(130, 60));
+    App().m_nForeIndex = 2;
+    PATTERNSOURCE pattern;
+    pattern.nKind = 2;
+    pattern.pPoints = pts, pattern.nPoints = 4;
+    strokes.push_back({4, 0});
+    pattern.pStrokes = strokes.data(), pattern.nStrokes = static_cast<int>(strokes.size()) - 1;
+    PATTERNLINE line;
+    line.nStep1 = line.nStep2 = 30;
+    StampPatternAlongCurve(*layer, ctrl, 3, line, pattern, 3, nullptr);
+    return ImageBytes(*layer);
+  };
+  const std::vector<BYTE> first = stamp({{0, 2}});
+  EXPECT_NE(first, stamp({{0, 2}, {2, 2}}));
+  for (PATTERNSTROKE bad : {PATTERNSTROKE{2, -2}, PATTERNSTROKE{-2, 4}, PATTERNSTROKE{2, 3}, PATTERNSTROKE{INT_MAX, 2}})
+    EXPECT_EQ(stamp({{0, 2}, bad, {2, 2}}), first) << bad.nStart << " " << bad.nCount;
+}
+
+// An image copy paints the source's colour: the nearest palette entry on an
+// indexed layer, the colour itself on a 24-bit one; the colour rule leaves
+// out or keeps the listed colours.
+TEST_F(PatternLineTest, ImageCopiesPaintTheSourceColourInAnotherDepth)
+{
+  CTiledImage* source24 = AddLayer(24, {"0101", "0101", "0101", "0101"}, {0x0000FA, 0xFF0000});
+  DWORD red = 0, blue = 0; // as COLORREFs
+  source24->GetPixel(0, 0, &red);
+  source24->GetPixel(1, 0, &blue);
+  ASSERT_NE(red, blue);
+  const POINT ctrl[] = {{10, 20}, {30, 20}, {50, 20}};
+  PATTERNLINE line;
+  line.nStep1 = line.nStep2 = 200; // one copy at the start
+  PATTERNIMAGE image;
+  image.pSource = source24;
+  PATTERNSOURCE pattern;
+  pattern.nKind = 0;
+  pattern.pImage = &image;
+
+  CTiledImage* indexed = AddLayer(8, Blank(60, 40));
+  for (int i = 0; i < 256; ++i)
+    indexed->m_pPalette[i] = RGBQUAD{128, 128, 128, 0};
+  indexed->m_pPalette[5] = RGBQUAD{GetBValue(red), GetGValue(red), GetRValue(red), 0};
+  indexed->m_pPalette[9] = RGBQUAD{GetBValue(blue), GetGValue(blue), GetRValue(blue), 0};
+  ASSERT_TRUE(StampPatternAlongCurve(*indexed, ctrl, 3, line, pattern, 1, nullptr));
+  std::vector<int> seen(256);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x)
+    {
+      DWORD v = 0;
+      indexed->GetPixel(x, y, &v);
+      ++seen[v & 0xFF];
+    }
+  EXPECT_EQ(seen[5], 8);
+  EXPECT_EQ(seen[9], 8);
+  EXPECT_EQ(seen[0], 60 * 40 - 16);
+
+  // "Don't paste following colors" with blue: only red reaches a 24-bit layer.
+  image.bSelectColor = TRUE;
+  image.nInclude = 1;
+  image.colors = {blue};
+  CTiledImage* rgb = AddLayer(24, Blank(60, 40), {RGB(1, 2, 3)});
+  ASSERT_TRUE(StampPatternAlongCurve(*rgb, ctrl, 3, line, pattern, 1, nullptr));
+  int reds = 0, blues = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x)
+    {
+      DWORD v = 0;
+      rgb->GetPixel(x, y, &v);
+      reds += v == red;
+      blues += v == blue;
+    }
+  EXPECT_EQ(reds, 8);
+  EXPECT_EQ(blues, 0);
+}
+} // namespace
