@@ -252,19 +252,42 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
       // truncated; the selection is off while a copy is painted.
       const BOOL region = g_paintContext.SetRegionValid(FALSE);
       const double ca = std::cos(-c.place.dAngle), sa = std::sin(-c.place.dAngle);
+      const int bpp = layer.m_nBits == 24 ? 3 : 1;
+      std::vector<BYTE> row(static_cast<std::size_t>(c.box.right - c.box.left) * bpp);
       for (LONG y = c.box.top; y < c.box.bottom; ++y)
+      {
+        // Runs of copied pixels go to the layer as spans.
+        LONG runStart = -1;
+        const auto flush = [&](LONG end) {
+          if (runStart >= 0)
+            g_paintContext.PutSpanMasked(&layer, runStart, y, end - runStart,
+                                         row.data() + static_cast<std::size_t>(runStart - c.box.left) * bpp);
+          runStart = -1;
+        };
         for (LONG x = c.box.left; x < c.box.right; ++x)
         {
           const double dx = x - p.x, dy = y - p.y;
           const double sx = (ca * dx - sa * dy) / c.place.dScale + pattern.ptBase.x;
           const double sy = (sa * dx + ca * dy) / c.place.dScale + pattern.ptBase.y;
-          if (!(sx > -1 && sx < w && sy > -1 && sy < h))
-            continue;
-          const int ix = static_cast<int>(std::trunc(sx)), iy = static_cast<int>(std::trunc(sy));
           DWORD v = 0;
-          if (mask[static_cast<std::size_t>(iy) * w + ix] && image->pSource->GetPixel(ix, iy, &v) == 0)
-            g_paintContext.DrawDotAt(&layer, colour.Of(v), x, y, 1);
+          if (!(sx > -1 && sx < w && sy > -1 && sy < h) ||
+              !mask[static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx)] ||
+              image->pSource->GetPixel(static_cast<int>(sx), static_cast<int>(sy), &v) != 0)
+          {
+            flush(x);
+            continue;
+          }
+          const int value = colour.Of(v);
+          BYTE* out = row.data() + static_cast<std::size_t>(x - c.box.left) * bpp;
+          if (bpp == 3)
+            out[0] = GetBValue(value), out[1] = GetGValue(value), out[2] = GetRValue(value);
+          else
+            out[0] = static_cast<BYTE>(value);
+          if (runStart < 0)
+            runStart = x;
         }
+        flush(c.box.right);
+      }
       g_paintContext.SetRegionValid(region);
     }
     if (progress.Step(static_cast<int>(j) + 1) == kEscKey)
