@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace
@@ -236,8 +237,32 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
       g_paintContext.DrawDotAt(&layer, back, q.x, q.y, pen);
   }
   const int fore = ForegroundOf(layer);
-  std::vector<BYTE> mask = image ? ColourMask(*image, w, h) : std::vector<BYTE>();
-  CSourceColour colour(image ? *image->pSource : layer, layer);
+  // The source in the layer's depth, read once, and which of its pixels the
+  // colour rule lets through.
+  const int bpp = layer.m_nBits == 24 ? 3 : 1;
+  std::vector<BYTE> take, converted;
+  if (image)
+  {
+    take = ColourMask(*image, w, h);
+    converted.resize(static_cast<std::size_t>(w) * h * bpp);
+    CSourceColour colour(*image->pSource, layer);
+    const int sbpp = image->pSource->m_nBits == 24 ? 3 : 1;
+    std::vector<BYTE> src(static_cast<std::size_t>(w) * sbpp);
+    for (int y = 0; y < h; ++y)
+    {
+      image->pSource->GetRow(0, y, w, src.data(), -1);
+      for (int x = 0; x < w; ++x)
+      {
+        const BYTE* q = src.data() + static_cast<std::size_t>(x) * sbpp;
+        const int value = colour.Of(sbpp == 3 ? RGB(q[2], q[1], q[0]) : q[0]);
+        BYTE* out = converted.data() + (static_cast<std::size_t>(y) * w + x) * bpp;
+        if (bpp == 3)
+          out[0] = GetBValue(value), out[1] = GetGValue(value), out[2] = GetRValue(value);
+        else
+          out[0] = static_cast<BYTE>(value);
+      }
+    }
+  }
   CTimedProgressCtrl progress(static_cast<int>(copies.size()), "     ");
   for (std::size_t j = 0; j < copies.size(); ++j)
   {
@@ -252,7 +277,6 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
       // truncated; the selection is off while a copy is painted.
       const BOOL region = g_paintContext.SetRegionValid(FALSE);
       const double ca = std::cos(-c.place.dAngle), sa = std::sin(-c.place.dAngle);
-      const int bpp = layer.m_nBits == 24 ? 3 : 1;
       std::vector<BYTE> row(static_cast<std::size_t>(c.box.right - c.box.left) * bpp);
       for (LONG y = c.box.top; y < c.box.bottom; ++y)
       {
@@ -269,20 +293,15 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
           const double dx = x - p.x, dy = y - p.y;
           const double sx = (ca * dx - sa * dy) / c.place.dScale + pattern.ptBase.x;
           const double sy = (sa * dx + ca * dy) / c.place.dScale + pattern.ptBase.y;
-          DWORD v = 0;
-          if (!(sx > -1 && sx < w && sy > -1 && sy < h) ||
-              !mask[static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx)] ||
-              image->pSource->GetPixel(static_cast<int>(sx), static_cast<int>(sy), &v) != 0)
+          const std::size_t at = !(sx > -1 && sx < w && sy > -1 && sy < h)
+                                     ? SIZE_MAX
+                                     : static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx);
+          if (at == SIZE_MAX || !take[at])
           {
             flush(x);
             continue;
           }
-          const int value = colour.Of(v);
-          BYTE* out = row.data() + static_cast<std::size_t>(x - c.box.left) * bpp;
-          if (bpp == 3)
-            out[0] = GetBValue(value), out[1] = GetGValue(value), out[2] = GetRValue(value);
-          else
-            out[0] = static_cast<BYTE>(value);
+          std::copy_n(converted.data() + at * bpp, bpp, row.data() + static_cast<std::size_t>(x - c.box.left) * bpp);
           if (runStart < 0)
             runStart = x;
         }
