@@ -1,6 +1,7 @@
 #include "rip/PrinterProfile.h"
 #include "rip/gui/PrinterSetDlg.h"
 
+#include "color/gui/ChannelAdjustDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
@@ -80,15 +81,14 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   m_pColorFile = Control(new QLineEdit(this), IDC_COLOR_FILE);
   m_pColorFile->setReadOnly(true);
   m_pDensity = Control(new QPushButton(DialogText(kDensity), this), IDC_DENSITY);
-  auto* colorAdjust = Control(new QPushButton(DialogText(kColorAdjust), this), IDC_COLOR_ADJUST);
+  m_pColorAdjust = Control(new QPushButton(DialogText(kColorAdjust), this), IDC_COLOR_ADJUST);
   auto* channelSet = Control(new QPushButton(DialogText(kChannelSet), this), IDC_CHANNEL_SET);
   m_pIccProfile = Control(new QPushButton(DialogText(kIccProfile), this), IDC_ICC_PROFILE);
   // The colour dialogs behind these come with the colour dialogs.
-  for (QPushButton* later : {colorAdjust, channelSet, m_pIccProfile})
-  {
+  for (QPushButton* later : {channelSet, m_pIccProfile})
     later->setEnabled(false);
-    later->setAutoDefault(false);
-  }
+  for (QPushButton* button : {m_pColorAdjust, channelSet, m_pIccProfile})
+    button->setAutoDefault(false);
   m_pNoColorManagement = Control(new QCheckBox(DialogText(kNoColorManagement), this), IDC_NO_COLOR_MANAGEMENT);
   // Offered in the Chinese resources only.
   m_pNoColorManagement->setVisible(GetStringLanguage() != LANGUAGE_ENGLISH);
@@ -114,7 +114,7 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   auto* colorLayout = new QGridLayout(colorGroup);
   colorLayout->addWidget(m_pColorFile, 0, 0, 1, 4);
   colorLayout->addWidget(m_pDensity, 1, 0);
-  colorLayout->addWidget(colorAdjust, 1, 1);
+  colorLayout->addWidget(m_pColorAdjust, 1, 1);
   colorLayout->addWidget(channelSet, 1, 2);
   colorLayout->addWidget(m_pIccProfile, 1, 3);
   colorLayout->addWidget(m_pNoColorManagement, 2, 0, 1, 4);
@@ -147,10 +147,17 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   connect(m_pPort, &QComboBox::currentIndexChanged, this, [this] { OnPortChanged(); });
   connect(m_pSetup, &QPushButton::clicked, this, [this] { OnSetup(); });
   connect(m_pDensity, &QPushButton::clicked, this, [this] { OnDensity(); });
+  connect(m_pColorAdjust, &QPushButton::clicked, this, [this] { OnColorAdjust(); });
   connect(m_pNoColorManagement, &QCheckBox::toggled, this, [this](bool) {
     // The ICC profile dialog is not built yet: its button stays off.
     m_pIccProfile->setEnabled(false);
   });
+}
+
+void CPrinterSetDlg::OnColorAdjust()
+{
+  // The section is the printer named in the list, chosen or not yet stored.
+  RunChannelAdjustDlg(this, GetPrinterName());
 }
 
 CPrinterSetDlg::~CPrinterSetDlg()

@@ -6,8 +6,9 @@
 // the no-colour-management flag. OK stores the choice through
 // SavePrinterSet (rip/PrinterSettingsKeys.h) and stays open when the colour
 // file is refused; Cancel writes nothing (Setup and Density write their own
-// keys at once). The colour dialogs behind Color Adjust, Channel Set and ICC
-// Profile are not built yet: their buttons stay disabled.
+// keys at once). Color Adjust opens the channel adjust dialog for the printer
+// in the name list; the dialogs behind Channel Set and ICC Profile are not
+// built yet: their buttons stay disabled.
 #include "platform/core/Types.h"
 
 #include <QDialog>
@@ -44,6 +45,7 @@ public:
   void OnPortChanged();
   void OnSetup();
   void OnDensity();
+  void OnColorAdjust();
 
   std::string GetPrinterName() const;
   std::string GetPortName() const;
@@ -61,6 +63,7 @@ public:
   QPushButton* m_pSetup = nullptr;
   QLineEdit* m_pColorFile = nullptr;
   QPushButton* m_pDensity = nullptr;
+  QPushButton* m_pColorAdjust = nullptr;
   QPushButton* m_pIccProfile = nullptr;
   QCheckBox* m_pNoColorManagement = nullptr;
 

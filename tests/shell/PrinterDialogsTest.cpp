@@ -2,6 +2,7 @@
 // command: what opens, the rules between its lists, and what OK and Cancel
 // leave in the profile.
 #include "platform/core/Profile.h"
+#include "color/gui/ChannelAdjustDlg.h"
 #include "platform/gui/Resources.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
@@ -230,6 +231,36 @@ TEST_F(PrinterDialogsTest, AnElevenChannelColourFileKeepsTheDialogOpenAndWritesN
   EXPECT_TRUE(m_bStayedOpen);
   EXPECT_EQ(Key("QPrint", "Model"), "<none>");
   EXPECT_EQ(Key("QPrint", "InkName0"), "<none>");
+}
+
+// Color Adjust runs the channel adjust dialog for the printer chosen in the
+// list, stored or not; its OK writes that printer's section at once.
+TEST_F(PrinterDialogsTest, ColorAdjustRunsTheChannelAdjustDialogOfTheChosenPrinter)
+{
+  bool opened = false;
+  Run(
+    [&](CPrinterSetDlg& d) {
+      d.m_pName->setCurrentText("Epson_Stylus_Photo_750");
+      ASSERT_TRUE(d.m_pColorAdjust->isEnabled());
+      const ModalDialogHook outer = SetModalDialogHook([&](QDialog* dlg) {
+        auto* adjust = dynamic_cast<CChannelAdjustDlg*>(dlg);
+        EXPECT_NE(adjust, nullptr);
+        if (!adjust)
+          return IDCANCEL;
+        opened = true;
+        EXPECT_EQ(adjust->m_strSection, "Epson_Stylus_Photo_750");
+        adjust->m_slider[2]->setValue(70);
+        adjust->OnLButtonUp();
+        adjust->accept();
+        return IDOK;
+      });
+      d.m_pColorAdjust->click();
+      SetModalDialogHook(outer);
+    },
+    false);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Key("Epson_Stylus_Photo_750", "YAdjust"), "70");
+  EXPECT_EQ(Key("DigitalPrinter", "PrinterName"), "<none>"); // Cancel of Printer Set writes nothing else
 }
 
 #ifdef ORVO_STANDIN_DRIVER
