@@ -277,6 +277,7 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
       // truncated; the selection is off while a copy is painted.
       const BOOL region = g_paintContext.SetRegionValid(FALSE);
       const double ca = std::cos(-c.place.dAngle), sa = std::sin(-c.place.dAngle);
+      const double stepX = ca / c.place.dScale, stepY = sa / c.place.dScale;
       std::vector<BYTE> row(static_cast<std::size_t>(c.box.right - c.box.left) * bpp);
       for (LONG y = c.box.top; y < c.box.bottom; ++y)
       {
@@ -288,11 +289,14 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
                                          row.data() + static_cast<std::size_t>(runStart - c.box.left) * bpp);
           runStart = -1;
         };
+        // The inverse map is linear along the row.
+        const double dx0 = c.box.left - p.x, dy = y - p.y;
+        const double sx0 = (ca * dx0 - sa * dy) / c.place.dScale + pattern.ptBase.x;
+        const double sy0 = (sa * dx0 + ca * dy) / c.place.dScale + pattern.ptBase.y;
         for (LONG x = c.box.left; x < c.box.right; ++x)
         {
-          const double dx = x - p.x, dy = y - p.y;
-          const double sx = (ca * dx - sa * dy) / c.place.dScale + pattern.ptBase.x;
-          const double sy = (sa * dx + ca * dy) / c.place.dScale + pattern.ptBase.y;
+          const double k = static_cast<double>(x - c.box.left);
+          const double sx = sx0 + k * stepX, sy = sy0 + k * stepY;
           const std::size_t at = !(sx > -1 && sx < w && sy > -1 && sy < h)
                                      ? SIZE_MAX
                                      : static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx);
