@@ -1,5 +1,6 @@
 #include "shell/ColorControls.h"
 
+#include "color/gui/ColorCardSmallDlgs.h"
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
@@ -20,7 +21,7 @@ namespace {
 
 ColorCardDialog& ColorCardHook()
 {
-  static ColorCardDialog hook;
+  static ColorCardDialog hook = RunColorCardToRgbDlg;
   return hook;
 }
 

@@ -12,6 +12,8 @@
 #include "rip/gui/PrinterSetDlg.h"
 #include "color/gui/ColorAdjustCommands.h"
 #include "color/gui/ColorMeterSetupDlg.h"
+#include "color/gui/ColorSetDlg.h"
+#include "color/gui/MeasureColorDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
@@ -78,7 +80,10 @@ void COstrelView::RegisterCommands()
   OnCommand(20049, [this] { RunCommand([this] { OnPrintTestGrayPatch(); }); });
   // DigitalPrinter Setup: a fresh install chooses its printer here.
   OnCommand(20042, [this] { RunCommand([this] { RunPrinterSetDlg(this); }); });
+  OnCommand(20041, [this] { RunCommand([this] { RunMeasureColorDlg(this); }); });
   OnCommand(20043, [this] { RunCommand([this] { RunColorMeterSetupDlg(this); }); });
+  // The ICC profile choice; the dialog writes its own settings on OK.
+  OnCommand(20046, [this] { RunCommand([this] { RunColorSetDlg(this); }); });
   OnCommand(20148, [this] { RunCommand([this] { RunOutputSizeAdjustDlg(this); }); });
   OnCommand(20187, [this] { RunCommand([this] { RunPackageGeneratorDlg(this); }); });
   OnCommand(20188, [this] { RunCommand([this] { RunInstallPrinterDlg(this); }); });
