@@ -126,20 +126,27 @@ const JOBFLATIMAGE* CJobDisplayCache::Get(const SharedImage& image)
 {
   if (!image || image->m_nWidth < 1 || image->m_nHeight < 1)
     return nullptr;
+  if (auto found = m_index.find(image.get()); found != m_index.end())
+  {
+    auto it = found->second;
+    if (!it->image.expired() && it->image.lock() == image)
+    {
+      m_entries.splice(m_entries.begin(), m_entries, it);
+      return m_entries.front().flat.get();
+    }
+  }
+  // A miss: the entries of freed images go first (an address may come back
+  // for a new image).
   for (auto it = m_entries.begin(); it != m_entries.end();)
   {
     if (it->image.expired())
     {
       m_nBytes -= it->nBytes;
+      m_index.erase(it->pKey);
       it = m_entries.erase(it);
-      continue;
     }
-    if (it->pKey == image.get())
-    {
-      m_entries.splice(m_entries.begin(), m_entries, it);
-      return m_entries.front().flat.get();
-    }
-    ++it;
+    else
+      ++it;
   }
   auto flat = std::make_unique<JOBFLATIMAGE>();
   flat->nWidth = image->m_nWidth;
@@ -168,11 +175,13 @@ const JOBFLATIMAGE* CJobDisplayCache::Get(const SharedImage& image)
     bytes = pixels;
   }
   m_entries.push_front(Entry{image, image.get(), std::move(flat), bytes});
+  m_index[image.get()] = m_entries.begin();
   m_nBytes += bytes;
   // The newest entry stays even when it alone is over the budget.
   while (m_nBytes > m_nBudget && m_entries.size() > 1)
   {
     m_nBytes -= m_entries.back().nBytes;
+    m_index.erase(m_entries.back().pKey);
     m_entries.pop_back();
   }
   return m_entries.front().flat.get();

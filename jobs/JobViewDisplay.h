@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The part of the drawn image (its pixels) that the record's visible part
@@ -60,7 +61,12 @@ public:
   // The flat copy of image, made on first use; null for an image without
   // pixels.
   const JOBFLATIMAGE* Get(const SharedImage& image);
-  void Clear() { m_entries.clear(); m_nBytes = 0; }
+  void Clear()
+  {
+    m_entries.clear();
+    m_index.clear();
+    m_nBytes = 0;
+  }
   std::size_t GetBytes() const { return m_nBytes; }
   std::size_t GetCount() const { return m_entries.size(); }
 
@@ -73,6 +79,9 @@ private:
     std::size_t nBytes = 0;
   };
   std::list<Entry> m_entries; // most recently used first
+  // The entry of each image, so that a redraw of n records looks each up once
+  // instead of walking the list n times.
+  std::unordered_map<const CTiledImage*, std::list<Entry>::iterator> m_index;
   std::size_t m_nBudget;
   std::size_t m_nBytes = 0;
 };

@@ -363,6 +363,10 @@ void CJobLayout::MakePendingMarks()
 
 BOOL CJobLayout::RefreshTextMarkIfStale(CPlacedImage* m)
 {
+  // Every redraw asks every mark: a mark fresh for the fields of both texts
+  // needs no search for its image.
+  if (!IsTextMarkStale(m, m_nHeadTextFields | m_nFootTextFields))
+    return FALSE;
   for (CPlacedImage* p = m_pImages; p; p = p->m_pNext)
   {
     const int kind = p->m_pHeadTextMark == m ? 1 : p->m_pFootTextMark == m ? 2 : 0;
