@@ -104,22 +104,30 @@ void CLiveCurveTool::OnViewDraw(int mode, COstrelView* view, CDC*)
   m_pView = view;
   if (mode == 0)
   {
-    // The layers are composed over both.
+    // The layers are composed over both; the outline only in its own view.
     m_bFeedbackShown = FALSE;
-    m_bOutlineShown = FALSE;
+    if (view == m_pOutlineView)
+      m_bOutlineShown = FALSE;
   }
   else if (mode == 1)
   {
     ShowFeedback();
     ShowPenOutline();
   }
+  else if (mode == 2)
+  {
+    // The view is about to scroll its pixels: what was drawn over them would
+    // move with the picture, so the whole view is painted again instead.
+    PaintHost().InvalidateView(view, nullptr, TRUE);
+  }
 }
 
 void CLiveCurveTool::ShowPenOutline()
 {
   CTiledImage* layer = Layer();
-  if (!ShowsPenOutline() || !m_bPointerIn || m_bOutlineShown || !m_pView || !layer)
+  if (!ShowsPenOutline() || !m_bPointerIn || m_pView != m_pPointerView || m_bOutlineShown || !m_pView || !layer)
     return;
+  m_pOutlineView = m_pView;
   m_ptOutline = PaintHost().GetViewCursorPos(m_pView);
   m_nOutlineWidth = std::max(1, AppState().m_nPenWidth);
   m_bOutlineSquare = AppState().m_bSquareTip;
@@ -132,16 +140,18 @@ void CLiveCurveTool::HidePenOutline()
   if (!m_bOutlineShown)
     return;
   m_bOutlineShown = FALSE;
-  if (CTiledImage* layer = Layer(); layer && m_pView)
-    DrawPenOutline(m_pView, layer, m_ptOutline, m_nOutlineWidth, m_bOutlineSquare);
+  if (CTiledImage* layer = Layer(); layer && m_pOutlineView)
+    DrawPenOutline(m_pOutlineView, layer, m_ptOutline, m_nOutlineWidth, m_bOutlineSquare);
 }
 
 void CLiveCurveTool::OnCursorLeftView(COstrelView* view)
 {
-  if (view != m_pView)
+  if (view != m_pPointerView)
     return;
-  HidePenOutline();
+  if (view == m_pOutlineView)
+    HidePenOutline();
   m_bPointerIn = FALSE;
+  m_pPointerView = nullptr;
 }
 
 void CLiveCurveTool::OnLButtonDown(UINT flags, int x, int y)
@@ -187,6 +197,7 @@ void CLiveCurveTool::OnMouseMove(UINT flags, int x, int y)
   CPaintHost& host = PaintHost();
   m_nMouseFlags = flags;
   m_bPointerIn = TRUE;
+  m_pPointerView = m_pView;
   if (!host.HasViewCapture(m_pView))
   {
     MoveWithoutCapture(x, y);

@@ -93,6 +93,10 @@ protected:
   BOOL m_bFeedbackShown = FALSE;
   BOOL m_bPointerIn = FALSE;
   BOOL m_bOutlineShown = FALSE;
+  // The view the pointer is over and the one the outline is drawn in: the
+  // outline is drawn, taken off and forgotten only there.
+  COstrelView* m_pPointerView = nullptr;
+  COstrelView* m_pOutlineView = nullptr;
   POINT m_ptOutline{0, 0};
   int m_nOutlineWidth = 1;
   BOOL m_bOutlineSquare = FALSE;

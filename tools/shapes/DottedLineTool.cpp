@@ -54,13 +54,6 @@ CPointLineTool::~CPointLineTool()
   WriteProfileInt(kSection, "BasicLine", m_bBasicLine ? 1 : 0);
 }
 
-void CPointLineTool::OnViewDraw(int mode, COstrelView* view, CDC* dc)
-{
-  CLiveCurveTool::OnViewDraw(mode, view, dc);
-  if (mode == 2)
-    PaintHost().InvalidateView(view, nullptr, TRUE);
-}
-
 void CPointLineTool::Paint()
 {
   if (auto* link = dynamic_cast<CCurvePageLink*>(GetPage()))

@@ -20,9 +20,6 @@ public:
   CPointLineTool();
   ~CPointLineTool() override;
 
-  // Before the view scrolls the whole view is repainted (erased first), so
-  // that no feedback moves with the picture.
-  void OnViewDraw(int mode, COstrelView* view, CDC* dc) override;
   // The page's OK: the row stamped again over the earlier one, which stays.
   void Restamp();
 

@@ -633,22 +633,53 @@ TEST_F(CurveToolTest, OutOfRangeRowValuesAreReplaced)
   EXPECT_EQ(row.nStep2, 300);
   EXPECT_EQ(row.nStepJitter, 0);
 }
-// Before the view scrolls the dotted line has the whole view repainted,
-// erased first, so that its feedback does not move with the picture; the
-// repaint after the scroll draws it where the points are.
-TEST_F(CurveToolTest, DottedLineRepaintsTheWholeViewBeforeAScroll)
+// Before the view scrolls both live curve tools have the whole view
+// repainted, erased first, so that neither their feedback nor the pen
+// outline moves with the picture; the repaint after the scroll draws them
+// where the points and the pointer are.
+TEST_F(CurveToolTest, ScrollRepaintsTheWholeViewAndLeavesNoFeedbackBehind)
 {
-  Layer(200, 160, 1);
-  Start<CPointLineTool>(701, 3);
-  m_bench.Play(Script().Click({30, 30}).Click({90, 60}));
-  Host().m_calls.clear();
-  Host().m_invalidated.clear();
-  m_bench.Play(Script().Scroll(6, 0));
-  ASSERT_FALSE(Host().m_calls.empty());
-  EXPECT_EQ(Host().m_calls.front(), "InvalidateView erase");
-  ASSERT_FALSE(Host().m_invalidated.empty());
-  EXPECT_EQ(Host().m_invalidated.front().right, 0) << "the whole view";
-  m_bench.Play(Script().Key(27));
-  EXPECT_TRUE(m_bench.Canvas().Clean()) << m_bench.Canvas().Dump();
+  Layer(200, 160, 3);
+  for (const UINT command : {673u, 701u})
+  {
+    SCOPED_TRACE(command);
+    if (command == 673u)
+      Start<CCurveTool>(command, 3);
+    else
+      Start<CPointLineTool>(command, 3);
+    m_bench.Play(Script().Click({30, 30}).Click({90, 60}).Move(120, 100));
+    Host().m_calls.clear();
+    Host().m_invalidated.clear();
+    m_bench.Play(Script().Scroll(6, 0));
+    ASSERT_FALSE(Host().m_calls.empty());
+    EXPECT_EQ(Host().m_calls.front(), "InvalidateView erase");
+    ASSERT_FALSE(Host().m_invalidated.empty());
+    EXPECT_EQ(Host().m_invalidated.front().right, 0) << "the whole view";
+    m_bench.Play(Script().Key(27));
+    EXPECT_TRUE(CleanOnceLeft()) << m_bench.Canvas().Dump();
+  }
+}
+
+// The pen outline belongs to the view the pointer is over: another view's
+// paint neither forgets it nor draws one of its own, and leaving the view
+// takes it off.
+TEST_F(CurveToolTest, PenOutlineStaysWithTheViewItIsDrawnIn)
+{
+  Layer(200, 160, 3);
+  const int other = Host().AddView(0);
+  Host().SetActiveView(0);
+  CCurveTool* tool = Start<CCurveTool>(673, 3);
+  m_bench.Play(Script().Move(120, 100));
+  ASSERT_FALSE(m_bench.Canvas().Clean());
+  const std::size_t drawn = m_bench.Canvas().Log().size();
+  tool->OnViewDraw(0, Host().ViewAt(other), Host().Dc());
+  tool->OnViewDraw(1, Host().ViewAt(other), Host().Dc());
+  tool->OnCursorLeftView(Host().ViewAt(other));
+  tool->m_pView = Host().View();
+  std::size_t outlines = 0;
+  for (std::size_t i = drawn; i < m_bench.Canvas().Log().size(); ++i)
+    outlines += m_bench.Canvas().Log()[i].rop == 7 ? 1 : 0;
+  EXPECT_EQ(outlines, 0u) << "no outline in the other view";
+  EXPECT_TRUE(CleanOnceLeft()) << m_bench.Canvas().Dump();
 }
 } // namespace
