@@ -48,12 +48,13 @@ void SaveArea(RECT r)
 // curve that crosses a band several times (or runs diagonally) changes little
 // of the band's width; saving only the joined runs keeps what an undo brings
 // back the painted pixels' surroundings at a fraction of the copying. A
-// figure that would need more than kMaxRuns records saves one per band.
+// figure that would need more than max(64, 4 per band) records saves one per
+// band: the undo ring holds a few thousand records, and a figure of many
+// pieces saves them all into one step, which must not outgrow the ring.
 template <class Area>
 void SaveAreas(int count, Area areaOf)
 {
   constexpr int kBandRows = 32, kJoinGap = 32;
-  constexpr std::size_t kMaxRuns = 1024;
   struct RUN
   {
     int band;
@@ -82,7 +83,10 @@ void SaveAreas(int count, Area areaOf)
     runs.resize(out);
   };
   join(kJoinGap);
-  if (runs.size() > kMaxRuns)
+  std::size_t bands = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    bands += i == 0 || runs[i].band != runs[i - 1].band ? 1 : 0;
+  if (runs.size() > std::max<std::size_t>(64, bands * 4))
     join(INT_MAX / 2);
   for (const RUN& run : runs)
     SaveArea(run.r);

@@ -302,6 +302,38 @@ TEST_F(CurveFigureToolsTest, FigureThatCannotBeFilledMakesNoUndoStep)
   EXPECT_EQ(Count(*layer, '0'), 30 * 30);
 }
 
+// Each piece of a line saves its undo area into the one step of the line;
+// pieces that zigzag across many bands must together stay within the undo
+// ring, or the step is dropped and the painted line cannot be undone.
+TEST_F(CurveFigureToolsTest, LineOfManyDensePiecesIsUndoneCompletely)
+{
+  constexpr int kW = 1640, kH = 660, kTeeth = 16, kPieces = 24;
+  CTiledImage* layer = Layer(kW, kH);
+  // Bytes enough for the line: what runs out is the ring's records.
+  Undo().ResizePool(48 << 20);
+  const CUndoCheck blank(*layer);
+  CParallelTool* tool = Start<CParallelTool>(32966, 2);
+  // Multi-point curves through teeth 100 pixels apart from the top band to
+  // the bottom one, left to right and back; Space ends each piece.
+  Script s;
+  for (int piece = 0; piece < kPieces; ++piece)
+  {
+    for (int i = piece == 0 ? 0 : 1; i <= kTeeth; ++i)
+    {
+      const int k = piece % 2 ? kTeeth - i : i;
+      s.Click(Host().ClientOf(20 + 100 * k, k % 2 ? kH - 20 : 20));
+    }
+    s.Key(' ');
+  }
+  m_bench.Play(s);
+  ASSERT_EQ(tool->m_entry.m_figure.m_nCurrent, kPieces);
+  m_bench.Play(Script().Key(' '));
+  ASSERT_TRUE(tool->m_bParallelState);
+  ASSERT_GT(Count(*layer, '7'), kTeeth * kH / 2);
+  ASSERT_EQ(Undo().Undo(), 0);
+  EXPECT_TRUE(blank.Restored()) << blank.Difference();
+}
+
 TEST_F(CurveFigureToolsTest, ThinLinesStampSquareDotsWhateverTheTip)
 {
   struct Case
