@@ -75,10 +75,14 @@ void CPatternShape::SetPattern(const POINT* points, int n, const PATTERNSTROKE* 
   s = std::clamp(s, 0, kPatternMaxStrokes);
   std::copy_n(points, n, m_aPoints);
   m_nPoints = n;
-  const int kept = CountValidStrokes(strokes, s, n);
+  int kept = CountValidStrokes(strokes, s, n);
   std::copy_n(strokes, kept, m_aStrokes);
   if (kept < s && strokes[kept].nStart >= 0 && strokes[kept].nStart < n)
+  {
     m_nPoints = strokes[kept].nStart; // a stroke running past the points takes them with it
+    // and with them any earlier stroke that reached into them
+    kept = CountValidStrokes(m_aStrokes, kept, m_nPoints);
+  }
   m_nStroke = kept;
   m_aStrokes[kept] = {m_nPoints, 0};
 }

@@ -175,6 +175,13 @@ TEST(PatternFileTest, HostileStrokesEndTheList)
     EXPECT_EQ(s, 1) << c.what;
     EXPECT_EQ(outStrokes[0], (PATTERNSTROKE{0, 3})) << c.what;
   }
+  // Points cut at a bad stroke take an earlier stroke that reached into them.
+  const PATTERNSTROKE reaching[] = {{0, 2}, {0, 8}, {4, 7}};
+  CPatternShape cut;
+  cut.SetPattern(points, 10, reaching, 3);
+  EXPECT_EQ(cut.m_nPoints, 4);
+  EXPECT_EQ(cut.m_nStroke, 1);
+  EXPECT_EQ(cut.m_aStrokes[1], (PATTERNSTROKE{4, 0}));
   // The stroke that ends exactly at the last point is kept, as are empty ones.
   const PATTERNSTROKE edge[] = {{0, 0}, {7, 3}, {10, 0}};
   CPatternShape shape;
