@@ -120,10 +120,11 @@ private:
   std::vector<T>& m_buf;
 };
 
-void FillSpans(CTiledImage& layer, int colour, const std::vector<SCANRUN>& spans)
+void FillSpans(CTiledImage& layer, int colour, const SCANRUN* spans, int n)
 {
-  for (const SCANRUN& s : spans)
-    g_paintContext.FillSpan(&layer, colour, std::min(s.x1, s.x2), s.y, std::abs(s.x2 - s.x1));
+  for (int i = 0; i < n; ++i)
+    g_paintContext.FillSpan(&layer, colour, std::min(spans[i].x1, spans[i].x2), spans[i].y,
+                            std::abs(spans[i].x2 - spans[i].x1));
 }
 
 // The pixels of the open curve (or polyline) through the points, copied out
@@ -265,9 +266,7 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
     });
     if (!saved())
       return FALSE;
-    for (int i = 0; i < n; ++i)
-      g_paintContext.FillSpan(&layer, colour, std::min(spans[i].x1, spans[i].x2), spans[i].y,
-                              std::abs(spans[i].x2 - spans[i].x1));
+    FillSpans(layer, colour, spans, n);
     return TRUE;
   }
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
@@ -452,7 +451,7 @@ BOOL FillCurveFigure(CTiledImage& layer, CCurveFigure& figure, int pieces, BOOL 
   undo.EndStep();
   if (!undo.IsNewestStep(token))
     return FALSE;
-  FillSpans(layer, ForegroundOf(layer), spans);
+  FillSpans(layer, ForegroundOf(layer), spans.data(), static_cast<int>(spans.size()));
   if (!outline)
     return TRUE;
   const int back = BackgroundOf(layer);
@@ -463,14 +462,14 @@ BOOL FillCurveFigure(CTiledImage& layer, CCurveFigure& figure, int pieces, BOOL 
     if (piece.bCurve)
     {
       StrokeThroughPoints(pts, piece.nCount, w, &spans);
-      FillSpans(layer, back, spans);
+      FillSpans(layer, back, spans.data(), static_cast<int>(spans.size()));
       spans.clear();
       continue;
     }
     for (int i = 0; i + 1 < piece.nCount; ++i)
     {
       StrokeThroughPoints(pts + i, 2, w, &spans);
-      FillSpans(layer, back, spans);
+      FillSpans(layer, back, spans.data(), static_cast<int>(spans.size()));
       spans.clear();
     }
   }
