@@ -52,7 +52,7 @@ int WriteColorAdjustFile(COstrelView* view)
 {
   std::string file, scanner, printer, comment;
   if (!RunAdjustFileGenerateDlg(view, &file, &scanner, &printer, &comment))
-    return 1;
+    return -1;
   CTiledImage* layer = CommandLayer(view);
   if (!layer)
     return -1;
@@ -95,8 +95,7 @@ int WriteColorAdjustFile(COstrelView* view)
 
 void OnCreateColorAdjustData(COstrelView* view)
 {
-  // A cancelled dialog is the user's choice, not a failure: no message.
-  if (WriteColorAdjustFile(view) < 0)
+  if (WriteColorAdjustFile(view) != 0)
     AfxMessageBox(kReadFailed, MB_OK);
 }
 

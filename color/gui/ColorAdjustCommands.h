@@ -9,11 +9,11 @@ class COstrelView;
 // Needs a document, an active layer and a layer shown; "Image must be 24
 // bits." for another depth.
 void OnGenerateTestCard(COstrelView* view);
-// 0 when the file was written, 1 after Cancel, -1 after any failure (its own
-// box shown first where it has one).
+// 0 when the file was written, -1 after Cancel or any failure (its own box
+// shown first where it has one).
 int WriteColorAdjustFile(COstrelView* view);
-// WriteColorAdjustFile, closed by "Failed to Read Image Adjust Data." when it
-// failed; a cancelled dialog shows nothing.
+// WriteColorAdjustFile, closed by "Failed to Read Image Adjust Data." unless
+// it succeeded.
 void OnCreateColorAdjustData(COstrelView* view);
 // 0 when the layer was corrected, -1 after Cancel ("No color adjust data
 // file.") or any failure.

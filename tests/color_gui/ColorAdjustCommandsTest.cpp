@@ -144,7 +144,7 @@ TEST_F(ColorAdjustCommandsTest, RefusalsAndCancelsGiveTheirMessages)
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-    {ID_CREATE_ADJUST_DATA, {}}, // a cancel is no read failure
+    {ID_CREATE_ADJUST_DATA, {"Failed to Read Image Adjust Data."}},
     {ID_ADJUST_IMAGE, {"No color adjust data file.", "Failed to Adjust Image Color."}},
   };
   AnswerDialogs(false);
