@@ -305,30 +305,37 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
   // One step holds both layers' bands when the other layer is written.
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
-  const auto saveBands = [&](CTiledImage* layer) {
+  // The undo manager saves from the active layer: the layer of index is made
+  // active for its bands, and the current one again afterwards.
+  const auto saveBands = [&](CTiledImage* layer, int index) {
+    const bool switched = index != m_layers[0].m_nIndex;
+    if (switched)
+      g_paintContext.SetActiveLayerIndex(index, m_pView);
+    bool saved = true;
     for (const BAND& band : bands)
     {
       int x = l + band.x0, y = t + band.y0, cx = band.x1 - band.x0, cy = band.y1 - band.y0;
       if (!layer->ClipRectToRepeat(&x, &y, &cx, &cy))
         continue; // nothing of the band lies on the layer
       if (undo.SaveRectLTRB(l + band.x0, t + band.y0, l + band.x1, t + band.y1) != 0)
-        return false;
+      {
+        saved = false;
+        break;
+      }
     }
-    return true;
+    if (switched)
+      g_paintContext.SetActiveLayerIndex(m_layers[0].m_nIndex, m_pView);
+    return saved;
   };
   // A dab that cannot be taken back is not painted.
-  bool kept = saveBands(cur);
+  bool kept = saveBands(cur, m_layers[0].m_nIndex);
   const bool writesOther = other && (move || m_nDirection == 1);
   // The layers whose pixels change (Darken and Lighten with "To" leave both
   // as they are).
   const bool curPixels = move || (copy ? m_nDirection == 0 : !other || m_nDirection == 0);
   const bool otherPixels = move || (copy && m_nDirection == 1);
   if (kept && writesOther)
-  {
-    g_paintContext.SetActiveLayerIndex(item->m_nIndex, m_pView);
-    kept = saveBands(other);
-    g_paintContext.SetActiveLayerIndex(m_layers[0].m_nIndex, m_pView);
-  }
+    kept = saveBands(other, item->m_nIndex);
   if (!kept)
   {
     undo.EndStep();
