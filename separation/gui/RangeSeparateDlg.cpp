@@ -214,7 +214,10 @@ void CRangeSeparateDlg::OnButtonReleased()
 
 bool CRangeSeparateDlg::eventFilter(QObject* watched, QEvent* event)
 {
-  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+  // Only a release that ends a running refresh repaints the view: every
+  // other release would repaint it a second time for nothing.
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      m_pTimer->isActive())
     OnButtonReleased();
   return QDialog::eventFilter(watched, event);
 }
@@ -478,11 +481,12 @@ void CRangeSeparateTool::OnMouseMove(UINT flags, int x, int y)
 void CRangeSeparateTool::OnLButtonUp(UINT, int, int)
 {
   CPaintHost& host = PaintHost();
-  if (!host.HasViewCapture(m_pView))
+  if (!m_bDragging)
     return;
   host.DrawViewDragRect(m_pView, nullptr, &m_rcDrag);
   m_pDialog->OnPickedColor(m_crLast);
-  host.ReleaseViewCapture(m_pView);
+  if (host.HasViewCapture(m_pView))
+    host.ReleaseViewCapture(m_pView);
   m_bDragging = FALSE;
   RestoreLayers();
 }
@@ -524,20 +528,27 @@ void CRangeSeparateTool::ShowActiveLayerOnly()
   if (active < 0 || m_bLayersReplaced)
     return;
   m_savedLayers = host.GetVisibleLayerList(view);
+  m_pLayersView = view;
   host.SetVisibleLayerList(view, {active});
   host.InvalidateView(view, nullptr, TRUE);
   m_bLayersReplaced = TRUE;
 }
 
+// The list goes back into the view it was taken from, whichever view is
+// active by now; a view closed meanwhile has nothing to restore.
 void CRangeSeparateTool::RestoreLayers()
 {
   CPaintHost& host = PaintHost();
-  COstrelView* view = host.GetActiveView();
-  if (!m_bLayersReplaced || !view || !host.GetViewDocument(view))
+  if (!m_bLayersReplaced)
     return;
-  host.SetVisibleLayerList(view, m_savedLayers);
+  COstrelView* view = m_pLayersView;
+  if (view && host.IsViewWindow(view) && host.GetViewDocument(view))
+  {
+    host.SetVisibleLayerList(view, m_savedLayers);
+    host.InvalidateView(view, nullptr, TRUE);
+  }
   m_savedLayers.clear();
-  host.InvalidateView(view, nullptr, TRUE);
+  m_pLayersView = nullptr;
   m_bLayersReplaced = FALSE;
 }
 

@@ -127,6 +127,7 @@ private:
   void RestoreLayers();
   std::unique_ptr<CRangeSeparateDlg> m_pDialog;
   std::vector<int> m_savedLayers;
+  COstrelView* m_pLayersView = nullptr; // the view whose list m_savedLayers is
   BOOL m_bLayersReplaced = FALSE;
 };
 

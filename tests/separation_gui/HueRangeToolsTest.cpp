@@ -126,6 +126,41 @@ TEST_F(HueRangeToolsTest, ToolEndedDuringAPickGivesTheViewItsLayersBack)
   EXPECT_EQ(host.m_visibleHistory.back(), shownBefore);
 }
 
+// The layer list a pick hides goes back into the view it was taken from,
+// even when another view is active at the release or the capture went
+// elsewhere meanwhile; the other view keeps its own list.
+TEST_F(HueRangeToolsTest, PickGivesTheLayersBackToItsOwnView)
+{
+  auto layer = MakeFixture(24, 16, 16);
+  auto other = MakeFixture(24, 16, 16);
+  m_bench.SetLayers({layer.get(), other.get()});
+  m_bench.SetView(2, 8, 8);
+  CToolHost& host = m_bench.Host();
+  const int second = host.AddView(0);
+  host.SetActiveView(second);
+  host.SetLayerVisible(0, false);
+  host.SetActiveView(0);
+  const std::vector<int> first = host.GetVisibleLayerList(host.ViewAt(0));
+  const std::vector<int> own = host.GetVisibleLayerList(host.ViewAt(second));
+  ASSERT_NE(first, own);
+  m_bench.Start<CRangeSeparateTool>(20008);
+  for (const bool captureLost : {false, true})
+  {
+    SCOPED_TRACE(captureLost);
+    m_bench.Play(Script().Activate(0));
+    const POINT p = host.ClientOf(5, 5);
+    m_bench.Play(Script().Down(p.x, p.y));
+    ASSERT_NE(host.GetVisibleLayerList(host.ViewAt(0)), first);
+    if (captureLost)
+      host.m_bCapture = false;
+    else
+      m_bench.Play(Script().Activate(second));
+    m_bench.Play(Script().Up(p.x, p.y));
+    EXPECT_EQ(host.GetVisibleLayerList(host.ViewAt(0)), first);
+    EXPECT_EQ(host.GetVisibleLayerList(host.ViewAt(second)), own);
+  }
+}
+
 TEST_F(HueRangeToolsTest, HueBandToolLeavesTheViewAloneAndPreviewsAtEachZoom)
 {
   auto layer = MakeFixture(24, 24, 20);
