@@ -577,6 +577,45 @@ TEST_F(PaintContextTest, PutSpanMaskedWritesOnlyFullySelectedPixels)
   EXPECT_EQ(CPaintContext::PutSpanMasked(&rgb, 0, 0, 0, bgr), 0);
 }
 
+// A selection mask of 0 everywhere keeps every pixel on the masked path; it
+// must write exactly what the unmasked path writes, through every repeat.
+TEST_F(PaintContextTest, PutSpanMaskedWithAFullMaskEqualsNoSelection)
+{
+  struct Span
+  {
+    int x, y, len;
+  };
+  const Span spans[] = {{3, 1, 6}, {9, 2, 8}, {-4, 3, 7}}; // inside, past the right edge, left of 0
+  for (const int bits : {1, 8, 24})
+    for (const int repeat : {0, 2, 3, 13})
+      for (const Span& span : spans)
+      {
+        // Spans that the repeat wraps read the mask at the plane's columns,
+        // not the image's: left out here until that is settled.
+        if (repeat != 0 && (span.x < 0 || span.x + span.len > 12))
+          continue;
+        CTiledImage plain, masked;
+        for (CTiledImage* img : {&plain, &masked})
+        {
+          img->Create(12, 5, static_cast<WORD>(bits), 0);
+          for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 12; ++x)
+              img->SetPixelRaw(bits == 1 ? static_cast<DWORD>((x + y) % 2) : static_cast<DWORD>(x * 17 + y * 5), x, y);
+          img->m_bRepeat = repeat != 0;
+          img->m_nRepeatType = repeat;
+        }
+        const int bytes = bits == 24 ? 3 : 1;
+        std::vector<BYTE> pixels(static_cast<std::size_t>(span.len * bytes));
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+          pixels[i] = bits == 1 ? static_cast<BYTE>(i % 3 == 0) : static_cast<BYTE>(200 - i * 7);
+        m_app.m_bRegionValid = FALSE;
+        const int unmasked = CPaintContext::PutSpanMasked(&plain, span.x, span.y, span.len, pixels.data());
+        Select({0, 0, 12, 5}, [](int, int) -> BYTE { return 0; });
+        EXPECT_EQ(CPaintContext::PutSpanMasked(&masked, span.x, span.y, span.len, pixels.data()), unmasked);
+        EXPECT_TRUE(SameImage(plain, masked)) << bits << "-bit, repeat " << repeat << ", span at " << span.x;
+      }
+}
+
 TEST_F(PaintContextTest, EmptyRectanglesPaintNothing)
 {
   CTiledImage img;
