@@ -579,6 +579,8 @@ TEST_F(PaintContextTest, PutSpanMaskedWritesOnlyFullySelectedPixels)
 
 // A selection mask of 0 everywhere keeps every pixel on the masked path; it
 // must write exactly what the unmasked path writes, through every repeat.
+// The selection lives in the plane of the repeat, so the mask covers every
+// plane column the spans reach, left of the image and past its right edge.
 TEST_F(PaintContextTest, PutSpanMaskedWithAFullMaskEqualsNoSelection)
 {
   struct Span
@@ -590,10 +592,6 @@ TEST_F(PaintContextTest, PutSpanMaskedWithAFullMaskEqualsNoSelection)
     for (const int repeat : {0, 2, 3, 13})
       for (const Span& span : spans)
       {
-        // Spans that the repeat wraps read the mask at the plane's columns,
-        // not the image's: left out here until that is settled.
-        if (repeat != 0 && (span.x < 0 || span.x + span.len > 12))
-          continue;
         CTiledImage plain, masked;
         for (CTiledImage* img : {&plain, &masked})
         {
@@ -610,7 +608,7 @@ TEST_F(PaintContextTest, PutSpanMaskedWithAFullMaskEqualsNoSelection)
           pixels[i] = bits == 1 ? static_cast<BYTE>(i % 3 == 0) : static_cast<BYTE>(200 - i * 7);
         m_app.m_bRegionValid = FALSE;
         const int unmasked = CPaintContext::PutSpanMasked(&plain, span.x, span.y, span.len, pixels.data());
-        Select({0, 0, 12, 5}, [](int, int) -> BYTE { return 0; });
+        Select({-8, 0, 24, 5}, [](int, int) -> BYTE { return 0; });
         EXPECT_EQ(CPaintContext::PutSpanMasked(&masked, span.x, span.y, span.len, pixels.data()), unmasked);
         EXPECT_TRUE(SameImage(plain, masked)) << bits << "-bit, repeat " << repeat << ", span at " << span.x;
       }
