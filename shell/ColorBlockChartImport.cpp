@@ -17,7 +17,8 @@ void PlaceCharts(CMainFrame* frame, const std::vector<std::string>& files)
   auto* view = dynamic_cast<CPrintInterfaceView*>(frame->GetActiveView());
   if (!view)
     return;
-  view->m_layout.ImportFiles(files);
+  // The pages of one card stand together as one group.
+  view->m_layout.ImportColorCardImages(files);
   view->UpdateScrollSizes();
   view->ScrollToSelection();
   view->Invalidate(TRUE);

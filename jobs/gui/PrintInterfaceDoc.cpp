@@ -212,5 +212,13 @@ BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
   }
   if (bTemplate)
     view->m_bPrintMarks = FALSE;
+  else
+  {
+    // The marks and colour bars the job was saved with are made again; the
+    // history starts after them.
+    RunCommand([&] { view->m_layout.MakePendingMarks(); });
+    view->m_layout.m_undo.Clear();
+    view->m_layout.m_bModified = FALSE;
+  }
   return TRUE;
 }

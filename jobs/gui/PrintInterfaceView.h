@@ -287,6 +287,18 @@ private:
   bool m_bFileCommands = RegisterFileCommands();
 
 public:
+  // ---- Colour combine, colour sample and print marks ------------------------------
+  // (PrintInterfaceViewColor.cpp.) Color Combine (20158) on the selected
+  // image: the colour sample of an ink image (.zus) instead, else the combine
+  // dialog when the image can take one; Edit > Print Marks (20166).
+  void OnColorCombine();
+  void OnPrintColorSample();
+
+private:
+  bool RegisterColorCommands();
+  bool m_bColorCommands = RegisterColorCommands();
+
+public:
   CJobLayout m_layout;
   // The layout's template mode and print-marks default under the names the
   // application's job commands use.
