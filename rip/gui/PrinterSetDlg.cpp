@@ -2,6 +2,8 @@
 #include "rip/gui/PrinterSetDlg.h"
 
 #include "color/gui/ChannelAdjustDlg.h"
+#include "color/gui/ColorSetDlg.h"
+#include "color/gui/PrinterChannelSetDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
@@ -82,12 +84,9 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   m_pColorFile->setReadOnly(true);
   m_pDensity = Control(new QPushButton(DialogText(kDensity), this), IDC_DENSITY);
   m_pColorAdjust = Control(new QPushButton(DialogText(kColorAdjust), this), IDC_COLOR_ADJUST);
-  auto* channelSet = Control(new QPushButton(DialogText(kChannelSet), this), IDC_CHANNEL_SET);
+  m_pChannelSet = Control(new QPushButton(DialogText(kChannelSet), this), IDC_CHANNEL_SET);
   m_pIccProfile = Control(new QPushButton(DialogText(kIccProfile), this), IDC_ICC_PROFILE);
-  // The colour dialogs behind these come with the colour dialogs.
-  for (QPushButton* later : {channelSet, m_pIccProfile})
-    later->setEnabled(false);
-  for (QPushButton* button : {m_pColorAdjust, channelSet, m_pIccProfile})
+  for (QPushButton* button : {m_pColorAdjust, m_pChannelSet, m_pIccProfile})
     button->setAutoDefault(false);
   m_pNoColorManagement = Control(new QCheckBox(DialogText(kNoColorManagement), this), IDC_NO_COLOR_MANAGEMENT);
   // Offered in the Chinese resources only.
@@ -115,7 +114,7 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   colorLayout->addWidget(m_pColorFile, 0, 0, 1, 4);
   colorLayout->addWidget(m_pDensity, 1, 0);
   colorLayout->addWidget(m_pColorAdjust, 1, 1);
-  colorLayout->addWidget(channelSet, 1, 2);
+  colorLayout->addWidget(m_pChannelSet, 1, 2);
   colorLayout->addWidget(m_pIccProfile, 1, 3);
   colorLayout->addWidget(m_pNoColorManagement, 2, 0, 1, 4);
 
@@ -148,10 +147,11 @@ CPrinterSetDlg::CPrinterSetDlg(QWidget* parent) : QDialog(parent)
   connect(m_pSetup, &QPushButton::clicked, this, [this] { OnSetup(); });
   connect(m_pDensity, &QPushButton::clicked, this, [this] { OnDensity(); });
   connect(m_pColorAdjust, &QPushButton::clicked, this, [this] { OnColorAdjust(); });
-  connect(m_pNoColorManagement, &QCheckBox::toggled, this, [this](bool) {
-    // The ICC profile dialog is not built yet: its button stays off.
-    m_pIccProfile->setEnabled(false);
-  });
+  connect(m_pChannelSet, &QPushButton::clicked, this, [this] { RunPrinterChannelSetDlg(this, m_strColorFile); });
+  connect(m_pIccProfile, &QPushButton::clicked, this, [this] { RunColorSetDlg(this); });
+  // Profiles only matter while colour management is on.
+  connect(m_pNoColorManagement, &QCheckBox::toggled, this, [this](bool off) { m_pIccProfile->setEnabled(!off); });
+  m_pIccProfile->setEnabled(!m_pNoColorManagement->isChecked());
 }
 
 void CPrinterSetDlg::OnColorAdjust()

@@ -64,6 +64,7 @@ public:
   QLineEdit* m_pColorFile = nullptr;
   QPushButton* m_pDensity = nullptr;
   QPushButton* m_pColorAdjust = nullptr;
+  QPushButton* m_pChannelSet = nullptr;
   QPushButton* m_pIccProfile = nullptr;
   QCheckBox* m_pNoColorManagement = nullptr;
 

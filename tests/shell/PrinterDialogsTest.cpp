@@ -3,6 +3,8 @@
 // leave in the profile.
 #include "platform/core/Profile.h"
 #include "color/gui/ChannelAdjustDlg.h"
+#include "color/gui/ColorSetDlg.h"
+#include "color/gui/PrinterChannelSetDlg.h"
 #include "platform/gui/Resources.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
@@ -261,6 +263,32 @@ TEST_F(PrinterDialogsTest, ColorAdjustRunsTheChannelAdjustDialogOfTheChosenPrint
   EXPECT_TRUE(opened);
   EXPECT_EQ(Key("Epson_Stylus_Photo_750", "YAdjust"), "70");
   EXPECT_EQ(Key("DigitalPrinter", "PrinterName"), "<none>"); // Cancel of Printer Set writes nothing else
+}
+
+// ICC Profile runs the profile choice while colour management is on; Channel
+// Set shows its dialog only for a colour file it can read.
+TEST_F(PrinterDialogsTest, IccProfileAndChannelSetRunTheirDialogs)
+{
+  std::vector<std::string> shown;
+  Run(
+    [&](CPrinterSetDlg& d) {
+      const ModalDialogHook outer = SetModalDialogHook([&](QDialog* dlg) {
+        shown.push_back(dynamic_cast<CColorSetDlg*>(dlg)             ? "profiles"
+                        : dynamic_cast<CPrinterChannelSetDlg*>(dlg) ? "channels"
+                                                                     : "other");
+        return IDCANCEL;
+      });
+      d.m_pNoColorManagement->setChecked(true);
+      EXPECT_FALSE(d.m_pIccProfile->isEnabled());
+      d.m_pNoColorManagement->setChecked(false);
+      ASSERT_TRUE(d.m_pIccProfile->isEnabled());
+      d.m_pIccProfile->click();
+      ASSERT_TRUE(d.m_pChannelSet->isEnabled());
+      d.m_pChannelSet->click(); // the fixture's printer has no colour file
+      SetModalDialogHook(outer);
+    },
+    false);
+  EXPECT_EQ(shown, std::vector<std::string>{"profiles"});
 }
 
 #ifdef ORVO_STANDIN_DRIVER
