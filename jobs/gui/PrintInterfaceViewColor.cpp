@@ -1,5 +1,6 @@
 // Colour combine, the colour sample of ink images and Edit > Print Marks of
 // the print-job view: the dialogs of the colour code ask, the layout does.
+#include "color/gui/ColorBlockMeasureDlg.h"
 #include "color/gui/ColorCombineDlg.h"
 #include "color/gui/PrintColorSampleDlg.h"
 #include "jobs/gui/PrintInterfaceView.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr UINT ID_COLOR_COMBINE = 20158;
 constexpr UINT ID_PRINT_MARKS = 20166;
+// Sent by no menu or button of the workspace; kept for callers that post it.
+constexpr UINT ID_COLOR_BLOCK_MEASURE = 20184;
 
 JOBCOLORSAMPLE JobSampleOf(const COLORSAMPLESETTINGS& s)
 {
@@ -40,6 +43,7 @@ bool CPrintInterfaceView::RegisterColorCommands()
     Invalidate(TRUE);
   });
   OnUpdateCommandUI(ID_PRINT_MARKS, [this](CCmdUI* ui) { ui->Enable(m_layout.CanPrintMarks()); });
+  OnCommand(ID_COLOR_BLOCK_MEASURE, [this] { RunColorBlockMeasureDlg(this); });
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include "color/gui/ColorBlockMeasureDlg.h"
 #include "color/gui/ColorCombineDlg.h"
 #include "color/gui/PrintColorSampleDlg.h"
 #include "imaging/TiledImage.h"
@@ -76,6 +77,17 @@ TEST_F(PrintInterfaceViewColorTest, ColorCombineTakesTheDialogsInksAsOneStep)
   EXPECT_EQ(Layout().m_undo.m_nCount, 1);
   Layout().OnUndo();
   EXPECT_EQ(Layout().FormatJobFile(), before);
+}
+
+TEST_F(PrintInterfaceViewColorTest, ColorBlockMeasureCommandOpensItsDialog)
+{
+  SetModalDialogHook([this](QDialog* dialog) {
+    m_dialogs.push_back(typeid(*dialog).name());
+    dialog->reject();
+    return IDCANCEL;
+  });
+  ASSERT_TRUE(SendCommand(m_view, 20184));
+  EXPECT_EQ(m_dialogs, std::vector<std::string>{typeid(CColorBlockMeasureDlg).name()});
 }
 
 TEST_F(PrintInterfaceViewColorTest, ColorCombineRefusesBeforeAnyDialog)
