@@ -365,10 +365,18 @@ void CMirrorTool::OnNotify(int code, int a, int b)
 
 BOOL CMirrorTool::Apply()
 {
-  CTiledImage* image = m_pImage;
+  // The undo step saves the active layer, so that is the one painted, even
+  // when the Layers panel chose it after the last click in the view.
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   if (!image)
     return FALSE;
   CPaintHost& host = PaintHost();
+  if (image != m_pImage)
+  {
+    ShowMarker(FALSE);
+    m_pToolView = host.GetActiveView();
+    TakeLayer(image);
+  }
   MIRROROPTIONS o;
   o.nCount = m_set.bSelectColor ? m_set.nColors : 0;
   o.pColors = m_set.aColors;

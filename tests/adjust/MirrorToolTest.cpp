@@ -155,6 +155,22 @@ TEST_P(MirrorToolTest, PivotOutsideTheImageIsAPointError)
   EXPECT_EQ(Host().CountOf("PostToolCommand 745"), 1);
 }
 
+TEST_P(MirrorToolTest, SpaceMirrorsTheLayerChosenSinceTheLastClickAndUndoRestoresIt)
+{
+  auto second = MakeKindFixture(LayerKind::Rgb, 160, 120);
+  m_bench.SetLayers({m_layer.get(), second.get()});
+  Start();
+  const std::vector<BYTE> first = ImageBytes(*m_layer), other = ImageBytes(*second);
+  // Chosen in the Layers panel: no click in the view.
+  Host().SetActiveLayer(Host().Doc(), 1, TRUE);
+  m_bench.Play(Script().Key(kSpace));
+  EXPECT_EQ(ImageBytes(*m_layer), first);
+  EXPECT_NE(ImageBytes(*second), other);
+  AppState().m_undo.Undo();
+  EXPECT_EQ(ImageBytes(*m_layer), first);
+  EXPECT_EQ(ImageBytes(*second), other);
+}
+
 TEST_P(MirrorToolTest, AHiddenLayerCannotBeMirrored)
 {
   m_bench.Start<CMirrorTool>(32905);
