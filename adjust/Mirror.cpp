@@ -138,7 +138,7 @@ BOOL MirrorHorizontal(CTiledImage* image, int direction, RECT rect, int a, const
     return FALSE;
   CTimedProgressCtrl progress(reach + 1, nullptr);
   if (direction == MIRROR_DOWN)
-    SaveUndo(left, rect.top + reach, right, rect.bottom + 1);
+    SaveUndo(left, a, right, a + reach + 1);
   else
     SaveUndo(left, a - reach, right, a + 1);
   image->m_bModified = TRUE;
@@ -157,17 +157,12 @@ BOOL MirrorHorizontal(CTiledImage* image, int direction, RECT rect, int a, const
     if (n <= 0)
       continue;
     int y = a + k;
-    if (direction == MIRROR_DOWN)
-    {
-      image->GetRow(x, near, n, src.data(), 0xFFFFFFFF);
-    }
-    else
-    {
-      image->GetRowClipped(&x, a + k, &n, src.data());
-      if (n <= 0)
-        continue;
+    // A source row off the image takes no part, whichever side it is on.
+    image->GetRowClipped(&x, direction == MIRROR_DOWN ? near : a + k, &n, src.data());
+    if (n <= 0)
+      continue;
+    if (direction == MIRROR_UP)
       y = near;
-    }
     if (plain)
     {
       CPaintContext::PutSpanMasked(image, x, y, n, src.data());
@@ -199,7 +194,7 @@ BOOL MirrorVertical(CTiledImage* image, int direction, RECT rect, int a, const M
     return FALSE;
   CTimedProgressCtrl progress(height, nullptr);
   if (direction == MIRROR_RIGHT)
-    SaveUndo(a, top, rect.right, rect.bottom);
+    SaveUndo(a, top, a + reach + 1, rect.bottom);
   else
     SaveUndo(a - reach, top, a, rect.bottom);
   image->m_bModified = TRUE;

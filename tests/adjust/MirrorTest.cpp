@@ -118,6 +118,67 @@ TEST_F(MirrorTest, UndoGivesBackExactlyTheReflectedRows)
   EXPECT_EQ(check.Difference(), "");
 }
 
+TEST_F(MirrorTest, DownLeavesRowsWhoseSourceIsAboveTheImage)
+{
+  // Axis between rows 1 and 2 of a box reaching 6 rows above the image:
+  // rows 1 and 0 land on 2 and 3; rows 4 .. 9 would come from above it.
+  for (LayerKind kind : {LayerKind::Indexed, LayerKind::Rgb})
+  {
+    SCOPED_TRACE(int(kind));
+    CTiledImage* layer = Use(RandomLayer(kind, 8, 20, 13));
+    const auto before = Copy();
+    ASSERT_TRUE(MirrorHorizontal(layer, MIRROR_DOWN, RECT{0, -6, 8, 10}, 2, m_o));
+    for (int y = 0; y < 20; ++y)
+      EXPECT_EQ(Row(*layer, y), Row(*before, y == 2 ? 1 : y == 3 ? 0 : y)) << "row " << y;
+  }
+}
+
+TEST_F(MirrorTest, UndoSavesOnlyTheReachBeyondTheAxis)
+{
+  struct CASE
+  {
+    const char* name;
+    bool rows;       // Down on an 8 x 100 layer, else Right on 100 x 8
+    int end, axis;   // the box runs from 0 to end along the axis' normal
+  };
+  const CASE cases[] = {
+      {"down, pixel-centred, far edge", true, 100, 10},
+      {"down, pixel-centred", true, 21, 10},
+      {"down, edge-centred", true, 20, 10},
+      {"right, pixel-centred, far edge", false, 100, 10},
+      {"right, pixel-centred", false, 21, 10},
+      {"right, edge-centred", false, 20, 10},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    CTiledImage* layer = Use(RandomLayer(LayerKind::Rgb, c.rows ? 8 : 100, c.rows ? 100 : 8, 17));
+    const CUndoCheck check(*layer);
+    const auto before = Copy();
+    if (c.rows)
+      ASSERT_TRUE(MirrorHorizontal(layer, MIRROR_DOWN, RECT{0, 0, 8, c.end}, c.axis, m_o));
+    else
+      ASSERT_TRUE(MirrorVertical(layer, MIRROR_RIGHT, RECT{0, 0, c.end, 8}, c.axis, m_o));
+    const CUndoRecord* record = m_bench.App().m_undo.GetNewestRecord();
+    ASSERT_NE(record, nullptr);
+    const int from = c.rows ? record->y : record->x, to = from + (c.rows ? record->cy : record->cx);
+    // Every changed line saved, and nothing past the reach (axis + 10).
+    EXPECT_GE(from, c.axis);
+    EXPECT_LE(to, c.axis + 11);
+    for (int y = 0; y < layer->m_nHeight; ++y)
+      for (int x = 0; x < layer->m_nWidth; ++x)
+      {
+        const int line = c.rows ? y : x;
+        if (Px(*layer, x, y) != Px(*before, x, y))
+        {
+          ASSERT_TRUE(line >= from && line < to) << x << "," << y;
+        }
+      }
+    m_bench.App().m_undo.Undo();
+    EXPECT_EQ(check.Difference(), "");
+  }
+}
+
 TEST_F(MirrorTest, PivotOnTheTopEdgeHasNoReach)
 {
   CTiledImage* layer = Use(RandomLayer(LayerKind::Indexed, 8, 20, 5));
