@@ -48,8 +48,16 @@ int CChannelSetFile::ReadColorFile(const std::string& path)
   if (path.empty() || colortext::ReadWholeFile(path, text) != 0)
     return 0;
 
-  for (CHANNELSETRECORD& r : m_records)
-    r = CHANNELSETRECORD{};
+  // Nothing of an earlier file may survive into this one: a field this file
+  // does not reach reads as empty or zero, never as the last file's.
+  auto clear = [this]() {
+    m_strPrinter.clear();
+    m_nCount = 0;
+    for (CHANNELSETRECORD& r : m_records)
+      r = CHANNELSETRECORD{};
+    m_dPaperBase = m_dPaperL = m_dPaperA = m_dPaperB = 0.0;
+  };
+  clear();
   CTokenReader in(text);
   std::string_view token;
   m_nVersion = 1;
@@ -61,8 +69,11 @@ int CChannelSetFile::ReadColorFile(const std::string& path)
     in.Restart();
 
   // Reads the file's fields in order; false where a token is missing or not
-  // the number expected. Only the counts can refuse the file.
+  // the number expected. The counts, and channel records fewer than the
+  // count, refuse the file: a channel without its name and flags would be
+  // written back as a line that shifts every field after it.
   bool refused = false;
+  int records = 0;
   auto readFields = [&]() -> bool {
     if (!in.Next(token))
       return false;
@@ -87,6 +98,7 @@ int CChannelSetFile::ReadColorFile(const std::string& path)
       r.name.assign(name);
       r.flag2.assign(flag2);
       r.flag3.assign(flag3);
+      ++records;
     }
     if (m_nVersion == 3 && !in.NextNumber(m_dPaperBase))
       return false;
@@ -119,11 +131,9 @@ int CChannelSetFile::ReadColorFile(const std::string& path)
     return true;
   };
   readFields();
-  if (refused)
+  if (refused || records < m_nCount)
   {
-    m_nCount = 0;
-    for (CHANNELSETRECORD& r : m_records)
-      r = CHANNELSETRECORD{};
+    clear();
     return 0;
   }
   if (m_nVersion == 1)

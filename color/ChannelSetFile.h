@@ -43,9 +43,11 @@ public:
 
   // 1 when the file was read; 0 when the path is empty, the file cannot be
   // read, it names more than MAX_CHANNELS channels or a channel of more than
-  // 20 steps (or a negative count). A token that is not the number expected
-  // ends the reading there: the fields after it keep their values, and the
-  // result is still 1.
+  // 20 steps (or a negative count), or it ends before every channel has its
+  // name and two flags. A token that is not the number expected ends the
+  // reading there: the fields after it stay empty or zero (nothing of an
+  // earlier file is kept), and the result is still 1. A refused file leaves
+  // no channels.
   int ReadColorFile(const std::string& path);
 
   // The list text of each file channel: its name, and for a name that an

@@ -92,6 +92,8 @@ TEST_F(ChannelSetFileTest, FilesTheDialogCannotShowAreRefused)
     {"a negative count", "Ver3 P -1 ED"},
     {"21 steps", "Ver2 P 1 ED K y y 90 0 0 21 1"},
     {"negative steps", "Ver2 P 1 ED K y y 90 0 0 -1 1"},
+    {"cut short after the first channel", "Ver3 P 2 ErrorDiffusion C y n"},
+    {"cut short before the halftone mode", "Ver3 P 2"},
   };
   for (const auto& c : cases)
   {
@@ -101,6 +103,24 @@ TEST_F(ChannelSetFileTest, FilesTheDialogCannotShowAreRefused)
   }
   EXPECT_EQ(m_file.ReadColorFile(""), 0);
   EXPECT_EQ(m_file.ReadColorFile(m_dir.File("missing.clr")), 0);
+}
+
+TEST_F(ChannelSetFileTest, AReadKeepsNothingOfTheFileReadBefore)
+{
+  ASSERT_EQ(m_file.ReadColorFile(Write(kVer3)), 1);
+  // Stops before the paper: its fields are this file's (none), not kVer3's.
+  ASSERT_EQ(m_file.ReadColorFile(Write("Ver3 Q 1 ED M y n")), 1);
+  EXPECT_EQ(m_file.m_strPrinter, "Q");
+  EXPECT_EQ(m_file.ItemTexts(), (std::vector<std::string>{"M"}));
+  EXPECT_DOUBLE_EQ(m_file.m_dPaperBase, 0.0);
+  EXPECT_DOUBLE_EQ(m_file.m_dPaperL, 0.0);
+  EXPECT_EQ(m_file.m_records[1].name, "N");
+
+  ASSERT_EQ(m_file.ReadColorFile(Write(kVer3)), 1);
+  EXPECT_EQ(m_file.ReadColorFile(Write("Ver3 P 2 ErrorDiffusion C y n")), 0);
+  EXPECT_EQ(m_file.m_nCount, 0);
+  EXPECT_EQ(m_file.Format({0, 1}), "Ver3\r\n\t0\r\nErrorDiffusion\r\n"
+                                   "      0.0000       0.0000       0.0000       0.0000\r\n");
 }
 
 TEST_F(ChannelSetFileTest, TwoChannelsOfOneNameAreListedApartAndBothSurviveAnUnchangedSave)
