@@ -98,6 +98,15 @@ void CMirrorTool::SetEllipse(BOOL on)
   ShowMarker(TRUE);
 }
 
+void CMirrorTool::SetFullImage(BOOL on)
+{
+  // The marker is a pivot square or the region: the old one goes first.
+  const BOOL shown = m_bMarkerShown;
+  ShowMarker(FALSE);
+  m_set.bFullImage = on;
+  ShowMarker(shown);
+}
+
 void CMirrorTool::EditShape()
 {
   m_pProfile->EditShape();

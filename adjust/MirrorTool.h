@@ -56,6 +56,7 @@ public:
   BOOL IsChoiceEnabled(int choice) const;  // direction buttons the axis allows
   void ClickStripCell(int cell);           // removes that colour, if listed
   void SetEllipse(BOOL on);
+  void SetFullImage(BOOL on);
   void EditShape();                        // "Distributive": the profile's Shape dialog
   // Applies at the current position: TRUE when the layer changed.
   BOOL Apply();

@@ -129,8 +129,11 @@ CCmdMirrorProperty::CCmdMirrorProperty(CMirrorTool& tool) : CAdjustDialog(tool, 
     connect(b, &QCheckBox::toggled, this, [this, field](bool on) {
       if (m_bShowing)
         return;
+      // The marker changes its shape with these two.
       if (field == &MIRRORSETTINGS::bEllipse)
-        Tool().SetEllipse(on); // the marker changes its shape
+        Tool().SetEllipse(on);
+      else if (field == &MIRRORSETTINGS::bFullImage)
+        Tool().SetFullImage(on);
       else
         Tool().m_set.*field = on;
       ShowSettings();

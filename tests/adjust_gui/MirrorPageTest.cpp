@@ -105,6 +105,22 @@ TEST_F(MirrorPageTest, PicksFillTheStripAndACellClickRemovesOne)
   EXPECT_EQ(m_tool->m_set.nOpacity, 30);
 }
 
+TEST_F(MirrorPageTest, FullImageRedrawsTheMarkerWithoutLeavingTheOldOne)
+{
+  CCmdMirrorProperty* page = Start(LayerKind::Rgb);
+  ASSERT_TRUE(page);
+  const POINT p = m_bench.Host().ClientOf(40, 30);
+  m_bench.Play(Script().Click(p).Move(p.x, p.y));
+  ASSERT_TRUE(m_tool->m_bMarkerShown);
+  for (bool on : {true, false, true})
+  {
+    page->m_pFullImage->setChecked(on);
+    EXPECT_EQ(m_tool->m_set.bFullImage, on ? TRUE : FALSE);
+  }
+  g_paintContext.DeleteCurrentTool();
+  EXPECT_TRUE(m_bench.Canvas().Clean()) << m_bench.Canvas().Dump();
+}
+
 TEST_F(MirrorPageTest, BlendingControlsFollowTheLayer)
 {
   CCmdMirrorProperty* page = Start(LayerKind::Indexed);
