@@ -22,6 +22,8 @@ std::vector<CColorEntry> CopyColorReplaceList(const std::vector<CColorEntry>& li
 
 namespace {
 
+constexpr long long MAX_COLOR_BAR_SIDE = 1 << 16; // pixels
+
 bool IsPureWhite(const RGBQUAD& q)
 {
   return q.rgbRed == 255 && q.rgbGreen == 255 && q.rgbBlue == 255;
@@ -60,7 +62,8 @@ std::string ColorBarLabel(const CColorEntry& entry, int inks)
 
 int ColorBarPixels(int mm)
 {
-  return static_cast<int>(mm * 0.1 * COLOR_BAR_DPI / 2.54 + 0.5);
+  // Saturated so that a hostile length cannot overflow the conversion.
+  return static_cast<int>(std::clamp(mm * 0.1 * COLOR_BAR_DPI / 2.54 + 0.5, -1e9, 1e9));
 }
 
 void CombinationToBgr(const CColorEntry& entry, int inks, BYTE bgr[3])
@@ -94,7 +97,11 @@ SharedImage DrawColorBar(const CPlacedImage* p, int count)
   const int ph = ColorBarPixels(p->m_nBarPatchHeight);
   const int gap = ColorBarPixels(p->m_nBarPatchGap);
   const int textGap = ColorBarPixels(p->m_nBarTextGap);
-  if (count <= 0 || pw <= 0 || ph <= 0)
+  if (count <= 0 || pw <= 0 || ph <= 0 || gap < 0 || textGap < 0)
+    return nullptr;
+  // In long long: lengths from a job file may be far beyond any roll.
+  const long long wideWidth = static_cast<long long>(count) * pw + static_cast<long long>(count - 1) * gap;
+  if (wideWidth > MAX_COLOR_BAR_SIDE || static_cast<long long>(ph) + textGap > MAX_COLOR_BAR_SIDE)
     return nullptr;
   CFontRaster font;
   if (!font.Open(MARK_FONT_FAMILY, MarkFontPixelHeight(p->m_nBarFontSize, COLOR_BAR_DPI)))
@@ -112,8 +119,11 @@ SharedImage DrawColorBar(const CPlacedImage* p, int count)
       labelHeight = std::max<int>(labelHeight, text.MeasureText(labels.back(), &font, pw).cy);
   }
 
-  const int width = count * pw + (count - 1) * gap;
-  const int height = ph + textGap + labelHeight;
+  const long long tallHeight = static_cast<long long>(ph) + textGap + labelHeight;
+  if (tallHeight > MAX_COLOR_BAR_SIDE)
+    return nullptr;
+  const int width = static_cast<int>(wideWidth);
+  const int height = static_cast<int>(tallHeight);
   auto image = std::make_shared<CTiledImage>();
   image->AllocateTiles(width, height, 8, 1, 0, 0);
   image->m_nDpi = COLOR_BAR_DPI;

@@ -132,6 +132,9 @@ double ReadFinite(CJobTextReader& in)
   return in.ReadDouble(); // the reader refuses infinities and NaN
 }
 
+// Bar patches, gaps and label sizes in mm: 10 m is beyond any roll.
+constexpr int MAX_BAR_LENGTH = 10000;
+
 // A colour-bar length stored in centimetres, back to whole millimetres.
 int TenthsToInt(double cm)
 {
@@ -310,6 +313,10 @@ std::unique_ptr<CPlacedImage> ReadPlacedImage(CJobTextReader& in, std::string* p
           r->m_nSrcBottom <= frameBottom);
   Require(r->m_nPage >= -1 && r->m_nGroup >= 0);
   Require(r->m_nBarPosition >= 0 && r->m_nBarPosition <= 3);
+  // Saved bars are drawn from these when the job opens.
+  for (const int mm : {r->m_nBarPatchWidth, r->m_nBarPatchHeight, r->m_nBarFontSize, r->m_nBarTextGap,
+                       r->m_nBarPatchGap})
+    Require(mm >= 0 && mm <= MAX_BAR_LENGTH);
   Require(!r->m_bIsColorBar && !r->m_bIsTextMark);
   return r;
 }

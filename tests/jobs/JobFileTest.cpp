@@ -646,8 +646,8 @@ TEST_F(DamagedJobTest, ValuesBeyondWhatTheLayoutWritesAreRefused)
   std::size_t block = 0;
   while (block < good.size() && good[block].rfind("      Block:", 0) != 0)
     ++block;
-  const std::size_t r3 = block + 3, r7 = block + 7, r8 = block + 8, r10 = block + 10, r13 = block + 13,
-                    r14 = block + 14;
+  const std::size_t r3 = block + 3, r7 = block + 7, r8 = block + 8, r10 = block + 10, r12 = block + 12,
+                    r13 = block + 13, r14 = block + 14, r15 = block + 15;
   ASSERT_EQ(good[r3], "0\t29\t0\t19");
   ASSERT_EQ(good[r8], "0\t29\t0\t19");
   ASSERT_EQ(good[r13].substr(0, 8), "0\t0\t0\t0\t");
@@ -680,6 +680,14 @@ TEST_F(DamagedJobTest, ValuesBeyondWhatTheLayoutWritesAreRefused)
     {r13, kLine, "0\t29\t0\t19\t1.000000\t0.000000", "a crop frame of no height"},
     {r14, 1, "1e300", "an image margin of 1e300"},
     {r14, 3, "-1e300", "an image margin of -1e300"},
+    // Bar lengths a saved bar is drawn from when the job opens.
+    {r12, 1, "-1.000000", "a negative bar patch width"},
+    {r12, 1, "1000.100000", "a bar patch wider than 10 m"},
+    {r12, 2, "1e9", "a bar patch 1e9 cm high"},
+    {r15, 2, "-0.100000", "a negative bar font size"},
+    {r15, 3, "-2.000000", "a negative gap under the bar"},
+    {r15, 4, "-1.000000", "a negative gap between patches"},
+    {r15, 4, "200000000", "a gap between patches beyond any roll"},
   };
   for (const auto& c : cases)
   {
