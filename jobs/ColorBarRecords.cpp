@@ -12,6 +12,19 @@
 
 namespace {
 
+// Closes the undo step opened before it whatever leaves the scope, so that a
+// failing file write does not leave the step open over a half-done change.
+struct CloseUndoStep
+{
+  CJobLayoutHost* host;
+  ~CloseUndoStep() { host->RecordAfter(); }
+};
+
+void ReportBarFailure(CJobLayoutHost* host, const char* message)
+{
+  host->ReportFailure(std::make_exception_ptr(std::runtime_error(message)));
+}
+
 int RoundTenths(double cm)
 {
   return static_cast<int>(std::lround(cm * 10));
@@ -170,23 +183,25 @@ void CJobLayout::ApplyColorCombine(CPlacedImage* p, std::vector<CColorEntry> lis
 {
   m_bModified = TRUE;
   m_pHost->RecordBefore(JOB_UNDO_COLOR_COMBINE);
-  ApplyColorList(p, std::move(list), p->m_nColorMode);
-  if (sample.bPrint)
   {
-    SetColorSample(p, sample);
-    if (p->m_pColorBarMark)
+    const CloseUndoStep close{m_pHost};
+    ApplyColorList(p, std::move(list), p->m_nColorMode);
+    if (sample.bPrint)
     {
-      RefreshColorBar(p);
-      UpdateColorBarList(p);
+      SetColorSample(p, sample);
+      if (p->m_pColorBarMark)
+      {
+        RefreshColorBar(p);
+        UpdateColorBarList(p);
+      }
+      else if (!p->m_pTileHead)
+        MakeColorBar(p);
+      for (CPlacedImage* v : TileSetMates(p))
+        CopyColorBarSettings(v, p);
     }
-    else if (!p->m_pTileHead)
-      MakeColorBar(p);
-    for (CPlacedImage* v : TileSetMates(p))
-      CopyColorBarSettings(v, p);
+    else
+      ClearColorSample(p);
   }
-  else
-    ClearColorSample(p);
-  m_pHost->RecordAfter();
   m_pHost->InvalidateLayout();
 }
 
@@ -194,17 +209,19 @@ void CJobLayout::ApplyPrintColorSample(CPlacedImage* p, const JOBCOLORSAMPLE& sa
 {
   m_bModified = TRUE;
   m_pHost->RecordBefore(JOB_UNDO_INK_COLOR_BAR);
-  if (sample.bPrint)
   {
-    SetColorSample(p, sample);
-    if (p->m_pColorBarMark || !p->m_pTileHead)
-      MakeColorBar(p);
-    for (CPlacedImage* v : TileSetMates(p))
-      CopyColorBarSettings(v, p);
+    const CloseUndoStep close{m_pHost};
+    if (sample.bPrint)
+    {
+      SetColorSample(p, sample);
+      if (p->m_pColorBarMark || !p->m_pTileHead)
+        MakeColorBar(p);
+      for (CPlacedImage* v : TileSetMates(p))
+        CopyColorBarSettings(v, p);
+    }
+    else
+      ClearColorSample(p);
   }
-  else
-    ClearColorSample(p);
-  m_pHost->RecordAfter();
   m_pHost->InvalidateLayout();
 }
 
@@ -242,7 +259,7 @@ void CJobLayout::MakeColorBar(CPlacedImage* p)
   std::string path;
   if (!MakeTempFileName(&path, ink))
   {
-    m_pHost->ReportFailure(std::make_exception_ptr(std::runtime_error(MARK_TEMP_FILE_FAILED)));
+    ReportBarFailure(m_pHost, MARK_TEMP_FILE_FAILED);
     return;
   }
   SharedName name = MarkFileName(path);
@@ -250,13 +267,19 @@ void CJobLayout::MakeColorBar(CPlacedImage* p)
   if (ink)
   {
     if (!RenderInkColorBar(p, path, b.get()))
+    {
+      ReportBarFailure(m_pHost, COLOR_BAR_NOT_MADE);
       return;
+    }
   }
   else
   {
     SharedImage image = DrawColorBar(p, static_cast<int>(p->m_pColorList.size()));
     if (!image)
+    {
+      ReportBarFailure(m_pHost, COLOR_BAR_NOT_MADE);
       return;
+    }
     CImageFile file;
     file.SavePcx(path.c_str(), image.get());
     SetBarImage(b.get(), image, COLOR_BAR_DPI, image->m_nWidth, image->m_nHeight);
@@ -298,11 +321,12 @@ void CJobLayout::RefreshColorBar(CPlacedImage* p)
   if (!image)
   {
     RemoveColorBar(p);
+    ReportBarFailure(m_pHost, COLOR_BAR_NOT_MADE);
     return;
   }
   if (!MakeTempFileName(&path, FALSE))
   {
-    m_pHost->ReportFailure(std::make_exception_ptr(std::runtime_error(MARK_TEMP_FILE_FAILED)));
+    ReportBarFailure(m_pHost, MARK_TEMP_FILE_FAILED);
     return;
   }
   // A new file: the undo steps keep the old bar with its own file.
@@ -390,6 +414,7 @@ void CJobLayout::PlaceColorBar(CPlacedImage* p)
       if (right < m_dLeftMargin + b->m_dWidth + p->m_dWidth + d)
       {
         RemoveColorBar(p);
+        ReportBarFailure(m_pHost, COLOR_BAR_NO_ROOM);
         return;
       }
       ShiftWithTextMarks(p, b->m_dX + b->m_dWidth + d - p->m_dX, 0);
@@ -400,6 +425,7 @@ void CJobLayout::PlaceColorBar(CPlacedImage* p)
     if (right < m_dLeftMargin + b->m_dWidth + d + p->m_dWidth)
     {
       RemoveColorBar(p);
+      ReportBarFailure(m_pHost, COLOR_BAR_NO_ROOM);
       return;
     }
     b->m_dX = p->m_dX + p->m_dWidth + d;

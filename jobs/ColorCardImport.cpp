@@ -24,6 +24,12 @@ bool SameCard(const std::string& a, const std::string& b)
   return a[key + 1] == b[key + 1] && a[key + 2] == b[key + 2];
 }
 
+// A page of its own: not a print mark, nor a later tile of a tiled image.
+bool IsPage(const CPlacedImage* p)
+{
+  return !p->IsMark() && (!p->m_pTileHead || p->m_pTileHead == p);
+}
+
 } // namespace
 
 void CJobLayout::GroupImagesByNameSuffix(int n)
@@ -32,7 +38,8 @@ void CJobLayout::GroupImagesByNameSuffix(int n)
     return;
   std::vector<CPlacedImage*> listed;
   for (CPlacedImage* v = m_pImages; v && static_cast<int>(listed.size()) < n; v = v->m_pNext)
-    listed.push_back(v);
+    if (IsPage(v))
+      listed.push_back(v);
   std::reverse(listed.begin(), listed.end()); // oldest first
   while (!listed.empty())
   {
@@ -79,19 +86,22 @@ void CJobLayout::ImportColorCardImages(const std::vector<std::string>& paths)
   // One step: the pages and their groups come and go together.
   m_bModified = TRUE;
   m_pHost->RecordBefore(JOB_UNDO_IMPORT_SEVERAL);
-  int added = 0;
+  // A file may add several records (pages, marks): count the pages it added.
+  const CPlacedImage* before = m_pImages;
   for (const std::string& path : paths)
   {
     try
     {
       AddImageFile(path, FALSE);
-      ++added;
     }
     catch (...)
     {
       m_pHost->ReportFailure(std::current_exception());
     }
   }
+  int added = 0;
+  for (const CPlacedImage* v = m_pImages; v && v != before; v = v->m_pNext)
+    added += IsPage(v) ? 1 : 0;
   GroupImagesByNameSuffix(added);
   m_pHost->RecordAfter();
   m_pHost->UpdateScrollSizes();

@@ -17,6 +17,8 @@ struct CPlacedImage;
 constexpr int MARK_TEXT_LIMIT = 4095; // characters of a mark text, stored or expanded
 constexpr const char* MARK_TEXT_TOO_LONG = "Error:Text is too long!";
 constexpr const char* MARK_TEMP_FILE_FAILED = "Error:Can't Create Temp File!";
+constexpr const char* COLOR_BAR_NOT_MADE = "Error:Can't make the color bar!";
+constexpr const char* COLOR_BAR_NO_ROOM = "Error:No room for the color bar!";
 
 // Bits of the codes whose value changes while a job is open.
 constexpr int MARK_FIELD_RESOLUTION = 1;

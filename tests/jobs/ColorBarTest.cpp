@@ -175,6 +175,42 @@ TEST_F(ColorBarTest, ThreeCentimetrePatchesMakeA193PixelBar)
   }
 }
 
+// Lengths a damaged job file could carry: a gap that folds the patches back
+// before the row, sides beyond 2^16 pixels or beyond int.
+TEST_F(ColorBarTest, HostileBarLengthsDrawNoBar)
+{
+  CPlacedImage* p = Combined(1, 0);
+  p->m_pColorList = Three();
+  CJobLayout::SetDefaultChannels(p);
+  const struct
+  {
+    int width, height, gap, textGap;
+    const char* what;
+  } cases[] = {
+    {10, 10, -10, 2, "a gap of minus one patch"},
+    {10, 10, -3, 2, "a negative gap"},
+    {10, 10, 2, -20, "a negative text gap"},
+    {10000, 10, 2, 2, "three 10-m patches"},
+    {10, 10, 1000000000, 2, "a gap beyond int pixels"},
+    {2000000000, 10, 2, 2, "a patch beyond int pixels"},
+    {10, 10, 2, 200000, "a text gap beyond 2^16 pixels"},
+  };
+  for (const auto& c : cases)
+  {
+    p->m_nBarPatchWidth = c.width;
+    p->m_nBarPatchHeight = c.height;
+    p->m_nBarPatchGap = c.gap;
+    p->m_nBarTextGap = c.textGap;
+    p->m_nBarFontSize = 3;
+    EXPECT_EQ(DrawColorBar(p, 3), nullptr) << c.what;
+    // Making it says so instead of leaving the image silently without a bar.
+    const int failures = m_host.m_nFailures;
+    m_layout->MakeColorBar(p);
+    EXPECT_FALSE(p->m_pColorBarMark) << c.what;
+    EXPECT_EQ(m_host.m_nFailures, failures + 1) << c.what;
+  }
+}
+
 TEST_F(ColorBarTest, BarListHasOneEntryPerCombinationAndTheLabelInk)
 {
   CPlacedImage* p = Combined(1, 0);
@@ -241,7 +277,9 @@ TEST_F(ColorBarTest, BarsStandBesideTheirImage)
   m_layout = MakeLayout();
   CPlacedImage* wide = Combined(1, 0, m_layout->GetPrintableWidth(), 10);
   const auto before = std::distance(std::filesystem::directory_iterator(MarkTempFolder()), {});
+  const int failures = m_host.m_nFailures;
   m_layout->ApplyColorCombine(wide, Three(), Sample(3));
+  EXPECT_EQ(m_host.m_nFailures, failures + 1); // said, not silent
   EXPECT_FALSE(wide->m_pColorBarMark);
   EXPECT_EQ(Bars(), 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(MarkTempFolder()), {}), before);
@@ -448,6 +486,26 @@ TEST_F(ColorBarTest, ColourCardPagesOfOneCardStandAsOneGroupInKeyOrder)
   const std::string text = Text();
   m_layout->GroupImagesByNameSuffix(0);
   EXPECT_EQ(Text(), text);
+}
+
+// With print marks on each page brings a head and a foot mark; the pages
+// alone are grouped, the older image stays out.
+TEST_F(ColorBarTest, ColourCardImportWithPrintMarksGroupsThePages)
+{
+  m_layout->SetMarkTexts("Head", "Foot");
+  m_layout->m_bPrintMarksDefault = TRUE;
+  m_layout->AddImageFile(WriteImage("older_A01.pcx", 10, 10, 8), FALSE);
+  CPlacedImage* older = m_layout->m_pImages;
+  m_layout->ImportColorCardImages(
+      {WriteImage("card_A01.pcx", 600, 100, 8), WriteImage("card_B01.pcx", 600, 100, 8)});
+  std::vector<CPlacedImage*> pages;
+  for (CPlacedImage* v = m_layout->m_pImages; v; v = v->m_pNext)
+    if (!v->IsMark() && v != older)
+      pages.push_back(v);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_GT(pages[0]->m_nGroup, 0);
+  EXPECT_EQ(pages[0]->m_nGroup, pages[1]->m_nGroup);
+  EXPECT_EQ(older->m_nGroup, 0);
 }
 
 } // namespace
