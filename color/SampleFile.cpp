@@ -158,6 +158,8 @@ std::string RestoreSampleProfile(const SAMPLEFILE& sample, const std::string& pr
 {
   if (!FindFileNoCase(sample.profilePath).empty())
     return sample.profilePath;
+  if (sample.profile.empty())
+    return std::string();
   const std::string path = programFolder.empty() ? std::string("Sample.icm") : programFolder + "/Sample.icm";
   return colortext::ReplaceFile(path, sample.profile) ? path : std::string();
 }
@@ -180,9 +182,9 @@ CBlockMeasureTable::CBlockMeasureTable()
   InitPaperRow();
 }
 
-bool CBlockMeasureTable::SetProfile(const std::string& path)
+bool CBlockMeasureTable::SetProfile(const std::string& path, bool reload)
 {
-  if (!m_strProfilePath.empty() && EqualsNoCase(path, m_strProfilePath))
+  if (!reload && !m_strProfilePath.empty() && EqualsNoCase(path, m_strProfilePath))
     return false;
   COutputIccProfile profile;
   if (!profile.Open(path) || !profile.IsValid() || !profile.CreateLabTransforms(TYPE_CMYK_8, INTENT_PERCEPTUAL, 3) ||

@@ -53,7 +53,7 @@ int WriteSampleFile(const std::string& path, const std::string& profilePath, con
 // The profile a loaded sample file names, when a file exists there (any
 // case); otherwise the profile bytes stored in it are written to Sample.icm
 // in the program folder (made anew) and that path is returned. Empty when
-// that file cannot be written.
+// the file stores no profile or that file cannot be written.
 std::string RestoreSampleProfile(const SAMPLEFILE& sample, const std::string& programFolder);
 
 // A device byte as a whole percentage, rounded down: 255 -> 100, 128 -> 50.
@@ -72,11 +72,12 @@ class CBlockMeasureTable
 public:
   CBlockMeasureTable();
 
-  // Applies a profile when its path differs (any case) from the one held:
-  // it must open as an output profile and give the Lab transforms; then C,
-  // M, Y, K of every row from 1 on are recomputed from L, a, b. False, with
-  // nothing changed, otherwise (and for the same path).
-  bool SetProfile(const std::string& path);
+  // Applies a profile when its path differs (any case) from the one held,
+  // or always with reload (a file made anew at the same path): it must open
+  // as an output profile and give the Lab transforms; then C, M, Y, K of
+  // every row from 1 on are recomputed from L, a, b. False, with nothing
+  // changed, otherwise (and for the same path without reload).
+  bool SetProfile(const std::string& path, bool reload = false);
   const std::string& GetProfilePath() const { return m_strProfilePath; }
   bool HasProfile() const { return !m_strProfilePath.empty(); }
   // C, M, Y, K percentages of L, a, b; false without a usable profile.

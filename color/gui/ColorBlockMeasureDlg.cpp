@@ -223,12 +223,20 @@ void CColorBlockMeasureDlg::OnLoadSample()
     AfxMessageBox(DialogText(kOpenFail).toStdString(), MB_OK);
     return;
   }
-  const std::string profile = RestoreSampleProfile(sample, m_strProgramFolder);
-  m_strProfilePath = profile.empty() ? sample.profilePath : profile;
-  m_table.SetProfile(m_strProfilePath);
+  // Sample.icm may have been made anew for this file at the path the last
+  // file used: the profile is read again whatever its path.
+  const std::string restored = RestoreSampleProfile(sample, m_strProgramFolder);
+  const std::string profile = restored.empty() ? sample.profilePath : restored;
+  // A profile that does not convert leaves the one shown in use.
+  if (m_table.SetProfile(profile, true))
+  {
+    m_strProfilePath = profile;
+    m_pProfile->setText(QString::fromStdString(m_strProfilePath));
+  }
+  else
+    AfxMessageBox(DialogText(kOpenFail).toStdString(), MB_OK);
   m_table.LoadRows(sample.rows);
   ShowTable();
-  m_pProfile->setText(QString::fromStdString(m_strProfilePath));
   m_bModified = 0;
 }
 

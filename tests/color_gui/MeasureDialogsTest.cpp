@@ -58,6 +58,29 @@ INKMEASUREDATA InkCard()
   return d;
 }
 
+// The shipped printer profile with a gamma of 2 after its Lab to CMYK
+// table: mid tones come out as other ink amounts.
+void SaveOtherCmykProfile(const std::string& path)
+{
+  SaveCmykProfile(path, "Other");
+  cmsHPROFILE h = cmsOpenProfileFromFile(path.c_str(), "r");
+  ASSERT_TRUE(h);
+  cmsPipeline* lut = cmsPipelineDup(static_cast<cmsPipeline*>(cmsReadTag(h, cmsSigBToA0Tag)));
+  ASSERT_TRUE(lut);
+  cmsStage* last = nullptr;
+  cmsPipelineUnlinkStage(lut, cmsAT_END, &last);
+  cmsStageFree(last);
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.0);
+  cmsToneCurve* curves[4] = {gamma, gamma, gamma, gamma};
+  cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, curves));
+  cmsFreeToneCurve(gamma);
+  cmsWriteTag(h, cmsSigBToA0Tag, lut);
+  cmsPipelineFree(lut);
+  ASSERT_TRUE(cmsSaveProfileToFile(h, (path + ".new").c_str()));
+  cmsCloseProfile(h);
+  std::filesystem::rename(path + ".new", path);
+}
+
 class MeasureDialogsTest : public ColorGuiTest
 {
 protected:
@@ -195,6 +218,60 @@ TEST_F(MeasureDialogsTest, BlockMeasureTakesDefaultInAnyCaseAndKeepsSamplesWithT
   dialog.OnLoadSample();
   EXPECT_EQ(boxes.back(), "Open File Fail!");
   EXPECT_EQ(dialog.m_table.GetSampleRows().size(), rows.size());
+}
+
+TEST_F(MeasureDialogsTest, BlockMeasureLoadsEachSampleWithTheProfileItCarries)
+{
+  // Two samples whose profiles are gone: each load makes Sample.icm anew,
+  // at the same path, from the profile that sample carries.
+  std::filesystem::create_directories(App());
+  const std::string first = SaveCmykProfile(m_dir.File("first.icm"), "First");
+  const std::string other = m_dir.File("other.icm");
+  SaveOtherCmykProfile(other);
+  const ColorMeterSample patch = Patch(55, 0);
+  auto inks = [](const BLOCKMEASUREROW& row) { return std::vector<std::string>(row.begin() + 5, row.end()); };
+  auto inksBy = [&](const std::string& profile) {
+    CBlockMeasureTable table;
+    EXPECT_TRUE(table.SetProfile(profile));
+    table.AddMeasurements(&patch, 1, 0);
+    return inks(table.GetRows()[1]);
+  };
+  const std::vector<std::string> expected = inksBy(other);
+  ASSERT_NE(expected, inksBy(first));
+  CColorBlockMeasureDlg dialog(nullptr, App());
+  for (const std::string& profile : {first, other})
+  {
+    dialog.m_pProfile->setText(QString::fromStdString(profile));
+    answers = {profile + ".sam"};
+    ASSERT_TRUE(dialog.OnSaveSample());
+  }
+  std::filesystem::copy_file(other, m_dir.File("other.keep"));
+  std::filesystem::remove(first);
+  std::filesystem::remove(other);
+
+  for (const std::string& profile : {first, other})
+  {
+    answers = {profile + ".sam"};
+    dialog.OnLoadSample();
+    EXPECT_EQ(dialog.m_strProfilePath, App() + "/Sample.icm");
+  }
+  EXPECT_TRUE(boxes.empty());
+  dialog.OnMeterResult(Record({patch}));
+  EXPECT_EQ(inks(dialog.m_table.GetRows().back()), expected);
+
+  // A sample that carries no profile and names none that exists keeps the
+  // profile in use, and says so.
+  SAMPLEFILE bare;
+  bare.profilePath = m_dir.File("gone.icm");
+  bare.rows = dialog.m_table.GetSampleRows();
+  std::ofstream(m_dir.File("bare.sam"), std::ios::binary) << FormatSampleFile(bare);
+  answers = {m_dir.File("bare.sam")};
+  m_bAnswerNo = true;
+  dialog.OnLoadSample();
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Save color sample infomation?", "Open File Fail!"}));
+  EXPECT_EQ(dialog.m_strProfilePath, App() + "/Sample.icm");
+  EXPECT_EQ(dialog.m_pProfile->text().toStdString(), App() + "/Sample.icm");
+  EXPECT_TRUE(ReadAll(App() + "/Sample.icm") == ReadAll(m_dir.File("other.keep"))) << "Sample.icm made anew";
 }
 
 TEST_F(MeasureDialogsTest, Screenshots)
