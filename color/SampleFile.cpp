@@ -6,6 +6,7 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -18,7 +19,7 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 // A sample file holds a few hundred rows and one profile; printer profiles
 // stay well below this.
-constexpr std::size_t kMaxSampleFile = 64u << 20;
+constexpr std::size_t kMaxSampleFile = 16u << 20;
 
 double TextNumber(const std::string& text)
 {
@@ -120,14 +121,19 @@ int ParseSampleFile(std::string_view bytes, SAMPLEFILE& out)
   // text could hold is refused before anything is reserved.
   if (static_cast<std::size_t>(count) > text.size() / 16 + 1)
     return -2;
-  file.rows.resize(static_cast<std::size_t>(count));
-  for (SAMPLEROW& row : file.rows)
+  // Rows are made as they are read: a count the text cannot back costs no
+  // more than the rows it holds.
+  file.rows.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), 1024));
+  for (int r = 0; r < count; ++r)
+  {
+    SAMPLEROW& row = file.rows.emplace_back();
     for (std::string& cell : row)
     {
       if (!next())
         return -2;
       cell.assign(token);
     }
+  }
   file.profile.assign(bytes.substr(textEnd, length));
   out = std::move(file);
   return 0;
