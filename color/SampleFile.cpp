@@ -71,6 +71,9 @@ std::string FormatSampleFile(const SAMPLEFILE& sample)
   for (char c : sample.profilePath)
     if (c != ' ')
       text += c;
+  // An empty first line would leave the row count to be read as the path.
+  if (text.empty())
+    text = "-";
   text += "\r\n" + std::to_string(sample.rows.size()) + "\r\n";
   for (const SAMPLEROW& row : sample.rows)
   {

@@ -35,8 +35,8 @@ struct SAMPLEFILE
 
 constexpr int SAMPLE_TOKEN_MAX = 259;
 
-// The file's bytes. Blanks are removed from the path; an empty cell is
-// written "-" so that every row reads back as eight tokens.
+// The file's bytes. Blanks are removed from the path; an empty path, and an
+// empty cell, is written "-" so that every field reads back as a token.
 std::string FormatSampleFile(const SAMPLEFILE& sample);
 // 0, or -2 for bytes that are not a sample file: shorter than the length
 // word, a profile length past the bytes before it, a row count below 1 or

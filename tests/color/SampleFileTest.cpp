@@ -77,6 +77,18 @@ TEST(SampleFileTest, APaperOnlyListWritesOneRowAndReadsBack)
   EXPECT_EQ(ReadSampleFile("", back), -1);
 }
 
+TEST(SampleFileTest, AnEmptyProfilePathIsWrittenAsADashAndReadsBack)
+{
+  SAMPLEFILE sample;
+  sample.profilePath = "   ";
+  sample.rows = CBlockMeasureTable().GetSampleRows();
+  const std::string bytes = FormatSampleFile(sample);
+  EXPECT_EQ(bytes.substr(0, 6), "-\r\n1\r\n");
+  SAMPLEFILE back;
+  ASSERT_EQ(ParseSampleFile(bytes, back), 0);
+  EXPECT_EQ(back.rows, sample.rows);
+}
+
 TEST(SampleFileTest, DamagedFilesAreRefusedAndChangeNothing)
 {
   const std::string good = FormatSampleFile(TwoRows());
