@@ -211,8 +211,10 @@ bool CColorBlockMeasureDlg::OnSaveSample()
 
 void CColorBlockMeasureDlg::OnLoadSample()
 {
-  if (m_bModified && AfxMessageBox(DialogText(kSaveQuestion).toStdString(), MB_YESNO) == IDYES)
-    OnSaveSample();
+  // A save asked for and not made keeps the unsaved rows rather than loading
+  // over them.
+  if (m_bModified && AfxMessageBox(DialogText(kSaveQuestion).toStdString(), MB_YESNO) == IDYES && !OnSaveSample())
+    return;
   const std::string path = ChooseColorFile(this, SampleFileChoice(true, m_strProgramFolder));
   if (path.empty())
     return;

@@ -213,6 +213,20 @@ TEST_F(MeasureDialogsTest, BlockMeasureTakesDefaultInAnyCaseAndKeepsSamplesWithT
   EXPECT_EQ(dialog.m_table.GetSampleRows().size(), rows.size());
   EXPECT_EQ(dialog.m_bModified, 0);
 
+  // Yes to saving, then the save cancelled: the unsaved rows stay, and no
+  // file is loaded over them.
+  dialog.OnMeterResult(Record({Patch(20, 0)}));
+  m_bAnswerNo = false;
+  answers = {"", m_dir.File("a.sam")};
+  dialog.OnLoadSample();
+  EXPECT_EQ(dialog.m_table.GetSampleRows().size(), rows.size() + 1);
+  EXPECT_EQ(dialog.m_bModified, 1);
+  EXPECT_EQ(answers.size(), 1u) << "no file chosen to load";
+  answers.clear();
+  m_bAnswerNo = true;
+  dialog.m_bModified = 0;
+  dialog.m_table.DeleteRow(static_cast<int>(rows.size()));
+
   std::ofstream(m_dir.File("bad.sam"), std::ios::binary) << "x.icm\r\n0\r\n" << std::string(4, '\0');
   answers = {m_dir.File("bad.sam")};
   dialog.OnLoadSample();
