@@ -52,7 +52,7 @@ std::vector<POINT> DrawnCopy(const PATTERNSOURCE& pattern, const PATTERNPLACE& a
   {
     const PATTERNSTROKE& s = pattern.pStrokes[k];
     if (s.nCount == 0)
-      break;
+      continue; // an empty stroke (or the open one at the end) draws nothing
     pts.clear();
     for (int i = s.nStart; i < s.nStart + s.nCount; ++i)
       pts.push_back(Place(pattern.pPoints[i].x, pattern.pPoints[i].y, pattern, at, p));

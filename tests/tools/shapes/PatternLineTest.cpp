@@ -114,7 +114,9 @@ TEST_F(PatternLineTest, UndoTakesBackCopiesFarFromTheCurveWithAWidePen)
 
 // A stroke with a negative count or running past the points ends the list:
 // what comes after it is not painted, and nothing reaches the rasteriser.
-TEST_F(PatternLineTest, HostileStrokeEndsTheStrokeList)
+// An empty stroke, which a pattern file may hold, paints nothing and ends
+// nothing.
+TEST_F(PatternLineTest, HostileStrokeEndsTheStrokeListAndAnEmptyOneIsPassedOver)
 {
   const POINT ctrl[] = {{10, 30}, {60, 32}, {110, 30}};
   const POINT pts[] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
@@ -135,6 +137,7 @@ TEST_F(PatternLineTest, HostileStrokeEndsTheStrokeList)
   EXPECT_NE(first, stamp({{0, 2}, {2, 2}}));
   for (PATTERNSTROKE bad : {PATTERNSTROKE{2, -2}, PATTERNSTROKE{-2, 4}, PATTERNSTROKE{2, 3}, PATTERNSTROKE{INT_MAX, 2}})
     EXPECT_EQ(stamp({{0, 2}, bad, {2, 2}}), first) << bad.nStart << " " << bad.nCount;
+  EXPECT_EQ(stamp({{0, 2}, {2, 0}, {2, 2}}), stamp({{0, 2}, {2, 2}}));
 }
 
 // An image copy paints the source's colour: the nearest palette entry on an
