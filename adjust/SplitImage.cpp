@@ -57,7 +57,7 @@ SPLITPARTS SplitLayer(CTiledImage* layer, int g, BOOL horizontal)
   made.a = horizontal ? MakePart(layer, W, g) : MakePart(layer, g, H);
   made.b = horizontal ? MakePart(layer, W, H - g) : MakePart(layer, W - g, H);
   std::vector<BYTE> row(static_cast<std::size_t>(W) * layer->GetBytesPerPixel() + 16);
-  CTimedProgressCtrl progress(horizontal ? H : 2 * H, nullptr);
+  CTimedProgressCtrl progress(H, nullptr);
   if (horizontal)
   {
     for (int y = 0; y < H; ++y)
@@ -72,16 +72,12 @@ SPLITPARTS SplitLayer(CTiledImage* layer, int g, BOOL horizontal)
     return made;
   }
   const std::size_t offset = static_cast<std::size_t>(g) * layer->GetBytesPerPixel();
+  // Each row is read once and its two ends go to the two parts.
   for (int y = 0; y < H; ++y)
   {
     StepOrBreak(progress, y);
-    layer->GetRow(0, y, g, row.data(), 0xFFFFFFFF);
-    made.a->PutRow(0, y, g, row.data());
-  }
-  for (int y = 0; y < H; ++y)
-  {
-    StepOrBreak(progress, H + y);
     layer->GetRow(0, y, W, row.data(), 0xFFFFFFFF);
+    made.a->PutRow(0, y, g, row.data());
     made.b->PutRow(0, y, W - g, row.data() + offset);
   }
   return made;
