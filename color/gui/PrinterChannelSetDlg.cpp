@@ -102,9 +102,10 @@ int CPrinterChannelSetDlg::SetColorFile(const std::string& path)
 
 void CPrinterChannelSetDlg::OnInitDialog()
 {
+  // The file as SetColorFile read it: what is shown is what a save writes
+  // back, even if the file has changed since.
   m_pFile->setText(QString::fromStdString(m_strFile));
-  const bool read = ReadColorFile() != 0;
-  const int count = read ? m_file.m_nCount : 0;
+  const int count = m_file.m_nCount;
   const std::vector<std::string> items = m_file.ItemTexts();
   for (int k = 0; k < 8; ++k)
   {

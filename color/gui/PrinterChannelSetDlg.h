@@ -36,7 +36,8 @@ public:
   // 0 otherwise.
   int SetColorFile(const std::string& path);
   int ReadColorFile() { return m_file.ReadColorFile(m_strFile); }
-  // The lists from the file, each selecting the file channel of its place.
+  // The lists from the file SetColorFile read (it is not read again), each
+  // selecting the file channel of its place.
   void OnInitDialog();
   // The file channel each printer channel takes (CChannelSetFile::NONE for
   // "None").

@@ -63,6 +63,13 @@ TEST_F(ChannelSetDlgTest, ListsBeyondTheChannelCountAreHiddenAndEachStartsAtItsO
   EXPECT_EQ(third->itemText(4), "None");
   EXPECT_EQ(third->currentText(), "k (3)");
   EXPECT_EQ(d->Sources(), (std::vector<int>{0, 1, 2, 3}));
+
+  // The lists show the file as it was read, not as it stands later.
+  CPrinterChannelSetDlg again;
+  ASSERT_EQ(again.SetColorFile(Write(kFourInks)), 1);
+  Write("Ver3 Jet 9 ED");
+  again.OnInitDialog();
+  EXPECT_EQ(again.m_pLists[3]->currentText(), "Y");
 }
 
 TEST_F(ChannelSetDlgTest, SaveAsWritesTheChosenOrderAndSaveAsksFirst)
