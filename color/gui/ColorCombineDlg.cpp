@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -32,14 +33,19 @@ constexpr int kPatchWidth = 100;
 constexpr int kPatchHeight = 10;
 constexpr BYTE kGrey = 0xBC;
 
-// The reduced load of previews, cleared on every way out.
-struct CPreviewLoadMode
+// A reduced copy of the file, its options given to the loading object so that
+// no program-wide flag is set; a file read from disk on demand keeps its reader.
+void LoadReducedPreview(const std::string& path, CTiledImage* image)
 {
-  CPreviewLoadMode() { g_bPreviewLoad = TRUE; }
-  ~CPreviewLoadMode() { g_bPreviewLoad = FALSE; }
-  CPreviewLoadMode(const CPreviewLoadMode&) = delete;
-  CPreviewLoadMode& operator=(const CPreviewLoadMode&) = delete;
-};
+  auto file = std::make_unique<CImageFile>();
+  file->SetLoadOptions({.bPreviewLoad = TRUE});
+  image->m_pImageFile.reset();
+  if (file->Load(path.c_str(), image, 0) == IMAGEFILE_ZUF)
+  {
+    file->FreeBuffers();
+    image->m_pImageFile = std::move(file);
+  }
+}
 
 std::string FileNameOf(const std::string& path)
 {
@@ -224,6 +230,8 @@ void CColorCombineDlg::OnInitDialog(const std::vector<CColorEntry>& list, const 
   m_nCurrentRow = 0;
   m_pRows->setCurrentRow(m_pRows->count() > 0 ? 0 : -1);
   ShowEntry(0);
+  delete m_pPreview->m_pImage; // a dialog opened again loads its new image
+  m_pPreview->m_pImage = nullptr;
   LoadPreview(0);
 }
 
@@ -237,20 +245,33 @@ void CColorCombineDlg::ShowEntry(int row)
 
 void CColorCombineDlg::LoadPreview(int row)
 {
+  const bool named = Named();
+  const bool inList = row >= 0 && row < static_cast<int>(m_list.size());
+  // One image for every row: loaded once, each row masks its palette.
+  if (!named && m_pPreview->m_pImage)
+  {
+    if (inList && !m_imagePalette.empty())
+    {
+      std::copy(m_imagePalette.begin(), m_imagePalette.end(), m_pPreview->m_pImage->m_pPalette);
+      MaskPreviewPalette(m_pPreview->m_pImage->m_pPalette, 256, row);
+    }
+    m_pPreview->update();
+    return;
+  }
   delete m_pPreview->m_pImage;
   m_pPreview->m_pImage = nullptr;
-  const bool named = Named();
-  if (row >= 0 && row < static_cast<int>(m_list.size()))
+  m_imagePalette.clear();
+  if (inList)
   {
     const std::string& path = named ? m_list[static_cast<size_t>(row)].m_pszName : m_strImageName;
     auto image = std::make_unique<CTiledImage>();
-    if (!path.empty() && RunCommand([&] {
-          CPreviewLoadMode reduced;
-          image->LoadFile(path.c_str());
-        }))
+    if (!path.empty() && RunCommand([&] { LoadReducedPreview(path, image.get()); }))
     {
       if (!named && image->m_nBits == 8 && image->m_pPalette)
+      {
+        m_imagePalette.assign(image->m_pPalette, image->m_pPalette + 256);
         MaskPreviewPalette(image->m_pPalette, 256, row);
+      }
       m_pPreview->m_pImage = image.release();
     }
   }

@@ -56,13 +56,17 @@ protected:
 
 private:
   void ShowEntry(int row);
-  // Replaces the preview image by the row's; a load that fails shows its box
-  // and leaves the preview empty.
+  // Shows the row's preview: the image's own file is loaded once and each row
+  // masks its palette; a colour-layer file is loaded per row. A load that
+  // fails shows its box and leaves the preview empty.
   void LoadPreview(int row);
   bool Named() const;
   friend class CColorRowDelegate;
   std::string m_strImageName;
   std::vector<COLORREF> m_rowColors;
+  // The unmasked palette of an 8-bit image shared by every row; empty when
+  // each row loads its own file.
+  std::vector<RGBQUAD> m_imagePalette;
 };
 
 // The palette of an image's preview for the row of palette index keep: every

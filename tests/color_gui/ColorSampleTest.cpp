@@ -11,6 +11,7 @@
 #include "jobs/PlacedImage.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 
+#include <filesystem>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
@@ -172,6 +173,18 @@ TEST_F(ColorSampleTest, CombinePreviewKeepsOnlyTheRowsColour)
   dialog.m_pRows->setCurrentRow(1);
   EXPECT_EQ(shown().pixel(50, 100), Rgb(kWhite));
   EXPECT_EQ(shown().pixel(150, 100), Rgb(kGreen));
+
+  // The image is read once: a row change only masks the palette anew, so the
+  // file gone meanwhile changes nothing.
+  const std::string once = WriteIndexedImage(m_dir.File("once.bmp"), {kRed, kGreen, kWhite, kBlue});
+  CColorCombineDlg loadedOnce;
+  loadedOnce.OnInitDialog({}, palette, 4, once);
+  std::filesystem::remove(once);
+  loadedOnce.m_pRows->setCurrentRow(1);
+  ASSERT_NE(loadedOnce.m_pPreview->m_pImage, nullptr);
+  EXPECT_EQ(RenderPreviewPicture(loadedOnce.m_pPreview->m_pImage, 200, 200).pixel(150, 100), Rgb(kGreen));
+  EXPECT_EQ(RenderPreviewPicture(loadedOnce.m_pPreview->m_pImage, 200, 200).pixel(50, 100), Rgb(kWhite));
+  EXPECT_TRUE(boxes.empty());
 
   // The list: the patch of a row without ink is its palette colour; with
   // ink, the mix. The drawn text names the file and the colour.
