@@ -73,9 +73,3 @@ void SetPlanePalette(CTiledImage* plane, const CColorEntry& entry, int inks);
 // plane's size: the first fading to white, every further one subtracted.
 // Null when p has no planes.
 SharedImage ComposeCombineImage(const CPlacedImage* p);
-
-// A mark or bar file's name, shared by its record and the undo steps that
-// copy it: the file goes with the last of them.
-SharedName MarkFileName(const std::string& path);
-// Mirrors a mark's display image in place and its printed part with it.
-void MirrorMarkInPlace(CPlacedImage* m);

@@ -9,6 +9,7 @@
 #include "platform/core/Types.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ BOOL IsTextMarkStale(const CPlacedImage* mark, int fields);
 // "zoz" and ends in ".zus" (ink images) or ".pcx"; the file is created
 // empty and exclusively. FALSE after 100 names that could not be created.
 BOOL MakeTempFileName(std::string* name, BOOL bInk);
+// A mark or bar file's name, shared by its record and the undo steps that
+// copy it: the file goes with the last of them.
+std::shared_ptr<std::string> MarkFileName(const std::string& path);
+// Mirrors a mark's display image in place and its printed part with it.
+void MirrorMarkInPlace(CPlacedImage* m);
 std::string MarkTempFolder();
 // The candidate names MakeTempFileName tries (tests make them collide).
 using MarkTempNameSource = std::function<std::string(BOOL bInk)>;
