@@ -882,6 +882,10 @@ CToolBench::CToolBench()
   m_app.m_pPaintHost = &m_host;
   m_app.m_pSelectionSource = &m_host;
   g_paintContext.Reset();
+  // The paint context seeds its numbers from the clock; a fixed seed gives
+  // the jittered tools the same numbers in every bench, so two passes that
+  // straddle a second still agree.
+  g_paintContext.SeedRandom(1);
   // The C library's sequence as a fresh program starts it: tools that
   // reseed it (the palette merger) and those that do not give the same
   // numbers in every test.

@@ -100,13 +100,16 @@ TEST(ToolHarnessTest, FixturesAndUndoCheck)
 TEST(ToolHarnessTest, BenchStartsFreshAndRecordsTheSpies)
 {
   std::string profile;
+  const int firstRandom = [] {
+    CToolBench earlier;
+    g_paintContext.NextRandom();
+    return g_paintContext.NextRandom();
+  }();
   {
     CToolBench bench;
     profile = bench.ProfilePath();
-    EXPECT_EQ(g_paintContext.NextRandom(), [] {
-      CPaintContext fresh;
-      return fresh.NextRandom();
-    }());
+    g_paintContext.NextRandom();
+    EXPECT_EQ(g_paintContext.NextRandom(), firstRandom) << "every bench draws the same numbers";
     WriteProfileInt("Tool", "Value", 7);
     EXPECT_EQ(GetProfileInt("Tool", "Value", 0), 7u);
     EXPECT_NE(bench.WinIniPath(), bench.ProfilePath());
