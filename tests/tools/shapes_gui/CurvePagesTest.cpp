@@ -142,9 +142,10 @@ TEST_F(CurvePagesTest, PointLinePageReplacesOutOfRangeNumbersAndStampsOnEnter)
     EXPECT_EQ(page->m_apEdits[i]->text().toStdString(), shown[i]) << i;
   EXPECT_EQ(tool->m_row.nStep2, 300);
 
-  // Enter twice: two more steps.
+  // Enter twice: two more steps. The row's dot lands on the layer, as a
+  // stamp that paints nothing there makes no step.
   tool->OnKeyDown('6', 1, 0);
-  m_bench.Play(Script().Click({10, 40}).Click({100, 45}));
+  m_bench.Play(Script().Click(m_bench.Host().ClientOf(10, 40)).Click(m_bench.Host().ClientOf(100, 45)));
   const int records = m_bench.App().m_undo.GetUndoCount();
   QTest::keyClick(page, Qt::Key_Return);
   QTest::keyClick(page, Qt::Key_Enter);
