@@ -7,7 +7,7 @@
 #include "separation/gui/OverlapColor.h"
 #include "separation/gui/RangeSeparateDlg.h"
 #include "separation/gui/SeparationPages.h"
-#include "separation/gui/SpectrumSeparateDlg.h"
+#include "separation/gui/HueBandSeparateDlg.h"
 #include "shell/LayersDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"

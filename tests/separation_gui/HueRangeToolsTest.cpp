@@ -3,9 +3,9 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "separation/RangeSeparate.h"
-#include "separation/SpectrumSeparate.h"
+#include "separation/HueBandSeparate.h"
 #include "separation/gui/RangeSeparateDlg.h"
-#include "separation/gui/SpectrumSeparateDlg.h"
+#include "separation/gui/HueBandSeparateDlg.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tools/shapes/GetSeedColorTool.h"
 

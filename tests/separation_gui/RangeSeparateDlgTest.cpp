@@ -5,7 +5,7 @@
 #include "platform/gui/MessageBox.h"
 #include "separation/SpxPreset.h"
 #include "separation/gui/RangeSeparateDlg.h"
-#include "separation/gui/SpectrumSeparateDlg.h"
+#include "separation/gui/HueBandSeparateDlg.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "tests/shell/DesignFixture.h"

@@ -1,4 +1,4 @@
-#include "separation/SpectrumSeparate.h"
+#include "separation/HueBandSeparate.h"
 
 #include "fileio/ImageFile.h"
 #include "platform/core/StringIds.h"

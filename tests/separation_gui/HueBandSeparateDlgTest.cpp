@@ -1,6 +1,6 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
-#include "separation/gui/SpectrumSeparateDlg.h"
+#include "separation/gui/HueBandSeparateDlg.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "tests/shell/DesignFixture.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-class SpectrumSeparateDlgTest : public DesignFixture
+class HueBandSeparateDlgTest : public DesignFixture
 {
 protected:
   void SetUp() override
@@ -60,7 +60,7 @@ protected:
   }
 };
 
-TEST_F(SpectrumSeparateDlgTest, CommandOpensTheDialogAndShiftClickAddsARange)
+TEST_F(HueBandSeparateDlgTest, CommandOpensTheDialogAndShiftClickAddsARange)
 {
   Design();
   CSpectrumSeparateTool* tool = Open();
@@ -85,7 +85,7 @@ TEST_F(SpectrumSeparateDlgTest, CommandOpensTheDialogAndShiftClickAddsARange)
   EXPECT_FALSE(range.enabled);
 }
 
-TEST_F(SpectrumSeparateDlgTest, PreviewIsTheHeadlessPreviewAndOkAddsTheLayers)
+TEST_F(HueBandSeparateDlgTest, PreviewIsTheHeadlessPreviewAndOkAddsTheLayers)
 {
   COstrelDoc* doc = Design();
   CSpectrumSeparateTool* tool = Open();
@@ -115,7 +115,7 @@ TEST_F(SpectrumSeparateDlgTest, PreviewIsTheHeadlessPreviewAndOkAddsTheLayers)
   EXPECT_EQ(g_paintContext.m_pTool, nullptr) << "OK ends the tool";
 }
 
-TEST_F(SpectrumSeparateDlgTest, CancelEndsTheToolAfterItsHandler)
+TEST_F(HueBandSeparateDlgTest, CancelEndsTheToolAfterItsHandler)
 {
   COstrelDoc* doc = Design();
   CSpectrumSeparateTool* tool = Open();
@@ -127,7 +127,7 @@ TEST_F(SpectrumSeparateDlgTest, CancelEndsTheToolAfterItsHandler)
   EXPECT_EQ(doc->m_aLayers.size(), before);
 }
 
-TEST_F(SpectrumSeparateDlgTest, PicturesOfTheDialog)
+TEST_F(HueBandSeparateDlgTest, PicturesOfTheDialog)
 {
   if (!PictureFolder())
     GTEST_SKIP() << "ORVO_SHOT_DIR names no folder";

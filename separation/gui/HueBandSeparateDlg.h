@@ -2,10 +2,10 @@
 // The hue-band dialog (268) and its tool (command 32968): hue ranges placed
 // on a painted hue-saturation field, a hue histogram of the active layer,
 // a live preview on the design view and the run into layers or PCX files
-// (separation/SpectrumSeparate.h). Modeless; OK runs and ends the tool,
+// (separation/HueBandSeparate.h). Modeless; OK runs and ends the tool,
 // Cancel only ends it.
 #include "imaging/PaintTool.h"
-#include "separation/SpectrumSeparate.h"
+#include "separation/HueBandSeparate.h"
 
 #include <QDialog>
 #include <QImage>

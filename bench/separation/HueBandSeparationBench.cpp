@@ -12,7 +12,7 @@
 #include "bench/support/LayerFixture.h"
 #include "separation/RangeSeparate.h"
 #include "separation/SeparationCommon.h"
-#include "separation/SpectrumSeparate.h"
+#include "separation/HueBandSeparate.h"
 
 #include <benchmark/benchmark.h>
 

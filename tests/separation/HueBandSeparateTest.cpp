@@ -1,5 +1,5 @@
 #include "platform/core/StringIds.h"
-#include "separation/SpectrumSeparate.h"
+#include "separation/HueBandSeparate.h"
 #include "tests/separation/SeparationFixture.h"
 
 #include "fileio/ImageFile.h"
@@ -35,11 +35,11 @@ std::vector<std::pair<int, int>> SharesOf(const std::vector<SpectrumRange>& rang
 
 using Shares = std::vector<std::pair<int, int>>;
 
-class SpectrumSeparateTest : public SeparationTest
+class HueBandSeparateTest : public SeparationTest
 {
 };
 
-TEST_F(SpectrumSeparateTest, DarknessIsSharedByTheTwoEnclosingRanges)
+TEST_F(HueBandSeparateTest, DarknessIsSharedByTheTwoEnclosingRanges)
 {
   struct Case
   {
@@ -63,7 +63,7 @@ TEST_F(SpectrumSeparateTest, DarknessIsSharedByTheTwoEnclosingRanges)
     EXPECT_EQ(SharesOf(c.ranges, c.h, c.s, c.l), c.want) << c.what;
 }
 
-TEST_F(SpectrumSeparateTest, RampRunsFromTheRangeColourToWhiteWithItsLookupMap)
+TEST_F(HueBandSeparateTest, RampRunsFromTheRangeColourToWhiteWithItsLookupMap)
 {
   RGBQUAD ramp[256];
   const SpectrumRange r = At(60, 255, 127);
@@ -80,7 +80,7 @@ TEST_F(SpectrumSeparateTest, RampRunsFromTheRangeColourToWhiteWithItsLookupMap)
   EXPECT_EQ(ramp[255].rgbReserved, 255);
 }
 
-TEST_F(SpectrumSeparateTest, TwoInksPastBlackStopAtZeroInsteadOfWrapping)
+TEST_F(HueBandSeparateTest, TwoInksPastBlackStopAtZeroInsteadOfWrapping)
 {
   // Black ranges at blue and green: a dark cyan pixel gets about half its
   // darkness from each, and their red bytes add to far below 0.
@@ -96,7 +96,7 @@ TEST_F(SpectrumSeparateTest, TwoInksPastBlackStopAtZeroInsteadOfWrapping)
   EXPECT_EQ(residual[2], 255);
 }
 
-TEST_F(SpectrumSeparateTest, LayersTakeTheIndicesAndTheSourceKeepsTheResidual)
+TEST_F(HueBandSeparateTest, LayersTakeTheIndicesAndTheSourceKeepsTheResidual)
 {
   // Blue, a blue-cyan mix, grey, white, in two rows of tiles of 2 x 1.
   const std::vector<BYTE> px = {255, 0, 0, 200, 100, 0, 90, 90, 90, 255, 255, 255};
@@ -134,7 +134,7 @@ TEST_F(SpectrumSeparateTest, LayersTakeTheIndicesAndTheSourceKeepsTheResidual)
       << "white stays white and takes nothing";
 }
 
-TEST_F(SpectrumSeparateTest, EscLeavesTheSourceAsItWasAndMakesNoLayer)
+TEST_F(HueBandSeparateTest, EscLeavesTheSourceAsItWasAndMakesNoLayer)
 {
   const std::vector<BYTE> px = {255, 0, 0, 200, 100, 0, 90, 90, 90, 0, 0, 255};
   for (int step : {1, 2, 3})
@@ -160,7 +160,7 @@ TEST_F(SpectrumSeparateTest, EscLeavesTheSourceAsItWasAndMakesNoLayer)
   }
 }
 
-TEST_F(SpectrumSeparateTest, PreviewShowsTheCombinedColours)
+TEST_F(HueBandSeparateTest, PreviewShowsTheCombinedColours)
 {
   // A 3 x 2 buffer: rows of 9 bytes padded to 12, the padding untouched.
   BITMAPINFOHEADER h{};
@@ -203,7 +203,7 @@ std::vector<BYTE> ReadWithPil(const std::string& path, const std::string& scratc
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(SpectrumSeparateTest, FilesHoldTheLayersOfTheSameRun)
+TEST_F(HueBandSeparateTest, FilesHoldTheLayersOfTheSameRun)
 {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "spectrum_files";
   std::filesystem::remove_all(dir);
@@ -250,7 +250,7 @@ TEST_F(SpectrumSeparateTest, FilesHoldTheLayersOfTheSameRun)
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(SpectrumSeparateTest, EscInAFileRunLeavesNoFileAndTheSourceWhole)
+TEST_F(HueBandSeparateTest, EscInAFileRunLeavesNoFileAndTheSourceWhole)
 {
   const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "spectrum_esc";
   std::filesystem::remove_all(dir);
@@ -269,13 +269,13 @@ TEST_F(SpectrumSeparateTest, EscInAFileRunLeavesNoFileAndTheSourceWhole)
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(SpectrumSeparateTest, FileNamesNumberTheRangesInTwoDigits)
+TEST_F(HueBandSeparateTest, FileNamesNumberTheRangesInTwoDigits)
 {
   EXPECT_EQ(SpectrumFileName("/out/", "Rose", 3), "/out/Rose_03.pcx");
   EXPECT_EQ(SpectrumFileName("/out", "Rose", 12), "/out/Rose_12.pcx");
 }
 
-TEST_F(SpectrumSeparateTest, RangeListInsertsByHueAndSpreads)
+TEST_F(HueBandSeparateTest, RangeListInsertsByHueAndSpreads)
 {
   CSpectrumRanges list;
   EXPECT_EQ(list.AddRange(RGB(255, 0, 0)), 0);  // red, hue 240
@@ -305,7 +305,7 @@ TEST_F(SpectrumSeparateTest, RangeListInsertsByHueAndSpreads)
   EXPECT_EQ(spread.Spread(2, 255), 4) << "a lower total is raised back";
 }
 
-TEST_F(SpectrumSeparateTest, MarkersAreHitAndDraggedWithinTheirRanges)
+TEST_F(HueBandSeparateTest, MarkersAreHitAndDraggedWithinTheirRanges)
 {
   const RECT area{10, 20, 370, 60}; // 360 x 40
   CSpectrumRanges list;
@@ -329,7 +329,7 @@ TEST_F(SpectrumSeparateTest, MarkersAreHitAndDraggedWithinTheirRanges)
   EXPECT_EQ(std::memcmp(want, list.m_aRanges[0].colour, 3), 0);
 }
 
-TEST_F(SpectrumSeparateTest, HueCountSkipsGreysAndStopsOnEsc)
+TEST_F(HueBandSeparateTest, HueCountSkipsGreysAndStopsOnEsc)
 {
   int counts[360];
   auto grey = Make24(2, 2, std::vector<BYTE>(12, 100));

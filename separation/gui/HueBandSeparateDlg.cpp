@@ -1,4 +1,4 @@
-#include "separation/gui/SpectrumSeparateDlg.h"
+#include "separation/gui/HueBandSeparateDlg.h"
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
