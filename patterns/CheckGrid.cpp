@@ -1,0 +1,476 @@
+#include "patterns/CheckGrid.h"
+
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/StringIds.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char kMeshCaption[] = "Mesh  ";
+
+// Image rows of one rendering saved before they are written, so that Esc
+// can put them back. The scratch is tiled like any image: only the rows
+// written take memory, and the tile memory may page them out.
+class CRowKeeper
+{
+public:
+  explicit CRowKeeper(CTiledImage* image) : m_pImage(image) {}
+  void Keep(int y, BYTE* scratch)
+  {
+    if (!m_saved.m_bTilesAllocated)
+      m_saved.AllocateTiles(m_pImage->m_nWidth, m_pImage->m_nHeight, 8, 4, 0, 0);
+    m_pImage->ReadRow(scratch, y);
+    m_saved.WriteRow(scratch, y);
+    m_rows.push_back(y);
+  }
+  void PutBack(BYTE* scratch)
+  {
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
+    {
+      m_saved.ReadRow(scratch, *it);
+      m_pImage->WriteRow(scratch, *it);
+    }
+    m_rows.clear();
+  }
+
+private:
+  CTiledImage* m_pImage;
+  CTiledImage m_saved;
+  std::vector<int> m_rows;
+};
+
+std::vector<int> Ends(const std::vector<StripeItem>& items, int limit)
+{
+  std::vector<int> ends(items.size());
+  double sum = 0;
+  int last = 0;
+  for (std::size_t k = 0; k < items.size(); ++k)
+  {
+    sum += items[k].dWidth;
+    const double v = std::clamp(sum + 0.5, 0.0, static_cast<double>(limit));
+    last = std::max(last, static_cast<int>(v));
+    ends[k] = last;
+  }
+  return ends;
+}
+
+// Index of the first of items 0..count-2 whose end lies beyond v, else the last.
+int IndexAt(const std::vector<int>& ends, int v)
+{
+  const auto n = static_cast<int>(ends.size());
+  for (int k = 0; k + 1 < n; ++k)
+    if (ends[static_cast<std::size_t>(k)] > v)
+      return k;
+  return n - 1;
+}
+
+// Walks row y of a width-pixel row band by band, as the oblique rendering
+// paints it: fill(x, n, band) for consecutive runs covering 0..width-1,
+// band 0 a first-width band, 1 a second-width band. The row's phase is
+// computed from y rather than summed row after row, so a single cell's
+// repaint and the hit test see exactly the bands of the whole rendering.
+template <class F>
+void WalkBands(const CHECKGEOMETRY& g, int width, int y, F&& fill)
+{
+  double phase = std::fmod(g.phase0 + y * g.slope, g.step);
+  if (phase > 0)
+    phase -= g.step;
+  double d = phase;
+  int band = 1;
+  int x = 0;
+  while (x < width)
+  {
+    while (d < 1)
+    {
+      band ^= 1;
+      d += band == 0 ? g.A : g.B;
+    }
+    const double whole = std::floor(d);
+    const int n = whole >= static_cast<double>(width - x) ? width - x : static_cast<int>(whole);
+    d -= whole;
+    fill(x, n, band);
+    x += n;
+  }
+}
+
+BYTE BandColor(const CheckCell& cell, int band)
+{
+  return band == 0 ? cell.nSecond : cell.nFirst;
+}
+
+} // namespace
+
+CCheckGrid::CCheckGrid(CheckDesign design) : m_design(std::move(design))
+{
+  m_design.cells.resize(m_design.rows.size() * m_design.columns.size());
+}
+
+void CCheckGrid::Start(const std::vector<CrossingColor>* table)
+{
+  const int R = Rows(), C = Columns();
+  m_design.cells.assign(static_cast<std::size_t>(R) * C, CheckCell{});
+  if (IsOblique())
+  {
+    TwoColorCells();
+    return;
+  }
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c)
+    {
+      const BYTE h = m_design.rows[static_cast<std::size_t>(r)].nColor;
+      const BYTE v = m_design.columns[static_cast<std::size_t>(c)].nColor;
+      BYTE first = (r + c) % 2 == 0 ? h : v;
+      if (table)
+        for (const CrossingColor& e : *table)
+          if (e.nHor == h && e.nVer == v)
+          {
+            first = e.nObject;
+            break;
+          }
+      SetCell(r, c, first, 0);
+    }
+}
+
+void CCheckGrid::TwoColorCells()
+{
+  const int R = Rows(), C = Columns();
+  std::array<int, 256> side;
+  side.fill(-1);
+  auto rowColor = [&](int r) { return m_design.rows[static_cast<std::size_t>(r)].nColor; };
+  auto columnColor = [&](int c) { return m_design.columns[static_cast<std::size_t>(c)].nColor; };
+  for (;;)
+  {
+    bool seeded = false;
+    for (int r = 0; r < R && !seeded; ++r)
+    {
+      const BYTE h = rowColor(r);
+      if (side[h] >= 0)
+        continue;
+      for (int c = 0; c < C; ++c)
+        if (columnColor(c) != h)
+        {
+          side[h] = 0;
+          if (side[columnColor(c)] < 0)
+            side[columnColor(c)] = 1;
+          seeded = true;
+          break;
+        }
+    }
+    if (!seeded)
+      break;
+    for (bool changed = true; changed;)
+    {
+      changed = false;
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c)
+        {
+          const BYTE h = rowColor(r), v = columnColor(c);
+          if (h == v || (side[h] >= 0) == (side[v] >= 0))
+            continue;
+          if (side[h] < 0)
+            side[h] = 1 - side[v];
+          else
+            side[v] = 1 - side[h];
+          changed = true;
+        }
+    }
+  }
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c)
+    {
+      const BYTE h = rowColor(r), v = columnColor(c);
+      if (side[h] == 0)
+        SetCell(r, c, h, v);
+      else
+        SetCell(r, c, v, h);
+    }
+}
+
+CheckCell CCheckGrid::GetCell(int row, int column) const
+{
+  return m_design.cells[static_cast<std::size_t>(row) * m_design.columns.size() + static_cast<std::size_t>(column)];
+}
+
+void CCheckGrid::SetCell(int row, int column, BYTE first, BYTE second)
+{
+  m_design.cells[static_cast<std::size_t>(row) * m_design.columns.size() + static_cast<std::size_t>(column)] = {
+    first, second};
+}
+
+CHECKGEOMETRY CCheckGrid::Geometry(int width, int height) const
+{
+  CHECKGEOMETRY g;
+  const double W = width, H = height;
+  const double angle = m_design.record.dAngle;
+  const double a = std::fabs(angle);
+  const double P = m_design.record.dObliqueWidth;
+  const double O = m_design.dOffset;
+  double S;
+  if (a >= std::atan(H))
+  {
+    g.step = P;
+    S = O;
+    g.slope = 0;
+  }
+  else if (a <= std::atan(1.0 / W))
+  {
+    // Practically horizontal: the image is one long line, row after row.
+    g.step = W * P;
+    S = W * std::trunc(O);
+    g.slope = W;
+  }
+  else
+  {
+    g.step = P / std::sin(a);
+    S = O / std::sin(a);
+    g.slope = 1.0 / std::tan(angle);
+  }
+  g.phase0 = (std::trunc(S / g.step) + 1) * g.step - S;
+  if (m_design.record.nConstant)
+  {
+    g.step = std::trunc(g.step + 0.5);
+    g.phase0 = std::trunc(g.phase0 + 0.5);
+  }
+  double w1 = m_design.dObliqueWidth1, w2 = m_design.dObliqueWidth2;
+  if (!(w1 >= 0 && w2 >= 0 && w1 + w2 > 0))
+    w1 = w2 = 1;
+  g.A = g.step * w1 / (w1 + w2);
+  g.B = g.step * w2 / (w1 + w2);
+  return g;
+}
+
+std::vector<int> CCheckGrid::RowEnds(int limit) const
+{
+  return Ends(m_design.rows, limit);
+}
+
+std::vector<int> CCheckGrid::ColumnEnds(int limit) const
+{
+  return Ends(m_design.columns, limit);
+}
+
+bool CCheckGrid::Render(CTiledImage* image)
+{
+  return IsOblique() ? RenderOblique(image) : RenderPlain(image);
+}
+
+bool CCheckGrid::RenderPlain(CTiledImage* image)
+{
+  if (!image || Rows() == 0 || Columns() == 0)
+    return true;
+  const std::vector<int> rowEnds = RowEnds(image->m_nHeight), columnEnds = ColumnEnds(image->m_nWidth);
+  std::vector<BYTE> line(static_cast<std::size_t>(image->m_nWidth));
+  int r = -1;
+  return RenderRows(image, rowEnds.back(), [&](int y) {
+    // One line per row of cells, written to each image row of it.
+    if (r >= 0 && y < rowEnds[static_cast<std::size_t>(r)])
+      return line.data();
+    while (y >= rowEnds[static_cast<std::size_t>(++r)])
+    {
+    }
+    int x = 0;
+    for (int c = 0; c < Columns(); ++c)
+    {
+      const int right = columnEnds[static_cast<std::size_t>(c)];
+      if (right > x)
+        std::memset(line.data() + x, GetCell(r, c).nFirst, static_cast<std::size_t>(right - x));
+      x = std::max(x, right);
+    }
+    return line.data();
+  }, columnEnds.back());
+}
+
+bool CCheckGrid::RenderOblique(CTiledImage* image)
+{
+  if (!image || Rows() == 0 || Columns() == 0)
+    return true;
+  const int W = image->m_nWidth, H = image->m_nHeight;
+  const std::vector<int> rowEnds = RowEnds(H), columnEnds = ColumnEnds(W);
+  const CHECKGEOMETRY g = Geometry(W, H);
+  // The columns end at the last boundary: pixels beyond it belong to none.
+  const int used = columnEnds.back();
+  std::vector<BYTE> line(static_cast<std::size_t>(W));
+  int r = 0;
+  return RenderRows(image, rowEnds.back(), [&](int y) {
+    while (y >= rowEnds[static_cast<std::size_t>(r)])
+      ++r;
+    const CheckCell* cells = m_design.cells.data() + static_cast<std::size_t>(r) * m_design.columns.size();
+    int c = 0;
+    WalkBands(g, used, y, [&](int x, int n, int band) {
+      // A run split at the column boundaries, each piece in the colour its
+      // cell shows in this band.
+      const int end = x + n;
+      while (x < end)
+      {
+        while (columnEnds[static_cast<std::size_t>(c)] <= x)
+          ++c;
+        const int piece = std::min(end, columnEnds[static_cast<std::size_t>(c)]) - x;
+        std::memset(line.data() + x, BandColor(cells[c], band), static_cast<std::size_t>(piece));
+        x += piece;
+      }
+    });
+    return line.data();
+  }, used);
+}
+
+template <class F>
+bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
+{
+  std::vector<BYTE> scratch(static_cast<std::size_t>(image->m_nWidth));
+  CRowKeeper keeper(image);
+  CTimedProgressCtrl progress(image->m_nHeight, kMeshCaption);
+  try
+  {
+    for (int y = 0; y < rows; ++y)
+    {
+      StepOrBreak(progress, y);
+      const BYTE* line = lineOf(y);
+      keeper.Keep(y, scratch.data());
+      CPaintContext::PutSpanMasked(image, 0, y, count, line);
+    }
+  }
+  catch (int id)
+  {
+    if (id != IDS_USER_BREAK)
+      throw;
+    keeper.PutBack(scratch.data());
+    return false;
+  }
+  return true;
+}
+
+void CCheckGrid::RenderCell(CTiledImage* image, int row, int column)
+{
+  if (!image || row < 0 || row >= Rows() || column < 0 || column >= Columns())
+    return;
+  const int W = image->m_nWidth, H = image->m_nHeight;
+  const std::vector<int> rowEnds = RowEnds(H), columnEnds = ColumnEnds(W);
+  const int top = row ? rowEnds[static_cast<std::size_t>(row) - 1] : 0;
+  const int left = column ? columnEnds[static_cast<std::size_t>(column) - 1] : 0;
+  const int bottom = rowEnds[static_cast<std::size_t>(row)], right = columnEnds[static_cast<std::size_t>(column)];
+  if (right <= left)
+    return;
+  const CheckCell cell = GetCell(row, column);
+  std::vector<BYTE> line(static_cast<std::size_t>(right - left), cell.nFirst);
+  const bool oblique = IsOblique();
+  const CHECKGEOMETRY g = oblique ? Geometry(W, H) : CHECKGEOMETRY{};
+  for (int y = top; y < bottom; ++y)
+  {
+    // Every row from the cell's left edge, in the bands the whole rendering
+    // paints there.
+    if (oblique)
+      WalkBands(g, right, y, [&](int x, int n, int band) {
+        const int from = std::max(x, left);
+        if (x + n > from)
+          std::memset(line.data() + (from - left), BandColor(cell, band), static_cast<std::size_t>(x + n - from));
+      });
+    CPaintContext::PutSpanMasked(image, left, y, right - left, line.data());
+  }
+}
+
+void CCheckGrid::RenderPlainCell(CTiledImage* image, int row, int column)
+{
+  if (!IsOblique())
+    RenderCell(image, row, column);
+}
+
+void CCheckGrid::RenderObliqueCell(CTiledImage* image, int row, int column)
+{
+  if (IsOblique())
+    RenderCell(image, row, column);
+}
+
+bool CCheckGrid::HitTest(int width, int height, int x, int y, CHECKHIT* hit) const
+{
+  if (x < 0 || y < 0 || x >= width || y >= height || Rows() == 0 || Columns() == 0)
+    return false;
+  hit->row = IndexAt(RowEnds(height), y);
+  hit->column = IndexAt(ColumnEnds(width), x);
+  hit->band = -1;
+  if (IsOblique())
+    WalkBands(Geometry(width, height), x + 1, y, [&](int, int, int band) { hit->band = band; });
+  return true;
+}
+
+bool CCheckGrid::Paint(CheckRange range, bool left, const CHECKHIT& hit, BYTE fore, BYTE back)
+{
+  if (hit.row < 0 || hit.row >= Rows() || hit.column < 0 || hit.column >= Columns())
+    return true;
+  const BYTE R = m_design.rows[static_cast<std::size_t>(hit.row)].nColor;
+  const BYTE C = m_design.columns[static_cast<std::size_t>(hit.column)].nColor;
+  const bool oblique = IsOblique();
+  auto change = [&](int r, int c) {
+    const CheckCell cell = GetCell(r, c);
+    if (oblique && left)
+      SetCell(r, c, hit.band == 1 ? fore : back, hit.band == 1 ? back : fore);
+    else if (oblique)
+      SetCell(r, c, cell.nSecond, cell.nFirst);
+    else
+      SetCell(r, c, left ? fore : back, 0);
+  };
+  if (range == CheckRange::Specify)
+  {
+    change(hit.row, hit.column);
+    return true;
+  }
+  for (int r = 0; r < Rows(); ++r)
+    for (int c = 0; c < Columns(); ++c)
+    {
+      const BYTE h = m_design.rows[static_cast<std::size_t>(r)].nColor;
+      const BYTE v = m_design.columns[static_cast<std::size_t>(c)].nColor;
+      bool affected = range == CheckRange::All;
+      if (range == CheckRange::RowColumn)
+        affected = h == R && v == C;
+      else if (range == CheckRange::Cross)
+        affected = (h == R && v == C) || (h == C && v == R);
+      if (affected)
+        change(r, c);
+    }
+  return false;
+}
+
+int CCheckGrid::CheckTargetImage(const CTiledImage* image) const
+{
+  if (!image || image->m_nBits == 24 || image->m_nWidth != m_design.record.nWidth ||
+      image->m_nHeight != m_design.record.nHeight)
+    return IDS_CHECK_TARGET_MISMATCH;
+  return 0;
+}
+
+bool IsCheckDesignConsistent(const CheckDesign& d)
+{
+  auto total = [](const std::vector<StripeItem>& items) {
+    double sum = 0;
+    for (const StripeItem& item : items)
+      sum += item.dWidth;
+    return sum + 0.5 < 2147483647.0 ? static_cast<long long>(sum + 0.5) : -1LL;
+  };
+  if (d.rows.empty() || d.columns.empty() || d.cells.size() != d.rows.size() * d.columns.size())
+    return false;
+  if (total(d.rows) != d.record.nHeight || total(d.columns) != d.record.nWidth)
+    return false;
+  if (d.record.dObliqueWidth > 0 &&
+      !(d.dObliqueWidth1 >= 0 && d.dObliqueWidth2 >= 0 && d.dObliqueWidth1 + d.dObliqueWidth2 > 0))
+    return false;
+  return true;
+}
+
+bool CCheckGrid::Load(const std::string& path)
+{
+  CheckDesign design;
+  if (!LoadCheckFile(path, &design) || !IsCheckDesignConsistent(design))
+    return false;
+  m_design = std::move(design);
+  return true;
+}
+
+bool CCheckGrid::Save(const std::string& path) const
+{
+  return SaveCheckFile(path, m_design);
+}
