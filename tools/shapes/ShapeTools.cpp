@@ -9,9 +9,12 @@
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "tools/shapes/MeasureTools.h"
+#include "tools/shapes/MultiStrokeTool.h"
 #include "tools/shapes/ParallelLineTool.h"
+#include "tools/shapes/PatternLineTool.h"
 #include "tools/shapes/PolygonTools.h"
 #include "tools/shapes/SeedFillTool.h"
+#include "tools/shapes/StrokeTool.h"
 #include "tools/shapes/ZLineTool.h"
 
 void RegisterShapeTools()
@@ -31,4 +34,7 @@ void RegisterShapeTools()
   RegisterToolFactory(691, "CCurveBlockTool", MakeToolFactory<CCurveBlockTool>());
   RegisterToolFactory(32976, "CCurveRegionTool", MakeToolFactory<CCurveRegionTool>());
   RegisterToolFactory(32966, "CParallelTool", MakeToolFactory<CParallelTool>());
+  RegisterToolFactory(700, "CPatternLineTool", MakeToolFactory<CPatternLineTool>());
+  RegisterToolFactory(680, "CStrokeTool", MakeToolFactory<CStrokeTool>());
+  RegisterToolFactory(681, "CMultiStrokeTool", MakeToolFactory<CMultiStrokeTool>());
 }

@@ -1,0 +1,217 @@
+#include "tools/shapes/Stroke.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/PathRaster.h"
+#include "imaging/ScanRun.h"
+#include "imaging/ToolFactory.h"
+#include "platform/core/Profile.h"
+#include "tools/shapes/CurveEntry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const char* const kSection = "Stroke";
+
+std::string ShapeKey(int index)
+{
+  char key[32];
+  std::snprintf(key, sizeof key, "PS_Shape%0d", index);
+  return key;
+}
+} // namespace
+
+std::vector<POINT> ParseStrokeShape(const std::string& text)
+{
+  std::vector<long> values;
+  std::size_t i = 0;
+  // Only as many numbers as the count can use are looked at, so a hostile
+  // text of any length costs at most 21 numbers.
+  while (i < text.size() && values.size() < 1 + 2 * kStrokeShapeMax)
+  {
+    while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t'))
+      ++i;
+    if (i >= text.size())
+      break;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != ',' && text[i] != '\t')
+      ++i;
+    const std::string token = text.substr(start, std::min<std::size_t>(i - start, 16));
+    values.push_back(std::strtol(token.c_str(), nullptr, 10));
+  }
+  std::vector<POINT> out;
+  if (values.empty())
+    return out;
+  const long count = std::clamp<long>(values[0], 0, kStrokeShapeMax);
+  for (long k = 0; k < count && 1 + 2 * static_cast<std::size_t>(k) < values.size(); ++k)
+  {
+    const std::size_t at = 1 + 2 * static_cast<std::size_t>(k);
+    const long x = values[at];
+    const long p = at + 1 < values.size() ? values[at + 1] : 0;
+    out.push_back({static_cast<LONG>(std::clamp<long>(x, -100000, 100000)),
+                   static_cast<LONG>(100 - std::clamp<long>(p, -100000, 100000))});
+  }
+  return out;
+}
+
+std::string FormatStrokeShape(const POINT* points, int n)
+{
+  n = std::clamp(n, 0, kStrokeShapeMax);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%0d ", n);
+  std::string text = buf;
+  for (int i = 0; i < n; ++i)
+  {
+    std::snprintf(buf, sizeof buf, "%0d %0d ", static_cast<int>(points[i].x), static_cast<int>(100 - points[i].y));
+    text += buf;
+  }
+  return text;
+}
+
+std::vector<POINT> ReadStrokeShape(int index)
+{
+  return ParseStrokeShape(GetProfileString(kSection, ShapeKey(index).c_str(), kDefaultStrokeShape));
+}
+
+void WriteStrokeShape(int index, const POINT* points, int n)
+{
+  WriteProfileString(kSection, ShapeKey(index).c_str(), FormatStrokeShape(points, n).c_str());
+}
+
+void ReadStrokeSettings(STROKESETTINGS& s)
+{
+  s.nType = std::clamp(static_cast<int>(GetProfileInt(kSection, "m_type1", 0)), 0, 3);
+  s.bIs2Edges = GetProfileInt(kSection, "m_bIs2Edges", 1) != 0;
+  s.bIs3Dots = GetProfileInt(kSection, "m_bIs3Dots", 1) != 0;
+  s.nDiff = static_cast<int>(GetProfileInt(kSection, "m_nDiff", 2));
+  if (s.nDiff < 0 || s.nDiff > 4)
+    s.nDiff = 4;
+  s.nSelect = std::clamp(static_cast<int>(GetProfileInt(kSection, "m_nSelect", 0)), 0, kStrokeShapes - 1);
+  s.shape = ReadStrokeShape(s.nSelect);
+}
+
+void WriteStrokeSettings(const STROKESETTINGS& s)
+{
+  WriteProfileInt(kSection, "m_type1", s.nType);
+  WriteProfileInt(kSection, "m_bIs2Edges", s.bIs2Edges);
+  WriteProfileInt(kSection, "m_bIs3Dots", s.bIs3Dots);
+  WriteProfileInt(kSection, "m_nDiff", s.nDiff);
+}
+
+BOOL StrokeOutline(const POINT* points, int count, int width, const std::vector<POINT>& shape,
+                   std::vector<SCANRUN>* spans, RECT* bounds)
+{
+  if (bounds)
+    *bounds = RECT{0, 0, 0, 0};
+  if (count < 2 || shape.size() < 2)
+    return FALSE;
+  std::vector<DPOINT> line;
+  line.reserve(static_cast<std::size_t>(count) + 1);
+  for (int i = 0; i < count; ++i)
+    line.push_back({static_cast<double>(points[i].x), static_cast<double>(points[i].y)});
+  if (count == 2)
+    line.insert(line.begin() + 1, {(line[0].x + line[1].x) / 2.0, (line[0].y + line[1].y) / 2.0});
+  if (line.size() == 3 && line[2].x == line[0].x && line[2].y == line[0].y)
+  {
+    line[2].x += 1.0;
+    line[2].y += 1.0;
+  }
+  std::vector<DPOINT> profile;
+  for (const POINT& p : shape)
+    profile.push_back({static_cast<double>(p.x), (100.0 - p.y) * width * 0.005});
+  if (profile.size() == 2)
+    profile.insert(profile.begin() + 1, {(profile[0].x + profile[1].x) / 2.0, (profile[0].y + profile[1].y) / 2.0});
+
+  CPathRaster raster;
+  thread_local std::vector<SCANRUN> buf;
+  const int r = RasterIntoBuffer(buf, [&](SCANRUN* out, int cap) {
+    return raster.RasterizeVariableWidthStroke(line.data(), static_cast<int>(line.size()), profile.data(),
+                                               static_cast<int>(profile.size()), out, cap);
+  });
+  if (r != TR_SUCCESS || raster.m_nOut <= 0)
+    return FALSE;
+  if (spans)
+  {
+    const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
+    spans->assign(s, s + raster.m_nOut);
+  }
+  if (bounds)
+  {
+    // The box of the spans themselves, so that it holds every pixel painted.
+    const SCANRUN* s = static_cast<const SCANRUN*>(raster.m_pOut);
+    RECT b{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < raster.m_nOut; ++i)
+    {
+      b.left = std::min<LONG>(b.left, std::min(s[i].x1, s[i].x2));
+      b.right = std::max<LONG>(b.right, std::max(s[i].x1, s[i].x2) + 1);
+      b.top = std::min<LONG>(b.top, s[i].y);
+      b.bottom = std::max<LONG>(b.bottom, s[i].y + 1);
+    }
+    *bounds = b;
+  }
+  return TRUE;
+}
+
+BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
+                  RECT* out)
+{
+  if (out)
+    return StrokeOutline(points, count, width, shape, nullptr, out);
+  thread_local std::vector<SCANRUN> spans;
+  if (!StrokeOutline(points, count, width, shape, &spans, nullptr))
+    return FALSE;
+  const int colour = ForegroundOf(layer);
+  for (const SCANRUN& s : spans)
+    g_paintContext.FillSpan(&layer, colour, std::min(s.x1, s.x2), s.y, std::abs(s.x2 - s.x1));
+  return TRUE;
+}
+
+// --- The tools' base ----------------------------------------------------------------------
+
+CStrokeToolBase::CStrokeToolBase(BOOL multi) : m_bMulti(multi)
+{
+  ReadStrokeSettings(m_settings);
+  g_paintContext.EnablePenBar(TRUE, FALSE);
+}
+
+CStrokeToolBase::~CStrokeToolBase()
+{
+  // The page goes after the tool: its values are taken while both exist.
+  ReadPage();
+  WriteStrokeSettings(m_settings);
+}
+
+void CStrokeToolBase::ReadPage()
+{
+  if (auto* link = dynamic_cast<CStrokePageLink*>(GetPage()))
+    link->ReadControls();
+}
+
+int CStrokeToolBase::PickRadius() const
+{
+  return ControlPointTolerance(PaintHost().GetViewZoom(m_pView));
+}
+
+CTiledImage* CStrokeToolBase::Layer() const
+{
+  return g_paintContext.GetActiveImage(nullptr);
+}
+
+POINT CStrokeToolBase::ToLayer(int x, int y) const
+{
+  const POINT client{x, y};
+  POINT p{x, y};
+  if (CTiledImage* layer = Layer())
+    PaintHost().ViewClientToImage(m_pView, layer, &client, &p);
+  return p;
+}
+
+int CStrokeToolBase::StrokeWidth()
+{
+  return std::max(3, AppState().m_nPenWidth);
+}
