@@ -4,13 +4,20 @@
 // file; the same bytes also go to SetPattern as raw points and strokes,
 // without the reader in front.
 //
+// The pattern read is then painted as the editor paints it (lines and
+// curves, and with the raw bytes as a stroke list the editor never made) and
+// stamped once along a short curve as the pattern line tool stamps it.
+//
 // Whatever the bytes, the pattern holds at most 1000 points and 40 strokes,
 // every stroke handed on lies inside the points, the file reader agrees with
 // the byte reader, and what was read writes out and reads back the same.
 #include "fuzz/FuzzSupport.h"
 
 #include "platform/core/ByteOrder.h"
+#include "imaging/TiledImage.h"
 #include "tools/shapes/PatternFile.h"
+#include "tools/shapes/PatternLine.h"
+#include "tools/shapes/PatternShape.h"
 
 using namespace fuzzsupport;
 
@@ -39,6 +46,44 @@ void CheckShape(const CPatternShape& shape, int given)
   if (shape.GetPattern(points, &n, &mode, strokes, &s))
     Check(n == shape.m_nPoints && s == shape.m_nStroke && CountValidStrokes(strokes, s + 1, n) == s + 1,
           "GetPattern handed on another pattern than the one set");
+}
+
+// The editor's painting draws only points of the pattern, and only strokes
+// that lie inside them.
+void CheckDrawing(const CPatternShape& shape)
+{
+  for (BOOL leftUp : {FALSE, TRUE})
+  {
+    const PATTERNDRAWING d = DrawPatternShape(shape, leftUp);
+    Check(d.lines.size() <= kPatternMaxStrokes + 2, "the editor drew more lines than strokes");
+    if (shape.m_nDrawMode == 1)
+      for (const std::vector<POINT>& line : d.lines)
+        Check(line.size() <= static_cast<std::size_t>(kPatternMaxPoints), "a drawn line longer than the points");
+  }
+}
+
+// One stamping of the pattern along a short curve: every copy is laid out
+// (its strokes rasterised) before the undo area is saved.
+void Stamp(const CPatternShape& shape)
+{
+  static CTiledImage layer;
+  if (layer.m_nWidth == 0)
+    layer.Create(64, 48, 8, 0);
+  POINT points[kPatternMaxPoints];
+  PATTERNSTROKE strokes[kPatternMaxStrokes + 1];
+  int n = 0, mode = 0, s = 0;
+  if (!shape.GetPattern(points, &n, &mode, strokes, &s))
+    return;
+  PATTERNSOURCE source;
+  source.nKind = mode;
+  source.pPoints = points, source.nPoints = n;
+  source.pStrokes = strokes, source.nStrokes = s;
+  shape.GetBasePoint(&source.ptBase);
+  source.nRefSize = 160;
+  PATTERNLINE line;
+  line.nStep1 = line.nStep2 = 20;
+  const POINT curve[] = {{4, 4}, {30, 20}, {60, 8}};
+  StampPatternAlongCurve(layer, curve, 3, line, source, 1, nullptr);
 }
 
 } // namespace
@@ -71,6 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckShape(shape, n);
   Check(shape.m_nPoints == n && shape.m_nStroke == static_cast<int>(read.strokes.size()),
         "SetPattern dropped part of a pattern the reader took");
+  // Points from a file may lie anywhere: only patterns of editor-sized
+  // points are stamped, so one input stays quick.
+  bool small = true;
+  for (const POINT& p : read.points)
+    small = small && p.x > -4096 && p.x < 4096 && p.y > -4096 && p.y < 4096;
+  for (int mode : {2, 1})
+  {
+    shape.SetDrawMode(mode);
+    CheckDrawing(shape);
+    if (small && n > 0)
+      Stamp(shape);
+  }
 
   // Raw: the first 4 bytes the point count, the next 4 the stroke count, then
   // the strokes' pairs, the points from the same bytes.
@@ -88,6 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     shape.SetPattern(points.data(), rawN, strokes.data(), rawS);
     CheckShape(shape, rawN);
+    // The stroke table as the bytes give it, as if the editor had made it.
+    shape.m_nStroke = std::clamp(rawS, 0, kPatternMaxStrokes);
+    for (int i = 0; i <= shape.m_nStroke; ++i)
+      shape.m_aStrokes[i] = strokes[static_cast<std::size_t>(std::min(i, kPatternMaxStrokes - 1))];
+    CheckDrawing(shape);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "tools/shapes/ZLineTool.h"
 #include "tools/shapes/gui/CurvePages.h"
 #include "tools/shapes/gui/LinePages.h"
+#include "tools/shapes/gui/PatternPages.h"
 #include "tools/shapes/gui/ShapePages.h"
 
 #include <memory>
@@ -20,4 +21,5 @@ void RegisterShapeToolPages()
   RegisterToolPageFactory(POLYGON_PAGE, MakeToolPageFactory<CCmdPolygonDlg, CPolygonTool>());
   RegisterToolPageFactory(STAR_PAGE, MakeToolPageFactory<CCmdStarDlg, CStarTool>());
   RegisterCurvePages();
+  RegisterPatternPages();
 }
