@@ -1,0 +1,32 @@
+#pragma once
+// The Image Margin dialog's values (command 20162): the selected image's four
+// margins in the program's unit, and the range check of its OK. The dialog
+// keeps only its controls; the layout's SetSelImageMargins does the work.
+#include "platform/core/Types.h"
+
+struct CPlacedImage;
+
+// String ids of the unit texts beside a length: "mm", "cm", "inch".
+constexpr int IDS_UNIT_MM = 61465;
+constexpr int IDS_UNIT_CM = 61466;
+constexpr int IDS_UNIT_INCH = 61467;
+// "Please enter a number between %1 and %2."
+constexpr int IDS_ENTER_NUMBER_BETWEEN = 61716;
+// The unit text of COstrelApp::m_nUnits: mm for 1, inch for 3, else cm.
+int JobUnitTextId(int nUnits);
+// A length in cm shown in that unit (x 10 for mm, / 2.54 for inch), and back.
+double JobCmToShown(double cm, int nUnits);
+double JobShownToCm(double shown, int nUnits);
+
+// Left, right, top, bottom, in the dialog's order of checking.
+struct JOBMARGINS
+{
+  double aValue[4] = {0, 0, 0, 0};
+};
+JOBMARGINS JobMarginDialogOpen(const CPlacedImage* p, int nUnits);
+// The largest margin the dialog takes, in cm: what a job file carries.
+double JobMarginDialogMax();
+// The index of the first value outside 0 .. JobMarginDialogMax() once in cm
+// (a negative margin makes the margin box smaller than its image, so prints
+// could overlap), or -1 when all are taken; *cm gets the values in cm.
+int JobMarginDialogOk(const JOBMARGINS& shown, int nUnits, JOBMARGINS* cm);
