@@ -7,6 +7,9 @@
 // defines ORVO_HAVE_<LIBRARY> for every tool library it links).
 #include "shell/ToolCommands.h"
 
+#include "jobs/gui/ImageMetricDlg.h"
+#include "jobs/gui/PaperSettingsDlg.h"
+
 #if ORVO_HAVE_SEPARATION
 #include "separation/gui/SeparationFrame.h"
 #endif
@@ -51,6 +54,9 @@
 
 void RegisterBuiltTools()
 {
+  // The print-job workspace's unit and paper defaults, from the main frame.
+  RegisterImageMetricCommand();
+  RegisterPageSetupCommand();
 #if ORVO_HAVE_SEPARATION
   RegisterSeparationFrame();
 #endif

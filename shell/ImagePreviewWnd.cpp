@@ -49,19 +49,15 @@ QRect PreviewFitRect(int iw, int ih, int cw, int ch)
   return QRect((cw - w) / 2, (ch - h) / 2, w, h);
 }
 
-QImage RenderPreviewPicture(CTiledImage* image, int cw, int ch)
+bool DrawImagePart(CTiledImage* image, const QRect& part, QImage* picture, const QRect& target)
 {
-  QImage picture(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
-  picture.fill(QColor(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
-  const QRect fit = image ? PreviewFitRect(image->m_nWidth, image->m_nHeight, cw, ch) : QRect();
-  if (fit.isEmpty())
-    return picture;
-
+  if (!image || part.isEmpty() || target.isEmpty() || !picture)
+    return false;
   PREVIEWHEADER header;
   BITMAPINFOHEADER& hdr = header.bmiHeader;
   hdr.biSize = sizeof(BITMAPINFOHEADER);
-  hdr.biWidth = fit.width() + kSlack;
-  hdr.biHeight = fit.height() + kSlack;
+  hdr.biWidth = target.width() + kSlack;
+  hdr.biHeight = target.height() + kSlack;
   hdr.biPlanes = 1;
   hdr.biBitCount = image->m_nBits;
   const int colors = image->m_nBits == 1 ? 2 : image->m_nBits == 8 ? 256 : 0;
@@ -76,16 +72,26 @@ QImage RenderPreviewPicture(CTiledImage* image, int cw, int ch)
   }
   catch (const std::bad_alloc&)
   {
-    return picture; // too large to show: the grey stays
+    return false; // too large to show: the picture stays as it was
   }
-  if (image->RenderToDib(&hdr, bits.data(), 0, 0, fit.width(), fit.height(), 0, 0, image->m_nWidth,
-                         image->m_nHeight, 0, 0) != 0)
-    return picture;
+  if (image->RenderToDib(&hdr, bits.data(), 0, 0, target.width(), target.height(), part.x(), part.y(), part.width(),
+                         part.height(), 0, 0) != 0)
+    return false;
   // The picture lies in the bottom rows of the bottom-up buffer.
-  CDC dc(&picture);
-  dc.SetDIBitsToDevice(fit.left(), fit.top(), static_cast<DWORD>(fit.width()), static_cast<DWORD>(fit.height()), 0,
-                       0, 0, static_cast<UINT>(hdr.biHeight), bits.data(), reinterpret_cast<BITMAPINFO*>(&header),
-                       DIB_RGB_COLORS);
+  CDC dc(picture);
+  dc.SetDIBitsToDevice(target.left(), target.top(), static_cast<DWORD>(target.width()),
+                       static_cast<DWORD>(target.height()), 0, 0, 0, static_cast<UINT>(hdr.biHeight), bits.data(),
+                       reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+  return true;
+}
+
+QImage RenderPreviewPicture(CTiledImage* image, int cw, int ch)
+{
+  QImage picture(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
+  picture.fill(QColor(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
+  const QRect fit = image ? PreviewFitRect(image->m_nWidth, image->m_nHeight, cw, ch) : QRect();
+  if (!fit.isEmpty())
+    DrawImagePart(image, QRect(0, 0, image->m_nWidth, image->m_nHeight), &picture, fit);
   return picture;
 }
 

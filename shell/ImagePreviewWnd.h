@@ -16,6 +16,10 @@ class CTiledImage;
 // centred.
 QRect PreviewFitRect(int imageWidth, int imageHeight, int clientWidth, int clientHeight);
 
+// part of image (image pixels) stretched over target, a rectangle of
+// picture; false when nothing was drawn (the picture is then unchanged).
+bool DrawImagePart(CTiledImage* image, const QRect& part, QImage* picture, const QRect& target);
+
 // The picture of the window: clientWidth x clientHeight filled with
 // RGB(188, 188, 188), the image (when there is one) scaled into its place.
 QImage RenderPreviewPicture(CTiledImage* image, int clientWidth, int clientHeight);

@@ -2,6 +2,7 @@
 
 #include "imaging/TiledImage.h"
 #include "jobs/gui/PrintInterfaceView.h"
+#include "jobs/gui/PositionBar.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
@@ -103,8 +104,8 @@ int CMainFrame::OnCreate()
   const UINT first[] = {ID_SEPARATOR, ID_INDICATOR_INFO};
   if (!m_wndStatusBar.SetIndicators(first, 2))
     return -1;
-  // The position bar of the print-job workspace (its fields come with it).
-  if (!m_wndPositionBar.Create(this, new QWidget, kBarStyle | CBRS_BORDER_BOTTOM, 405))
+  // The position/size bar of the print-job workspace.
+  if (!m_wndPositionBar.Create(this, new CPositionSizeBar, kBarStyle | CBRS_BORDER_BOTTOM, 405))
     return -1;
 
   // Their names label the check boxes of the bars' context menu.

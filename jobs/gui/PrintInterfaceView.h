@@ -23,6 +23,8 @@
 #include <vector>
 
 class CPrintInterfaceDoc;
+class CTileDlg;
+class CTilePreviewDlg;
 class QScrollBar;
 
 // The test bar is drawn in print-job views (View > Display CheckBar); one
@@ -297,6 +299,26 @@ public:
 private:
   bool RegisterColorCommands();
   bool m_bColorCommands = RegisterColorCommands();
+
+public:
+  // ---- Tile, Position, Scale, Duplicate and Information ---------------------------
+  // (PrintInterfaceViewPlacement.cpp.) Edit > Tile (20048) opens the modeless
+  // Tile window with the tile preview, both made on first use and destroyed
+  // with the view; Position (20050), Scale (20052), Duplicate (20053) and
+  // Information (20065, on with a single image selected) run their modal
+  // dialogs (jobs/gui/PlacementDlgs.h, jobs/gui/BlockInfoDlgs.h).
+  void OnTile();
+  void OnPosition();
+  void OnScale();
+  void OnDuplicate();
+  void OnBlockInfo();
+  // The Tile window and its preview; null until Tile first opens.
+  CTileDlg* m_pTileDlg = nullptr;
+  CTilePreviewDlg* m_pTilePreview = nullptr;
+
+private:
+  bool RegisterPlacementCommands();
+  bool m_bPlacementCommands = RegisterPlacementCommands();
 
 public:
   CJobLayout m_layout;
