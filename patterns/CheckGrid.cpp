@@ -15,18 +15,18 @@ namespace {
 const char kMeshCaption[] = "Mesh  ";
 
 // Image rows of one rendering saved before they are written, so that Esc
-// can put them back. The scratch is tiled like any image: only the rows
-// written take memory, and the tile memory may page them out.
+// can put them back. The scratch is tiled like any image and kept by the
+// grid from one rendering to the next (the tile memory may page it out).
 class CRowKeeper
 {
 public:
-  explicit CRowKeeper(CTiledImage* image) : m_pImage(image) {}
-  void Keep(int y, BYTE* scratch)
+  CRowKeeper(CTiledImage* image, CTiledImage& saved) : m_pImage(image), m_saved(saved) {}
+  void Keep(int y, const BYTE* old)
   {
-    if (!m_saved.m_bTilesAllocated)
+    if (!m_saved.m_bTilesAllocated || m_saved.m_nWidth != m_pImage->m_nWidth ||
+        m_saved.m_nHeight != m_pImage->m_nHeight)
       m_saved.AllocateTiles(m_pImage->m_nWidth, m_pImage->m_nHeight, 8, 4, 0, 0);
-    m_pImage->ReadRow(scratch, y);
-    m_saved.WriteRow(scratch, y);
+    m_saved.WriteRow(old, y);
     m_rows.push_back(y);
   }
   void PutBack(BYTE* scratch)
@@ -41,7 +41,7 @@ public:
 
 private:
   CTiledImage* m_pImage;
-  CTiledImage m_saved;
+  CTiledImage& m_saved;
   std::vector<int> m_rows;
 };
 
@@ -295,25 +295,32 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   const CHECKGEOMETRY g = Geometry(W, H);
   // The columns end at the last boundary: pixels beyond it belong to none.
   const int used = columnEnds.back();
-  std::vector<BYTE> line(static_cast<std::size_t>(W));
-  int r = 0;
+  // The row of cells in their first and in their second colours; a band
+  // takes its pixels from one of the two.
+  std::vector<BYTE> line(static_cast<std::size_t>(W)), firsts(line.size()), seconds(line.size());
+  int r = -1;
   return RenderRows(image, rowEnds.back(), [&](int y) {
-    while (y >= rowEnds[static_cast<std::size_t>(r)])
-      ++r;
-    const CheckCell* cells = m_design.cells.data() + static_cast<std::size_t>(r) * m_design.columns.size();
-    int c = 0;
-    WalkBands(g, used, y, [&](int x, int n, int band) {
-      // A run split at the column boundaries, each piece in the colour its
-      // cell shows in this band.
-      const int end = x + n;
-      while (x < end)
+    if (r < 0 || y >= rowEnds[static_cast<std::size_t>(r)])
+    {
+      while (y >= rowEnds[static_cast<std::size_t>(++r)])
       {
-        while (columnEnds[static_cast<std::size_t>(c)] <= x)
-          ++c;
-        const int piece = std::min(end, columnEnds[static_cast<std::size_t>(c)]) - x;
-        std::memset(line.data() + x, BandColor(cells[c], band), static_cast<std::size_t>(piece));
-        x += piece;
       }
+      int x = 0;
+      for (int c = 0; c < Columns(); ++c)
+      {
+        const int right = columnEnds[static_cast<std::size_t>(c)];
+        const CheckCell cell = GetCell(r, c);
+        if (right > x)
+        {
+          std::memset(firsts.data() + x, cell.nFirst, static_cast<std::size_t>(right - x));
+          std::memset(seconds.data() + x, cell.nSecond, static_cast<std::size_t>(right - x));
+        }
+        x = std::max(x, right);
+      }
+    }
+    WalkBands(g, used, y, [&](int x, int n, int band) {
+      const std::vector<BYTE>& from = band == 0 ? seconds : firsts;
+      std::memcpy(line.data() + x, from.data() + x, static_cast<std::size_t>(n));
     });
     return line.data();
   }, used);
@@ -322,8 +329,10 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
 template <class F>
 bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
 {
-  std::vector<BYTE> scratch(static_cast<std::size_t>(image->m_nWidth));
-  CRowKeeper keeper(image);
+  std::vector<BYTE> old(static_cast<std::size_t>(image->m_nWidth));
+  if (!m_scratch.p)
+    m_scratch.p = std::make_unique<CTiledImage>();
+  CRowKeeper keeper(image, *m_scratch.p);
   CTimedProgressCtrl progress(image->m_nHeight, kMeshCaption);
   try
   {
@@ -331,7 +340,12 @@ bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
     {
       StepOrBreak(progress, y);
       const BYTE* line = lineOf(y);
-      keeper.Keep(y, scratch.data());
+      // A row that already shows the line is left alone: nothing to save or
+      // write, and its tiles stay clean.
+      image->ReadRow(old.data(), y);
+      if (std::memcmp(old.data(), line, static_cast<std::size_t>(count)) == 0)
+        continue;
+      keeper.Keep(y, old.data());
       CPaintContext::PutSpanMasked(image, 0, y, count, line);
     }
   }
@@ -339,7 +353,7 @@ bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
   {
     if (id != IDS_USER_BREAK)
       throw;
-    keeper.PutBack(scratch.data());
+    keeper.PutBack(old.data());
     return false;
   }
   return true;

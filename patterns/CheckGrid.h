@@ -16,13 +16,14 @@
 // progress display ("Mesh  ") row by row; Esc there puts every row it wrote
 // back as it was (the rows are saved in a scratch image before they are
 // written) and the rendering reports that it stopped.
+#include "imaging/TiledImage.h"
 #include "patterns/CheckStripes.h"
 #include "patterns/StripeFile.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
-class CTiledImage;
 
 constexpr int IDS_CHECK_TARGET_MISMATCH = 174; // "Design Data(Width, Height or Bit) is inconformity with Current Image"
 constexpr int IDS_CHECK_LOAD_FAILED = 152;
@@ -117,6 +118,18 @@ public:
   CheckDesign m_design;
 
 private:
+  // The rows a rendering saves for Esc, kept for the next rendering; copies
+  // of the grid start without one.
+  struct CScratch
+  {
+    CScratch() = default;
+    CScratch(const CScratch&) {}
+    CScratch(CScratch&&) noexcept = default;
+    CScratch& operator=(const CScratch&) { return *this; }
+    CScratch& operator=(CScratch&&) noexcept = default;
+    std::unique_ptr<CTiledImage> p;
+  };
+  CScratch m_scratch;
   // Rows 0..rows-1 of image from lineOf(y), count pixels each, behind the
   // progress display; Esc puts back every row written and returns false.
   template <class F>

@@ -46,6 +46,7 @@
 #include "adjust/AdjustTools.h"
 #endif
 #if ORVO_HAVE_PATTERNS_GUI
+#include "patterns/gui/CheckWizard.h"
 #include "patterns/gui/StripeBorderDialog.h"
 #endif
 #if ORVO_HAVE_ADJUST_GUI
@@ -107,5 +108,6 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_PATTERNS_GUI
   RegisterStripeBorderTool();
+  RegisterCheckTools();
 #endif
 }

@@ -5,6 +5,7 @@
 #include "imaging/gui/UndoConfigDlg.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/HeldKeys.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WaitCursor.h"
@@ -360,6 +361,10 @@ short CToolViewHost::GetKeyState(int key)
     down = mods & Qt::ControlModifier;
   else if (key == 18)
     down = mods & Qt::AltModifier;
+  else
+    // Other keys (the function keys held while clicking) as the key events
+    // left them.
+    return HeldKeyState(static_cast<UINT>(key));
   return down ? static_cast<short>(0x8000) : 0;
 }
 

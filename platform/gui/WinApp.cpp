@@ -4,6 +4,7 @@
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Document.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/HeldKeys.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WaitCursor.h"
 
@@ -125,6 +126,7 @@ public:
 
   bool eventFilter(QObject* target, QEvent* e) override
   {
+    NoteHeldKeys(e);
     switch (e->type())
     {
     case QEvent::KeyPress:
