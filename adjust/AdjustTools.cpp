@@ -3,8 +3,10 @@
 #include "adjust/ColorReplaceTool.h"
 #include "adjust/CurvesTool.h"
 #include "adjust/FlipTool.h"
+#include "adjust/GaussianBlurTool.h"
 #include "adjust/LevelsTool.h"
 #include "adjust/MirrorTool.h"
+#include "adjust/NoiseFilters.h"
 #include "adjust/RepeatScroll.h"
 #include "adjust/RotateTool.h"
 #include "adjust/SplitImage.h"
@@ -20,4 +22,8 @@ void RegisterAdjustTools()
   RegisterToolFactory(32936, "CFlipTool", MakeToolFactory<CFlipTool>());
   RegisterToolFactory(32973, "CRepeatScrollTool", MakeToolFactory<CRepeatScrollTool>());
   RegisterToolFactory(20011, "CSplitImageTool", MakeToolFactory<CSplitImageTool>());
+  RegisterToolFactory(20029, "CGaussianBlurTool", MakeToolFactory<CGaussianBlurTool>());
+  RegisterToolFactory(32839, "CDeleteNoiseTool", MakeToolFactory<CDeleteNoiseTool>());
+  RegisterToolFactory(32843, "CBlurTool", MakeToolFactory<CBlurTool>());
+  RegisterToolFactory(32840, "CSeamColorTool", MakeToolFactory<CSeamColorTool>());
 }
