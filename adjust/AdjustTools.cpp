@@ -3,12 +3,15 @@
 #include "adjust/ColorReplaceTool.h"
 #include "adjust/CurvesTool.h"
 #include "adjust/FlipTool.h"
+#include "adjust/IsolatedNoise.h"
 #include "adjust/GaussianBlurTool.h"
 #include "adjust/LevelsTool.h"
+#include "adjust/MaskingCoverage.h"
 #include "adjust/MirrorTool.h"
 #include "adjust/NoiseFilters.h"
 #include "adjust/RepeatScroll.h"
 #include "adjust/RotateTool.h"
+#include "adjust/SolidSeamColor.h"
 #include "adjust/SplitImage.h"
 #include "imaging/ToolFactory.h"
 
@@ -22,6 +25,9 @@ void RegisterAdjustTools()
   RegisterToolFactory(32936, "CFlipTool", MakeToolFactory<CFlipTool>());
   RegisterToolFactory(32973, "CRepeatScrollTool", MakeToolFactory<CRepeatScrollTool>());
   RegisterToolFactory(20011, "CSplitImageTool", MakeToolFactory<CSplitImageTool>());
+  RegisterToolFactory(32953, "CIsolatedNoiseTool", MakeToolFactory<CIsolatedNoiseTool>());
+  RegisterToolFactory(20015, "CMaskingCoverageTool", MakeToolFactory<CMaskingCoverageTool>());
+  RegisterToolFactory(32931, "CSolidSeamColorTool", MakeToolFactory<CSolidSeamColorTool>());
   RegisterToolFactory(20029, "CGaussianBlurTool", MakeToolFactory<CGaussianBlurTool>());
   RegisterToolFactory(32839, "CDeleteNoiseTool", MakeToolFactory<CDeleteNoiseTool>());
   RegisterToolFactory(32843, "CBlurTool", MakeToolFactory<CBlurTool>());

@@ -2,5 +2,6 @@
 // Registers the adjustment tools' factories (levels 20007, curves 32909,
 // halftone colour replace 20024, rotate 32833, mirror 32905, flip 32936,
 // repeat scroll 32973, split 20011, Gaussian blur 20029, delete noise 32839,
-// blur 32843, seam colour 32840); RegisterBuiltTools() calls it.
+// blur 32843, seam colour 32840, isolated noise 32953, masking coverage 20015,
+// solid seam colour 32931); RegisterBuiltTools() calls it.
 void RegisterAdjustTools();
