@@ -11,8 +11,16 @@
 //   presses=<n>           button presses before it reports none (default 0)
 //   lab=<L,a,b>           Lab of sample 0; sample i adds i to L (default 50,0,0)
 //   densities=<c,m,y,k,auto>  (default 0.1,0.2,0.3,0.4,0)
+//   patch=<L,a,b,c,m,y,k,auto>  one measured patch; the lines form a queue:
+//                         each measurement read after a trigger (its Lab or
+//                         densities) takes the next one, and the last stays
+//                         once they are used up, so a script can play a
+//                         whole card patch by patch. The paper's measurement,
+//                         read as a spectrum, takes none. Without patch lines
+//                         lab= and densities= answer every measurement.
 // The script is read at the first call, and again when the variable names
 // another file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +44,9 @@ struct STATE
   float lab[3] = {50, 0, 0};
   float densities[4] = {0.1f, 0.2f, 0.3f, 0.4f};
   int nAuto = 0;
+  std::vector<std::vector<float>> patches; // L, a, b, c, m, y, k, auto each
+  size_t nNextPatch = 0;
+  bool bTriggered = false; // a trigger whose measurement no read took yet
   std::map<std::string, std::string> options{{"DeviceType", "EyeOnePro"}, {"MeasurementMode", "SingleReflectance"}};
   std::string optionText;
 };
@@ -96,9 +107,26 @@ STATE& State()
       std::memcpy(g_state.densities, n.data(), sizeof g_state.densities);
       g_state.nAuto = static_cast<int>(n[4]);
     }
+    else if(key == "patch" && n.size() >= 8)
+      g_state.patches.push_back(n);
   }
   std::fclose(f);
   return g_state;
+}
+
+// Under g_mutex. The first read of a measurement after its trigger moves
+// Lab and densities to the next patch of the queue.
+void TakePatch(STATE& s)
+{
+  if(!s.bTriggered || s.patches.empty())
+    return;
+  s.bTriggered = false;
+  const std::vector<float>& p = s.patches[std::min(s.nNextPatch, s.patches.size() - 1)];
+  if(s.nNextPatch < s.patches.size())
+    ++s.nNextPatch;
+  std::memcpy(s.lab, p.data(), sizeof s.lab);
+  std::memcpy(s.densities, p.data() + 3, sizeof s.densities);
+  s.nAuto = static_cast<int>(p[7]);
 }
 
 // Under g_mutex.
@@ -130,7 +158,7 @@ __attribute__((visibility("default"))) int OrvoEyeOneCalibrate()
 __attribute__((visibility("default"))) void OrvoEyeOneTriggerMeasurement()
 {
   std::lock_guard<std::mutex> lock(g_mutex);
-  State();
+  State().bTriggered = true;
   Log("Measure");
 }
 __attribute__((visibility("default"))) int OrvoEyeOneGetNumberOfSamples()
@@ -151,6 +179,7 @@ __attribute__((visibility("default"))) void OrvoEyeOneGetLab(float* lab, int ind
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   STATE& s = State();
+  TakePatch(s);
   Log("Lab " + std::to_string(index));
   lab[0] = s.lab[0] + static_cast<float>(index);
   lab[1] = s.lab[1];
@@ -198,6 +227,7 @@ __attribute__((visibility("default"))) void OrvoEyeOneGetDensities(float* densit
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   STATE& s = State();
+  TakePatch(s);
   Log("Densities " + std::to_string(index));
   std::memcpy(densities, s.densities, sizeof s.densities);
   *autoIndex = s.nAuto;
