@@ -1,7 +1,7 @@
 // A tapered stroke 2000 pixels long at width 100 with the default profile,
-// painted as the stroke tool paints it: the outline's box found, saved as
-// one undo step, the outline made again and its spans filled; each stroke is
-// undone before the next iteration. The reference, in the same run, fills
+// painted as the stroke tool paints it: the outline made, its box saved as
+// one undo step and its spans filled; each stroke is undone, untimed, before the
+// next iteration. The reference, in the same run, fills
 // the same spans with FillSpan. The counter "ratio" is the stroke's time
 // over the reference's; the goal is 3 or less.
 #include "bench/BenchInput.h"
@@ -46,23 +46,18 @@ void BM_StrokeAgainstFillSpan(benchmark::State& state)
   RunAgainstReference(
     state,
     [&] {
-      step.Take();
-      RECT box{};
-      if (!RenderStroke(in.ws.layer, in.points.data(), n, 100, in.shape, &box))
+      if (!PaintStrokeStep(in.ws.layer, in.points.data(), n, 100, in.shape, step))
       {
-        state.SkipWithError("the stroke has no outline");
+        state.SkipWithError("the stroke was not painted");
         return false;
       }
-      step.Begin();
-      in.ws.app.m_undo.SaveRectLTRB(box.left, box.top, box.right, box.bottom);
-      step.End();
-      RenderStroke(in.ws.layer, in.points.data(), n, 100, in.shape, nullptr);
       return true;
     },
     [&] {
       for (const SCANRUN& s : in.spans)
         g_paintContext.FillSpan(&in.ws.layer, 0x60A030, std::min(s.x1, s.x2), s.y, std::abs(s.x2 - s.x1));
-    });
+    },
+    [&] { step.Take(); });
   step.Take();
   state.counters["pixels"] = static_cast<double>(pixels);
 }

@@ -293,23 +293,56 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
         const double dx0 = c.box.left - p.x, dy = y - p.y;
         const double sx0 = (ca * dx0 - sa * dy) / c.place.dScale + pattern.ptBase.x;
         const double sy0 = (sa * dx0 + ca * dy) / c.place.dScale + pattern.ptBase.y;
-        for (LONG x = c.box.left; x < c.box.right; ++x)
+        // The pixels whose source lies inside form one stretch of the row
+        // (the map is linear and rounding keeps it monotonic): found from
+        // the line's crossings, widened, then trimmed with the exact test.
+        const long width = c.box.right - c.box.left;
+        const auto inside = [&](long k) {
+          const double sx = sx0 + static_cast<double>(k) * stepX, sy = sy0 + static_cast<double>(k) * stepY;
+          return sx > -1 && sx < w && sy > -1 && sy < h;
+        };
+        double lo = 0, hi = static_cast<double>(width);
+        const auto clip = [&](double start, double delta, double high) {
+          if (delta == 0)
+          {
+            if (!(start > -1 && start < high))
+              hi = lo - 1;
+            return;
+          }
+          const double a = (-1 - start) / delta, b = (high - start) / delta;
+          lo = std::max(lo, std::min(a, b));
+          hi = std::min(hi, std::max(a, b));
+        };
+        clip(sx0, stepX, w);
+        clip(sy0, stepY, h);
+        if (!(hi >= lo))
+          continue;
+        long k0 = std::clamp(static_cast<long>(std::floor(lo)) - 2, 0L, width);
+        long k1 = std::clamp(static_cast<long>(std::ceil(hi)) + 3, 0L, width);
+        while (k0 < k1 && !inside(k0))
+          ++k0;
+        while (k1 > k0 && !inside(k1 - 1))
+          --k1;
+        const bool every = !image->bSelectColor;
+        for (long k = k0; k < k1; ++k)
         {
-          const double k = static_cast<double>(x - c.box.left);
-          const double sx = sx0 + k * stepX, sy = sy0 + k * stepY;
-          const std::size_t at = !(sx > -1 && sx < w && sy > -1 && sy < h)
-                                     ? SIZE_MAX
-                                     : static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx);
-          if (at == SIZE_MAX || !take[at])
+          const double sx = sx0 + static_cast<double>(k) * stepX, sy = sy0 + static_cast<double>(k) * stepY;
+          const std::size_t at = static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx);
+          const LONG x = c.box.left + k;
+          if (!every && !take[at])
           {
             flush(x);
             continue;
           }
-          std::copy_n(converted.data() + at * bpp, bpp, row.data() + static_cast<std::size_t>(x - c.box.left) * bpp);
+          BYTE* out = row.data() + static_cast<std::size_t>(k) * bpp;
+          const BYTE* in = converted.data() + at * bpp;
+          out[0] = in[0];
+          if (bpp == 3)
+            out[1] = in[1], out[2] = in[2];
           if (runStart < 0)
             runStart = x;
         }
-        flush(c.box.right);
+        flush(c.box.left + k1);
       }
       g_paintContext.SetRegionValid(region);
     }

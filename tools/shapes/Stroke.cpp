@@ -157,6 +157,13 @@ BOOL StrokeOutline(const POINT* points, int count, int width, const std::vector<
   return TRUE;
 }
 
+void FillStrokeSpans(CTiledImage& layer, const std::vector<SCANRUN>& spans)
+{
+  const int colour = ForegroundOf(layer);
+  for (const SCANRUN& s : spans)
+    g_paintContext.FillSpan(&layer, colour, std::min(s.x1, s.x2), s.y, std::abs(s.x2 - s.x1));
+}
+
 BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                   RECT* out)
 {
@@ -165,9 +172,44 @@ BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width,
   thread_local std::vector<SCANRUN> spans;
   if (!StrokeOutline(points, count, width, shape, &spans, nullptr))
     return FALSE;
-  const int colour = ForegroundOf(layer);
-  for (const SCANRUN& s : spans)
-    g_paintContext.FillSpan(&layer, colour, std::min(s.x1, s.x2), s.y, std::abs(s.x2 - s.x1));
+  FillStrokeSpans(layer, spans);
+  return TRUE;
+}
+
+void SaveStrokeArea(const std::vector<SCANRUN>& spans, const RECT& box)
+{
+  constexpr int kBand = 8;
+  const int bands = (box.bottom - box.top + kBand - 1) / kBand;
+  std::vector<RECT> ext(static_cast<std::size_t>(std::max(bands, 0)), RECT{INT_MAX, 0, INT_MIN, 0});
+  for (const SCANRUN& r : spans)
+  {
+    RECT& e = ext[static_cast<std::size_t>((r.y - box.top) / kBand)];
+    e.left = std::min<LONG>(e.left, std::min(r.x1, r.x2));
+    e.right = std::max<LONG>(e.right, std::max(r.x1, r.x2) + 1);
+  }
+  for (int b = 0; b < bands; ++b)
+  {
+    const RECT& e = ext[static_cast<std::size_t>(b)];
+    if (e.left < e.right)
+      AppState().m_undo.SaveRectLTRB(e.left, box.top + b * kBand, e.right,
+                                     std::min<LONG>(box.top + (b + 1) * kBand, box.bottom));
+  }
+}
+
+BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
+                     CLiveStep& step)
+{
+  thread_local std::vector<SCANRUN> spans;
+  RECT box{0, 0, 0, 0};
+  // No outline opens no step: an empty step would take the user's next
+  // Undo and change nothing.
+  if (!StrokeOutline(points, count, width, shape, &spans, &box))
+    return FALSE;
+  step.Begin();
+  SaveStrokeArea(spans, box);
+  if (!step.End())
+    return FALSE;
+  FillStrokeSpans(layer, spans);
   return TRUE;
 }
 

@@ -61,6 +61,19 @@ BOOL StrokeOutline(const POINT* points, int count, int width, const std::vector<
 BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                   RECT* out);
 
+// The stroke as the tools paint it: its box saved as one live step, then
+// the same outline filled (made once). FALSE, with nothing saved or painted,
+// when there is no outline or the save did not fit.
+class CLiveStep;
+BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
+                     CLiveStep& step);
+// The undo area of an outline (its spans and bounds) into the open step:
+// bands of 8 rows, each as wide as its spans, so a thin or slanted stroke
+// saves little more than it paints.
+void SaveStrokeArea(const std::vector<SCANRUN>& spans, const RECT& box);
+// The spans in the layer's foreground colour.
+void FillStrokeSpans(CTiledImage& layer, const std::vector<SCANRUN>& spans);
+
 // What the stroke tools share: the page's values and the page link.
 class CStrokePageLink
 {

@@ -3,6 +3,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PathRaster.h"
+#include "imaging/ScanRun.h"
 #include "imaging/UndoManager.h"
 #include "tools/shapes/CurveEntry.h"
 #include "tools/shapes/Stroke.h"
@@ -84,22 +85,23 @@ STROKEFAMILY GenerateAlongThreeEdges(const POINT* e0, const POINT* e1, const POI
 BOOL PaintStrokeFamily(CTiledImage& layer, const STROKEFAMILY& family, int width, const std::vector<POINT>& shape,
                        CLiveStep& step)
 {
-  std::vector<RECT> boxes;
-  for (const std::vector<POINT>& s : family)
-  {
-    RECT box{0, 0, 0, 0};
-    RenderStroke(layer, s.data(), static_cast<int>(s.size()), width, shape, &box);
-    boxes.push_back(box);
-  }
-  if (std::none_of(boxes.begin(), boxes.end(), [](const RECT& b) { return b.left < b.right; }))
+  // Every outline is made once; all boxes are saved before any stroke is
+  // painted.
+  std::vector<std::vector<SCANRUN>> spans(family.size());
+  std::vector<RECT> boxes(family.size(), RECT{0, 0, 0, 0});
+  bool any = false;
+  for (std::size_t i = 0; i < family.size(); ++i)
+    any |= StrokeOutline(family[i].data(), static_cast<int>(family[i].size()), width, shape, &spans[i], &boxes[i]) !=
+           FALSE;
+  if (!any)
     return FALSE; // nothing to paint opens no step to eat the next Undo
   step.Begin();
-  for (const RECT& b : boxes)
-    if (b.left < b.right)
-      AppState().m_undo.SaveRectLTRB(b.left, b.top, b.right, b.bottom);
+  for (std::size_t i = 0; i < family.size(); ++i)
+    if (boxes[i].left < boxes[i].right)
+      SaveStrokeArea(spans[i], boxes[i]);
   if (!step.End())
     return FALSE;
-  for (const std::vector<POINT>& s : family)
-    RenderStroke(layer, s.data(), static_cast<int>(s.size()), width, shape, nullptr);
+  for (const std::vector<SCANRUN>& s : spans)
+    FillStrokeSpans(layer, s);
   return TRUE;
 }

@@ -70,17 +70,10 @@ void CStrokeTool::PaintStroke()
   CTiledImage* layer = Layer();
   if (!layer || m_nPoints < 2)
     return;
-  const int width = StrokeWidth();
-  RECT box{0, 0, 0, 0};
-  // A stroke without an outline opens no step: an empty step would take
-  // the user's next Undo and change nothing.
-  if (!RenderStroke(*layer, m_aPoints.data(), m_nPoints, width, m_settings.shape, &box))
+  // Painted only when its area was saved: else nothing of it is the tool's
+  // to take back.
+  if (!PaintStrokeStep(*layer, m_aPoints.data(), m_nPoints, StrokeWidth(), m_settings.shape, m_live))
     return;
-  m_live.Begin();
-  AppState().m_undo.SaveRectLTRB(box.left, box.top, box.right, box.bottom);
-  if (!m_live.End())
-    return; // not saved: not painted, and nothing of it to take back
-  RenderStroke(*layer, m_aPoints.data(), m_nPoints, width, m_settings.shape, nullptr);
   m_bPainted = TRUE;
 }
 
