@@ -4,6 +4,7 @@
 #include "fileio/ImageFile.h"
 #include "fileio/gui/PostScriptDialogs.h"
 #include "halftone/gui/HalftoneDialogs.h"
+#include "jobs/gui/AlignPanel.h"
 #include "platform/core/Profile.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
@@ -47,6 +48,8 @@ void InstallProgramServices()
   InstallScannerCommands();
   // File > Import ColorCard makes chart pages of colour-block files.
   InstallColorBlockChartImport();
+  // The Align and Interval panel's controls and File > Print Marks Set.
+  InstallJobLayoutDialogs();
 }
 
 void ApplyDefaultSettings(const std::string& defaults)

@@ -4,6 +4,11 @@
 
 #include "fileio/PostScript.h"
 #include "imaging/TiledImage.h"
+#include "jobs/gui/CheckBarSettingDlg.h"
+#include "jobs/gui/CropDlg.h"
+#include "jobs/gui/ImageMarginDlg.h"
+#include "jobs/gui/PrintMarksSetDlg.h"
+#include "jobs/gui/RepeatDlg.h"
 #include "platform/gui/Frame.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
@@ -66,6 +71,16 @@ bool CPrintInterfaceView::RegisterServiceCommands()
   OnCommand(20061, [this] { m_layout.OnRotatePart(); });
   for (UINT id : kLayoutCommands)
     OnUpdateCommandUI(id, [this](CCmdUI* ui) { OnUpdateLayoutCommand(ui); });
+
+  // The layout commands with a dialog of their own (jobs/gui): Repeat, Image
+  // Margin, Crop (modeless), Print Marks Set and Check Bar Set.
+  OnCommand(20155, [this] { RunRepeat(*this); });
+  OnUpdateCommandUI(20155, [this](CCmdUI* ui) { ui->Enable(m_layout.CanRepeat()); });
+  OnCommand(20162, [this] { RunImageMargin(*this); });
+  OnUpdateCommandUI(20162, [this](CCmdUI* ui) { ui->Enable(m_layout.m_pSelImage != nullptr); });
+  OnCommand(20160, [this] { RunCrop(*this); });
+  OnCommand(20176, [this] { RunPrintMarksSet(*this); });
+  OnCommand(20078, [this] { RunCheckBarSetting(*this); });
 
   // The job's own history; the design's undo never reaches a job.
   OnCommand(ID_JOB_UNDO, [this] { OnUndo(); });

@@ -375,7 +375,7 @@ TEST_F(PrintInterfaceViewInputTest, ContextMenuItemsAreOffWhereTheCommandRouteDi
     bool enabled;
   } cases[] = {
       {a, 20050, false},  {a, 20052, false},  {a, 20053, false},  {a, 20048, false},
-      {a, 20160, false},  {a, 20058, true},   {a, 20059, true},   {a, 20060, true},
+      {a, 20160, true},   {a, 20058, true},   {a, 20059, true},   {a, 20060, true},
       {a, 20057, true},   {a, 20055, true},
       {a, 20061, false}, // handled, but grayed by the rule for a record outside a tile set
       {g1, 20050, false}, {g1, 20052, false}, {g1, 20053, false}, {g1, 20058, true},

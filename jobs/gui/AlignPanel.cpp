@@ -1,0 +1,163 @@
+#include "jobs/gui/AlignPanel.h"
+
+#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/PrintInterfaceView.h"
+#include "jobs/gui/PrintMarksSetDlg.h"
+#include "platform/gui/ControlBars.h"
+#include "shell/DialogData.h"
+#include "shell/ErrorBoxes.h"
+#include "shell/MainFrameMenus.h"
+#include "shell/ModalDialog.h"
+#include "shell/OstrelApp.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const DIALOGTEXT kTips[6] = {{"Align Left Edges", "左边对齐", "左邊對齊"},
+                             {"Align Right Edges", "右边对齐", "右邊對齊"},
+                             {"Align Top Edges", "顶边对齐", "頂邊對齊"},
+                             {"Align Bottom Edges", "底边对齐", "底邊對齊"},
+                             {"Horizontal interval", "水平间距", "水平間距"},
+                             {"Vertical interval", "垂直间距", "垂直間距"}};
+
+constexpr UINT kAlignIds[4] = {20093, 20094, 20095, 20096};
+
+QToolButton* MakeButton(QWidget* parent, UINT id, const DIALOGTEXT& tip)
+{
+  auto* b = new QToolButton(parent);
+  SetDlgItemID(b, static_cast<int>(id));
+  b->setIcon(LoadCommandIcon(id));
+  b->setIconSize(QSize(24, 24));
+  b->setAutoRaise(false);
+  b->setToolTip(DialogText(tip));
+  return b;
+}
+
+} // namespace
+
+CAlignPanel::CAlignPanel(QWidget* parent) : QWidget(parent)
+{
+  auto* grid = new QGridLayout(this);
+  for (int i = 0; i < 4; ++i)
+  {
+    m_apAlign[i] = MakeButton(this, kAlignIds[i], kTips[i]);
+    grid->addWidget(m_apAlign[i], 0, i);
+    const UINT id = kAlignIds[i];
+    connect(m_apAlign[i], &QToolButton::clicked, this, [this, id] { OnAlignButton(id); });
+  }
+  m_pHDis = MakeButton(this, IDC_HDIS, kTips[4]);
+  m_pVDis = MakeButton(this, IDC_VDIS, kTips[5]);
+  connect(m_pHDis, &QToolButton::clicked, this, [this] { OnHorizontalInterval(); });
+  connect(m_pVDis, &QToolButton::clicked, this, [this] { OnVerticalInterval(); });
+  m_pHGap = MakeLayoutEdit(this, IDC_HGAP);
+  m_pVGap = MakeLayoutEdit(this, IDC_VGAP);
+  m_pHGap->setText(LayoutFieldText(JobAlignStoredGap(false)));
+  m_pVGap->setText(LayoutFieldText(JobAlignStoredGap(true)));
+  for (QLineEdit* e : {m_pHGap, m_pVGap})
+    e->setMaximumWidth(64);
+  grid->addWidget(m_pHDis, 1, 0);
+  grid->addWidget(m_pHGap, 1, 1, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("MM"), this), 1, 3);
+  grid->addWidget(m_pVDis, 2, 0);
+  grid->addWidget(m_pVGap, 2, 1, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("MM"), this), 2, 3);
+
+  m_pTimer = new QTimer(this);
+  m_pTimer->setInterval(250);
+  connect(m_pTimer, &QTimer::timeout, this, [this] { UpdatePanelState(); });
+  UpdatePanelState();
+}
+
+CPrintInterfaceView* CAlignPanel::ActiveJobView()
+{
+  COstrelApp* app = App();
+  return app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
+}
+
+void CAlignPanel::UpdatePanelState()
+{
+  CPrintInterfaceView* view = ActiveJobView();
+  const JOBALIGNPANELSTATE s = JobAlignPanelState(view ? &view->m_layout : nullptr);
+  // Enabled buttons show their pictures, disabled ones the greyed picture.
+  for (QToolButton* b : m_apAlign)
+    b->setEnabled(s.bActive);
+  m_pHDis->setEnabled(s.bActive);
+  m_pVDis->setEnabled(s.bActive);
+  m_pHGap->setEnabled(s.bHorizontalGap);
+  m_pVGap->setEnabled(s.bVerticalGap);
+}
+
+void CAlignPanel::OnAlignButton(UINT nID)
+{
+  CPrintInterfaceView* view = ActiveJobView();
+  if (!view || view->m_layout.m_aSelBlocks.empty())
+    return;
+  SendCommand(view, nID);
+  UpdatePanelState();
+}
+
+void CAlignPanel::OnHorizontalInterval()
+{
+  CPrintInterfaceView* view = ActiveJobView();
+  if (!view || view->m_layout.m_aSelBlocks.empty())
+    return;
+  double gap = 0;
+  if (!ReadLayoutField(m_pHGap, &gap))
+    return RefuseLayoutField(m_pHGap, IDS_ENTER_NUMBER);
+  JobIntervalResult result = JobIntervalResult::Idle;
+  RunCommand([&] { result = JobAlignHorizontalInterval(&view->m_layout, &gap); });
+  if (result == JobIntervalResult::Negative)
+    return RefuseLayoutField(m_pHGap, IDS_INPUT_POSITIVE);
+  m_pHGap->setText(LayoutFieldText(gap));
+  view->UpdateScrollSizes();
+  view->Invalidate(TRUE);
+}
+
+void CAlignPanel::OnVerticalInterval()
+{
+  CPrintInterfaceView* view = ActiveJobView();
+  if (!view || view->m_layout.m_aSelBlocks.empty())
+    return;
+  double gap = 0;
+  if (!ReadLayoutField(m_pVGap, &gap))
+    return RefuseLayoutField(m_pVGap, IDS_ENTER_NUMBER);
+  JobIntervalResult result = JobIntervalResult::Idle;
+  RunCommand([&] { result = JobAlignVerticalInterval(&view->m_layout, gap); });
+  if (result == JobIntervalResult::Negative)
+    return RefuseLayoutField(m_pVGap, IDS_INPUT_POSITIVE);
+  view->UpdateScrollSizes();
+  view->Invalidate(TRUE);
+}
+
+void CAlignPanel::showEvent(QShowEvent* e)
+{
+  UpdatePanelState();
+  m_pTimer->start();
+  QWidget::showEvent(e);
+}
+
+void CAlignPanel::hideEvent(QHideEvent* e)
+{
+  m_pTimer->stop();
+  QWidget::hideEvent(e);
+}
+
+void BuildAlignPanel(CModelessPanel& panel)
+{
+  auto* layout = new QVBoxLayout(&panel);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(new CAlignPanel(&panel));
+  panel.adjustSize();
+}
+
+void InstallJobLayoutDialogs()
+{
+  SetPanelBuilder(CAlignPanel::IDD, BuildAlignPanel);
+  SetMenuCommandRunner(20167, RunPrintMarksSetDefaults);
+}

@@ -1,0 +1,107 @@
+#include "jobs/gui/ImageMarginDlg.h"
+#include "jobs/gui/RepeatDlg.h"
+#include "tests/shell/LanguagePictures.h"
+#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+using RepeatDlgTest = LayoutDlgFixture;
+
+// Typed into the field, which is then left.
+void Type(QLineEdit* e, const QString& text)
+{
+  e->selectAll();
+  QTest::keyClicks(e, text);
+  emit e->editingFinished();
+}
+
+TEST_F(RepeatDlgTest, CountsTypedInTheDialogLayAGroupAsOneStep)
+{
+  m_app->m_nUnits = 1; // mm
+  CPlacedImage* s = At(1, 0, 10, 10);
+  Select(s);
+  EXPECT_TRUE(Enabled(20155));
+  const std::string before = Text();
+  ASSERT_TRUE(RunWith<CRepeatDlg>(20155, [](CRepeatDlg* d) {
+    EXPECT_EQ(d->m_pWidth->text(), "100"); // 10 cm in mm
+    EXPECT_EQ(d->m_pCountX->text(), "1");
+    d->show();
+    Type(d->m_pCountX, "3");
+    EXPECT_EQ(d->m_pWidth->text(), "300");
+    Type(d->m_pCountY, "2");
+    EXPECT_EQ(d->m_pHeight->text(), "200");
+    Type(d->m_pWidth, "2000"); // cut to the printable width, 162 cm
+    EXPECT_EQ(d->m_pWidth->text(), "1620");
+    EXPECT_EQ(d->m_pCountX->text(), "16.2");
+    Type(d->m_pWidth, "300");
+    d->m_pDenominator->setValue(2);
+    d->m_pNumerator->setValue(5); // typed past the denominator: one below it
+    EXPECT_EQ(d->m_pNumerator->value(), 1);
+    d->accept();
+  }));
+  int copies = 0;
+  for (CPlacedImage* v = Layout().m_pImages; v; v = v->m_pNext)
+    copies += v->m_nGroup == s->m_nGroup;
+  EXPECT_GT(s->m_nGroup, 0);
+  EXPECT_EQ(copies, 7); // a half tile leads every second row
+  EXPECT_EQ(Layout().m_undo.m_nCount, 1);
+  Layout().OnUndo();
+  EXPECT_EQ(Text(), before);
+
+  // Cancel changes nothing.
+  Select(s);
+  ASSERT_TRUE(RunWith<CRepeatDlg>(20155, [](CRepeatDlg* d) { d->reject(); }));
+  EXPECT_EQ(Text(), before);
+}
+
+TEST_F(RepeatDlgTest, ImageMarginShowsTheUnitAndRefusesANegativeMargin)
+{
+  m_app->m_nUnits = 1; // mm
+  CPlacedImage* p = At(1, 0, 10, 10);
+  p->m_dMarginLeft = 0.5;
+  Select(p);
+  EXPECT_TRUE(Enabled(20162));
+  const std::string before = Text();
+  ASSERT_TRUE(RunWith<CImageMarginDlg>(20162, [this](CImageMarginDlg* d) {
+    EXPECT_EQ(d->m_apEdit[0]->text(), "5");
+    d->m_apEdit[2]->setText("-3");
+    d->accept();
+    EXPECT_EQ(d->result(), QDialog::Rejected); // refused, still open
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, "Please enter a number between 0 and 10000000.");
+    d->reject();
+  }));
+  EXPECT_EQ(Text(), before);
+
+  ASSERT_TRUE(RunWith<CImageMarginDlg>(20162, [](CImageMarginDlg* d) {
+    d->m_apEdit[1]->setText("12.5");
+    d->accept();
+  }));
+  EXPECT_DOUBLE_EQ(p->m_dMarginRight, 1.25);
+  EXPECT_DOUBLE_EQ(p->m_dMarginLeft, 0.5);
+  EXPECT_EQ(Layout().m_undo.m_nCount, 1);
+  Select(nullptr);
+  EXPECT_FALSE(Enabled(20162));
+}
+
+TEST_F(RepeatDlgTest, PicturesOfRepeatAndImageMargin)
+{
+  if (!PictureFolder())
+    GTEST_SKIP() << "ORVO_SHOT_DIR not set";
+  JOBREPEATDLG values;
+  values.dImageWidth = values.dImageHeight = values.dWidth = values.dHeight = 10;
+  values.dPrintableWidth = 162;
+  SavePicturesInEachLanguage("repeat", [&]() -> std::unique_ptr<QWidget> {
+    return std::make_unique<CRepeatDlg>(values, 2);
+  });
+  SavePicturesInEachLanguage("image_margin", []() -> std::unique_ptr<QWidget> {
+    return std::make_unique<CImageMarginDlg>(JOBMARGINS{{1, 1, 0.5, 0.5}}, 2);
+  });
+}
+
+} // namespace
