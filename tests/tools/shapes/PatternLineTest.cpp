@@ -194,5 +194,21 @@ TEST_F(PatternLineTest, ImageCopiesPaintTheSourceColourInAnotherDepth)
     }
   EXPECT_EQ(reds, 8);
   EXPECT_EQ(blues, 0);
+
+  // "Paste following colors" with blue: only blue.
+  image.nInclude = 0;
+  CTiledImage* onlyBlue = AddLayer(24, Blank(60, 40), {RGB(1, 2, 3)});
+  ASSERT_TRUE(StampPatternAlongCurve(*onlyBlue, ctrl, 3, line, pattern, 1, nullptr));
+  reds = blues = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x)
+    {
+      DWORD v = 0;
+      onlyBlue->GetPixel(x, y, &v);
+      reds += v == red;
+      blues += v == blue;
+    }
+  EXPECT_EQ(reds, 0);
+  EXPECT_EQ(blues, 8);
 }
 } // namespace
