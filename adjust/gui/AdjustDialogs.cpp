@@ -2,6 +2,8 @@
 
 #include "adjust/gui/ColorReplaceDlg.h"
 #include "adjust/gui/CurvesDlg.h"
+#include "adjust/gui/FilterFrameDlg.h"
+#include "adjust/gui/GaussianBlurDlg.h"
 #include "adjust/gui/GeometryDialogs.h"
 #include "adjust/gui/LevelsDlg.h"
 #include "adjust/gui/MirrorPage.h"
@@ -33,6 +35,10 @@ void RegisterAdjustDialogs()
   RegisterDialog<CColorReplaceDlg, CColorReplaceTool>("CColorReplaceDlg");
   RegisterDialog<CImageRotateDlg, CRotateTool>("CImageRotateDlg");
   RegisterDialog<CCmdMirrorProperty, CMirrorTool>("CCmdMirrorProperty");
+  RegisterDialog<CGaussianBlurDlg, CGaussianBlurTool>("CGaussianBlurDlg");
+  RegisterDialog<CDeleteNoiseDlg, CDeleteNoiseTool>("CDeleteNoiseDlg");
+  RegisterDialog<CBlurDlg, CBlurTool>("CBlurDlg");
+  RegisterDialog<CSeamColorDlg, CSeamColorTool>("CSeamColorDlg");
   SetResultLayerSink([](COstrelView* view, std::unique_ptr<CTiledImage> image) {
     if (view)
       view->GetDocument()->AddLayer(image.release(), TRUE);
