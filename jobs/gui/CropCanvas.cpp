@@ -162,8 +162,8 @@ void CCropCanvas::mousePressEvent(QMouseEvent* e)
     return;
   const POINT pt = PointOf(e);
   UpdateCursor(pt);
+  // Qt sends the moves and the release to the widget the press went to.
   m_ptDown = pt;
-  grabMouse();
   m_bMoving = m_bInside;
   m_bSizing = !m_bInside && m_bOnHandle;
   m_bNewRect = !m_bInside && !m_bOnHandle;
@@ -195,7 +195,6 @@ void CCropCanvas::mouseReleaseEvent(QMouseEvent* e)
 {
   if (e->button() != Qt::LeftButton || m_ptDown.x < 0)
     return;
-  releaseMouse();
   const POINT pt = PointOf(e);
   const bool dragged = pt.x != m_ptDown.x || pt.y != m_ptDown.y;
   if (dragged)
