@@ -73,6 +73,7 @@ protected:
   {
     CPrintMarksSetDlg::SetFieldMenuRunner(nullptr);
     SetMenuCommandRunner(20167, nullptr);
+    SetPanelBuilder(CAlignPanel::IDD, nullptr);
     LayoutDlgFixture::TearDown();
   }
 };
@@ -87,6 +88,7 @@ TEST_F(PrintMarksSetDlgTest, FromTheViewFieldsGoInAtTheCaretAndDefaultSettingWri
   });
   Layout().m_szHeadText = "Printed ";
   ASSERT_TRUE(RunWith<CPrintMarksSetDlg>(20176, [this](CPrintMarksSetDlg* d) {
+    d->show();
     EXPECT_FALSE(d->m_pDefault->isHidden());
     EXPECT_FALSE(d->m_pHead->isEnabled()); // marks off: the texts are off
     d->m_pPrint->setChecked(true);
@@ -147,6 +149,7 @@ protected:
 TEST_F(AlignPanelWindowTest, ThePanelActsOnTheActiveViewAndWritesBackTheGapUsed)
 {
   CAlignPanel panel(nullptr);
+  panel.show();
   for (QToolButton* b : panel.m_apAlign)
     EXPECT_FALSE(b->isEnabled());
   EXPECT_FALSE(panel.m_pHGap->isEnabled());
@@ -195,6 +198,8 @@ TEST_F(AlignPanelWindowTest, TheMainFramesPanelGetsItsControlsAndPictures)
 {
   InstallJobLayoutDialogs();
   auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
+  frame->show();
+  QApplication::processEvents();
   ASSERT_TRUE(SendCommand(frame, 20126));
   EXPECT_TRUE(frame->m_dlgAlign.isVisible());
   auto* panel = frame->m_dlgAlign.findChild<CAlignPanel*>();

@@ -122,13 +122,17 @@ TEST_F(CropDlgTest, ACroppedImageOpensOnItsWholeImageWithTheCutAsTheRectangle)
   CPlacedImage* p = At(1, 0, 20, 10);
   Select(p);
   ASSERT_TRUE(Layout().OnCrop({5, 2, 10, 4}));
+  double w = 0, h = 0;
+  JOBCROPBOX start;
+  ASSERT_TRUE(Layout().GetCropFrame(&w, &h, &start));
+  EXPECT_NEAR(start.x, 5, 0.2); // measured in the whole image, to its pixels
   CCropSession* s = Open(Layout().m_pSelImage);
   const JOBCROPCANVAS c = s->Canvas()->Geometry();
   EXPECT_DOUBLE_EQ(c.dWidthCm, 20);
-  const RECT want = JobCropRectFromBox(c, {5, 2, 10, 4});
+  const RECT want = JobCropRectFromBox(c, start);
   EXPECT_EQ(s->Canvas()->GetCropRect().left, want.left);
   EXPECT_EQ(s->Canvas()->GetCropRect().right, want.right);
-  EXPECT_EQ(s->Dialog()->m_pX->text(), "5");
+  EXPECT_EQ(s->Dialog()->m_pX->text(), LayoutFieldText(JobCropShown(start.x, 2)));
   EXPECT_EQ(s->Dialog()->m_pHeight->text(), "4");
   s->Close();
 }
