@@ -119,6 +119,8 @@ TEST_F(TileDlgTest, AColumnBeyondThePrintableWidthAndEveryWayOfClosingGiveTheMai
   Layout().m_bModified = FALSE;
   m_doc->OnCloseDocument();
   m_view = nullptr;
+  m_doc = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(MainEnabled());
 }
 
