@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -134,15 +135,24 @@ void GaussianFilterPicture(BYTE* pixels, int width, int height, int rowBytes, in
   CTimedProgressCtrl progress(ProgressTotal(passes * width * height), "");
   long long position = 0;
   if (columns)
+  {
+    // Each column is gathered once into a contiguous line: filtering the
+    // channels in place would walk the picture's rows once per channel and
+    // pass.
+    std::vector<BYTE> column(size_t(height) * size_t(bytesPerPixel));
+    const size_t bpp = size_t(bytesPerPixel);
     for (int x = 0; x < width; ++x)
     {
+      BYTE* top = pixels + size_t(x) * bpp;
+      for (int y = 0; y < height; ++y)
+        std::memcpy(column.data() + size_t(y) * bpp, top + size_t(y) * size_t(rowBytes), bpp);
       for (int ch = 0; ch < bytesPerPixel; ++ch)
-      {
-        BYTE* p = pixels + size_t(x) * size_t(bytesPerPixel) + size_t(ch);
-        GaussianFilterLine(p, p, height, rowBytes, c, work.data());
-      }
+        GaussianFilterLine(column.data() + ch, column.data() + ch, height, bytesPerPixel, c, work.data());
+      for (int y = 0; y < height; ++y)
+        std::memcpy(top + size_t(y) * size_t(rowBytes), column.data() + size_t(y) * bpp, bpp);
       progress.Step(ProgressTotal(position += height));
     }
+  }
   if (rows)
     for (int y = 0; y < height; ++y)
     {
