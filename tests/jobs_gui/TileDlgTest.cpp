@@ -23,13 +23,14 @@ class TileDlgTest : public PlacementDlgsTest
 {
 protected:
   // A 200 x 4 cm image alone (no automatic split) on media whose printable
-  // width is 162 cm, overlap 5.
+  // width is 162 cm, overlap 5 across (1 along, below the height).
   CPlacedImage* WideImage()
   {
     Layout().m_dMediaWidth = 300;
     CPlacedImage* p = Import("wide.bmp", 200, 4);
     Layout().m_dMediaWidth = 164;
-    p->m_dTileOverlapX = p->m_dTileOverlapY = 5;
+    p->m_dTileOverlapX = 5;
+    p->m_dTileOverlapY = 1;
     return p;
   }
   CTileDlg* Open()
