@@ -54,13 +54,15 @@ CPositionSizeBar::CPositionSizeBar(QWidget* parent) : QWidget(parent)
   m_pEnter->setFocusPolicy(Qt::NoFocus);
   m_pEnter->hide();
   connect(m_pEnter, &QPushButton::clicked, this, [this] { OnEnter(QApplication::focusWidget()); });
-  m_pPrevious = CPrintInterfaceView::SetPositionBarFields(this);
+  // Fields installed before (another bar, a test's spy) keep their place.
+  if (CJobPositionBarFields* before = CPrintInterfaceView::SetPositionBarFields(this))
+    CPrintInterfaceView::SetPositionBarFields(before);
 }
 
 CPositionSizeBar::~CPositionSizeBar()
 {
-  // The fields before this bar come back, unless another bar took over.
-  CJobPositionBarFields* installed = CPrintInterfaceView::SetPositionBarFields(m_pPrevious);
+  // Only the bar that is installed leaves nothing behind.
+  CJobPositionBarFields* installed = CPrintInterfaceView::SetPositionBarFields(nullptr);
   if (installed != this)
     CPrintInterfaceView::SetPositionBarFields(installed);
   for (QLineEdit* edit : m_apEdit)

@@ -24,8 +24,8 @@ public:
   static constexpr int IDC_HEIGHT = 1554;
   static constexpr int IDC_ENTER = 1612;
 
-  // Installs itself as the print-job views' position bar fields (the ones
-  // before it come back when it goes).
+  // Installs itself as the print-job views' position bar fields unless
+  // some are installed already.
   explicit CPositionSizeBar(QWidget* parent = nullptr);
   ~CPositionSizeBar() override;
 
@@ -47,5 +47,4 @@ private:
   // Members into the edits (what leaving an edit does).
   void WriteEdits();
   bool m_bHasSelection = false;
-  CJobPositionBarFields* m_pPrevious = nullptr;
 };
