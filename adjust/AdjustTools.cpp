@@ -3,11 +3,14 @@
 #include "adjust/ColorReplaceTool.h"
 #include "adjust/CurvesTool.h"
 #include "adjust/FlipTool.h"
+#include "adjust/ImageComputeTool.h"
 #include "adjust/IsolatedNoise.h"
 #include "adjust/GaussianBlurTool.h"
 #include "adjust/LevelsTool.h"
 #include "adjust/MaskingCoverage.h"
 #include "adjust/MirrorTool.h"
+#include "adjust/MonochromeTool.h"
+#include "adjust/PaletteMergeTool.h"
 #include "adjust/NoiseFilters.h"
 #include "adjust/RepeatScroll.h"
 #include "adjust/RotateTool.h"
@@ -25,6 +28,9 @@ void RegisterAdjustTools()
   RegisterToolFactory(32936, "CFlipTool", MakeToolFactory<CFlipTool>());
   RegisterToolFactory(32973, "CRepeatScrollTool", MakeToolFactory<CRepeatScrollTool>());
   RegisterToolFactory(20011, "CSplitImageTool", MakeToolFactory<CSplitImageTool>());
+  RegisterToolFactory(32904, "CImageComputeTool", MakeToolFactory<CImageComputeTool>());
+  RegisterToolFactory(32938, "CMonochromeTool", MakeToolFactory<CMonochromeTool>());
+  RegisterToolFactory(32935, "CPaletteMergeTool", MakeToolFactory<CPaletteMergeTool>());
   RegisterToolFactory(32953, "CIsolatedNoiseTool", MakeToolFactory<CIsolatedNoiseTool>());
   RegisterToolFactory(20015, "CMaskingCoverageTool", MakeToolFactory<CMaskingCoverageTool>());
   RegisterToolFactory(32931, "CSolidSeamColorTool", MakeToolFactory<CSolidSeamColorTool>());

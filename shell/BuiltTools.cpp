@@ -51,6 +51,7 @@
 #endif
 #if ORVO_HAVE_ADJUST_GUI
 #include "adjust/gui/AdjustDialogs.h"
+#include "adjust/gui/ImageComputeDlg.h"
 #endif
 
 void RegisterBuiltTools()
@@ -105,6 +106,7 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_ADJUST_GUI
   RegisterAdjustDialogs();
+  RegisterImageComputeDialogs();
 #endif
 #if ORVO_HAVE_PATTERNS_GUI
   RegisterStripeBorderTool();
