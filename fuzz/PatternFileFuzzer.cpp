@@ -68,7 +68,10 @@ void Stamp(const CPatternShape& shape)
 {
   static CTiledImage layer;
   if (layer.m_nWidth == 0)
+  {
+    StartTileMemory();
     layer.Create(64, 48, 8, 0);
+  }
   POINT points[kPatternMaxPoints];
   PATTERNSTROKE strokes[kPatternMaxStrokes + 1];
   int n = 0, mode = 0, s = 0;
