@@ -89,8 +89,8 @@ auto RecordValues(const CPlacedImage& r)
                   r.m_nBarFontSize, r.m_nBarPatchGap, r.m_nBarTextGap, r.m_nBarPosition, r.m_dBarDistance,
                   r.m_bIsColorBar, r.m_nCropLeft, r.m_nCropTop, r.m_nCropRight, r.m_nCropBottom, r.m_dCropWidth,
                   r.m_dCropHeight, r.m_dMarginLeft, r.m_dMarginRight, r.m_dMarginTop, r.m_dMarginBottom,
-                  r.m_bIsTextMark, r.m_bPrintMarks, r.m_dMarkResX, r.m_dMarkResY, r.m_nMarkYear, r.m_nMarkMonth,
-                  r.m_nMarkDay, r.m_nMarkHour, r.m_nMarkMinute, r.m_pFile, r.m_bTextMarksToMake,
+                  r.m_bIsTextMark, r.m_nTextMarkKind, r.m_bPrintMarks, r.m_dMarkResX, r.m_dMarkResY, r.m_nMarkYear,
+                  r.m_nMarkMonth, r.m_nMarkDay, r.m_nMarkHour, r.m_nMarkMinute, r.m_pFile, r.m_bTextMarksToMake,
                   r.m_bColorBarToMake);
 }
 

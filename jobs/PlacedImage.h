@@ -105,6 +105,9 @@ struct CPlacedImage
   CPlacedImage* m_pHeadTextMark = nullptr; // not owned
   CPlacedImage* m_pFootTextMark = nullptr; // not owned
   BOOL m_bIsTextMark = FALSE;
+  // Which text a mark record shows: 1 the head text, 2 the foot text (0 not
+  // known), so a redraw holds it against that text's fields only.
+  int m_nTextMarkKind = 0;
   BOOL m_bPrintMarks = FALSE;
   double m_dMarkResX = 0, m_dMarkResY = 0;
   int m_nMarkYear = 0, m_nMarkMonth = 0, m_nMarkDay = 0, m_nMarkHour = 0, m_nMarkMinute = 0;

@@ -168,6 +168,7 @@ void CJobLayout::MakeTextMarks(CPlacedImage* p)
     m->m_nColorMode = 0;
     m->m_nGroup = 0;
     m->m_bIsTextMark = TRUE;
+    m->m_nTextMarkKind = kind;
     if (p->m_bMirror)
     {
       m->m_bMirror = TRUE;
@@ -363,9 +364,14 @@ void CJobLayout::MakePendingMarks()
 
 BOOL CJobLayout::RefreshTextMarkIfStale(CPlacedImage* m)
 {
-  // Every redraw asks every mark: a mark fresh for the fields of both texts
-  // needs no search for its image.
-  if (!IsTextMarkStale(m, m_nHeadTextFields | m_nFootTextFields))
+  // Every redraw asks every mark: a mark fresh for the fields of its own
+  // text needs no search for its image. Held against both texts' fields, a
+  // foot mark without a time would count as stale at every redraw of a head
+  // text with one, and every such mark would walk the whole list.
+  const int fields = m->m_nTextMarkKind == 1   ? m_nHeadTextFields
+                     : m->m_nTextMarkKind == 2 ? m_nFootTextFields
+                                               : m_nHeadTextFields | m_nFootTextFields;
+  if (!IsTextMarkStale(m, fields))
     return FALSE;
   for (CPlacedImage* p = m_pImages; p; p = p->m_pNext)
   {
