@@ -126,6 +126,11 @@ BOOL CPatternShapeInput::KeyDown(UINT key)
   return FALSE;
 }
 
+namespace
+{
+constexpr LONG kFarPoint = 16384;
+} // namespace
+
 PATTERNDRAWING DrawPatternShape(const CPatternShape& shape, BOOL leftUp)
 {
   PATTERNDRAWING d;
@@ -148,6 +153,16 @@ PATTERNDRAWING DrawPatternShape(const CPatternShape& shape, BOOL leftUp)
         continue;
       const POINT* first = shape.m_aPoints + s.nStart;
       if (shape.m_nDrawMode == 1)
+      {
+        d.lines.emplace_back(first, first + s.nCount);
+        continue;
+      }
+      // Points far outside any editor (only a damaged file holds them) are
+      // joined by straight lines: the curve through them would run to
+      // millions of pixels and hold up every repaint.
+      if (std::any_of(first, first + s.nCount, [](const POINT& p) {
+            return p.x < -kFarPoint || p.x > kFarPoint || p.y < -kFarPoint || p.y > kFarPoint;
+          }))
       {
         d.lines.emplace_back(first, first + s.nCount);
         continue;

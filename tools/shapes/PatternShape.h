@@ -48,5 +48,7 @@ struct PATTERNDRAWING
   std::vector<std::vector<POINT>> lines;
   POINT cross[4];
 };
-// leftUp: the left button is up (the rubber line is drawn only then).
+// leftUp: the left button is up (the rubber line is drawn only then). In
+// curves mode a stroke with a point beyond 16384 pixels (a damaged file) is
+// drawn as straight lines.
 PATTERNDRAWING DrawPatternShape(const CPatternShape& shape, BOOL leftUp);

@@ -115,6 +115,17 @@ TEST(PatternShapeTest, DamagedStrokeEndsTheDrawingAndLimitsHold)
   shape.m_aStrokes[1] = {INT_MAX, 2};
   EXPECT_EQ(DrawPatternShape(shape, TRUE).lines.size(), 1u);
 
+  // A curve through points a damaged file put far away is drawn straight,
+  // not rasterised over millions of pixels.
+  CPatternShape far;
+  const POINT farPoints[] = {{0, 0}, {2000000000, 5}, {0, 10}};
+  const PATTERNSTROKE farStroke[] = {{0, 3}};
+  far.SetPattern(farPoints, 3, farStroke, 1);
+  far.SetDrawMode(2);
+  const PATTERNDRAWING straight = DrawPatternShape(far, TRUE);
+  ASSERT_EQ(straight.lines.size(), 1u);
+  EXPECT_EQ(straight.lines[0].size(), 3u);
+
   // Points stop at 1000 and strokes at 40, silently.
   CPatternShape full;
   CPatternShapeInput input(full);
