@@ -119,16 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckShape(shape, n);
   Check(shape.m_nPoints == n && shape.m_nStroke == static_cast<int>(read.strokes.size()),
         "SetPattern dropped part of a pattern the reader took");
-  // Points from a file may lie anywhere: only patterns of editor-sized
-  // points are stamped, so one input stays quick.
-  bool small = true;
-  for (const POINT& p : read.points)
-    small = small && p.x > -4096 && p.x < 4096 && p.y > -4096 && p.y < 4096;
   for (int mode : {2, 1})
   {
     shape.SetDrawMode(mode);
     CheckDrawing(shape);
-    if (small && n > 0)
+    if (n > 0)
       Stamp(shape);
   }
 

@@ -17,6 +17,7 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kEscKey = 27;
+constexpr LONG kFarPoint = 16384;
 
 struct COPY
 {
@@ -53,6 +54,13 @@ std::vector<POINT> DrawnCopy(const PATTERNSOURCE& pattern, const PATTERNPLACE& a
     const PATTERNSTROKE& s = pattern.pStrokes[k];
     if (s.nCount == 0)
       continue; // an empty stroke (or the open one at the end) draws nothing
+    // A point far outside any editor (only a damaged pattern file holds one)
+    // would make a line of millions of pixels in every copy: the stroke is
+    // skipped as one that cannot be rasterised.
+    if (std::any_of(pattern.pPoints + s.nStart, pattern.pPoints + s.nStart + s.nCount, [](const POINT& q) {
+          return q.x < -kFarPoint || q.x > kFarPoint || q.y < -kFarPoint || q.y > kFarPoint;
+        }))
+      continue;
     pts.clear();
     for (int i = s.nStart; i < s.nStart + s.nCount; ++i)
       pts.push_back(Place(pattern.pPoints[i].x, pattern.pPoints[i].y, pattern, at, p));

@@ -140,6 +140,31 @@ TEST_F(PatternLineTest, HostileStrokeEndsTheStrokeListAndAnEmptyOneIsPassedOver)
   EXPECT_EQ(stamp({{0, 2}, {2, 0}, {2, 2}}), stamp({{0, 2}, {2, 2}}));
 }
 
+// A stroke through a point far outside any editor, as a damaged file may
+// hold, is skipped; the strokes after it are still drawn.
+TEST_F(PatternLineTest, StrokeThroughAFarPointIsSkipped)
+{
+  const POINT ctrl[] = {{10, 30}, {60, 32}, {110, 30}};
+  auto stamp = [&](POINT far) {
+    const POINT pts[] = {{0, 0}, far, {0, 8}, {8, 8}};
+    const PATTERNSTROKE strokes[] = {{0, 2}, {2, 2}, {4, 0}};
+    CTiledImage* layer = AddLayer(8, Blank(130, 60));
+    App().m_nForeIndex = 2;
+    PATTERNSOURCE pattern;
+    pattern.nKind = 2;
+    pattern.pPoints = pts, pattern.nPoints = 4;
+    pattern.pStrokes = strokes, pattern.nStrokes = 2;
+    PATTERNLINE line;
+    line.nStep1 = line.nStep2 = 30;
+    StampPatternAlongCurve(*layer, ctrl, 3, line, pattern, 3, nullptr);
+    return ImageBytes(*layer);
+  };
+  const std::vector<BYTE> near = stamp({8, 0});
+  const std::vector<BYTE> far = stamp({2000000000, 0});
+  EXPECT_NE(far, near);
+  EXPECT_NE(far, ImageBytes(*AddLayer(8, Blank(130, 60)))) << "the second stroke is drawn";
+}
+
 // An image copy paints the source's colour: the nearest palette entry on an
 // indexed layer, the colour itself on a 24-bit one; the colour rule leaves
 // out or keeps the listed colours.
