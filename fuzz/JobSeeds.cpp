@@ -1,8 +1,9 @@
 // Seeds of the job and template targets, written by the layout's own writer:
 // jobs with a single image, a tile set with a removed strip, a group stack,
 // a colour replacement list, a turned and mirrored placement, an empty job,
-// negative image margins with a crop cut into tiles by hand; a template that
-// embeds a display image once for two records. The path of
+// negative image margins with a crop cut into tiles by hand, colour bars
+// below and beside combined images; a template that embeds a display image
+// once for two records. The path of
 // the source image is written as "@IMAGE@", which the targets replace by an
 // image of their own.
 #include "fileio/ImageFile.h"
@@ -92,6 +93,38 @@ void WriteJobSeeds(const std::function<void(const std::vector<std::string>&, con
   cuts.SetColumn(0, 0.08);
   cut.TileSelectedImage(cuts);
   put({"job_pjf"}, "margins.pjf", WithPlaceholder(cut.FormatJobFile(), image));
+
+  // Colour combine with its bars: one below its image, one on the right of
+  // the other, lists of three and five combinations.
+  CJobLayout bars(JOBSETTINGS(), 14);
+  auto entry = [](int index, std::initializer_list<int> values) {
+    CColorEntry e;
+    e.m_nIndex = static_cast<BYTE>(index);
+    std::size_t i = 0;
+    for (int v : values)
+      e.m_aValues[i++] = static_cast<BYTE>(v);
+    return e;
+  };
+  std::vector<CColorEntry> list = {entry(0, {255, 0, 0, 0}), entry(1, {0, 128, 0, 26}), entry(2, {0, 0, 0, 0})};
+  JOBCOLORSAMPLE sample;
+  sample.bPrint = true;
+  sample.dWidth = sample.dHeight = 1;
+  sample.dFontSize = 0.3;
+  sample.dDistance = 0.5;
+  sample.nPosition = 1;
+  bars.AddImageFile(image, FALSE);
+  bars.ApplyColorCombine(bars.m_pImages, list, sample);
+  bars.AddImageFile(image, FALSE);
+  CPlacedImage* second = nullptr;
+  for (CPlacedImage* v = bars.m_pImages; v; v = v->m_pNext)
+    if (!v->IsMark() && !v->HasColorBar())
+      second = v;
+  list.push_back(entry(3, {10, 20, 30, 40}));
+  list.push_back(entry(4, {50, 0, 0, 0}));
+  sample.nPosition = 3;
+  if (second)
+    bars.ApplyColorCombine(second, list, sample);
+  put({"job_pjf"}, "colorbars.pjf", WithPlaceholder(bars.FormatJobFile(), image));
 
   CJobLayout tmpl(JOBSETTINGS(), 14);
   tmpl.m_bTemplate = TRUE;
