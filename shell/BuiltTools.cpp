@@ -51,6 +51,7 @@
 #endif
 #if ORVO_HAVE_ADJUST_GUI
 #include "adjust/gui/AdjustDialogs.h"
+#include "adjust/gui/RetouchDlgs.h"
 #include "adjust/gui/ImageComputeDlg.h"
 #endif
 
@@ -106,6 +107,7 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_ADJUST_GUI
   RegisterAdjustDialogs();
+  RegisterRetouchDialogs();
   RegisterImageComputeDialogs();
 #endif
 #if ORVO_HAVE_PATTERNS_GUI
