@@ -96,13 +96,13 @@ void FocusActiveView()
 
 // --- Swatch ---------------------------------------------------------------------------
 
-CColorSwatch::CColorSwatch(QWidget* parent, int margin) : QFrame(parent), m_nMargin(margin)
+CRetouchSwatch::CRetouchSwatch(QWidget* parent, int margin) : QFrame(parent), m_nMargin(margin)
 {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setMinimumSize(40, 20);
 }
 
-void CColorSwatch::SetColor(COLORREF cr)
+void CRetouchSwatch::SetColor(COLORREF cr)
 {
   if (cr == m_cr)
     return;
@@ -110,7 +110,7 @@ void CColorSwatch::SetColor(COLORREF cr)
   update();
 }
 
-void CColorSwatch::paintEvent(QPaintEvent* e)
+void CRetouchSwatch::paintEvent(QPaintEvent* e)
 {
   QFrame::paintEvent(e);
   if (m_cr == 0xFFFFFFFF)
@@ -129,7 +129,7 @@ CIsolatedNoiseDlg::CIsolatedNoiseDlg(CIsolatedNoiseTool& tool) : CAdjustDialog(t
   m_pLength = new QLineEdit(QString::number(tool.m_nLength), this);
   for (QLineEdit* edit : {m_pArea, m_pLength})
     edit->setMaximumWidth(60);
-  m_pSwatch = new CColorSwatch(this, 2);
+  m_pSwatch = new CRetouchSwatch(this, 2);
   m_pIndex = new QLabel(this);
   m_pIndex->setMinimumWidth(30);
   grid->addWidget(new QLabel(AdjustText(kArea), this), 0, 0);
@@ -208,7 +208,7 @@ CMaskingCoverageDlg::CMaskingCoverageDlg(CMaskingCoverageTool& tool) : CAdjustDi
   dirLayout->addWidget(m_pVertical);
   grid->addWidget(direction, 0, 0, 1, 3);
 
-  m_pSwatch = new CColorSwatch(this, 1);
+  m_pSwatch = new CRetouchSwatch(this, 1);
   m_pIndex = new QLabel(" ", this);
   m_pIndex->setMinimumWidth(30);
   grid->addWidget(new QLabel(AdjustText(kMaskingColor), this), 1, 0);

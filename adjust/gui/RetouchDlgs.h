@@ -20,10 +20,10 @@ class QRadioButton;
 class QSpinBox;
 
 // A sunken static filled with one colour, a margin inside its border.
-class CColorSwatch : public QFrame
+class CRetouchSwatch : public QFrame
 {
 public:
-  CColorSwatch(QWidget* parent, int margin);
+  CRetouchSwatch(QWidget* parent, int margin);
   void SetColor(COLORREF cr); // 0xFFFFFFFF: left empty
   COLORREF m_cr = 0xFFFFFFFF;
 
@@ -50,7 +50,7 @@ public:
 
   QLineEdit* m_pArea = nullptr;   // 1102
   QLineEdit* m_pLength = nullptr; // 1103
-  CColorSwatch* m_pSwatch = nullptr; // 1155
+  CRetouchSwatch* m_pSwatch = nullptr; // 1155
   QLabel* m_pIndex = nullptr;     // 1157
 
 protected:
@@ -72,7 +72,7 @@ public:
 
   QRadioButton* m_pHorizontal = nullptr; // 1118
   QRadioButton* m_pVertical = nullptr;   // 1119
-  CColorSwatch* m_pSwatch = nullptr;     // 1403
+  CRetouchSwatch* m_pSwatch = nullptr;     // 1403
   QLabel* m_pIndex = nullptr;            // 1437
   QLineEdit* m_pSpacing = nullptr;       // 1102
   QCheckBox* m_pAutoMask = nullptr;      // 1124
