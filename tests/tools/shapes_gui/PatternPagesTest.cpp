@@ -175,7 +175,8 @@ TEST_F(PatternPagesTest, StrokePageStoresTheEditedProfileAndItsButtonsStartANewS
   const POINT edited[] = {{0, 0}, {30, 10}, {100, 90}};
   page->m_pCurve->SetPoints(edited, 3);
   page->grab(); // a repaint
-  EXPECT_EQ(GetProfileString("Stroke", "PS_Shape2", ""), "3 0 100 30 90 100 10 ");
+  // The profile trims a value's trailing blank on reading, as INI files do.
+  EXPECT_EQ(GetProfileString("Stroke", "PS_Shape2", ""), "3 0 100 30 90 100 10");
 
   tool->m_nEdges = 1;
   const int before = tool->m_settings.bIs2Edges;
