@@ -216,14 +216,15 @@ TEST_F(RetouchDlgsTest, SolidSeamStripsCountsOkAndExit)
   EXPECT_EQ(dlg->m_pCount2->text(), "1");
   EXPECT_TRUE(dlg->m_pOk->isEnabled());
 
-  // A click on the second swatch of strip 1 takes index 2 off; past the
-  // last swatch nothing happens.
+  // A click on the second swatch of strip 1 takes index 2 off; the one left
+  // then fills the strip, and past its right edge nothing is hit.
   CSeamColorStrip* strip = dlg->m_pStrip1;
   const int swatch = strip->contentsRect().width() / 2;
   QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->contentsRect().left() + swatch + 2, 5));
   EXPECT_EQ(tool->m_list1, (std::vector<int>{1}));
   EXPECT_EQ(dlg->m_pCount1->text(), "1");
-  EXPECT_EQ(strip->SwatchAt(strip->contentsRect().left() + swatch + 2), -1);
+  EXPECT_EQ(strip->SwatchAt(strip->contentsRect().left() + swatch + 2), 0);
+  EXPECT_EQ(strip->SwatchAt(strip->contentsRect().right() + 1), -1);
 
   dlg->m_pDot->setValue(2);
   dlg->m_pOk->click();
