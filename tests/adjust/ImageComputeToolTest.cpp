@@ -5,11 +5,13 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StringIds.h"
 #include "tests/adjust/ResultLayerSink.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,32 @@ TEST_F(ImageComputeToolTest, AutoSortsSource2AndRemapsItsList)
   tool->SetCommand(COMPUTE_MERGE);
   tool->Auto();
   EXPECT_EQ(tool->m_shownTexts, (std::vector<std::string>{kMergeAutoUnused}));
+}
+
+TEST_F(ImageComputeToolTest, EscInAutosSortShowsUserBreakAndChangesNothing)
+{
+  AddLayer(8, {"0000"});
+  CTiledImage* s2 = AddLayer(8, {"1333", "3322", "0000"});
+  auto* tool = m_bench.Start<CImageComputeTool>(32904);
+  tool->SetSource1(0);
+  tool->SetSource2(1);
+  tool->SetCommand(COMPUTE_AND);
+  tool->m_aSource2Colors = {{0, 1, 0}, {0, 3, 0}};
+  const std::vector<BYTE> pixels = ImageBytes(*s2);
+  std::vector<RGBQUAD> palette(s2->m_pPalette, s2->m_pPalette + 256);
+  // The count runs its one step; Esc comes as the pixels are rewritten.
+  m_bench.Progress().m_nEscAt = 2;
+  tool->Auto();
+  EXPECT_EQ(Host().m_messages, (std::vector<int>{IDS_USER_BREAK}));
+  EXPECT_EQ(ImageBytes(*s2), pixels);
+  EXPECT_EQ(Indices(tool->m_aSource2Colors), (std::vector<int>{1, 3}));
+  EXPECT_EQ(tool->m_nPaletteStart, 230);
+  for (int i = 0; i < 256; ++i)
+  {
+    ASSERT_EQ(s2->m_pPalette[i].rgbReserved, 0) << i;
+    palette[static_cast<std::size_t>(i)].rgbReserved = 0;
+    ASSERT_EQ(std::memcmp(&s2->m_pPalette[i], &palette[static_cast<std::size_t>(i)], sizeof(RGBQUAD)), 0) << i;
+  }
 }
 
 TEST_F(ImageComputeToolTest, SourceListsFollowTheDocument)
