@@ -10,6 +10,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/CurveCtrl.h"
 #include "shell/ToolCommands.h"
+#include "shell/ToolPalette.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tools/shapes/MultiStrokeTool.h"
 #include "tools/shapes/PatternLineTool.h"
@@ -95,6 +96,27 @@ TEST_F(PatternPagesTest, CommandsMakeTheirToolsAndPages)
   EXPECT_FALSE(multiPage->m_apTypes[0]->isVisibleTo(multiPage));
   EXPECT_TRUE(multiPage->m_pTwoEdges->isVisibleTo(multiPage));
   EXPECT_EQ(multiPage->m_pDiffer->value(), 3);
+
+  // The menu commands and the palette buttons are enabled on every kind of
+  // layer, and each button sits in the palette.
+  for (const int bits : {1, 8, 24})
+  {
+    const std::unique_ptr<CTiledImage> layer = MakeFixture(bits, 16, 16);
+    for (const UINT id : {700u, 680u, 681u})
+    {
+      EXPECT_TRUE(IsToolCommandEnabled(id, layer.get(), 1)) << id << " on " << bits << " bits";
+      EXPECT_TRUE(IsToolAvailableFor(id, layer.get(), m_bench.App().m_undo)) << id << " on " << bits << " bits";
+    }
+  }
+  for (const UINT id : {700u, 680u, 681u})
+  {
+    EXPECT_TRUE(IsPaletteToolCommand(id)) << id;
+    bool placed = false;
+    for (const TOOLGROUP& group : DefaultToolGroups())
+      for (int i = 0; i < group.nMemberCount; ++i)
+        placed = placed || group.aMembers[i].nID == id;
+    EXPECT_TRUE(placed) << id;
+  }
 }
 
 // Lines mode: a press, moves and a release in the editor window make the
@@ -187,10 +209,10 @@ TEST_F(PatternPagesTest, StrokePageStoresTheEditedProfileAndItsButtonsStartANewS
 
 TEST_F(PatternPagesTest, PicturesInEachLanguage)
 {
-  for (const int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
+  for (const int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
   {
     SetStringLanguage(language);
-    const std::string suffix = language == LANGUAGE_ENGLISH ? "en" : "zh";
+    const std::string suffix = language == LANGUAGE_ENGLISH ? "en" : language == LANGUAGE_CHINESE_SIMPLIFIED ? "zh" : "zh_tw";
     WriteProfileInt("PatternLine", "PatternMode", 2);
     auto [pattern, patternPage] = Run<CPatternLineTool, CCmdPatternLineProperty>(700);
     ASSERT_TRUE(patternPage);
@@ -202,7 +224,9 @@ TEST_F(PatternPagesTest, PicturesInEachLanguage)
     pattern->m_shape.SetBasePoint(60, 60);
     Shot(*patternPage, "pattern_line_page_" + suffix);
     EXPECT_EQ(QString::fromStdString(patternPage->GetCaption()),
-              language == LANGUAGE_ENGLISH ? QString("Pattern Line") : QString::fromUtf8("图案线"));
+              language == LANGUAGE_ENGLISH                ? QString("Pattern Line")
+              : language == LANGUAGE_CHINESE_SIMPLIFIED ? QString::fromUtf8("图案线")
+                                                        : QString::fromUtf8("圖案線"));
     auto [stroke, strokePage] = Run<CStrokeTool, CCmdStrokeProperty>(680);
     ASSERT_TRUE(strokePage);
     Shot(*strokePage, "stroke_page_" + suffix);
