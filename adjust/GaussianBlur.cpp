@@ -8,17 +8,45 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
 namespace
 {
 
+// The bytes filtered side by side in a strip: enough independent lanes to
+// hide the recursion's latency while a strip's lines stay in the cache.
+constexpr int kLaneBytes = 24;
+
 // Pixel counts of large layers pass the progress window's int.
 int ProgressTotal(long long steps)
 {
   return int(std::min<long long>(steps, 2147483647LL));
+}
+
+// The steady-state step of either pass over all lanes of one line:
+// out = a0 x0 + a1 x1 + a2 x2 + a3 x3 - d1 y1 - d2 y2 - d3 y3 - d4 y4,
+// summed left to right as a single line's filter does, and added to sum
+// when there is one. The lanes are independent, so the loop runs in vector
+// registers.
+struct RECURSION
+{
+  double a[4];
+  double d[4];
+};
+
+void RecurLanes(double* __restrict out, double* __restrict sum, const double* __restrict x0,
+                const double* __restrict x1, const double* __restrict x2, const double* __restrict x3,
+                const double* __restrict y1, const double* __restrict y2, const double* __restrict y3,
+                const double* __restrict y4, size_t lanes, const RECURSION& r)
+{
+  const double a0 = r.a[0], a1 = r.a[1], a2 = r.a[2], a3 = r.a[3];
+  const double d1 = r.d[0], d2 = r.d[1], d3 = r.d[2], d4 = r.d[3];
+  for (size_t l = 0; l < lanes; ++l)
+    out[l] = a0 * x0[l] + a1 * x1[l] + a2 * x2[l] + a3 * x3[l] - d1 * y1[l] - d2 * y2[l] - d3 * y3[l] - d4 * y4[l];
+  if (sum)
+    for (size_t l = 0; l < lanes; ++l)
+      sum[l] += out[l];
 }
 
 } // namespace
@@ -64,64 +92,99 @@ GAUSSCOEFFS GaussianCoefficients(double sigma)
   return c;
 }
 
-void GaussianFilterLine(const BYTE* src, BYTE* dst, int count, int step, const GAUSSCOEFFS& c, double* work)
+void GaussianFilterLanes(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c, double* work)
 {
-  if (count <= 0)
+  if (count <= 0 || lanes <= 0)
     return;
-  double* yp = work;
-  double* ym = work + count;
-  const double first = src[0];
-  const double last = src[size_t(count - 1) * size_t(step)];
-  auto x = [&](int i) { return double(src[size_t(i) * size_t(step)]); };
+  const size_t L = size_t(lanes);
+  // xs holds the samples as doubles, converted once for both passes; yp the
+  // causal pass and then the summed result; the ring the anticausal pass's
+  // last four lines and the one being made.
+  double* const xs = work;
+  double* const yp = work + size_t(count) * L;
+  double* const ring = yp + size_t(count) * L;
+  for (int i = 0; i < count; ++i)
+  {
+    const BYTE* __restrict in = data + size_t(i) * step;
+    double* __restrict out = xs + size_t(i) * L;
+    for (size_t l = 0; l < L; ++l)
+      out[l] = double(in[l]);
+  }
+  auto x = [&](int i) { return xs + size_t(i) * L; };
+  auto y = [&](int i) { return yp + size_t(i) * L; };
 
   // Causal pass. The terms of samples before the start are the edge terms;
   // lines of 4 samples and fewer run the general form throughout.
   for (int i = 0; i < std::min(count, 4); ++i)
-  {
-    double s = c.N[0] * x(i); // D[0] is 0: no term of the output itself
-    for (int k = 1; k <= i; ++k)
-      s += c.N[k] * x(i - k) - c.D[k] * yp[i - k];
-    for (int k = i + 1; k <= 4; ++k)
-      s += first * (c.N[k] - c.P[k]);
-    yp[i] = s;
-  }
-  {
-    const double n0 = c.N[0], n1 = c.N[1], n2 = c.N[2], n3 = c.N[3];
-    const double d1 = c.D[1], d2 = c.D[2], d3 = c.D[3], d4 = c.D[4];
-    for (int i = 4; i < count; ++i)
-      yp[i] = n0 * x(i) + n1 * x(i - 1) + n2 * x(i - 2) + n3 * x(i - 3) - d1 * yp[i - 1] - d2 * yp[i - 2] -
-              d3 * yp[i - 3] - d4 * yp[i - 4];
-  }
+    for (size_t l = 0; l < L; ++l)
+    {
+      const double first = x(0)[l];
+      double s = c.N[0] * x(i)[l]; // D[0] is 0: no term of the output itself
+      for (int k = 1; k <= i; ++k)
+        s += c.N[k] * x(i - k)[l] - c.D[k] * y(i - k)[l];
+      for (int k = i + 1; k <= 4; ++k)
+        s += first * (c.N[k] - c.P[k]);
+      y(i)[l] = s;
+    }
+  const RECURSION causal{{c.N[0], c.N[1], c.N[2], c.N[3]}, {c.D[1], c.D[2], c.D[3], c.D[4]}};
+  for (int i = 4; i < count; ++i)
+    RecurLanes(y(i), nullptr, x(i), x(i - 1), x(i - 2), x(i - 3), y(i - 1), y(i - 2), y(i - 3), y(i - 4), L, causal);
 
-  // Anticausal pass, from the end.
-  for (int j = count - 1; j >= std::max(count - 4, 0); --j)
+  // Anticausal pass, from the end; each of its values is added to the
+  // causal one at once.
+  double* m[5]; // m[k]: the anticausal line j + k
+  for (int k = 0; k < 5; ++k)
+    m[k] = ring + size_t(k) * L;
+  auto advance = [&] {
+    double* oldest = m[4];
+    for (int k = 4; k > 0; --k)
+      m[k] = m[k - 1];
+    m[0] = oldest;
+  };
+  const int edgeEnd = std::max(count - 4, 0);
+  for (int j = count - 1; j >= edgeEnd; --j, advance())
   {
     const int reach = count - 1 - j;
-    double s = 0;
-    for (int k = 1; k <= reach; ++k)
-      s += c.M[k] * x(j + k) - c.D[k] * ym[j + k];
-    for (int k = reach + 1; k <= 4; ++k)
-      s += last * (c.M[k] - c.Q[k]);
-    ym[j] = s;
+    for (size_t l = 0; l < L; ++l)
+    {
+      const double last = x(count - 1)[l];
+      double s = 0;
+      for (int k = 1; k <= reach; ++k)
+        s += c.M[k] * x(j + k)[l] - c.D[k] * m[k][l];
+      for (int k = reach + 1; k <= 4; ++k)
+        s += last * (c.M[k] - c.Q[k]);
+      m[0][l] = s;
+      y(j)[l] += s;
+    }
   }
-  {
-    const double m1 = c.M[1], m2 = c.M[2], m3 = c.M[3], m4 = c.M[4];
-    const double d1 = c.D[1], d2 = c.D[2], d3 = c.D[3], d4 = c.D[4];
-    for (int j = count - 5; j >= 0; --j)
-      ym[j] = m1 * x(j + 1) + m2 * x(j + 2) + m3 * x(j + 3) + m4 * x(j + 4) - d1 * ym[j + 1] - d2 * ym[j + 2] -
-              d3 * ym[j + 3] - d4 * ym[j + 4];
-  }
+  const RECURSION anticausal{{c.M[1], c.M[2], c.M[3], c.M[4]}, {c.D[1], c.D[2], c.D[3], c.D[4]}};
+  for (int j = count - 5; j >= 0; --j, advance())
+    RecurLanes(m[0], y(j), x(j + 1), x(j + 2), x(j + 3), x(j + 4), m[1], m[2], m[3], m[4], L, anticausal);
 
   for (int i = 0; i < count; ++i)
   {
-    const double v = yp[i] + ym[i];
-    BYTE out = 0;
-    if (v > 255)
-      out = 255;
-    else if (v >= 0) // a NaN fails both tests and gives 0
-      out = BYTE(v);
-    dst[size_t(i) * size_t(step)] = out;
+    const double* __restrict v = y(i);
+    BYTE* __restrict out = data + size_t(i) * step;
+    for (size_t l = 0; l < L; ++l)
+    {
+      BYTE b = 0;
+      if (v[l] > 255)
+        b = 255;
+      else if (v[l] >= 0) // a NaN fails both tests and gives 0
+        b = BYTE(v[l]);
+      out[l] = b;
+    }
   }
+}
+
+void GaussianFilterLine(const BYTE* src, BYTE* dst, int count, int step, const GAUSSCOEFFS& c, double* work)
+{
+  if (count <= 0)
+    return;
+  if (src != dst)
+    for (int i = 0; i < count; ++i)
+      dst[size_t(i) * size_t(step)] = src[size_t(i) * size_t(step)];
+  GaussianFilterLanes(dst, count, 1, size_t(step), c, work);
 }
 
 void GaussianFilterPicture(BYTE* pixels, int width, int height, int rowBytes, int bytesPerPixel, BOOL rows,
@@ -130,37 +193,55 @@ void GaussianFilterPicture(BYTE* pixels, int width, int height, int rowBytes, in
   if (!pixels || width <= 0 || height <= 0)
     return;
   const GAUSSCOEFFS c = GaussianCoefficients(sigma);
-  std::vector<double> work(size_t(std::max(width, height)) * 2);
+  const size_t bpp = size_t(bytesPerPixel);
   const long long passes = (rows ? 1 : 0) + (columns ? 1 : 0);
   CTimedProgressCtrl progress(ProgressTotal(passes * width * height), "");
   long long position = 0;
+  std::vector<double> work;
   if (columns)
   {
-    // Each column is gathered once into a contiguous line: filtering the
-    // channels in place would walk the picture's rows once per channel and
-    // pass.
-    std::vector<BYTE> column(size_t(height) * size_t(bytesPerPixel));
-    const size_t bpp = size_t(bytesPerPixel);
-    for (int x = 0; x < width; ++x)
+    // A strip of neighbouring columns is filtered at once: each of its rows
+    // is contiguous, and every byte of it is a lane of its own.
+    const int strip = std::max(1, kLaneBytes / bytesPerPixel);
+    work.resize(size_t(2 * height + 5) * size_t(strip) * bpp);
+    for (int x = 0; x < width; x += strip)
     {
-      BYTE* top = pixels + size_t(x) * bpp;
-      for (int y = 0; y < height; ++y)
-        std::memcpy(column.data() + size_t(y) * bpp, top + size_t(y) * size_t(rowBytes), bpp);
-      for (int ch = 0; ch < bytesPerPixel; ++ch)
-        GaussianFilterLine(column.data() + ch, column.data() + ch, height, bytesPerPixel, c, work.data());
-      for (int y = 0; y < height; ++y)
-        std::memcpy(top + size_t(y) * size_t(rowBytes), column.data() + size_t(y) * bpp, bpp);
-      progress.Step(ProgressTotal(position += height));
+      const int n = std::min(strip, width - x);
+      GaussianFilterLanes(pixels + size_t(x) * bpp, height, n * bytesPerPixel, size_t(rowBytes), c, work.data());
+      progress.Step(ProgressTotal(position += (long long)height * n));
     }
   }
   if (rows)
-    for (int y = 0; y < height; ++y)
+  {
+    // A band of rows is turned on its side so that its rows become lanes.
+    const int band = std::max(1, kLaneBytes / bytesPerPixel);
+    const size_t rowLen = size_t(width) * bpp;
+    std::vector<BYTE> turned(rowLen * size_t(band));
+    work.resize(size_t(2 * width + 5) * size_t(band) * bpp);
+    for (int y = 0; y < height; y += band)
     {
-      BYTE* row = pixels + size_t(y) * size_t(rowBytes);
-      for (int ch = 0; ch < bytesPerPixel; ++ch)
-        GaussianFilterLine(row + ch, row + ch, width, bytesPerPixel, c, work.data());
-      progress.Step(ProgressTotal(position += width));
+      const int n = std::min(band, height - y);
+      const size_t lanes = size_t(n) * bpp;
+      for (int r = 0; r < n; ++r)
+      {
+        const BYTE* src = pixels + size_t(y + r) * size_t(rowBytes);
+        BYTE* dst = turned.data() + size_t(r) * bpp;
+        for (int k = 0; k < width; ++k)
+          for (size_t b = 0; b < bpp; ++b)
+            dst[size_t(k) * lanes + b] = src[size_t(k) * bpp + b];
+      }
+      GaussianFilterLanes(turned.data(), width, int(lanes), lanes, c, work.data());
+      for (int r = 0; r < n; ++r)
+      {
+        BYTE* dst = pixels + size_t(y + r) * size_t(rowBytes);
+        const BYTE* src = turned.data() + size_t(r) * bpp;
+        for (int k = 0; k < width; ++k)
+          for (size_t b = 0; b < bpp; ++b)
+            dst[size_t(k) * bpp + b] = src[size_t(k) * lanes + b];
+      }
+      progress.Step(ProgressTotal(position += (long long)width * n));
     }
+  }
 }
 
 BOOL CanGaussianBlur(const CTiledImage* image)
@@ -182,7 +263,7 @@ void GaussianBlurLayer(CTiledImage* image, double sigma)
   CPaintContext::CopyImageSettings(&work, image);
 
   const int longest = std::max(W, H);
-  std::vector<double> acc(size_t(longest) * 2);
+  std::vector<double> acc(size_t(2 * longest + 5) * size_t(bpp));
   std::vector<BYTE> line(size_t(longest) * size_t(bpp));
   CTimedProgressCtrl progress(ProgressTotal(2LL * W * H), "");
   long long position = 0;
@@ -191,8 +272,7 @@ void GaussianBlurLayer(CTiledImage* image, double sigma)
   for (int x = 0; x < W; ++x)
   {
     image->ReadColumnSpan(line.data(), x, 0, H);
-    for (int ch = 0; ch < bpp; ++ch)
-      GaussianFilterLine(line.data() + ch, line.data() + ch, H, bpp, c, acc.data());
+    GaussianFilterLanes(line.data(), H, bpp, size_t(bpp), c, acc.data());
     work.WriteColumnSpan(line.data(), x, 0, H);
     progress.Step(ProgressTotal(position += H));
   }
@@ -205,8 +285,7 @@ void GaussianBlurLayer(CTiledImage* image, double sigma)
     for (int y = 0; y < H; ++y)
     {
       work.ReadRowSpan(line.data(), y, 0, W);
-      for (int ch = 0; ch < bpp; ++ch)
-        GaussianFilterLine(line.data() + ch, line.data() + ch, W, bpp, c, acc.data());
+      GaussianFilterLanes(line.data(), W, bpp, size_t(bpp), c, acc.data());
       restore.Save(0, y, W);
       CPaintContext::PutSpanMasked(image, 0, y, W, line.data());
       progress.Step(ProgressTotal(position += W));

@@ -6,6 +6,8 @@
 // filtered independently.
 #include "platform/core/Types.h"
 
+#include <cstddef>
+
 class CTiledImage;
 
 // The standard deviation for slider position r (1..100): the Gaussian falls
@@ -26,10 +28,16 @@ struct GAUSSCOEFFS
 };
 GAUSSCOEFFS GaussianCoefficients(double sigma);
 
-// Filters one line of count samples, the k-th at src[k * step], into
-// dst[k * step] (which may be src: the outputs are stored only after both
-// passes). work holds 2 x count doubles. Sums are clamped to 0..255 (not a
-// number gives 0) and truncated.
+// Filters lanes independent lines of count samples in place, sample k of
+// lane l at data[k * step + l]: lanes side by side in memory are filtered
+// together, so the recursion of one does not wait for another's. The
+// outputs are stored only after both passes. work holds (2 x count + 5) x lanes
+// doubles. Sums are clamped to 0..255 (not a number gives 0) and truncated.
+void GaussianFilterLanes(BYTE* data, int count, int lanes, std::size_t step, const GAUSSCOEFFS& c, double* work);
+
+// One line of count samples, the k-th at src[k * step], into dst[k * step]
+// (which may be src). work holds 2 x count + 5 doubles. The results are those
+// of GaussianFilterLanes.
 void GaussianFilterLine(const BYTE* src, BYTE* dst, int count, int step, const GAUSSCOEFFS& c, double* work);
 
 // Filters a top-down picture in place: every column first (when columns is

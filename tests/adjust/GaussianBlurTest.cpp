@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,7 @@ TEST(GaussianBlurTest, AgreesWithBruteForceConvolution)
 TEST(GaussianBlurTest, LinesClampOvershootAndShortLinesUseTheEdgeTerms)
 {
   const GAUSSCOEFFS c = GaussianCoefficients(GaussianSigma(1));
-  std::vector<double> work(64);
+  std::vector<double> work(2 * 32 + 5);
   // A hard step: the sums overshoot 255 and undershoot 0 at the edge; what
   // is stored is clamped, never wrapped, so the line rises monotonically
   // from 0 to 255.
@@ -196,6 +197,41 @@ TEST(GaussianBlurTest, LinesClampOvershootAndShortLinesUseTheEdgeTerms)
     std::vector<BYTE> px(size_t(n) * 3, 90);
     GaussianFilterLine(px.data() + 1, px.data() + 1, n, 3, c, work.data());
     EXPECT_EQ(px, std::vector<BYTE>(size_t(n) * 3, 90)) << n;
+  }
+}
+
+TEST(GaussianBlurTest, PictureStripsEqualOneLineAtATime)
+{
+  // The picture filter runs many columns and rows side by side; each line
+  // must come out as if filtered alone, strip and band edges included, and
+  // the padding at the ends of the rows is never touched.
+  struct
+  {
+    int bpp, width, height, radius;
+  } cases[] = {{1, 101, 61, 3}, {3, 37, 50, 1}, {3, 23, 3, 100}, {1, 2, 130, 8}, {3, 1, 1, 5}};
+  std::mt19937 random(5);
+  for (const auto& t : cases)
+  {
+    SCOPED_TRACE(std::to_string(t.bpp) + " bytes " + std::to_string(t.width) + "x" + std::to_string(t.height) +
+                 " r " + std::to_string(t.radius));
+    const int rowBytes = t.width * t.bpp + 5;
+    std::vector<BYTE> px(size_t(rowBytes) * size_t(t.height));
+    for (BYTE& b : px)
+      b = BYTE(random() % 256);
+    std::vector<BYTE> expected = px;
+    const double sigma = GaussianSigma(t.radius);
+    const GAUSSCOEFFS c = GaussianCoefficients(sigma);
+    std::vector<double> work(size_t(std::max(t.width, t.height)) * 2 + 8);
+    for (int x = 0; x < t.width * t.bpp; ++x)
+      GaussianFilterLine(&expected[size_t(x)], &expected[size_t(x)], t.height, rowBytes, c, work.data());
+    for (int y = 0; y < t.height; ++y)
+      for (int ch = 0; ch < t.bpp; ++ch)
+      {
+        BYTE* row = &expected[size_t(y) * size_t(rowBytes) + size_t(ch)];
+        GaussianFilterLine(row, row, t.width, t.bpp, c, work.data());
+      }
+    GaussianFilterPicture(px.data(), t.width, t.height, rowBytes, t.bpp, TRUE, TRUE, sigma);
+    EXPECT_EQ(px, expected);
   }
 }
 
