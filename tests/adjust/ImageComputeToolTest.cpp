@@ -40,6 +40,17 @@ protected:
     }
   }
   void MakeActive(int index) { Host().SetActiveLayer(Host().Doc(), index, FALSE); }
+  // AND from a one-row layer onto a source 2 of these rows.
+  CImageComputeTool* StartAnd(const std::vector<std::string>& source2, CTiledImage** s2)
+  {
+    AddLayer(8, {"0000"});
+    *s2 = AddLayer(8, source2);
+    auto* tool = m_bench.Start<CImageComputeTool>(32904);
+    tool->SetSource1(0);
+    tool->SetSource2(1);
+    tool->SetCommand(COMPUTE_AND);
+    return tool;
+  }
   static std::vector<int> Indices(const std::vector<PICKEDCOLOR>& list)
   {
     std::vector<int> out;
@@ -185,12 +196,8 @@ TEST_F(ImageComputeToolTest, WithoutAnActiveLayerThereIsNoDialog)
 
 TEST_F(ImageComputeToolTest, AutoSortsSource2AndRemapsItsList)
 {
-  AddLayer(8, {"0000"});
-  CTiledImage* s2 = AddLayer(8, {"1333", "3322", "0000"});
-  auto* tool = m_bench.Start<CImageComputeTool>(32904);
-  tool->SetSource1(0);
-  tool->SetSource2(1);
-  tool->SetCommand(COMPUTE_AND);
+  CTiledImage* s2 = nullptr;
+  auto* tool = StartAnd({"1333", "3322", "0000"}, &s2);
   tool->m_aSource2Colors = {{0, 1, 0}, {0, 3, 0}, {0, 2, 0}};
   tool->Auto();
   // By use: 3 (five), 2 (two), 1 (one); index 4 is the first unused.
@@ -218,12 +225,8 @@ TEST_F(ImageComputeToolTest, AutoSortsSource2AndRemapsItsList)
 
 TEST_F(ImageComputeToolTest, EscInAutosSortShowsUserBreakAndChangesNothing)
 {
-  AddLayer(8, {"0000"});
-  CTiledImage* s2 = AddLayer(8, {"1333", "3322", "0000"});
-  auto* tool = m_bench.Start<CImageComputeTool>(32904);
-  tool->SetSource1(0);
-  tool->SetSource2(1);
-  tool->SetCommand(COMPUTE_AND);
+  CTiledImage* s2 = nullptr;
+  auto* tool = StartAnd({"1333", "3322", "0000"}, &s2);
   tool->m_aSource2Colors = {{0, 1, 0}, {0, 3, 0}};
   const std::vector<BYTE> pixels = ImageBytes(*s2);
   std::vector<RGBQUAD> palette(s2->m_pPalette, s2->m_pPalette + 256);
