@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 namespace
@@ -65,6 +66,8 @@ CSpinEdit::CSpinEdit(QWidget* parent, int id, int spinId, int spinLow, int spinH
   row->setSpacing(1);
   row->addWidget(m_pEdit);
   row->addLayout(arrows);
+  // The arrows belong to the edit: a wide dialog must not pull them apart.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(up, &QToolButton::clicked, this, [this] { Step(1); });
   connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
 }
