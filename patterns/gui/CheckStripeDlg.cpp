@@ -332,6 +332,8 @@ void CCheckStripeDlg::FillRows()
       m_pSwatch[d][r]->setEnabled(used);
       m_pNumber[d][r]->setEnabled(used);
       m_pWidth[d][r]->setText(used ? Number(items[k].dWidth) : QString());
+      // A long fraction shows its leading digits, not the tail setText scrolls to.
+      m_pWidth[d][r]->setCursorPosition(0);
       m_pNumber[d][r]->setText(used ? QString::number(items[k].nColor) : QString());
       m_pSwatch[d][r]->update();
     }
@@ -340,6 +342,8 @@ void CCheckStripeDlg::FillRows()
   m_pOffset->setText(Number(m_model.m_dOffset));
   m_pObliqueWidth[0]->setText(Number(m_model.m_dObliqueWidth1));
   m_pObliqueWidth[1]->setText(Number(m_model.m_dObliqueWidth2));
+  for (QLineEdit* e : {m_pOffset, m_pObliqueWidth[0], m_pObliqueWidth[1]})
+    e->setCursorPosition(0);
   m_pResolution->setText(QString::number(m_model.m_nResolution));
   m_pUnit->setCurrentIndex(m_model.m_nUnit);
   m_bFilling = false;
