@@ -90,11 +90,12 @@ TEST_F(ImageComputeDlgTest, ControlsFollowTheTool)
 
   // Palette Start is read in range only.
   dlg->m_pCommand->setCurrentIndex(COMPUTE_AND);
+  m_layers[1]->m_bModified = FALSE; // the fixture's drawing set it
   dlg->m_pStart->setText("256");
   dlg->OnOK();
   EXPECT_EQ(m_dialogs.BoxTexts(), (std::vector<std::string>{"Please enter an integer between 0 and 255."}));
   EXPECT_EQ(m_compute->m_nPaletteStart, 230);
-  EXPECT_FALSE(m_layers[1]->m_bModified);
+  EXPECT_FALSE(m_layers[1]->m_bModified) << "the command did not run";
 }
 
 TEST_F(ImageComputeDlgTest, ColoursLeaveOnlyOnTheWasteBin)
