@@ -16,7 +16,7 @@ namespace
 
 // The bytes filtered side by side in a strip: enough independent lanes to
 // hide the recursion's latency while a strip's lines stay in the cache.
-constexpr int kLaneBytes = 24;
+constexpr int kLaneBytes = 48;
 
 // Pixel counts of large layers pass the progress window's int.
 int ProgressTotal(long long steps)
@@ -167,12 +167,11 @@ void GaussianFilterLanes(BYTE* data, int count, int lanes, size_t step, const GA
     BYTE* __restrict out = data + size_t(i) * step;
     for (size_t l = 0; l < L; ++l)
     {
-      BYTE b = 0;
-      if (v[l] > 255)
-        b = 255;
-      else if (v[l] >= 0) // a NaN fails both tests and gives 0
-        b = BYTE(v[l]);
-      out[l] = b;
+      // Selects rather than branches, so that the lanes stay in vectors; a
+      // NaN fails the second test and gives 0.
+      const double high = v[l] > 255 ? 255.0 : v[l];
+      const double level = high >= 0 ? high : 0.0;
+      out[l] = BYTE(int(level));
     }
   }
 }
