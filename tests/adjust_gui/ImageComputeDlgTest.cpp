@@ -1,7 +1,7 @@
 // The image compute dialog and the monochrome page offscreen: the labels,
 // counts and enabling follow the tool, a colour dragged onto the waste bin
 // (or just beside it) leaves its list and one dropped elsewhere stays, and
-// Palette Start is read in range. Screenshots in English and Chinese go to
+// Palette Start is read in range. Screenshots in the three languages go to
 // /tmp/shots/h72 when that folder exists.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/ImageComputeDlg.h"
@@ -145,7 +145,7 @@ TEST_F(ImageComputeDlgTest, Screenshots)
   if (!std::filesystem::is_directory("/tmp/shots/h72"))
     GTEST_SKIP() << "no /tmp/shots/h72";
   static const char* const kLang[] = {"en", "zhCN", "zhTW"};
-  for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
+  for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
   {
     SetStringLanguage(lang);
     CImageComputeDlg* dlg = StartCompute();
