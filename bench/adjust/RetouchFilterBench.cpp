@@ -4,7 +4,8 @@
 // copy); delete noise and blur at mode 10 applied in blocks from a copy of
 // an 8-bit 6000 x 6000 layer against the same filter on one in-memory buffer
 // of the layer (goal: 1.5x); and every preview on a 1920 x 1080 display
-// buffer (goal: 15 a second on one core; "per_second").
+// buffer (goal: 15 a second on one core; "per_second"), the Gaussian's
+// against the same filter run one line at a time.
 #include "adjust/FilterFrame.h"
 #include "adjust/GaussianBlur.h"
 #include "adjust/GaussianBlurTool.h"
@@ -180,6 +181,29 @@ void BM_PreviewGaussian(benchmark::State& state)
   SetAppState(nullptr);
 }
 BENCHMARK(BM_PreviewGaussian)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same picture filtered one line and one channel at a time, each line's
+// recursion waiting on itself: the in-run reference for the strips above.
+void BM_PreviewGaussianLineByLine(benchmark::State& state)
+{
+  auto& in = BenchInput<Workspace<kSize, 24>>();
+  DISPLAY display(in.image, 24);
+  const GAUSSCOEFFS c = GaussianCoefficients(GaussianSigma(int(state.range(0))));
+  const int w = DISPLAY::kWidth, h = DISPLAY::kHeight;
+  std::vector<double> work(size_t(2 * w + 5));
+  PreviewRate(state, display, [&] {
+    BYTE* p = display.bits_.data();
+    for (int x = 0; x < w * 3; ++x)
+      GaussianFilterLine(p + x, p + x, h, display.stride, c, work.data());
+    for (int y = 0; y < h; ++y)
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        BYTE* row = p + size_t(y) * size_t(display.stride) + size_t(ch);
+        GaussianFilterLine(row, row, w, 3, c, work.data());
+      }
+  });
+}
+BENCHMARK(BM_PreviewGaussianLineByLine)->Arg(1)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PreviewFrame(benchmark::State& state)
 {
