@@ -246,10 +246,14 @@ TEST_F(MeasureColorPathTest, TheStandInMeasuresThePrintedInkCardAndSaveWritesIts
           density += p.coverage[c] * solid[c][3];
         }
         // The patch carries its own ink where the card said, as much as it
-        // asked for, and no other ink.
+        // asked for, and no other ink. The text ink's error rows carry on
+        // down the page, so the row above may leave a few of its dots at the
+        // patch's top: less than one dot row's worth, never a tint.
         for (std::size_t c = 0; c < pages.size(); ++c)
           if (static_cast<int>(c) == p.channel)
             EXPECT_NEAR(p.coverage[c], p.amount / 100, 0.03) << p.ink << " " << p.amount;
+          else if (static_cast<int>(c) == session.m_pPrinter->m_nTextColorInk)
+            EXPECT_LT(p.coverage[c] * H, 1.0) << p.ink << " " << p.amount << " text ink " << c;
           else
             EXPECT_EQ(p.coverage[c], 0) << p.ink << " " << p.amount << " channel " << c;
         p.L = Round(L, 0.01);
