@@ -1,6 +1,7 @@
 #include "jobs/gui/PlacementDlgs.h"
 
 #include "jobs/JobLimits.h"
+#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-constexpr int AFX_IDP_PARSE_REAL = 61713;       // "Please enter a number."
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715;  // "Please enter an integer between %1 and %2."
-constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
-
 const DIALOGTEXT kPositionTitle = {"Position", "位置", "位置"};
 const DIALOGTEXT kH = {"H:", "水平:", "水平:"};
 const DIALOGTEXT kV = {"V:", "垂直:", "垂直:"};
@@ -40,18 +37,6 @@ const DIALOGTEXT kDuplicateTile = {"Duplicate Tile ", "复制拼贴块 ", "複�
 const DIALOGTEXT kComboUnits[3] = {
   {"Millimeter", "毫米", "公釐"}, {"Centimeter", "厘米", "公分"}, {"Inch", "英寸", "英吋"}};
 
-void RangePrompt(int id, const QString& min, const QString& max)
-{
-  AfxMessageBox(QString::fromStdString(LoadString(id)).arg(min, max).toStdString(), MB_OK | MB_ICONEXCLAMATION);
-}
-
-bool Refuse(QLineEdit* edit)
-{
-  edit->setFocus();
-  edit->selectAll();
-  return false;
-}
-
 QComboBox* UnitCombo(QWidget* parent, int id, int unit)
 {
   auto* combo = new QComboBox(parent);
@@ -60,13 +45,6 @@ QComboBox* UnitCombo(QWidget* parent, int id, int unit)
     combo->addItem(DialogText(t));
   combo->setCurrentIndex(unit);
   return combo;
-}
-
-QLineEdit* Edit(QWidget* parent, int id)
-{
-  auto* edit = new QLineEdit(parent);
-  SetDlgItemID(edit, id);
-  return edit;
 }
 
 // The number an edit shows, 0 when it holds none (while typing).
@@ -85,18 +63,16 @@ int Units()
 
 bool ReadNumberField(QLineEdit* edit, double min, double max, double* value)
 {
-  const std::string text = edit->text().trimmed().toStdString();
-  char* end = nullptr;
-  const double v = CLocaleStrtod(text.c_str(), &end);
-  if (text.empty() || end == text.c_str() || *end || !std::isfinite(v))
+  double v = 0;
+  if (!ReadLayoutField(edit, &v))
   {
-    AfxMessageBox(AFX_IDP_PARSE_REAL);
-    return Refuse(edit);
+    RefuseLayoutField(edit, IDS_ENTER_NUMBER);
+    return false;
   }
   if (!(v >= min && v <= max))
   {
-    RangePrompt(AFX_IDP_PARSE_REAL_RANGE, QString::number(min, 'g', 15), QString::number(max, 'g', 15));
-    return Refuse(edit);
+    RefuseLayoutRange(edit, min, max, false);
+    return false;
   }
   *value = v;
   return true;
@@ -105,15 +81,15 @@ bool ReadNumberField(QLineEdit* edit, double min, double max, double* value)
 bool ReadIntegerField(QLineEdit* edit, int min, int max, int* value)
 {
   int v = 0;
-  if (!ParseIntText(edit->text().toStdString(), &v))
+  if (!ReadLayoutField(edit, &v))
   {
-    AfxMessageBox(AFX_IDP_PARSE_INT);
-    return Refuse(edit);
+    RefuseLayoutField(edit, IDS_ENTER_INTEGER);
+    return false;
   }
   if (v < min || v > max)
   {
-    RangePrompt(AFX_IDP_PARSE_INT_RANGE, QString::number(min), QString::number(max));
-    return Refuse(edit);
+    RefuseLayoutRange(edit, min, max, true);
+    return false;
   }
   *value = v;
   return true;
@@ -139,8 +115,8 @@ CPositionDlg::CPositionDlg(const JOBPOSITIONDLG& values, QWidget* parent) : QDia
 {
   setWindowTitle(DialogText(kPositionTitle));
   auto* grid = new QGridLayout;
-  m_pH = Edit(this, IDC_H);
-  m_pV = Edit(this, IDC_V);
+  m_pH = MakeLayoutEdit(this, IDC_H);
+  m_pV = MakeLayoutEdit(this, IDC_V);
   grid->addWidget(new QLabel(DialogText(kH), this), 0, 0);
   grid->addWidget(m_pH, 0, 1);
   grid->addWidget(new QLabel(DialogText(kV), this), 1, 0);
@@ -187,8 +163,8 @@ COutputSizeDlg::COutputSizeDlg(const JOBOUTPUTSIZEDLG& values, const CJobLayout&
 {
   setWindowTitle(DialogText(kOutputSizeTitle));
   auto* grid = new QGridLayout;
-  m_pWidth = Edit(this, IDC_WIDTH);
-  m_pHeight = Edit(this, IDC_HEIGHT);
+  m_pWidth = MakeLayoutEdit(this, IDC_WIDTH);
+  m_pHeight = MakeLayoutEdit(this, IDC_HEIGHT);
   grid->addWidget(new QLabel(DialogText(kWidth), this), 0, 0);
   grid->addWidget(m_pWidth, 0, 1);
   grid->addWidget(new QLabel(DialogText(kHeight), this), 1, 0);
@@ -268,7 +244,7 @@ CDuplicateDlg::CDuplicateDlg(BOOL bTileEnabled, QWidget* parent) : QDialog(paren
 {
   setWindowTitle(DialogText(kDuplicateTitle));
   auto* grid = new QGridLayout;
-  m_pTimes = Edit(this, IDC_TIMES);
+  m_pTimes = MakeLayoutEdit(this, IDC_TIMES);
   m_pTimes->setText(QString::number(m_nTimes));
   grid->addWidget(new QLabel(DialogText(kTimes), this), 0, 0);
   grid->addWidget(m_pTimes, 0, 1);
