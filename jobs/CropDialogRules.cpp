@@ -160,14 +160,19 @@ RECT JobCropRectFromBox(const JOBCROPCANVAS& c, const JOBCROPBOX& box)
   return {left, top, left + Px(c.cx * box.width / c.dWidthCm), top + Px(c.cy * box.height / c.dHeightCm)};
 }
 
-RECT JobCropTypedPosition(const JOBCROPCANVAS& c, const RECT& rc, double xCm, double yCm)
+RECT JobCropTypedPosition(const JOBCROPCANVAS& c, const RECT& rc, double xCm, double yCm,
+                          bool* pushed)
 {
+  if (pushed)
+    *pushed = false;
   if (!(c.dWidthCm > 0 && c.dHeightCm > 0) || !std::isfinite(xCm) || !std::isfinite(yCm))
     return rc;
   const LONG left = Px(c.cx * xCm / c.dWidthCm), top = Px(c.cy * yCm / c.dHeightCm);
   RECT r = {left, top, left + rc.right - rc.left, top + rc.bottom - rc.top};
   PushInside(&r.left, &r.right, c.cx);
   PushInside(&r.top, &r.bottom, c.cy);
+  if (pushed)
+    *pushed = r.left != left || r.top != top;
   return r;
 }
 

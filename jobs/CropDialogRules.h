@@ -41,8 +41,10 @@ JOBCROPBOX JobCropBoxFromRect(const JOBCROPCANVAS& c, const RECT& rc);
 // The rectangle of a box (the dialog's opening and its typed values).
 RECT JobCropRectFromBox(const JOBCROPCANVAS& c, const JOBCROPBOX& box);
 // Typed X or Y: the rectangle keeps its size, moves to box.x, box.y and is
-// pushed back inside the client area.
-RECT JobCropTypedPosition(const JOBCROPCANVAS& c, const RECT& rc, double xCm, double yCm);
+// pushed back inside the client area. *pushed tells whether it had to be,
+// so the dialog rewrites the user's X and Y only then.
+RECT JobCropTypedPosition(const JOBCROPCANVAS& c, const RECT& rc, double xCm, double yCm,
+                          bool* pushed = nullptr);
 // Typed width or height: the far edges move; a far edge beyond the client
 // area lies on it and the near edge moves back (not past 0).
 RECT JobCropTypedSize(const JOBCROPCANVAS& c, const RECT& rc, double widthCm, double heightCm);

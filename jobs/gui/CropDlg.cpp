@@ -260,13 +260,16 @@ void CCropSession::OnPositionTyped()
     return;
   const JOBCROPCANVAS c = m_pCanvas->Geometry();
   const JOBCROPBOX cm = JobCropBoxFromShown(shown, m_pDlg->m_nUnits);
-  const RECT rc = JobCropTypedPosition(c, m_pCanvas->GetCropRect(), cm.x, cm.y);
+  bool pushed = false;
+  const RECT rc = JobCropTypedPosition(c, m_pCanvas->GetCropRect(), cm.x, cm.y, &pushed);
   m_pCanvas->SetCropRect(rc);
+  // A position inside the frame stays as typed: writing back its pixel-rounded
+  // value at every keystroke would turn "2" into "1.98" under the caret.
+  if (!pushed)
+    return;
   const int units = m_pDlg->m_nUnits;
-  const double x = JobCropShown(c.cx > 0 ? rc.left * c.dWidthCm / c.cx : 0, units);
-  const double y = JobCropShown(c.cy > 0 ? rc.top * c.dHeightCm / c.cy : 0, units);
-  if (x != shown.x || y != shown.y)
-    m_pDlg->ShowPosition(x, y);
+  m_pDlg->ShowPosition(JobCropShown(c.cx > 0 ? rc.left * c.dWidthCm / c.cx : 0, units),
+                       JobCropShown(c.cy > 0 ? rc.top * c.dHeightCm / c.cy : 0, units));
 }
 
 void CCropSession::OnSizeTyped()

@@ -87,7 +87,11 @@ TEST(CropDialogRulesTest, TypedValuesMoveTheRectangleAndTheBoxReadsBack)
 {
   const JOBCROPCANVAS c{400, 200, 40, 20}; // 10 px per cm
   const RECT rc = {100, 50, 300, 150};
-  EXPECT_TRUE(Same(JobCropTypedPosition(c, rc, 35, 2), {200, 20, 400, 120}));
+  bool pushed = false;
+  EXPECT_TRUE(Same(JobCropTypedPosition(c, rc, 35, 2, &pushed), {200, 20, 400, 120}));
+  EXPECT_TRUE(pushed); // 35 + 20 cm passes the 40 cm frame
+  EXPECT_TRUE(Same(JobCropTypedPosition(c, rc, 1.98, 2, &pushed), {20, 20, 220, 120}));
+  EXPECT_FALSE(pushed); // inside: the typed values stay as the user wrote them
   // A width beyond the frame: the far edge on the canvas edge, the near one
   // moved back, never past 0.
   EXPECT_TRUE(Same(JobCropTypedSize(c, rc, 35, 10), {50, 50, 400, 150}));
