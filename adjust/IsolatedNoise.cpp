@@ -37,6 +37,22 @@ public:
   }
   BYTE* Row(int r) { return m_pixels.data() + static_cast<std::size_t>(r) * m_nWidth; }
   BYTE At(int c, int r) const { return m_pixels[static_cast<std::size_t>(r) * m_nWidth + c]; }
+  // A repeating layer shows one stored pixel at several places once the
+  // window reaches past the image: a write there changes more than the
+  // written pixel, so only a full re-read keeps the window true.
+  bool MayAlias() const
+  {
+    if (!m_pImage->m_bRepeat || m_pImage->m_nRepeatType <= 0)
+      return false;
+    return m_nLeft < 0 || m_nTop < 0 || m_nLeft + m_nWidth > m_pImage->m_nWidth ||
+           m_nTop + m_nHeight > m_pImage->m_nHeight;
+  }
+  // Takes the pixel back from the layer after a write (a clipped write
+  // leaves the layer, and so the window, as it was).
+  void Refresh(int c, int r)
+  {
+    m_pImage->GetRow(m_nLeft + c, m_nTop + r, 1, Row(r) + c, 0xFFFFFF);
+  }
 
   CTiledImage* m_pImage;
   int m_nLeft, m_nTop, m_nWidth, m_nHeight;
@@ -60,12 +76,13 @@ struct WINPOINT
 
 // Floods the patch of the seed's colour inside the window (4-connected,
 // breadth first, neighbours left, up, right, down). FALSE as soon as a
-// pixel beyond limit pixels is found.
-bool FloodPatch(const CNoiseWindow& win, WINPOINT seed, int limit, std::vector<WINPOINT>& patch,
-                std::vector<BYTE>& visited)
+// pixel beyond limit pixels is found. visited is all clear on entry and
+// on return: only the patch's own entries are set and taken back, so a
+// flood costs the patch, not the window.
+bool FloodPatchMarked(const CNoiseWindow& win, WINPOINT seed, int limit, std::vector<WINPOINT>& patch,
+                      std::vector<BYTE>& visited)
 {
   const BYTE colour = win.At(seed.c, seed.r);
-  std::fill(visited.begin(), visited.end(), 0);
   patch.assign(1, seed);
   visited[static_cast<std::size_t>(seed.r) * win.m_nWidth + seed.c] = 1;
   static constexpr int kDc[4] = {-1, 0, 1, 0};
@@ -88,6 +105,15 @@ bool FloodPatch(const CNoiseWindow& win, WINPOINT seed, int limit, std::vector<W
     }
   }
   return true;
+}
+
+bool FloodPatch(const CNoiseWindow& win, WINPOINT seed, int limit, std::vector<WINPOINT>& patch,
+                std::vector<BYTE>& visited)
+{
+  const bool whole = FloodPatchMarked(win, seed, limit, patch, visited);
+  for (const WINPOINT& p : patch)
+    visited[static_cast<std::size_t>(p.r) * win.m_nWidth + p.c] = 0;
+  return whole;
 }
 
 // The patch's extent in x and y, taken on the image coordinates read as
@@ -165,6 +191,7 @@ int RemoveIsolatedNoise(CTiledImage* image, int x, int y, int width, int height,
   std::vector<BYTE> visited(static_cast<std::size_t>(win.m_nWidth) * win.m_nHeight);
   std::vector<BYTE> previous(win.m_nWidth), row(win.m_nWidth);
   std::vector<WINPOINT> patch;
+  const bool reloadAfterWrite = win.MayAlias();
   int removed = 0;
 
   for (int r = 0; r < win.m_nHeight; ++r)
@@ -197,10 +224,15 @@ int RemoveIsolatedNoise(CTiledImage* image, int x, int y, int width, int height,
       {
         const int px = win.m_nLeft + p.c, py = win.m_nTop + p.r;
         if (px >= boxLeft && px <= x && py >= boxTop && py <= y)
+        {
           image->PutRow(px, py, 1, &with);
+          if (!reloadAfterWrite)
+            win.Refresh(p.c, p.r);
+        }
       }
       ++removed;
-      win.Reload();
+      if (reloadAfterWrite)
+        win.Reload();
       std::copy_n(win.Row(r), win.m_nWidth, row.begin());
     }
     previous = row;
