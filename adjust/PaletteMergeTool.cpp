@@ -8,12 +8,41 @@
 #include "imaging/ToolErrors.h"
 #include "platform/core/Exceptions.h"
 
+#include <new>
+
+namespace
+{
+// A layer chosen by an earlier click is still of use only while its view is
+// open and its document still holds it: between the clicks the user may
+// close the view or delete the layer.
+bool StillOpen(CTiledImage* layer, COstrelView* view)
+{
+  CPaintHost& host = PaintHost();
+  if (!layer || !view || !host.IsViewWindow(view))
+    return false;
+  COstrelDoc* doc = host.GetViewDocument(view);
+  if (!doc)
+    return false;
+  const int n = host.GetLayerCount(doc);
+  for (int i = 0; i < n; ++i)
+    if (host.GetLayer(doc, i) == layer)
+      return true;
+  return false;
+}
+} // namespace
+
 void CPaletteMergeTool::OnLButtonDown(UINT, int, int)
 {
   CTiledImage* layer = g_paintContext.GetActiveImage(nullptr);
   if (!layer)
     return;
   CPaintHost& host = PaintHost();
+  if (m_pFirst && !StillOpen(m_pFirst, m_pFirstView))
+  {
+    // The first choice is gone: this click chooses anew.
+    m_pFirst = nullptr;
+    m_pFirstView = nullptr;
+  }
   if (!m_pFirst)
   {
     if (layer->m_nBits != 8)
@@ -77,6 +106,13 @@ void CPaletteMergeTool::Merge()
       m_pSecondView = nullptr;
       return;
     }
+    catch (const std::bad_alloc&)
+    {
+      host.ShowMemoryError();
+      m_pSecond = nullptr;
+      m_pSecondView = nullptr;
+      return;
+    }
     catch (...)
     {
       ReportCaughtException();
@@ -93,6 +129,14 @@ void CPaletteMergeTool::Merge()
   host.InvalidatePalettePanel(TRUE);
   // The tool ends itself once this click's handler is over.
   host.PostToolCommand(745);
+}
+
+void CPaletteMergeTool::OnViewDestroyed(COstrelView* view)
+{
+  if (view == m_pFirstView)
+    m_pFirst = nullptr, m_pFirstView = nullptr;
+  if (view == m_pSecondView)
+    m_pSecond = nullptr, m_pSecondView = nullptr;
 }
 
 BOOL CPaletteMergeTool::OnSetCursor(CWnd*, UINT, UINT)

@@ -21,6 +21,7 @@ class CPaletteMergeTool : public CPaintTool
 public:
   void OnLButtonDown(UINT flags, int x, int y) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+  void OnViewDestroyed(COstrelView* view) override;
 
   CTiledImage* m_pFirst = nullptr;
   CTiledImage* m_pSecond = nullptr;

@@ -6,12 +6,14 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/TimedProgress.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +93,70 @@ TEST_F(PaletteMergeTest, OnlyTwoDifferentEightBitLayersAreChosen)
   EXPECT_EQ(tool->m_pSecond, b);
   EXPECT_EQ(Host().m_messages.back(), IDS_MERGE_CONFIRM);
   EXPECT_EQ(Host().CountOf("PostToolCommand 745"), 1) << "the tool ends itself";
+}
+
+// Between the two clicks the first layer may be deleted or its view closed:
+// the next click then chooses the first layer anew instead of merging a
+// layer that is gone.
+TEST_F(PaletteMergeTest, AFirstChoiceThatIsGoneIsChosenAnew)
+{
+  CTiledImage* a = AddLayer(8, {"01"});
+  CTiledImage* b = AddLayer(8, {"12"});
+  CTiledImage* c = AddLayer(8, {"20"});
+  auto* tool = m_bench.Start<CPaletteMergeTool>(32935);
+  ClickLayer(0);
+  ASSERT_EQ(tool->m_pFirst, a);
+  Host().RemoveLayer(0);
+  ClickLayer(0);
+  EXPECT_EQ(tool->m_pFirst, b) << "the deleted layer is dropped";
+  EXPECT_EQ(tool->m_pSecond, nullptr);
+
+  const int other = Host().AddView(0);
+  m_bench.Play(Script().Destroy(0));
+  EXPECT_EQ(tool->m_pFirst, nullptr) << "the closed view's choice is dropped";
+  EXPECT_EQ(tool->m_pFirstView, nullptr);
+  Host().SetActiveView(other);
+  ClickLayer(1);
+  EXPECT_EQ(tool->m_pFirst, c);
+  EXPECT_EQ(tool->m_pSecond, nullptr);
+  EXPECT_TRUE(Host().m_messages.empty()) << "nothing was merged";
+  EXPECT_EQ(Host().CountOf("PostToolCommand 745"), 0);
+}
+
+// Runs out of memory in the remap (the second progress run of a merge).
+class CRemapOutOfMemory : public CProgressBackend
+{
+public:
+  void Begin(CTimedProgressCtrl*) override { ++m_nBegun; }
+  int Step(CTimedProgressCtrl*) override
+  {
+    if (m_nBegun == 2)
+      throw std::bad_alloc();
+    return 0;
+  }
+  void End(CTimedProgressCtrl*) override {}
+  int m_nBegun = 0;
+};
+
+TEST_F(PaletteMergeTest, OutOfMemoryInTheRemapKeepsTheToolAndTheFirstChoice)
+{
+  std::mt19937 random(5);
+  CTiledImage* a = RandomLayer(40, random);
+  CTiledImage* b = RandomLayer(40, random);
+  const CUndoCheck checkA(*a), checkB(*b);
+  auto* tool = m_bench.Start<CPaletteMergeTool>(32935);
+  ClickLayer(0);
+  CRemapOutOfMemory backend;
+  CProgressBackend* previous = SetThreadProgressBackend(&backend);
+  Host().m_answers = {IDYES};
+  ClickLayer(1);
+  SetThreadProgressBackend(previous);
+  EXPECT_EQ(g_paintContext.m_pTool, tool);
+  EXPECT_EQ(Host().CountOf("PostToolCommand 745"), 0) << "the tool stays";
+  EXPECT_EQ(tool->m_pFirst, a);
+  EXPECT_EQ(tool->m_pSecond, nullptr);
+  EXPECT_EQ(checkA.Difference(), "");
+  EXPECT_EQ(checkB.Difference(), "");
 }
 
 TEST_F(PaletteMergeTest, WithinTheLimitEveryPixelKeepsItsColour)
