@@ -122,13 +122,13 @@ TEST(FilterFrameTest, EscOrFailureAtAnyBandLeavesTheLayerAsItWas)
     const std::vector<BYTE> before = ImageBytes(*layer);
     CFilterFrameTool* tool = c.start(bench);
     bench.Progress().m_nEscAt = 4;
+    const int undoSteps = AppState().m_undo.GetUndoCount();
     tool->OnOK();
     EXPECT_EQ(ImageBytes(*layer), before);
     EXPECT_FALSE(layer->m_bModified);
     EXPECT_EQ(bench.Host().m_messages, std::vector<int>{IDS_USER_BREAK});
     EXPECT_EQ(bench.Host().m_calls.back(), "PostToolCommand " + std::to_string(tool->m_nCommandID));
-    AppState().m_undo.Undo();
-    EXPECT_EQ(ImageBytes(*layer), before) << "no undo step";
+    EXPECT_EQ(AppState().m_undo.GetUndoCount(), undoSteps) << "no undo step";
   }
   // A failure in the third block of the second band.
   CToolBench bench;
@@ -166,8 +166,10 @@ TEST(FilterFrameTest, PreviewEqualsApplyAtZoomOneAndTheShrunkFilterAtZoomTwo)
     else
       static_cast<CSeamColorTool*>(tool)->m_settings.bPreview = TRUE;
     const std::vector<BYTE> preview = bench.RenderPreview().Bytes();
+    const int undoSteps = AppState().m_undo.GetUndoCount();
     tool->OnOK();
     EXPECT_EQ(bench.Compose().Bytes(), preview);
+    EXPECT_EQ(AppState().m_undo.GetUndoCount(), undoSteps) << "the filters keep no undo step";
 
     // Zoom 2 on a client of even size: the display shrunk by taking every
     // second pixel of every second memory row, filtered, and enlarged.
