@@ -61,27 +61,52 @@ void RenderAdjustPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info
     return;
   const int stride = AdjustDibStride(width, header.biBitCount);
 
+  ADJUSTPREVIEWAREA area;
+  if (!AdjustPreviewArea(view, image, drawn, width, height, &area))
+    return;
+  ForEachSelectedRun(view, image, drawn, area, [&](int row, int column, int count) {
+    MapRun(map, kind, bits + size_t(height - 1 - row) * stride + size_t(column) * bpp, count);
+  });
+}
+
+bool AdjustPreviewArea(COstrelView* view, CTiledImage* image, const RECT& drawn, int width, int height,
+                       ADJUSTPREVIEWAREA* area)
+{
+  *area = {0, 0, width, height, false};
   const SELECTIONSTATE* sel = ActiveMaskedSelection();
   if (!sel)
-  {
-    for (int row = 0; row < height; ++row)
-      MapRun(map, kind, bits + size_t(row) * stride, width);
-    return;
-  }
-
+    return width > 0 && height > 0;
   // The selection rectangle in client coordinates, cut to the drawn part of
   // the buffer.
   CPaintHost& host = PaintHost();
   const RECT& rc = sel->m_rcSelection;
   POINT tl{rc.left, rc.top}, br{rc.right, rc.bottom}, ctl, cbr;
   if (host.ViewImageToClient(view, image, &tl, &ctl) < 0 || host.ViewImageToClient(view, image, &br, &cbr) < 0)
-    return;
+    return false;
   const int left = std::max<int>({ctl.x, drawn.left, 0});
   const int top = std::max<int>(ctl.y, drawn.top);
   const int right = std::min<int>({cbr.x, drawn.right, drawn.left + width});
   const int bottom = std::min<int>({cbr.y, drawn.bottom, drawn.top + height});
   if (left >= right || top >= bottom)
+    return false;
+  *area = {left - drawn.left, top - drawn.top, right - drawn.left, bottom - drawn.top, true};
+  return true;
+}
+
+void ForEachSelectedRun(COstrelView* view, CTiledImage* image, const RECT& drawn, const ADJUSTPREVIEWAREA& area,
+                        const std::function<void(int row, int column, int count)>& run)
+{
+  const SELECTIONSTATE* sel = area.selected ? ActiveMaskedSelection() : nullptr;
+  if (!sel)
+  {
+    for (int row = area.top; row < area.bottom; ++row)
+      run(row, area.left, area.right - area.left);
     return;
+  }
+  CPaintHost& host = PaintHost();
+  const RECT& rc = sel->m_rcSelection;
+  const int left = drawn.left + area.left, right = drawn.left + area.right;
+  const int top = drawn.top + area.top, bottom = drawn.top + area.bottom;
 
   // Layer column of every client column of the area (the view's mapping:
   // one layer pixel per zoom step at n:1, every n-th at 1:n), and the span of
@@ -110,9 +135,8 @@ void RenderAdjustPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info
     if (pixel.y < rc.top || pixel.y >= rc.bottom)
       continue;
     maskImage->GetRow(spanLeft - rc.left, pixel.y - rc.top, int(mask.size()), mask.data(), 255);
-    BYTE* row = bits + size_t(drawn.top + height - 1 - cy) * stride;
-    // Map runs of display pixels whose layer pixel is selected.
-    int run = -1;
+    // Runs of display pixels whose layer pixel is selected.
+    int start = -1;
     for (int cx = left; cx <= right; ++cx)
     {
       bool on = false;
@@ -121,12 +145,12 @@ void RenderAdjustPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info
         const int x = column[size_t(cx - left)];
         on = x >= spanLeft && x <= spanRight && mask[size_t(x - spanLeft)] != 255;
       }
-      if (on && run < 0)
-        run = cx;
-      else if (!on && run >= 0)
+      if (on && start < 0)
+        start = cx;
+      else if (!on && start >= 0)
       {
-        MapRun(map, kind, row + size_t(run - drawn.left) * bpp, cx - run);
-        run = -1;
+        run(cy - drawn.top, start - drawn.left, cx - start);
+        start = -1;
       }
     }
   }

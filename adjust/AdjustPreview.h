@@ -13,6 +13,8 @@
 // 0, so masks of partly selected pixels show more than they will change).
 #include "platform/core/Types.h"
 
+#include <functional>
+
 class CAdjustMap;
 class COstrelView;
 class CTiledImage;
@@ -26,3 +28,21 @@ void RenderAdjustPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info
 
 // The row stride of a bottom-up bitmap of width pixels and bits per pixel.
 int AdjustDibStride(int width, int bits);
+
+// The part of a display buffer (width x height pixels covering client
+// rectangle drawn) a preview may change, in buffer columns and top-down
+// buffer rows: the whole buffer without a masked selection, else the part
+// the selection rectangle covers. FALSE when nothing is to change.
+struct ADJUSTPREVIEWAREA
+{
+  int left, top, right, bottom;
+  bool selected; // a masked selection limits the change to the runs of ForEachSelectedRun
+};
+bool AdjustPreviewArea(COstrelView* view, CTiledImage* image, const RECT& drawn, int width, int height,
+                       ADJUSTPREVIEWAREA* area);
+
+// Calls run(row, column, count) for every run of buffer pixels of the area
+// whose layer pixel (the view's own mapping) is selected, mask byte not 255.
+// Without a selection, once per row with the area's whole width.
+void ForEachSelectedRun(COstrelView* view, CTiledImage* image, const RECT& drawn, const ADJUSTPREVIEWAREA& area,
+                        const std::function<void(int row, int column, int count)>& run);

@@ -17,15 +17,6 @@ namespace
 
 constexpr UINT kClearAllTools = 745;
 
-const SELECTIONSTATE* MaskedSelection()
-{
-  CAppState& app = AppState();
-  if (!app.m_bRegionValid || !app.m_pSelectionSource)
-    return nullptr;
-  const SELECTIONSTATE* sel = app.m_pSelectionSource->GetActiveSelection();
-  return sel && sel->m_pSelectionMask ? sel : nullptr;
-}
-
 } // namespace
 
 CGaussianBlurTool::CGaussianBlurTool()
@@ -87,28 +78,11 @@ void RenderGaussianPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* in
     return;
   const int stride = AdjustDibStride(width, header.biBitCount);
 
-  // The area in buffer columns and top-down buffer rows.
-  int left = 0, top = 0, right = width, bottom = height;
-  const SELECTIONSTATE* sel = MaskedSelection();
-  CPaintHost& host = PaintHost();
-  if (sel)
-  {
-    const RECT& rc = sel->m_rcSelection;
-    POINT tl{rc.left, rc.top}, br{rc.right, rc.bottom}, ctl, cbr;
-    if (host.ViewImageToClient(view, image, &tl, &ctl) < 0 || host.ViewImageToClient(view, image, &br, &cbr) < 0)
-      return;
-    left = std::max<int>(ctl.x, drawn.left) - drawn.left;
-    top = std::max<int>(ctl.y, drawn.top) - drawn.top;
-    right = std::min<int>(cbr.x, drawn.right) - drawn.left;
-    bottom = std::min<int>(cbr.y, drawn.bottom) - drawn.top;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, width);
-    bottom = std::min(bottom, height);
-    if (left >= right || top >= bottom)
-      return;
-  }
-  const int w = right - left, h = bottom - top;
+  ADJUSTPREVIEWAREA part;
+  if (!AdjustPreviewArea(view, image, drawn, width, height, &part))
+    return;
+  const int left = part.left, top = part.top;
+  const int w = part.right - left, h = part.bottom - top;
   const size_t rowBytes = size_t(w) * size_t(bpp);
   std::vector<BYTE> area(rowBytes * size_t(h));
   auto displayRow = [&](int y) { return bits + size_t(height - 1 - y) * size_t(stride) + size_t(left) * size_t(bpp); };
@@ -116,39 +90,11 @@ void RenderGaussianPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* in
     std::memcpy(area.data() + size_t(y) * rowBytes, displayRow(top + y), rowBytes);
   GaussianFilterPicture(area.data(), w, h, int(rowBytes), bpp, TRUE, TRUE, sigma);
 
-  if (!sel)
-  {
-    for (int y = 0; y < h; ++y)
-      std::memcpy(displayRow(top + y), area.data() + size_t(y) * rowBytes, rowBytes);
-    return;
-  }
   // With a selection a displayed pixel changes only over a selected layer
   // pixel, found with the view's own mapping.
-  const RECT& rc = sel->m_rcSelection;
-  std::vector<BYTE> mask(size_t(std::max<LONG>(rc.right - rc.left, 1)));
-  std::vector<int> column(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x)
-  {
-    POINT client{drawn.left + left + x, drawn.top + top}, pixel;
-    host.ViewClientToImage(view, image, &client, &pixel);
-    column[size_t(x)] = pixel.x - rc.left;
-  }
-  for (int y = 0; y < h; ++y)
-  {
-    POINT client{drawn.left + left, drawn.top + top + y}, pixel;
-    host.ViewClientToImage(view, image, &client, &pixel);
-    const int my = pixel.y - rc.top;
-    if (my < 0 || my >= rc.bottom - rc.top)
-      continue;
-    sel->m_pSelectionMask->GetRow(0, my, int(mask.size()), mask.data(), 255);
-    BYTE* out = displayRow(top + y);
-    const BYTE* in = area.data() + size_t(y) * rowBytes;
-    for (int x = 0; x < w; ++x)
-    {
-      const int mx = column[size_t(x)];
-      if (mx < 0 || mx >= int(mask.size()) || mask[size_t(mx)] == 255)
-        continue;
-      std::memcpy(out + size_t(x) * size_t(bpp), in + size_t(x) * size_t(bpp), size_t(bpp));
-    }
-  }
+  ForEachSelectedRun(view, image, drawn, part, [&](int row, int column, int count) {
+    std::memcpy(bits + size_t(height - 1 - row) * size_t(stride) + size_t(column) * size_t(bpp),
+                area.data() + size_t(row - top) * rowBytes + size_t(column - left) * size_t(bpp),
+                size_t(count) * size_t(bpp));
+  });
 }

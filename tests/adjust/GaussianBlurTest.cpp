@@ -298,6 +298,44 @@ TEST(GaussianBlurTest, ToolPreviewEqualsOkAndRecordsNoUndoStep)
   }
 }
 
+TEST(GaussianBlurTest, PreviewWithASelectionBlursItsRectangleAndShowsOnlySelectedPixels)
+{
+  // Zoom 1 with the layer at the client origin: display pixel (x, y) shows
+  // layer pixel (x, y). The mask has holes and ragged rows, so a display row
+  // holds several selected runs.
+  const std::vector<std::string> rows = {"################", "##....######..##", "#.#.#.#.#.#.#.#.",
+                                         "..............##", "####........####", "################"};
+  const RECT rc{10, 5, 26, 11};
+  for (int bits : {24, 8})
+  {
+    SCOPED_TRACE(bits);
+    CToolBench bench;
+    auto layer = RandomFilterLayer(bits, 40, 30, 11);
+    bench.SetLayers({layer.get()});
+    bench.SetView(1, 20, 15, 40, 30);
+    bench.Host().SetSelection(MakeMask(rows), rc);
+    AppState().m_bRegionValid = TRUE;
+    auto* tool = bench.Start<CGaussianBlurTool>(20029);
+    tool->m_settings.nRadius = 3;
+    tool->m_settings.bPreview = TRUE;
+    CDisplayBuffer expected = bench.Compose();
+    const int bpp = bits / 8, w = rc.right - rc.left, h = rc.bottom - rc.top, height = expected.Height();
+    std::vector<BYTE> area(size_t(w) * size_t(h) * size_t(bpp));
+    for (int y = 0; y < h; ++y)
+      std::copy_n(expected.Px(rc.left, height - 1 - (rc.top + y)), size_t(w) * size_t(bpp),
+                  area.begin() + std::ptrdiff_t(y) * w * bpp);
+    GaussianFilterPicture(area.data(), w, h, w * bpp, bpp, TRUE, TRUE, GaussianSigma(3));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (rows[size_t(y)][size_t(x)] == '#')
+          std::copy_n(area.begin() + (std::ptrdiff_t(y) * w + x) * bpp, bpp,
+                      expected.Px(rc.left + x, height - 1 - (rc.top + y)));
+    const std::vector<BYTE> preview = bench.RenderPreview().Bytes();
+    EXPECT_NE(preview, bench.Compose().Bytes());
+    EXPECT_EQ(preview, expected.Bytes());
+  }
+}
+
 TEST(GaussianBlurTest, OkTakesOnlyTheLayersTheBlurTakesAndCancelLeavesTheLayer)
 {
   CToolBench bench;
