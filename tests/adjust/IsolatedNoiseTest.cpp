@@ -7,9 +7,80 @@
 #include "platform/core/Profile.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
 namespace
 {
 using Rows = std::vector<std::string>;
+
+// The removal done the plain way: the whole search window read from the
+// layer again before every judgement, every flood marking from scratch.
+int RemoveByRereading(CTiledImage* image, int x, int y, int width, int height, int area, int length, int colour)
+{
+  const NOISELIMITS lim = EffectiveNoiseLimits(area, length);
+  const int wl = x - width - 2, wt = y - height - 2, ww = width + 4, wh = height + 4;
+  auto at = [&](int c, int r) {
+    BYTE b = 0xFF;
+    image->GetRow(wl + c, wt + r, 1, &b, 0xFFFFFF);
+    return b;
+  };
+  int removed = 0;
+  std::vector<BYTE> previous(size_t(ww), 0);
+  for (int r = 0; r < wh; ++r)
+  {
+    for (int c = 0; c < ww;)
+    {
+      const BYTE v = at(c, r);
+      int end = c + 1;
+      while (end < ww && at(end, r) == v)
+        ++end;
+      const int start = c;
+      c = end;
+      if ((colour >= 0 && v != colour) || end - start > lim.nLength)
+        continue;
+      if (r > 0 && std::find(previous.begin() + start, previous.begin() + end, v) != previous.begin() + end)
+        continue;
+      std::vector<std::pair<int, int>> patch{{start, r}};
+      std::vector<BYTE> seen(size_t(ww) * size_t(wh), 0);
+      seen[size_t(r) * ww + start] = 1;
+      bool small = true;
+      for (size_t i = 0; i < patch.size() && small; ++i)
+        for (auto [dc, dr] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{1, 0}, std::pair{0, 1}})
+        {
+          const int pc = patch[i].first + dc, pr = patch[i].second + dr;
+          if (pc < 0 || pr < 0 || pc >= ww || pr >= wh || seen[size_t(pr) * ww + pc] || at(pc, pr) != v)
+            continue;
+          if (int(patch.size()) >= lim.nArea + 1)
+          {
+            small = false;
+            break;
+          }
+          seen[size_t(pr) * ww + pc] = 1;
+          patch.push_back({pc, pr});
+        }
+      std::uint32_t x0 = UINT32_MAX, x1 = 0, y0 = UINT32_MAX, y1 = 0;
+      for (auto [pc, pr] : patch)
+      {
+        x0 = std::min(x0, std::uint32_t(wl + pc)), x1 = std::max(x1, std::uint32_t(wl + pc));
+        y0 = std::min(y0, std::uint32_t(wt + pr)), y1 = std::max(y1, std::uint32_t(wt + pr));
+      }
+      if (!small || x1 - x0 >= std::uint32_t(lim.nLength) || y1 - y0 >= std::uint32_t(lim.nLength))
+        continue;
+      const int sx = wl + start, sy = wt + r;
+      BYTE with = 0xFF;
+      image->GetRow(sx != 0 ? sx - 1 : sx, sx != 0 ? sy : sy - 1, 1, &with, 0xFFFFFF);
+      for (auto [pc, pr] : patch)
+        if (wl + pc >= x - width && wl + pc <= x && wt + pr >= y - height && wt + pr <= y)
+          image->PutRow(wl + pc, wt + pr, 1, &with);
+      ++removed;
+    }
+    for (int c = 0; c < ww; ++c)
+      previous[size_t(c)] = at(c, r);
+  }
+  return removed;
+}
 
 class IsolatedNoiseTest : public ToolBenchTest
 {
@@ -98,6 +169,31 @@ TEST_F(IsolatedNoiseTest, WhitePatchAcrossTheLeftEdgeIsNotNoise)
   // numbers their x makes the extent huge.
   EXPECT_EQ(RemoveIsolatedNoise(image, 2, 5, 2, 2, 20, 20, -1), 0);
   EXPECT_FALSE(image->m_bModified);
+}
+
+TEST_F(IsolatedNoiseTest, GrainyLayersMatchRereadingTheWindowAfterEveryRemoval)
+{
+  // Specks whose new colour joins or splits their neighbours change what the
+  // later runs of the window see.
+  std::mt19937 random(69);
+  for (int round = 0; round < 40; ++round)
+  {
+    Rows rows(14, std::string(17, '0'));
+    const int inks = 2 + round % 3;
+    for (std::string& row : rows)
+      for (char& ch : row)
+        ch = char('0' + random() % unsigned(inks));
+    CTiledImage* ours = AddLayer(8, rows);
+    CTiledImage* plain = AddLayer(8, rows);
+    // The window starts right of the layer's first column: no speck is
+    // seeded at the origin, whose colour rule the plain way leaves out.
+    const int x = 5 + int(random() % 14), y = 3 + int(random() % 13), box = 2 + int(random() % unsigned(x - 4));
+    const int area = 1 + int(random() % 6), length = 1 + int(random() % 4), colour = int(random() % 5) - 2;
+    SCOPED_TRACE(::testing::Message() << "round " << round << " at " << x << "," << y << " box " << box);
+    const int removed = RemoveIsolatedNoise(ours, x, y, box, box, area, length, colour < 0 ? -1 : colour);
+    EXPECT_EQ(removed, RemoveByRereading(plain, x, y, box, box, area, length, colour < 0 ? -1 : colour));
+    EXPECT_EQ(LayerRows(*ours), LayerRows(*plain));
+  }
 }
 
 TEST_F(IsolatedNoiseTest, OneUndoStepPerClickAndSettingsWritten)
