@@ -472,6 +472,16 @@ bool IsCheckDesignConsistent(const CheckDesign& d)
   if (d.record.dObliqueWidth > 0 &&
       !(d.dObliqueWidth1 >= 0 && d.dObliqueWidth2 >= 0 && d.dObliqueWidth1 + d.dObliqueWidth2 > 0))
     return false;
+  if (d.record.dObliqueWidth > 0)
+  {
+    // Finite but huge widths or periods overflow the band geometry: an
+    // infinite or zero step would hang the band walk or turn NaN into pixel
+    // counts, so such a file is refused like any other that does not fit.
+    const CHECKGEOMETRY g = CCheckGrid(d).Geometry(d.record.nWidth, d.record.nHeight);
+    if (!(std::isfinite(g.step) && std::isfinite(g.phase0) && std::isfinite(g.A) && std::isfinite(g.B) &&
+          g.step > 0 && g.A + g.B > 0))
+      return false;
+  }
   return true;
 }
 

@@ -30,6 +30,7 @@ public:
   void OnCancel();
   // A button press at a point of the page: the swatch there.
   void SetColorAt(QPoint pos, Qt::MouseButton button);
+  void OnClosePage() override { OnCancel(); }
 
   StripeDesignRecord m_record;
   std::vector<StripeItem> m_rows;    // pixels

@@ -251,8 +251,6 @@ void CCheckPaintDlg::OnLoad()
     return;
   }
   m_grid = std::move(loaded);
-  if (m_pTarget && m_grid.CheckTargetImage(m_pTarget) != 0)
-    m_pTarget = nullptr;
   SetButtonTexts();
 }
 

@@ -42,6 +42,7 @@ public:
   void OnSave();
   void OnPrevious();
   void OnExit();
+  void OnClosePage() override { OnExit(); }
 
   CCheckGrid m_grid;
   CTiledImage* m_pTarget = nullptr; // the image last rendered into; not owned

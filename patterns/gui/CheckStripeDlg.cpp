@@ -367,7 +367,7 @@ void CCheckStripeDlg::OnCountChanged(int d)
     catch (const std::bad_alloc&)
     {
       PaintHost().ShowMemoryError();
-      hide();
+      OnCancel();
       return;
     }
     if (r)

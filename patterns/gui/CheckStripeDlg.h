@@ -72,6 +72,7 @@ public:
   void OnCancel();
   // A button release at a point of the page: the swatch there.
   void SetColorAt(QPoint pos, Qt::MouseButton button);
+  void OnClosePage() override { OnCancel(); }
 
   CCheckStripeModel m_model;
   std::unique_ptr<CToolSheet> m_pSheet;

@@ -161,6 +161,10 @@ void RegisterCheckTools()
 {
   for (UINT id : {32955u, 32960u})
     RegisterToolFactory(id, "CCheckStripeTool", [](TOOLARGS& args) -> std::unique_ptr<CPaintTool> {
-      return std::make_unique<CCheckStripeTool>(args);
+      auto tool = std::make_unique<CCheckStripeTool>(args);
+      // A page 1 that could not start (its message shown) leaves no tool.
+      if (!tool->Dialog() || !tool->Dialog()->m_bStarted)
+        return nullptr;
+      return tool;
     });
 }

@@ -46,7 +46,12 @@ public:
     CCheckPage* m_pPage;
   };
 
+  // The title bar's close button: the page's Cancel or Exit (id 2), so that
+  // closing a page ends its tool as well instead of only hiding the page.
+  void reject() override { OnClosePage(); }
+
 protected:
+  virtual void OnClosePage() { QDialog::reject(); }
   // Enter moves the focus on instead of closing the page.
   void keyPressEvent(QKeyEvent* event) override;
 };

@@ -207,10 +207,24 @@ TEST_F(CheckGridTest, RenderersStayInsideTheImageWhenWidthsOverrun)
   CTiledImage* layer = Blank(6, 4);
   CCheckGrid grid(Design(6, 4, Widths({3, 30}, {1, 2}), Widths({4, 40}, {3, 4}), 90, 3));
   grid.Start(nullptr);
+  const BYTE cells[2][2][2] = {{{1, 5}, {4, 6}}, {{3, 7}, {2, 8}}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      grid.SetCell(r, c, cells[r][c][0], cells[r][c][1]);
+  // Row 1 and column 1 reach past the image: they are cut at its last row
+  // and columns, which hold their cells' colours.
   ASSERT_TRUE(grid.RenderOblique(layer));
+  const std::vector<std::string> oblique = LayerRows(*layer);
   ASSERT_TRUE(grid.RenderPlain(layer));
+  const std::vector<std::string> plain = LayerRows(*layer);
+  EXPECT_EQ(plain, (std::vector<std::string>{"111144", "111144", "111144", "333322"}));
+  // Repainting the clamped corner cell touches its two pixels only, with
+  // the bands of the whole oblique rendering.
   grid.RenderCell(layer, 1, 1);
-  EXPECT_EQ(LayerRows(*layer).size(), 4u);
+  std::vector<std::string> expected = plain;
+  expected[3].replace(4, 2, oblique[3].substr(4, 2));
+  EXPECT_EQ(LayerRows(*layer), expected);
+  EXPECT_EQ(oblique[3].find_first_not_of("28", 4), std::string::npos) << oblique[3];
 }
 
 TEST_F(CheckGridTest, EscPutsTheImageBack)
@@ -377,6 +391,8 @@ TEST_F(CheckGridTest, LoadTakesOnlyConsistentFiles)
     {"rows past the height", Design(10, 8, Widths({3, 6}, {1, 2}), Widths({10}, {3}))},
     {"columns short of the width", Design(10, 8, Widths({8}, {1}), Widths({4, 5.4}, {3, 4}))},
     {"no oblique widths", Design(10, 8, Widths({8}, {1}), Widths({10}, {3}), 30, 5, 0, 0)},
+    {"huge oblique widths", Design(10, 8, Widths({8}, {1}), Widths({10}, {3}), 30, 4, 1e308, 1e308)},
+    {"huge period across", Design(10, 8, Widths({8}, {1}), Widths({10}, {3}), 0, 1e308)},
   };
   for (const auto& r : refused)
   {

@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -101,6 +102,12 @@ protected:
   // 32955 with a sheet that answers OK with the given oblique design.
   CCheckStripeDlg* Check(double obliqueWidth, double angleDegrees = 45, int constant = 0)
   {
+    auto* tool = dynamic_cast<CCheckStripeTool*>(RunCheck(obliqueWidth, angleDegrees, constant));
+    EXPECT_TRUE(tool);
+    return tool ? tool->Dialog() : nullptr;
+  }
+  CPaintTool* RunCheck(double obliqueWidth, double angleDegrees = 45, int constant = 0)
+  {
     SetModalDialogHook([=, this](QDialog* d) {
       auto* sheet = dynamic_cast<CStripeDesignSheet*>(d);
       if (!sheet)
@@ -110,9 +117,7 @@ protected:
       sheet->m_nUnit = 0;
       return IDOK;
     });
-    auto* tool = dynamic_cast<CCheckStripeTool*>(RunToolCommand(32955, [](BOOL) {}));
-    EXPECT_TRUE(tool);
-    return tool ? tool->Dialog() : nullptr;
+    return RunToolCommand(32955, [](BOOL) {});
   }
   CCheckStripeDlg* Block()
   {
@@ -220,6 +225,12 @@ TEST_F(CheckWizardTest, CheckAndBlockOpenTheirPage)
   m_bench.SetLayers({rgb.get()});
   EXPECT_FALSE(RunToolCommand(32960, [](BOOL) {}));
   EXPECT_EQ(m_dialogs.BoxTexts().back(), "Image is True Color!");
+  // So is Check, and no tool stays behind the page that could not start.
+  EXPECT_FALSE(RunCheck(12));
+  EXPECT_EQ(g_paintContext.m_pTool, nullptr);
+  EXPECT_EQ(m_dialogs.BoxTexts().back(), "Image is True Color!");
+  FlushDeletes();
+  EXPECT_EQ(LivePages(), 0);
 }
 
 TEST_F(CheckWizardTest, RowsScrollCountsAndCopies)
@@ -387,6 +398,27 @@ TEST_F(CheckWizardTest, ExitAndCancelLeaveNothingBehind)
   FlushDeletes();
   EXPECT_EQ(g_paintContext.m_pTool, nullptr);
   EXPECT_EQ(LivePages(), 0);
+
+  // The title bar's close button on any page ends the whole wizard.
+  const std::function<QDialog*()> reach[] = {
+    [&]() -> QDialog* { return Block(); },
+    [&]() -> QDialog* {
+      CCheckStripeDlg* first = Block();
+      SetColours(first, {1, 2}, {3});
+      first->OnNext();
+      return Current<CCheckColorTool>();
+    },
+    [&]() -> QDialog* { return PlainPage3(); },
+  };
+  for (std::size_t page = 0; page < std::size(reach); ++page)
+  {
+    QDialog* shown = reach[page]();
+    ASSERT_TRUE(shown) << page;
+    shown->close();
+    FlushDeletes();
+    EXPECT_EQ(g_paintContext.m_pTool, nullptr) << page;
+    EXPECT_EQ(LivePages(), 0) << page;
+  }
 
   // Another tool command ends the wizard too.
   ASSERT_TRUE(PlainPage3());
