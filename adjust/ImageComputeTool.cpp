@@ -73,8 +73,10 @@ void CImageComputeTool::SyncLayers()
         sel = static_cast<int>(at - m_apLayers.begin());
         return;
       }
-      // The layer was deleted: its colours meant its palette.
+      // The layer was deleted: its colours meant its palette, and OK must
+      // not write into the fallback before the lists have shown it.
       colors.clear();
+      m_bSourceGone = TRUE;
       sel = fallback;
     }
     if (sel < 0 || sel >= n)
@@ -170,6 +172,7 @@ void CImageComputeTool::SetSource(int index, int& sel, CTiledImage*& layer, std:
                                   const char* key)
 {
   SyncLayers();
+  m_bSourceGone = FALSE;
   sel = index;
   layer = LayerAt(index);
   colors.clear();
@@ -212,6 +215,14 @@ BOOL CImageComputeTool::RemoveColor(int code)
 void CImageComputeTool::Compute()
 {
   SyncLayers();
+  if (m_bSourceGone)
+  {
+    // A chosen source was deleted since the lists were filled: show the
+    // lists as they are now and let the user confirm the sources again.
+    m_bSourceGone = FALSE;
+    Changed();
+    return;
+  }
   CTiledImage* s1 = Source1();
   CTiledImage* s2 = Source2();
   if (!s1 || !s2)

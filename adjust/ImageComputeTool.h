@@ -11,7 +11,9 @@
 // The source lists follow the document: they are read from it anew whenever
 // the tool is asked, so added layers appear and a deleted layer is never
 // used (a source whose layer went falls back to the first or second entry,
-// and its colour list is emptied).
+// and its colour list is emptied). The first OK after such a fallback only
+// refreshes the lists, so nothing is written into a layer the user did not
+// see chosen.
 #include "adjust/ImageCompute.h"
 #include "imaging/PaintTool.h"
 
@@ -95,4 +97,6 @@ private:
   std::vector<CTiledImage*> m_apLayers;
   CTiledImage* m_pSource1 = nullptr;
   CTiledImage* m_pSource2 = nullptr;
+  // A chosen source's layer was deleted and the fallback not yet shown.
+  BOOL m_bSourceGone = FALSE;
 };

@@ -269,7 +269,9 @@ TEST_F(ImageComputeToolTest, SourceListsFollowTheDocument)
   EXPECT_EQ(tool->Layers().size(), 54u);
   EXPECT_EQ(tool->m_nSource2, 1);
   EXPECT_TRUE(tool->m_aSource2Colors.empty());
-  EXPECT_TRUE(m_layers[1]->m_bModified) << "the fallback source 2 took the result";
+  EXPECT_FALSE(m_layers[1]->m_bModified) << "OK only refreshed the lists";
+  tool->Compute();
+  EXPECT_TRUE(m_layers[1]->m_bModified) << "once shown, the fallback source 2 takes the result";
 
   // A result in a new layer joins the lists and is shown alone.
   tool->SetWriteTo(COMPUTE_TO_NEW_LAYER);
@@ -278,6 +280,19 @@ TEST_F(ImageComputeToolTest, SourceListsFollowTheDocument)
   EXPECT_EQ(tool->Layers().size(), 55u);
   EXPECT_EQ(Host().GetVisibleLayerList(Host().View()), (std::vector<int>{54}));
   EXPECT_EQ(App().m_undo.GetStepToken(), token) << "no undo step";
+
+  // Source 1's layer is deleted while another layer is active: OK refuses
+  // as well and the lists move on.
+  tool->SetWriteTo(COMPUTE_TO_SOURCE2);
+  tool->SetSource1(3);
+  tool->SetSource2(5);
+  m_layers[5]->m_bModified = FALSE;
+  Host().RemoveLayer(3);
+  tool->Compute();
+  EXPECT_FALSE(m_layers[5]->m_bModified);
+  EXPECT_EQ(tool->m_nSource1, 0);
+  EXPECT_EQ(tool->m_nSource2, 4) << "source 2 follows its layer";
+  EXPECT_EQ(tool->Layers().size(), 54u);
 }
 
 } // namespace

@@ -98,6 +98,30 @@ TEST_F(ImageComputeDlgTest, ControlsFollowTheTool)
   EXPECT_FALSE(m_layers[1]->m_bModified) << "the command did not run";
 }
 
+// A listed layer (not the active one) deleted behind the dialog's back: OK
+// brings the lists up to date and writes nothing into the layer that fell
+// in its place; the next OK runs on what the lists now show.
+TEST_F(ImageComputeDlgTest, OkAfterASourceWasDeletedOnlyRefreshesTheLists)
+{
+  CImageComputeDlg* dlg = StartCompute();
+  ASSERT_NE(dlg, nullptr);
+  dlg->m_pCommand->setCurrentIndex(COMPUTE_MERGE);
+  dlg->m_pWriteTo->setCurrentIndex(COMPUTE_TO_SOURCE2);
+  dlg->m_pSource2->setCurrentIndex(2);
+  dlg->m_pSource1->setCurrentIndex(0); // the active layer
+  m_compute->m_aSource1Colors = {{0, 1, 0}};
+  m_layers[1]->m_bModified = FALSE;
+  m_bench.Host().RemoveLayer(2);
+  dlg->OnOK();
+  EXPECT_FALSE(m_layers[1]->m_bModified) << "the fallback source 2 was never shown";
+  ASSERT_EQ(dlg->m_pSource2->count(), 2);
+  EXPECT_EQ(dlg->m_pSource1->currentText(), "Layer 1");
+  EXPECT_EQ(dlg->m_pSource2->currentText(), "Layer 2");
+  dlg->OnOK();
+  EXPECT_EQ(m_dialogs.BoxTexts(), std::vector<std::string>{});
+  EXPECT_TRUE(m_layers[1]->m_bModified);
+}
+
 TEST_F(ImageComputeDlgTest, ColoursLeaveOnlyOnTheWasteBin)
 {
   CImageComputeDlg* dlg = StartCompute();
