@@ -361,9 +361,10 @@ TEST_F(PrintInterfaceViewInputTest, ContextMenusShowTheirItemStatesAndSendTheCho
 
 TEST_F(PrintInterfaceViewInputTest, ContextMenuItemsAreOffWhereTheCommandRouteDisablesThem)
 {
-  // The dialogs of Position, Scale, Duplicate, Tile and Crop do not exist:
-  // nothing handles them, so the menu offers them no more than the main menu
-  // does. What the view runs keeps the gesture rules' state.
+  // The menu offers a command exactly as the main menu's command route
+  // does: Position, Output Size, Duplicate and Tile open their dialogs on a
+  // selected image or group; what the view runs keeps the gesture rules'
+  // state.
   CPlacedImage* a = At(10, 10, 10, 10);
   CPlacedImage* g1 = At(30, 10, 10, 10);
   CPlacedImage* g2 = At(45, 10, 10, 10);
@@ -374,11 +375,11 @@ TEST_F(PrintInterfaceViewInputTest, ContextMenuItemsAreOffWhereTheCommandRouteDi
     UINT id;
     bool enabled;
   } cases[] = {
-      {a, 20050, false},  {a, 20052, false},  {a, 20053, false},  {a, 20048, false},
+      {a, 20050, true},   {a, 20052, true},   {a, 20053, true},   {a, 20048, true},
       {a, 20160, true},   {a, 20058, true},   {a, 20059, true},   {a, 20060, true},
       {a, 20057, true},   {a, 20055, true},
       {a, 20061, false}, // handled, but grayed by the rule for a record outside a tile set
-      {g1, 20050, false}, {g1, 20052, false}, {g1, 20053, false}, {g1, 20058, true},
+      {g1, 20050, true},  {g1, 20052, true},  {g1, 20053, true},  {g1, 20058, true},
       {g1, 20055, true},  {g1, 20130, true},
       // Mirror runs on a plain group's menu no more than in the main menu:
       // the command state allows it for a repeat group only.
