@@ -1,0 +1,724 @@
+// Tie map generation: the checks and loads before a map, the layout of its
+// margin marks, the two mappings and the rows written through the own TIFF
+// writer.
+#include "patterns/TieArrange.h"
+
+#include "imaging/Label.h"
+#include "imaging/PaintContext.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The factor from degrees to radians the maps were always made with.
+constexpr double kDegreeFactor = 0.017453292;
+
+inline void SetBit(BYTE* row, std::int64_t x)
+{
+  row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+}
+
+inline bool GetBit(const BYTE* row, std::int64_t x)
+{
+  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+
+// Sets count bits from bit start on.
+void SetBitRange(BYTE* row, std::int64_t start, std::int64_t count)
+{
+  std::int64_t x = start;
+  const std::int64_t end = start + count;
+  while (x < end && (x & 7))
+    SetBit(row, x++);
+  if (end - x >= 8)
+  {
+    std::memset(row + (x >> 3), 0xFF, static_cast<std::size_t>((end - x) >> 3));
+    x += (end - x) & ~std::int64_t{7};
+  }
+  while (x < end)
+    SetBit(row, x++);
+}
+
+// Halves away from zero; exact, since v - trunc(v) is.
+inline std::int64_t RoundHalfAway(double v)
+{
+  std::int64_t r = static_cast<std::int64_t>(v);
+  const double fraction = v - static_cast<double>(r);
+  if (fraction >= 0.5)
+    ++r;
+  else if (fraction <= -0.5)
+    --r;
+  return r;
+}
+
+inline std::int64_t Wrap(std::int64_t v, std::int64_t size)
+{
+  if (static_cast<std::uint64_t>(v) < static_cast<std::uint64_t>(size))
+    return v;
+  v %= size;
+  return v < 0 ? v + size : v;
+}
+
+// The smooth mapping's steps: px = FromX + ax dx + bx dy, py = FromY + ay dx + by dy.
+struct SMOOTHSTEPS
+{
+  int ax, bx, ay, by;
+};
+
+SMOOTHSTEPS SmoothSteps(double angle)
+{
+  long long a = static_cast<long long>(std::trunc(angle)) % 360;
+  if (a < 0)
+    a += 360;
+  switch (a)
+  {
+  // Quarter turns at full size, agreeing with the general rotation.
+  case 0: return {1, 0, 0, 1};
+  case 90: return {0, 1, -1, 0};
+  case 180: return {-1, 0, 0, -1};
+  case 270: return {0, -1, 1, 0};
+  case 135: return {-1, 1, -1, -1};
+  case 225: return {-1, -1, 1, -1};
+  case 315: return {1, -1, 1, 1};
+  default: return {1, 1, -1, 1}; // 45
+  }
+}
+
+std::string Trimmed(const std::string& text)
+{
+  const char* blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// String 186 with the number in place of its %d and %% as %; the table is
+// data, so it never reaches printf as a format.
+std::string CoverageText(int coverage)
+{
+  std::string format = LoadString(IDS_TIE_COVERAGE);
+  if (format.empty())
+    format = "Coverage : %d %%";
+  std::string out;
+  bool numberDone = false;
+  for (std::size_t i = 0; i < format.size(); ++i)
+  {
+    if (format[i] == '%' && i + 1 < format.size())
+    {
+      if (format[i + 1] == '%')
+      {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == 'd' && !numberDone)
+      {
+        out += std::to_string(coverage);
+        numberDone = true;
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(format[i]);
+  }
+  return out;
+}
+
+TIEBITMAP RenderLabel(const std::string& text, bool* ok)
+{
+  TIEBITMAP label;
+  int height = 0, width = 0;
+  *ok = RenderLabelRotated(text, &label.bits, &height, &width) != FALSE && height > 0 && width > 0;
+  // Turned a quarter: the text's height is the row's width in bits and
+  // every text column a row.
+  label.nWidth = height;
+  label.nHeight = width;
+  return label;
+}
+
+TIEBITMAP PaintContextMark(const std::unique_ptr<BYTE[]>& bits, int width, int height)
+{
+  TIEBITMAP mark;
+  mark.nWidth = width;
+  mark.nHeight = height;
+  mark.bits.assign(bits.get(), bits.get() + static_cast<std::size_t>(mark.RowBytes()) * height);
+  return mark;
+}
+
+int CheckedInt(std::int64_t v)
+{
+  if (v < 0 || v > INT_MAX / 2)
+    ThrowMemoryException();
+  return static_cast<int>(v);
+}
+
+} // namespace
+
+int TieMarkScale(int dpi)
+{
+  if (dpi < 250)
+    return -4;
+  if (dpi < 500)
+    return -2;
+  if (dpi <= 1000)
+    return 1;
+  if (dpi <= 2000)
+    return 2;
+  return 4;
+}
+
+TIEBITMAP ScaleTieMark(const TIEBITMAP& source, int scale)
+{
+  if (scale == 1 || scale == 0 || source.Empty())
+    return source;
+  TIEBITMAP out;
+  const int step = scale < 0 ? -scale : 1;
+  const int widen = scale > 1 ? scale : 1;
+  out.nWidth = source.nWidth * widen / step;
+  out.nHeight = source.nHeight * widen / step;
+  out.bits.assign(static_cast<std::size_t>(out.RowBytes()) * out.nHeight, 0);
+  for (int y = 0; y < out.nHeight; ++y)
+  {
+    const BYTE* src = source.bits.data() + static_cast<std::size_t>(y * step / widen) * source.RowBytes();
+    BYTE* dst = out.bits.data() + static_cast<std::size_t>(y) * out.RowBytes();
+    for (int x = 0; x < out.nWidth; ++x)
+    {
+      if (GetBit(src, x * step / widen))
+        SetBit(dst, x);
+    }
+  }
+  return out;
+}
+
+TIEROTATION MakeTieRotation(const TieLayoutMethod& method, int factor, int tableSize)
+{
+  TIEROTATION r;
+  double angle = std::fmod(method.dAngle, 360.0);
+  if (angle < 0)
+    angle += 360.0;
+  if (angle >= 360.0)
+    angle = 0;
+  const double a = angle * kDegreeFactor;
+  const double c = std::cos(a), s = std::sin(a);
+  const double toX = static_cast<double>(factor) * method.nToX;
+  const double toY = static_cast<double>(factor) * method.nToY;
+  r.dC1 = toY * s + toX * c - method.nFromX;
+  r.dC2 = toY * c - toX * s - method.nFromY;
+  r.cosTable.resize(static_cast<std::size_t>(std::max(tableSize, 1)));
+  r.sinTable.resize(r.cosTable.size());
+  for (std::size_t j = 0; j < r.cosTable.size(); ++j)
+  {
+    r.cosTable[j] = c * static_cast<double>(j);
+    r.sinTable[j] = s * static_cast<double>(j);
+  }
+  return r;
+}
+
+TIEPOINT TieRotatedPoint(const TIEROTATION& r, int i, int t)
+{
+  return {RoundHalfAway(r.cosTable[i] + r.sinTable[t] - r.dC1), RoundHalfAway(r.cosTable[t] - r.sinTable[i] - r.dC2)};
+}
+
+TIEPOINT TieSmoothPoint(const TieLayoutMethod& m, int factor, int i, int t)
+{
+  const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
+  const std::int64_t dx = i - static_cast<std::int64_t>(factor) * m.nToX;
+  const std::int64_t dy = t - static_cast<std::int64_t>(factor) * m.nToY;
+  return {m.nFromX + s.ax * dx + s.bx * dy, m.nFromY + s.ay * dx + s.by * dy};
+}
+
+// --- Checks and loading ---------------------------------------------------------------
+
+void CTieArrangeDlg::PrepareArrangement()
+{
+  ReleaseImages();
+  for (int n : m_solid.n)
+  {
+    if (n > 0 && m_list.Contains(n))
+      throw CMessageException(kTieColorError);
+  }
+
+  m_pictureFile.ReadHeaderInfo(m_strPictureFile.c_str(), 0);
+  m_pictureFile.Close();
+  const int pictureBits = m_pictureFile.m_nBits;
+  if (pictureBits == 8 && m_bSmooth)
+    m_b8BitOutput = true;
+  else if (pictureBits == 1)
+    m_b8BitOutput = false;
+  else
+    throw CMessageException(kTiePictureError);
+
+  m_patternFile.ReadHeaderInfo(m_strPatternFile.c_str(), 0);
+  m_patternFile.Close();
+  if (m_patternFile.m_nBits != 8)
+    throw CMessageException(kTiePatternError);
+  const LAYERSETTINGS& sep = m_patternFile.m_LayerSettings;
+  if (sep.nSepType != 1)
+    throw IDS_TIE_NOT_SEPARATED;
+
+  auto checkFactor = [](int pictureDpi, int patternDpi) {
+    if (patternDpi <= 0 || pictureDpi % patternDpi != 0 || pictureDpi / patternDpi < 2 || pictureDpi / patternDpi > 8)
+      throw CMessageException(kTieResolutionError);
+    return pictureDpi / patternDpi;
+  };
+  checkFactor(m_pictureFile.m_nDpi, m_patternFile.m_nDpi);
+
+  const int separated = std::clamp(sep.nSepColors, 0, 50);
+  auto isSeparatedColor = [&](int n) {
+    for (int k = 0; k < separated; ++k)
+    {
+      if (sep.aSepRange[k][0] == n)
+        return true;
+    }
+    return false;
+  };
+  for (const TieLayoutMethod& m : m_list.Methods())
+  {
+    if (!isSeparatedColor(m.nColorNo))
+      throw CMessageException(kTieColorError);
+  }
+  for (int n : m_solid.n)
+  {
+    if (n > 0 && !isSeparatedColor(n))
+      throw CMessageException(kTieColorError);
+  }
+
+  {
+    CTiledImage picture;
+    m_pictureFile.Load(m_strPictureFile.c_str(), &picture, 0);
+    // A file whose header reads as 1 or 8 bits but loads otherwise (a
+    // compression only the colour-managed reader takes) is refused as such.
+    if (picture.m_nBits != pictureBits)
+      throw CMessageException(kTiePictureError);
+    m_nPictureWidth = picture.m_nWidth;
+    m_nPictureHeight = picture.m_nHeight;
+    m_nPictureDpi = picture.m_nDpi;
+    m_nPictureBits = picture.m_nBits;
+    m_nPictureStride = m_nPictureBits == 1 ? (m_nPictureWidth + 7) / 8 : m_nPictureWidth;
+    m_picture.assign(static_cast<std::size_t>(m_nPictureStride) * m_nPictureHeight, 0);
+    for (int y = 0; y < m_nPictureHeight; ++y)
+    {
+      BYTE* row = m_picture.data() + static_cast<std::size_t>(y) * m_nPictureStride;
+      if (m_nPictureBits == 1)
+        picture.ReadRowBits(row, y);
+      else
+        picture.ReadRow(row, y);
+    }
+    if (m_nPictureBits == 8 && picture.m_pPalette)
+      std::memcpy(m_picturePalette, picture.m_pPalette, sizeof m_picturePalette);
+  }
+
+  if (!m_b8BitOutput)
+  {
+    bool ok = false;
+    const std::string hint = Trimmed(m_strHints);
+    TIELABEL& hintLabel = m_labels[TIE_LABEL_HINT];
+    if (!hint.empty())
+    {
+      hintLabel.source = RenderLabel(hint, &ok);
+      hintLabel.bPresent = ok;
+    }
+    m_nCoverage = 0;
+    if (m_bCoverage)
+    {
+      std::int64_t set = 0;
+      const int tailBits = m_nPictureWidth & 7;
+      const BYTE tailMask = tailBits ? static_cast<BYTE>(0xFF << (8 - tailBits)) : BYTE{0xFF};
+      for (int y = 0; y < m_nPictureHeight; ++y)
+      {
+        const BYTE* row = m_picture.data() + static_cast<std::size_t>(y) * m_nPictureStride;
+        for (int b = 0; b < m_nPictureStride; ++b)
+          set += std::popcount(static_cast<unsigned>(b == m_nPictureStride - 1 ? row[b] & tailMask : row[b]));
+      }
+      const double pixels = static_cast<double>(m_nPictureWidth) * m_nPictureHeight;
+      m_nCoverage = pixels > 0 ? std::min(100, static_cast<int>(set * 100.0 / pixels + 0.5)) : 0;
+      if (m_nCoverage > 0)
+      {
+        TIELABEL& coverage = m_labels[TIE_LABEL_COVERAGE];
+        coverage.source = RenderLabel(CoverageText(m_nCoverage), &ok);
+        coverage.bPresent = ok;
+        if (!ok)
+          m_bCoverage = FALSE;
+      }
+    }
+  }
+
+  m_pPattern = std::make_unique<CTiledImage>();
+  m_patternFile.Load(m_strPatternFile.c_str(), m_pPattern.get(), 0);
+  if (m_pPattern->m_nBits != 8)
+    throw CMessageException(kTiePatternError);
+  m_nPatternWidth = m_pPattern->m_nWidth;
+  m_nPatternHeight = m_pPattern->m_nHeight;
+  m_nPatternDpi = m_pPattern->m_nDpi;
+  m_nFactor = checkFactor(m_nPictureDpi, m_nPatternDpi);
+  m_nMapWidth = CheckedInt(static_cast<std::int64_t>(m_nFactor) * m_nPatternWidth);
+  m_nMapHeight = CheckedInt(static_cast<std::int64_t>(m_nFactor) * m_nPatternHeight);
+  if (m_b8BitOutput)
+  {
+    m_nOutWidth = m_nMapWidth;
+    m_nOutHeight = m_nMapHeight;
+    m_nLeftMargin = m_nTopMargin = m_nExtraRight = m_nExtraBottom = 0;
+  }
+  else
+  {
+    LayoutMarks();
+  }
+}
+
+// --- Layout -------------------------------------------------------------------------------
+
+void CTieArrangeDlg::LayoutMarks()
+{
+  const int rp = m_nPictureDpi;
+  const int s = TieMarkScale(rp);
+  m_nMarkScale = s;
+  CPaintContext& pc = g_paintContext;
+
+  m_cross = {};
+  const bool crosses = (m_bCross || m_bCrossInner) && HasCross();
+  if (crosses)
+    m_cross = ScaleTieMark(PaintContextMark(pc.m_pCrossBits, pc.m_nCrossWidth, pc.m_nCrossHeight), s);
+
+  TIELABEL& mark = m_labels[TIE_LABEL_TRADEMARK];
+  mark.bPresent = m_bTradeMark && HasLogo();
+  if (mark.bPresent)
+    mark.source = PaintContextMark(pc.m_pLogoBits, pc.m_nLogoWidth, pc.m_nLogoHeight);
+
+  std::int64_t widest = 0;
+  bool anyLabel = false;
+  std::int64_t next = 0; // where the hint starts
+  for (int k = 0; k < TIE_LABEL_COUNT; ++k)
+  {
+    TIELABEL& label = m_labels[k];
+    if (!label.bPresent)
+      continue;
+    label.scaled = ScaleTieMark(label.source, s);
+    label.nByteOffset = 0;
+    std::int64_t first = 0;
+    if (k == TIE_LABEL_HINT)
+      first = next;
+    else if (k == TIE_LABEL_COVERAGE)
+      first = m_labels[TIE_LABEL_HINT].bPresent ? m_labels[TIE_LABEL_HINT].nEndRow + 3 * rp / 4 : next;
+    label.nFirstRow = CheckedInt(first);
+    label.nEndRow = CheckedInt(first + label.scaled.nHeight);
+    if (k == TIE_LABEL_TRADEMARK)
+      next = label.nEndRow + rp / 2;
+    widest = std::max<std::int64_t>(widest, label.scaled.nWidth + rp / 2);
+    anyLabel = true;
+  }
+  std::int64_t left = anyLabel ? (widest + 7) / 8 : 0;
+
+  const std::int64_t W = m_nMapWidth, H = m_nMapHeight;
+  m_crosses.clear();
+  if (crosses)
+  {
+    const std::int64_t cw = m_cross.nWidth, ch = m_cross.nHeight;
+    std::int64_t pos[8][2];
+    if (m_bCrossInner)
+    {
+      const std::int64_t p[8][2] = {{0, 0}, {0, H / 2}, {0, H}, {W, 0}, {W, H}, {W, H / 2}, {W / 2, 0}, {W / 2, H}};
+      std::memcpy(pos, p, sizeof pos);
+    }
+    else
+    {
+      const std::int64_t dx = cw + cw / 2, dy = ch + ch / 2;
+      const std::int64_t p[8][2] = {{-dx, 0},    {-dx, H / 2},   {-dx, H},       {W + dx, 0},
+                                    {W + dx, H}, {W + dx, H / 2}, {W / 2, -dy}, {W / 2, H + dy}};
+      std::memcpy(pos, p, sizeof pos);
+    }
+    // W and H are at most INT_MAX / 2, a cross a few hundred pixels.
+    for (const auto& p : pos)
+      m_crosses.push_back({static_cast<LONG>(p[0]), static_cast<LONG>(p[1])});
+  }
+
+  std::int64_t minX = 0, minY = 0, maxX = W, maxY = H;
+  for (const POINT& c : m_crosses)
+  {
+    const std::int64_t cw = m_cross.nWidth, ch = m_cross.nHeight;
+    minX = std::min<std::int64_t>(minX, c.x - cw / 2);
+    maxX = std::max<std::int64_t>(maxX, c.x + (cw + 1) / 2);
+    minY = std::min<std::int64_t>(minY, c.y - ch / 2);
+    maxY = std::max<std::int64_t>(maxY, c.y + (ch + 1) / 2);
+  }
+  const std::int64_t u = -minX, v = -minY;
+  if (u > 0)
+  {
+    const std::int64_t grown = std::max(left, (7 + u) / 8);
+    for (TIELABEL& label : m_labels)
+      label.nByteOffset += static_cast<int>(grown - left);
+    left = grown;
+  }
+  m_nTopMargin = CheckedInt(v);
+  for (TIELABEL& label : m_labels)
+  {
+    if (!label.bPresent)
+      continue;
+    maxY = std::max<std::int64_t>(maxY, label.nEndRow); // in map rows, before the move below
+    label.nFirstRow += m_nTopMargin;
+    label.nEndRow += m_nTopMargin;
+  }
+  m_nLeftMargin = CheckedInt(left);
+  m_nExtraRight = CheckedInt(maxX - W);
+  m_nExtraBottom = CheckedInt(maxY - H);
+  m_nOutWidth = CheckedInt(8 * left + W + m_nExtraRight);
+  m_nOutHeight = CheckedInt(m_nTopMargin + H + m_nExtraBottom);
+}
+
+// --- Rows ---------------------------------------------------------------------------------
+
+void CTieArrangeDlg::BuildIndexTable()
+{
+  std::fill(std::begin(m_indexKind), std::end(m_indexKind), 0);
+  for (int k = m_list.GetCount() - 1; k >= 0; --k)
+  {
+    const int n = m_list[k].nColorNo;
+    if (n >= 0 && n < 256)
+      m_indexKind[n] = 2 + k;
+  }
+  for (int n : m_solid.n)
+  {
+    if (n > 0 && n < 256)
+      m_indexKind[n] = 1;
+  }
+}
+
+const BYTE* CTieArrangeDlg::PatternRowFor(int t)
+{
+  const int r = t / m_nFactor;
+  if (r != m_nPatternRowIndex)
+  {
+    m_patternRow.resize(static_cast<std::size_t>(m_nPatternWidth));
+    m_pPattern->ReadRow(m_patternRow.data(), r);
+    m_nPatternRowIndex = r;
+  }
+  return m_patternRow.data();
+}
+
+bool CTieArrangeDlg::PicturePoint(TIEPOINT& p) const
+{
+  if (m_bRepeat)
+  {
+    p.x = Wrap(p.x, m_nPictureWidth);
+    p.y = Wrap(p.y, m_nPictureHeight);
+    return true;
+  }
+  return p.x >= 0 && p.y >= 0 && p.x < m_nPictureWidth && p.y < m_nPictureHeight;
+}
+
+bool CTieArrangeDlg::PictureBit(const TIEPOINT& p) const
+{
+  return GetBit(m_picture.data() + static_cast<std::size_t>(p.y) * m_nPictureStride, p.x);
+}
+
+// Walks the runs of the map row's pattern row: solid runs are set (1-bit
+// maps), and mapRun(k, t, from, to) fills map pixels from..to-1 of a run of
+// method k's colour.
+template <class MapRun>
+void CTieArrangeDlg::FillMapRow(int y, BYTE* row, MapRun mapRun)
+{
+  const int t = y - m_nTopMargin;
+  if (t < 0 || t >= m_nMapHeight)
+    return;
+  const BYTE* pattern = PatternRowFor(t);
+  const std::int64_t f = m_nFactor;
+  for (int x = 0; x < m_nPatternWidth;)
+  {
+    const BYTE index = pattern[x];
+    int end = x + 1;
+    while (end < m_nPatternWidth && pattern[end] == index)
+      ++end;
+    const int kind = m_indexKind[index];
+    if (kind >= 2)
+      mapRun(kind - 2, t, static_cast<int>(f * x), static_cast<int>(f * end));
+    else if (kind == 1 && !m_b8BitOutput)
+      SetBitRange(row, 8 * std::int64_t{m_nLeftMargin} + f * x, f * (end - x));
+    x = end;
+  }
+}
+
+void CTieArrangeDlg::DrawMarks(int y, BYTE* row) const
+{
+  const std::int64_t rowBits = std::int64_t{(m_nOutWidth + 7) / 8} * 8;
+  for (const TIELABEL& label : m_labels)
+  {
+    if (!label.bPresent || y < label.nFirstRow || y >= label.nEndRow)
+      continue;
+    const BYTE* src = label.scaled.bits.data() + static_cast<std::size_t>(y - label.nFirstRow) * label.scaled.RowBytes();
+    const std::int64_t base = 8 * std::int64_t{label.nByteOffset};
+    for (int x = 0; x < label.scaled.nWidth && base + x < rowBits; ++x)
+    {
+      if (GetBit(src, x))
+        SetBit(row, base + x);
+    }
+  }
+  const int cw = m_cross.nWidth, ch = m_cross.nHeight;
+  for (const POINT& c : m_crosses)
+  {
+    const std::int64_t crossRow = ch / 2 + std::int64_t{y} - c.y - m_nTopMargin;
+    if (crossRow < 0 || crossRow >= ch)
+      continue;
+    const BYTE* src = m_cross.bits.data() + static_cast<std::size_t>(crossRow) * m_cross.RowBytes();
+    const std::int64_t base = 8 * std::int64_t{m_nLeftMargin} + c.x - cw / 2;
+    for (int x = 0; x < cw; ++x)
+    {
+      const std::int64_t at = base + x;
+      if (at >= 0 && at < m_nOutWidth && GetBit(src, x))
+        row[at >> 3] ^= static_cast<BYTE>(0x80 >> (at & 7));
+    }
+  }
+}
+
+void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
+{
+  std::memset(row, 0, static_cast<std::size_t>((m_nOutWidth + 7) / 8));
+  const std::int64_t base = 8 * std::int64_t{m_nLeftMargin};
+  FillMapRow(y, row, [&](int k, int t, int from, int to) {
+    const TIEROTATION& r = m_rotations[k];
+    const double* cosTable = r.cosTable.data();
+    const double* sinTable = r.sinTable.data();
+    const double rowX = sinTable[t], rowY = cosTable[t];
+    const double c1 = r.dC1, c2 = r.dC2;
+    const std::int64_t wp = m_nPictureWidth, hp = m_nPictureHeight;
+    const BYTE* picture = m_picture.data();
+    const std::size_t stride = static_cast<std::size_t>(m_nPictureStride);
+    for (int i = from; i < to; ++i)
+    {
+      std::int64_t px = RoundHalfAway(cosTable[i] + rowX - c1);
+      std::int64_t py = RoundHalfAway(rowY - sinTable[i] - c2);
+      if (m_bRepeat)
+      {
+        px = Wrap(px, wp);
+        py = Wrap(py, hp);
+      }
+      else if (px < 0 || py < 0 || px >= wp || py >= hp)
+      {
+        continue;
+      }
+      if (GetBit(picture + static_cast<std::size_t>(py) * stride, px))
+        SetBit(row, base + i);
+    }
+  });
+  DrawMarks(y, row);
+}
+
+void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
+{
+  std::memset(row, 0, static_cast<std::size_t>((m_nOutWidth + 7) / 8));
+  const std::int64_t base = 8 * std::int64_t{m_nLeftMargin};
+  FillMapRow(y, row, [&](int k, int t, int from, int to) {
+    const TieLayoutMethod& m = m_list[k];
+    const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
+    const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
+    for (int i = from; i < to; ++i)
+    {
+      TIEPOINT p{start.x + s.ax * std::int64_t{i - from}, start.y + s.ay * std::int64_t{i - from}};
+      if (PicturePoint(p) && PictureBit(p))
+        SetBit(row, base + i);
+    }
+  });
+  DrawMarks(y, row);
+}
+
+void CTieArrangeDlg::BuildSmoothMapRow8(int y, BYTE* row)
+{
+  std::memset(row, 0, static_cast<std::size_t>(m_nMapWidth));
+  FillMapRow(y, row, [&](int k, int t, int from, int to) {
+    const TieLayoutMethod& m = m_list[k];
+    const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
+    const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
+    for (int i = from; i < to; ++i)
+    {
+      TIEPOINT p{start.x + s.ax * std::int64_t{i - from}, start.y + s.ay * std::int64_t{i - from}};
+      if (PicturePoint(p))
+        row[i] = m_picture[static_cast<std::size_t>(p.y) * m_nPictureStride + static_cast<std::size_t>(p.x)];
+    }
+  });
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+void CTieArrangeDlg::PrepareRotation()
+{
+  m_rotations.clear();
+  const int size = std::max(m_nMapWidth, m_nMapHeight);
+  for (const TieLayoutMethod& m : m_list.Methods())
+    m_rotations.push_back(MakeTieRotation(m, m_nFactor, size));
+}
+
+namespace {
+
+template <class BuildRow>
+void WriteRows(CImageFile& file, const std::string& dest, int width, int height, int bits, int dpi,
+               const RGBQUAD* palette, BuildRow buildRow)
+{
+  if (CImageFile::GetFileType(dest.c_str()) != IMAGEFILE_TIFF)
+    throw IDS_FILE_TYPE_ERROR;
+  file.m_nWidth = width;
+  file.m_nHeight = height;
+  file.m_nBits = bits;
+  file.m_nDpi = dpi;
+  file.m_nPlanes = 1;
+  file.m_nCompression = g_nPlexoTiff != 0 ? 32773 : 1;
+  file.m_pSavePalette = palette;
+  file.BeginTiffWrite(dest.c_str());
+  std::vector<BYTE> row(static_cast<std::size_t>(bits == 1 ? (width + 7) / 8 : width) + 8);
+  CTimedProgressCtrl progress(height, kTieProgressText);
+  for (int y = 0; y < height; ++y)
+  {
+    buildRow(y, row.data());
+    file.WriteTiffRow(row.data());
+    StepOrBreak(progress, y);
+  }
+  file.EndTiffWrite();
+}
+
+} // namespace
+
+void CTieArrangeDlg::WriteMapFile()
+{
+  BuildIndexTable();
+  PrepareRotation();
+  m_nPatternRowIndex = -1;
+  WriteRows(m_mapFile, m_strDestFile, m_nOutWidth, m_nOutHeight, 1, m_nPictureDpi, nullptr,
+            [this](int y, BYTE* row) { BuildMapRow(y, row); });
+}
+
+void CTieArrangeDlg::WriteSmoothMapFile()
+{
+  BuildIndexTable();
+  m_nPatternRowIndex = -1;
+  if (m_b8BitOutput)
+    WriteRows(m_mapFile, m_strDestFile, m_nMapWidth, m_nMapHeight, 8, m_nPictureDpi, m_picturePalette,
+              [this](int y, BYTE* row) { BuildSmoothMapRow8(y, row); });
+  else
+    WriteRows(m_mapFile, m_strDestFile, m_nOutWidth, m_nOutHeight, 1, m_nPictureDpi, nullptr,
+              [this](int y, BYTE* row) { BuildSmoothMapRow(y, row); });
+}
+
+void CTieArrangeDlg::ReleaseImages()
+{
+  m_pPattern.reset();
+  std::vector<BYTE>().swap(m_picture);
+  std::vector<BYTE>().swap(m_patternRow);
+  m_nPatternRowIndex = -1;
+  m_rotations.clear();
+  for (TIELABEL& label : m_labels)
+    label = {};
+  m_cross = {};
+  m_crosses.clear();
+  m_pictureFile.Close();
+  m_pictureFile.FreeBuffers();
+  m_patternFile.Close();
+  m_patternFile.FreeBuffers();
+  m_mapFile.Close();
+  m_mapFile.FreeBuffers();
+}
