@@ -120,6 +120,11 @@ TIEPOINT TieRotatedPoint(const TIEROTATION& rotation, int i, int t);
 // turns 0, 90, 180 and 270 turn at full size; other angles take 45).
 TIEPOINT TieSmoothPoint(const TieLayoutMethod& method, int factor, int i, int t);
 
+// Set pixels of 1-bit rows (bits beyond the width do not count).
+std::int64_t CountTieSetPixels(const BYTE* rows, int width, int height, int stride);
+// set x 100 / pixels, rounded (integer part of the value + 0.5), at most 100.
+int TieCoverage(std::int64_t set, std::int64_t pixels);
+
 class CTieArrangeDlg
 {
 public:
@@ -172,6 +177,9 @@ public:
   void WriteMapFile();
   void WriteSmoothMapFile();
   void PrepareRotation();
+  // What every pattern index does and, for the general rotation, the
+  // per-method tables; before the first row.
+  void PrepareRows(bool rotation);
   // Output row y (1-bit rows of (output width + 7) / 8 bytes; 8-bit rows of
   // W bytes).
   void BuildMapRow(int y, BYTE* row);
@@ -234,8 +242,6 @@ public:
 private:
   // Pattern row t / f into m_patternRow, read once per pattern row.
   const BYTE* PatternRowFor(int t);
-  // What a pattern index does: 0 nothing, 1 solid, 2 + k method k.
-  void BuildIndexTable();
   bool PicturePoint(TIEPOINT& p) const;
   bool PictureBit(const TIEPOINT& p) const;
   void DrawMarks(int y, BYTE* row) const;
@@ -244,5 +250,5 @@ private:
 
   std::vector<BYTE> m_patternRow;
   int m_nPatternRowIndex = -1;
-  int m_indexKind[256] = {};
+  int m_indexKind[256] = {}; // 0 nothing, 1 solid, 2 + k method k
 };

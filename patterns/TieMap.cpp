@@ -199,6 +199,29 @@ TIEBITMAP ScaleTieMark(const TIEBITMAP& source, int scale)
   return out;
 }
 
+std::int64_t CountTieSetPixels(const BYTE* rows, int width, int height, int stride)
+{
+  std::int64_t set = 0;
+  const int fullBytes = width / 8, tailBits = width & 7;
+  const BYTE tailMask = static_cast<BYTE>(0xFF << (8 - tailBits));
+  for (int y = 0; y < height; ++y)
+  {
+    const BYTE* row = rows + static_cast<std::size_t>(y) * stride;
+    for (int b = 0; b < fullBytes; ++b)
+      set += std::popcount(static_cast<unsigned>(row[b]));
+    if (tailBits)
+      set += std::popcount(static_cast<unsigned>(row[fullBytes] & tailMask));
+  }
+  return set;
+}
+
+int TieCoverage(std::int64_t set, std::int64_t pixels)
+{
+  if (pixels <= 0)
+    return 0;
+  return std::min(100, static_cast<int>(static_cast<double>(set) * 100.0 / static_cast<double>(pixels) + 0.5));
+}
+
 TIEROTATION MakeTieRotation(const TieLayoutMethod& method, int factor, int tableSize)
 {
   TIEROTATION r;
@@ -330,17 +353,8 @@ void CTieArrangeDlg::PrepareArrangement()
     m_nCoverage = 0;
     if (m_bCoverage)
     {
-      std::int64_t set = 0;
-      const int tailBits = m_nPictureWidth & 7;
-      const BYTE tailMask = tailBits ? static_cast<BYTE>(0xFF << (8 - tailBits)) : BYTE{0xFF};
-      for (int y = 0; y < m_nPictureHeight; ++y)
-      {
-        const BYTE* row = m_picture.data() + static_cast<std::size_t>(y) * m_nPictureStride;
-        for (int b = 0; b < m_nPictureStride; ++b)
-          set += std::popcount(static_cast<unsigned>(b == m_nPictureStride - 1 ? row[b] & tailMask : row[b]));
-      }
-      const double pixels = static_cast<double>(m_nPictureWidth) * m_nPictureHeight;
-      m_nCoverage = pixels > 0 ? std::min(100, static_cast<int>(set * 100.0 / pixels + 0.5)) : 0;
+      m_nCoverage = TieCoverage(CountTieSetPixels(m_picture.data(), m_nPictureWidth, m_nPictureHeight, m_nPictureStride),
+                                static_cast<std::int64_t>(m_nPictureWidth) * m_nPictureHeight);
       if (m_nCoverage > 0)
       {
         TIELABEL& coverage = m_labels[TIE_LABEL_COVERAGE];
@@ -475,8 +489,12 @@ void CTieArrangeDlg::LayoutMarks()
 
 // --- Rows ---------------------------------------------------------------------------------
 
-void CTieArrangeDlg::BuildIndexTable()
+void CTieArrangeDlg::PrepareRows(bool rotation)
 {
+  m_nPatternRowIndex = -1;
+  m_rotations.clear();
+  if (rotation)
+    PrepareRotation();
   std::fill(std::begin(m_indexKind), std::end(m_indexKind), 0);
   for (int k = m_list.GetCount() - 1; k >= 0; --k)
   {
@@ -685,17 +703,14 @@ void WriteRows(CImageFile& file, const std::string& dest, int width, int height,
 
 void CTieArrangeDlg::WriteMapFile()
 {
-  BuildIndexTable();
-  PrepareRotation();
-  m_nPatternRowIndex = -1;
+  PrepareRows(true);
   WriteRows(m_mapFile, m_strDestFile, m_nOutWidth, m_nOutHeight, 1, m_nPictureDpi, nullptr,
             [this](int y, BYTE* row) { BuildMapRow(y, row); });
 }
 
 void CTieArrangeDlg::WriteSmoothMapFile()
 {
-  BuildIndexTable();
-  m_nPatternRowIndex = -1;
+  PrepareRows(false);
   if (m_b8BitOutput)
     WriteRows(m_mapFile, m_strDestFile, m_nMapWidth, m_nMapHeight, 8, m_nPictureDpi, m_picturePalette,
               [this](int y, BYTE* row) { BuildSmoothMapRow8(y, row); });
