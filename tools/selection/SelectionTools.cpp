@@ -1,9 +1,11 @@
 #include "tools/selection/SelectionTools.h"
 
+#include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
 #include "tools/selection/BoxSelectTools.h"
 #include "tools/selection/FetchRepeatTool.h"
 #include "tools/selection/ImageInsertTool.h"
+#include "tools/selection/JoinTools.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/selection/MagicWandTool.h"
 #include "tools/selection/MergeColorTool.h"
@@ -19,5 +21,22 @@ void RegisterSelectionTools()
   RegisterToolFactory(32913, "CSelectMergeColorTool", MakeToolFactory<CSelectMergeColorTool>());
   RegisterToolFactory(20026, "CImageInsertTool", MakeToolFactory<CImageInsertTool>());
   RegisterToolFactory(32852, "CFetchRepeatTool", MakeToolFactory<CFetchRepeatTool>());
+  // The join tools do their first phase in the constructor: whatever
+  // leaves it (Esc, an unreadable file) is reported here and leaves no tool.
+  const auto reporting = [](auto make) {
+    return [make](TOOLARGS&) -> std::unique_ptr<CPaintTool> {
+      try
+      {
+        return make();
+      }
+      catch (...)
+      {
+        ReportCaughtException();
+        return nullptr;
+      }
+    };
+  };
+  RegisterToolFactory(32949, "CJoinVerticalTool", reporting([] { return std::make_unique<CJoinVerticalTool>(); }));
+  RegisterToolFactory(32950, "CJoinHorizontalTool", reporting([] { return std::make_unique<CJoinHorizontalTool>(); }));
   InstallSelectSimilarPopup();
 }

@@ -1,0 +1,260 @@
+// The seam warp of the vertical and horizontal join: the second image is
+// placed by the similarity that makes the outermost pairs meet, then bent
+// column by column of the seam frame (the first baseline turned level) so
+// that every pair meets, while the first image keeps its side of the seam.
+#include "tools/selection/BlockHolder.h"
+#include "tools/selection/JoinTools.h"
+
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct DPOINT
+{
+  double x = 0, y = 0;
+};
+
+DPOINT Rot(DPOINT p, double c, double s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
+
+// One seam column u: the segment, the seam height a, the matching point B
+// and the stretch (k, e) of the span between seam and far edge.
+struct SEAMCOLUMN
+{
+  int i = 0;
+  double a = 0, bu = 0, bv = 0, k = 1, e = 0;
+};
+} // namespace
+
+std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g, const POINT* firstEnds,
+                                          const POINT* secondEnds, int n, BOOL antiAlias)
+{
+  if (!S || n < 2)
+    return nullptr;
+  const BOOL horiz = g.bHorizontal;
+  const POINT O2 = g.ptSecondOrigin;
+  const int W2 = g.nSecondWidth, H2 = g.nSecondHeight;
+  // Copies: the tool keeps its pairs as the user placed them.
+  std::vector<POINT> P(firstEnds, firstEnds + n), Q(n);
+  for (int i = 0; i < n; ++i)
+    Q[i] = {secondEnds[i].x - O2.x, secondEnds[i].y - O2.y};
+  const auto key = [&](int i) { return horiz ? P[i].y : P[i].x; };
+  for (int i = 0; i < n - 1; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (key(i) > key(j))
+      {
+        std::swap(P[i], P[j]);
+        std::swap(Q[i], Q[j]);
+      }
+  for (int i = 0; i + 1 < n; ++i)
+    if (key(i) == key(i + 1))
+      return nullptr;
+
+  const long long dxA = static_cast<long long>(P[n - 1].x) - P[0].x, dyA = static_cast<long long>(P[n - 1].y) - P[0].y;
+  const long long dxB = static_cast<long long>(Q[n - 1].x) - Q[0].x, dyB = static_cast<long long>(Q[n - 1].y) - Q[0].y;
+  const double lenA = std::sqrt(static_cast<double>(dxA * dxA + dyA * dyA));
+  const double lenB = std::sqrt(static_cast<double>(dxB * dxB + dyB * dyB));
+  // Both second-image ends on one spot give no scale.
+  if (lenB == 0)
+    return nullptr;
+  const double s = lenA / lenB;
+  const double alphaA = std::atan2(static_cast<double>(-dyA), static_cast<double>(dxA));
+  const double alphaB = std::atan2(static_cast<double>(-dyB), static_cast<double>(dxB));
+  const double delta = alphaA - alphaB;
+  const double cm = std::cos(-delta), sm = std::sin(-delta); // Rot(-delta)
+  const DPOINT q0 = Rot({s * Q[0].x, s * Q[0].y}, cm, sm);
+  const DPOINT t = {P[0].x - q0.x, P[0].y - q0.y};
+  const auto T = [&](double x, double y) {
+    const DPOINT r = Rot({s * x, s * y}, cm, sm);
+    return DPOINT{t.x + r.x, t.y + r.y};
+  };
+  DPOINT C[4] = {T(0, 0), T(W2, 0), T(W2, H2), T(0, H2)};
+  std::vector<DPOINT> QT(n);
+  for (int i = 0; i < n; ++i)
+    QT[i] = T(Q[i].x, Q[i].y);
+
+  // The result rectangle: the first image and the placed second image's box.
+  int bl = RoundHalfAway(C[0].x), bt = RoundHalfAway(C[0].y), br = bl, bb = bt;
+  for (int k = 1; k < 4; ++k)
+  {
+    bl = std::min(bl, RoundHalfAway(C[k].x));
+    br = std::max(br, RoundHalfAway(C[k].x));
+    bt = std::min(bt, RoundHalfAway(C[k].y));
+    bb = std::max(bb, RoundHalfAway(C[k].y));
+  }
+  RECT U = {0, 0, g.nFirstWidth, g.nFirstHeight};
+  if (br > bl && bb > bt)
+  {
+    if (U.right <= U.left || U.bottom <= U.top)
+      U = {bl, bt, br, bb};
+    else
+      U = {std::min<LONG>(U.left, bl), std::min<LONG>(U.top, bt), std::max<LONG>(U.right, br),
+           std::max<LONG>(U.bottom, bb)};
+  }
+  const int W = U.right - U.left, H = U.bottom - U.top;
+  if (W <= 0 || H <= 0)
+    return nullptr;
+
+  auto R = std::make_unique<CTiledImage>();
+  R->Create(W, H, static_cast<WORD>(S->m_nBits), 0xFFFFFF);
+  CPaintContext::CopyImageSettings(R.get(), S);
+
+  const double ca = std::cos(alphaA), sa = std::sin(alphaA); // Rot(alphaA)
+  std::vector<DPOINT> PR(n), QR(n);
+  for (int i = 0; i < n; ++i)
+  {
+    PR[i] = Rot({static_cast<double>(P[i].x - U.left), static_cast<double>(P[i].y - U.top)}, ca, sa);
+    QR[i] = Rot({QT[i].x - U.left, QT[i].y - U.top}, ca, sa);
+  }
+  const POINT off = {RoundHalfAway(C[0].x - U.left), RoundHalfAway(C[0].y - U.top)};
+  const DPOINT f = {C[0].x - RoundHalfAway(C[0].x), C[0].y - RoundHalfAway(C[0].y)};
+  DPOINT RC[4];
+  for (int k = 0; k < 4; ++k)
+    RC[k] = Rot({C[k].x - f.x, C[k].y - f.y}, ca, sa);
+  // The far edge of the second image: its bottom (vertical), its right side
+  // (horizontal), from corner e0 to e1.
+  const DPOINT e0 = horiz ? RC[2] : RC[3], e1 = horiz ? RC[1] : RC[2];
+
+  // Column tables over the seam columns the result can reach.
+  int minU = 0, maxU = 0;
+  for (const DPOINT& corner : {DPOINT{double(W), 0}, DPOINT{0, double(H)}, DPOINT{double(W), double(H)}})
+  {
+    const int u = RoundHalfAway(corner.x * ca - corner.y * sa);
+    minU = std::min(minU, u);
+    maxU = std::max(maxU, u);
+  }
+  const int first = minU - 5, count = maxU - minU + 10;
+  std::vector<SEAMCOLUMN> table(static_cast<std::size_t>(count));
+  for (int idx = 0; idx < count; ++idx)
+  {
+    const int u = first + idx;
+    SEAMCOLUMN& col = table[idx];
+    int i = 0;
+    while (i < n && PR[i].x <= u)
+      ++i;
+    col.i = i;
+    if (i == 0 || i == n)
+    {
+      col.a = col.bv = PR[i == 0 ? 0 : n - 1].y;
+      col.bu = u;
+      continue;
+    }
+    const double tau = (u - PR[i].x) / (PR[i - 1].x - PR[i].x);
+    col.a = PR[i].y + tau * (PR[i - 1].y - PR[i].y);
+    col.bu = QR[i].x + tau * (QR[i - 1].x - QR[i].x);
+    col.bv = QR[i].y + tau * (QR[i - 1].y - QR[i].y);
+    if (std::fabs(e1.x - e0.x) < 1)
+      continue;
+    const double e = e0.y + (col.bu - e0.x) * (e1.y - e0.y) / (e1.x - e0.x);
+    if (std::fabs(col.a - e) < 1)
+      continue;
+    col.k = (col.bv - e) / (col.a - e);
+    col.e = e;
+  }
+  const auto column = [&](int u) -> const SEAMCOLUMN* {
+    const long long idx = static_cast<long long>(u) - first;
+    return idx >= 0 && idx < count ? &table[static_cast<std::size_t>(idx)] : nullptr;
+  };
+
+  const int bpp = S->m_nBits == 24 ? 3 : 1;
+  // Palette indices of a colour layer are no quantities: mixing them gives
+  // unrelated colours, so such layers take the nearest pixel.
+  const BOOL mix = antiAlias && !(S->m_nBits == 8 && S->m_nSepType != 2);
+  std::vector<BYTE> row(static_cast<std::size_t>(W) * 3 + 4);
+  const int tileW = std::max(R->m_nTileWidth, 1), tileH = std::max(R->m_nTileHeight, 1);
+  CBlockHolder cache;
+  cache.Attach(S, 3 * tileW, 3 * tileH);
+  CTimedProgressCtrl progress(R->m_nTilesX * R->m_nTileRows, nullptr);
+  int steps = 0;
+  const RECT second = {O2.x, O2.y, O2.x + W2, O2.y + H2};
+  const auto inSecond = [&](long long x, long long y) {
+    return x >= second.left && x < second.right && y >= second.top && y < second.bottom;
+  };
+  const double cd = std::cos(delta), sd = std::sin(delta); // Rot(delta)
+  BYTE white[3] = {255, 255, 255};
+  const auto pixel = [&](long long x, long long y) -> const BYTE* {
+    if (x < 0 || y < 0 || x >= S->m_nWidth || y >= S->m_nHeight)
+      return white;
+    const BYTE* p = cache.At(static_cast<int>(x), static_cast<int>(y));
+    return p ? p : white;
+  };
+
+  for (int bx = 0; bx < W; bx += tileW)
+  {
+    const int sw = std::min(tileW, W - bx);
+    for (int y = 0; y < H; ++y)
+    {
+      if (y % tileH == 0)
+        StepOrBreak(progress, steps++);
+      if (horiz)
+        std::memset(row.data(), 255, static_cast<std::size_t>(sw) * bpp);
+      else
+        S->GetRow(bx + U.left, y + U.top, sw, row.data(), static_cast<DWORD>(-1));
+      for (int dx = 0; dx < sw; ++dx)
+      {
+        const int x = bx + dx;
+        BYTE* out = row.data() + static_cast<std::size_t>(dx) * bpp;
+        const int X = RoundHalfAway(x * ca - y * sa);
+        const int Y = RoundHalfAway(x * sa + y * ca);
+        const SEAMCOLUMN* col = column(X);
+        const double a = col ? col->a : PR[0].y;
+        if (horiz ? Y > a : Y < a)
+        {
+          if (horiz)
+            std::memcpy(out, pixel(static_cast<long long>(x) + U.left, static_cast<long long>(y) + U.top), bpp);
+          continue;
+        }
+        DPOINT src;
+        if (col && col->i > 0 && col->i < n)
+        {
+          // The stretch of the column the matching point lies in; a point
+          // beyond the tables (ends placed far outside the second image)
+          // takes none.
+          const SEAMCOLUMN* at = column(RoundHalfAway(col->bu));
+          const double k = at ? at->k : 1, e = at ? at->e : 0;
+          const double sv = e + (Y - e) * k;
+          src = Rot({col->bu, sv}, ca, -sa);
+          src.x -= off.x;
+          src.y -= off.y;
+        }
+        else
+          src = {static_cast<double>(x - off.x), static_cast<double>(y - off.y)};
+        src = Rot(src, cd, sd);
+        src.x = src.x / s + O2.x;
+        src.y = src.y / s + O2.y;
+        if (!mix)
+        {
+          const long long rx = std::llround(src.x), ry = std::llround(src.y);
+          if (std::isfinite(src.x) && std::isfinite(src.y) && inSecond(rx, ry))
+            std::memcpy(out, pixel(rx, ry), bpp);
+          continue;
+        }
+        const double fx = std::ceil(src.x), fy = std::ceil(src.y);
+        if (!(std::fabs(fx) < 1e15 && std::fabs(fy) < 1e15))
+          continue;
+        const long long cx = static_cast<long long>(fx), cy = static_cast<long long>(fy);
+        if (!inSecond(cx - 1, cy - 1))
+          continue;
+        const double wx = fx - src.x, wy = fy - src.y;
+        const BYTE* p11 = pixel(cx, cy);
+        const BYTE* p01 = pixel(cx - 1, cy);
+        const BYTE* p10 = pixel(cx, cy - 1);
+        const BYTE* p00 = pixel(cx - 1, cy - 1);
+        BYTE mixed[3];
+        for (int c = 0; c < bpp; ++c)
+          mixed[c] = static_cast<BYTE>((1 - wy) * ((1 - wx) * p11[c] + wx * p01[c]) +
+                                       wy * ((1 - wx) * p10[c] + wx * p00[c]));
+        std::memcpy(out, mixed, bpp);
+      }
+      R->PutRow(bx, y, sw, row.data());
+    }
+  }
+  return R;
+}
