@@ -1,15 +1,47 @@
-#include "shell/ColorCode.h"
+#include "adjust/ColorCode.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
+
+namespace
+{
+
+// atoi's reading (leading blanks, an optional sign, decimal digits up to the
+// first other character; 0 when there are none), FALSE when the digits
+// leave the int range, where atoi itself is undefined.
+BOOL ReadCodeNumber(const char* text, int* value)
+{
+  while (std::isspace(static_cast<unsigned char>(*text)))
+    ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+')
+    ++text;
+  long long n = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+  {
+    n = n * 10 + (*text - '0');
+    if (n > static_cast<long long>(INT_MAX) + 1)
+      return FALSE;
+  }
+  if (negative)
+    n = -n;
+  if (n > INT_MAX || n < INT_MIN)
+    return FALSE;
+  *value = static_cast<int>(n);
+  return TRUE;
+}
+
+} // namespace
 
 int ParseColorCode(const char* code)
 {
   if (!code || !*code)
     return -1;
   const int kind = std::toupper(static_cast<unsigned char>(code[0]));
-  const int a = std::atoi(code + 1);
+  int a = 0;
+  if ((kind != 'Y' && kind != 'Z') || !ReadCodeNumber(code + 1, &a))
+    return -1;
   if (kind == 'Y')
   {
     if (a < 100 || a > 4100)
@@ -18,7 +50,9 @@ int ParseColorCode(const char* code)
     if (b <= 10 || t > u || t <= 0 || u <= 0)
       return -1;
     const char* dot = std::strchr(code, '.');
-    const int f = dot ? std::atoi(dot + 1) : 0;
+    int f = 0;
+    if (dot && !ReadCodeNumber(dot + 1, &f))
+      return -1;
     const int d = f % 10;
     const int n = 5 * (a / 100) + d / 2 - 5;
     if (n < 0)

@@ -1,7 +1,7 @@
 #include "shell/ColorCard.h"
 
+#include "adjust/ColorCode.h"
 #include "imaging/TiledImage.h"
-#include "shell/ColorCode.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,12 +1,12 @@
 #include "shell/ColorControls.h"
 
+#include "adjust/ColorCode.h"
 #include "color/gui/ColorCardSmallDlgs.h"
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
-#include "shell/ColorCode.h"
 #include "shell/ErrorBoxes.h"
 
 #include <QMouseEvent>

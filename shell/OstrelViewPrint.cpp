@@ -3,13 +3,13 @@
 // DesignPrint.cpp and ColorCard.cpp; this file sends it to the printer.
 #include "shell/OstrelView.h"
 
+#include "adjust/ColorCode.h"
 #include "color/TestCard.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "rip/gui/ColorCardDialog.h"
 #include "rip/gui/MyPrintDialog.h"
 #include "shell/ColorCard.h"
-#include "shell/ColorCode.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"

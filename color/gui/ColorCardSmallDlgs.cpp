@@ -1,8 +1,8 @@
 #include "color/gui/ColorCardSmallDlgs.h"
 
+#include "adjust/ColorCode.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ColorCode.h"
 #include "shell/ModalDialog.h"
 
 #include <QButtonGroup>

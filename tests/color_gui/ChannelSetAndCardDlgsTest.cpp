@@ -1,8 +1,8 @@
 // The Printer Channel Set dialog and the two small colour-card dialogs
 // (Color Card To RGB, Color Block Parameter), driven offscreen.
+#include "adjust/ColorCode.h"
 #include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/PrinterChannelSetDlg.h"
-#include "shell/ColorCode.h"
 #include "shell/ModalDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 

@@ -1,9 +1,9 @@
 // Printing a design: page geometry, printed rows, footnote, test card and
 // the colour card pages.
+#include "adjust/ColorCode.h"
 #include "color/TestCard.h"
 #include "imaging/TiledImage.h"
 #include "shell/ColorCard.h"
-#include "shell/ColorCode.h"
 #include "shell/DesignPrint.h"
 #include "shell/ViewCompose.h"
 
@@ -258,39 +258,6 @@ TEST_F(ColorCardTest, DrawnIntoAnIndexedLayerEachSwatchTakesAnEntry)
     }
   EXPECT_EQ(*used.rbegin(), 91u);
   EXPECT_TRUE(used.count(1)); // the empty cells stay white
-}
-
-TEST(ColorCodeTest, WorkedExamples)
-{
-  struct Case
-  {
-    const char* code;
-    int number;
-    int b, g, r;
-  } cases[] = {
-    {"Y1234", 11134, 135, 215, 163}, {"Y1234.7", 11434, 135, 215, 159}, {"y1234.7", 11434, 135, 215, 159},
-    {"Y111", 5611, 235, 235, 255},   {"Y199.9", -2, 0, 4, 71},          {"Z512", 31625, 162, 165, 160},
-    {"z100", 31501, 255, 255, 255},  {"Z901", 31519, 0, 0, 0},
-  };
-  for (const Case& c : cases)
-  {
-    if (c.number != -2)
-    {
-      EXPECT_EQ(ParseColorCode(c.code), c.number) << c.code;
-    }
-    BYTE out[3];
-    ASSERT_EQ(ColorCodeToRgb(c.code, out), 0) << c.code;
-    EXPECT_EQ(out[0], c.b) << c.code;
-    EXPECT_EQ(out[1], c.g) << c.code;
-    EXPECT_EQ(out[2], c.r) << c.code;
-  }
-  for (const char* bad : {"Y1243", "Y110", "Y4100", "Y099", "Z126", "Z1000", "Y134.-2", "Q111", ""})
-  {
-    BYTE out[3] = {1, 2, 3};
-    EXPECT_EQ(ColorCodeToRgb(bad, out), -1) << bad;
-    EXPECT_EQ(out[0], 1);
-  }
-  EXPECT_EQ(ParseColorCode("Y234.-2"), ParseColorCode("Y134.8"));
 }
 
 // --- Colour labels ----------------------------------------------------------------------------

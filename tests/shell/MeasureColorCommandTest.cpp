@@ -1,13 +1,13 @@
 // File > Measure Color reaches its dialog through the design view's command,
 // and a swatch's double click asks for a colour card number in Color Card
 // To RGB unless another dialog is installed.
+#include "adjust/ColorCode.h"
+#include "color/PrinterDevice.h"
 #include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/MeasureColorDlg.h"
-#include "color/PrinterDevice.h"
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/Resources.h"
-#include "shell/ColorCode.h"
 #include "shell/ColorControls.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
