@@ -160,6 +160,9 @@ public:
   virtual BOOL GetViewClientRect(COstrelView* /*view*/, RECT* /*rect*/) { return FALSE; }
   // The client point under the mouse pointer.
   virtual POINT GetViewCursorPos(COstrelView* /*view*/) { return POINT{0, 0}; }
+  // Moves the mouse pointer onto a client point of the view (SetCursorPos
+  // of its screen point).
+  virtual void SetViewCursorPos(COstrelView* /*view*/, POINT /*client*/) {}
   // A client point of the view in screen coordinates (popup menus).
   virtual POINT ViewClientToScreen(COstrelView* /*view*/, POINT client) { return client; }
   virtual void SetViewCapture(COstrelView* /*view*/) {}

@@ -97,6 +97,12 @@ POINT CToolViewHost::ViewClientToScreen(COstrelView* view, POINT client)
   return POINT{p.x(), p.y()};
 }
 
+void CToolViewHost::SetViewCursorPos(COstrelView* view, POINT client)
+{
+  if (IsLiveDesignView(view))
+    QCursor::setPos(view->mapToGlobal(QPoint(static_cast<int>(client.x), static_cast<int>(client.y))));
+}
+
 void CToolViewHost::ReleaseViewCapture(COstrelView* view)
 {
   if (m_pCaptureView == view)

@@ -38,6 +38,7 @@ public:
   BOOL GetViewClientRect(COstrelView* view, RECT* rect) override;
   POINT GetViewCursorPos(COstrelView* view) override;
   POINT ViewClientToScreen(COstrelView* view, POINT client) override;
+  void SetViewCursorPos(COstrelView* view, POINT client) override;
   void SetViewCapture(COstrelView* view) override { m_pCaptureView = view; }
   void ReleaseViewCapture(COstrelView* view) override;
   BOOL HasViewCapture(COstrelView* view) override;

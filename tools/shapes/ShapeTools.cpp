@@ -7,6 +7,7 @@
 #include "tools/shapes/CurveTool.h"
 #include "tools/shapes/DottedLineTool.h"
 #include "tools/shapes/EllipseTool.h"
+#include "tools/shapes/GradientTools.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "tools/shapes/MeasureTools.h"
 #include "tools/shapes/MultiStrokeTool.h"
@@ -37,4 +38,7 @@ void RegisterShapeTools()
   RegisterToolFactory(700, "CPatternLineTool", MakeToolFactory<CPatternLineTool>());
   RegisterToolFactory(680, "CStrokeTool", MakeToolFactory<CStrokeTool>());
   RegisterToolFactory(681, "CMultiStrokeTool", MakeToolFactory<CMultiStrokeTool>());
+  RegisterToolFactory(710, "CGradientTool", MakeToolFactory<CGradientTool>());
+  RegisterToolFactory(20013, "CFreeGradientTool", MakeToolFactory<CFreeGradientTool>());
+  RegisterToolFactory(20030, "CGradient2Tool", MakeToolFactory<CGradient2Tool>());
 }

@@ -219,6 +219,12 @@ public:
   BOOL GetViewClientRect(COstrelView* view, RECT* rect) override;
   POINT GetViewCursorPos(COstrelView*) override { return m_ptCursor; }
   POINT ViewClientToScreen(COstrelView*, POINT client) override { return {client.x + 1000, client.y + 500}; }
+  // The pointer moved by the tool: it is there for the next cursor query.
+  void SetViewCursorPos(COstrelView*, POINT client) override
+  {
+    m_ptCursor = client;
+    m_cursorMoves.push_back(client);
+  }
   void SetViewCapture(COstrelView* view) override { m_bCapture = ViewIndex(view) >= 0; }
   void ReleaseViewCapture(COstrelView*) override { m_bCapture = false; }
   BOOL HasViewCapture(COstrelView* view) override { return ViewIndex(view) >= 0 && m_bCapture; }
@@ -312,6 +318,7 @@ public:
   // memory and file boxes: their headings); a box without text fails the test.
   std::vector<std::string> m_messageTexts;
   std::vector<std::pair<int, POINT>> m_popups; // menu id, screen point
+  std::vector<POINT> m_cursorMoves; // SetViewCursorPos, client points
   std::vector<std::pair<UINT, CToolPage*>> m_sheet;
   std::vector<std::vector<int>> m_visibleHistory; // every SetVisibleLayerList
   int m_nSelectionSets = 0;

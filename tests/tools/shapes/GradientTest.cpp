@@ -1,0 +1,483 @@
+// Gradient arithmetic and rendering: the curve tables, the colour ramp, the
+// blend rules, the linear renderers (against a plain whole-row reference),
+// the map between two boundaries and the mended faults of each.
+#include "tools/shapes/Gradient.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "tests/support/tools/ToolHarness.h"
+#include "tools/shapes/GradientMap.h"
+#include "tools/shapes/GradientTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+GRADIENTSETTINGS Flat(int dither = 0)
+{
+  GRADIENTSETTINGS s;
+  s.nDither = dither;
+  return s;
+}
+
+std::unique_ptr<CTiledImage> Layer(int bits, int w, int h, DWORD fill)
+{
+  auto img = std::make_unique<CTiledImage>();
+  img->Create(w, h, static_cast<WORD>(bits), fill);
+  if (bits == 24)
+    img->FillRectRepeat(0, 0, w, h, fill); // Create leaves a white fill untouched
+  return img;
+}
+
+int Grey(CTiledImage& img, int x, int y)
+{
+  DWORD v = 0;
+  img.GetPixelRaw(&v, x, y);
+  return static_cast<int>(v & 0xFF);
+}
+
+class GradientBench : public ::testing::Test
+{
+protected:
+  void UseLayer(CTiledImage* layer)
+  {
+    m_bench.SetLayers({layer});
+    m_bench.App().m_crForeColor = RGB(0, 0, 0);
+    m_bench.App().m_crBackColor = RGB(255, 255, 255);
+  }
+  int Undos() { return m_bench.App().m_undo.Undo() == 0 ? 1 : 0; }
+  CToolBench m_bench;
+};
+} // namespace
+
+TEST(GradientTableTest, RampTableOnFixedCurves)
+{
+  std::vector<int> t;
+  GRADIENTSETTINGS s = Flat();
+  ASSERT_EQ(BuildRampTable(s, 100, t), 0);
+  ASSERT_EQ(t.size(), 102u);
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[100], 100);
+  EXPECT_NEAR(t[50], 50, 1);
+  for (int i = 1; i <= 100; ++i)
+    EXPECT_GE(t[i], t[i - 1]) << i;
+
+  // Palette mode ramps to Len - 1; a y past 96 counts as the bottom.
+  s.bPaletteMode = TRUE;
+  s.nPaletteLen = 50;
+  s.curve = {{0, 0}, {100, 97}};
+  ASSERT_EQ(BuildRampTable(s, 200, t), 0);
+  EXPECT_EQ(t[200], 49);
+  EXPECT_EQ(*std::max_element(t.begin(), t.begin() + 201), 49);
+
+  // Ends outside the points are held.
+  s.bPaletteMode = FALSE;
+  s.curve = {{20, 0}, {80, 100}};
+  ASSERT_EQ(BuildRampTable(s, 100, t), 0);
+  for (int i = 0; i <= 20; ++i)
+    EXPECT_EQ(t[i], 0) << i;
+  for (int i = 80; i <= 100; ++i)
+    EXPECT_EQ(t[i], 100) << i;
+
+  // One point cannot be traced: -1 and the old table stays.
+  const std::vector<int> before = t;
+  s.curve = {{50, 50}};
+  EXPECT_EQ(BuildRampTable(s, 100, t), -1);
+  EXPECT_EQ(t, before);
+}
+
+TEST(GradientTableTest, ThresholdTableFollowsTheCurvesShare)
+{
+  std::vector<int> t;
+  GRADIENTSETTINGS s = Flat();
+  BuildThresholdTable(s, 255, t);
+  ASSERT_EQ(t.size(), 257u);
+  EXPECT_EQ(t[0], 255);
+  EXPECT_LE(t[254], 3);
+  EXPECT_EQ(t[255], t[254]);
+  s.curve = {{0, 0}, {100, 0}}; // v = 100 everywhere
+  BuildThresholdTable(s, 100, t);
+  for (int i = 0; i <= 100; ++i)
+    EXPECT_EQ(t[i], 255) << i;
+}
+
+TEST(GradientRampTest, HuePathAndGreyEnds)
+{
+  const auto mid = [](COLORREF a, COLORREF b) { return CGradientRamp(a, b, 100).ColorAt(50); };
+  // Red to blue passes through green.
+  const COLORREF g = mid(RGB(255, 0, 0), RGB(0, 0, 255));
+  EXPECT_GT(GetGValue(g), 200);
+  EXPECT_LT(GetRValue(g), 60);
+  EXPECT_LT(GetBValue(g), 60);
+  // Red to magenta passes through rose: full red, half blue, no green.
+  const COLORREF r = mid(RGB(255, 0, 0), RGB(255, 0, 255));
+  EXPECT_GT(GetRValue(r), 240);
+  EXPECT_NEAR(GetBValue(r), 128, 10);
+  EXPECT_LT(GetGValue(r), 10);
+  // A grey end keeps the fore hue: every step stays a red.
+  const CGradientRamp ramp(RGB(255, 0, 0), RGB(128, 128, 128), 10);
+  for (int q = 0; q <= 10; ++q)
+  {
+    const COLORREF c = ramp.ColorAt(q);
+    EXPECT_GE(GetRValue(c), GetGValue(c)) << q;
+    EXPECT_EQ(GetGValue(c), GetBValue(c)) << q;
+  }
+  EXPECT_GE(GetRValue(ramp.ColorAt(0)), 250);
+}
+
+TEST(GradientBlendTest, RulesOfTheThreeCommands)
+{
+  const struct
+  {
+    int command, p, c;
+    double a;
+    int channel, indexF, rangeF;
+  } pixels[] = {
+      // 24-bit channel with new value c; template index with fore index F = c.
+      {GRADIENT_OVERLAID, 100, 200, 0.5, 150, 200, 150},
+      {GRADIENT_OVERLAID, 100, 200, 0.0, 100, 200, 100},
+      {GRADIENT_DARKEN, 100, 200, 1.0, 45, 45, 45},
+      {GRADIENT_DARKEN, 100, 0, 1.0, 0, 0, 0},
+      {GRADIENT_LIGHTEN, 100, 200, 1.0, 155, 155, 155},
+      {GRADIENT_LIGHTEN, 250, 0, 0.5, 255, 255, 255},
+  };
+  for (const auto& c : pixels)
+  {
+    EXPECT_EQ(BlendChannel(c.command, c.p, c.c, c.a), c.channel) << c.command << " " << c.p;
+    EXPECT_EQ(BlendTemplateIndex(c.command, c.p, c.c, c.a, FALSE), c.indexF) << c.command;
+    EXPECT_EQ(BlendTemplateIndex(c.command, c.p, c.c, c.a, TRUE), c.rangeF) << c.command;
+  }
+  // Indexed ramp with B 10, P 40.
+  const struct
+  {
+    int command, p, q;
+    double a;
+    int index;
+  } ramps[] = {
+      {GRADIENT_OVERLAID, 30, 10, 0.5, 25},  // (20 x 0.5 + 10 x 0.5) + 10
+      {GRADIENT_OVERLAID, 30, 10, 1.0, 20},
+      {GRADIENT_DARKEN, 30, 10, 1.0, 10},    // 10 + max(0, 20 - 30)
+      {GRADIENT_DARKEN, 45, 30, 0.5, 40},    // 10 + trunc(35 - 5)
+      {GRADIENT_LIGHTEN, 30, 10, 1.0, 50},   // 10 + min(40, 20 + 30)
+      {GRADIENT_LIGHTEN, 30, 30, 0.5, 35},   // 10 + trunc(20 + 5)
+  };
+  for (const auto& r : ramps)
+    EXPECT_EQ(BlendIndexedRamp(r.command, r.p, r.q, 10, 40, r.a), r.index) << r.command << " " << r.p;
+}
+
+TEST_F(GradientBench, ShortDragAndOneBitLayerLeaveNoStep)
+{
+  auto layer = Layer(24, 32, 8, 0x646464);
+  UseLayer(layer.get());
+  const std::vector<BYTE> before = ImageBytes(*layer);
+  EXPECT_EQ(RenderLinearGradient(*layer, Flat(), {4, 4}, {8, 4}, GradientRenderer::GradientRgb),
+            GradientResult::TooShort);
+  EXPECT_EQ(Undos(), 0);
+  // A 1-bit layer has no range to ramp through: unchanged and no step.
+  auto bits = MakeFixture(1, 32, 8);
+  UseLayer(bits.get());
+  const std::vector<BYTE> bitsBefore = ImageBytes(*bits);
+  GRADIENTSETTINGS s = Flat();
+  EXPECT_EQ(RenderLinearGradient(*bits, s, {0, 4}, {31, 4}, ChooseGradientRenderer(s, *bits)),
+            GradientResult::Skipped);
+  EXPECT_EQ(ImageBytes(*bits), bitsBefore);
+  EXPECT_EQ(Undos(), 0);
+  EXPECT_EQ(ImageBytes(*layer), before);
+}
+
+TEST_F(GradientBench, LineAndRoundOnA32By8Layer)
+{
+  auto layer = Layer(24, 32, 8, 0x646464);
+  UseLayer(layer.get());
+  GRADIENTSETTINGS s = Flat();
+  // Overlaid, Line from (8, 4) to (24, 4): fore behind the start, back beyond the end.
+  ASSERT_EQ(RenderLinearGradient(*layer, s, {8, 4}, {24, 4}, GradientRenderer::GradientRgb), GradientResult::Drawn);
+  for (int y : {0, 7})
+  {
+    EXPECT_EQ(Grey(*layer, 0, y), 0);
+    EXPECT_EQ(Grey(*layer, 8, y), 0);
+    EXPECT_EQ(Grey(*layer, 24, y), 255);
+    EXPECT_EQ(Grey(*layer, 31, y), 255);
+    EXPECT_NEAR(Grey(*layer, 16, y), 128, 3);
+  }
+  EXPECT_EQ(Undos(), 1);
+  EXPECT_EQ(Grey(*layer, 0, 0), 0x64);
+
+  // Darken and Lighten keep pixels beyond the end, and take position 0 behind the start.
+  for (int command : {GRADIENT_DARKEN, GRADIENT_LIGHTEN})
+  {
+    s.nCommand = command;
+    auto l = Layer(24, 32, 8, 0x646464);
+    UseLayer(l.get());
+    RenderLinearGradient(*l, s, {8, 4}, {24, 4}, GradientRenderer::GradientRgb);
+    EXPECT_EQ(Grey(*l, 25, 3), 0x64) << command;
+    EXPECT_EQ(Grey(*l, 2, 3), command == GRADIENT_DARKEN ? 0 : 255) << command;
+  }
+
+  // Round: fore at the start, back from radius L outwards.
+  s.nCommand = GRADIENT_OVERLAID;
+  s.nType = GRADIENT_TYPE_ROUND;
+  auto r = Layer(24, 32, 8, 0x646464);
+  UseLayer(r.get());
+  RenderLinearGradient(*r, s, {16, 4}, {26, 4}, GradientRenderer::GradientRgb);
+  EXPECT_EQ(Grey(*r, 16, 4), 0);
+  EXPECT_EQ(Grey(*r, 16, 0), Grey(*r, 20, 4)); // same distance, same ring
+  EXPECT_EQ(Grey(*r, 27, 4), 255);
+  EXPECT_EQ(Grey(*r, 2, 0), 255);
+}
+
+TEST_F(GradientBench, OpacityZeroStillRecordsOneStep)
+{
+  auto layer = MakeFixture(24, 32, 8);
+  UseLayer(layer.get());
+  const std::vector<BYTE> before = ImageBytes(*layer);
+  GRADIENTSETTINGS s = Flat();
+  s.nOpacity = 0;
+  EXPECT_EQ(RenderLinearGradient(*layer, s, {0, 0}, {31, 7}, GradientRenderer::GradientRgb), GradientResult::Drawn);
+  EXPECT_EQ(ImageBytes(*layer), before);
+  EXPECT_EQ(Undos(), 1);
+  EXPECT_EQ(Undos(), 0);
+}
+
+TEST_F(GradientBench, TemplateAtFullShareCoversEveryGreyAboveZero)
+{
+  auto layer = Layer(8, 32, 8, 200);
+  UseLayer(layer.get());
+  m_bench.App().m_nForeIndex = 7;
+  auto tmpl = Layer(8, 4, 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      tmpl->SetPixelRaw(static_cast<DWORD>((x + y * 4) % 3), x, y); // greys 0, 1, 2
+  tmpl->m_bRepeat = TRUE;
+  GRADIENTSETTINGS s = Flat();
+  s.curve = {{0, 0}, {100, 0}};
+  s.nStyle = GRADIENT_STYLE_TEMPLATE;
+  s.pTemplate = tmpl.get();
+  ASSERT_EQ(RenderLinearGradient(*layer, s, {0, 4}, {31, 4}, ChooseGradientRenderer(s, *layer)),
+            GradientResult::Drawn);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 32; ++x)
+      EXPECT_EQ(Grey(*layer, x, y), Grey(*tmpl, x % 4, y % 4) > 0 ? 7 : 200) << x << "," << y;
+  // v = 0 covers nothing.
+  s.curve = {{0, 100}, {100, 100}};
+  auto none = Layer(8, 32, 8, 200);
+  UseLayer(none.get());
+  RenderLinearGradient(*none, s, {0, 4}, {31, 4}, GradientRenderer::TemplateIndexed);
+  EXPECT_EQ(LayerRows(*none), LayerRows(*Layer(8, 32, 8, 200)));
+}
+
+namespace
+{
+// The linear gradient worked row by row over the whole layer with the same
+// rules: what the tile-block pass must give with dither 0.
+void ReferenceLinear(CTiledImage& layer, const GRADIENTSETTINGS& s, POINT p0, POINT p1, const CAppState& app)
+{
+  const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+  const int L = static_cast<int>(std::sqrt(dx * dx + dy * dy) + 0.5);
+  const double A = std::atan2(dy, dx);
+  const bool rgb = layer.m_nBits == 24;
+  GRADIENTSETTINGS t = s;
+  t.bPaletteMode = !rgb;
+  std::vector<int> table;
+  BuildRampTable(t, L, table);
+  const CGradientRamp ramp(app.m_crForeColor, app.m_crBackColor, L);
+  const int bpp = rgb ? 3 : 1;
+  std::vector<BYTE> row(static_cast<std::size_t>(layer.m_nWidth) * bpp);
+  for (int y = 0; y < layer.m_nHeight; ++y)
+  {
+    layer.GetRow(0, y, layer.m_nWidth, row.data(), 0xFFFFFFFF);
+    for (int x = 0; x < layer.m_nWidth; ++x)
+    {
+      int d = s.nType == GRADIENT_TYPE_ROUND
+                  ? static_cast<int>(std::sqrt(double(x - p0.x) * (x - p0.x) + double(y - p0.y) * (y - p0.y)))
+                  : static_cast<int>((y - p0.y) * std::sin(A) + (x - p0.x) * std::cos(A));
+      if (s.nCommand != GRADIENT_OVERLAID && d > L)
+        continue;
+      const int q = table[std::clamp(d, 0, L)];
+      if (rgb)
+      {
+        BYTE c[3];
+        ramp.At(q, c);
+        for (int k = 0; k < 3; ++k)
+          row[x * 3 + k] = static_cast<BYTE>(BlendChannel(s.nCommand, row[x * 3 + k], c[k], s.nOpacity * 0.01));
+      }
+      else
+        row[x] = static_cast<BYTE>(
+            BlendIndexedRamp(s.nCommand, row[x], q, s.nPaletteBegin, s.nPaletteLen - 1, s.nOpacity * 0.01));
+    }
+    layer.WriteRow(row.data(), y);
+  }
+}
+} // namespace
+
+TEST_F(GradientBench, TileBlocksEqualAPlainWholeRowPassAtRandomSizes)
+{
+  std::mt19937 rng(73);
+  for (int round = 0; round < 12; ++round)
+  {
+    const int bits = round % 2 ? 24 : 8;
+    const int w = 20 + static_cast<int>(rng() % 60), h = 10 + static_cast<int>(rng() % 50);
+    auto layer = std::make_unique<CTiledImage>();
+    layer->AllocateTiles(w, h, bits, 1 + static_cast<int>(rng() % 4), 4 + static_cast<int>(rng() % 20),
+                         1 + static_cast<int>(rng() % 6));
+    auto reference = MakeFixture(bits, w, h);
+    layer->CopyPixelsFrom(reference.get(), FALSE);
+    UseLayer(layer.get());
+    m_bench.App().m_crForeColor = RGB(200, 30, 10);
+    m_bench.App().m_crBackColor = RGB(20, 90, 240);
+    GRADIENTSETTINGS s = Flat();
+    s.nCommand = static_cast<int>(rng() % 3);
+    s.nType = static_cast<int>(rng() % 2);
+    s.nOpacity = 40 + static_cast<int>(rng() % 61);
+    s.nPaletteBegin = 20;
+    s.nPaletteLen = 100;
+    const POINT p0{static_cast<int>(rng() % w), static_cast<int>(rng() % h)};
+    const POINT p1{static_cast<int>(rng() % w), static_cast<int>(rng() % h) + 6};
+    const GradientResult r = RenderLinearGradient(*layer, s, p0, p1, ChooseGradientRenderer(s, *layer));
+    if (r == GradientResult::TooShort)
+      continue;
+    ASSERT_EQ(r, GradientResult::Drawn);
+    ReferenceLinear(*reference, s, p0, p1, m_bench.App());
+    EXPECT_EQ(ImageBytes(*layer), ImageBytes(*reference)) << "round " << round << " " << w << " x " << h;
+  }
+}
+
+TEST_F(GradientBench, DitheredRunsAgreeWithTheGeneratorReset)
+{
+  GRADIENTSETTINGS s = Flat(9);
+  std::vector<BYTE> first;
+  for (int run = 0; run < 2; ++run)
+  {
+    auto layer = std::make_unique<CTiledImage>();
+    layer->AllocateTiles(70, 40, 24, 2, 16, 4);
+    UseLayer(layer.get());
+    g_paintContext.SeedRandom(11);
+    RenderLinearGradient(*layer, s, {3, 5}, {60, 30}, GradientRenderer::GradientRgb);
+    if (run == 0)
+      first = ImageBytes(*layer);
+    else
+      EXPECT_EQ(ImageBytes(*layer), first);
+  }
+}
+
+// --- Between two boundaries --------------------------------------------------
+
+namespace
+{
+std::vector<POINT> Row(int y, int x0, int x1)
+{
+  std::vector<POINT> pts;
+  for (int x = x0; x <= x1; ++x)
+    pts.push_back({x, y});
+  return pts;
+}
+} // namespace
+
+TEST_F(GradientBench, ParallelBoundariesRampToOneStepShortOfTheBack)
+{
+  auto layer = Layer(24, 80, 130, 0x646464);
+  UseLayer(layer.get());
+  const auto U = Row(10, 10, 60), W = Row(110, 10, 60);
+  GRADIENTSETTINGS s = Flat();
+  ASSERT_TRUE(RenderBetweenBoundaries(layer.get(), s, U.data(), static_cast<int>(U.size()), W.data(),
+                                      static_cast<int>(W.size())));
+  EXPECT_EQ(Grey(*layer, 30, 10), 0);
+  EXPECT_EQ(Grey(*layer, 30, 110), 254);
+  EXPECT_NEAR(Grey(*layer, 30, 60), 127, 3);
+  // Outside both boundaries and the quadrilaterals: as before.
+  EXPECT_EQ(Grey(*layer, 5, 60), 0x64);
+  EXPECT_EQ(Grey(*layer, 30, 5), 0x64);
+  EXPECT_EQ(Grey(*layer, 30, 115), 0x64);
+  EXPECT_EQ(Undos(), 1);
+  EXPECT_EQ(Grey(*layer, 30, 60), 0x64);
+}
+
+TEST_F(GradientBench, DitheredMapNeverReaches255AndIndexedResultsStayInTheRange)
+{
+  const auto U = Row(2, 2, 40), W = Row(42, 2, 40);
+  std::vector<int> table;
+  GRADIENTSETTINGS s = Flat(40);
+  BuildRampTable(s, 254, table);
+  RECT R{};
+  auto map = BuildGradientMap(&R, U.data(), static_cast<int>(U.size()), W.data(), static_cast<int>(W.size()), 0.0,
+                              1.0, table, 40);
+  ASSERT_TRUE(map);
+  int inside = 0;
+  for (int y = 1; y < 40; ++y)
+    for (int x = 0; x < 39; ++x)
+    {
+      EXPECT_NE(Grey(*map, x, y), 255) << x << "," << y;
+      inside += Grey(*map, x, y) != 255;
+    }
+  EXPECT_GT(inside, 0);
+
+  // A range of 20 from 10 and a dither of 40: every result in 10 .. 29.
+  auto layer = Layer(8, 50, 50, 15);
+  UseLayer(layer.get());
+  s.nPaletteBegin = 10;
+  s.nPaletteLen = 20;
+  ASSERT_TRUE(RenderBetweenBoundaries(layer.get(), s, U.data(), static_cast<int>(U.size()), W.data(),
+                                      static_cast<int>(W.size())));
+  for (int y = 2; y <= 42; ++y)
+    for (int x = 2; x <= 40; ++x)
+    {
+      const int v = Grey(*layer, x, y);
+      EXPECT_TRUE(v >= 10 && v <= 29) << x << "," << y << " = " << v;
+    }
+}
+
+TEST_F(GradientBench, TemplateDarkenOn8BitMovesTowardsTheForeIndex)
+{
+  // Range 100 .. 149, fore index 100: Darken of 120 at full opacity goes to 100.
+  auto layer = Layer(8, 40, 40, 120);
+  UseLayer(layer.get());
+  m_bench.App().m_nForeIndex = 100;
+  m_bench.App().m_nPenOpacity = 100;
+  auto tmpl = Layer(8, 8, 8, 255);
+  tmpl->FillRectRepeat(0, 0, 8, 8, 255);
+  GRADIENTSETTINGS s = Flat();
+  s.nStyle = GRADIENT_STYLE_TEMPLATE;
+  s.pTemplate = tmpl.get();
+  s.bFixPosition = TRUE;
+  s.nPaletteBegin = 100;
+  s.nPaletteLen = 50;
+  const auto U = Row(5, 5, 30), W = Row(30, 5, 30);
+  for (int command : {GRADIENT_DARKEN, GRADIENT_LIGHTEN})
+  {
+    s.nCommand = command;
+    layer->FillRectRepeat(0, 0, 40, 40, 120);
+    ASSERT_TRUE(RenderBetweenBoundaries(layer.get(), s, U.data(), static_cast<int>(U.size()), W.data(),
+                                        static_cast<int>(W.size())));
+    EXPECT_EQ(Grey(*layer, 15, 15), command == GRADIENT_DARKEN ? 100 : 149) << command;
+  }
+  // Without a template, or on a 1-bit layer, nothing happens.
+  s.pTemplate = nullptr;
+  EXPECT_FALSE(RenderBetweenBoundaries(layer.get(), s, U.data(), static_cast<int>(U.size()), W.data(),
+                                       static_cast<int>(W.size())));
+  auto bits = MakeFixture(1, 40, 40);
+  s.nStyle = GRADIENT_STYLE_GRADIENT;
+  EXPECT_FALSE(RenderBetweenBoundaries(bits.get(), s, U.data(), static_cast<int>(U.size()), W.data(),
+                                       static_cast<int>(W.size())));
+}
+
+TEST_F(GradientBench, TemplatePreviewReadsPastANarrowTemplateWithTheFill)
+{
+  auto tmpl = Layer(8, 3, 2, 0);
+  tmpl->FillRectRepeat(0, 0, 3, 2, 0);
+  tmpl->m_nRepeatType = 0; // a plain picture: nothing beyond its width
+  tmpl->m_bRepeat = TRUE;
+  GRADIENTSETTINGS s = Flat();
+  s.curve = {{0, 0}, {100, 0}};
+  std::vector<BYTE> bgr;
+  RenderTemplatePreview(s, *tmpl, 10, 4, RGB(255, 0, 0), bgr);
+  ASSERT_EQ(bgr.size(), 10u * 4 * 3);
+  const auto red = [&](int x, int y) { return bgr[(y * 10 + x) * 3 + 2] == 255 && bgr[(y * 10 + x) * 3] == 0; };
+  EXPECT_FALSE(red(1, 0)); // grey 0 with a share of 255: not covered
+  for (int y = 0; y < 4; ++y)
+    for (int x = 3; x < 10; ++x)
+      EXPECT_TRUE(red(x, y)) << x << "," << y;
+}

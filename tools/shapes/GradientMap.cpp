@@ -1,0 +1,252 @@
+#include "tools/shapes/GradientMap.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PathRaster.h"
+#include "imaging/TiledImage.h"
+#include "imaging/ToolErrors.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int Trunc(double v)
+{
+  return static_cast<int>(v);
+}
+
+int MapValue(const std::vector<int>& table, double t, int dither)
+{
+  const double scaled = t * 254;
+  const int idx = std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0,
+                             static_cast<int>(table.size()) - 1);
+  int v = table[static_cast<std::size_t>(idx)];
+  if (dither)
+    v += g_paintContext.RandomOffset(dither);
+  return std::clamp(v, 0, 254);
+}
+} // namespace
+
+int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
+{
+  const POINT a{A.x - origin.x, A.y - origin.y}, b{B.x - origin.x, B.y - origin.y};
+  const double len = std::hypot(static_cast<double>(B.x - A.x), static_cast<double>(B.y - A.y));
+  if (len == 0.0)
+  {
+    out.push_back({static_cast<int>(a.x), static_cast<int>(a.y), tA});
+    return 1;
+  }
+  const POINT pts[2] = {a, b};
+  const long long span = std::max(std::llabs(b.x - a.x), std::llabs(b.y - a.y));
+  std::vector<POINT> px(static_cast<std::size_t>(span) + 4);
+  CPathRaster raster;
+  if (raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())) != TR_SUCCESS)
+    return 0;
+  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+  for (int i = 0; i < raster.m_nOut; ++i)
+  {
+    const double dist = std::hypot(static_cast<double>(p[i].x - a.x), static_cast<double>(p[i].y - a.y));
+    out.push_back({static_cast<int>(p[i].x), static_cast<int>(p[i].y), tA + dist / len * (tB - tA)});
+  }
+  return raster.m_nOut;
+}
+
+void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)
+{
+  std::sort(points.begin(), points.end(),
+            [](const EDGEPOINT& l, const EDGEPOINT& r) { return l.y != r.y ? l.y < r.y : l.x < r.x; });
+  std::vector<BYTE> span;
+  for (std::size_t k = 0; k + 1 < points.size(); ++k)
+  {
+    const EDGEPOINT& p = points[k];
+    const EDGEPOINT& q = points[k + 1];
+    if (p.y != q.y)
+      continue;
+    const int diff = q.x - p.x;
+    if (diff >= 1)
+    {
+      const int len = diff + 1;
+      span.resize(static_cast<std::size_t>(len));
+      const double step = (q.t - p.t) / len;
+      double t = p.t;
+      for (int i = 0; i < len; ++i, t += step)
+        span[i] = static_cast<BYTE>(MapValue(table, t, dither));
+      map.PutRow(p.x, p.y, len, span.data());
+    }
+    else
+    {
+      BYTE v = static_cast<BYTE>(MapValue(table, p.t, dither));
+      map.PutRow(p.x, p.y, 1, &v);
+    }
+  }
+}
+
+std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, const POINT* W, int nW, double t0,
+                                              double t1, const std::vector<int>& table, int dither)
+{
+  if (!U || !W || nU < 1 || nW < 1 || table.empty())
+    return nullptr;
+  RECT r{U[0].x, U[0].y, U[0].x + 1, U[0].y + 1};
+  const auto grow = [&r](const POINT* pts, int n) {
+    for (int i = 0; i < n; ++i)
+    {
+      r.left = std::min(r.left, pts[i].x);
+      r.top = std::min(r.top, pts[i].y);
+      r.right = std::max<LONG>(r.right, pts[i].x + 1);
+      r.bottom = std::max<LONG>(r.bottom, pts[i].y + 1);
+    }
+  };
+  grow(U, nU);
+  grow(W, nW);
+  auto map = std::make_unique<CTiledImage>();
+  map->Create(r.right - r.left, r.bottom - r.top, 8, 255);
+  const POINT origin{r.left, r.top};
+
+  const int e = std::max(nU, nW);
+  std::vector<EDGEPOINT> rung, quad;
+  RasterizeEdge(rung, U[0], W[0], origin, t0, t1);
+  int ip = 0, jp = 0;
+  if (e > 2)
+  {
+    for (int k = 1; k <= (e - 1) / 2; ++k)
+    {
+      const int i = static_cast<int>(2LL * k * nU / e), j = static_cast<int>(2LL * k * nW / e);
+      quad = rung;
+      RasterizeEdge(quad, U[ip], U[i], origin, t0, t0);
+      std::vector<EDGEPOINT> next;
+      RasterizeEdge(next, U[i], W[j], origin, t0, t1);
+      quad.insert(quad.end(), next.begin(), next.end());
+      RasterizeEdge(quad, W[jp], W[j], origin, t1, t1);
+      FillEdgeSpans(*map, quad, table, dither);
+      rung = std::move(next);
+      ip = i;
+      jp = j;
+    }
+  }
+  *R = r;
+  return map;
+}
+
+BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, const POINT* U, int nU, const POINT* W,
+                             int nW)
+{
+  if (!layer || layer->m_nBits == 1 || !U || !W || nU < 1 || nW < 1)
+    return FALSE;
+  const bool templateStyle = s.nStyle == GRADIENT_STYLE_TEMPLATE;
+  if (templateStyle && !s.pTemplate)
+    return FALSE;
+  CAppState& app = AppState();
+  try
+  {
+    std::vector<int> table;
+    GRADIENTSETTINGS t = s;
+    t.bPaletteMode = layer->m_nBits == 8;
+    if (templateStyle)
+      BuildThresholdTable(t, 254, table);
+    else if (BuildRampTable(t, 254, table) < 0)
+      return FALSE;
+    RECT R{};
+    std::unique_ptr<CTiledImage> map = BuildGradientMap(&R, U, nU, W, nW, 0.0, 1.0, table, s.nDither);
+    if (!map)
+      return FALSE;
+    CUndoManager& undo = app.m_undo;
+    undo.BeginStep(FALSE);
+    undo.SaveRectLTRB(R.left, R.top, R.right, R.bottom);
+    undo.EndStep();
+
+    const double a = app.m_nPenOpacity * 0.01;
+    const bool rgb = layer->m_nBits == 24;
+    std::vector<BYTE> colours;
+    if (!templateStyle && rgb)
+    {
+      const CGradientRamp ramp(app.m_crForeColor, app.m_crBackColor, 255);
+      colours.resize(255 * 3);
+      for (int q = 0; q < 255; ++q)
+        ramp.At(q, colours.data() + q * 3);
+    }
+    const int B = s.nPaletteBegin, P = s.nPaletteLen - 1;
+    const int F = app.m_nForeIndex;
+    const BYTE fore[3] = {GetBValue(app.m_crForeColor), GetGValue(app.m_crForeColor), GetRValue(app.m_crForeColor)};
+    int ox = R.left, oy = R.top;
+    if (templateStyle)
+    {
+      s.pTemplate->m_bRepeat = TRUE;
+      if (!s.bFixPosition)
+      {
+        ox += g_paintContext.RandomOffset(6);
+        oy += g_paintContext.RandomOffset(6);
+      }
+    }
+    // A dithered ramp value may pass the range's end: indexed results stay
+    // inside B .. B + P so they never leave the range or wrap past 255.
+    const auto inRange = [B, P](int v) { return std::clamp(v, B, B + P); };
+    const int w = R.right - R.left, h = R.bottom - R.top;
+    const int bpp = layer->GetBytesPerPixel();
+    std::vector<BYTE> mrow(static_cast<std::size_t>(w)), row(static_cast<std::size_t>(w) * bpp),
+        trow(templateStyle ? static_cast<std::size_t>(w) : 0);
+    CTimedProgressCtrl progress(h, nullptr);
+    for (int i = 0; i < h; ++i)
+    {
+      progress.Step(i);
+      map->GetRow(0, i, w, mrow.data(), 0xFFFFFFFF);
+      layer->GetRow(R.left, R.top + i, w, row.data(), 0xFFFFFFFF);
+      if (templateStyle)
+        s.pTemplate->GetRow(ox, oy + i, w, trow.data(), 0xFFFFFFFF);
+      for (int x = 0; x < w; ++x)
+      {
+        const int m = mrow[x];
+        if (m == 255)
+          continue;
+        BYTE* px = row.data() + static_cast<std::size_t>(x) * bpp;
+        if (templateStyle)
+        {
+          if (m + trow[x] <= 255)
+            continue;
+          if (rgb)
+            for (int k = 0; k < 3; ++k)
+              px[k] = static_cast<BYTE>(std::clamp(BlendChannel(s.nCommand, px[k], fore[k], a), 0, 255));
+          else
+          {
+            const int p = px[0];
+            int v;
+            // The fore index's place in the range, not its absolute index.
+            if (s.nCommand == GRADIENT_DARKEN)
+              v = B + std::max(0, Trunc((p - B) - a * (P - (F - B))));
+            else if (s.nCommand == GRADIENT_LIGHTEN)
+              v = B + std::min(P, Trunc((p - B) + a * (P - (F - B))));
+            else
+              v = Trunc(F * a + p * (1 - a));
+            px[0] = static_cast<BYTE>(std::clamp(v, 0, 255));
+          }
+        }
+        else if (rgb)
+        {
+          const BYTE* c = colours.data() + static_cast<std::size_t>(m) * 3;
+          for (int k = 0; k < 3; ++k)
+            px[k] = static_cast<BYTE>(std::clamp(BlendChannel(s.nCommand, px[k], c[k], a), 0, 255));
+        }
+        else
+        {
+          const int p = px[0];
+          int v;
+          if (s.nCommand == GRADIENT_DARKEN)
+            v = B + std::max(0, Trunc((p - B) - a * (P - m)));
+          else if (s.nCommand == GRADIENT_LIGHTEN)
+            v = B + std::min(P, Trunc((p - B) + a * (P - m)));
+          else
+            v = B + Trunc((p - B) * (1 - a) + m * a);
+          px[0] = static_cast<BYTE>(std::clamp(inRange(v), 0, 255));
+        }
+      }
+      CPaintContext::PutSpanMasked(layer, R.left, R.top + i, w, row.data());
+    }
+    return TRUE;
+  }
+  catch (...)
+  {
+    ReportCaughtException();
+    return FALSE;
+  }
+}
