@@ -1,0 +1,251 @@
+#include "adjust/BowSkew.h"
+
+#include "fileio/ImageFile.h"
+#include "imaging/BitOps.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/StringIds.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The result's tile grid as AllocateTiles lays it out for 1-bit images
+// (interleave 4, default tiles of 2880 x 720): the model counts its tiles in
+// an int, so a result with more tiles cannot be made.
+constexpr std::int64_t kTileWidth = 2880;
+constexpr std::int64_t kTileHeight = 720;
+constexpr std::int64_t kInterleave = 4;
+// Room the row buffers keep beyond the row's bytes.
+constexpr std::int64_t kRowSlack = 8;
+
+bool ModelCanLayOut(std::int64_t W, std::int64_t H)
+{
+  if (W < 1 || H < 1 || W > INT_MAX - 8 * kRowSlack || H > INT_MAX)
+    return false;
+  const std::int64_t tilesX = (W + kTileWidth - 1) / kTileWidth;
+  const std::int64_t band = kInterleave * kTileHeight;
+  const std::int64_t tileRows = kInterleave * (H / band) + std::min(H % band, kInterleave);
+  return tilesX * tileRows <= INT_MAX;
+}
+
+std::size_t RowBufferBytes(int W)
+{
+  return static_cast<std::size_t>((static_cast<std::int64_t>(W) + 7) / 8 + kRowSlack);
+}
+
+// The largest lift of any column.
+std::int64_t LargestShift(int op, std::int64_t L, std::int64_t W)
+{
+  if (op == BOWSKEW_SKEW)
+    return BowSkewColumnShift(op, W - 1, L, W);
+  // The bow rises toward column W / 2, whose lift is the largest; the one
+  // before it may tie.
+  const std::int64_t m = W / 2;
+  std::int64_t s = BowSkewColumnShift(op, m, L, W);
+  if (m > 0)
+    s = std::max(s, BowSkewColumnShift(op, m - 1, L, W));
+  return s;
+}
+
+std::unique_ptr<CTiledImage> NewResult(const BOWSKEWPLAN& plan)
+{
+  auto image = std::make_unique<CTiledImage>();
+  // AllocateTiles leaves every pixel 0, white in the palette it gives.
+  image->AllocateTiles(plan.nWidth, plan.nHeight, 1, 4, 0, 0);
+  image->m_nDpi = plan.nDpi;
+  return image;
+}
+
+// Puts enlarged source row i into the result: zoom rows from plan.nTop + i x zoom.
+void PlaceSourceRow(CTiledImage* image, const BOWSKEWPLAN& plan, BYTE* row, int w, int i, const BYTE* table)
+{
+  if (plan.nZoom > 1)
+    ExpandBits(row, row, w, plan.nZoom, table);
+  const int first = plan.nTop + i * plan.nZoom;
+  for (int j = 0; j < plan.nZoom; ++j)
+    image->WriteRowBits(row, first + j);
+}
+
+// A run of neighbouring columns with the same lift.
+struct SHIFTRUN
+{
+  int first;
+  int count;
+  int shift;
+};
+
+std::vector<SHIFTRUN> ShiftRuns(const BOWSKEWPLAN& plan)
+{
+  std::vector<SHIFTRUN> runs;
+  for (int i = 0; i < plan.nWidth; ++i)
+  {
+    const int s = static_cast<int>(BowSkewColumnShift(plan.nOperator, i, plan.nShift, plan.nWidth));
+    if (!runs.empty() && runs.back().shift == s)
+      ++runs.back().count;
+    else
+      runs.push_back({i, 1, s});
+  }
+  return runs;
+}
+
+// Column by column, as the lift is defined: pixel k takes pixel k + shift,
+// the lowest shift pixels become 0.
+void ShiftColumnsOneByOne(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedProgressCtrl& progress)
+{
+  const int W = plan.nWidth, H = plan.nHeight;
+  std::vector<BYTE> column(static_cast<std::size_t>(H));
+  for (int i = 0; i < W; ++i)
+  {
+    StepOrBreak(progress, i);
+    const int s = static_cast<int>(BowSkewColumnShift(plan.nOperator, i, plan.nShift, W));
+    if (s == 0)
+      continue;
+    image->ReadColumn(column.data(), i);
+    std::memmove(column.data(), column.data() + s, static_cast<std::size_t>(H - s));
+    std::memset(column.data() + (H - s), 0, static_cast<std::size_t>(s));
+    image->WriteColumn(column.data(), i);
+  }
+}
+
+// The same lift, row by row from the top: result row y takes, for each run
+// of columns with lift s, those columns of row y + s. Rows below y are not
+// read again, so the image is rewritten in place while a ring keeps the
+// original rows y .. y + largest lift.
+void ShiftColumnsByRows(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedProgressCtrl& progress)
+{
+  const int W = plan.nWidth, H = plan.nHeight;
+  const std::vector<SHIFTRUN> runs = ShiftRuns(plan);
+  const int ringRows = plan.nTop + 1;
+  const std::size_t stride = RowBufferBytes(W);
+  std::vector<BYTE> ring(stride * static_cast<std::size_t>(ringRows));
+  std::vector<BYTE> out(stride);
+  auto slot = [&](int row) { return ring.data() + stride * static_cast<std::size_t>(row % ringRows); };
+  for (int r = 0; r < std::min(ringRows, H); ++r)
+    image->ReadRowBits(slot(r), r);
+  for (int y = 0; y < H; ++y)
+  {
+    StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * W / H));
+    std::fill(out.begin(), out.end(), BYTE(0));
+    for (const SHIFTRUN& run : runs)
+      if (y + run.shift < H)
+        CopyBits(out.data(), slot(y + run.shift), run.first, run.first, run.count);
+    image->WriteRowBits(out.data(), y);
+    // Row y is no longer a source: its slot takes the next row the ring needs.
+    if (const int next = y + ringRows; next < H)
+      image->ReadRowBits(slot(next), next);
+  }
+}
+
+} // namespace
+
+std::int64_t BowSkewColumnShift(int op, std::int64_t i, std::int64_t L, std::int64_t W)
+{
+  if (W <= 0)
+    return 0;
+  if (op == BOWSKEW_SKEW)
+    return i * L / W;
+  return 2 * L * (i < W / 2 ? i : W - i) / W;
+}
+
+double BowSkewShiftLength(const BOWSKEWPARAMS& params, int w, int dpi)
+{
+  if (params.nMeasure == BOWSKEW_DISTANCE)
+    return std::trunc(params.nZoom * static_cast<double>(dpi) * params.dDistance * 0.03937007874015748 + 0.5);
+  double a = params.dDegree;
+  a -= std::trunc(a / 360.0) * 360.0;
+  if (a < 0)
+    a += 360.0;
+  if (a >= 360.0)
+    a -= 360.0;
+  const double t = std::tan(a * 0.017453292) * params.nZoom * w;
+  return params.nOperator == BOWSKEW_SKEW ? std::trunc(t + 0.5) : std::trunc((t + 1) * 0.5);
+}
+
+int PlanBowSkew(const BOWSKEWPARAMS& params, int w, int h, int dpi, BOWSKEWPLAN* plan)
+{
+  if (params.nZoom < 1 || params.nZoom > 8)
+    return IDS_ZOOM_TIME_ERROR;
+  const double length = BowSkewShiftLength(params, w, dpi);
+  // NaN fails both comparisons and is refused with the rest.
+  if (!(length > 1) || !(length <= INT_MAX))
+    return IDS_BAD_SHIFT_LENGTH;
+  const std::int64_t L = static_cast<std::int64_t>(length);
+  const std::int64_t W = static_cast<std::int64_t>(params.nZoom) * w;
+  const std::int64_t top = W > 0 ? std::max(L, LargestShift(params.nOperator, L, W)) : L;
+  const std::int64_t H = static_cast<std::int64_t>(params.nZoom) * h + top;
+  const std::int64_t resolution = static_cast<std::int64_t>(params.nZoom) * dpi;
+  if (!ModelCanLayOut(W, H) || top > INT_MAX || resolution > INT_MAX)
+    return IDS_BAD_SHIFT_LENGTH;
+  plan->nShift = static_cast<int>(L);
+  plan->nTop = static_cast<int>(top);
+  plan->nWidth = static_cast<int>(W);
+  plan->nHeight = static_cast<int>(H);
+  plan->nDpi = static_cast<int>(resolution);
+  plan->nZoom = params.nZoom;
+  plan->nOperator = params.nOperator;
+  return 0;
+}
+
+std::unique_ptr<CTiledImage> BuildBowSkewFromLayer(CTiledImage* source, const BOWSKEWPLAN& plan)
+{
+  if (!source || source->m_nBits != 1 || static_cast<std::int64_t>(source->m_nWidth) * plan.nZoom != plan.nWidth ||
+      static_cast<std::int64_t>(source->m_nHeight) * plan.nZoom + plan.nTop != plan.nHeight)
+    throw IDS_SOURCE_NOT_ONE_BIT_TIFF;
+  auto image = NewResult(plan);
+  std::unique_ptr<BYTE[]> table = plan.nZoom > 1 ? BuildBitExpandTable(plan.nZoom) : nullptr;
+  std::vector<BYTE> row(RowBufferBytes(plan.nWidth));
+  for (int i = 0; i < source->m_nHeight; ++i)
+  {
+    source->ReadRowBits(row.data(), i);
+    PlaceSourceRow(image.get(), plan, row.data(), source->m_nWidth, i, table.get());
+  }
+  ShiftBowSkewColumns(image.get(), plan);
+  return image;
+}
+
+std::unique_ptr<CTiledImage> BuildBowSkewFromFile(const char* path, const BOWSKEWPLAN& plan)
+{
+  CImageFile file;
+  file.OpenTiffForRead(path);
+  const int w = file.m_nWidth, h = file.m_nHeight;
+  if (file.m_nBits != 1 || file.m_nPlanes != 1 || static_cast<std::int64_t>(w) * plan.nZoom != plan.nWidth ||
+      static_cast<std::int64_t>(h) * plan.nZoom + plan.nTop != plan.nHeight)
+    throw IDS_SOURCE_NOT_ONE_BIT_TIFF;
+  auto image = NewResult(plan);
+  std::unique_ptr<BYTE[]> table = plan.nZoom > 1 ? BuildBitExpandTable(plan.nZoom) : nullptr;
+  // The reader fills whole rows of the file's own width; the buffer is
+  // sized for the widened row.
+  std::vector<BYTE> row(RowBufferBytes(plan.nWidth));
+  const std::filesystem::path name(path);
+  const std::string caption = "Loading  " + name.stem().string() + name.extension().string();
+  {
+    CTimedProgressCtrl progress(h, caption.c_str());
+    for (int i = 0; i < h; ++i)
+    {
+      file.ReadTiffRow(row.data());
+      PlaceSourceRow(image.get(), plan, row.data(), w, i, table.get());
+      StepOrBreak(progress, i + 1);
+    }
+  }
+  file.FinishRead();
+  ShiftBowSkewColumns(image.get(), plan);
+  return image;
+}
+
+void ShiftBowSkewColumns(CTiledImage* image, const BOWSKEWPLAN& plan, std::int64_t windowBytes)
+{
+  CTimedProgressCtrl progress(plan.nWidth, "La Tuo La Xie");
+  const std::int64_t ringBytes = static_cast<std::int64_t>(RowBufferBytes(plan.nWidth)) * (plan.nTop + 1);
+  if (ringBytes <= windowBytes)
+    ShiftColumnsByRows(image, plan, progress);
+  else
+    ShiftColumnsOneByOne(image, plan, progress);
+}
