@@ -7,6 +7,7 @@
 #include "adjust/IsolatedNoise.h"
 #include "adjust/GaussianBlurTool.h"
 #include "adjust/LevelsTool.h"
+#include "adjust/LocalColorTool.h"
 #include "adjust/MaskingCoverage.h"
 #include "adjust/MirrorTool.h"
 #include "adjust/MonochromeTool.h"
@@ -35,6 +36,7 @@ void RegisterAdjustTools()
   RegisterToolFactory(20015, "CMaskingCoverageTool", MakeToolFactory<CMaskingCoverageTool>());
   RegisterToolFactory(32931, "CSolidSeamColorTool", MakeToolFactory<CSolidSeamColorTool>());
   RegisterToolFactory(20029, "CGaussianBlurTool", MakeToolFactory<CGaussianBlurTool>());
+  RegisterToolFactory(20025, "CAdjustLocalColorTool", MakeToolFactory<CAdjustLocalColorTool>());
   RegisterToolFactory(32839, "CDeleteNoiseTool", MakeToolFactory<CDeleteNoiseTool>());
   RegisterToolFactory(32843, "CBlurTool", MakeToolFactory<CBlurTool>());
   RegisterToolFactory(32840, "CSeamColorTool", MakeToolFactory<CSeamColorTool>());

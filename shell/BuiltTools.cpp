@@ -53,6 +53,7 @@
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/RetouchDlgs.h"
 #include "adjust/gui/ImageComputeDlg.h"
+#include "adjust/gui/LocalColorDlg.h"
 #endif
 
 void RegisterBuiltTools()
@@ -109,6 +110,7 @@ void RegisterBuiltTools()
   RegisterAdjustDialogs();
   RegisterRetouchDialogs();
   RegisterImageComputeDialogs();
+  RegisterLocalColorDialog();
 #endif
 #if ORVO_HAVE_PATTERNS_GUI
   RegisterStripeBorderTool();

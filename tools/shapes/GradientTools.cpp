@@ -69,6 +69,11 @@ CGradientToolBase::CGradientToolBase(BOOL hideFixPosition)
   AttachPage(MakeToolPage(GRADIENT_PAGE, *this));
 }
 
+CGradientToolBase::~CGradientToolBase()
+{
+  AttachPage(nullptr);
+}
+
 CGradientPageLink* CGradientToolBase::Page() const
 {
   return dynamic_cast<CGradientPageLink*>(GetPage());

@@ -34,6 +34,9 @@ class CGradientToolBase : public CPaintTool
 {
 public:
   explicit CGradientToolBase(BOOL hideFixPosition);
+  // The page goes first: it hands its last edits to the state, which then
+  // writes the profile.
+  ~CGradientToolBase() override;
   CGradientState m_state;
 
   CGradientPageLink* Page() const;

@@ -5,6 +5,7 @@
 #include "tools/shapes/SeedFillTool.h"
 #include "tools/shapes/ZLineTool.h"
 #include "tools/shapes/gui/CurvePages.h"
+#include "tools/shapes/gui/GradientPage.h"
 #include "tools/shapes/gui/LinePages.h"
 #include "tools/shapes/gui/PatternPages.h"
 #include "tools/shapes/gui/ShapePages.h"
@@ -22,4 +23,5 @@ void RegisterShapeToolPages()
   RegisterToolPageFactory(STAR_PAGE, MakeToolPageFactory<CCmdStarDlg, CStarTool>());
   RegisterCurvePages();
   RegisterPatternPages();
+  RegisterGradientPages();
 }
