@@ -1,0 +1,400 @@
+#include "adjust/LocalColor.h"
+
+#include "adjust/FilterRestore.h"
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// Colours worked out once per rule; a power of two.
+constexpr std::size_t kCacheSize = 4096;
+
+// acos of a quotient that rounding may have pushed a hair past +-1.
+double SafeAcos(double q)
+{
+  return std::acos(std::clamp(q, -1.0, 1.0));
+}
+
+BYTE ClampByte(double v)
+{
+  return static_cast<BYTE>(std::clamp(v, 0.0, 255.0));
+}
+
+std::size_t CacheSlot(std::uint32_t colour)
+{
+  return (colour * 2654435761u >> 20) & (kCacheSize - 1);
+}
+
+} // namespace
+
+CLocalColorRule::CLocalColorRule(const LOCALCOLORPARAMS& params, BOOL whiten) : m_params(params), m_bWhiten(whiten)
+{
+  m_dWindow = params.dWindow * kRadiansPerDegree;
+  m_dCosWindow = std::cos(m_dWindow);
+  m_abRef[0] = BYTE(params.crReference >> 16);
+  m_abRef[1] = BYTE(params.crReference >> 8);
+  m_abRef[2] = BYTE(params.crReference);
+  for (int i = 0; i < 3; ++i)
+    m_ref[i] = m_abRef[i] - 128.0;
+  m_dRefLength = std::sqrt(m_ref[0] * m_ref[0] + m_ref[1] * m_ref[1] + m_ref[2] * m_ref[2]);
+  const double angles[3] = {params.dAngleR, params.dAngleB, params.dAngleG};
+  for (int i = 0; i < 3; ++i)
+  {
+    m_cos[i] = std::cos(angles[i] * kRadiansPerDegree);
+    m_sin[i] = std::sin(angles[i] * kRadiansPerDegree);
+  }
+}
+
+BOOL CLocalColorRule::Passes(BYTE blue, BYTE green, BYTE red, double* angle) const
+{
+  const int L = (std::max({blue, green, red}) + std::min({blue, green, red})) / 2;
+  if (!(m_params.dLow / 100 <= L / 255.0 && L / 255.0 <= m_params.dHigh / 100))
+    return FALSE;
+  double a = 0;
+  if (blue != m_abRef[0] || green != m_abRef[1] || red != m_abRef[2])
+  {
+    const double c[3] = {blue - 128.0, green - 128.0, red - 128.0};
+    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (m_dRefLength == 0 || length == 0)
+      return FALSE;
+    const double q = (c[0] * m_ref[0] + c[1] * m_ref[1] + c[2] * m_ref[2]) / m_dRefLength / length;
+    // Far outside the window without the arc cosine; near its edge the
+    // exact test decides.
+    if (q < m_dCosWindow - 1e-9)
+      return FALSE;
+    a = SafeAcos(q);
+    if (a > m_dWindow)
+      return FALSE;
+  }
+  if (angle)
+    *angle = a;
+  return TRUE;
+}
+
+BOOL CLocalColorRule::Apply(BYTE bgr[3]) const
+{
+  double angle = 0;
+  if (!Passes(bgr[0], bgr[1], bgr[2], &angle))
+    return FALSE;
+  BYTE out[3];
+  if (m_bWhiten)
+    out[0] = out[1] = out[2] = 255;
+  else
+  {
+    const double c[3] = {bgr[0] - 128.0, bgr[1] - 128.0, bgr[2] - 128.0};
+    double B = c[0], G = c[1], R = c[2];
+    if (m_params.dAngleR != 0)
+    {
+      const double g = G * m_cos[0] - R * m_sin[0];
+      R = G * m_sin[0] + R * m_cos[0];
+      G = g;
+    }
+    if (m_params.dAngleB != 0)
+    {
+      const double r = R * m_cos[1] - B * m_sin[1];
+      B = R * m_sin[1] + B * m_cos[1];
+      R = r;
+    }
+    if (m_params.dAngleG != 0)
+    {
+      const double b = B * m_cos[2] - G * m_sin[2];
+      G = B * m_sin[2] + G * m_cos[2];
+      B = b;
+    }
+    const double before = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])});
+    const double after = std::max({std::fabs(B), std::fabs(G), std::fabs(R)});
+    if (after > 0)
+    {
+      const double scale = before / after;
+      B *= scale;
+      G *= scale;
+      R *= scale;
+    }
+    const double turned[3] = {B, G, R};
+    int channel[3];
+    for (int i = 0; i < 3; ++i)
+      channel[i] = std::clamp(128 + int(std::trunc(turned[i])), 0, 255);
+    // The colour in the reference's direction gets the whole change, one at
+    // the window's edge none; a window of 0 passes only that direction.
+    const double ratio = m_dWindow > 0 ? angle / m_dWindow : 0;
+    const double U = 1 + (1 - ratio) * m_params.dChange * 0.01;
+    const int m = std::max({channel[0], channel[1], channel[2]});
+    if (U * m > 255)
+    {
+      // Capped so that the largest channel is 255: worked out as
+      // channel * 255 / m, since (255 / m) * m falls short of 255 for some m.
+      for (int i = 0; i < 3; ++i)
+        out[i] = ClampByte(std::trunc(channel[i] * 255.0 / m));
+    }
+    else
+      for (int i = 0; i < 3; ++i)
+        out[i] = ClampByte(std::trunc(U * channel[i]));
+  }
+  const BOOL changed = out[0] != bgr[0] || out[1] != bgr[1] || out[2] != bgr[2];
+  std::memcpy(bgr, out, 3);
+  return changed;
+}
+
+void CLocalColorRule::MapPixels(BYTE* bgr, int count)
+{
+  if (m_cacheKey.empty())
+  {
+    m_cacheKey.assign(kCacheSize, 0);
+    m_cacheValue.assign(kCacheSize, 0);
+  }
+  std::uint32_t lastKey = 0, lastValue = 0;
+  for (int i = 0; i < count; ++i, bgr += 3)
+  {
+    const std::uint32_t colour = bgr[0] | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[2]) << 16;
+    const std::uint32_t key = colour | 1u << 24;
+    std::uint32_t value;
+    if (key == lastKey)
+      value = lastValue;
+    else
+    {
+      const std::size_t slot = CacheSlot(colour);
+      if (m_cacheKey[slot] == key)
+        value = m_cacheValue[slot];
+      else
+      {
+        BYTE px[3] = {bgr[0], bgr[1], bgr[2]};
+        Apply(px);
+        value = px[0] | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
+        m_cacheKey[slot] = key;
+        m_cacheValue[slot] = value;
+      }
+      lastKey = key;
+      lastValue = value;
+    }
+    if (value != colour)
+    {
+      bgr[0] = BYTE(value);
+      bgr[1] = BYTE(value >> 8);
+      bgr[2] = BYTE(value >> 16);
+    }
+  }
+}
+
+void CLocalColorRule::MapPalette(RGBQUAD* palette, int count) const
+{
+  for (int i = 0; i < count; ++i)
+  {
+    BYTE px[3] = {palette[i].rgbBlue, palette[i].rgbGreen, palette[i].rgbRed};
+    Apply(px);
+    palette[i].rgbBlue = px[0];
+    palette[i].rgbGreen = px[1];
+    palette[i].rgbRed = px[2];
+  }
+}
+
+void LocalColorChange(const LOCALCOLORPARAMS& params, BYTE bgr[3])
+{
+  CLocalColorRule(params).Apply(bgr);
+}
+
+CLocalColorGrid::CLocalColorGrid(const LOCALCOLORPARAMS& params, int width, int height)
+  : m_nWidth(width), m_nHeight(height), m_dScale(0), m_dRefB(0), m_dRefR(0), m_bValid(FALSE)
+{
+  if (width <= 0 || height <= 0)
+    return;
+  m_dScale = 2 * (params.dWindow * kRadiansPerDegree) / width;
+  const double d[3] = {BYTE(params.crReference >> 16) - 127.0, BYTE(params.crReference >> 8) - 127.0,
+                       BYTE(params.crReference) - 127.0};
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  // A window of 0 or a reference on the grey point places nothing.
+  if (m_dScale <= 0 || length == 0)
+    return;
+  m_dRefB = SafeAcos(d[0] / length);
+  m_dRefR = SafeAcos(d[2] / length);
+  m_bValid = TRUE;
+}
+
+void CLocalColorGrid::Count(BYTE blue, BYTE green, BYTE red, int* counts) const
+{
+  if (!m_bValid)
+    return;
+  const double c[3] = {blue - 127.0, green - 127.0, red - 127.0};
+  const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  if (length == 0)
+    return;
+  const double fx = (m_dRefB - SafeAcos(c[0] / length)) / m_dScale + m_nWidth / 2;
+  const double fy = (m_dRefR - SafeAcos(c[2] / length)) / m_dScale + m_nWidth / 2;
+  // Points at index s (a colour at the window's edge) or below the last row
+  // have no cell: they are dropped.
+  if (!(fx > -1 && fx < m_nWidth && fy > -1 && fy < m_nHeight))
+    return;
+  ++counts[std::size_t(int(fy)) * std::size_t(m_nWidth) + std::size_t(int(fx))];
+}
+
+void LocalColorDistribution(const LOCALCOLORPARAMS& params, CTiledImage* layer, const SELECTIONSTATE* sel,
+                            int* counts, int width, int height)
+{
+  if (!counts || width <= 0 || height <= 0)
+    return;
+  std::fill(counts, counts + std::size_t(width) * std::size_t(height), 0);
+  if (!layer)
+    return;
+  const CLocalColorRule rule(params);
+  const CLocalColorGrid grid(params, width, height);
+  auto count = [&](BYTE b, BYTE g, BYTE r) {
+    if (rule.Passes(b, g, r))
+      grid.Count(b, g, r, counts);
+  };
+  if (layer->m_nBits == 8)
+  {
+    if (layer->m_pPalette)
+      for (int i = 0; i < 256; ++i)
+        count(layer->m_pPalette[i].rgbBlue, layer->m_pPalette[i].rgbGreen, layer->m_pPalette[i].rgbRed);
+    return;
+  }
+  if (layer->m_nBits != 24)
+    return;
+  RECT area{0, 0, layer->m_nWidth, layer->m_nHeight};
+  CTiledImage* mask = sel ? sel->m_pSelectionMask : nullptr;
+  if (mask)
+  {
+    area.left = std::max<LONG>(sel->m_rcSelection.left, 0);
+    area.top = std::max<LONG>(sel->m_rcSelection.top, 0);
+    area.right = std::min<LONG>(sel->m_rcSelection.right, layer->m_nWidth);
+    area.bottom = std::min<LONG>(sel->m_rcSelection.bottom, layer->m_nHeight);
+  }
+  const int w = area.right - area.left;
+  if (w <= 0 || area.bottom <= area.top)
+    return;
+  std::vector<BYTE> row(std::size_t(w) * 3), maskRow(mask ? std::size_t(w) : 0);
+  // One cell look-up per run of equal pixels.
+  for (int y = area.top; y < area.bottom; ++y)
+  {
+    layer->ReadRowRepeat(area.left, y, w, row.data());
+    if (mask)
+      mask->GetRow(area.left - sel->m_rcSelection.left, y - sel->m_rcSelection.top, w, maskRow.data(), 255);
+    for (int x = 0; x < w; ++x)
+      if (!mask || maskRow[std::size_t(x)] != 255)
+      {
+        const BYTE* p = row.data() + std::size_t(x) * 3;
+        count(p[0], p[1], p[2]);
+      }
+  }
+}
+
+void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedProgressCtrl* progress)
+{
+  if (!layer)
+    return;
+  if (layer->m_nBits == 8)
+  {
+    if (!layer->m_pPalette)
+      return;
+    RGBQUAD palette[256];
+    std::memcpy(palette, layer->m_pPalette, sizeof palette);
+    CLocalColorRule(params).MapPalette(palette, 256);
+    if (std::memcmp(palette, layer->m_pPalette, sizeof palette) != 0)
+    {
+      std::memcpy(layer->m_pPalette, palette, sizeof palette);
+      layer->m_bModified = TRUE;
+    }
+    return;
+  }
+  if (layer->m_nBits != 24)
+    return;
+  const int W = layer->m_nWidth;
+  CLocalColorRule rule(params);
+  CFilterRestore restore(layer);
+  std::vector<BYTE> row(std::size_t(W) * 3), before(row.size());
+  try
+  {
+    for (int y = 0; y < layer->m_nHeight; ++y)
+    {
+      if (progress)
+        StepOrBreak(*progress, y);
+      layer->ReadRowRepeat(0, y, W, row.data());
+      std::memcpy(before.data(), row.data(), row.size());
+      rule.MapPixels(row.data(), W);
+      // Only the changed span is saved and written, so tiles the change
+      // leaves alone stay clean.
+      int first = 0, last = W - 1;
+      while (first < W && std::memcmp(&row[std::size_t(first) * 3], &before[std::size_t(first) * 3], 3) == 0)
+        ++first;
+      if (first == W)
+        continue;
+      while (std::memcmp(&row[std::size_t(last) * 3], &before[std::size_t(last) * 3], 3) == 0)
+        --last;
+      restore.Save(first, y, last - first + 1);
+      layer->WriteRowRepeat(first, y, last - first + 1, row.data() + std::size_t(first) * 3);
+    }
+  }
+  catch (...)
+  {
+    restore.Restore();
+    throw;
+  }
+}
+
+BOOL LOCALSTRIP::SpanContains(int x, int y) const
+{
+  const int h = Height();
+  return x >= left + h / 2 && x < right - h / 2 && y >= top && y < bottom;
+}
+
+int HueStripWindow(const LOCALSTRIP& strip, int x)
+{
+  const int w = strip.Width(), h = strip.Height();
+  if (w <= h)
+    return 0;
+  return std::min(std::abs((x - (strip.left + h / 2)) * 360 / (w - h) - 180), 180);
+}
+
+int LightStripValue(const LOCALSTRIP& strip, int x)
+{
+  const int w = strip.Width(), h = strip.Height();
+  if (w <= h)
+    return 0;
+  return (x - (strip.left + h / 2)) * 100 / (w - h);
+}
+
+int LightStripMarker(const LOCALSTRIP& strip, double percent)
+{
+  const int w = strip.Width(), h = strip.Height();
+  return strip.left + h / 2 + int((w - h) * percent / 100);
+}
+
+int LightStripGrab(const LOCALSTRIP& strip, int x, int y, double low, double high)
+{
+  if (!strip.SpanContains(x, y))
+    return -1;
+  const int half = strip.Height() / 2;
+  auto near = [&](double percent) {
+    const int marker = LightStripMarker(strip, percent);
+    return x >= marker - half && x < marker + half;
+  };
+  if (near(low))
+    return 2;
+  if (near(high))
+    return 3;
+  return -1;
+}
+
+int HueStripColumnHue(int width, int height, int i, int refHue)
+{
+  if (width <= height)
+    return refHue;
+  const int hue = (refHue + 180 - (i - height / 2) * 360 / (width - height)) % 360;
+  return hue < 0 ? hue + 360 : hue;
+}
+
+int HueStripMarkerRight(int width, int height, double window)
+{
+  return int(height / 2 + (width - height) * (window + 180) / 360);
+}
+
+int HueStripMarkerLeft(int width, int height, double window)
+{
+  return int(height / 2 + (width - height) * (180 - window) / 360);
+}
