@@ -151,8 +151,10 @@ public:
   // sub takes its place.
   void PushTool(CPaintTool* sub);
   // Deletes the current tool, reinstates the parked one, tells it
-  // OnSubToolDone(0) and returns it; null (and no change) when none is parked.
-  CPaintTool* PopTool();
+  // OnSubToolDone(endingKey) and returns it; null (and no change) when none
+  // is parked. A sub-tool that ends on a key passes that key, so the parked
+  // tool learns it without reading the view's input queue.
+  CPaintTool* PopTool(UINT endingKey = 0);
 
   // --- Rubber-band lines and hit tests -------------------------------------------
 

@@ -282,13 +282,13 @@ void CPaintContext::PushTool(CPaintTool* sub)
     m_pParkedTool = std::exchange(m_pTool, sub);
 }
 
-CPaintTool* CPaintContext::PopTool()
+CPaintTool* CPaintContext::PopTool(UINT endingKey)
 {
   if (!m_pParkedTool)
     return nullptr;
   CPaintTool* restored = std::exchange(m_pParkedTool, nullptr);
   delete std::exchange(m_pTool, restored);
-  restored->OnSubToolDone(0);
+  restored->OnSubToolDone(static_cast<int>(endingKey));
   return restored;
 }
 

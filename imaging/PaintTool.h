@@ -32,7 +32,8 @@
 // 4. A property page comes from the GUI: AttachPage hands it to the tool
 //    property sheet; the base removes and destroys it when the tool ends.
 // 5. A sub-tool started with g_paintContext.PushTool ends with
-//    g_paintContext.PopTool(), which deletes it: call that last and return.
+//    g_paintContext.PopTool(key), which deletes it: call that last and
+//    return. key (0 for none) reaches the parked tool's OnSubToolDone.
 #include "imaging/PaintHost.h"
 #include "platform/core/Types.h"
 
@@ -119,7 +120,8 @@ public:
   virtual void OnKillFocus(CWnd* newWnd);
   // Timer ids the view does not own.
   virtual void OnTimer(UINT id);
-  // The sub-tool this tool started has ended (result 0).
+  // The sub-tool this tool started has ended; result is the key that ended
+  // it (PopTool's endingKey), 0 when it ended otherwise.
   virtual void OnSubToolDone(int result);
 
   // Hands page to the tool property sheet, which adds it and makes it active.

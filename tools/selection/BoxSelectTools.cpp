@@ -124,7 +124,7 @@ void CMarqueeTool::OnKeyDown(UINT key, UINT repeat, UINT flags)
   if (key == kVkShift || key == kVkControl)
     RefreshCursorOnModifierKey(key, repeat, flags);
   else if (key == kVkEscape || key == kVkSpace)
-    g_paintContext.PopTool(); // may delete this tool: nothing may follow
+    g_paintContext.PopTool(key); // may delete this tool: nothing may follow
 }
 
 void CMarqueeTool::DrawBox(CDC* dc, const RECT& box)

@@ -237,13 +237,13 @@ void CLassoTool::OnKeyDown(UINT key, UINT repeat, UINT flags)
       Commit(mods);
     }
     host.InvalidateView(m_pView, nullptr, TRUE);
-    g_paintContext.PopTool(); // may delete this tool: nothing may follow
+    g_paintContext.PopTool(key); // may delete this tool: nothing may follow
     return;
   case kVkEscape:
   case kVkX:
     m_points.clear();
     host.InvalidateView(m_pView, nullptr, TRUE);
-    g_paintContext.PopTool();
+    g_paintContext.PopTool(key);
     return;
   case kVkShift:
   case kVkControl:

@@ -201,7 +201,7 @@ TEST(MarqueeSubToolTest, EscAndSpaceReturnToTheOutlineProcessOnlyAsSubTool)
     EXPECT_EQ(g_paintContext.m_pTool, process);
     EXPECT_EQ(bench.Host().SelectionRect().right, 4);
   }
-  EXPECT_EQ(process->m_nDone, (std::vector<int>{0, 0}));
+  EXPECT_EQ(process->m_nDone, (std::vector<int>{27, 32})); // the ending keys
   // Chosen from the main frame, Esc does nothing.
   auto* marquee = bench.Start<CMarqueeTool>(603);
   bench.Play(Script().Key(27));

@@ -239,8 +239,8 @@ TEST(LassoToolLimitsTest, SubToolReturnsOnCommitAndDrop)
   class CProcess : public CPaintTool
   {
   public:
-    void OnSubToolDone(int) override { ++m_nDone; }
-    int m_nDone = 0;
+    void OnSubToolDone(int key) override { m_nDone.push_back(key); }
+    std::vector<int> m_nDone;
   };
   auto* process = bench.Start<CProcess>(0);
   for (UINT key : {13u, 27u})
@@ -251,7 +251,7 @@ TEST(LassoToolLimitsTest, SubToolReturnsOnCommitAndDrop)
     bench.Play(Script().KeyDown(key));
     EXPECT_EQ(g_paintContext.m_pTool, process);
   }
-  EXPECT_EQ(process->m_nDone, 2);
+  EXPECT_EQ(process->m_nDone, (std::vector<int>{13, 27})); // the ending keys
   EXPECT_EQ(bench.Host().SelectionRect().right, 7); // the Enter commit stayed
 }
 

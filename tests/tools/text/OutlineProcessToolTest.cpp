@@ -1,0 +1,385 @@
+// The outline process tool driven as its dialogs and the view drive it, on
+// small layers with the real engine, at zoom 1, 2:1 and 1:2: every mode on
+// Go, double-click and Space, the sub-tool loop, the paste frame, the colour
+// list, the cursors and the faults mended on the way.
+#include "tools/text/OutlineProcessTool.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "tools/selection/BoxSelectTools.h"
+#include "tools/selection/LassoTool.h"
+#include "tools/text/OutlineEngine.h"
+#include "tools/text/OutlineEntry.h"
+#include "tools/text/VecFile.h"
+#include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/text/VecRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+std::string FileBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct BOUNDS
+{
+  int l = 0, t = 0, r = 0, b = 0;
+  bool operator==(const BOUNDS&) const = default;
+};
+
+BOUNDS FileBounds(const std::string& path)
+{
+  BOUNDS b{-1, -1, -1, -1};
+  if (FILE* f = std::fopen(path.c_str(), "rb"))
+  {
+    ReadVectorFileBounds(f, &b.l, &b.t, &b.r, &b.b);
+    std::fclose(f);
+  }
+  return b;
+}
+
+int FileKind(const std::string& path)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  const int kind = GetVectorFileKind(f);
+  if (f)
+    std::fclose(f);
+  return kind;
+}
+
+// A random layer of small regions: smoothing and tracing it depend on every
+// parameter.
+Rows Jagged()
+{
+  std::mt19937 rng(71);
+  return RandomRows(rng, 24, 16);
+}
+
+// Axis-parallel blocks, sides of 2 pixels or more.
+const Rows kBlocks = {
+  "000000000000",
+  "011110002200",
+  "011110002200",
+  "011110002200",
+  "000000000000",
+  "033333300000",
+  "033333300440",
+  "000000000440",
+};
+
+class OutlineProcessToolTest : public ::testing::TestWithParam<int>
+{
+protected:
+  void Open(const Rows& rows)
+  {
+    m_bench = std::make_unique<CToolBench>();
+    m_layer = MakeTextLayer(8, rows);
+    m_bench->SetLayers({m_layer.get()});
+    m_bench->SetView(GetParam(), m_layer->m_nWidth / 2, m_layer->m_nHeight / 2);
+    m_tool = m_bench->Start<COutlineProcessTool>(20033);
+  }
+  void TearDown() override
+  {
+    if (m_bench)
+      g_paintContext.DeleteCurrentTool();
+    m_layer.reset();
+  }
+  void Go(int function, int range)
+  {
+    m_tool->m_data.m_nFunction = function;
+    m_tool->m_data.m_nRange = range;
+    m_tool->Go();
+  }
+  POINT At(int x, int y) { return Host().ClientOf(x, y); }
+  CToolHost& Host() { return m_bench->Host(); }
+  std::string Vec() const { return m_tool->m_data.VectorPath(); }
+  // The same engine call on a copy of the layer, without a selection.
+  std::unique_ptr<CTiledImage> Reference(const Rows& rows, const std::function<int(COutlineEngine&)>& call)
+  {
+    auto copy = MakeTextLayer(8, rows);
+    COutlineEngine engine;
+    int words[23] = {};
+    engine.m_pImage = copy.get();
+    engine.m_pColors = words;
+    const BOOL region = AppState().m_bRegionValid;
+    AppState().m_bRegionValid = FALSE;
+    EXPECT_EQ(call(engine), 0);
+    AppState().m_bRegionValid = region;
+    return copy;
+  }
+  template <class T> T* Current() { return dynamic_cast<T*>(g_paintContext.m_pTool); }
+
+  std::unique_ptr<CToolBench> m_bench;
+  std::unique_ptr<CTiledImage> m_layer; // goes before the bench
+  COutlineProcessTool* m_tool = nullptr;
+};
+
+TEST_P(OutlineProcessToolTest, GoWholeImageSmoothsTracesAndPastesBack)
+{
+  const Rows rows = Jagged();
+  Open(rows);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_EQ(m_tool->m_data.m_strVecName, "BSM.VEC");
+  // Smooth the whole layer (mode 3) with the dialog's values.
+  m_tool->m_data.m_dDifference = 2.0;
+  CUndoCheck before(*m_layer);
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_WHOLE);
+  auto smoothed = Reference(rows, [](COutlineEngine& e) {
+    return OutlineProcessRegion(e, "ref.VEC", 2.0, 3, 100, 1, 45, 1.5, 0, 0, 24, 16, nullptr);
+  });
+  EXPECT_EQ(ImageBytes(*m_layer), ImageBytes(*smoothed));
+  EXPECT_NE(ImageBytes(*m_layer), before.Before());
+  EXPECT_TRUE(m_layer->m_bModified);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_TRUE(std::filesystem::exists(m_tool->m_data.UndoPath()));
+  AppState().m_undo.Undo();
+  EXPECT_TRUE(before.Restored()) << before.Difference();
+
+  // Get Image of the whole layer (mode 7) takes the fixed set, whatever the
+  // dialog holds.
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  Reference(rows, [](COutlineEngine& e) {
+    return OutlineTraceToFile(e, "ref.VEC", 0.4, 3, 100, 1, 45, 1.5, 0, 0, 24, 16);
+  });
+  EXPECT_TRUE(FileBytes(Vec()) == FileBytes("ref.VEC"));
+  EXPECT_EQ(FileKind(Vec()), 2); // polygons: 0.4 is below the curve threshold
+
+  // Paste it back over the whole layer (mode 11, Scale on at 1.0) into a
+  // cleared layer: the layer comes back.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      m_layer->SetPixel(x, y, 0);
+  m_layer->m_bModified = FALSE;
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_WHOLE);
+  EXPECT_EQ(ImageBytes(*m_layer), before.Before());
+  EXPECT_TRUE(m_layer->m_bModified);
+  EXPECT_EQ(g_bOutlineNoClip, TRUE);
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
+TEST_P(OutlineProcessToolTest, DoubleClickSmoothsOrTracesTheRegionUnderThePoint)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_POINT); // mode 4
+  EXPECT_FALSE(m_tool->m_bMainShown);
+  EXPECT_EQ(Host().Cursor(), 0);
+  m_tool->m_data.m_dDifference = 1.5; // the dialog's values: curves
+  m_bench->Play(Script().Move(At(9, 2).x, At(9, 2).y));
+  EXPECT_EQ(Host().Cursor(), OUTLINE_CURSOR_POINT);
+  m_bench->Play(Script().DblClk(At(9, 2).x, At(9, 2).y));
+  EXPECT_EQ(FileBounds(Vec()), (BOUNDS{7, 0, 11, 5})); // the region's box and a pixel round it
+  EXPECT_EQ(FileKind(Vec()), 4);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+
+  // Smooth of the point (mode 0): an undo step, the layer marked, and the
+  // axis-parallel block stays as it is.
+  m_tool->OnKeyDown(27, 1, 0);
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_POINT);
+  m_layer->m_bModified = FALSE;
+  m_bench->Play(Script().DblClk(At(2, 2).x, At(2, 2).y));
+  EXPECT_TRUE(m_layer->m_bModified);
+  EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+  EXPECT_EQ(AppState().m_undo.Undo(), 0);
+  // Beside the layer the engine refuses the seed, and the flag stays.
+  m_layer->m_bModified = FALSE;
+  const POINT outside = At(-1, -1);
+  m_bench->Play(Script().DblClk(outside.x, outside.y));
+  EXPECT_FALSE(m_layer->m_bModified);
+  m_tool->OnKeyDown(27, 1, 0);
+  EXPECT_TRUE(Host().Canvas().Clean());
+}
+
+TEST_P(OutlineProcessToolTest, MarqueeLoopSmoothsRegionAfterRegionUntilEsc)
+{
+  const Rows rows = Jagged();
+  Open(rows);
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_RECTANGLE); // mode 1
+  ASSERT_NE(Current<CMarqueeTool>(), nullptr);
+  EXPECT_TRUE(AppState().m_bRegionValid);
+  m_bench->Play(Script().Drag(At(2, 2), At(13, 9)).Key(32));
+  const RECT sel = Host().SelectionRect();
+  auto smoothed = Reference(rows, [&](COutlineEngine& e) {
+    return OutlineProcessRegion(e, "ref.VEC", 1.5, 3, 100, 1, 45, 1.5, sel.left, sel.top, sel.right, sel.bottom,
+                                nullptr);
+  });
+  EXPECT_EQ(ImageBytes(*m_layer), ImageBytes(*smoothed));
+  EXPECT_TRUE(m_layer->m_bModified);
+  // A new marquee follows at once; Esc in it ends the loop with the dialog.
+  ASSERT_NE(Current<CMarqueeTool>(), nullptr);
+  EXPECT_TRUE(AppState().m_bRegionValid);
+  m_bench->Play(Script().Key(27));
+  EXPECT_EQ(g_paintContext.m_pTool, m_tool);
+  EXPECT_EQ(m_tool->m_data.m_nMode, OUTLINE_MODE_IDLE);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_FALSE(AppState().m_bRegionValid);
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
+TEST_P(OutlineProcessToolTest, GetImageOverARegionTakesTheFixedSetAndEndsTheSubTool)
+{
+  const Rows rows = Jagged();
+  Open(rows);
+  m_tool->m_data.m_dDifference = 3.0; // not what a region trace takes
+  m_tool->m_data.m_nOmissibleCircle = 9;
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_RECTANGLE); // mode 5
+  ASSERT_NE(Current<CMarqueeTool>(), nullptr);
+  m_bench->Play(Script().Drag(At(3, 1), At(16, 12)).Key(32));
+  const RECT sel = Host().SelectionRect();
+  Reference(rows, [&](COutlineEngine& e) {
+    return OutlineTraceToFile(e, "ref.VEC", 0.4, 3, 100, 1, 45, 1.5, sel.left, sel.top, sel.right, sel.bottom);
+  });
+  // The same file but for the trailer: the selection's free index.
+  const std::string traced = FileBytes(Vec()), reference = FileBytes("ref.VEC");
+  ASSERT_EQ(traced.size(), reference.size());
+  EXPECT_TRUE(traced.compare(0, traced.size() - 4, reference, 0, traced.size() - 4) == 0);
+  EXPECT_EQ(g_paintContext.m_pTool, m_tool); // no new marquee
+  EXPECT_FALSE(AppState().m_bRegionValid);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+
+  // The lasso (mode 6): Space traces the region's rectangle.
+  m_tool->OnKeyDown(27, 1, 0);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_FREE);
+  ASSERT_NE(Current<CLassoTool>(), nullptr);
+  Script lasso;
+  for (POINT p : {POINT{4, 2}, POINT{18, 4}, POINT{8, 13}})
+    lasso.Click(At(p.x, p.y));
+  m_bench->Play(lasso.Key(32));
+  const BOUNDS free = FileBounds(Vec()); // the polygon's box
+  EXPECT_TRUE(free.l >= 2 && free.l <= 5 && free.r >= 16 && free.r <= 19 && free.t <= 2 && free.b >= 12) << free.l
+      << " " << free.t << " " << free.r << " " << free.b;
+  EXPECT_EQ(FileKind(Vec()), 2);
+  EXPECT_EQ(g_paintContext.m_pTool, m_tool);
+  m_tool->OnKeyDown(27, 1, 0);
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
+TEST_P(OutlineProcessToolTest, SpaceWithoutASelectionLeavesTheVectorFile)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  const std::string traced = FileBytes(Vec());
+  ASSERT_GT(traced.size(), 808u);
+  for (int range : {OUTLINE_RANGE_RECTANGLE, OUTLINE_RANGE_FREE})
+    for (int function : {OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_FUNCTION_SMOOTH})
+    {
+      Host().ClearSelection();
+      m_layer->m_bModified = FALSE;
+      Go(function, range);
+      m_bench->Play(Script().Key(32)); // the sub-tool ends at once
+      if (g_paintContext.m_pTool != m_tool)
+        m_bench->Play(Script().Key(27));
+      EXPECT_TRUE(FileBytes(Vec()) == traced) << function << " " << range;
+      EXPECT_FALSE(m_layer->m_bModified);
+      m_tool->OnKeyDown(27, 1, 0);
+    }
+  // The double-click of mode 5 traces the tool's own rectangle, which is
+  // empty: without a selection it leaves the file too.
+  m_tool->m_data.m_nMode = 5;
+  m_bench->Play(Script().DblClk(At(2, 2).x, At(2, 2).y));
+  EXPECT_TRUE(FileBytes(Vec()) == traced);
+  EXPECT_TRUE(Host().m_messages.empty());
+}
+
+TEST_P(OutlineProcessToolTest, PasteWithPointDoesNothingAndFreeRegionBecomesRectangle)
+{
+  Open(kBlocks);
+  m_tool->m_data.m_nFunction = OUTLINE_FUNCTION_PASTE;
+  m_tool->m_data.m_nRange = OUTLINE_RANGE_POINT;
+  m_tool->Go();
+  EXPECT_EQ(m_tool->m_data.m_nMode, 8);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_FALSE(std::filesystem::exists(m_tool->m_data.UndoPath()));
+  for (int range : {OUTLINE_RANGE_POINT, OUTLINE_RANGE_FREE, OUTLINE_RANGE_WHOLE})
+  {
+    m_tool->m_data.m_nRange = range;
+    m_tool->OnPasteClicked();
+    EXPECT_EQ(m_tool->m_data.m_nRange, range == OUTLINE_RANGE_WHOLE ? range : OUTLINE_RANGE_RECTANGLE);
+  }
+  // A missing file: string 202 and the dialog back.
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_RECTANGLE);
+  EXPECT_EQ(Host().m_messages, (std::vector<int>{202}));
+  EXPECT_EQ(Host().m_messageTexts.back(), "File not found.");
+  EXPECT_TRUE(m_tool->m_bMainShown);
+}
+
+TEST_P(OutlineProcessToolTest, WholeImagePasteWithoutScaleStretchesOverTheLayer)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  // A layer twice as wide and three times as high becomes active.
+  auto wide = MakeTextLayer(8, Rows(24, std::string(24, '5')));
+  Host().AddLayer(wide.get(), true);
+  EXPECT_EQ(m_tool->m_pImage, wide.get());
+  m_tool->m_data.m_bScale = FALSE;
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_WHOLE);
+  const Rows rows = LayerRows(*wide);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x)
+      ASSERT_EQ(rows[y][x], kBlocks[y / 3][x / 2]) << x << " " << y;
+  EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+  g_paintContext.DeleteCurrentTool(); // before the wide layer goes
+}
+
+TEST_P(OutlineProcessToolTest, WithPaletteGivesTheLayerTheFilesPalette)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  const RGBQUAD traced = m_layer->m_pPalette[3];
+  for (BOOL withPalette : {FALSE, TRUE})
+  {
+    m_layer->m_pPalette[3] = {1, 2, 3, 0};
+    m_tool->m_data.m_bWithPalette = withPalette;
+    Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_WHOLE);
+    const RGBQUAD now = m_layer->m_pPalette[3];
+    if (withPalette)
+      EXPECT_TRUE(now.rgbRed == traced.rgbRed && now.rgbGreen == traced.rgbGreen && now.rgbBlue == traced.rgbBlue);
+    else
+      EXPECT_TRUE(now.rgbRed == 3 && now.rgbGreen == 2 && now.rgbBlue == 1);
+  }
+}
+
+TEST_P(OutlineProcessToolTest, CoordinatesPasteIntoTheThreeCorners)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  std::vector<std::vector<int>> asked;
+  for (BOOL ok : {FALSE, TRUE})
+  {
+    m_tool->m_runCoordinates = [&](int* c) {
+      asked.emplace_back(c, c + 6);
+      // TopLeft (Left, Top), BottomLeft (Right, Bottom), TopRight (Right_u,
+      // Up_r): the file's left edge goes to the layer's right.
+      const int answer[6] = {12, 0, 12, 8, 0, 0};
+      std::copy(answer, answer + 6, c);
+      return ok;
+    };
+    m_layer->m_bModified = FALSE;
+    Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_FREE);
+    EXPECT_EQ(m_layer->m_bModified, ok);
+    EXPECT_TRUE(m_tool->m_bMainShown);
+  }
+  EXPECT_EQ(asked[0], (std::vector<int>{196, 156, 316, 156, 316, 156}));
+  EXPECT_EQ(asked[1], asked[0]); // a cancelled dialog leaves them
+  EXPECT_EQ(std::vector<int>(m_tool->m_anCoords, m_tool->m_anCoords + 6), (std::vector<int>{12, 0, 12, 8, 0, 0}));
+  Rows mirrored = kBlocks;
+  for (std::string& row : mirrored)
+    std::reverse(row.begin(), row.end());
+  EXPECT_EQ(LayerRows(*m_layer), mirrored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, OutlineProcessToolTest, ::testing::Values(1, 2, -2));
+
+} // namespace
