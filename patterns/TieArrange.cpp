@@ -15,6 +15,16 @@ const char* const kSection = "Tie";
 
 } // namespace
 
+std::string TieWithExtension(const std::string& path, const char* ext)
+{
+  if (path.empty())
+    return path;
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + ext;
+}
+
 CTieArrangeDlg::CTieArrangeDlg() = default;
 
 CTieArrangeDlg::~CTieArrangeDlg()

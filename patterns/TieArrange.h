@@ -44,6 +44,10 @@ constexpr int IDS_TIE_COVERAGE = 186; // "Coverage : %d %%"
 inline const char* const kTieLogoName = "\\_@logo.tif";
 inline const char* const kTieCrossName = "\\_@cross.tif";
 
+// The name with its extension replaced by ext (".tif"), or ext appended when
+// the file name has none; an empty name stays empty.
+std::string TieWithExtension(const std::string& path, const char* ext);
+
 // Which controls of the dialog are enabled.
 struct TIECONTROLSTATES
 {

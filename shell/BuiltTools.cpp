@@ -51,6 +51,7 @@
 #endif
 #if ORVO_HAVE_ADJUST_GUI
 #include "adjust/gui/AdjustDialogs.h"
+#include "patterns/gui/TieArrangeDialog.h"
 #include "adjust/gui/RetouchDlgs.h"
 #include "adjust/gui/ImageComputeDlg.h"
 #include "adjust/gui/LocalColorDlg.h"
@@ -117,3 +118,4 @@ void RegisterBuiltTools()
   RegisterCheckTools();
 #endif
 }
+  RegisterTieArrangeCommand();

@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/TimedProgress.h"
+#include "tests/patterns/TieTestFiles.h"
 #include "tests/support/tools/ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,51 +94,15 @@ class TieMapFileTest : public ::testing::Test
 protected:
   std::string File(const std::string& name) const { return m_bench.Folder() + "/" + name; }
 
-  // An 8-bit pattern of the given rows (digits are palette indices),
-  // separated into the ranges {first, count}.
   void MakePattern(const std::string& name, const std::vector<std::string>& rows, int dpi,
                    const std::vector<SEPRANGE>& ranges, int sepType = 1)
   {
-    CTiledImage image;
-    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
-    image.Create(w, h, 8, 0xFFFFFF);
-    for (int y = 0; y < h; ++y)
-    {
-      std::vector<BYTE> row(w);
-      for (int x = 0; x < w; ++x)
-        row[x] = static_cast<BYTE>(rows[y][x] - '0');
-      image.WriteRow(row.data(), y);
-    }
-    image.m_nDpi = dpi;
-    image.m_nSepType = sepType;
-    image.m_nSepColors = static_cast<int>(ranges.size());
-    for (std::size_t k = 0; k < ranges.size(); ++k)
-      image.m_aSepRange[k] = ranges[k];
+    MakeTiePattern(File(name), rows, dpi, ranges, sepType);
     m_pattern = rows;
-    CImageFile().Save(File(name).c_str(), &image, 0);
   }
-  // A picture of random pixels (1-bit bits or 8-bit indices 0..9 with a
-  // palette of its own).
-  void MakePicture(const std::string& name, int w, int h, int bits, int dpi, unsigned seed = 3)
+  void MakePicture(const std::string& name, int w, int h, int bits, int dpi)
   {
-    CTiledImage image;
-    image.Create(w, h, static_cast<WORD>(bits), bits == 1 ? 0 : 0xFFFFFF);
-    image.m_nDpi = dpi;
-    std::mt19937 random(seed);
-    m_picture.assign(h, std::vector<int>(w));
-    for (int y = 0; y < h; ++y)
-    {
-      std::vector<BYTE> row(w);
-      for (int x = 0; x < w; ++x)
-        row[x] = static_cast<BYTE>(m_picture[y][x] = bits == 1 ? static_cast<int>(random() & 1) : static_cast<int>(random() % 10));
-      image.WriteRow(row.data(), y);
-    }
-    if (bits == 8)
-    {
-      for (int i = 0; i < 256; ++i)
-        image.m_pPalette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
-    }
-    CImageFile().Save(File(name).c_str(), &image, 0);
+    m_picture = MakeTiePicture(File(name), w, h, bits, dpi);
   }
   void Use(const std::string& picture, const std::string& pattern, const std::string& dest)
   {
