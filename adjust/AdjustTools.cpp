@@ -9,6 +9,7 @@
 #include "adjust/LevelsTool.h"
 #include "adjust/LocalColorTool.h"
 #include "adjust/MaskingCoverage.h"
+#include "adjust/MaskingLineTool.h"
 #include "adjust/MirrorTool.h"
 #include "adjust/MonochromeTool.h"
 #include "adjust/PaletteMergeTool.h"
@@ -34,6 +35,9 @@ void RegisterAdjustTools()
   RegisterToolFactory(32935, "CPaletteMergeTool", MakeToolFactory<CPaletteMergeTool>());
   RegisterToolFactory(32953, "CIsolatedNoiseTool", MakeToolFactory<CIsolatedNoiseTool>());
   RegisterToolFactory(20015, "CMaskingCoverageTool", MakeToolFactory<CMaskingCoverageTool>());
+  // The command clears the new tool's line once it is current.
+  RegisterToolFactory(32912, "CMaskingLineTool", MakeToolFactory<CMaskingLineTool>(),
+                      [](CPaintTool& tool) { static_cast<CMaskingLineTool&>(tool).DeselectLine(); });
   RegisterToolFactory(32931, "CSolidSeamColorTool", MakeToolFactory<CSolidSeamColorTool>());
   RegisterToolFactory(20029, "CGaussianBlurTool", MakeToolFactory<CGaussianBlurTool>());
   RegisterToolFactory(20025, "CAdjustLocalColorTool", MakeToolFactory<CAdjustLocalColorTool>());
