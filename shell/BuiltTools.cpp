@@ -6,6 +6,10 @@
 // disabled. A library is listed once its folder builds (shell/CMakeLists.txt
 // defines ORVO_HAVE_<LIBRARY> for every tool library it links).
 #include "shell/ToolCommands.h"
+#include "shell/ColorPercentDlg.h"
+#include "shell/ImageCommands.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameMenus.h"
 
 #include "jobs/gui/ImageMetricDlg.h"
 #include "jobs/gui/PaperSettingsDlg.h"
@@ -54,6 +58,7 @@
 #include "patterns/gui/TieArrangeDialog.h"
 #include "adjust/gui/RetouchDlgs.h"
 #include "adjust/gui/ImageComputeDlg.h"
+#include "adjust/gui/LaTuoLaXieDlg.h"
 #include "adjust/gui/LocalColorDlg.h"
 #endif
 
@@ -62,6 +67,9 @@ void RegisterBuiltTools()
   // The print-job workspace's unit and paper defaults, from the main frame.
   RegisterImageMetricCommand();
   RegisterPageSetupCommand();
+  // Colour percentage of the active design layer (enabled for separated
+  // 8-bit layers only).
+  SetMenuCommandRunner(32932, [](CMainFrame* frame) { RunColorPercentCommand(GetActiveDesignLayer(), frame); });
 #if ORVO_HAVE_SEPARATION
   RegisterSeparationFrame();
 #endif
@@ -109,6 +117,7 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_ADJUST_GUI
   RegisterAdjustDialogs();
+  RegisterLaTuoLaXieDialog();
   RegisterRetouchDialogs();
   RegisterImageComputeDialogs();
   RegisterLocalColorDialog();

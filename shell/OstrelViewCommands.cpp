@@ -16,6 +16,7 @@
 #include "color/gui/MeasureColorDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
+#include "shell/ImageInfoDlg.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/PrintQueue.h"
@@ -51,6 +52,7 @@ void COstrelView::RegisterCommands()
 {
   OnCommand(32811, [this] { OnZoomIn(); });
   OnCommand(32777, [this] { OnZoomOut(); });
+  OnCommand(32847, [this] { RunImageInfoCommand(GetActiveLayer(), this); });
   OnCommandRange(32778, 32802, [this](UINT id) { OnJumpCommand(id); });
 
   auto toggle = [this](UINT id, BOOL COstrelApp::*flag, bool resetMouse) {
