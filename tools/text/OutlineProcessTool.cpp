@@ -216,12 +216,15 @@ FILE* COutlineProcessTool::OpenUndoFile()
   return undo;
 }
 
-void COutlineProcessTool::Done(int result)
+int COutlineProcessTool::Done(const std::function<int()>& call)
 {
-  // A call that failed changed nothing the tool should claim: the layer's
-  // flag stays as the engine left it.
-  if (result == 0 && m_pImage)
-    m_pImage->m_bModified = TRUE;
+  // A call that fails does so before it paints; the undo step it may have
+  // begun marked the layer, which is not changed.
+  const BOOL modified = m_pImage ? m_pImage->m_bModified : FALSE;
+  const int result = call();
+  if (m_pImage)
+    m_pImage->m_bModified = result == 0 ? TRUE : modified;
+  return result;
 }
 
 void COutlineProcessTool::PushSubTool(int mode)
@@ -267,7 +270,7 @@ void COutlineProcessTool::RunGo(int mode)
   case 6: PushSubTool(mode); break;
   case 3:
     host.UpdateView(m_pView);
-    Done(SmoothRect(0, 0, w, h, undo));
+    Done([&] { return SmoothRect(0, 0, w, h, undo); });
     ShowMain(TRUE);
     break;
   case 7:
@@ -332,10 +335,10 @@ void COutlineProcessTool::RunGo(int mode)
       }
       if (paste)
       {
-        const int result = OutlineRedrawFromFile(g_outlineEngine, vec, p[0], p[1], p[2], p[3], p[4], p[5], undo);
+        const int result =
+            Done([&] { return OutlineRedrawFromFile(g_outlineEngine, vec, p[0], p[1], p[2], p[3], p[4], p[5], undo); });
         if (result == 0 && d.m_bWithPalette)
           TakePalette(vec);
-        Done(result);
       }
       ShowMain(TRUE);
     }
@@ -379,10 +382,11 @@ void COutlineProcessTool::Paste(FILE* undo)
     return;
   }
   BindEngine();
-  const int result = OutlineRedrawFromFile(g_outlineEngine, vec, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, undo);
+  const int result = Done([&] {
+    return OutlineRedrawFromFile(g_outlineEngine, vec, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, undo);
+  });
   if (result == 0 && m_data.m_bWithPalette)
     TakePalette(vec);
-  Done(result);
   std::fclose(vec);
   // The view repaints the layer and, over it, the frame, which stays for
   // another paste of the same file.
@@ -453,7 +457,9 @@ void COutlineProcessTool::OnActiveLayerChanged(CTiledImage* image)
 
 void COutlineProcessTool::OnViewDraw(int mode, COstrelView*, CDC*)
 {
-  if (mode == 1 && m_data.m_nMode == 9)
+  if (mode == 0)
+    m_bPreviewShown = FALSE; // the view shows the layers again
+  else if (mode == 1 && m_data.m_nMode == 9)
     DrawFrame();
 }
 
@@ -488,13 +494,21 @@ void COutlineProcessTool::DrawFrame()
     return;
   // A vector file gone since the frame was set up leaves the frame alone:
   // the paste reports it once, where a box per redraw of a drag would not do.
+  // Outlines it drew before cannot be drawn again to erase them, so the view
+  // repaints.
   FILE* vec = std::fopen(m_data.VectorPath().c_str(), "rb");
   if (!vec)
+  {
+    if (m_bPreviewShown)
+      host.InvalidateView(m_pView, nullptr, FALSE);
+    m_bPreviewShown = FALSE;
     return;
+  }
   if (CDC* dc = host.GetViewDC(m_pView, kR2XorPen, rubber))
   {
     DrawVectorFile(vec, c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, 1, dc);
     host.ReleaseViewDC(m_pView, dc);
+    m_bPreviewShown = !m_bPreviewShown;
   }
   std::fclose(vec);
 }
@@ -528,9 +542,11 @@ void COutlineProcessTool::OnLButtonDblClk(UINT, int x, int y)
   switch (mode)
   {
   case 0:
-    Done(OutlineProcessSelection(g_outlineEngine, vecPath.c_str(), d.m_dDifference, d.m_nOmissibleCircle,
-                                 d.m_nSpecialCircle, d.m_nSpecialStep, d.m_nDirectionAngle, d.m_dDirectionDifference,
-                                 p.x, p.y, undo));
+    Done([&] {
+      return OutlineProcessSelection(g_outlineEngine, vecPath.c_str(), d.m_dDifference, d.m_nOmissibleCircle,
+                                     d.m_nSpecialCircle, d.m_nSpecialStep, d.m_nDirectionAngle,
+                                     d.m_dDirectionDifference, p.x, p.y, undo);
+    });
     break;
   case 4:
     OutlineTraceRegion(g_outlineEngine, vecPath.c_str(), d.m_dDifference, d.m_nOmissibleCircle, d.m_nSpecialCircle,
@@ -702,7 +718,7 @@ void COutlineProcessTool::OnKeyDown(UINT key, UINT, UINT flags)
     BindEngine();
     // (0, 0, 0, 0): the engine takes the selection's rectangle.
     if (mode == 1 || mode == 2)
-      Done(SmoothRect(0, 0, 0, 0, undo));
+      Done([&] { return SmoothRect(0, 0, 0, 0, undo); });
     else if (mode == 5 || mode == 6)
     {
       TraceFixed(0, 0, 0, 0);

@@ -201,8 +201,10 @@ private:
   // Smooth with the dialog's values; Get Image with the fixed set.
   int SmoothRect(int left, int top, int right, int bottom, FILE* undo);
   void TraceFixed(int left, int top, int right, int bottom);
-  // Marks the layer modified after an engine call that succeeded.
-  void Done(int result);
+  // Runs an engine call that changes the layer: the layer is marked
+  // modified when it succeeds, and keeps its flag when it fails.
+  int Done(const std::function<int()>& call);
+  BOOL m_bPreviewShown = FALSE; // the outlines are on screen (XOR)
   BOOL HasSelection() const;
   FILE* OpenUndoFile();
   POINT ToImage(int x, int y) const;

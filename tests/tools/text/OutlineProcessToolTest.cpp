@@ -380,6 +380,248 @@ TEST_P(OutlineProcessToolTest, CoordinatesPasteIntoTheThreeCorners)
   EXPECT_EQ(LayerRows(*m_layer), mirrored);
 }
 
+bool Shows(CToolHost& host, int rop)
+{
+  for (const CANVASOP& op : host.Canvas().ShowsNow())
+    if (op.rop == rop)
+      return true;
+  return false;
+}
+
+TEST_P(OutlineProcessToolTest, PasteFrameMovesMirrorsAndPastesUntilEsc)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x)
+      m_layer->SetPixel(x, y, 0);
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_RECTANGLE); // mode 9
+  EXPECT_FALSE(m_tool->m_bMainShown);
+  EXPECT_EQ(m_tool->m_frame.m_pt[1].x, 12);
+  EXPECT_TRUE(Shows(Host(), HARNESS_R2_NOT));   // frame and handles
+  EXPECT_TRUE(Shows(Host(), HARNESS_R2_XORPEN)); // the outlines inside
+  // Cursors over the frame: P0's handle scales (Scale is on), Q turns.
+  const POINT p0 = At(0, 0), q = Host().ImageToClient({12, 8}), inside = At(6, 4);
+  const struct
+  {
+    POINT at;
+    int cursor;
+  } cursors[] = {{p0, OUTLINE_CURSOR_HANDLE}, {q, OUTLINE_CURSOR_TURN}, {inside, OUTLINE_CURSOR_MOVE},
+                 {{q.x + 30, q.y + 30}, IDC_ARROW}};
+  for (const auto& c : cursors)
+  {
+    if (GetParam() < 0)
+      break; // at 1:2 the handles of a 6 x 4 frame cover it
+    m_bench->Play(Script().Move(c.at.x, c.at.y));
+    EXPECT_EQ(Host().Cursor(), c.cursor) << c.at.x << " " << c.at.y;
+  }
+  // Space pastes into the frame, which stays for another paste.
+  m_bench->Play(Script().Key(32));
+  EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+  EXPECT_TRUE(Shows(Host(), HARNESS_R2_NOT));
+  // A drag with Ctrl moves the frame by whole pixels, from a handle too;
+  // V mirrors it.
+  m_bench->Play(Script().Ctrl().Drag(At(0, 0), At(4, 2)).Release());
+  EXPECT_EQ(m_tool->m_frame.m_pt[0].x, 4);
+  EXPECT_EQ(m_tool->m_frame.m_pt[0].y, 2);
+  m_bench->Play(Script().Key('V'));
+  EXPECT_EQ(m_tool->m_frame.m_pt[0].x, 16);
+  EXPECT_EQ(m_tool->m_frame.m_pt[1].x, 4);
+  m_bench->Play(Script().Key('V'));
+  EXPECT_EQ(m_tool->m_frame.m_pt[0].x, 4);
+  EXPECT_TRUE(Host().m_messages.empty());
+  m_bench->Play(Script().Key(27));
+  EXPECT_EQ(m_tool->m_data.m_nMode, OUTLINE_MODE_IDLE);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
+TEST_P(OutlineProcessToolTest, AMissingFileDuringThePreviewIsReportedOnceWhenPasted)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_RECTANGLE);
+  std::filesystem::remove(Vec());
+  // Every step of the drag redraws the frame: the frame alone, no box.
+  m_bench->Play(Script().Drag(At(4, 2), At(8, 4), 6));
+  EXPECT_TRUE(m_tool->m_shownTexts.empty());
+  EXPECT_TRUE(Host().m_messages.empty());
+  EXPECT_TRUE(Shows(Host(), HARNESS_R2_NOT));
+  EXPECT_FALSE(Shows(Host(), HARNESS_R2_XORPEN));
+  m_bench->Play(Script().Key(32));
+  EXPECT_EQ(Host().m_messages, (std::vector<int>{IDS_OUTLINE_FILE_NOT_FOUND}));
+  EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+  m_bench->Play(Script().RDown(At(1, 1).x, At(1, 1).y).RUp(At(1, 1).x, At(1, 1).y)); // as Esc
+  EXPECT_EQ(m_tool->m_data.m_nMode, OUTLINE_MODE_IDLE);
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
+TEST_P(OutlineProcessToolTest, AFailedPasteLeavesTheModifiedFlag)
+{
+  Open(kBlocks);
+  // A vector file whose trace never completed.
+  {
+    std::ofstream out(Vec(), std::ios::binary);
+    std::string head(808, '\0');
+    head[0] = 'G', head[1] = 'G', head[2] = 'S', head[3] = char(0xAA), head[4] = 1;
+    out << head;
+  }
+  m_tool->m_data.m_bScale = FALSE;
+  m_layer->m_bModified = FALSE;
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_WHOLE);
+  EXPECT_FALSE(m_layer->m_bModified);
+  EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  // Cut short: with Scale on it has no bounds to scale, "Data error".
+  std::filesystem::resize_file(Vec(), 20);
+  m_tool->m_data.m_bScale = TRUE;
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_WHOLE);
+  EXPECT_FALSE(m_layer->m_bModified);
+  EXPECT_EQ(Host().m_messages, (std::vector<int>{OUTLINE_MSG_DATA_ERROR}));
+}
+
+TEST_P(OutlineProcessToolTest, ColourListPicksRemovesAndConfirms)
+{
+  Open({"0123456789:;<=>?@ABCDEFG", "000000000000000000000000"}); // 23 colours, then 0
+  m_bench->SetView(std::abs(GetParam()), 12, 1); // every pixel under the mouse
+  m_tool->OnColorsClicked();
+  EXPECT_EQ(m_tool->m_data.m_nMode, OUTLINE_MODE_PICK_COLOR);
+  EXPECT_TRUE(m_tool->m_bGetColorShown);
+  EXPECT_FALSE(m_tool->m_bMainShown);
+  auto pick = [&](int x) { m_bench->Play(Script().DblClk(At(x, 0).x, At(x, 0).y)); };
+  pick(1); // with All nothing is picked
+  EXPECT_EQ(m_tool->m_colors.Count(), 0);
+  m_bench->Play(Script().Move(At(1, 0).x, At(1, 0).y));
+  EXPECT_EQ(Host().Cursor(), IDC_ARROW);
+  m_tool->m_colors.m_nMode = OUTLINE_COLOR_PROTECT; // the radio
+  m_bench->Play(Script().Move(At(2, 0).x, At(2, 0).y));
+  EXPECT_EQ(Host().Cursor(), OUTLINE_CURSOR_PICK);
+  for (int x : {1, 1, 2, 3})
+    pick(x);
+  EXPECT_EQ(m_tool->m_colors.Count(), 3);
+  m_tool->OnGetColorOK(OUTLINE_COLOR_PROTECT);
+  EXPECT_FALSE(m_tool->m_bGetColorShown);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_EQ(m_tool->m_colors.Summary("ALL", " - HANDLE", " - PROTECT"), "3 - PROTECT");
+  EXPECT_EQ(g_pOutlineColors[0], 0x83);
+  EXPECT_EQ(std::vector<int>(g_pOutlineColors + 1, g_pOutlineColors + 4), (std::vector<int>{1, 2, 3}));
+
+  // All with colours still listed: the engine takes every colour and the
+  // list waits for a later Handle.
+  m_tool->OnColorsClicked();
+  m_tool->OnGetColorOK(OUTLINE_COLOR_ALL);
+  EXPECT_EQ(m_tool->m_colors.Summary("ALL", " - HANDLE", " - PROTECT"), "ALL");
+  EXPECT_EQ(g_pOutlineColors[0], 0);
+  EXPECT_EQ(m_tool->m_colors.Count(), 3);
+  m_tool->OnColorsClicked();
+  m_tool->OnGetColorOK(OUTLINE_COLOR_HANDLE);
+  EXPECT_EQ(g_pOutlineColors[0], 3);
+  EXPECT_EQ(m_tool->m_colors.Summary("ALL", " - HANDLE", " - PROTECT"), "3 - HANDLE");
+
+  // Removing: a right double-click, the strip; Cancel brings the list back.
+  m_tool->OnColorsClicked();
+  m_bench->Play(Script().RDblClk(At(2, 0).x, At(2, 0).y));
+  m_tool->OnStripClicked(0);
+  m_tool->OnStripClicked(5);
+  EXPECT_EQ(std::vector<int>(m_tool->m_colors.m_anList, m_tool->m_colors.m_anList + 3), (std::vector<int>{1, 3, 0}));
+  m_tool->OnGetColorCancel();
+  EXPECT_EQ(std::vector<int>(m_tool->m_colors.m_anList, m_tool->m_colors.m_anList + 4), (std::vector<int>{3, 1, 2, 3}));
+  EXPECT_EQ(m_tool->m_colors.m_nMode, OUTLINE_COLOR_HANDLE);
+
+  // 22 colours at most: the 23rd beeps and is not listed.
+  m_tool->OnColorsClicked();
+  for (int x = 0; x < 23; ++x)
+    pick(x);
+  EXPECT_EQ(m_tool->m_colors.Count(), 22);
+  EXPECT_EQ(Host().m_tones, (std::vector<std::pair<int, int>>{{20000, 500}}));
+  // An emptied list confirmed with Protect is All.
+  for (int i = 0; i < 22; ++i)
+    m_tool->OnStripClicked(0);
+  m_tool->OnGetColorOK(OUTLINE_COLOR_PROTECT);
+  EXPECT_EQ(m_tool->m_colors.m_nMode, OUTLINE_COLOR_ALL);
+  EXPECT_EQ(m_tool->m_colors.Summary("ALL", " - HANDLE", " - PROTECT"), "ALL");
+  EXPECT_TRUE(Host().Canvas().Clean());
+}
+
+TEST_P(OutlineProcessToolTest, CursorsUndoFileAndClose)
+{
+  Open(kBlocks);
+  AppState().m_bRegionValid = TRUE; // what the tool found, set again by the test
+  m_tool->m_bSavedRegion = TRUE;
+  AppState().m_bRegionValid = FALSE;
+  const POINT at = At(3, 3);
+  auto cursor = [&] {
+    m_bench->Play(Script().Move(at.x, at.y));
+    return Host().Cursor();
+  };
+  EXPECT_EQ(cursor(), IDC_ARROW);
+  m_tool->m_data.m_nMode = 5; // after the marquee ended
+  EXPECT_EQ(cursor(), OUTLINE_CURSOR_BOX);
+  m_bench->Play(Script().KeyDown(17));
+  EXPECT_EQ(Host().Cursor(), OUTLINE_CURSOR_MOVE); // the left Control key
+  m_bench->Play(Script().KeyUp(17));
+  EXPECT_EQ(Host().Cursor(), OUTLINE_CURSOR_BOX);
+  SCRIPTEVENT right;
+  right.kind = SCRIPTEVENT::KeyDown, right.key = 17, right.flags = 0x0100; // the right one
+  m_bench->Play(right);
+  EXPECT_EQ(cursor(), OUTLINE_CURSOR_BOX);
+  m_tool->m_data.m_nMode = 0;
+  EXPECT_EQ(cursor(), OUTLINE_CURSOR_POINT);
+
+  // A folder that does not exist: no marker, the box, nothing processed.
+  m_tool->OnKeyDown(27, 1, 0);
+  m_tool->m_data.m_strFolder = "/nonexistent-folder/";
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_WHOLE);
+  EXPECT_EQ(m_tool->m_shownTexts, (std::vector<std::string>{"Can't open undo file!"}));
+  EXPECT_FALSE(m_tool->m_bMainShown);
+  EXPECT_FALSE(m_layer->m_bModified);
+
+  m_tool->Close();
+  EXPECT_EQ(AppState().m_bRegionValid, TRUE);
+  EXPECT_EQ(Host().CountOf("PostToolCommand 745"), 1);
+  EXPECT_FALSE(m_tool->m_bMainShown);
+}
+
+TEST_P(OutlineProcessToolTest, GetImageThenPasteIntoAFrameScaledByTwoEnlargesByNearestPixel)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  auto wide = MakeTextLayer(8, Rows(16, std::string(24, '9')));
+  Host().AddLayer(wide.get(), true);
+  CUndoCheck before(*wide);
+  m_tool->m_data.m_dScaleFactor = 2.0;
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_RECTANGLE);
+  EXPECT_EQ(m_tool->m_frame.m_pt[1].x, 24);
+  EXPECT_EQ(m_tool->m_frame.m_pt[2].y, 16);
+  m_bench->Play(Script().DblClk(At(5, 5).x, At(5, 5).y));
+  Rows enlarged(16, std::string(24, ' '));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x)
+      enlarged[y][x] = kBlocks[y / 2][x / 2];
+  EXPECT_EQ(LayerRows(*wide), enlarged);
+  EXPECT_TRUE(wide->m_bModified);
+  EXPECT_EQ(AppState().m_undo.Undo(), 0);
+  EXPECT_TRUE(before.Restored()) << before.Difference();
+  m_bench->Play(Script().Key(27));
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+  g_paintContext.DeleteCurrentTool();
+}
+
+TEST_P(OutlineProcessToolTest, ALayerChangeMovesTheFrameByWholeLayerSizes)
+{
+  Open(Rows(16, std::string(40, '1')));
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_RECTANGLE);
+  m_tool->m_frame.MoveBy(33, 21);
+  auto small = MakeTextLayer(8, Rows(10, std::string(12, '0')));
+  Host().AddLayer(small.get(), true);
+  EXPECT_EQ(m_tool->m_frame.m_pt[0].x, 33 % 12);
+  EXPECT_EQ(m_tool->m_frame.m_pt[0].y, 21 % 10);
+  EXPECT_EQ(m_tool->m_frame.m_pt[1].x, 40 + 33 % 12);
+  EXPECT_DOUBLE_EQ(m_tool->m_frame.m_dCenterX, (40 + 2 * (33 % 12)) / 2.0);
+  g_paintContext.DeleteCurrentTool();
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, OutlineProcessToolTest, ::testing::Values(1, 2, -2));
 
 } // namespace
