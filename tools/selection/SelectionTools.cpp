@@ -3,6 +3,7 @@
 #include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
 #include "tools/selection/BoxSelectTools.h"
+#include "tools/selection/DistortTool.h"
 #include "tools/selection/FetchRepeatTool.h"
 #include "tools/selection/ImageInsertTool.h"
 #include "tools/selection/JoinTools.h"
@@ -10,6 +11,9 @@
 #include "tools/selection/MagicWandTool.h"
 #include "tools/selection/MergeColorTool.h"
 #include "tools/selection/SelectSimilar.h"
+#include "tools/selection/SkewRectTool.h"
+#include "tools/selection/SkewTool.h"
+#include "tools/selection/StretchTool.h"
 
 void RegisterSelectionTools()
 {
@@ -21,6 +25,10 @@ void RegisterSelectionTools()
   RegisterToolFactory(32913, "CSelectMergeColorTool", MakeToolFactory<CSelectMergeColorTool>());
   RegisterToolFactory(20026, "CImageInsertTool", MakeToolFactory<CImageInsertTool>());
   RegisterToolFactory(32852, "CFetchRepeatTool", MakeToolFactory<CFetchRepeatTool>());
+  RegisterToolFactory(32910, "CStretchTool", MakeToolFactory<CStretchTool>());
+  RegisterToolFactory(32916, "CSkewTool", MakeToolFactory<CSkewTool>());
+  RegisterToolFactory(32911, "CDistortTool", MakeToolFactory<CDistortTool>());
+  RegisterToolFactory(32906, "CSkewRectTool", MakeToolFactory<CSkewRectTool>());
   // The join tools do their first phase in the constructor: whatever
   // leaves it (Esc, an unreadable file) is reported here and leaves no tool.
   const auto reporting = [](auto make) {

@@ -1,0 +1,369 @@
+// Quadrilateral warps and their samplers: classification and splits, the
+// span shapes of the triangles, the 8-bit run filter, the 24-bit blend at
+// the end of the extent, the clean-up, the neighbour polygon and the
+// rectangle skew's shifts.
+#include "tests/support/tools/ToolHarness.h"
+#include "tools/selection/Warp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+struct SPAN
+{
+  int x, y, n;
+  double sx, sy, ex, ey;
+};
+
+// Records the spans a warp asks for and which call wrote each destination
+// pixel last.
+class CSpanRecorder : public CWarpSampler
+{
+public:
+  void SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n) override
+  {
+    m_spans.push_back({dx, dy, n, sx, sy, ex, ey});
+  }
+  std::vector<SPAN> m_spans;
+};
+
+std::vector<BYTE> Row(CTiledImage& image, int y)
+{
+  std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth) * image.GetBytesPerPixel());
+  image.ReadRow(row.data(), y);
+  return row;
+}
+
+std::string Text(const std::vector<BYTE>& bytes)
+{
+  std::string s;
+  for (BYTE b : bytes)
+    s += static_cast<char>('0' + b);
+  return s;
+}
+} // namespace
+
+TEST(WarpTest, AnUndistortedCellClassifiesZeroAndWarpsToTheIdentityOn24Bits)
+{
+  CToolBench bench;
+  auto layer = MakeFixture(24, 16, 16);
+  EXPECT_EQ(ClassifyQuad({0, 0}, {16, 0}, {0, 16}, {16, 16}), 0);
+  std::vector<BYTE> out(16 * 16 * 3, 0);
+  CBufferSampler sampler(*layer, TRUE, out.data(), 0, 0, 16, 16);
+  sampler.Source().Load(0, 0, 16, 16);
+  WarpCell({0, 0}, {16, 0}, {0, 16}, {16, 16}, 0, 0, 16, 16, sampler);
+  EXPECT_EQ(out, ImageBytes(*layer));
+}
+
+TEST(WarpTest, EachReflexCornerGivesItsNumberAndItsSplit)
+{
+  // A corner pulled deep into the cell is reflex. P00 and P11 split along
+  // P00-P11 (types 1 then 2), P01 and P10 along P10-P01 (types 3 then 4).
+  struct CASE
+  {
+    POINT p00, p10, p01, p11;
+    int corner;
+    int firstRow;  // row of the first span of the first triangle
+    int firstX;    // its start
+    bool diagonalDown; // the split's diagonal runs from top-left to bottom-right
+  };
+  const CASE cases[] = {
+      {{12, 12}, {16, 0}, {0, 16}, {16, 16}, 1, 0, 0, true},
+      {{0, 0}, {16, 0}, {12, 4}, {16, 16}, 2, 15, 0, false},
+      {{0, 0}, {16, 0}, {0, 16}, {4, 4}, 3, 0, 0, true},
+      {{0, 0}, {4, 12}, {0, 16}, {16, 16}, 4, 15, 0, false},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.corner);
+    EXPECT_EQ(ClassifyQuad(c.p00, c.p10, c.p01, c.p11), c.corner);
+    CSpanRecorder rec;
+    WarpCell(c.p00, c.p10, c.p01, c.p11, 0, 0, 16, 16, rec);
+    ASSERT_EQ(rec.m_spans.size(), 32u); // 16 rows per triangle
+    EXPECT_EQ(rec.m_spans[0].y, c.firstRow);
+    EXPECT_EQ(rec.m_spans[0].x, c.firstX);
+    EXPECT_EQ(rec.m_spans[0].n, 16);
+    // Who writes each diagonal pixel last: the second triangle.
+    for (int k = 0; k < 16; ++k)
+    {
+      const int x = c.diagonalDown ? k : 15 - k;
+      int last = -1;
+      for (int s = 0; s < 32; ++s)
+        if (rec.m_spans[s].y == k && x >= rec.m_spans[s].x && x < rec.m_spans[s].x + rec.m_spans[s].n)
+          last = s;
+      EXPECT_GE(last, 16) << "row " << k;
+    }
+  }
+}
+
+TEST(WarpTest, TriangleSpansShrinkByTheRoundedShareAndKeepTheirAlignment)
+{
+  // w = 10, h = 4: after k rows the width is 10 - round(2.5 k) = 10, 7, 5, 2.
+  struct CASE
+  {
+    int type;
+    int rows[4];
+    int starts[4];
+  };
+  const CASE cases[] = {
+      {1, {0, 1, 2, 3}, {0, 3, 5, 8}},
+      {2, {3, 2, 1, 0}, {0, 0, 0, 0}},
+      {3, {3, 2, 1, 0}, {0, 3, 5, 8}},
+      {4, {0, 1, 2, 3}, {0, 0, 0, 0}},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.type);
+    CSpanRecorder rec;
+    WarpTriangle(c.type, {0, 0}, {10, 4}, {10, 0}, 0, 0, 10, 4, rec);
+    ASSERT_EQ(rec.m_spans.size(), 4u);
+    const int widths[4] = {10, 7, 5, 2};
+    for (int k = 0; k < 4; ++k)
+    {
+      EXPECT_EQ(rec.m_spans[k].y, c.rows[k]);
+      EXPECT_EQ(rec.m_spans[k].x, c.starts[k]);
+      EXPECT_EQ(rec.m_spans[k].n, widths[k]);
+    }
+    // Destination row y0 + k always samples the segment at k / h from the
+    // top: the base (y = 0) for the downward types, one step off it for
+    // the upward ones, whose first sampled row is the bottom one.
+    const double firstY = (c.type == 1 || c.type == 4) ? 0.0 : 1.0;
+    EXPECT_DOUBLE_EQ(rec.m_spans[0].sy, firstY);
+  }
+}
+
+TEST(WarpTest, AZeroSizedDestinationWritesNothing)
+{
+  CSpanRecorder rec;
+  WarpQuadToRect({0, 0}, {4, 0}, {0, 4}, {4, 4}, 0, 0, 0, 4, rec);
+  WarpQuadToRect({0, 0}, {4, 0}, {0, 4}, {4, 4}, 0, 0, 4, 0, rec);
+  for (int type = 1; type <= 4; ++type)
+  {
+    WarpTriangle(type, {0, 0}, {4, 4}, {4, 0}, 0, 0, 0, 4, rec);
+    WarpTriangle(type, {0, 0}, {4, 4}, {4, 0}, 0, 0, 4, 0, rec);
+  }
+  EXPECT_TRUE(rec.m_spans.empty());
+}
+
+TEST(WarpTest, EightBitSpansReplaceOnePositionInterruptionsOfARun)
+{
+  // Pixel i shows the sample at S + i * step, except that a sample that
+  // breaks a run for one position shows the run.
+  struct CASE
+  {
+    const char* source;
+    const char* want;
+  };
+  const CASE cases[] = {
+      {"112111", "11111"},
+      {"112211", "11221"},
+      {"500000", "00000"}, // the second sample is index 0: written first
+      {"123456", "12345"},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.source);
+    CToolBench bench;
+    auto layer = MakeTextLayer(8, {c.source});
+    std::vector<BYTE> out(5, 9);
+    CBufferSampler sampler(*layer, TRUE, out.data(), 0, 0, 5, 1);
+    sampler.Source().Load(0, 0, 5, 0);
+    sampler.SampleSpan(0, 0, 0, 0, 5, 0, 5);
+    EXPECT_EQ(Text(out), c.want);
+  }
+}
+
+TEST(WarpTest, EightBitSpansSkipPixelsPastTheEndOfTheBufferRow)
+{
+  CToolBench bench;
+  auto layer = MakeTextLayer(8, {"1234567"});
+  std::vector<BYTE> out(4, 9);
+  CBufferSampler sampler(*layer, TRUE, out.data(), 0, 0, 3, 1);
+  sampler.SampleSpan(1, 0, 0, 0, 4, 0, 4);
+  EXPECT_EQ(Text(out), "9129");
+}
+
+TEST(WarpTest, TwentyFourBitSamplesDarkenInProportionToTheMissingWeightAtTheExtentEnd)
+{
+  CToolBench bench;
+  auto layer = MakeTextLayer(24, {"0000"}, {0x00C8C8C8});
+  std::vector<BYTE> out(4 * 3, 0);
+  CBufferSampler sampler(*layer, TRUE, out.data(), 0, 0, 4, 1);
+  // Positions 0.5, 1.5, 2.5, 3.5: the last one's right neighbour lies
+  // outside the extent and weighs 0.
+  sampler.SampleSpan(0, 0, 0.5, 0, 4.5, 0, 4);
+  EXPECT_EQ(out[0], 200);
+  EXPECT_EQ(out[6], 200);
+  EXPECT_EQ(out[9], 100);
+  // Below the last row as well: a quarter of the weight is left.
+  std::vector<BYTE> corner(3, 0);
+  CBufferSampler below(*layer, TRUE, corner.data(), 3, 0, 1, 1);
+  below.SampleSpan(3, 0, 3.5, 0.5, 4.5, 0.5, 1);
+  EXPECT_EQ(corner[0], 50);
+}
+
+TEST(WarpTest, SkewSamplesOutsideTheExtentReadTheNearestPixelInside)
+{
+  // Without an extent test the skew's sampler read unset bytes past the
+  // end of the extent; it reads the nearest pixel inside instead.
+  CToolBench bench;
+  auto gray = MakeTextLayer(8, {"123"});
+  std::vector<BYTE> out(4, 9);
+  CBufferSampler sampler(*gray, FALSE, out.data(), 0, 0, 4, 1);
+  sampler.SampleSpan(0, 0, 1, 0, 5, 0, 4);
+  EXPECT_EQ(Text(out), "2333");
+
+  auto rgb = MakeTextLayer(24, {"01"}, {0x000A0A0A, 0x00C8C8C8});
+  std::vector<BYTE> px(3, 0);
+  CBufferSampler blend(*rgb, FALSE, px.data(), 0, 0, 1, 1);
+  blend.SampleSpan(0, 0, 1.5, 0.5, 2.5, 0.5, 1);
+  EXPECT_EQ(px[0], 200);
+  EXPECT_EQ(px[2], 200);
+}
+
+TEST(WarpTest, DespeckleRunsRowsThenColumnsAndLeavesTheEndsAlone)
+{
+  struct CASE
+  {
+    int w, h;
+    std::vector<BYTE> in, want;
+  };
+  const CASE cases[] = {
+      {5, 1, {1, 1, 2, 1, 1}, {1, 1, 1, 1, 1}},
+      {5, 1, {2, 1, 1, 1, 2}, {2, 1, 1, 1, 2}},
+      {5, 1, {1, 2, 2, 1, 1}, {1, 2, 2, 1, 1}},
+      {2, 1, {1, 2}, {1, 2}},
+      // Columns first would leave the middle 1 of the second row.
+      {3, 3, {2, 1, 2, 1, 1, 2, 1, 2, 2}, {2, 2, 2, 1, 2, 2, 1, 2, 2}},
+  };
+  for (const CASE& c : cases)
+  {
+    std::vector<BYTE> buf = c.in;
+    DespeckleBuffer(buf.data(), c.w, c.h);
+    EXPECT_EQ(buf, c.want);
+  }
+}
+
+TEST(WarpTest, NeighbourPolygonTakesVerticesAndEdgesAndRefusesFolds)
+{
+  // The eight neighbours of a point of a regular grid of 10-pixel cells
+  // around (10, 10).
+  const POINT n[8] = {{0, 0}, {0, 10}, {0, 20}, {10, 20}, {20, 20}, {20, 10}, {20, 0}, {10, 0}};
+  struct CASE
+  {
+    POINT p;
+    BOOL inside;
+  };
+  const CASE cases[] = {
+      {{10, 10}, TRUE}, {{1, 1}, TRUE},   {{19, 19}, TRUE}, {{0, 0}, TRUE},  // vertex
+      {{0, 7}, TRUE},   {{20, 13}, TRUE}, {{5, 0}, TRUE},   {{14, 20}, TRUE}, // on edges
+      {{-1, 10}, FALSE}, {{21, 10}, FALSE}, {{10, -1}, FALSE}, {{10, 25}, FALSE}, {{30, 30}, FALSE},
+  };
+  for (const CASE& c : cases)
+    EXPECT_EQ(PointInNeighbourPolygon(c.p, n), c.inside) << c.p.x << "," << c.p.y;
+  // A slanted edge: from (20, 0) to (0, 20) through the point's corner.
+  const POINT slant[8] = {{0, 0}, {0, 10}, {0, 20}, {10, 20}, {20, 20}, {20, 10}, {20, 0}, {10, 5}};
+  EXPECT_FALSE(PointInNeighbourPolygon({10, 2}, slant));
+  EXPECT_TRUE(PointInNeighbourPolygon({10, 8}, slant));
+}
+
+TEST(WarpTest, ClampsKeepRectanglesAndPointsInsideTheRepeatExtent)
+{
+  CToolBench bench;
+  auto plain = MakeFixture(8, 20, 10);
+  POINT tl = {-3, -2}, br = {25, 12};
+  BOOL right = FALSE, bottom = FALSE;
+  ClampRectToExtent(*plain, &tl, &br, FALSE, &right, &bottom);
+  EXPECT_EQ(tl.x, 0);
+  EXPECT_EQ(tl.y, 0);
+  EXPECT_EQ(br.x, 19);
+  EXPECT_EQ(br.y, 9);
+  EXPECT_TRUE(right && bottom);
+
+  auto tiled = MakeFixture(8, 20, 10, 3); // 2W x 2H
+  POINT p = {39, 25};
+  EXPECT_FALSE(ClampPointToExtent(*tiled, &p));
+  EXPECT_EQ(p.x, 39);
+  EXPECT_EQ(p.y, 19);
+
+  // A drop repeat only limits the size; the centre flag shares the cut.
+  auto drop = MakeFixture(8, 20, 10, 1);
+  tl = {-5, 0};
+  br = {25, 5};
+  right = FALSE;
+  ClampRectToExtent(*drop, &tl, &br, TRUE, &right, &bottom);
+  EXPECT_EQ(tl.x, 0);
+  EXPECT_EQ(br.x, 20);
+  tl = {-5, 0};
+  br = {25, 5};
+  ClampRectToExtent(*drop, &tl, &br, FALSE, &right, &bottom);
+  EXPECT_EQ(tl.x, -5);
+  EXPECT_EQ(br.x, 15);
+  EXPECT_FALSE(right);
+}
+
+TEST(WarpTest, ShiftRowsReadsEachRowFromTheSlantedSideAndWritesItAtA)
+{
+  // "Hor" (30, 20)-(129, 70) with BL (10, 70): a = 10, slope -0.4; rows 20,
+  // 45 and 70 come from x = 30, 20 and 10.
+  CToolBench bench;
+  auto layer = MakeFixture(8, 160, 80);
+  bench.SetLayers({layer.get()});
+  CUndoCheck check(*layer);
+  auto before = MakeFixture(8, 160, 80);
+  ASSERT_TRUE(ShiftRows(*layer, {30, 20, 129, 70}, {30, 20}, {10, 70}, 10));
+  const struct
+  {
+    int y, from;
+  } rows[] = {{20, 30}, {45, 20}, {70, 10}};
+  for (auto r : rows)
+  {
+    std::vector<BYTE> want(100), got(100);
+    before->GetRow(r.from, r.y, 100, want.data(), 0);
+    layer->GetRow(10, r.y, 100, got.data(), 0);
+    EXPECT_EQ(got, want) << "row " << r.y;
+  }
+  EXPECT_EQ(Row(*layer, 19), Row(*before, 19));
+  bench.App().m_undo.Undo();
+  EXPECT_TRUE(check.Restored());
+}
+
+TEST(WarpTest, ShiftColumnsReadsEachColumnFromTheSlantedTop)
+{
+  // "Ver" with the right edge dragged down by 10: column x comes from
+  // top + round((x - left) * 10 / (right - left)).
+  CToolBench bench;
+  auto layer = MakeFixture(24, 60, 60);
+  auto before = MakeFixture(24, 60, 60);
+  ASSERT_TRUE(ShiftColumns(*layer, {5, 10, 25, 30}, {5, 10}, {25, 20}, 10));
+  for (int x = 5; x <= 25; ++x)
+  {
+    const int ys = 10 + static_cast<int>((x - 5) * 10.0 / 20 + 0.5);
+    for (int k = 0; k <= 20; k += 5)
+    {
+      BYTE want[3], got[3];
+      before->GetRow(x, ys + k, 1, want, 0);
+      layer->GetRow(x, 10 + k, 1, got, 0);
+      EXPECT_EQ(std::vector<BYTE>(got, got + 3), std::vector<BYTE>(want, want + 3)) << x << "," << k;
+    }
+  }
+}
+
+TEST(WarpTest, ShiftsWithAnUndefinedSlopeOrDepthWriteNothingAndRecordNoStep)
+{
+  CToolBench bench;
+  auto flat = MakeFixture(8, 40, 40);
+  const std::vector<BYTE> bytes = ImageBytes(*flat);
+  const int before = bench.App().m_undo.GetUndoCount();
+  // A zero-height "Hor" rectangle whose bottom edge was moved, and the
+  // zero-width "Ver" one: the slope would divide by zero.
+  EXPECT_FALSE(ShiftRows(*flat, {10, 5, 30, 5}, {10, 5}, {14, 5}, 10));
+  EXPECT_FALSE(ShiftColumns(*flat, {10, 5, 10, 30}, {10, 5}, {10, 9}, 5));
+  auto mono = MakeFixture(1, 40, 40);
+  EXPECT_FALSE(ShiftRows(*mono, {10, 5, 30, 20}, {10, 5}, {14, 20}, 10));
+  EXPECT_EQ(ImageBytes(*flat), bytes);
+  EXPECT_EQ(bench.App().m_undo.GetUndoCount(), before);
+}

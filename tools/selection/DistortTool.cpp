@@ -1,0 +1,346 @@
+// The distort tool.
+#include "tools/selection/DistortTool.h"
+
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/TiledImage.h"
+#include "imaging/ToolErrors.h"
+#include "imaging/ToolFactory.h"
+#include "imaging/UndoManager.h"
+#include "platform/core/Profile.h"
+#include "tools/selection/Warp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// No box shows until the pointer has moved over the view.
+constexpr POINT kNoCursor = {INT_MIN / 4, INT_MIN / 4};
+
+int ReadHalfSize(const char* key)
+{
+  const int v = static_cast<int>(GetProfileInt("JiaoXieMove", key, 30));
+  return v >= 1 && v <= 500 ? v : 30;
+}
+
+// Clamps a point into the repeat extent; with flag set, a cut at the right
+// or bottom end is reported.
+void ClampBoxPoint(const CTiledImage& image, POINT* p, BOOL flag, BOOL* right, BOOL* bottom)
+{
+  const WARPEXTENT e = GetWarpExtent(image);
+  if (!e.bBounded)
+    return;
+  if (p->x < 0)
+    p->x = 0;
+  if (p->x >= e.width)
+  {
+    p->x = e.width - 1;
+    if (flag)
+      *right = TRUE;
+  }
+  if (p->y < 0)
+    p->y = 0;
+  if (p->y >= e.height)
+  {
+    p->y = e.height - 1;
+    if (flag)
+      *bottom = TRUE;
+  }
+}
+} // namespace
+
+BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my)
+{
+  if (image.m_nBits != 8 && image.m_nBits != 24)
+    return FALSE;
+  BOOL clampedRight = FALSE, clampedBottom = FALSE, unused = FALSE;
+  POINT tl = {n.x - mx, n.y - my}, br = {n.x + mx, n.y + my};
+  ClampBoxPoint(image, &tl, FALSE, &unused, &unused);
+  ClampBoxPoint(image, &br, TRUE, &clampedRight, &clampedBottom);
+  const int L = tl.x, T = tl.y, R = br.x, B = br.y;
+  if (R <= L || B <= T)
+    return FALSE;
+  const int bpp = image.GetBytesPerPixel();
+  const int snapW = R - L, snapH = B - T;
+  const std::size_t rowBytes = static_cast<std::size_t>(snapW + 1) * bpp;
+  std::vector<BYTE> snapshot(rowBytes * (snapH + 1), 0);
+  for (int y = 0; y <= snapH; ++y)
+  {
+    int x = L, count = snapW + 1;
+    std::vector<BYTE> tmp(rowBytes);
+    image.GetRowClipped(&x, T + y, &count, tmp.data());
+    if (count > 0)
+      std::memcpy(snapshot.data() + rowBytes * y + static_cast<std::size_t>(x - L) * bpp, tmp.data(),
+                  static_cast<std::size_t>(count) * bpp);
+  }
+  CSnapshotSampler sampler(image, snapshot.data(), L, T, snapW, snapH);
+  const LONG cx = n.x, cy = n.y;
+  // Each quarter's three outer corners lie on the box's border and map to
+  // themselves; the inner corner is the old centre.
+  WarpCell({L, T}, {cx, T}, {L, cy}, o, L, T, cx - L, cy - T, sampler);
+  WarpCell({cx, T}, {R, T}, o, {R, cy}, cx, T, R - cx, cy - T, sampler);
+  WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
+  WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
+  if (bpp == 1)
+    DespeckleLayerBox(image, L, T, R, B);
+  BYTE px[3];
+  if (clampedRight)
+    for (int y = T; y <= B; ++y)
+    {
+      int x = R - 1, count = 1;
+      image.GetRowClipped(&x, y, &count, px);
+      if (count == 1)
+        image.PutRow(R, y, 1, px);
+    }
+  if (clampedBottom)
+    for (int x = L; x <= R; ++x)
+    {
+      int cx2 = x, count = 1;
+      image.GetRowClipped(&cx2, B - 1, &count, px);
+      if (count == 1)
+        image.PutRow(x, B, 1, px);
+    }
+  return TRUE;
+}
+
+CDistortTool::CDistortTool() : m_ptCursor(kNoCursor)
+{
+  m_XPixel = ReadHalfSize("m_XPixel");
+  m_YPixel = ReadHalfSize("m_YPixel");
+  m_nPreviewHalfX = m_XPixel;
+  m_nPreviewHalfY = m_YPixel;
+  g_paintContext.EnablePenBar(FALSE, FALSE);
+  m_pImage = g_paintContext.GetActiveImage(nullptr);
+  m_pDialog = MakeToolPage(DISTORT_DIALOG, *this);
+}
+
+CDistortTool::~CDistortTool()
+{
+  CPaintHost& host = PaintHost();
+  if (m_bLButtonDown)
+    host.SetStandardCursor(IDC_ARROW);
+  if (m_pView && host.IsViewWindow(m_pView))
+    host.InvalidateView(m_pView, nullptr, TRUE);
+  WriteProfileInt("JiaoXieMove", "m_XPixel", m_XPixel);
+  WriteProfileInt("JiaoXieMove", "m_YPixel", m_YPixel);
+  m_pDialog.reset();
+}
+
+void CDistortTool::RefreshDialog()
+{
+  if (auto* link = dynamic_cast<CDistortLink*>(m_pDialog.get()))
+    link->RefreshDialog();
+}
+
+POINT CDistortTool::ToLayer(int x, int y) const
+{
+  return WarpClientToLayer(m_pView, m_pImage, {x, y});
+}
+
+void CDistortTool::DrawBox(POINT c, int hx, int hy) const
+{
+  if (c.x == kNoCursor.x && c.y == kNoCursor.y)
+    return;
+  const POINT corners[4] = {{c.x - hx, c.y - hy}, {c.x + hx, c.y - hy}, {c.x + hx, c.y + hy}, {c.x - hx, c.y + hy}};
+  DrawWarpPolyline(m_pView, m_pImage, WARP_R2_XORPEN, corners, 4, TRUE);
+}
+
+void CDistortTool::DrawResizeBox() const
+{
+  DrawWarpPolyline(m_pView, m_pImage, WARP_R2_XORPEN, m_ptResize, 4, TRUE);
+}
+
+void CDistortTool::OnViewDraw(int mode, COstrelView* view, CDC*)
+{
+  if (mode != 1 || view != m_pView || m_bLButtonDown)
+    return;
+  if (m_bRButtonDown)
+    DrawResizeBox();
+  else
+    DrawBox(m_ptCursor, m_nPreviewHalfX, m_nPreviewHalfY);
+}
+
+void CDistortTool::OnViewDestroyed(COstrelView* view)
+{
+  if (view != m_pView)
+    return;
+  m_pView = nullptr;
+  Close();
+}
+
+void CDistortTool::OnLButtonDown(UINT, int x, int y)
+{
+  if (m_bLButtonDown || m_bRButtonDown || !m_pImage)
+    return;
+  CPaintHost& host = PaintHost();
+  BOOL unused = FALSE;
+  const POINT c = ToLayer(x, y);
+  POINT tl = {c.x - m_XPixel, c.y - m_YPixel}, br = {c.x + m_XPixel, c.y + m_YPixel};
+  ClampBoxPoint(*m_pImage, &tl, FALSE, &unused, &unused);
+  ClampBoxPoint(*m_pImage, &br, FALSE, &unused, &unused);
+  if (br.x == tl.x || br.y == tl.y)
+    return;
+  host.SetViewCapture(m_pView);
+  DrawBox(m_ptCursor, m_nPreviewHalfX, m_nPreviewHalfY);
+  m_ptCursor = kNoCursor;
+  m_bLButtonDown = TRUE;
+  m_ptCentre = c;
+  ClampBoxPoint(*m_pImage, &m_ptCentre, FALSE, &unused, &unused);
+  m_ptSaved = m_ptCentre;
+  host.SetStandardCursor(WARP_NO_CURSOR);
+  m_bUndoSaved = FALSE;
+}
+
+void CDistortTool::MoveStep(POINT pointer)
+{
+  CTiledImage& image = *m_pImage;
+  if (image.m_nBits != 8 && image.m_nBits != 24)
+    return;
+  const int mx = m_XPixel, my = m_YPixel;
+  const POINT o = m_ptCentre;
+  POINT n = pointer;
+  // The new centre stays strictly inside the old box: fast movements are
+  // followed in steps of at most half size - 1.
+  if (std::abs(n.x - o.x) >= mx)
+    n.x = n.x > o.x ? o.x + mx - 1 : o.x - mx + 1;
+  if (std::abs(n.y - o.y) >= my)
+    n.y = n.y > o.y ? o.y + my - 1 : o.y - my + 1;
+  BOOL unused = FALSE;
+  ClampBoxPoint(image, &n, FALSE, &unused, &unused);
+  POINT tl = {n.x - mx, n.y - my}, br = {n.x + mx, n.y + my};
+  ClampBoxPoint(image, &tl, FALSE, &unused, &unused);
+  ClampBoxPoint(image, &br, FALSE, &unused, &unused);
+  if (br.x == tl.x || br.y == tl.y)
+    return;
+  CUndoManager& undo = AppState().m_undo;
+  auto save = [&undo, mx, my](POINT c) {
+    undo.BeginStep(FALSE);
+    undo.SaveRectLTRB(c.x - 2 * mx, c.y - 2 * my, c.x + 2 * mx, c.y + 2 * my);
+    undo.EndStep();
+  };
+  if (!m_bUndoSaved)
+  {
+    save(m_ptSaved);
+    m_bUndoSaved = TRUE;
+  }
+  else if (n.x - mx < m_ptSaved.x - 2 * mx || n.x + mx > m_ptSaved.x + 2 * mx || n.y - my < m_ptSaved.y - 2 * my ||
+           n.y + my > m_ptSaved.y + 2 * my)
+  {
+    save(n);
+    m_ptSaved = n;
+  }
+  DistortStep(image, o, n, mx, my);
+  PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+  m_ptCentre = n;
+}
+
+void CDistortTool::OnMouseMove(UINT, int x, int y)
+{
+  CPaintHost& host = PaintHost();
+  if (m_bLButtonDown)
+  {
+    if (m_pImage)
+    {
+      try
+      {
+        MoveStep(ToLayer(x, y));
+      }
+      catch (...)
+      {
+        ReportCaughtException();
+      }
+    }
+    return;
+  }
+  if (m_bRButtonDown)
+  {
+    DrawResizeBox();
+    const POINT p = ToLayer(x, y);
+    const LONG dx = p.x - m_ptCursor.x, dy = p.y - m_ptCursor.y;
+    m_ptResize[2].x += dx;
+    m_ptResize[2].y += dy;
+    m_ptResize[1].x = m_ptResize[2].x;
+    m_ptResize[3].y = m_ptResize[2].y;
+    m_ptCursor = p;
+    DrawResizeBox();
+    return;
+  }
+  DrawBox(m_ptCursor, m_nPreviewHalfX, m_nPreviewHalfY);
+  m_ptCursor = ToLayer(x, y);
+  DrawBox(m_ptCursor, m_XPixel, m_YPixel);
+  m_nPreviewHalfX = m_XPixel;
+  m_nPreviewHalfY = m_YPixel;
+  host.SetStandardCursor(IDC_ARROW);
+}
+
+void CDistortTool::OnLButtonUp(UINT, int, int)
+{
+  if (!m_bLButtonDown)
+    return;
+  CPaintHost& host = PaintHost();
+  m_bLButtonDown = FALSE;
+  host.ReleaseViewCapture(m_pView);
+  host.SetStandardCursor(IDC_ARROW);
+  Reset();
+}
+
+void CDistortTool::OnRButtonDown(UINT, int x, int y)
+{
+  if (m_bRButtonDown || m_bLButtonDown)
+    return;
+  PaintHost().SetViewCapture(m_pView);
+  // The preview box gives way to the resize box.
+  DrawBox(m_ptCursor, m_nPreviewHalfX, m_nPreviewHalfY);
+  if (m_ptCursor.x == kNoCursor.x && m_ptCursor.y == kNoCursor.y)
+    m_ptCursor = ToLayer(x, y);
+  const POINT c = m_ptCursor;
+  const int hx = m_nPreviewHalfX, hy = m_nPreviewHalfY;
+  m_ptResize[0] = {c.x - hx, c.y - hy};
+  m_ptResize[1] = {c.x + hx, c.y - hy};
+  m_ptResize[2] = {c.x + hx, c.y + hy};
+  m_ptResize[3] = {c.x - hx, c.y + hy};
+  m_bRButtonDown = TRUE;
+  DrawResizeBox();
+}
+
+void CDistortTool::OnRButtonUp(UINT, int, int)
+{
+  if (!m_bRButtonDown)
+    return;
+  PaintHost().ReleaseViewCapture(m_pView);
+  DrawResizeBox();
+  m_bRButtonDown = FALSE;
+  m_XPixel = std::min(static_cast<int>(std::abs(m_ptResize[1].x - m_ptResize[0].x) / 2), 500);
+  m_YPixel = std::min(static_cast<int>(std::abs(m_ptResize[3].y - m_ptResize[0].y) / 2), 500);
+  Reset();
+}
+
+BOOL CDistortTool::OnSetCursor(CWnd*, UINT, UINT)
+{
+  // The pointer stays hidden while the content follows it.
+  PaintHost().SetStandardCursor(m_bLButtonDown ? WARP_NO_CURSOR : IDC_ARROW);
+  return TRUE;
+}
+
+void CDistortTool::Reset()
+{
+  CPaintHost& host = PaintHost();
+  if (m_pView)
+    host.InvalidateView(m_pView, nullptr, TRUE);
+  m_pImage = g_paintContext.GetActiveImage(nullptr);
+  m_bLButtonDown = m_bRButtonDown = FALSE;
+  m_pView = host.GetActiveView();
+  m_nPreviewHalfX = m_XPixel;
+  m_nPreviewHalfY = m_YPixel;
+  RefreshDialog();
+  m_ptCursor = kNoCursor;
+}
+
+void CDistortTool::Close()
+{
+  PaintHost().PostToolCommand(WARP_CLEAR_ALL_TOOLS);
+}

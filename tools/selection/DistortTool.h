@@ -1,0 +1,74 @@
+#pragma once
+// CDistortTool (command 32911): pushes the content of the active layer
+// around. A box of fixed half size follows the pointer; while the left
+// button is held every move shifts the box's centre (by less than a half
+// size per step) and resamples the box's four quarters so that the content
+// at the old centre goes to the new one while the border stays. The right
+// button resizes the box. The modeless dialog "CDistortDlg" (219) holds the
+// half sizes; its Esc only hides it.
+#include "imaging/PaintTool.h"
+#include "tools/selection/WarpRect.h"
+
+#include <memory>
+#include <vector>
+
+constexpr const char* DISTORT_DIALOG = "CDistortDlg";
+// The cursor id the tool sets while it hides the pointer during a drag.
+constexpr int WARP_NO_CURSOR = 0;
+
+class CDistortLink
+{
+public:
+  virtual ~CDistortLink() = default;
+  virtual void RefreshDialog() = 0;
+};
+
+// One move step of a distort drag on the layer (no undo): the box
+// n +- (mx, my) clamped into the extent (clampedRight and clampedBottom
+// say where it was cut) is split at n into quarters, each filled from the
+// quadrilateral with the old centre o as its inner corner; 8-bit boxes are
+// cleaned of one-pixel interruptions; a cut box repeats its last column or
+// row. FALSE when the box has no width or height or the layer is neither 8-
+// nor 24-bit.
+BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my);
+
+class CDistortTool : public CPaintTool
+{
+public:
+  CDistortTool();
+  ~CDistortTool() override;
+
+  void OnViewDraw(int mode, COstrelView* view, CDC* dc) override;
+  void OnViewDestroyed(COstrelView* view) override;
+  void OnLButtonDown(UINT flags, int x, int y) override;
+  void OnLButtonUp(UINT flags, int x, int y) override;
+  void OnMouseMove(UINT flags, int x, int y) override;
+  void OnRButtonDown(UINT flags, int x, int y) override;
+  void OnRButtonUp(UINT flags, int x, int y) override;
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+
+  void Reset();
+  // The dialog's close box: the tool ends.
+  void Close();
+  CToolPage* GetDialog() const { return m_pDialog.get(); }
+
+  int m_XPixel = 30; // 1..500
+  int m_YPixel = 30;
+  POINT m_ptCentre = {0, 0};
+  POINT m_ptSaved = {0, 0};
+  POINT m_ptCursor;
+  CTiledImage* m_pImage = nullptr;
+  BOOL m_bLButtonDown = FALSE, m_bRButtonDown = FALSE;
+  int m_nPreviewHalfX = 30, m_nPreviewHalfY = 30;
+  BOOL m_bUndoSaved = FALSE;
+  POINT m_ptResize[4] = {}; // top-left, top-right, bottom-right, bottom-left
+
+private:
+  void MoveStep(POINT pointer);
+  void DrawBox(POINT centre, int hx, int hy) const;
+  void DrawResizeBox() const;
+  void RefreshDialog();
+  POINT ToLayer(int x, int y) const;
+
+  std::unique_ptr<CToolPage> m_pDialog;
+};

@@ -1,0 +1,169 @@
+// The mesh stretch's grid and its apply step.
+#include "tools/selection/MeshGrid.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "imaging/UndoManager.h"
+#include "platform/core/TimedProgress.h"
+#include "tools/selection/Warp.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// base + round(k * step) for k = 0..count - 1, k * step accumulated by
+// repeated addition as the grid has always been laid.
+std::vector<int> Steps(int base, double step, int count)
+{
+  std::vector<int> out(static_cast<std::size_t>(count));
+  double acc = 0;
+  for (int k = 0; k < count; ++k)
+  {
+    out[k] = base + RoundHalfAway(acc);
+    acc += step;
+  }
+  return out;
+}
+} // namespace
+
+void MESHGRID::Neighbours(int c, int r, POINT* out) const
+{
+  out[0] = At(c - 1, r - 1);
+  out[1] = At(c - 1, r);
+  out[2] = At(c - 1, r + 1);
+  out[3] = At(c, r + 1);
+  out[4] = At(c + 1, r + 1);
+  out[5] = At(c + 1, r);
+  out[6] = At(c + 1, r - 1);
+  out[7] = At(c, r - 1);
+}
+
+std::vector<int> MESHGRID::ColumnEdges() const
+{
+  std::vector<int> xs = Steps(topLeft.x, dCellWidth, nXCells + 1);
+  xs.insert(xs.begin(), outerTopLeft.x);
+  xs.push_back(outerBottomRight.x);
+  return xs;
+}
+
+std::vector<int> MESHGRID::RowEdges() const
+{
+  std::vector<int> ys = Steps(topLeft.y, dCellHeight, nYCells + 1);
+  ys.insert(ys.begin(), outerTopLeft.y);
+  ys.push_back(outerBottomRight.y);
+  return ys;
+}
+
+BOOL LayMeshGrid(const CTiledImage& image, POINT tl, POINT br, int xCells, int yCells, MESHGRID& grid)
+{
+  if (xCells < 1 || yCells < 1)
+    return FALSE;
+  const double cw = static_cast<double>(br.x - tl.x) / xCells, ch = static_cast<double>(br.y - tl.y) / yCells;
+  if (cw < 1.0 || ch < 1.0)
+    return FALSE;
+  MESHGRID g;
+  g.nXCells = xCells;
+  g.nYCells = yCells;
+  g.nCols = xCells + 3;
+  g.nRows = yCells + 3;
+  g.dCellWidth = cw;
+  g.dCellHeight = ch;
+  const std::vector<int> xs = Steps(tl.x, cw, xCells + 2), ys = Steps(tl.y, ch, yCells + 2);
+  g.topLeft = tl;
+  g.bottomRight = {xs[xCells], ys[yCells]};
+  g.outerTopLeft = {tl.x - RoundHalfAway(cw), tl.y - RoundHalfAway(ch)};
+  g.outerBottomRight = {xs[xCells + 1], ys[yCells + 1]};
+  ClampRectToExtent(image, &g.outerTopLeft, &g.outerBottomRight, TRUE, &g.bClampedRight, &g.bClampedBottom);
+  const std::vector<int> cx = g.ColumnEdges(), cy = g.RowEdges();
+  g.points.resize(static_cast<std::size_t>(g.nCols) * g.nRows);
+  for (int i = 0; i < g.nRows; ++i)
+    for (int j = 0; j < g.nCols; ++j)
+      g.At(j, i) = {cx[j], cy[i]};
+  grid = std::move(g);
+  return TRUE;
+}
+
+BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption1, const char* caption2)
+{
+  if (image.m_nBits != 8 && image.m_nBits != 24)
+    return FALSE;
+  const int bpp = image.GetBytesPerPixel();
+  const int L = grid.outerTopLeft.x, T = grid.outerTopLeft.y;
+  const int R = grid.outerBottomRight.x, B = grid.outerBottomRight.y;
+  const int W = std::max(R - L, 0), H = std::max(B - T, 0);
+  const std::size_t rowBytes = static_cast<std::size_t>(W) * bpp;
+  // The result starts as the layer's outer rectangle, so that unchanged
+  // cells hold the layer's pixels when the 8-bit clean-up reads across
+  // cell borders.
+  std::vector<BYTE> result(rowBytes * H, 0);
+  for (int y = 0; y < H; ++y)
+  {
+    int x = L, count = W;
+    std::vector<BYTE> tmp(rowBytes);
+    image.GetRowClipped(&x, T + y, &count, tmp.data());
+    if (count > 0)
+      std::memcpy(result.data() + rowBytes * y + static_cast<std::size_t>(x - L) * bpp, tmp.data(),
+                  static_cast<std::size_t>(count) * bpp);
+  }
+  const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
+  const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
+  const int total = cellsX * cellsY;
+  std::vector<char> changed(static_cast<std::size_t>(total), 0);
+  CBufferSampler sampler(image, TRUE, result.data(), L, T, W, H);
+  {
+    CTimedProgressCtrl progress(total, caption1);
+    for (int i = 0; i < cellsY; ++i)
+      for (int j = 0; j < cellsX; ++j)
+      {
+        StepOrBreak(progress, i * cellsX + j);
+        const POINT p00 = grid.At(j, i), p10 = grid.At(j + 1, i), p01 = grid.At(j, i + 1),
+                    p11 = grid.At(j + 1, i + 1);
+        const int x0 = xs[j], x1 = xs[j + 1], y0 = ys[i], y1 = ys[i + 1];
+        if (p00.x == x0 && p00.y == y0 && p10.x == x1 && p10.y == y0 && p01.x == x0 && p01.y == y1 && p11.x == x1 &&
+            p11.y == y1)
+          continue;
+        changed[static_cast<std::size_t>(i) * cellsX + j] = 1;
+        const int l = std::min({p00.x, p10.x, p01.x, p11.x}) - 1, r = std::max({p00.x, p10.x, p01.x, p11.x}) + 1;
+        const int t = std::min({p00.y, p10.y, p01.y, p11.y}) - 1, b = std::max({p00.y, p10.y, p01.y, p11.y}) + 1;
+        sampler.Source().Load(l, t, r, b);
+        WarpCell(p00, p10, p01, p11, x0, y0, x1 - x0, y1 - y0, sampler);
+      }
+  }
+  if (bpp == 1)
+    DespeckleBuffer(result.data(), W, H);
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  undo.SaveRectLTRB(L, T, grid.bClampedRight ? R + 1 : R, grid.bClampedBottom ? B + 1 : B);
+  undo.EndStep();
+  CTimedProgressCtrl progress(total, caption2);
+  BYTE px[3];
+  for (int i = 0; i < cellsY; ++i)
+    for (int j = 0; j < cellsX; ++j)
+    {
+      StepOrBreak(progress, i * cellsX + j);
+      if (!changed[static_cast<std::size_t>(i) * cellsX + j])
+        continue;
+      const int x0 = xs[j], x1 = xs[j + 1], y0 = ys[i], y1 = ys[i + 1];
+      if (x1 > x0)
+        for (int y = y0; y < y1; ++y)
+          image.PutRow(x0, y, x1 - x0, result.data() + rowBytes * (y - T) + static_cast<std::size_t>(x0 - L) * bpp);
+      if (j == cellsX - 1 && grid.bClampedRight)
+        for (int y = y0; y < y1; ++y)
+        {
+          int x = R - 1, count = 1;
+          image.GetRowClipped(&x, y, &count, px);
+          if (count == 1)
+            image.PutRow(R, y, 1, px);
+        }
+      if (i == cellsY - 1 && grid.bClampedBottom)
+        for (int x = x0; x < x1; ++x)
+        {
+          int cx = x, count = 1;
+          image.GetRowClipped(&cx, B - 1, &count, px);
+          if (count == 1)
+            image.PutRow(x, B, 1, px);
+        }
+    }
+  return TRUE;
+}

@@ -1,0 +1,243 @@
+// The rectangle skew tool.
+#include "tools/selection/SkewRectTool.h"
+
+#include "imaging/PaintContext.h"
+#include "imaging/PaintHost.h"
+#include "imaging/TiledImage.h"
+#include "imaging/ToolErrors.h"
+#include "imaging/ToolFactory.h"
+#include "tools/selection/Warp.h"
+
+#include <algorithm>
+
+CSkewRectTool::CSkewRectTool()
+{
+  g_paintContext.EnablePenBar(FALSE, FALSE);
+  m_rect.m_pView = m_pView;
+  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
+  m_pDialog = MakeToolPage(SKEWRECT_DIALOG, *this);
+}
+
+CSkewRectTool::~CSkewRectTool()
+{
+  CPaintHost& host = PaintHost();
+  if (m_pView && host.IsViewWindow(m_pView))
+    host.InvalidateView(m_pView, nullptr, TRUE);
+  m_pDialog.reset();
+}
+
+void CSkewRectTool::ReadDialog()
+{
+  if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
+    link->ReadDialog();
+}
+
+void CSkewRectTool::RefreshDialog()
+{
+  if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
+    link->RefreshDialog();
+}
+
+POINT CSkewRectTool::ToLayer(int x, int y) const
+{
+  return WarpClientToLayer(m_pView, m_rect.m_pImage, {x, y});
+}
+
+void CSkewRectTool::SetCornersFromRect()
+{
+  const RECT r = m_rect.Rect();
+  m_ptTL = {r.left, r.top};
+  m_ptTR = {r.right, r.top};
+  m_ptBL = {r.left, r.bottom};
+  m_ptBR = {r.right, r.bottom};
+}
+
+void CSkewRectTool::DrawParallelogram() const
+{
+  const POINT corners[4] = {m_ptTL, m_ptTR, m_ptBR, m_ptBL};
+  DrawWarpPolyline(m_pView, m_rect.m_pImage, WARP_R2_NOT, corners, 4, TRUE);
+}
+
+void CSkewRectTool::OnViewDraw(int mode, COstrelView* view, CDC*)
+{
+  if (mode != 1 || view != m_pView)
+    return;
+  if (!m_bRectMode)
+    DrawParallelogram();
+  else if (m_bLButtonDown || m_rect.m_bDone)
+    m_rect.Draw();
+}
+
+void CSkewRectTool::OnViewDestroyed(COstrelView* view)
+{
+  if (view != m_pView)
+    return;
+  m_pView = nullptr;
+  m_rect.m_pView = nullptr;
+  Cancel();
+}
+
+void CSkewRectTool::OnLButtonDown(UINT, int x, int y)
+{
+  PaintHost().SetViewCapture(m_pView);
+  m_bLButtonDown = TRUE;
+  if (m_bRectMode && !m_rect.m_bDone)
+    m_rect.Start(ToLayer(x, y));
+}
+
+void CSkewRectTool::OnMouseMove(UINT, int x, int y)
+{
+  if (!m_bLButtonDown)
+    return;
+  if (m_bRectMode)
+  {
+    if (m_rect.m_bDone && m_rect.m_nHandle == 0)
+      return;
+    m_rect.Draw();
+    m_rect.Drag(ToLayer(x, y));
+    m_rect.Draw();
+    return;
+  }
+  if (m_nCorner == 0 || !m_rect.m_pImage)
+    return;
+  ReadDialog();
+  CTiledImage& image = *m_rect.m_pImage;
+  DrawParallelogram();
+  POINT p = ToLayer(x, y);
+  ClampPointToExtent(image, &p);
+  // The moving edge keeps its length and direction: a move that would put
+  // either of its corners outside the extent is ignored.
+  if (m_nDirection == 1)
+  {
+    const LONG g = p.y - (m_nCorner == 2 ? m_ptTR.y : m_ptBR.y);
+    POINT a = {m_ptTR.x, m_ptTR.y + g}, b = {m_ptBR.x, m_ptBR.y + g};
+    if (ClampPointToExtent(image, &a) && ClampPointToExtent(image, &b))
+    {
+      m_ptTR.y += g;
+      m_ptBR.y += g;
+    }
+  }
+  else
+  {
+    const LONG g = p.x - (m_nCorner == 3 ? m_ptBR.x : m_ptBL.x);
+    POINT a = {m_ptBL.x + g, m_ptBL.y}, b = {m_ptBR.x + g, m_ptBR.y};
+    if (ClampPointToExtent(image, &a) && ClampPointToExtent(image, &b))
+    {
+      m_ptBL.x += g;
+      m_ptBR.x += g;
+    }
+  }
+  DrawParallelogram();
+}
+
+void CSkewRectTool::OnLButtonUp(UINT, int, int)
+{
+  if (!m_bLButtonDown)
+    return;
+  CPaintHost& host = PaintHost();
+  m_bLButtonDown = FALSE;
+  host.ReleaseViewCapture(m_pView);
+  if (!m_bRectMode || m_rect.m_bDone)
+    return;
+  m_rect.Draw();
+  if (!m_rect.Finish())
+  {
+    Reset();
+    return;
+  }
+  SetCornersFromRect();
+  host.InvalidateView(m_pView, nullptr, TRUE);
+}
+
+BOOL CSkewRectTool::OnSetCursor(CWnd*, UINT, UINT)
+{
+  CPaintHost& host = PaintHost();
+  if (m_bLButtonDown)
+  {
+    if (!m_bRectMode)
+      m_rect.m_nHandle = 0;
+    host.SetStandardCursor(IDC_ARROW);
+    return TRUE;
+  }
+  const POINT client = host.GetViewCursorPos(m_pView);
+  if (m_bRectMode)
+  {
+    host.SetStandardCursor(m_rect.HitTest(client));
+    return TRUE;
+  }
+  const POINT lo = ToLayer(client.x - 5, client.y - 5), hi = ToLayer(client.x + 5, client.y + 5);
+  auto hit = [&](POINT c) { return c.x >= lo.x && c.x < hi.x && c.y >= lo.y && c.y < hi.y; };
+  m_nCorner = 0;
+  if (m_nDirection == 1)
+    m_nCorner = hit(m_ptTR) ? 2 : hit(m_ptBR) ? 3 : 0;
+  else
+    m_nCorner = hit(m_ptBR) ? 3 : hit(m_ptBL) ? 4 : 0;
+  if (m_nCorner)
+    host.SetResourceCursor(WARP_HAND_CURSOR);
+  else
+    host.SetStandardCursor(IDC_ARROW);
+  return TRUE;
+}
+
+void CSkewRectTool::OnKeyDown(UINT key, UINT, UINT)
+{
+  if (key != 32 || !m_bRectMode || !m_rect.m_bDone)
+    return;
+  m_rect.Order();
+  SetCornersFromRect();
+  m_bRectMode = FALSE;
+  // The overlay changes from the rectangle to the parallelogram with the
+  // repaint.
+  PaintHost().InvalidateView(m_pView, nullptr, TRUE);
+  ReadDialog();
+}
+
+void CSkewRectTool::DirectionClicked(int direction)
+{
+  if (m_bRectMode)
+    m_nDirection = direction;
+  RefreshDialog();
+}
+
+void CSkewRectTool::Ok()
+{
+  CHostWaitCursor wait;
+  // Only the parallelogram on screen is applied: after a Reset the corners
+  // of the last one are no longer shown.
+  if (!m_bRectMode && m_rect.m_pImage)
+  {
+    const RECT r = m_rect.Rect();
+    try
+    {
+      if (m_nDirection == 0 && m_ptTL.x != m_ptBL.x)
+        ShiftRows(*m_rect.m_pImage, r, m_ptTL, m_ptBL, std::min(m_ptTL.x, m_ptBL.x));
+      else if (m_nDirection == 1 && m_ptTL.y != m_ptTR.y)
+        ShiftColumns(*m_rect.m_pImage, r, m_ptTL, m_ptTR, std::min(m_ptTL.y, m_ptTR.y));
+    }
+    catch (...)
+    {
+      ReportCaughtException();
+    }
+  }
+  Reset();
+}
+
+void CSkewRectTool::Reset()
+{
+  CPaintHost& host = PaintHost();
+  if (m_pView)
+    host.InvalidateView(m_pView, nullptr, TRUE);
+  m_bRectMode = TRUE;
+  m_bLButtonDown = FALSE;
+  m_rect.m_bDone = FALSE;
+  m_rect.m_nHandle = 0;
+  m_nCorner = 0;
+  m_pView = host.GetActiveView();
+  m_rect.m_pView = m_pView;
+  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
+}
+
+void CSkewRectTool::Cancel()
+{
+  PaintHost().PostToolCommand(WARP_CLEAR_ALL_TOOLS);
+}

@@ -1,0 +1,556 @@
+// Quadrilateral warps, the three samplers, the 8-bit clean-up, the
+// neighbour polygon test, the clamps into the repeat extent and the
+// rectangle skew's row and column shifts.
+#include "tools/selection/Warp.h"
+
+#include "imaging/AppState.h"
+#include "imaging/TiledImage.h"
+#include "imaging/UndoManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+WARPEXTENT GetWarpExtent(const CTiledImage& image)
+{
+  WARPEXTENT e;
+  const int W = image.m_nWidth, H = image.m_nHeight;
+  e.width = W;
+  e.height = H;
+  if (!image.m_bRepeat)
+    return e;
+  const int type = image.m_nRepeatType;
+  if (type == 1 || type == 2)
+  {
+    e.bBounded = FALSE;
+    e.bDrop = TRUE;
+  }
+  else if (type == 3 || type == 4)
+  {
+    e.width = 2 * W;
+    e.height = 2 * H;
+  }
+  else if (type >= 5 && type <= 12)
+    e.height = 2 * H;
+  else if (type >= 13 && type <= 20)
+    e.width = 2 * W;
+  else if (type > 20)
+    e.bBounded = FALSE;
+  return e;
+}
+
+int ClassifyQuad(POINT p00, POINT p10, POINT p01, POINT p11)
+{
+  // Corner K between its neighbours F and G, in the order P00, P01, P11,
+  // P10. The angle of (dx, dy) is atan2(dx, dy); y grows downward, so an
+  // undistorted corner gives +pi/2. The constants are the decimal values
+  // the reflex test has always used, not pi and 2 pi.
+  const POINT corners[4][3] = {{p00, p10, p01}, {p01, p00, p11}, {p11, p01, p10}, {p10, p11, p00}};
+  for (int k = 0; k < 4; ++k)
+  {
+    const POINT K = corners[k][0], F = corners[k][1], G = corners[k][2];
+    const double d = std::atan2(static_cast<double>(F.x - K.x), static_cast<double>(F.y - K.y)) -
+                     std::atan2(static_cast<double>(G.x - K.x), static_cast<double>(G.y - K.y));
+    if (d > 3.1415926 || (d < 0 && d + 6.2831852 > 3.1415926))
+      return k + 1;
+  }
+  return 0;
+}
+
+void WarpQuadToRect(POINT p00, POINT p10, POINT p01, POINT p11, int x0, int y0, int w, int h, CWarpSampler& sampler)
+{
+  if (w <= 0 || h <= 0)
+    return;
+  double lx = p00.x, ly = p00.y, rx = p10.x, ry = p10.y;
+  const double dlx = static_cast<double>(p01.x - p00.x) / h, dly = static_cast<double>(p01.y - p00.y) / h;
+  const double drx = static_cast<double>(p11.x - p10.x) / h, dry = static_cast<double>(p11.y - p10.y) / h;
+  for (int k = 0; k < h; ++k)
+  {
+    sampler.SampleSpan(x0, y0 + k, lx, ly, rx, ry, w);
+    lx += dlx;
+    ly += dly;
+    rx += drx;
+    ry += dry;
+  }
+}
+
+void WarpTriangle(int type, POINT a, POINT c, POINT b, int x0, int y0, int w, int h, CWarpSampler& sampler)
+{
+  if (w <= 0 || h <= 0 || type < 1 || type > 4)
+    return;
+  const POINT l0 = b.x >= a.x ? a : b, r0 = b.x >= a.x ? b : a;
+  double lx = l0.x, ly = l0.y, rx = r0.x, ry = r0.y;
+  const double dlx = static_cast<double>(c.x - l0.x) / h, dly = static_cast<double>(c.y - l0.y) / h;
+  const double drx = static_cast<double>(c.x - r0.x) / h, dry = static_cast<double>(c.y - r0.y) / h;
+  // The span shrinks by d after each row; the running K keeps the sum of
+  // the d at round(k * w / h) without recomputing it.
+  const double q = static_cast<double>(w) / h;
+  double K = q + 0.5;
+  int d = static_cast<int>(K);
+  int width = w;
+  int start = x0;
+  const bool down = type == 1 || type == 4;
+  const bool rightAligned = type == 1 || type == 3;
+  for (int k = 0; k < h; ++k)
+  {
+    const int y = down ? y0 + k : y0 + h - 1 - k;
+    if (!down)
+    {
+      lx += dlx;
+      ly += dly;
+      rx += drx;
+      ry += dry;
+    }
+    if (width > 0)
+      sampler.SampleSpan(start, y, lx, ly, rx, ry, width);
+    if (down)
+    {
+      lx += dlx;
+      ly += dly;
+      rx += drx;
+      ry += dry;
+    }
+    width -= d;
+    if (rightAligned)
+      start += d;
+    K += q - d;
+    d = static_cast<int>(K);
+  }
+}
+
+void WarpCell(POINT p00, POINT p10, POINT p01, POINT p11, int x0, int y0, int w, int h, CWarpSampler& sampler)
+{
+  switch (ClassifyQuad(p00, p10, p01, p11))
+  {
+  case 0: WarpQuadToRect(p00, p10, p01, p11, x0, y0, w, h, sampler); break;
+  case 1:
+  case 3:
+    WarpTriangle(1, p10, p11, p00, x0, y0, w, h, sampler);
+    WarpTriangle(2, p01, p00, p11, x0, y0, w, h, sampler);
+    break;
+  default:
+    WarpTriangle(3, p11, p10, p01, x0, y0, w, h, sampler);
+    WarpTriangle(4, p00, p01, p10, x0, y0, w, h, sampler);
+    break;
+  }
+}
+
+// --- Source pixels ------------------------------------------------------------------------
+
+CWarpSource::CWarpSource(CTiledImage& image, BOOL nearestOutside)
+    : m_image(image), m_extent(GetWarpExtent(image)), m_bNearest(nearestOutside), m_nBpp(image.GetBytesPerPixel())
+{
+}
+
+void CWarpSource::Load(int left, int top, int right, int bottom)
+{
+  if (m_extent.bBounded)
+  {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_extent.width - 1);
+    bottom = std::min(bottom, m_extent.height - 1);
+  }
+  m_nWidth = m_nHeight = 0;
+  if (right < left || bottom < top)
+    return;
+  m_nLeft = left;
+  m_nTop = top;
+  m_nWidth = right - left + 1;
+  m_nHeight = bottom - top + 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(m_nWidth) * m_nBpp;
+  m_window.assign(rowBytes * m_nHeight, 0);
+  for (int y = 0; y < m_nHeight; ++y)
+  {
+    int x = m_nLeft, count = m_nWidth;
+    BYTE* row = m_window.data() + rowBytes * y;
+    m_image.GetRowClipped(&x, m_nTop + y, &count, row + static_cast<std::size_t>(x - m_nLeft) * m_nBpp);
+  }
+}
+
+const BYTE* CWarpSource::Pixel(int x, int y, BOOL nearest)
+{
+  if (!m_extent.IsInside(x, y))
+  {
+    if (!nearest && !m_bNearest)
+    {
+      std::memset(m_scratch, 0, sizeof m_scratch);
+      return m_scratch;
+    }
+    x = std::clamp(x, 0, std::max(m_extent.width - 1, 0));
+    y = std::clamp(y, 0, std::max(m_extent.height - 1, 0));
+  }
+  const unsigned wx = static_cast<unsigned>(x - m_nLeft), wy = static_cast<unsigned>(y - m_nTop);
+  if (wx < static_cast<unsigned>(m_nWidth) && wy < static_cast<unsigned>(m_nHeight))
+    return m_window.data() + (static_cast<std::size_t>(wy) * m_nWidth + wx) * m_nBpp;
+  std::memset(m_scratch, 0, sizeof m_scratch);
+  int cx = x, count = 1;
+  m_image.GetRowClipped(&cx, y, &count, m_scratch);
+  return m_scratch;
+}
+
+// --- Variants M and K ---------------------------------------------------------------------
+
+CBufferSampler::CBufferSampler(CTiledImage& image, BOOL extentTest, BYTE* buffer, int originX, int originY, int width,
+                               int height)
+    : m_source(image, !extentTest), m_bExtentTest(extentTest), m_pBuffer(buffer), m_nOriginX(originX),
+      m_nOriginY(originY), m_nWidth(width), m_nHeight(height)
+{
+}
+
+void CBufferSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n)
+{
+  const int bpp = m_source.Bpp();
+  const int by = dy - m_nOriginY;
+  if (n <= 0 || (m_source.Extent().width <= 0 && m_source.Extent().bBounded))
+    return;
+  const bool rowInside = by >= 0 && by < m_nHeight;
+  const double stepX = (ex - sx) / n, stepY = (ey - sy) / n;
+  const WARPEXTENT& ext = m_source.Extent();
+  double x = sx, y = sy;
+  if (bpp == 1)
+  {
+    // A sample that interrupts a run for one position shows the run's
+    // value: prev is the sample before, last the value written last.
+    // The first remembered sample is read without the extent test: outside
+    // the extent it is the nearest pixel inside.
+    BYTE prev = *m_source.Pixel(RoundHalfAway(x), RoundHalfAway(y), TRUE);
+    BYTE last = 0;
+    for (int i = 0; i < n; ++i)
+    {
+      const int bx = dx + i - m_nOriginX;
+      if (bx >= m_nWidth)
+        continue;
+      x += stepX;
+      y += stepY;
+      const int rx = RoundHalfAway(x), ry = RoundHalfAway(y);
+      BYTE out;
+      if (m_bExtentTest && !ext.IsInside(rx, ry))
+        out = prev;
+      else
+      {
+        const BYTE cur = *m_source.Pixel(rx, ry);
+        if (cur == last)
+          out = cur;
+        else
+        {
+          out = prev;
+          last = prev;
+        }
+        prev = cur;
+      }
+      if (rowInside && bx >= 0)
+        m_pBuffer[static_cast<std::size_t>(by) * m_nWidth + bx] = out;
+    }
+    return;
+  }
+  if (bpp != 3)
+    return;
+  for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+  {
+    const int bx = dx + i - m_nOriginX;
+    const double fxi = std::floor(x), fyi = std::floor(y);
+    const int xi = static_cast<int>(fxi), yi = static_cast<int>(fyi);
+    const double fx = x - fxi, fy = y - fyi;
+    const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    const int nx[4] = {xi, xi + 1, xi, xi + 1}, ny[4] = {yi, yi, yi + 1, yi + 1};
+    double sum[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+      // A neighbour beyond the extent is not read and weighs 0; the rest
+      // are not renormalised, so the edge of the extent darkens.
+      if (m_bExtentTest && !ext.IsInside(nx[k], ny[k]))
+        continue;
+      const BYTE* p = m_source.Pixel(nx[k], ny[k]);
+      sum[0] += wgt[k] * p[0];
+      sum[1] += wgt[k] * p[1];
+      sum[2] += wgt[k] * p[2];
+    }
+    if (!rowInside || bx < 0 || bx >= m_nWidth)
+      continue;
+    BYTE* out = m_pBuffer + (static_cast<std::size_t>(by) * m_nWidth + bx) * 3;
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
+  }
+}
+
+// --- Variant D ----------------------------------------------------------------------------
+
+CSnapshotSampler::CSnapshotSampler(CTiledImage& image, const BYTE* snapshot, int originX, int originY,
+                                   int snapWidth, int snapHeight)
+    : m_image(image), m_pSnap(snapshot), m_nOriginX(originX), m_nOriginY(originY), m_nSnapWidth(snapWidth),
+      m_nSnapHeight(snapHeight), m_nBpp(image.GetBytesPerPixel())
+{
+}
+
+void CSnapshotSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n)
+{
+  if (n <= 0 || (m_image.m_nBits != 8 && m_image.m_nBits != 24))
+    return;
+  const double stepX = (ex - sx) / n, stepY = (ey - sy) / n;
+  const int rowLen = m_nSnapWidth + 1;
+  m_row.resize(static_cast<std::size_t>(n) * m_nBpp);
+  double x = sx, y = sy;
+  for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+  {
+    if (m_nBpp == 1)
+    {
+      const int px = std::clamp(RoundHalfAway(x) - m_nOriginX, 0, m_nSnapWidth);
+      const int py = std::clamp(RoundHalfAway(y) - m_nOriginY, 0, m_nSnapHeight);
+      m_row[i] = m_pSnap[static_cast<std::size_t>(py) * rowLen + px];
+      continue;
+    }
+    const double fxi = std::floor(x), fyi = std::floor(y);
+    const int xi = std::clamp(static_cast<int>(fxi) - m_nOriginX, 0, m_nSnapWidth);
+    const int yi = std::clamp(static_cast<int>(fyi) - m_nOriginY, 0, m_nSnapHeight);
+    const double fx = x - fxi, fy = y - fyi;
+    const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    double sum[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+      const int px = xi + (k & 1), py = yi + (k >> 1);
+      if (px > m_nSnapWidth || py > m_nSnapHeight)
+        continue;
+      const BYTE* p = m_pSnap + (static_cast<std::size_t>(py) * rowLen + px) * 3;
+      sum[0] += wgt[k] * p[0];
+      sum[1] += wgt[k] * p[1];
+      sum[2] += wgt[k] * p[2];
+    }
+    for (int c = 0; c < 3; ++c)
+      m_row[static_cast<std::size_t>(i) * 3 + c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
+  }
+  m_image.PutRow(dx, dy, n, m_row.data());
+}
+
+// --- 8-bit clean-up -----------------------------------------------------------------------
+
+namespace
+{
+template <class Get, class Set>
+void DespeckleLine(int n, Get get, Set set)
+{
+  if (n < 3)
+    return;
+  BYTE run = get(0);
+  for (int k = 1; k < n - 1; ++k)
+  {
+    const BYTE v = get(k);
+    if (v == run)
+      continue;
+    if (get(k + 1) == run)
+      set(k, run);
+    else
+      run = v;
+  }
+}
+} // namespace
+
+void DespeckleBuffer(BYTE* pixels, int width, int height)
+{
+  if (!pixels || width <= 0 || height <= 0)
+    return;
+  const std::size_t W = static_cast<std::size_t>(width);
+  for (int y = 0; y < height; ++y)
+  {
+    BYTE* row = pixels + W * y;
+    DespeckleLine(width, [row](int k) { return row[k]; }, [row](int k, BYTE v) { row[k] = v; });
+  }
+  for (int x = 0; x < width; ++x)
+  {
+    BYTE* col = pixels + x;
+    DespeckleLine(
+        height, [col, W](int k) { return col[W * k]; }, [col, W](int k, BYTE v) { col[W * k] = v; });
+  }
+}
+
+void DespeckleLayerBox(CTiledImage& image, int left, int top, int right, int bottom)
+{
+  if (image.m_nBits != 8 || right < left || bottom < top)
+    return;
+  const int w = right - left + 1, h = bottom - top + 1;
+  const std::size_t W = static_cast<std::size_t>(w);
+  std::vector<BYTE> box(W * h, 0), before;
+  for (int y = 0; y < h; ++y)
+  {
+    int x = left, count = w;
+    BYTE* row = box.data() + W * y;
+    std::vector<BYTE> tmp(W);
+    image.GetRowClipped(&x, top + y, &count, tmp.data());
+    if (count > 0)
+      std::memcpy(row + (x - left), tmp.data(), static_cast<std::size_t>(count));
+  }
+  before = box;
+  for (int y = 0; y < h - 1; ++y)
+  {
+    BYTE* row = box.data() + W * y;
+    DespeckleLine(w, [row](int k) { return row[k]; }, [row](int k, BYTE v) { row[k] = v; });
+  }
+  for (int x = 0; x < w - 1; ++x)
+  {
+    BYTE* col = box.data() + x;
+    DespeckleLine(
+        h, [col, W](int k) { return col[W * k]; }, [col, W](int k, BYTE v) { col[W * k] = v; });
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+    {
+      const std::size_t i = W * y + x;
+      if (box[i] != before[i])
+        image.PutRow(left + x, top + y, 1, &box[i]);
+    }
+}
+
+// --- Neighbour polygon --------------------------------------------------------------------
+
+namespace
+{
+int Quadrant(POINT v, POINT p)
+{
+  if (v.x > p.x && v.y <= p.y)
+    return 0;
+  if (v.x <= p.x && v.y < p.y)
+    return 1;
+  if (v.x < p.x && v.y >= p.y)
+    return 2;
+  return 3;
+}
+
+int Turn(int d)
+{
+  if (d == 1 || d == -3)
+    return 1;
+  if (d == -1 || d == 3)
+    return -1;
+  return 0;
+}
+} // namespace
+
+BOOL PointInNeighbourPolygon(POINT p, const POINT* v)
+{
+  for (int k = 0; k < 8; ++k)
+    if (v[k].x == p.x && v[k].y == p.y)
+      return TRUE;
+  int n = 0;
+  for (int e = 1; e <= 8; ++e)
+  {
+    const POINT a = v[e - 1], b = v[e % 8];
+    const int qa = Quadrant(a, p), qb = Quadrant(b, p);
+    const int d = qb - qa;
+    if (d != 2 && d != -2)
+    {
+      n += Turn(d);
+      continue;
+    }
+    if (a.x == b.x)
+      return TRUE;
+    const long long m =
+        a.y + static_cast<long long>(b.y - a.y) * (a.x - p.x) / static_cast<long long>(a.x - b.x);
+    if (m == p.y)
+      return TRUE;
+    int r;
+    if (qb == 0 || qb == 2)
+      r = m >= p.y ? 3 : 1;
+    else
+      r = m >= p.y ? 2 : 0;
+    n += Turn(qb - r) + Turn(r - qa);
+  }
+  return n != 0;
+}
+
+// --- Clamps -------------------------------------------------------------------------------
+
+void ClampRectToExtent(const CTiledImage& image, POINT* tl, POINT* br, BOOL centre, BOOL* clampedRight,
+                       BOOL* clampedBottom)
+{
+  const WARPEXTENT e = GetWarpExtent(image);
+  if (e.bDrop)
+  {
+    auto limit = [centre](LONG& lo, LONG& hi, int size) {
+      if (lo + size >= hi)
+        return;
+      if (centre)
+      {
+        const LONG half = (hi - (lo + size)) / 2;
+        lo += half;
+        hi -= half;
+      }
+      else
+        hi = lo + size;
+    };
+    limit(tl->x, br->x, image.m_nWidth);
+    limit(tl->y, br->y, image.m_nHeight);
+    return;
+  }
+  if (!e.bBounded)
+    return;
+  tl->x = std::max<LONG>(tl->x, 0);
+  tl->y = std::max<LONG>(tl->y, 0);
+  if (br->x >= e.width)
+  {
+    br->x = e.width - 1;
+    if (clampedRight)
+      *clampedRight = TRUE;
+  }
+  if (br->y >= e.height)
+  {
+    br->y = e.height - 1;
+    if (clampedBottom)
+      *clampedBottom = TRUE;
+  }
+}
+
+BOOL ClampPointToExtent(const CTiledImage& image, POINT* p)
+{
+  const WARPEXTENT e = GetWarpExtent(image);
+  if (!e.bBounded)
+    return TRUE;
+  const POINT was = *p;
+  p->x = std::clamp<LONG>(p->x, 0, e.width - 1);
+  p->y = std::clamp<LONG>(p->y, 0, e.height - 1);
+  return was.x == p->x && was.y == p->y;
+}
+
+// --- Rectangle skew -----------------------------------------------------------------------
+
+BOOL ShiftRows(CTiledImage& image, RECT rect, POINT tl, POINT bl, int a)
+{
+  if ((image.m_nBits != 8 && image.m_nBits != 24) || bl.y == tl.y)
+    return FALSE;
+  const int w = rect.right - rect.left + 1;
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  undo.SaveRectLTRB(a, rect.top, a + w, rect.bottom + 1);
+  undo.EndStep();
+  const double slope = static_cast<double>(bl.x - tl.x) / (bl.y - tl.y);
+  std::vector<BYTE> row(static_cast<std::size_t>(w) * image.GetBytesPerPixel());
+  for (int y = rect.top; y <= rect.bottom; ++y)
+  {
+    const int xs = static_cast<int>((y - tl.y) * slope + tl.x + 0.5);
+    image.GetRow(xs, y, w, row.data(), 0);
+    image.PutRow(a, y, w, row.data());
+  }
+  return TRUE;
+}
+
+BOOL ShiftColumns(CTiledImage& image, RECT rect, POINT tl, POINT tr, int a)
+{
+  if ((image.m_nBits != 8 && image.m_nBits != 24) || tr.x == tl.x)
+    return FALSE;
+  const int h = rect.bottom - rect.top;
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  undo.SaveRectLTRB(rect.left, a, rect.right + 1, a + h + 1);
+  undo.EndStep();
+  const double slope = static_cast<double>(tr.y - tl.y) / (tr.x - tl.x);
+  BYTE px[3];
+  for (int x = rect.left; x <= rect.right; ++x)
+  {
+    const int ys = static_cast<int>((x - tl.x) * slope + tl.y + 0.5);
+    for (int k = 0; k <= h; ++k)
+    {
+      image.GetRow(x, ys + k, 1, px, 0);
+      image.PutRow(x, a + k, 1, px);
+    }
+  }
+  return TRUE;
+}
