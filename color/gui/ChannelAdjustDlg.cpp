@@ -30,15 +30,6 @@ constexpr int kLabelIds[4] = {1569, 1570, 1571, 1572};
 
 } // namespace
 
-CNotifySliderCtrl::CNotifySliderCtrl(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
-
-void CNotifySliderCtrl::mouseReleaseEvent(QMouseEvent* e)
-{
-  QSlider::mouseReleaseEvent(e);
-  if (m_onRelease)
-    m_onRelease();
-}
-
 CChannelAdjustDlg::CChannelAdjustDlg(QWidget* parent) : QDialog(parent)
 {
   m_strCaption = DialogText(kTitle);
@@ -60,7 +51,6 @@ CChannelAdjustDlg::CChannelAdjustDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_slider[c], c, 1);
     grid->addWidget(m_label[c], c, 2);
     connect(m_slider[c], &QSlider::valueChanged, this, [this, c] { OnSliderMoved(c); });
-    m_slider[c]->m_onRelease = [this] { OnLButtonUp(); };
   }
   m_pLock = new QCheckBox(DialogText(kLock), this);
   m_pLock->setObjectName(QString::number(IDC_LOCK));
@@ -138,6 +128,13 @@ void CChannelAdjustDlg::OnSliderMoved(int channel)
       m_slider[c]->setValue(m_nAdjust[c]);
     }
   ShowValues();
+}
+
+void CChannelAdjustDlg::mouseReleaseEvent(QMouseEvent* e)
+{
+  if (e->button() == Qt::LeftButton)
+    OnLButtonUp();
+  QDialog::mouseReleaseEvent(e);
 }
 
 void CChannelAdjustDlg::OnLButtonUp()

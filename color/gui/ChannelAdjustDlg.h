@@ -4,6 +4,7 @@
 // the printer's profile section (CAdjust, MAdjust, YAdjust, KAdjust,
 // ChannelCurveFile). With "channel lock" one slider moves all four.
 #include "color/PrinterDevice.h"
+#include "platform/gui/NotifySlider.h"
 
 #include <QDialog>
 #include <QSlider>
@@ -16,17 +17,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-
-// A slider that passes the release of the mouse button on to its dialog.
-class CNotifySliderCtrl : public QSlider
-{
-public:
-  explicit CNotifySliderCtrl(QWidget* parent);
-  std::function<void()> m_onRelease;
-
-protected:
-  void mouseReleaseEvent(QMouseEvent* e) override;
-};
 
 class CChannelAdjustDlg : public QDialog
 {
@@ -46,6 +36,7 @@ public:
   bool OnInitDialog();
   // A slider moved: its percentage, and with the lock the other three.
   void OnSliderMoved(int channel);
+  // The dialog's button release, which the sliders pass on to it too.
   void OnLButtonUp();
   void OnSelectCurve();
   void OnCurveAdjust();
@@ -60,6 +51,9 @@ public:
   std::string m_strSection;
   int m_nAdjust[4] = {100, 100, 100, 100}; // C, M, Y, K
   std::unique_ptr<CPrinterDevice> m_pDevice;
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
   void ShowValues();
