@@ -246,8 +246,8 @@ public:
 private:
   // Pattern row t / f into m_patternRow, read once per pattern row.
   const BYTE* PatternRowFor(int t);
-  bool PicturePoint(TIEPOINT& p) const;
-  bool PictureBit(const TIEPOINT& p) const;
+  template <class Pixel>
+  void SmoothRun(const TieLayoutMethod& m, int t, int from, int to, Pixel pixel) const;
   void DrawMarks(int y, BYTE* row) const;
   template <class MapPoint>
   void FillMapRow(int y, BYTE* row, MapPoint mapPoint);

@@ -67,6 +67,69 @@ inline std::int64_t Wrap(std::int64_t v, std::int64_t size)
   return v < 0 ? v + size : v;
 }
 
+// Writes consecutive bits of a row from a start bit on, a byte at a time
+// (ORed into the cleared row), so that the pixels of a run do not wait on one
+// another's read-modify-write of the same byte.
+class CBitWriter
+{
+public:
+  CBitWriter(BYTE* row, std::int64_t start) : m_pRow(row), m_nPos(start) {}
+  ~CBitWriter()
+  {
+    if (m_nPos & 7)
+      m_pRow[m_nPos >> 3] |= static_cast<BYTE>(m_nAcc);
+  }
+  CBitWriter(const CBitWriter&) = delete;
+  CBitWriter& operator=(const CBitWriter&) = delete;
+  void Push(bool bit)
+  {
+    m_nAcc |= static_cast<unsigned>(bit) << (7 - (m_nPos & 7));
+    if ((++m_nPos & 7) == 0)
+    {
+      m_pRow[(m_nPos >> 3) - 1] |= static_cast<BYTE>(m_nAcc);
+      m_nAcc = 0;
+    }
+  }
+
+private:
+  BYTE* m_pRow;
+  std::int64_t m_nPos;
+  unsigned m_nAcc = 0;
+};
+
+// Wrap along a run, where a coordinate moves by a pixel or two from one map
+// pixel to the next: the multiple of the size taken off is carried along, so
+// that a division is needed only at the run's start.
+class CRunWrap
+{
+public:
+  CRunWrap(std::int64_t first, std::int64_t size) : m_nSize(size), m_nBase(first - Wrap(first, size)) {}
+  std::int64_t operator()(std::int64_t v)
+  {
+    std::int64_t w = v - m_nBase;
+    if (static_cast<std::uint64_t>(w) < static_cast<std::uint64_t>(m_nSize))
+      return w;
+    if (w >= 2 * m_nSize || w < -m_nSize)
+    {
+      // A long jump (a picture narrower than a step): start over.
+      w = Wrap(v, m_nSize);
+      m_nBase = v - w;
+      return w;
+    }
+    if (w >= m_nSize)
+    {
+      m_nBase += m_nSize;
+      return w - m_nSize;
+    }
+    m_nBase -= m_nSize;
+    return w + m_nSize;
+  }
+
+private:
+  std::int64_t m_nSize;
+  std::int64_t m_nBase;
+};
+
 // The smooth mapping's steps: px = FromX + ax dx + bx dy, py = FromY + ay dx + by dy.
 struct SMOOTHSTEPS
 {
@@ -521,22 +584,6 @@ const BYTE* CTieArrangeDlg::PatternRowFor(int t)
   return m_patternRow.data();
 }
 
-bool CTieArrangeDlg::PicturePoint(TIEPOINT& p) const
-{
-  if (m_bRepeat)
-  {
-    p.x = Wrap(p.x, m_nPictureWidth);
-    p.y = Wrap(p.y, m_nPictureHeight);
-    return true;
-  }
-  return p.x >= 0 && p.y >= 0 && p.x < m_nPictureWidth && p.y < m_nPictureHeight;
-}
-
-bool CTieArrangeDlg::PictureBit(const TIEPOINT& p) const
-{
-  return GetBit(m_picture.data() + static_cast<std::size_t>(p.y) * m_nPictureStride, p.x);
-}
-
 // Walks the runs of the map row's pattern row: solid runs are set (1-bit
 // maps), and mapRun(k, t, from, to) fills map pixels from..to-1 of a run of
 // method k's colour.
@@ -608,24 +655,50 @@ void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
     const std::int64_t wp = m_nPictureWidth, hp = m_nPictureHeight;
     const BYTE* picture = m_picture.data();
     const std::size_t stride = static_cast<std::size_t>(m_nPictureStride);
+    CBitWriter bits(row, base + from);
+    if (m_bRepeat)
+    {
+      CRunWrap wrapX(RoundHalfAway(cosTable[from] + rowX - c1), wp);
+      CRunWrap wrapY(RoundHalfAway(rowY - sinTable[from] - c2), hp);
+      for (int i = from; i < to; ++i)
+      {
+        const std::int64_t px = wrapX(RoundHalfAway(cosTable[i] + rowX - c1));
+        const std::int64_t py = wrapY(RoundHalfAway(rowY - sinTable[i] - c2));
+        bits.Push(GetBit(picture + static_cast<std::size_t>(py) * stride, px));
+      }
+      return;
+    }
     for (int i = from; i < to; ++i)
     {
-      std::int64_t px = RoundHalfAway(cosTable[i] + rowX - c1);
-      std::int64_t py = RoundHalfAway(rowY - sinTable[i] - c2);
-      if (m_bRepeat)
-      {
-        px = Wrap(px, wp);
-        py = Wrap(py, hp);
-      }
-      else if (px < 0 || py < 0 || px >= wp || py >= hp)
-      {
-        continue;
-      }
-      if (GetBit(picture + static_cast<std::size_t>(py) * stride, px))
-        SetBit(row, base + i);
+      const std::int64_t px = RoundHalfAway(cosTable[i] + rowX - c1);
+      const std::int64_t py = RoundHalfAway(rowY - sinTable[i] - c2);
+      bits.Push(px >= 0 && py >= 0 && px < wp && py < hp && GetBit(picture + static_cast<std::size_t>(py) * stride, px));
     }
   });
   DrawMarks(y, row);
+}
+
+// Map pixels from..to-1 of map row t through the smooth mapping of m, in
+// order: pixel(i, px, py, inside), the picture point wrapped with Repeat;
+// without it inside is false (and the point meaningless) outside the picture.
+template <class Pixel>
+void CTieArrangeDlg::SmoothRun(const TieLayoutMethod& m, int t, int from, int to, Pixel pixel) const
+{
+  const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
+  const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
+  const std::int64_t wp = m_nPictureWidth, hp = m_nPictureHeight;
+  if (m_bRepeat)
+  {
+    CRunWrap wrapX(start.x, wp), wrapY(start.y, hp);
+    for (int i = from; i < to; ++i)
+      pixel(i, wrapX(start.x + s.ax * std::int64_t{i - from}), wrapY(start.y + s.ay * std::int64_t{i - from}), true);
+    return;
+  }
+  for (int i = from; i < to; ++i)
+  {
+    const std::int64_t px = start.x + s.ax * std::int64_t{i - from}, py = start.y + s.ay * std::int64_t{i - from};
+    pixel(i, px, py, px >= 0 && py >= 0 && px < wp && py < hp);
+  }
 }
 
 void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
@@ -634,14 +707,10 @@ void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
   const std::int64_t base = 8 * std::int64_t{m_nLeftMargin};
   FillMapRow(y, row, [&](int k, int t, int from, int to) {
     const TieLayoutMethod& m = m_list[k];
-    const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
-    const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
-    for (int i = from; i < to; ++i)
-    {
-      TIEPOINT p{start.x + s.ax * std::int64_t{i - from}, start.y + s.ay * std::int64_t{i - from}};
-      if (PicturePoint(p) && PictureBit(p))
-        SetBit(row, base + i);
-    }
+    CBitWriter bits(row, base + from);
+    SmoothRun(m, t, from, to, [&](int, std::int64_t px, std::int64_t py, bool inside) {
+      bits.Push(inside && GetBit(m_picture.data() + static_cast<std::size_t>(py) * m_nPictureStride, px));
+    });
   });
   DrawMarks(y, row);
 }
@@ -651,14 +720,10 @@ void CTieArrangeDlg::BuildSmoothMapRow8(int y, BYTE* row)
   std::memset(row, 0, static_cast<std::size_t>(m_nMapWidth));
   FillMapRow(y, row, [&](int k, int t, int from, int to) {
     const TieLayoutMethod& m = m_list[k];
-    const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
-    const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
-    for (int i = from; i < to; ++i)
-    {
-      TIEPOINT p{start.x + s.ax * std::int64_t{i - from}, start.y + s.ay * std::int64_t{i - from}};
-      if (PicturePoint(p))
-        row[i] = m_picture[static_cast<std::size_t>(p.y) * m_nPictureStride + static_cast<std::size_t>(p.x)];
-    }
+    SmoothRun(m, t, from, to, [&](int i, std::int64_t px, std::int64_t py, bool inside) {
+      if (inside)
+        row[i] = m_picture[static_cast<std::size_t>(py) * m_nPictureStride + static_cast<std::size_t>(px)];
+    });
   });
 }
 
