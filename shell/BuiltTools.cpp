@@ -52,10 +52,10 @@
 #if ORVO_HAVE_PATTERNS_GUI
 #include "patterns/gui/CheckWizard.h"
 #include "patterns/gui/StripeBorderDialog.h"
+#include "patterns/gui/TieArrangeDialog.h"
 #endif
 #if ORVO_HAVE_ADJUST_GUI
 #include "adjust/gui/AdjustDialogs.h"
-#include "patterns/gui/TieArrangeDialog.h"
 #include "adjust/gui/RetouchDlgs.h"
 #include "adjust/gui/ImageComputeDlg.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
@@ -125,6 +125,6 @@ void RegisterBuiltTools()
 #if ORVO_HAVE_PATTERNS_GUI
   RegisterStripeBorderTool();
   RegisterCheckTools();
+  RegisterTieArrangeCommand();
 #endif
 }
-  RegisterTieArrangeCommand();
