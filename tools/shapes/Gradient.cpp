@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace
@@ -220,14 +221,6 @@ struct PROJECTION
   int nType;
   POINT p0;
   double dSin, dCos;
-
-  int At(int x, int y) const
-  {
-    const double dx = x - p0.x, dy = y - p0.y;
-    if (nType == GRADIENT_TYPE_ROUND)
-      return Trunc(std::sqrt(dx * dx + dy * dy));
-    return Trunc(dy * dSin + dx * dCos);
-  }
 };
 
 // The region of a linear render: the selection's rectangle (columns for the
@@ -262,14 +255,33 @@ struct LINEARPASS
   CTiledImage* tmpl = nullptr;
 };
 
-void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl)
+// The program's random sequence drawn in place: the same numbers, in the
+// same order, as CPaintContext::RandomOffset, without a call per pixel.
+struct JITTER
+{
+  int n;
+  std::uint32_t state;
+  int Next()
+  {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>(((state >> 16) & 0x7FFF) % static_cast<unsigned>(2 * n)) - n;
+  }
+};
+
+// One span of a block: the renderer's rule per pixel. R is the renderer,
+// fixed per render so the pixel loop holds no choice of it.
+template <GradientRenderer R>
+void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl,
+             JITTER& jitter)
 {
   const GRADIENTSETTINGS& s = *pass.s;
   const int dither = s.nDither;
   const int L = pass.L;
-  const bool skipBeyond = s.nCommand == GRADIENT_DARKEN || s.nCommand == GRADIENT_LIGHTEN;
+  const int command = s.nCommand;
+  const bool skipBeyond = command == GRADIENT_DARKEN || command == GRADIENT_LIGHTEN;
   const int B = s.nPaletteBegin, P = s.nPaletteLen - 1;
   const int* table = pass.table.data();
+  const double dy = y - pass.proj.p0.y;
   for (int i = 0; i < count; ++i)
   {
     double a = pass.a;
@@ -279,53 +291,77 @@ void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const B
         continue;
       a = pass.a * (255 - mask[i]) * kByteToUnit;
     }
-    int d = pass.proj.At(x0 + i, y);
-    switch (pass.renderer)
-    {
-    case GradientRenderer::GradientRgb:
-    case GradientRenderer::GradientIndexed:
+    const double dx = x0 + i - pass.proj.p0.x;
+    int d = pass.proj.nType == GRADIENT_TYPE_ROUND ? Trunc(std::sqrt(dx * dx + dy * dy))
+                                                   : Trunc(dy * pass.proj.dSin + dx * pass.proj.dCos);
+    if constexpr (R == GradientRenderer::GradientRgb || R == GradientRenderer::GradientIndexed)
     {
       if (dither)
-        d += g_paintContext.RandomOffset(dither);
+        d += jitter.Next();
       if (skipBeyond && d > L)
         continue;
       d = std::clamp(d, 0, L);
       const int q = table[d];
-      if (pass.renderer == GradientRenderer::GradientRgb)
+      if constexpr (R == GradientRenderer::GradientRgb)
       {
         BYTE* px = row + static_cast<std::size_t>(i) * 3;
         const BYTE* c = pass.colours.data() + static_cast<std::size_t>(q) * 3;
+        if (a == 1.0 && command == GRADIENT_OVERLAID)
+        {
+          px[0] = c[0], px[1] = c[1], px[2] = c[2];
+          continue;
+        }
         for (int k = 0; k < 3; ++k)
-          px[k] = ToByte(BlendChannel(s.nCommand, px[k], c[k], a));
+          px[k] = ToByte(BlendChannel(command, px[k], c[k], a));
       }
       else
-        row[i] = ToByte(BlendIndexedRamp(s.nCommand, row[i], q, B, P, a));
-      break;
+        row[i] = ToByte(BlendIndexedRamp(command, row[i], q, B, P, a));
     }
-    default:
+    else
     {
-      const bool indexed = pass.renderer != GradientRenderer::TemplateRgb;
+      constexpr bool indexed = R != GradientRenderer::TemplateRgb;
       if (indexed && dither)
-        d += g_paintContext.RandomOffset(dither);
+        d += jitter.Next();
       d = std::clamp(d, 0, L);
       int v = tmpl[i] + table[d * 255 / L];
       if (dither)
-        v += g_paintContext.RandomOffset(dither);
+        v += jitter.Next();
       if (v <= 255)
         continue;
-      if (!indexed)
+      if constexpr (!indexed)
       {
         BYTE* px = row + static_cast<std::size_t>(i) * 3;
         for (int k = 0; k < 3; ++k)
-          px[k] = ToByte(BlendChannel(s.nCommand, px[k], pass.fore[k], a));
+          px[k] = ToByte(BlendChannel(command, px[k], pass.fore[k], a));
       }
       else
-        row[i] = ToByte(BlendTemplateIndex(s.nCommand, row[i], pass.F, a,
-                                           pass.renderer == GradientRenderer::TemplatePaletteRange));
-      break;
-    }
+        row[i] = ToByte(BlendTemplateIndex(command, row[i], pass.F, a, R == GradientRenderer::TemplatePaletteRange));
     }
   }
+}
+
+void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl)
+{
+  JITTER jitter{pass.s->nDither, static_cast<std::uint32_t>(g_paintContext.m_nRandState)};
+  switch (pass.renderer)
+  {
+  case GradientRenderer::GradientRgb:
+    LaySpan<GradientRenderer::GradientRgb>(pass, x0, y, count, row, mask, tmpl, jitter);
+    break;
+  case GradientRenderer::GradientIndexed:
+    LaySpan<GradientRenderer::GradientIndexed>(pass, x0, y, count, row, mask, tmpl, jitter);
+    break;
+  case GradientRenderer::TemplateRgb:
+    LaySpan<GradientRenderer::TemplateRgb>(pass, x0, y, count, row, mask, tmpl, jitter);
+    break;
+  case GradientRenderer::TemplateIndexed:
+    LaySpan<GradientRenderer::TemplateIndexed>(pass, x0, y, count, row, mask, tmpl, jitter);
+    break;
+  case GradientRenderer::TemplatePaletteRange:
+    LaySpan<GradientRenderer::TemplatePaletteRange>(pass, x0, y, count, row, mask, tmpl, jitter);
+    break;
+  }
+  g_paintContext.m_nRandState = static_cast<int>(jitter.state);
 }
 } // namespace
 

@@ -55,31 +55,58 @@ int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, d
 
 void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)
 {
-  std::sort(points.begin(), points.end(),
-            [](const EDGEPOINT& l, const EDGEPOINT& r) { return l.y != r.y ? l.y < r.y : l.x < r.x; });
-  std::vector<BYTE> span;
-  for (std::size_t k = 0; k + 1 < points.size(); ++k)
+  // By row, then by column; points of one place keep their list order. A
+  // quadrilateral spans few rows for many points, so the rows are counted
+  // out first and only each row's few points are sorted.
+  if (points.empty())
+    return;
+  const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
+                                            [](const EDGEPOINT& l, const EDGEPOINT& r) { return l.y < r.y; });
+  const int y0 = lo->y;
+  std::vector<std::size_t> start(static_cast<std::size_t>(hi->y - y0) + 2, 0);
+  for (const EDGEPOINT& p : points)
+    ++start[static_cast<std::size_t>(p.y - y0) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i)
+    start[i] += start[i - 1];
+  std::vector<EDGEPOINT> sorted(points.size());
   {
-    const EDGEPOINT& p = points[k];
-    const EDGEPOINT& q = points[k + 1];
-    if (p.y != q.y)
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const EDGEPOINT& p : points)
+      sorted[next[static_cast<std::size_t>(p.y - y0)]++] = p;
+  }
+  for (std::size_t r = 0; r + 1 < start.size(); ++r)
+    std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[r]),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(start[r + 1]),
+                     [](const EDGEPOINT& l, const EDGEPOINT& r2) { return l.x < r2.x; });
+  points.swap(sorted);
+  // Neighbours on one row cover its points from the leftmost to the
+  // rightmost one, each span ending where the next begins (which overwrites
+  // that pixel): the row is made in a buffer and written once.
+  std::vector<BYTE> span;
+  for (std::size_t r = 0; r + 1 < start.size(); ++r)
+  {
+    const std::size_t first = start[r], last = start[r + 1];
+    if (last - first < 2)
       continue;
-    const int diff = q.x - p.x;
-    if (diff >= 1)
+    const int left = points[first].x;
+    span.assign(static_cast<std::size_t>(points[last - 1].x - left) + 1, 255);
+    for (std::size_t k = first; k + 1 < last; ++k)
     {
-      const int len = diff + 1;
-      span.resize(static_cast<std::size_t>(len));
-      const double step = (q.t - p.t) / len;
-      double t = p.t;
-      for (int i = 0; i < len; ++i, t += step)
-        span[i] = static_cast<BYTE>(MapValue(table, t, dither));
-      map.PutRow(p.x, p.y, len, span.data());
+      const EDGEPOINT& p = points[k];
+      const EDGEPOINT& q = points[k + 1];
+      const int diff = q.x - p.x;
+      if (diff >= 1)
+      {
+        const int len = diff + 1;
+        const double step = (q.t - p.t) / len;
+        double t = p.t;
+        for (int i = 0; i < len; ++i, t += step)
+          span[static_cast<std::size_t>(p.x - left + i)] = static_cast<BYTE>(MapValue(table, t, dither));
+      }
+      else
+        span[static_cast<std::size_t>(p.x - left)] = static_cast<BYTE>(MapValue(table, p.t, dither));
     }
-    else
-    {
-      BYTE v = static_cast<BYTE>(MapValue(table, p.t, dither));
-      map.PutRow(p.x, p.y, 1, &v);
-    }
+    map.PutRow(left, points[first].y, static_cast<int>(span.size()), span.data());
   }
 }
 
