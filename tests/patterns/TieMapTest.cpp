@@ -277,32 +277,33 @@ TEST_F(TieMapTest, RowsAgreeWithThePlainMappingAndMarksGoOnTop)
   // Colour 1 and 4 take methods, 2 is solid, 3 and 5 nobody's.
   const std::vector<std::string> pattern = {"1111222333", "1144445551", "4411122244", "1111111111", "3333444411"};
   SetPattern(pattern, 3);
-  SetRandomPicture(11, 7, 600, 5);
-  m_dlg.SetSolidColorText("2");
-  m_dlg.m_list.Insert({1, 30, 2, 3, 4, 1});
-  m_dlg.m_list.Insert({4, 120, -5, 1000, 2, 2});
-  for (bool repeat : {true, false})
+  // An 11 x 7 picture, and pictures one and two pixels wide, where a step
+  // of the mapping crosses the whole picture.
+  const int pictures[][2] = {{11, 7}, {1, 3}, {2, 1}};
+  for (const auto& size : pictures)
   {
-    for (bool smooth : {false, true})
+    SetRandomPicture(size[0], size[1], 600, 5);
+    m_dlg.SetSolidColorText("2");
+    for (bool repeat : {true, false})
     {
-      SCOPED_TRACE(testing::Message() << "repeat " << repeat << " smooth " << smooth);
-      m_dlg.m_bRepeat = repeat;
-      m_dlg.m_bSmooth = smooth;
-      if (smooth)
+      for (bool smooth : {false, true})
       {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << " repeat " << repeat << " smooth " << smooth);
+        m_dlg.m_bRepeat = repeat;
+        m_dlg.m_bSmooth = smooth;
         m_dlg.m_list.Clear();
-        m_dlg.m_list.Insert({1, 45, 2, 3, 4, 1});
-        m_dlg.m_list.Insert({4, 225, -5, 1000, 2, 2});
-      }
-      m_dlg.LayoutMarks(); // no marks: the map alone
-      ASSERT_EQ(m_dlg.m_nOutWidth, 30);
-      m_dlg.PrepareRows(!smooth);
-      std::vector<BYTE> row(8, 0xAA);
-      for (int y = 0; y < m_dlg.m_nMapHeight; ++y)
-      {
-        smooth ? m_dlg.BuildSmoothMapRow(y, row.data()) : m_dlg.BuildMapRow(y, row.data());
-        for (int i = 0; i < 32; ++i)
-          ASSERT_EQ(Bit(row.data(), i), i < 30 && ExpectedMapBit(pattern, i, y, smooth)) << i << "," << y;
+        m_dlg.m_list.Insert({1, smooth ? 45.0 : 30.0, 2, 3, 4, 1});
+        m_dlg.m_list.Insert({4, smooth ? 225.0 : 120.0, -5, 1000, 2, 2});
+        m_dlg.LayoutMarks(); // no marks: the map alone
+        ASSERT_EQ(m_dlg.m_nOutWidth, 30);
+        m_dlg.PrepareRows(!smooth);
+        std::vector<BYTE> row(8, 0xAA);
+        for (int y = 0; y < m_dlg.m_nMapHeight; ++y)
+        {
+          smooth ? m_dlg.BuildSmoothMapRow(y, row.data()) : m_dlg.BuildMapRow(y, row.data());
+          for (int i = 0; i < 32; ++i)
+            ASSERT_EQ(Bit(row.data(), i), i < 30 && ExpectedMapBit(pattern, i, y, smooth)) << i << "," << y;
+        }
       }
     }
   }
