@@ -6,6 +6,8 @@
 #include "tools/selection/DistortTool.h"
 #include "tools/selection/FetchRepeatTool.h"
 #include "tools/selection/ImageInsertTool.h"
+#include "tools/selection/JoinRepeatTool.h"
+#include "tools/selection/JoinTool.h"
 #include "tools/selection/JoinTools.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/selection/MagicWandTool.h"
@@ -46,5 +48,7 @@ void RegisterSelectionTools()
   };
   RegisterToolFactory(32949, "CJoinVerticalTool", reporting([] { return std::make_unique<CJoinVerticalTool>(); }));
   RegisterToolFactory(32950, "CJoinHorizontalTool", reporting([] { return std::make_unique<CJoinHorizontalTool>(); }));
+  RegisterToolFactory(32823, "CJoinTool", reporting([] { return std::make_unique<CJoinTool>(); }));
+  RegisterToolFactory(20031, "CJoinRepeatTool", reporting([] { return std::make_unique<CJoinRepeatTool>(); }));
   InstallSelectSimilarPopup();
 }

@@ -1,0 +1,242 @@
+// Rotate and join: the slave scaled and turned onto the master's reference
+// line, the master kept on the right-hand side of its line, written strip by
+// strip one tile wide into a new image.
+#include "tools/selection/BlockHolder.h"
+#include "tools/selection/JoinTool.h"
+
+#include "imaging/TiledImage.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/TimedProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// One axis of an anti-aliased sample: a single index, or two with the
+// weight of the first.
+struct AXIS
+{
+  int f = 0;
+  bool two = false;
+  double w0 = 1;
+};
+
+// FALSE when the axis reads outside 0 .. size - 1.
+bool ResolveAxis(double S, int size, AXIS* axis)
+{
+  if (!std::isfinite(S) || std::fabs(S) > 1e9)
+    return false;
+  const int i = RoundHalfAway(S);
+  if (i - S > -0.1 && i - S < 0.1)
+  {
+    axis->f = i;
+    axis->two = false;
+    return i >= 0 && i < size;
+  }
+  if (S < 0)
+    return false;
+  axis->f = static_cast<int>(S);
+  axis->two = true;
+  axis->w0 = (axis->f + 1) - S;
+  return axis->f + 1 < size;
+}
+} // namespace
+
+std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, POINT fm, POINT tm, POINT fs,
+                                              double r, float angle, BOOL antiAlias)
+{
+  const int Wm = M->m_nWidth, Hm = M->m_nHeight, Ws = S->m_nWidth, Hs = S->m_nHeight;
+  const int bits = M->m_nBits, bpp = bits == 24 ? 3 : 1;
+  const double theta = static_cast<double>(angle) * 0.017453292519943295;
+  const double cs = std::cos(theta), sn = std::sin(theta);
+  const int cx = RoundHalfAway(fs.x / r), cy = RoundHalfAway(fs.y / r);
+  const int dw = RoundHalfAway((Ws - 1) / r), dh = RoundHalfAway((Hs - 1) / r);
+  const POINT D[4] = {{0, 0}, {dw, 0}, {dw, dh}, {0, dh}};
+  POINT K[4];
+  int ox = 0, oy = 0;
+  for (int j = 0; j < 4; ++j)
+  {
+    const double x = D[j].x - cx, y = D[j].y - cy;
+    K[j] = {RoundHalfAway(x * cs - y * sn) + fm.x, RoundHalfAway(x * sn + y * cs) + fm.y};
+    ox = std::max(ox, -static_cast<int>(K[j].x));
+    oy = std::max(oy, -static_cast<int>(K[j].y));
+  }
+  const POINT F = {fm.x + ox, fm.y + oy}, T = {tm.x + ox, tm.y + oy};
+  int Wr = Wm + ox, Hr = Hm + oy;
+  for (const POINT& k : K)
+  {
+    Wr = std::max<int>(Wr, k.x + ox + 1);
+    Hr = std::max<int>(Hr, k.y + oy + 1);
+  }
+  const int side = F.y == T.y ? (T.x < F.x ? 1 : 0) : (T.y > F.y ? 1 : 0);
+  // Palette indices of a colour layer are no quantities: such joins sample
+  // the nearest pixel and leave the seam alone.
+  const BOOL grey = M->m_nSepType == 2 && S->m_nSepType == 2;
+  const BOOL mix = antiAlias && (bits == 24 || grey);
+
+  auto R = std::make_unique<CTiledImage>();
+  R->AllocateTiles(Wr, Hr, bits, 4, 0, 0);
+  R->m_nDpi = M->m_nDpi;
+  const int tileW = std::max(R->m_nTileWidth, 1), tileH = std::max(R->m_nTileHeight, 1);
+  CBlockHolder cache;
+  cache.Attach(S, 2 * tileW, 2 * tileH);
+  CTimedProgressCtrl progress(R->m_nTilesX * R->m_nTileRows, "Rotate and Join");
+  int steps = 0;
+  std::vector<BYTE> row(static_cast<std::size_t>(tileW) * 3 + 4);
+  const bool turned = std::fabs(angle) > 0.005f;
+
+  for (int bx = 0; bx < Wr; bx += tileW)
+  {
+    const int w = std::min(tileW, Wr - bx);
+    const int last = bx + w - 1;
+    for (int y = 0; y < Hr; ++y)
+    {
+      if (y % tileH == 0)
+        StepOrBreak(progress, steps++);
+      std::memset(row.data(), 255, static_cast<std::size_t>(w) * bpp);
+      long long b;
+      if (F.y == T.y)
+        b = y < F.y ? Wr : y > F.y ? -1 : (side ? Wr : -1);
+      else
+        b = static_cast<long long>(y - F.y) * (T.x - F.x) / (T.y - F.y) + F.x;
+      b = std::clamp<long long>(b, -1, Wr);
+      // The master part; the seam column belongs to it.
+      if (y - oy >= 0 && y - oy < Hm)
+      {
+        long long x0 = side ? 0 : std::max<long long>(b, 0), x1 = side ? std::min<long long>(b, Wr - 1) : Wr - 1;
+        x0 = std::max<long long>({x0, bx, ox});
+        x1 = std::min<long long>({x1, last, static_cast<long long>(Wm) - 1 + ox});
+        if (x1 >= x0)
+          M->ReadRowSpan(row.data() + (x0 - bx) * bpp, y - oy, static_cast<int>(x0 - ox), static_cast<int>(x1 - x0 + 1));
+      }
+      // The slave part.
+      long long x0 = side ? std::max<long long>(b + 1, 0) : 0, x1 = side ? Wr - 1 : std::min<long long>(b - 1, Wr - 1);
+      x0 = std::max<long long>(x0, bx);
+      x1 = std::min<long long>(x1, last);
+      const int v = y - F.y;
+      AXIS ay;
+      bool rowInside = true;
+      int syFixed = 0;
+      if (!turned)
+      {
+        if (mix)
+          rowInside = ResolveAxis((v + cy) * r, Hs, &ay);
+        else
+        {
+          syFixed = RoundHalfAway((v + cy) * r);
+          rowInside = syFixed >= 0 && syFixed < Hs;
+        }
+      }
+      for (long long x = x0; rowInside && x <= x1; ++x)
+      {
+        BYTE* out = row.data() + (x - bx) * bpp;
+        const int u = static_cast<int>(x - F.x);
+        if (!mix)
+        {
+          int sx, sy;
+          if (turned)
+          {
+            sx = RoundHalfAway((RoundHalfAway(u * cs + v * sn) + cx) * r);
+            sy = RoundHalfAway((RoundHalfAway(-u * sn + v * cs) + cy) * r);
+          }
+          else
+          {
+            sx = RoundHalfAway((u + cx) * r);
+            sy = syFixed;
+          }
+          if (sx >= 0 && sx < Ws && sy >= 0 && sy < Hs)
+            std::memcpy(out, cache.At(sx, sy), bpp);
+          continue;
+        }
+        AXIS ax;
+        if (turned)
+        {
+          if (!ResolveAxis((u * cs + v * sn + cx) * r, Ws, &ax) || !ResolveAxis((-u * sn + v * cs + cy) * r, Hs, &ay))
+            continue;
+        }
+        else if (!ResolveAxis((u + cx) * r, Ws, &ax))
+          continue;
+        // Rows fy (and fy + 1), each mixed along x first, then mixed down.
+        double rows[2][3];
+        for (int k = 0; k < (ay.two ? 2 : 1); ++k)
+        {
+          const BYTE* p0 = cache.At(ax.f, ay.f + k);
+          const BYTE* p1 = ax.two ? cache.At(ax.f + 1, ay.f + k) : p0;
+          for (int c = 0; c < bpp; ++c)
+            rows[k][c] = ax.two ? RoundHalfAway(ax.w0 * p0[c] + (1 - ax.w0) * p1[c]) : p0[c];
+        }
+        for (int c = 0; c < bpp; ++c)
+          out[c] = static_cast<BYTE>(ay.two ? RoundHalfAway(ay.w0 * rows[0][c] + (1 - ay.w0) * rows[1][c]) : rows[0][c]);
+      }
+      R->WriteRowSpan(row.data(), y, bx, w);
+    }
+  }
+  cache.Free();
+
+  // Seam softening: each seam pixel (the master's) averaged with slave-side
+  // neighbours.
+  if (mix)
+  {
+    if (F.y == T.y)
+    {
+      if (F.y > 0 && F.y < Hr - 1)
+      {
+        std::vector<BYTE> p(static_cast<std::size_t>(Wr) * bpp), q(p.size());
+        R->ReadRow(p.data(), F.y);
+        R->ReadRow(q.data(), T.x < F.x ? F.y + 1 : F.y - 1);
+        for (std::size_t i = 0; i < p.size(); ++i)
+          p[i] = static_cast<BYTE>((p[i] + q[i]) / 2);
+        R->WriteRow(p.data(), F.y);
+      }
+      // A level line on the first or last row has no neighbour row there.
+    }
+    else if (F.x == T.x)
+    {
+      if (F.x > 0 && F.x < Wr - 1)
+      {
+        std::vector<BYTE> p(static_cast<std::size_t>(Hr) * bpp), q(p.size());
+        R->ReadColumn(p.data(), F.x);
+        R->ReadColumn(q.data(), F.y < T.y ? F.x + 1 : F.x - 1);
+        for (std::size_t i = 0; i < p.size(); ++i)
+          p[i] = static_cast<BYTE>((p[i] + q[i]) / 2);
+        R->WriteColumn(p.data(), F.x);
+      }
+    }
+    else
+    {
+      const int dy = (side == 1 && T.x < F.x) || (side == 0 && F.x <= T.x) ? 1 : -1;
+      for (int y = 1; y <= Hr - 2; ++y)
+      {
+        const long long xl = static_cast<long long>(y - F.y) * (T.x - F.x) / (T.y - F.y) + F.x;
+        if (!(xl > 0 && xl < Wr - 1))
+          continue;
+        const int x = static_cast<int>(xl), nx = side ? x + 1 : x - 1, ny = y + dy;
+        DWORD p[4];
+        R->GetPixelRaw(&p[0], x, y);
+        R->GetPixelRaw(&p[1], nx, y);
+        R->GetPixelRaw(&p[2], x, ny);
+        R->GetPixelRaw(&p[3], nx, ny);
+        DWORD mean = 0;
+        for (int c = 0; c < bpp; ++c)
+        {
+          const int shift = 8 * c;
+          const DWORD sum = (p[0] >> shift & 255) + (p[1] >> shift & 255) + (p[2] >> shift & 255) + (p[3] >> shift & 255);
+          mean |= (sum / 4) << shift;
+        }
+        R->SetPixelRaw(mean, x, y);
+      }
+    }
+  }
+
+  if (bits == 8)
+    std::memcpy(R->m_pPalette, M->m_pPalette, 256 * sizeof(RGBQUAD));
+  R->m_bModified = TRUE;
+  R->m_nSepType = grey ? 2 : 0;
+  // The header states the resolution the picture carries: the master's.
+  if (R->m_pDibHeader)
+    R->FillDibHeader(R->m_pDibHeader);
+  return R;
+}
