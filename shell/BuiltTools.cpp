@@ -41,9 +41,11 @@
 #include "tools/brushes/gui/PressurePenAdjustDlg.h"
 #endif
 #if ORVO_HAVE_TOOLS_TEXT
+#include "tools/text/OutlineProcessTool.h"
 #include "tools/text/TextTool.h"
 #endif
 #if ORVO_HAVE_TOOLS_TEXT_GUI
+#include "tools/text/gui/OutlineProcessDlg.h"
 #include "tools/text/gui/TextPages.h"
 #endif
 #if ORVO_HAVE_ADJUST
@@ -90,9 +92,11 @@ void RegisterBuiltTools()
 #endif
 #if ORVO_HAVE_TOOLS_TEXT
   RegisterTextTools();
+  RegisterOutlineProcessTool();
 #endif
 #if ORVO_HAVE_TOOLS_TEXT_GUI
   RegisterTextToolPages();
+  RegisterOutlineProcessDialogs();
 #endif
 #if ORVO_HAVE_TOOLS_BRUSHES_GUI
   RegisterBrushToolPages();
