@@ -47,16 +47,14 @@ void SetBitRange(BYTE* row, std::int64_t start, std::int64_t count)
     SetBit(row, x++);
 }
 
-// Halves away from zero; exact, since v - trunc(v) is.
+// Halves away from zero; exact, since v - trunc(v) is. Without branches:
+// which way a pixel rounds is as good as random, and a mispredicted branch
+// per coordinate would cost more than the rest of the pixel.
 inline std::int64_t RoundHalfAway(double v)
 {
-  std::int64_t r = static_cast<std::int64_t>(v);
+  const std::int64_t r = static_cast<std::int64_t>(v);
   const double fraction = v - static_cast<double>(r);
-  if (fraction >= 0.5)
-    ++r;
-  else if (fraction <= -0.5)
-    --r;
-  return r;
+  return r + static_cast<std::int64_t>(fraction >= 0.5) - static_cast<std::int64_t>(fraction <= -0.5);
 }
 
 inline std::int64_t Wrap(std::int64_t v, std::int64_t size)
