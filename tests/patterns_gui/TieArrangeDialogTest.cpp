@@ -13,7 +13,9 @@
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,6 +109,19 @@ TEST_F(TieArrangeDialogTest, FileEditsAndBrowseButtons)
   EXPECT_EQ(dlg.Edit(CTieArrangeDialog::IDC_PATTERN_FILE)->text(), "pat.pcx");
   Leave(dlg.Edit(CTieArrangeDialog::IDC_SOLID_COLOR), "0 5 7");
   EXPECT_EQ(dlg.Edit(CTieArrangeDialog::IDC_SOLID_COLOR)->text(), "5,7");
+
+  // Enter leaves an edit for the next control and presses no button.
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  QLineEdit* solid = dlg.Edit(CTieArrangeDialog::IDC_SOLID_COLOR);
+  solid->setFocus();
+  solid->setText("3 4 2");
+  QTest::keyClick(solid, Qt::Key_Return);
+  EXPECT_NE(QApplication::focusWidget(), solid);
+  EXPECT_EQ(solid->text(), "3,4,2") << "leaving it wrote the normal form";
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(m_dialogs.BoxTexts().empty()) << "Arrange was not pressed";
+  dlg.hide();
 
   m_chosen = {"/a/p.TIFF", "/a/out.bmp", "/a/pat.PCX", ""};
   for (int id : {CTieArrangeDialog::IDC_BROWSE_PICTURE, CTieArrangeDialog::IDC_BROWSE_DEST,
