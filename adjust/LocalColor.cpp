@@ -1,6 +1,6 @@
 #include "adjust/LocalColor.h"
 
-#include "adjust/FilterRestore.h"
+#include "color/LayerBackup.h"
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
@@ -142,44 +142,50 @@ BOOL CLocalColorRule::Apply(BYTE bgr[3]) const
   return changed;
 }
 
-void CLocalColorRule::MapPixels(BYTE* bgr, int count)
+int CLocalColorRule::MapPixels(BYTE* bgr, int count, int* last)
 {
+  int first = count, lastChanged = -1;
   if (m_cacheKey.empty())
   {
     m_cacheKey.assign(kCacheSize, 0);
     m_cacheValue.assign(kCacheSize, 0);
   }
-  std::uint32_t lastKey = 0, lastValue = 0;
-  for (int i = 0; i < count; ++i, bgr += 3)
+  // A run of one colour is looked up once and written only when it changes.
+  for (int i = 0; i < count;)
   {
-    const std::uint32_t colour = bgr[0] | std::uint32_t(bgr[1]) << 8 | std::uint32_t(bgr[2]) << 16;
+    BYTE* p = bgr + std::size_t(i) * 3;
+    const BYTE b = p[0], g = p[1], r = p[2];
+    int end = i + 1;
+    for (const BYTE* q = p + 3; end < count && q[0] == b && q[1] == g && q[2] == r; q += 3)
+      ++end;
+    const std::uint32_t colour = b | std::uint32_t(g) << 8 | std::uint32_t(r) << 16;
     const std::uint32_t key = colour | 1u << 24;
-    std::uint32_t value;
-    if (key == lastKey)
-      value = lastValue;
-    else
+    const std::size_t slot = CacheSlot(colour);
+    if (m_cacheKey[slot] != key)
     {
-      const std::size_t slot = CacheSlot(colour);
-      if (m_cacheKey[slot] == key)
-        value = m_cacheValue[slot];
-      else
-      {
-        BYTE px[3] = {bgr[0], bgr[1], bgr[2]};
-        Apply(px);
-        value = px[0] | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
-        m_cacheKey[slot] = key;
-        m_cacheValue[slot] = value;
-      }
-      lastKey = key;
-      lastValue = value;
+      BYTE px[3] = {b, g, r};
+      Apply(px);
+      m_cacheKey[slot] = key;
+      m_cacheValue[slot] = px[0] | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
     }
+    const std::uint32_t value = m_cacheValue[slot];
     if (value != colour)
     {
-      bgr[0] = BYTE(value);
-      bgr[1] = BYTE(value >> 8);
-      bgr[2] = BYTE(value >> 16);
+      const BYTE nb = BYTE(value), ng = BYTE(value >> 8), nr = BYTE(value >> 16);
+      for (BYTE* q = p; q < bgr + std::size_t(end) * 3; q += 3)
+      {
+        q[0] = nb;
+        q[1] = ng;
+        q[2] = nr;
+      }
+      first = std::min(first, i);
+      lastChanged = end - 1;
     }
+    i = end;
   }
+  if (last)
+    *last = lastChanged;
+  return first;
 }
 
 void CLocalColorRule::MapPalette(RGBQUAD* palette, int count) const
@@ -306,33 +312,31 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
     return;
   const int W = layer->m_nWidth;
   CLocalColorRule rule(params);
-  CFilterRestore restore(layer);
   std::vector<BYTE> row(std::size_t(W) * 3), before(row.size());
+  const BOOL wasModified = layer->m_bModified;
   try
   {
-    for (int y = 0; y < layer->m_nHeight; ++y)
-    {
-      if (progress)
-        StepOrBreak(*progress, y);
-      layer->ReadRowRepeat(0, y, W, row.data());
-      std::memcpy(before.data(), row.data(), row.size());
-      rule.MapPixels(row.data(), W);
-      // Only the changed span is saved and written, so tiles the change
-      // leaves alone stay clean.
-      int first = 0, last = W - 1;
-      while (first < W && std::memcmp(&row[std::size_t(first) * 3], &before[std::size_t(first) * 3], 3) == 0)
-        ++first;
-      if (first == W)
-        continue;
-      while (std::memcmp(&row[std::size_t(last) * 3], &before[std::size_t(last) * 3], 3) == 0)
-        --last;
-      restore.Save(first, y, last - first + 1);
-      layer->WriteRowRepeat(first, y, last - first + 1, row.data() + std::size_t(first) * 3);
-    }
+    ChangeLayerOrRestore(layer, [&](CLayerBackup& backup) {
+      for (int y = 0; y < layer->m_nHeight; ++y)
+      {
+        if (progress)
+          StepOrBreak(*progress, y);
+        layer->ReadRowRepeat(0, y, W, row.data());
+        std::memcpy(before.data(), row.data(), row.size());
+        int last = -1;
+        const int first = rule.MapPixels(row.data(), W, &last);
+        if (first >= W)
+          continue;
+        // Only the changed span is written, so tiles the change leaves
+        // alone stay clean.
+        backup.SaveRow(y, before.data());
+        layer->WriteRowRepeat(first, y, last - first + 1, row.data() + std::size_t(first) * 3);
+      }
+    });
   }
   catch (...)
   {
-    restore.Restore();
+    layer->m_bModified = wasModified;
     throw;
   }
 }

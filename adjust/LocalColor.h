@@ -47,8 +47,10 @@ public:
   // One colour in place (B, G, R); TRUE when it changed. With whiten every
   // colour that takes part becomes white instead (the dialog's Selected).
   BOOL Apply(BYTE bgr[3]) const;
-  // count pixels of B, G, R bytes in place, through the cache.
-  void MapPixels(BYTE* bgr, int count);
+  // count pixels of B, G, R bytes in place, through the cache. Returns the
+  // index of the first pixel that changed (count when none did) and puts
+  // the last one's in *last.
+  int MapPixels(BYTE* bgr, int count, int* last = nullptr);
   // count palette entries (B, G, R, reserved) in place.
   void MapPalette(RGBQUAD* palette, int count) const;
 
@@ -97,8 +99,9 @@ void LocalColorDistribution(const LOCALCOLORPARAMS& params, CTiledImage* layer, 
 // OK's change of a layer, no undo step: every pixel of a 24-bit layer, row by
 // row with progress (Esc throws IDS_USER_BREAK), or the palette of an 8-bit
 // one; a 1-bit layer stays. On Esc or any failure the rows already changed
-// (saved in a scratch image before they were written) are put back before
-// the failure goes on, so the layer is as it was.
+// (saved in a scratch image before they were written, CLayerBackup) are put
+// back with the modified flag before the failure goes on, so the layer is as
+// it was; a failed allocation goes on as the memory exception.
 void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedProgressCtrl* progress);
 
 // The strips of the dialog. A strip of client rectangle (left, top, right,
