@@ -196,7 +196,7 @@ RECT JobCropTypedSize(const JOBCROPCANVAS& c, const RECT& rc, double widthCm, do
 
 double JobCropShown(double cm, int nUnits)
 {
-  const double shown = JobCmToShown(cm, nUnits);
+  const double shown = JobCmToUnit(cm, nUnits);
   const double step = (nUnits & 15) == 3 ? 10000 : 100;
   return std::floor(shown * step + 0.5) / step;
 }
@@ -204,12 +204,12 @@ double JobCropShown(double cm, int nUnits)
 JOBCROPBOX JobCropShownBox(const JOBCROPCANVAS& c, const RECT& rc, int nUnits)
 {
   const JOBCROPBOX cm = JobCropBoxFromRect(c, rc);
-  return {JobCmToShown(cm.x, nUnits), JobCmToShown(cm.y, nUnits), JobCmToShown(cm.width, nUnits),
-          JobCmToShown(cm.height, nUnits)};
+  return {JobCmToUnit(cm.x, nUnits), JobCmToUnit(cm.y, nUnits), JobCmToUnit(cm.width, nUnits),
+          JobCmToUnit(cm.height, nUnits)};
 }
 
 JOBCROPBOX JobCropBoxFromShown(const JOBCROPBOX& shown, int nUnits)
 {
-  return {JobShownToCm(shown.x, nUnits), JobShownToCm(shown.y, nUnits), JobShownToCm(shown.width, nUnits),
-          JobShownToCm(shown.height, nUnits)};
+  return {JobUnitToCm(shown.x, nUnits), JobUnitToCm(shown.y, nUnits), JobUnitToCm(shown.width, nUnits),
+          JobUnitToCm(shown.height, nUnits)};
 }

@@ -2,21 +2,15 @@
 // The Image Margin dialog's values (command 20162): the selected image's four
 // margins in the program's unit, and the range check of its OK. The dialog
 // keeps only its controls; the layout's SetSelImageMargins does the work.
+#include "jobs/PositionBarRules.h"
 #include "platform/core/Types.h"
 
 struct CPlacedImage;
 
-// String ids of the unit texts beside a length: "mm", "cm", "inch".
-constexpr int IDS_UNIT_MM = 61465;
-constexpr int IDS_UNIT_CM = 61466;
-constexpr int IDS_UNIT_INCH = 61467;
 // "Please enter a number between %1 and %2."
 constexpr int IDS_ENTER_NUMBER_BETWEEN = 61716;
-// The unit text of COstrelApp::m_nUnits: mm for 1, inch for 3, else cm.
-int JobUnitTextId(int nUnits);
-// A length in cm shown in that unit (x 10 for mm, / 2.54 for inch), and back.
-double JobCmToShown(double cm, int nUnits);
-double JobShownToCm(double shown, int nUnits);
+// Lengths go between cm and the program's unit with JobCmToUnit and
+// JobUnitToCm, its unit text is JobUnitNameId (jobs/PositionBarRules.h).
 
 // Left, right, top, bottom, in the dialog's order of checking.
 struct JOBMARGINS

@@ -9,6 +9,7 @@
 // scaled draw of the same image into an 800 x 560 picture: what showing the
 // image at all costs. "ratio" is frame time over that; "fps" the preview's
 // frames per second, "draw_fps" the reference's.
+#include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/TiledImage.h"
 #include "jobs/gui/TilePreviewWnd.h"
@@ -44,6 +45,7 @@ QApplication& Application()
 void TilePreviewDrag(benchmark::State& state)
 {
   Application();
+  StartBenchTileMemory();
   CTiledImage image;
   image.Create(kImageWidth, kImageHeight, 24, 0xFFFFFF);
   QImage same(kImageWidth, kImageHeight, QImage::Format_RGB32);

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -124,8 +125,20 @@ void CCropCanvas::paintEvent(QPaintEvent*)
   painter.drawImage(0, 0, RenderFrame());
 }
 
-void CCropCanvas::resizeEvent(QResizeEvent*)
+void CCropCanvas::resizeEvent(QResizeEvent* e)
 {
+  // The rectangle stands for a part of the picture, so it is stretched with
+  // it; left in place it would no longer show the values the dialog holds.
+  // Before the aspect is restored: that resize comes as an event of its own.
+  const QSize old = e->oldSize();
+  if (!IsEmptyRect(m_rcCrop) && old.width() > 0 && old.height() > 0 && old != size())
+  {
+    const auto scale = [](LONG v, int from, int to) {
+      return static_cast<LONG>(std::lround(static_cast<double>(v) * to / from));
+    };
+    SetCropRect({scale(m_rcCrop.left, old.width(), width()), scale(m_rcCrop.top, old.height(), height()),
+                 scale(m_rcCrop.right, old.width(), width()), scale(m_rcCrop.bottom, old.height(), height())});
+  }
   if (m_bKeepAspect && isVisible())
   {
     const int h = JobCropCanvasHeightFor(width(), m_dWidthCm, m_dHeightCm);

@@ -1,5 +1,6 @@
 #include "jobs/gui/ImageMarginDlg.h"
 
+#include "jobs/PositionBarRules.h"
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "shell/DialogData.h"
@@ -54,7 +55,7 @@ void CImageMarginDlg::accept()
       return RefuseLayoutField(m_apEdit[i], IDS_ENTER_NUMBER);
   const int refused = JobMarginDialogOk(typed, m_nUnits, &m_cm);
   if (refused >= 0)
-    return RefuseLayoutRange(m_apEdit[refused], 0, JobCmToShown(JobMarginDialogMax(), m_nUnits), false);
+    return RefuseLayoutRange(m_apEdit[refused], 0, JobCmToUnit(JobMarginDialogMax(), m_nUnits), false);
   QDialog::accept();
 }
 

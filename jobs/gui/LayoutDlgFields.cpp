@@ -38,6 +38,11 @@ BOOL ReadLayoutField(const QLineEdit* edit, int* value)
   return ParseIntText(edit->text().toStdString(), value);
 }
 
+double TypedLayoutField(const QLineEdit* edit)
+{
+  return CLocaleStrtod(edit->text().trimmed().toStdString().c_str());
+}
+
 void RefuseLayoutField(QLineEdit* edit, int nIDPrompt)
 {
   AfxMessageBox(nIDPrompt, MB_OK | MB_ICONEXCLAMATION);
@@ -56,13 +61,13 @@ void RefuseLayoutRange(QLineEdit* edit, double low, double high, bool integer)
 
 QString LayoutUnitText(int nUnits)
 {
-  return QString::fromStdString(LoadString(JobUnitTextId(nUnits)));
+  return QString::fromStdString(LoadString(JobUnitNameId(nUnits)));
 }
 
 int LayoutUnits()
 {
   COstrelApp* app = App();
-  return app ? app->m_nUnits : 1;
+  return app ? app->m_nUnits : 2;
 }
 
 QLineEdit* MakeLayoutEdit(QWidget* parent, int nIDC)

@@ -20,6 +20,9 @@ QString LayoutFieldText(double value);
 // holds none. Integers: the same for an int.
 BOOL ReadLayoutField(const QLineEdit* edit, double* value);
 BOOL ReadLayoutField(const QLineEdit* edit, int* value);
+// The number an edit shows while it is being typed in: its leading number,
+// 0 when it holds none.
+double TypedLayoutField(const QLineEdit* edit);
 // The refusal of a field: the message, then the focus on the field with its
 // text selected. "Please enter a number." (or "an integer") when it holds
 // none; "... between %1 and %2." with the limits otherwise.
@@ -27,7 +30,8 @@ void RefuseLayoutField(QLineEdit* edit, int nIDPrompt);
 void RefuseLayoutRange(QLineEdit* edit, double low, double high, bool integer);
 // The unit text ("mm", "cm", "inch") of COstrelApp::m_nUnits.
 QString LayoutUnitText(int nUnits);
-// The program's unit setting (mm when there is no application).
+// The program's unit setting (cm, the layout's own unit, when there is no
+// application).
 int LayoutUnits();
 // An edit with its dialog id.
 QLineEdit* MakeLayoutEdit(QWidget* parent, int nIDC);

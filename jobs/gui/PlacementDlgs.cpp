@@ -9,7 +9,6 @@
 #include "shell/DialogData.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/ModalDialog.h"
-#include "shell/OstrelApp.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
@@ -45,18 +44,6 @@ QComboBox* UnitCombo(QWidget* parent, int id, int unit)
     combo->addItem(DialogText(t));
   combo->setCurrentIndex(unit);
   return combo;
-}
-
-// The number an edit shows, 0 when it holds none (while typing).
-double Typed(const QLineEdit* edit)
-{
-  return CLocaleStrtod(edit->text().trimmed().toStdString().c_str());
-}
-
-int Units()
-{
-  COstrelApp* app = App();
-  return app ? app->m_nUnits : 2;
 }
 
 } // namespace
@@ -141,8 +128,8 @@ CPositionDlg::~CPositionDlg()
 void CPositionDlg::OnUnitChanged(int unit)
 {
   // The values as typed so far are what the combo converts.
-  m_values.dX = Typed(m_pH);
-  m_values.dY = Typed(m_pV);
+  m_values.dX = TypedLayoutField(m_pH);
+  m_values.dY = TypedLayoutField(m_pV);
   JobPositionUnitChange(&m_values, unit);
   m_pH->setText(QString::number(m_values.dX, 'g', 10));
   m_pV->setText(QString::number(m_values.dY, 'g', 10));
@@ -203,7 +190,7 @@ void COutputSizeDlg::OnWidthEdited()
   // Only typing by the user reaches here: the other field follows it.
   if (!m_values.bConstrain)
     return;
-  JobOutputSizeWidthTyped(&m_values, Typed(m_pWidth));
+  JobOutputSizeWidthTyped(&m_values, TypedLayoutField(m_pWidth));
   m_pHeight->setText(QString::fromStdString(CLocaleFormat("%.2f", m_values.dHeight)));
 }
 
@@ -211,14 +198,14 @@ void COutputSizeDlg::OnHeightEdited()
 {
   if (!m_values.bConstrain)
     return;
-  JobOutputSizeHeightTyped(&m_values, Typed(m_pHeight));
+  JobOutputSizeHeightTyped(&m_values, TypedLayoutField(m_pHeight));
   m_pWidth->setText(QString::fromStdString(CLocaleFormat("%.2f", m_values.dWidth)));
 }
 
 void COutputSizeDlg::OnUnitChanged(int unit)
 {
-  m_values.dWidth = Typed(m_pWidth);
-  m_values.dHeight = Typed(m_pHeight);
+  m_values.dWidth = TypedLayoutField(m_pWidth);
+  m_values.dHeight = TypedLayoutField(m_pHeight);
   JobOutputSizeUnitChange(&m_values, unit);
   m_pWidth->setText(QString::number(m_values.dWidth, 'g', 10));
   m_pHeight->setText(QString::number(m_values.dHeight, 'g', 10));
@@ -278,7 +265,7 @@ void RunPositionCommand(CPrintInterfaceView* view)
 {
   CJobLayout& layout = view->m_layout;
   JOBPOSITIONDLG values;
-  if (!JobPositionDialogStart(layout, Units(), &values))
+  if (!JobPositionDialogStart(layout, LayoutUnits(), &values))
     return;
   JOBBOUNDS box;
   const bool hadBox = JobSelectionBox(layout, &box);
@@ -297,7 +284,7 @@ void RunScaleCommand(CPrintInterfaceView* view)
 {
   CJobLayout& layout = view->m_layout;
   JOBOUTPUTSIZEDLG values;
-  if (!JobOutputSizeStart(layout, Units(), &values))
+  if (!JobOutputSizeStart(layout, LayoutUnits(), &values))
     return;
   COutputSizeDlg dialog(values, layout, view);
   if (RunModalDialog(&dialog) != IDOK)

@@ -1,8 +1,8 @@
 #include "jobs/gui/PositionBar.h"
 
+#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "jobs/gui/PrintInterfaceView.h"
-#include "platform/core/CLocaleText.h"
 #include "shell/DialogData.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/ModalDialog.h"
@@ -22,11 +22,6 @@ const DIALOGTEXT kLabels[4] = {
 constexpr int kIds[4] = {CPositionSizeBar::IDC_X0, CPositionSizeBar::IDC_Y0, CPositionSizeBar::IDC_WIDTH,
                          CPositionSizeBar::IDC_HEIGHT};
 
-double Read(const QLineEdit* edit)
-{
-  return CLocaleStrtod(edit->text().trimmed().toStdString().c_str());
-}
-
 } // namespace
 
 CPositionSizeBar::CPositionSizeBar(QWidget* parent) : QWidget(parent)
@@ -41,13 +36,13 @@ CPositionSizeBar::CPositionSizeBar(QWidget* parent) : QWidget(parent)
     m_apEdit[i]->setFixedWidth(80);
     m_apEdit[i]->installEventFilter(this);
     m_apEdit[i]->setEnabled(false);
-    // Enter in an edit is the bar's default button.
-    // Enter in an edit is the bar's default button, the edit the one with
-    // the focus.
+    // Enter applies the edit that has the focus.
     connect(m_apEdit[i], &QLineEdit::returnPressed, this, [this, i] { OnEnter(m_apEdit[i]); });
     row->addWidget(m_apEdit[i]);
   }
   row->addStretch(1);
+  // The invisible button 1612 keeps the bar's control set; setDefault takes
+  // no key outside a QDialog, so Enter itself comes through returnPressed.
   m_pEnter = new QPushButton(this);
   SetDlgItemID(m_pEnter, IDC_ENTER);
   m_pEnter->setDefault(true);
@@ -101,10 +96,10 @@ JobBarField CPositionSizeBar::FieldOf(const QWidget* widget) const
 
 void CPositionSizeBar::OnEnter(QWidget* focus)
 {
-  m_dX0 = Read(m_apEdit[0]);
-  m_dY0 = Read(m_apEdit[1]);
-  m_dWidth = Read(m_apEdit[2]);
-  m_dHeight = Read(m_apEdit[3]);
+  m_dX0 = TypedLayoutField(m_apEdit[0]);
+  m_dY0 = TypedLayoutField(m_apEdit[1]);
+  m_dWidth = TypedLayoutField(m_apEdit[2]);
+  m_dHeight = TypedLayoutField(m_apEdit[3]);
   COstrelApp* app = App();
   auto* view = app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
   const JobBarField field = FieldOf(focus);

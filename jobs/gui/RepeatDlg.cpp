@@ -108,8 +108,8 @@ void CRepeatDlg::Show()
   m_bFilling = true;
   m_pCountX->setText(LayoutFieldText(m_values.dCountX));
   m_pCountY->setText(LayoutFieldText(m_values.dCountY));
-  m_pWidth->setText(LayoutFieldText(JobCmToShown(m_values.dWidth, m_nUnits)));
-  m_pHeight->setText(LayoutFieldText(JobCmToShown(m_values.dHeight, m_nUnits)));
+  m_pWidth->setText(LayoutFieldText(JobCmToUnit(m_values.dWidth, m_nUnits)));
+  m_pHeight->setText(LayoutFieldText(JobCmToUnit(m_values.dHeight, m_nUnits)));
   (m_values.bVertical ? m_pVertical : m_pHorizontal)->setChecked(true);
   m_pNumerator->setValue(m_values.nNumerator);
   m_pDenominator->setValue(m_values.nDenominator);
@@ -129,7 +129,7 @@ void CRepeatDlg::OnWidthLeft()
   double shown = 0;
   if (m_bFilling || !ReadLayoutField(m_pWidth, &shown))
     return;
-  m_values.dWidth = JobShownToCm(shown, m_nUnits);
+  m_values.dWidth = JobUnitToCm(shown, m_nUnits);
   JobRepeatWidthLeft(&m_values);
   Show();
 }
@@ -147,7 +147,7 @@ void CRepeatDlg::OnHeightLeft()
   double shown = 0;
   if (m_bFilling || !ReadLayoutField(m_pHeight, &shown))
     return;
-  m_values.dHeight = JobShownToCm(shown, m_nUnits);
+  m_values.dHeight = JobUnitToCm(shown, m_nUnits);
   JobRepeatHeightLeft(&m_values);
   Show();
 }
@@ -193,8 +193,8 @@ void CRepeatDlg::accept()
                              std::pair{m_pWidth, &width}, std::pair{m_pHeight, &height}})
     if (!ReadLayoutField(edit, value))
       return RefuseLayoutField(edit, IDS_ENTER_NUMBER);
-  m_values.dWidth = JobShownToCm(width, m_nUnits);
-  m_values.dHeight = JobShownToCm(height, m_nUnits);
+  m_values.dWidth = JobUnitToCm(width, m_nUnits);
+  m_values.dHeight = JobUnitToCm(height, m_nUnits);
   m_values.bVertical = m_pVertical->isChecked();
   m_values.nNumerator = m_pNumerator->value();
   m_values.nDenominator = m_pDenominator->value();

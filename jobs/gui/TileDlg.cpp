@@ -3,15 +3,14 @@
 #include "imaging/TiledImage.h"
 #include "jobs/PositionBarRules.h"
 #include "jobs/TileDialogRules.h"
+#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/TilePreviewWnd.h"
-#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "shell/DialogData.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/ModalDialog.h"
-#include "shell/OstrelApp.h"
 #include "shell/SmallDialogs.h"
 
 #include <QApplication>
@@ -40,11 +39,6 @@ const DIALOGTEXT kTitle = {"Tile", "拼贴", "拼貼"};
 const DIALOGTEXT kTotalWidth = {"Total Width:", "总宽度:", "總寬度:"};
 const DIALOGTEXT kTotalHeight = {"Total Height:", "总高度:", "總高度:"};
 const DIALOGTEXT kOverlap = {"Overlap:", "重叠:", "重疊:"};
-
-double Typed(const QLineEdit* edit)
-{
-  return CLocaleStrtod(edit->text().trimmed().toStdString().c_str());
-}
 
 QTreeWidget* NumberedList(QWidget* parent, int id, int word, int value)
 {
@@ -184,8 +178,7 @@ void CTileDlg::Open()
   CPlacedImage* p = layout.m_pSelImage;
   if (!p)
     return;
-  COstrelApp* app = App();
-  m_nUnits = app ? app->m_nUnits : 2;
+  m_nUnits = LayoutUnits();
   m_cuts = JobTileDialogCuts(layout, m_nUnits);
   m_nCol = m_nRow = 0;
 
@@ -286,13 +279,13 @@ void CTileDlg::OnEnter(QWidget* focus)
 {
   if (focus == m_pColValue)
   {
-    m_cuts.SetColumn(static_cast<std::size_t>(m_nCol), Typed(m_pColValue));
+    m_cuts.SetColumn(static_cast<std::size_t>(m_nCol), TypedLayoutField(m_pColValue));
     FillColumnList();
     ShowCuts();
   }
   else if (focus == m_pRowValue)
   {
-    m_cuts.SetRow(static_cast<std::size_t>(m_nRow), Typed(m_pRowValue));
+    m_cuts.SetRow(static_cast<std::size_t>(m_nRow), TypedLayoutField(m_pRowValue));
     FillRowList();
     ShowCuts();
   }
@@ -302,7 +295,7 @@ void CTileDlg::OnEnter(QWidget* focus)
 
 void CTileDlg::OnOverlapHChange()
 {
-  const bool ok = m_cuts.OnOverlapHChange(Typed(m_pOverlapH));
+  const bool ok = m_cuts.OnOverlapHChange(TypedLayoutField(m_pOverlapH));
   m_pApply->setEnabled(ok);
   if (!ok)
     return;
@@ -313,7 +306,7 @@ void CTileDlg::OnOverlapHChange()
 
 void CTileDlg::OnOverlapVChange()
 {
-  const bool ok = m_cuts.OnOverlapVChange(Typed(m_pOverlapV));
+  const bool ok = m_cuts.OnOverlapVChange(TypedLayoutField(m_pOverlapV));
   m_pApply->setEnabled(ok && m_cuts.CanApply());
   if (!ok)
     return;

@@ -22,7 +22,7 @@ TEST_F(MarginDialogRulesTest, MarginsShowInTheUnitAndReturnUnchanged)
   } const cases[] = {{1, 61465, 25.4}, {2, 61466, 2.54}, {3, 61467, 1}, {0, 61466, 2.54}};
   for (const auto& c : cases)
   {
-    EXPECT_EQ(JobUnitTextId(c.nUnits), c.textId);
+    EXPECT_EQ(JobUnitNameId(c.nUnits), c.textId);
     const JOBMARGINS shown = JobMarginDialogOpen(p, c.nUnits);
     EXPECT_NEAR(shown.aValue[1], c.right, 1e-12) << c.nUnits;
     JOBMARGINS cm;

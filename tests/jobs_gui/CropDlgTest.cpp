@@ -137,6 +137,30 @@ TEST_F(CropDlgTest, ACroppedImageOpensOnItsWholeImageWithTheCutAsTheRectangle)
   s->Close();
 }
 
+TEST_F(CropDlgTest, ResizingTheCanvasStretchesTheRectangleWithThePicture)
+{
+  CPlacedImage* p = At(1, 0, 20, 10);
+  Select(p);
+  ASSERT_TRUE(Layout().OnCrop({5, 2, 10, 4}));
+  CCropSession* s = Open(Layout().m_pSelImage);
+  CCropCanvas* canvas = s->Canvas();
+  const JOBCROPCANVAS c = canvas->Geometry();
+  const RECT before = canvas->GetCropRect();
+  canvas->resize(c.cx / 2, c.cy); // the aspect is kept: the height follows
+  QCoreApplication::processEvents();
+  const JOBCROPCANVAS half = canvas->Geometry();
+  ASSERT_EQ(half.cx, c.cx / 2);
+  ASSERT_EQ(half.cy, JobCropCanvasHeightFor(half.cx, 20, 10));
+  // The rectangle still covers the part the dialog's values name.
+  const RECT after = canvas->GetCropRect();
+  EXPECT_NEAR(after.left, before.left * half.cx / double(c.cx), 1);
+  EXPECT_NEAR(after.right, before.right * half.cx / double(c.cx), 1);
+  EXPECT_NEAR(after.top, before.top * half.cy / double(c.cy), 1);
+  EXPECT_NEAR(after.bottom, before.bottom * half.cy / double(c.cy), 1);
+  EXPECT_EQ(s->Dialog()->m_pHeight->text(), "4");
+  s->Close();
+}
+
 TEST_F(CropDlgTest, CanvasWithARectangleMatchesItsGolden)
 {
   // The canvas draws no text, so the picture is the same with any font.
