@@ -10,6 +10,8 @@
 #include "platform/gui/ControlBars.h"
 #include "platform/gui/Frame.h"
 #include "shell/LayersDlg.h"
+#include "shell/NavigatorDlg.h"
+#include "shell/ProtectColorDlg.h"
 #include "shell/ToolPalette.h"
 
 #include <ctime>
@@ -70,8 +72,8 @@ public:
   CStatusBar m_wndStatusBar;
   CLayersDlg m_dlgLayers;           // dialog 132
   CModelessPanel m_dlgAlign;        // dialog 429
-  CModelessPanel m_dlgNavigator;    // dialog 172
-  CModelessPanel m_dlgProtectColor; // dialog 146
+  CNavigatorDlg m_dlgNavigator;     // dialog 172
+  CSelectProtectColorDlg m_dlgProtectColor; // dialog 146
   QWidget* m_pSeparationFrame = nullptr;
   class CPenColorFrame* m_pPenColorFrame = nullptr; // the tool property window
   CComboToolBar m_wndToolBar; // main tool bar, resource 128, with the pen bar

@@ -376,7 +376,7 @@ void CMainFrame::RegisterMenuCommands()
     }
   };
   panelSwitch(32771, 32849, &m_dlgLayers, true);
-  panelSwitch(32841, 32850, &m_dlgNavigator, false);
+  panelSwitch(32841, 32850, &m_dlgNavigator, true);
   panelSwitch(20126, 0, &m_dlgAlign, false);
 
   // --- View: display settings ----------------------------------------------------------------

@@ -404,7 +404,10 @@ void COstrelView::RefreshCaption()
 void COstrelView::InvalidateNavigator()
 {
   if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+  {
+    frame->m_dlgNavigator.FitToImage(GetActiveLayer());
     frame->m_dlgNavigator.update();
+  }
 }
 
 // --- Activation ------------------------------------------------------------------------------

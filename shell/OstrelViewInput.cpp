@@ -579,9 +579,9 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
   }
   else if (m_nModeFlags & 2)
   {
-    // The Select Protect Color bar takes the index when it exists.
+    // Message 1126: the Select Protect Color bar takes the index when it exists.
     if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-      frame->m_dlgProtectColor.update();
+      frame->m_dlgProtectColor.OnProtectColorPicked(index);
     m_nLastProtectPick = index;
   }
 }

@@ -1,0 +1,111 @@
+// The Navigator panel of the main frame, offscreen: its size follows the
+// layer's preview plus the button strip, a drag scrolls the view (the
+// bottom-right corner to W (w - 1) / w, never past the layer), the strip
+// does not scroll, the view frame is a cross when the layer repeats, "+"
+// and "-" zoom the view, the buttons reach the view, and without a
+// document the panel is plain grey.
+#include "shell/NavigatorDlg.h"
+#include "tests/shell/DesignFixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+
+class NavigatorDlgTest : public DesignFixture
+{
+protected:
+  void SetUp() override
+  {
+    DesignFixture::SetUp();
+    ASSERT_TRUE(Start());
+  }
+  CNavigatorDlg& Nav() { return Frame()->m_dlgNavigator; }
+  COstrelView* Shown(int w, int h)
+  {
+    COstrelDoc* doc = NewDesign(8, w, h);
+    Frame()->resize(700, 500);
+    Frame()->show();
+    QApplication::processEvents();
+    Nav().show();
+    Nav().FitToImage(doc->GetActiveLayer());
+    QApplication::processEvents();
+    return doc->GetFirstDesignView();
+  }
+};
+
+TEST_F(NavigatorDlgTest, ArithmeticOfTheFrameAndTheScrollPosition)
+{
+  // The bottom-right corner of a 240 x 120 preview of a 3000 x 1500 layer.
+  const RECT area = {0, 0, 240, 120};
+  POINT p = NavigatorScrollPosition({500, 500}, area, 3000, 1500);
+  EXPECT_EQ(p.x, 2988); // 3000 x 239 / 240 = 2987.5, rounded
+  EXPECT_EQ(p.y, 1488); // 1500 x 119 / 120 = 1487.5
+  p = NavigatorScrollPosition({-9, 60}, area, 3000, 1500);
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.y, 750);
+
+  NAVIGATORFRAME f = NavigatorFrame(3000, 1500, 240, 120, {-50, 300}, {4000, 900}, {0, 0}, FALSE);
+  EXPECT_FALSE(f.bCross);
+  EXPECT_EQ(f.rc.left, 0);
+  EXPECT_EQ(f.rc.top, 24);
+  EXPECT_EQ(f.rc.right, 239);
+  EXPECT_EQ(f.rc.bottom, 72);
+  // With the repeat on, the centre is wrapped into the preview.
+  f = NavigatorFrame(3000, 1500, 240, 120, {0, 0}, {0, 0}, {3100, -100}, TRUE);
+  EXPECT_TRUE(f.bCross);
+  EXPECT_EQ(f.xc, 8);   // 248 mod 240
+  EXPECT_EQ(f.yc, 112); // -8 wrapped
+}
+
+TEST_F(NavigatorDlgTest, PanelSizeDragsKeysAndButtons)
+{
+  // Without a document: light grey.
+  Nav().show();
+  QApplication::processEvents();
+  EXPECT_EQ(Nav().grab().toImage().pixelColor(5, 5), QColor(192, 192, 192));
+
+  COstrelView* view = Shown(3000, 1500);
+  ASSERT_NE(view, nullptr);
+  CTiledImage* layer = view->GetActiveLayer();
+  ASSERT_EQ(layer->m_pPreview->width, 240);
+  EXPECT_EQ(Nav().width(), 240);
+  EXPECT_EQ(Nav().height(), 120 + NAVIGATOR_STRIP);
+  for (QPushButton* b : Nav().m_apButton)
+    EXPECT_EQ(b->y(), Nav().height() - NAVIGATOR_STRIP);
+  if (std::filesystem::is_directory("/tmp/shots/n79"))
+    Nav().grab().save("/tmp/shots/n79/navigator172.png");
+
+  // A press in the strip scrolls nothing.
+  const VIEWGEOMETRY before = view->GetGeometry();
+  QTest::mousePress(&Nav(), Qt::LeftButton, {}, QPoint(200, 130));
+  QTest::mouseRelease(&Nav(), Qt::LeftButton, {}, QPoint(200, 130));
+  EXPECT_EQ(view->GetGeometry().hpos, before.hpos);
+  EXPECT_EQ(view->GetGeometry().vpos, before.vpos);
+  // A drag to the middle puts the view's position there, scrolled as far as
+  // the view allows.
+  QTest::mousePress(&Nav(), Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::mouseMove(&Nav(), QPoint(120, 60));
+  QTest::mouseRelease(&Nav(), Qt::LeftButton, {}, QPoint(120, 60));
+  const VIEWGEOMETRY after = view->GetGeometry();
+  EXPECT_NE(after.hpos, before.hpos);
+  EXPECT_LE(after.hpos, 1500);
+  EXPECT_LE(after.vpos, 750);
+
+  const int zoom = view->m_nZoom;
+  QTest::keyClick(&Nav(), '+');
+  EXPECT_NE(view->m_nZoom, zoom) << "+ zooms in";
+  QTest::keyClick(&Nav(), '-');
+  EXPECT_EQ(view->m_nZoom, zoom) << "- zooms out again";
+  Nav().m_apButton[1]->click();
+  EXPECT_NE(view->m_nZoom, zoom);
+  Nav().m_apButton[0]->click();
+  EXPECT_EQ(view->m_nZoom, zoom);
+}
+
+} // namespace
