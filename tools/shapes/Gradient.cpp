@@ -171,14 +171,15 @@ COLORREF CGradientRamp::ColorAt(int q) const
   return RGB(bgr[2], bgr[1], bgr[0]);
 }
 
-int BlendChannel(int command, int p, int c, double a)
+CGradientJitter::CGradientJitter(int n)
+    : m_n(n), m_m(static_cast<std::uint32_t>(2 * std::max(n, 1))), m_magic((std::uint64_t{1} << 32) / m_m + 1),
+      m_state(static_cast<std::uint32_t>(g_paintContext.m_nRandState))
 {
-  switch (command)
-  {
-  case GRADIENT_DARKEN: return std::max(0, Trunc(p - a * (255 - c)));
-  case GRADIENT_LIGHTEN: return std::min(255, Trunc(p + a * (255 - c)));
-  default: return Trunc(p * (1 - a) + c * a);
-  }
+}
+
+CGradientJitter::~CGradientJitter()
+{
+  g_paintContext.m_nRandState = static_cast<int>(m_state);
 }
 
 int BlendIndexedRamp(int command, int p, int q, int B, int P, double a)
@@ -255,24 +256,11 @@ struct LINEARPASS
   CTiledImage* tmpl = nullptr;
 };
 
-// The program's random sequence drawn in place: the same numbers, in the
-// same order, as CPaintContext::RandomOffset, without a call per pixel.
-struct JITTER
-{
-  int n;
-  std::uint32_t state;
-  int Next()
-  {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>(((state >> 16) & 0x7FFF) % static_cast<unsigned>(2 * n)) - n;
-  }
-};
-
 // One span of a block: the renderer's rule per pixel. R is the renderer,
 // fixed per render so the pixel loop holds no choice of it.
 template <GradientRenderer R>
 void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl,
-             JITTER& jitter)
+             CGradientJitter& jitter)
 {
   const GRADIENTSETTINGS& s = *pass.s;
   const int dither = s.nDither;
@@ -282,6 +270,7 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
   const int B = s.nPaletteBegin, P = s.nPaletteLen - 1;
   const int* table = pass.table.data();
   const double dy = y - pass.proj.p0.y;
+  const bool copy = !mask && pass.a == 1.0 && command == GRADIENT_OVERLAID;
   for (int i = 0; i < count; ++i)
   {
     double a = pass.a;
@@ -306,7 +295,7 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
       {
         BYTE* px = row + static_cast<std::size_t>(i) * 3;
         const BYTE* c = pass.colours.data() + static_cast<std::size_t>(q) * 3;
-        if (a == 1.0 && command == GRADIENT_OVERLAID)
+        if (copy)
         {
           px[0] = c[0], px[1] = c[1], px[2] = c[2];
           continue;
@@ -342,7 +331,7 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
 
 void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl)
 {
-  JITTER jitter{pass.s->nDither, static_cast<std::uint32_t>(g_paintContext.m_nRandState)};
+  CGradientJitter jitter(pass.s->nDither);
   switch (pass.renderer)
   {
   case GradientRenderer::GradientRgb:
@@ -361,7 +350,6 @@ void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const B
     LaySpan<GradientRenderer::TemplatePaletteRange>(pass, x0, y, count, row, mask, tmpl, jitter);
     break;
   }
-  g_paintContext.m_nRandState = static_cast<int>(jitter.state);
 }
 } // namespace
 

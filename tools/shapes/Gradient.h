@@ -9,6 +9,8 @@
 // without their page; the page (gui/GradientPage.h) edits them in place.
 #include "platform/core/Types.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 class CTiledImage;
@@ -79,12 +81,47 @@ private:
 };
 
 // The blend rules. a is the effective opacity 0..1.
-int BlendChannel(int command, int p, int c, double a);
+inline int BlendChannel(int command, int p, int c, double a)
+{
+  switch (command)
+  {
+  case GRADIENT_DARKEN: return std::max(0, static_cast<int>(p - a * (255 - c)));
+  case GRADIENT_LIGHTEN: return std::min(255, static_cast<int>(p + a * (255 - c)));
+  default: return static_cast<int>(p * (1 - a) + c * a);
+  }
+}
 // Indexed pixel, Gradient style, ramp position q of the range B .. B + P.
 int BlendIndexedRamp(int command, int p, int q, int B, int P, double a);
 // Indexed pixel, Template style: the fore index F laid as RenderTemplateIndexed
 // (Overlaid takes F whole) or as RenderTemplatePaletteRange (Overlaid blends).
 int BlendTemplateIndex(int command, int p, int F, double a, BOOL paletteRange);
+
+// The program's random sequence (CPaintContext::RandomOffset of n, n > 0)
+// drawn in place for the pixel loops: the same numbers in the same order,
+// taken from the paint context when made and handed back when it goes. The
+// remainder by 2n comes from a multiply: for draws below 2^15 and 2n below
+// 2^17 the quotient (r x (2^32 / 2n + 1)) >> 32 is exact.
+class CGradientJitter
+{
+public:
+  explicit CGradientJitter(int n);
+  ~CGradientJitter();
+  CGradientJitter(const CGradientJitter&) = delete;
+  CGradientJitter& operator=(const CGradientJitter&) = delete;
+  int Next()
+  {
+    m_state = m_state * 214013u + 2531011u;
+    const std::uint32_t r = (m_state >> 16) & 0x7FFF;
+    const std::uint32_t q = static_cast<std::uint32_t>((r * m_magic) >> 32);
+    return static_cast<int>(r - q * m_m) - m_n;
+  }
+
+private:
+  int m_n;
+  std::uint32_t m_m;
+  std::uint64_t m_magic;
+  std::uint32_t m_state;
+};
 
 // The renderer the release chooses for the style and the layer.
 enum class GradientRenderer

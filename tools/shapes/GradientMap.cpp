@@ -17,14 +17,14 @@ int Trunc(double v)
   return static_cast<int>(v);
 }
 
-int MapValue(const std::vector<int>& table, double t, int dither)
+int MapValue(const std::vector<int>& table, double t, int dither, CGradientJitter& jitter)
 {
   const double scaled = t * 254;
   const int idx = std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0,
                              static_cast<int>(table.size()) - 1);
   int v = table[static_cast<std::size_t>(idx)];
   if (dither)
-    v += g_paintContext.RandomOffset(dither);
+    v += jitter.Next();
   return std::clamp(v, 0, 254);
 }
 } // namespace
@@ -83,6 +83,7 @@ void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::
   // rightmost one, each span ending where the next begins (which overwrites
   // that pixel): the row is made in a buffer and written once.
   std::vector<BYTE> span;
+  CGradientJitter jitter(dither);
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
   {
     const std::size_t first = start[r], last = start[r + 1];
@@ -101,10 +102,10 @@ void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::
         const double step = (q.t - p.t) / len;
         double t = p.t;
         for (int i = 0; i < len; ++i, t += step)
-          span[static_cast<std::size_t>(p.x - left + i)] = static_cast<BYTE>(MapValue(table, t, dither));
+          span[static_cast<std::size_t>(p.x - left + i)] = static_cast<BYTE>(MapValue(table, t, dither, jitter));
       }
       else
-        span[static_cast<std::size_t>(p.x - left)] = static_cast<BYTE>(MapValue(table, p.t, dither));
+        span[static_cast<std::size_t>(p.x - left)] = static_cast<BYTE>(MapValue(table, p.t, dither, jitter));
     }
     map.PutRow(left, points[first].y, static_cast<int>(span.size()), span.data());
   }

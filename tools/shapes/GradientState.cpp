@@ -88,7 +88,9 @@ void CGradientState::LoadCommandSettings()
 {
   const int c = m_settings.nCommand;
   m_settings.nOpacity = static_cast<int>(GetProfileInt(kSection, Key("Opacity", c).c_str(), 100));
-  m_settings.nDither = static_cast<int>(GetProfileInt(kSection, Key("Dither", c).c_str(), 2));
+  const int dither = static_cast<int>(GetProfileInt(kSection, Key("Dither", c).c_str(), 2));
+  // As the page's edit takes it: a dither outside 0..100 is 0.
+  m_settings.nDither = dither >= 0 && dither <= 100 ? dither : 0;
   m_settings.curve = ParseGradientCurve(GetProfileString(kSection, Key("SPline", c).c_str(), kDefaultGradientCurve));
 }
 

@@ -295,6 +295,8 @@ void ReferenceLinear(CTiledImage& layer, const GRADIENTSETTINGS& s, POINT p0, PO
       int d = s.nType == GRADIENT_TYPE_ROUND
                   ? static_cast<int>(std::sqrt(double(x - p0.x) * (x - p0.x) + double(y - p0.y) * (y - p0.y)))
                   : static_cast<int>((y - p0.y) * std::sin(A) + (x - p0.x) * std::cos(A));
+      if (s.nDither)
+        d += g_paintContext.RandomOffset(s.nDither);
       if (s.nCommand != GRADIENT_OVERLAID && d > L)
         continue;
       const int q = table[std::clamp(d, 0, L)];
@@ -343,6 +345,28 @@ TEST_F(GradientBench, TileBlocksEqualAPlainWholeRowPassAtRandomSizes)
     ASSERT_EQ(r, GradientResult::Drawn);
     ReferenceLinear(*reference, s, p0, p1, m_bench.App());
     EXPECT_EQ(ImageBytes(*layer), ImageBytes(*reference)) << "round " << round << " " << w << " x " << h;
+  }
+}
+
+TEST_F(GradientBench, OneBlockDrawsTheJitterAsThePaintContextDoes)
+{
+  // A layer of one tile: block order is row order, so the dithered render
+  // equals the reference drawing RandomOffset pixel by pixel.
+  for (int dither : {1, 7, 100})
+  {
+    auto layer = std::make_unique<CTiledImage>();
+    layer->AllocateTiles(50, 12, 24, 1, 64, 16);
+    auto reference = MakeFixture(24, 50, 12);
+    layer->CopyPixelsFrom(reference.get(), FALSE);
+    UseLayer(layer.get());
+    GRADIENTSETTINGS s = Flat(dither);
+    g_paintContext.SeedRandom(3);
+    ASSERT_EQ(RenderLinearGradient(*layer, s, {5, 2}, {40, 9}, GradientRenderer::GradientRgb), GradientResult::Drawn);
+    const int after = g_paintContext.m_nRandState;
+    g_paintContext.SeedRandom(3);
+    ReferenceLinear(*reference, s, {5, 2}, {40, 9}, m_bench.App());
+    EXPECT_EQ(ImageBytes(*layer), ImageBytes(*reference)) << dither;
+    EXPECT_EQ(g_paintContext.m_nRandState, after) << dither;
   }
 }
 
