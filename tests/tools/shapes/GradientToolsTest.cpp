@@ -215,3 +215,24 @@ TEST_P(GradientToolTest, TemplateAtFullShareCoversGreyTwoAndAbove)
     EXPECT_EQ(Grey(*layer, x, cy), (x + cy) % 4 >= 2 ? 9 : 200) << x;
   EXPECT_EQ(Grey(*layer, cx, cy), 200);
 }
+
+TEST_P(GradientToolTest, Gradient2ShiftTurnsByEighthsAndSidesStayAtLeastTwo)
+{
+  auto layer = Plain(24, 600, 400, 0x646464);
+  Show(layer.get(), 300, 200);
+  auto* tool = m_bench.Start<CGradient2Tool>(20030);
+  m_bench.Repaint();
+  const int cx = tool->m_ellipse[1].cx, cy = tool->m_ellipse[1].cy;
+  // Handle 19 turned towards 30 degrees with Shift held stops at 45.
+  POINT h = tool->m_ptHandle[19];
+  POINT to = C(cx + 100, cy + 58);
+  m_bench.Play(Script().Shift().Move(h.x, h.y).Down(h.x, h.y).Move(to.x, to.y).Up(to.x, to.y));
+  EXPECT_NEAR(tool->m_ellipse[1].angle, 3.14159265358979 / 4, 1e-9);
+  // The inner ellipse's width handle dragged onto the centre: width 2.
+  m_bench.Repaint();
+  h = tool->m_ptHandle[1];
+  to = C(tool->m_ellipse[0].cx, tool->m_ellipse[0].cy);
+  m_bench.Play(Script().Move(h.x, h.y).Down(h.x, h.y).Move(to.x, to.y).Up(to.x, to.y));
+  EXPECT_EQ(tool->m_ellipse[0].width, 2);
+  EXPECT_EQ(tool->m_ellipse[0].height, 100);
+}
