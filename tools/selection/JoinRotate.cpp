@@ -2,6 +2,7 @@
 // line, the master kept on the right-hand side of its line, written strip by
 // strip one tile wide into a new image.
 #include "tools/selection/BlockHolder.h"
+#include "tools/selection/JoinMath.h"
 #include "tools/selection/JoinTool.h"
 
 #include "imaging/TiledImage.h"
@@ -27,9 +28,9 @@ struct AXIS
 // FALSE when the axis reads outside 0 .. size - 1.
 bool ResolveAxis(double S, int size, AXIS* axis)
 {
-  if (!std::isfinite(S) || std::fabs(S) > 1e9)
+  if (!(std::fabs(S) < JOIN_FAR))
     return false;
-  const int i = RoundHalfAway(S);
+  const int i = JoinRound(S);
   if (i - S > -0.1 && i - S < 0.1)
   {
     axis->f = i;
@@ -82,7 +83,9 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
   R->m_nDpi = M->m_nDpi;
   const int tileW = std::max(R->m_nTileWidth, 1), tileH = std::max(R->m_nTileHeight, 1);
   CBlockHolder cache;
-  cache.Attach(S, 2 * tileW, 2 * tileH);
+  // Row pieces two tiles wide; rows enough for a strip turned by any angle
+  // and scaled by up to 2 to pass without reading a row twice.
+  cache.Attach(S, 2 * tileW, 4 * tileW + 4);
   CTimedProgressCtrl progress(R->m_nTilesX * R->m_nTileRows, "Rotate and Join");
   int steps = 0;
   std::vector<BYTE> row(static_cast<std::size_t>(tileW) * 3 + 4);
@@ -126,7 +129,7 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
           rowInside = ResolveAxis((v + cy) * r, Hs, &ay);
         else
         {
-          syFixed = RoundHalfAway((v + cy) * r);
+          syFixed = JoinRound((v + cy) * r);
           rowInside = syFixed >= 0 && syFixed < Hs;
         }
       }
@@ -139,16 +142,16 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
           int sx, sy;
           if (turned)
           {
-            sx = RoundHalfAway((RoundHalfAway(u * cs + v * sn) + cx) * r);
-            sy = RoundHalfAway((RoundHalfAway(-u * sn + v * cs) + cy) * r);
+            sx = JoinRound((JoinRound(u * cs + v * sn) + cx) * r);
+            sy = JoinRound((JoinRound(-u * sn + v * cs) + cy) * r);
           }
           else
           {
-            sx = RoundHalfAway((u + cx) * r);
+            sx = JoinRound((u + cx) * r);
             sy = syFixed;
           }
           if (sx >= 0 && sx < Ws && sy >= 0 && sy < Hs)
-            std::memcpy(out, cache.At(sx, sy), bpp);
+            cache.Read(sx, sy, out);
           continue;
         }
         AXIS ax;
@@ -163,13 +166,15 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
         double rows[2][3];
         for (int k = 0; k < (ay.two ? 2 : 1); ++k)
         {
-          const BYTE* p0 = cache.At(ax.f, ay.f + k);
-          const BYTE* p1 = ax.two ? cache.At(ax.f + 1, ay.f + k) : p0;
+          BYTE p0[3], p1[3];
+          cache.Read(ax.f, ay.f + k, p0);
+          if (ax.two)
+            cache.Read(ax.f + 1, ay.f + k, p1);
           for (int c = 0; c < bpp; ++c)
-            rows[k][c] = ax.two ? RoundHalfAway(ax.w0 * p0[c] + (1 - ax.w0) * p1[c]) : p0[c];
+            rows[k][c] = ax.two ? JoinRound(ax.w0 * p0[c] + (1 - ax.w0) * p1[c]) : p0[c];
         }
         for (int c = 0; c < bpp; ++c)
-          out[c] = static_cast<BYTE>(ay.two ? RoundHalfAway(ay.w0 * rows[0][c] + (1 - ay.w0) * rows[1][c]) : rows[0][c]);
+          out[c] = static_cast<BYTE>(ay.two ? JoinRound(ay.w0 * rows[0][c] + (1 - ay.w0) * rows[1][c]) : rows[0][c]);
       }
       R->WriteRowSpan(row.data(), y, bx, w);
     }

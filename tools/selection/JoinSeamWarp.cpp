@@ -3,6 +3,7 @@
 // column by column of the seam frame (the first baseline turned level) so
 // that every pair meets, while the first image keeps its side of the seam.
 #include "tools/selection/BlockHolder.h"
+#include "tools/selection/JoinMath.h"
 #include "tools/selection/JoinTools.h"
 
 #include "imaging/PaintContext.h"
@@ -30,6 +31,9 @@ struct SEAMCOLUMN
 {
   int i = 0;
   double a = 0, bu = 0, bv = 0, k = 1, e = 0;
+  // Bent columns (0 < i < n): the source position of seam row Y is
+  // p0 + Y p1 (the stretch of the matching point's column folded in).
+  double p0x = 0, p0y = 0, p1x = 0, p1y = 0;
 };
 } // namespace
 
@@ -163,29 +167,48 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
     return idx >= 0 && idx < count ? &table[static_cast<std::size_t>(idx)] : nullptr;
   };
 
+  const double cd = std::cos(delta), sd = std::sin(delta); // Rot(delta)
+  // src = Rot(delta)(Rot(-alphaA)((bu, sv)) - off) / s + O2 is linear in sv.
+  const DPOINT dirPre = {sa, ca};
+  const DPOINT dir = {(dirPre.x * cd - dirPre.y * sd) / s, (dirPre.x * sd + dirPre.y * cd) / s};
+  for (SEAMCOLUMN& col : table)
+  {
+    if (col.i <= 0 || col.i >= n)
+      continue;
+    // The stretch of the column the matching point lies in; a point beyond
+    // the tables (ends placed far outside the second image) takes none.
+    const SEAMCOLUMN* at = std::fabs(col.bu) < JOIN_FAR ? column(JoinRound(col.bu)) : nullptr;
+    const double k = at ? at->k : 1, e = at ? at->e : 0;
+    const DPOINT basePre = {col.bu * ca - off.x, -col.bu * sa - off.y};
+    const DPOINT base = {(basePre.x * cd - basePre.y * sd) / s + O2.x, (basePre.x * sd + basePre.y * cd) / s + O2.y};
+    col.p0x = base.x + e * (1 - k) * dir.x;
+    col.p0y = base.y + e * (1 - k) * dir.y;
+    col.p1x = k * dir.x;
+    col.p1y = k * dir.y;
+  }
+
   const int bpp = S->m_nBits == 24 ? 3 : 1;
   // Palette indices of a colour layer are no quantities: mixing them gives
   // unrelated colours, so such layers take the nearest pixel.
   const BOOL mix = antiAlias && !(S->m_nBits == 8 && S->m_nSepType != 2);
   std::vector<BYTE> row(static_cast<std::size_t>(W) * 3 + 4);
   const int tileW = std::max(R->m_nTileWidth, 1), tileH = std::max(R->m_nTileHeight, 1);
+  const double cds = cd / s, sds = sd / s;
   CBlockHolder cache;
-  cache.Attach(S, 3 * tileW, 3 * tileH);
+  // Row pieces two tiles wide; rows enough for a strip of a picture turned
+  // or scaled by up to 2 to pass without reading a row twice.
+  cache.Attach(S, 2 * tileW, 4 * tileW + 4);
   CTimedProgressCtrl progress(R->m_nTilesX * R->m_nTileRows, nullptr);
   int steps = 0;
   const RECT second = {O2.x, O2.y, O2.x + W2, O2.y + H2};
   const auto inSecond = [&](long long x, long long y) {
     return x >= second.left && x < second.right && y >= second.top && y < second.bottom;
   };
-  const double cd = std::cos(delta), sd = std::sin(delta); // Rot(delta)
-  BYTE white[3] = {255, 255, 255};
-  const auto pixel = [&](long long x, long long y) -> const BYTE* {
-    if (x < 0 || y < 0 || x >= S->m_nWidth || y >= S->m_nHeight)
-      return white;
-    const BYTE* p = cache.At(static_cast<int>(x), static_cast<int>(y));
-    return p ? p : white;
+  // Pixel (x, y) of S into out; outside S 255 in every byte.
+  const auto pixel = [&](int x, int y, BYTE* out) {
+    if (!cache.Read(x, y, out))
+      out[0] = out[1] = out[2] = 255;
   };
-
   for (int bx = 0; bx < W; bx += tileW)
   {
     const int sw = std::min(tileW, W - bx);
@@ -197,61 +220,51 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
         std::memset(row.data(), 255, static_cast<std::size_t>(sw) * bpp);
       else
         S->GetRow(bx + U.left, y + U.top, sw, row.data(), static_cast<DWORD>(-1));
-      for (int dx = 0; dx < sw; ++dx)
+      // The seam frame position of (x, y) grows by (cos, sin) along the row,
+      // the unbent source position by Rot(delta)(1, 0) / s.
+      double Xd = bx * ca - y * sa, Yd = bx * sa + y * ca;
+      const double ux = ((bx - off.x) * cd - (y - off.y) * sd) / s + O2.x;
+      const double uy = ((bx - off.x) * sd + (y - off.y) * cd) / s + O2.y;
+      for (int dx = 0; dx < sw; ++dx, Xd += ca, Yd += sa)
       {
         const int x = bx + dx;
         BYTE* out = row.data() + static_cast<std::size_t>(dx) * bpp;
-        const int X = RoundHalfAway(x * ca - y * sa);
-        const int Y = RoundHalfAway(x * sa + y * ca);
+        const int X = JoinRound(Xd);
+        const int Y = JoinRound(Yd);
         const SEAMCOLUMN* col = column(X);
         const double a = col ? col->a : PR[0].y;
         if (horiz ? Y > a : Y < a)
         {
           if (horiz)
-            std::memcpy(out, pixel(static_cast<long long>(x) + U.left, static_cast<long long>(y) + U.top), bpp);
+            pixel(x + U.left, y + U.top, out);
           continue;
         }
         DPOINT src;
         if (col && col->i > 0 && col->i < n)
-        {
-          // The stretch of the column the matching point lies in; a point
-          // beyond the tables (ends placed far outside the second image)
-          // takes none.
-          const SEAMCOLUMN* at = column(RoundHalfAway(col->bu));
-          const double k = at ? at->k : 1, e = at ? at->e : 0;
-          const double sv = e + (Y - e) * k;
-          src = Rot({col->bu, sv}, ca, -sa);
-          src.x -= off.x;
-          src.y -= off.y;
-        }
+          src = {col->p0x + Y * col->p1x, col->p0y + Y * col->p1y};
         else
-          src = {static_cast<double>(x - off.x), static_cast<double>(y - off.y)};
-        src = Rot(src, cd, sd);
-        src.x = src.x / s + O2.x;
-        src.y = src.y / s + O2.y;
+          // Placed by T alone: the similarity's inverse of (x, y).
+          src = {ux + dx * cds, uy + dx * sds};
+        if (!(std::fabs(src.x) < JOIN_FAR && std::fabs(src.y) < JOIN_FAR))
+          continue;
         if (!mix)
         {
-          const long long rx = std::llround(src.x), ry = std::llround(src.y);
-          if (std::isfinite(src.x) && std::isfinite(src.y) && inSecond(rx, ry))
-            std::memcpy(out, pixel(rx, ry), bpp);
+          const int rx = JoinRound(src.x), ry = JoinRound(src.y);
+          if (inSecond(rx, ry))
+            pixel(rx, ry, out);
           continue;
         }
-        const double fx = std::ceil(src.x), fy = std::ceil(src.y);
-        if (!(std::fabs(fx) < 1e15 && std::fabs(fy) < 1e15))
-          continue;
-        const long long cx = static_cast<long long>(fx), cy = static_cast<long long>(fy);
+        const int cx = JoinCeil(src.x), cy = JoinCeil(src.y);
         if (!inSecond(cx - 1, cy - 1))
           continue;
-        const double wx = fx - src.x, wy = fy - src.y;
-        const BYTE* p11 = pixel(cx, cy);
-        const BYTE* p01 = pixel(cx - 1, cy);
-        const BYTE* p10 = pixel(cx, cy - 1);
-        const BYTE* p00 = pixel(cx - 1, cy - 1);
-        BYTE mixed[3];
+        const double wx = cx - src.x, wy = cy - src.y;
+        BYTE top[6], bottom[6]; // (cx - 1, cx) of rows cy - 1 and cy
+        cache.ReadPair(cx - 1, cy - 1, top);
+        cache.ReadPair(cx - 1, cy, bottom);
+        const BYTE *p00 = top, *p10 = top + bpp, *p01 = bottom, *p11 = bottom + bpp;
         for (int c = 0; c < bpp; ++c)
-          mixed[c] = static_cast<BYTE>((1 - wy) * ((1 - wx) * p11[c] + wx * p01[c]) +
-                                       wy * ((1 - wx) * p10[c] + wx * p00[c]));
-        std::memcpy(out, mixed, bpp);
+          out[c] = static_cast<BYTE>((1 - wy) * ((1 - wx) * p11[c] + wx * p01[c]) +
+                                     wy * ((1 - wx) * p10[c] + wx * p00[c]));
       }
       R->PutRow(bx, y, sw, row.data());
     }
