@@ -23,6 +23,9 @@ namespace
 constexpr std::int64_t kTileWidth = 2880;
 constexpr std::int64_t kTileHeight = 720;
 constexpr std::int64_t kInterleave = 4;
+// The rows a correction keeps in memory at most; beyond it columns are moved
+// one at a time.
+constexpr std::int64_t kWindowBytes = 64LL << 20;
 // Room the row buffers keep beyond the row's bytes.
 constexpr std::int64_t kRowSlack = 8;
 
@@ -115,6 +118,25 @@ void ShiftColumnsOneByOne(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedPro
   }
 }
 
+// dst field = src field where both start at bit first of their rows: the
+// bytes between the end bytes are copied whole.
+void CopyAlignedBits(BYTE* dst, const BYTE* src, int first, int count)
+{
+  const int last = first + count - 1;
+  const int b0 = first >> 3, b1 = last >> 3;
+  const BYTE m0 = static_cast<BYTE>(0xFF >> (first & 7));
+  const BYTE m1 = static_cast<BYTE>(0xFF << (7 - (last & 7)));
+  if (b0 == b1)
+  {
+    const BYTE m = m0 & m1;
+    dst[b0] = static_cast<BYTE>((dst[b0] & ~m) | (src[b0] & m));
+    return;
+  }
+  dst[b0] = static_cast<BYTE>((dst[b0] & ~m0) | (src[b0] & m0));
+  std::memcpy(dst + b0 + 1, src + b0 + 1, static_cast<std::size_t>(b1 - b0 - 1));
+  dst[b1] = static_cast<BYTE>((dst[b1] & ~m1) | (src[b1] & m1));
+}
+
 // The same lift, row by row from the top: result row y takes, for each run
 // of columns with lift s, those columns of row y + s. Rows below y are not
 // read again, so the image is rewritten in place while a ring keeps the
@@ -133,14 +155,73 @@ void ShiftColumnsByRows(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedProgr
   for (int y = 0; y < H; ++y)
   {
     StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * W / H));
-    std::fill(out.begin(), out.end(), BYTE(0));
+    // The runs cover the whole row; only near the bottom, where some lifts
+    // reach past the last row, do their columns become 0.
+    if (y + plan.nTop >= H)
+      std::fill(out.begin(), out.end(), BYTE(0));
     for (const SHIFTRUN& run : runs)
       if (y + run.shift < H)
-        CopyBits(out.data(), slot(y + run.shift), run.first, run.first, run.count);
+        CopyAlignedBits(out.data(), slot(y + run.shift), run.first, run.count);
     image->WriteRowBits(out.data(), y);
     // Row y is no longer a source: its slot takes the next row the ring needs.
     if (const int next = y + ringRows; next < H)
       image->ReadRowBits(slot(next), next);
+  }
+}
+
+// Result row y takes, for each run of columns with lift s, those columns of
+// enlarged source row y + s - top (0 above and below the source). Source rows
+// are read and enlarged once, into slot r mod ringRows, when a result row
+// first needs them; a result row needs at most top / zoom + 2 of them.
+void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN& plan, const BYTE* table,
+                      int ringRows)
+{
+  const int W = plan.nWidth, H = plan.nHeight, zoom = plan.nZoom, top = plan.nTop;
+  const int h = source->m_nHeight;
+  const std::vector<SHIFTRUN> runs = ShiftRuns(plan);
+  const std::size_t stride = RowBufferBytes(W);
+  std::vector<BYTE> ring(stride * static_cast<std::size_t>(ringRows));
+  std::vector<BYTE> out(stride);
+  auto slot = [&](int r) { return ring.data() + stride * static_cast<std::size_t>(r % ringRows); };
+  int loaded = -1; // the last source row read into the ring
+  CTimedProgressCtrl progress(W, "La Tuo La Xie");
+  for (int y = 0; y < H; ++y)
+  {
+    StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * W / H));
+    // Result row y reads enlarged rows y - top .. y at most.
+    const int deepest = std::min(y / zoom, h - 1);
+    while (loaded < deepest)
+    {
+      ++loaded;
+      BYTE* r = slot(loaded);
+      source->ReadRowBits(r, loaded);
+      if (zoom > 1)
+        ExpandBits(r, r, source->m_nWidth, zoom, table);
+    }
+    if (y < top || y + top >= H)
+      std::fill(out.begin(), out.end(), BYTE(0));
+    // Neighbouring runs that read the same source row (zoom rows share one)
+    // are copied as one.
+    const BYTE* from = nullptr;
+    int first = 0, count = 0;
+    for (const SHIFTRUN& run : runs)
+    {
+      const int e = y + run.shift - top;
+      const BYTE* src = e >= 0 && e < h * zoom ? slot(e / zoom) : nullptr;
+      if (src && src == from && first + count == run.first)
+      {
+        count += run.count;
+        continue;
+      }
+      if (from)
+        CopyAlignedBits(out.data(), from, first, count);
+      from = src;
+      first = run.first;
+      count = run.count;
+    }
+    if (from)
+      CopyAlignedBits(out.data(), from, first, count);
+    image->WriteRowBits(out.data(), y);
   }
 }
 
@@ -201,7 +282,17 @@ std::unique_ptr<CTiledImage> BuildBowSkewFromLayer(CTiledImage* source, const BO
     throw IDS_SOURCE_NOT_ONE_BIT_TIFF;
   auto image = NewResult(plan);
   std::unique_ptr<BYTE[]> table = plan.nZoom > 1 ? BuildBitExpandTable(plan.nZoom) : nullptr;
-  std::vector<BYTE> row(RowBufferBytes(plan.nWidth));
+  // The source is at hand: each result row is put together once from the
+  // enlarged source rows its columns lift from, which a ring of source rows
+  // holds, instead of placing the rows and moving them again.
+  const std::size_t stride = RowBufferBytes(plan.nWidth);
+  const int ringRows = plan.nTop / plan.nZoom + 2;
+  if (static_cast<std::int64_t>(stride) * ringRows <= kWindowBytes)
+  {
+    ComposeFromLayer(image.get(), source, plan, table.get(), ringRows);
+    return image;
+  }
+  std::vector<BYTE> row(stride);
   for (int i = 0; i < source->m_nHeight; ++i)
   {
     source->ReadRowBits(row.data(), i);
