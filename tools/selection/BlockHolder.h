@@ -11,6 +11,7 @@
 // rectangular window moved to every miss would read its whole area again.
 #include "imaging/TiledImage.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,13 @@ public:
         Load(s, x, y);
       const BYTE* p = record->pBits + (static_cast<std::size_t>(y) & m_nMask) * record->stride +
                       static_cast<std::size_t>(x - s.left) * m_nBpp;
-      for (int i = 0; i < 2 * m_nBpp; ++i)
-        out[i] = p[i];
+      if (m_nBpp == 3)
+        std::memcpy(out, p, 6);
+      else
+      {
+        out[0] = p[0];
+        out[1] = p[1];
+      }
       return;
     }
     for (int k = 0; k < 2; ++k)

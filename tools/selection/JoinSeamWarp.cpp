@@ -262,9 +262,15 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
         cache.ReadPair(cx - 1, cy - 1, top);
         cache.ReadPair(cx - 1, cy, bottom);
         const BYTE *p00 = top, *p10 = top + bpp, *p01 = bottom, *p11 = bottom + bpp;
-        for (int c = 0; c < bpp; ++c)
-          out[c] = static_cast<BYTE>((1 - wy) * ((1 - wx) * p11[c] + wx * p01[c]) +
-                                     wy * ((1 - wx) * p10[c] + wx * p00[c]));
+        const auto mixByte = [&](int c) {
+          return static_cast<BYTE>((1 - wy) * ((1 - wx) * p11[c] + wx * p01[c]) + wy * ((1 - wx) * p10[c] + wx * p00[c]));
+        };
+        out[0] = mixByte(0);
+        if (bpp == 3)
+        {
+          out[1] = mixByte(1);
+          out[2] = mixByte(2);
+        }
       }
       R->PutRow(bx, y, sw, row.data());
     }
