@@ -75,11 +75,11 @@ std::string MethodSection(int k)
   return "Method" + std::to_string(k);
 }
 
-// The highest k of a section named "Method<k>" (case as the profile functions
-// match it, no leading zeros); 0 when there is none.
-long long HighestMethodSection(const std::string& path)
+// The numbers k in 1..count of the sections named "Method<k>" (case as the
+// profile functions match it, no leading zeros), ascending and unique.
+std::vector<long long> PresentMethodSections(const std::string& path, long long count)
 {
-  long long highest = 0;
+  std::vector<long long> present;
   for (const std::string& name : GetPrivateProfileSectionNames(path.c_str()))
   {
     if (name.size() < 7 || name.size() > 16)
@@ -92,10 +92,30 @@ long long HighestMethodSection(const std::string& path)
     const char* first = name.data() + 6;
     const char* last = name.data() + name.size();
     auto [end, ec] = std::from_chars(first, last, k);
-    if (ec == std::errc() && end == last && k > highest)
-      highest = k;
+    if (ec == std::errc() && end == last && k >= 1 && k <= count)
+      present.push_back(k);
   }
-  return highest;
+  std::sort(present.begin(), present.end());
+  present.erase(std::unique(present.begin(), present.end()), present.end());
+  return present;
+}
+
+// The section numbers worth reading, ascending: every present one and the
+// first absent one, which stands for all absent ones since they read the
+// same defaults (a later one only repeats its colour and is refused).
+std::vector<long long> MethodSectionsToRead(const std::string& path, long long count)
+{
+  std::vector<long long> read = PresentMethodSections(path, count);
+  long long absent = 1;
+  for (long long k : read)
+  {
+    if (k != absent)
+      break;
+    ++absent;
+  }
+  if (absent <= count)
+    read.insert(std::lower_bound(read.begin(), read.end(), absent), absent);
+  return read;
 }
 
 } // namespace
@@ -158,12 +178,11 @@ BOOL CTieMethodList::ReadMethodFile(const std::string& path)
   if (static_cast<int>(GetPrivateProfileInt(kGeneral, "TieMethod", 0, file)) != TIE_FILE_MARK)
     return FALSE;
   const long long count = static_cast<int>(GetPrivateProfileInt(kGeneral, "MethodCount", 0, file));
-  // Sections the file does not hold all read the same defaults, so reading
-  // one of them gives what reading all of them would.
-  const long long last = std::min(count, HighestMethodSection(path) + 1);
   m_methods.clear();
-  for (long long k = 1; k <= last && !IsFull(); ++k)
+  for (long long k : MethodSectionsToRead(path, count))
   {
+    if (IsFull())
+      break;
     const std::string section = MethodSection(static_cast<int>(k));
     const char* s = section.c_str();
     TieLayoutMethod m;

@@ -209,6 +209,37 @@ TEST(TieMethodFileTest, ManySectionsAndHugeCounts)
   list.ReadMethodFile(dir.File("huge.tie"));
   EXPECT_EQ(Colors(list), (std::vector<int>{1, 3, 8}));
 
+  // Sections far apart under a huge count: only those present and the first
+  // absent one are read, in ascending order, so the defaults' colour 1 takes
+  // its place among them and the 20-method limit falls where a full walk
+  // would put it. Each file must read in milliseconds.
+  std::string nineteen = "[GENERAL]\nTieMethod=139\nMethodCount=2147483647\n[Method2147483646]\nColorNo=50\n";
+  for (int k = 1; k <= 19; ++k)
+    nineteen += "[Method" + std::to_string(k) + "]\nColorNo=" + std::to_string(k + 1) + "\n";
+  std::vector<int> twoToTwenty;
+  for (int c = 1; c <= 20; ++c)
+    twoToTwenty.push_back(c);
+  const struct
+  {
+    const char* name;
+    std::string text;
+    std::vector<int> colors;
+  } sparse[] = {
+      {"far section", "[GENERAL]\nTieMethod=139\nMethodCount=2147483647\n[Method1]\nColorNo=3\n[Method2147483646]\n", {1, 3}},
+      {"far section with a colour",
+       "[GENERAL]\nTieMethod=139\nMethodCount=2147483647\n[Method5]\nColorNo=9\n[method2000000000]\nColorNo=7\n",
+       {1, 7, 9}},
+      {"beyond the count", "[GENERAL]\nTieMethod=139\nMethodCount=2\n[Method1]\nColorNo=3\n[Method3]\nColorNo=9\n", {1, 3}},
+      {"absent fills the twentieth", nineteen, twoToTwenty},
+  };
+  for (const auto& c : sparse)
+  {
+    WriteText(dir.File("sparse.tie"), c.text);
+    list.Clear();
+    EXPECT_TRUE(list.ReadMethodFile(dir.File("sparse.tie"))) << c.name;
+    EXPECT_EQ(Colors(list), c.colors) << c.name;
+  }
+
   // Files above 1 MiB are not read.
   std::string big = "[GENERAL]\nTieMethod=139\nMethodCount=1\n[Method1]\nColorNo=3\n;" + std::string(1 << 20, 'x') + "\n";
   WriteText(dir.File("big.tie"), big);
