@@ -228,6 +228,29 @@ TEST_P(OutlineProcessToolTest, MarqueeLoopSmoothsRegionAfterRegionUntilEsc)
   EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
 }
 
+TEST_P(OutlineProcessToolTest, LassoLoopSmoothsTheRegionsRectangle)
+{
+  const Rows rows = Jagged();
+  Open(rows);
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_FREE); // mode 2
+  ASSERT_NE(Current<CLassoTool>(), nullptr);
+  Script lasso;
+  for (POINT p : {POINT{2, 2}, POINT{20, 3}, POINT{12, 14}})
+    lasso.Click(At(p.x, p.y));
+  CUndoCheck before(*m_layer);
+  m_bench->Play(lasso.Key(32));
+  EXPECT_NE(ImageBytes(*m_layer), before.Before());
+  EXPECT_TRUE(m_layer->m_bModified);
+  ASSERT_NE(Current<CLassoTool>(), nullptr); // the next region
+  EXPECT_TRUE(AppState().m_bRegionValid);
+  m_bench->Play(Script().Key(27));
+  EXPECT_EQ(g_paintContext.m_pTool, m_tool);
+  EXPECT_TRUE(m_tool->m_bMainShown);
+  EXPECT_EQ(AppState().m_undo.Undo(), 0);
+  EXPECT_TRUE(before.Restored()) << before.Difference();
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
 TEST_P(OutlineProcessToolTest, GetImageOverARegionTakesTheFixedSetAndEndsTheSubTool)
 {
   const Rows rows = Jagged();
