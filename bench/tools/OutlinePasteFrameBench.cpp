@@ -1,0 +1,189 @@
+// Redrawing the outline process tool's paste frame with the outline preview
+// of a .VEC file of about 200,000 segments, as every step of a drag does:
+// the frame and its handles in NOT and the file's outlines in XOR, drawn by
+// the tool onto a full-HD view's back buffer (the platform's DC over a
+// QImage). The reference, in the same run on the same buffer, draws the same
+// lines from a list in memory with the same pen and XOR. "ratio" is the
+// frame's redraw over the reference; "redraws_per_s" the frame's redraws per
+// second on one core; "segments" the file's. Goals: 30 redraws per second or
+// more, ratio 2 or less.
+#if __has_include("platform/gui/Dc.h")
+#include "bench/BenchFolder.h"
+#include "bench/BenchInput.h"
+#include "bench/OneLayerHost.h"
+#include "bench/ReferenceTiming.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/TiledImage.h"
+#include "platform/gui/Dc.h"
+#include "tools/text/OutlineEngine.h"
+#include "tools/text/OutlineEntry.h"
+#include "tools/text/OutlineProcessTool.h"
+#include "tools/text/VecFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kClientWidth = 1920;
+constexpr int kClientHeight = 1080;
+// Cells of 5 x 5 pixels in eight colours: their borders trace to about
+// 200,000 polygon segments.
+constexpr int kCell = 5;
+constexpr int kLayerWidth = 2200, kLayerHeight = 1320;
+// The frame at 0.8 of the layer fits the client area.
+constexpr double kFrameScale = 0.8;
+
+// One view at zoom 1 whose client origin shows the layer's origin, drawing
+// into the back buffer as the design view does.
+class CFrameBenchHost : public COneLayerBenchHost
+{
+public:
+  CFrameBenchHost(CTiledImage* layer, QImage* surface) : COneLayerBenchHost(layer), m_dc(surface) {}
+  int GetViewZoom(COstrelView*) override { return 1; }
+  BOOL GetViewClientRect(COstrelView*, RECT* rect) override
+  {
+    *rect = {0, 0, kClientWidth, kClientHeight};
+    return TRUE;
+  }
+  BOOL GetDCClientRect(CDC*, RECT* rect) override { return GetViewClientRect(nullptr, rect); }
+  int ViewClientToImage(COstrelView*, CTiledImage*, const POINT* client, POINT* image) override
+  {
+    *image = *client;
+    return 1;
+  }
+  int ViewImageToClient(COstrelView*, CTiledImage*, const POINT* image, POINT* client) override
+  {
+    *client = *image;
+    return 1;
+  }
+  CDC* GetViewDC(COstrelView*, int rop, COLORREF colour) override
+  {
+    m_pen.CreatePen(PS_SOLID, 1, colour);
+    m_dc.SelectObject(&m_pen);
+    m_dc.SetROP2(rop);
+    return &m_dc;
+  }
+  void ReleaseViewDC(COstrelView*, CDC*) override { m_dc.SetROP2(R2_COPYPEN); }
+  void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override
+  {
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+  }
+  CDC m_dc;
+  CPen m_pen;
+};
+
+struct FrameInput
+{
+  FrameInput() : surface(kClientWidth, kClientHeight, QImage::Format_RGB32), host(&layer, &surface)
+  {
+    StartBenchTileMemory();
+    layer.Create(kLayerWidth, kLayerHeight, 8, 0);
+    std::mt19937 rng(71);
+    std::vector<BYTE> cells(static_cast<std::size_t>(kLayerWidth / kCell + 1));
+    std::vector<BYTE> row(static_cast<std::size_t>(kLayerWidth));
+    for (int y = 0; y < kLayerHeight; ++y)
+    {
+      if (y % kCell == 0)
+        for (BYTE& c : cells)
+          c = static_cast<BYTE>(rng() % 8);
+      for (int x = 0; x < kLayerWidth; ++x)
+        row[static_cast<std::size_t>(x)] = cells[static_cast<std::size_t>(x / kCell)];
+      layer.WriteRow(row.data(), y);
+    }
+    surface.fill(Qt::gray);
+    app.m_pPaintHost = &host;
+    app.m_pSelectionSource = &host;
+    app.AllocateScreenBuffer(kClientWidth * kClientHeight * 4);
+    SetAppState(&app);
+    folder = BenchFolder() + "/";
+    COutlineEngine engine;
+    int colours[2] = {0, 0};
+    engine.m_pImage = &layer;
+    engine.m_pColors = colours;
+    ok = OutlineTraceToFile(engine, (folder + "FRAME.VEC").c_str(), 0, 3, 100, 1, 45, 1.5, 0, 0, kLayerWidth,
+                            kLayerHeight) == 0;
+    if (FILE* f = std::fopen((folder + "FRAME.VEC").c_str(), "rb"))
+    {
+      int records = 0;
+      ReadVectorFileCounts(f, &records, &segments);
+      std::fclose(f);
+    }
+  }
+  ~FrameInput()
+  {
+    g_paintContext.DeleteCurrentTool();
+    SetAppState(nullptr);
+  }
+  CTiledImage layer;
+  QImage surface;
+  CFrameBenchHost host;
+  CAppState app;
+  std::string folder;
+  bool ok = false;
+  int segments = 0;
+};
+
+void BM_OutlinePasteFrameRedraw(benchmark::State& state)
+{
+  FrameInput& in = BenchInput<FrameInput>();
+  if (!in.ok)
+  {
+    state.SkipWithError("the vector file was not traced");
+    return;
+  }
+  g_paintContext.DeleteCurrentTool();
+  auto* tool = new COutlineProcessTool;
+  g_paintContext.m_pTool = tool;
+  tool->m_data.m_strFolder = in.folder;
+  tool->m_data.m_strVecName = "FRAME.VEC";
+  tool->m_data.m_nMode = 9;
+  tool->m_frame.Setup(0, 0, kLayerWidth, kLayerHeight, kFrameScale, kLayerWidth, kLayerHeight);
+  tool->m_frame.MoveBy(60, 10);
+  tool->m_frame.Turn(0.1); // a turned frame: no line runs along the pixels
+
+  // The same lines, collected once, for the reference.
+  std::vector<RECT> lines;
+  {
+    const FRAMECLIENT c = tool->m_frame.Client([](POINT p) { return p; });
+    FILE* f = std::fopen((in.folder + "FRAME.VEC").c_str(), "rb");
+    DrawVectorFile(f, c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, 1,
+                   [&](int x1, int y1, int x2, int y2) { lines.push_back({x1, y1, x2, y2}); });
+    std::fclose(f);
+  }
+  long long redraws = 0;
+  const double seconds = RunAgainstReference(
+    state,
+    [&] {
+      tool->DrawFrame();
+      ++redraws;
+      return true;
+    },
+    [&] {
+      CDC* ref = in.host.GetViewDC(nullptr, R2_XORPEN, in.host.GetRubberBandColor());
+      for (const RECT& l : lines)
+      {
+        ref->MoveTo(l.left, l.top);
+        ref->LineTo(l.right, l.bottom);
+      }
+      in.host.ReleaseViewDC(nullptr, ref);
+    });
+  if (seconds > 0)
+    state.counters["redraws_per_s"] = static_cast<double>(redraws) / seconds;
+  state.counters["segments"] = in.segments;
+  state.counters["lines"] = static_cast<double>(lines.size());
+  g_paintContext.DeleteCurrentTool();
+}
+
+} // namespace
+
+BENCHMARK(BM_OutlinePasteFrameRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
