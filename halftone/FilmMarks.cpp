@@ -7,6 +7,7 @@
 #include "halftone/FilmStrings.h"
 #include "imaging/BitOps.h"
 #include "imaging/Label.h"
+#include "imaging/MarkScale.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/StringTable.h"
 
@@ -25,15 +26,7 @@ int Scaled(int size, int s)
 
 int CTransDlg::MarkScale(int dpi)
 {
-  if (dpi < 250)
-    return -4;
-  if (dpi < 500)
-    return -2;
-  if (dpi <= 1000)
-    return 1;
-  if (dpi <= 2000)
-    return 2;
-  return 4;
+  return MarkScaleForDpi(dpi);
 }
 
 int CTransDlg::Mm(int mm) const
@@ -43,31 +36,7 @@ int CTransDlg::Mm(int mm) const
 
 void CTransDlg::ScaleMark(const std::vector<BYTE>& bits, int w, int h, FILMMARK* out) const
 {
-  const int s = m_nScale;
-  out->bits.clear();
-  out->width = out->height = 0;
-  if (w <= 0 || h <= 0 || bits.size() < static_cast<size_t>((w + 7) / 8) * h)
-    return;
-  const int sw = Scaled(w, s), sh = Scaled(h, s);
-  if (sw <= 0 || sh <= 0)
-    return;
-  const int srcStride = (w + 7) / 8, stride = (sw + 7) / 8;
-  out->width = sw;
-  out->height = sh;
-  out->bits.assign(static_cast<size_t>(stride) * sh, 0);
-  std::vector<BYTE> work(static_cast<size_t>((w * std::max(s, 1) + 7) / 8) + 8);
-  const auto table = s > 1 ? BuildBitExpandTable(s) : nullptr;
-  for (int y = 0; y < sh; ++y)
-  {
-    const int from = s < 0 ? y * -s : y / s;
-    std::copy_n(&bits[static_cast<size_t>(from) * srcStride], srcStride, work.begin());
-    if (s < 0)
-      ShrinkBits(work.data(), work.data(), -s, w);
-    else if (s > 1)
-      ExpandBits(work.data(), work.data(), w, s, table.get());
-    BYTE* dst = &out->bits[static_cast<size_t>(y) * stride];
-    CopyBits(dst, work.data(), 0, 0, sw);
-  }
+  out->bits = ScaleMarkBits(bits.data(), bits.size(), w, h, m_nScale, out->width, out->height);
 }
 
 void CTransDlg::BuildScaledCross(const BYTE* bits, int w, int h, FILMMARK* out) const

@@ -4,6 +4,7 @@
 #include "patterns/TieArrange.h"
 
 #include "imaging/Label.h"
+#include "imaging/MarkScale.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
@@ -226,15 +227,7 @@ int CheckedInt(std::int64_t v)
 
 int TieMarkScale(int dpi)
 {
-  if (dpi < 250)
-    return -4;
-  if (dpi < 500)
-    return -2;
-  if (dpi <= 1000)
-    return 1;
-  if (dpi <= 2000)
-    return 2;
-  return 4;
+  return MarkScaleForDpi(dpi);
 }
 
 TIEBITMAP ScaleTieMark(const TIEBITMAP& source, int scale)
@@ -242,21 +235,8 @@ TIEBITMAP ScaleTieMark(const TIEBITMAP& source, int scale)
   if (scale == 1 || scale == 0 || source.Empty())
     return source;
   TIEBITMAP out;
-  const int step = scale < 0 ? -scale : 1;
-  const int widen = scale > 1 ? scale : 1;
-  out.nWidth = source.nWidth * widen / step;
-  out.nHeight = source.nHeight * widen / step;
-  out.bits.assign(static_cast<std::size_t>(out.RowBytes()) * out.nHeight, 0);
-  for (int y = 0; y < out.nHeight; ++y)
-  {
-    const BYTE* src = source.bits.data() + static_cast<std::size_t>(y * step / widen) * source.RowBytes();
-    BYTE* dst = out.bits.data() + static_cast<std::size_t>(y) * out.RowBytes();
-    for (int x = 0; x < out.nWidth; ++x)
-    {
-      if (GetBit(src, x * step / widen))
-        SetBit(dst, x);
-    }
-  }
+  out.bits = ScaleMarkBits(source.bits.data(), source.bits.size(), source.nWidth, source.nHeight, scale, out.nWidth,
+                           out.nHeight);
   return out;
 }
 
