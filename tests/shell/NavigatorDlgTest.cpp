@@ -4,6 +4,8 @@
 // does not scroll, the view frame is a cross when the layer repeats, "+"
 // and "-" zoom the view, the buttons reach the view, and without a
 // document the panel is plain grey.
+#include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "shell/NavigatorDlg.h"
 #include "tests/shell/DesignFixture.h"
 
@@ -17,6 +19,15 @@
 namespace
 {
 
+// The keys the view hands to the current tool.
+class CKeyTool : public CPaintTool
+{
+public:
+  explicit CKeyTool(std::vector<UINT>* keys) : m_keys(keys) {}
+  void OnKeyDown(UINT key, UINT, UINT) override { m_keys->push_back(key); }
+  std::vector<UINT>* m_keys;
+};
+
 class NavigatorDlgTest : public DesignFixture
 {
 protected:
@@ -24,6 +35,11 @@ protected:
   {
     DesignFixture::SetUp();
     ASSERT_TRUE(Start());
+  }
+  void TearDown() override
+  {
+    g_paintContext.DeleteCurrentTool();
+    DesignFixture::TearDown();
   }
   CNavigatorDlg& Nav() { return Frame()->m_dlgNavigator; }
   COstrelView* Shown(int w, int h)
@@ -106,6 +122,39 @@ TEST_F(NavigatorDlgTest, PanelSizeDragsKeysAndButtons)
   EXPECT_NE(view->m_nZoom, zoom);
   Nav().m_apButton[0]->click();
   EXPECT_EQ(view->m_nZoom, zoom);
+
+  // " Space" and "Esc" reach the current tool as those keys; other
+  // characters typed on the panel reach the view as if typed there.
+  std::vector<UINT> keys;
+  g_paintContext.m_pTool = new CKeyTool(&keys);
+  Nav().m_apButton[2]->click();
+  Nav().m_apButton[3]->click();
+  QTest::keyClick(&Nav(), 'x');
+  EXPECT_EQ(keys, (std::vector<UINT>{0x20, 0x1B, 'X'}));
+}
+
+TEST_F(NavigatorDlgTest, ViewFrameIsARectangleOrAWrappedCross)
+{
+  COstrelView* view = Shown(3000, 1500);
+  ASSERT_NE(view, nullptr);
+  CTiledImage* layer = view->GetActiveLayer();
+  view->SetScrollPositions(0, 0);
+  // The frame's corner at the preview's origin: black over the red of the
+  // wider pen beside it.
+  QImage shown = Nav().grab().toImage();
+  EXPECT_EQ(shown.pixelColor(0, 0), QColor(0, 0, 0));
+  EXPECT_EQ(shown.pixelColor(1, 1), QColor(255, 0, 0));
+  // With the repeat on, a red cross through the view's centre.
+  layer->m_bRepeat = TRUE;
+  RECT client{0, 0, 0, 0};
+  view->GetClientRect(&client);
+  POINT c{0, 0};
+  view->ClientToImage(client.right / 2, client.bottom / 2, &c, layer);
+  const NAVIGATORFRAME f = NavigatorFrame(3000, 1500, 240, 120, {0, 0}, {0, 0}, c, TRUE);
+  shown = Nav().grab().toImage();
+  EXPECT_EQ(shown.pixelColor(f.xc, 3), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(3, f.yc), QColor(255, 0, 0));
+  EXPECT_NE(shown.pixelColor(0, 0), QColor(0, 0, 0)) << "no rectangle while the layer repeats";
 }
 
 } // namespace
