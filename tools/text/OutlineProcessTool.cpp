@@ -461,6 +461,10 @@ void COutlineProcessTool::OnViewDraw(int mode, COstrelView*, CDC*)
     m_bPreviewShown = FALSE; // the view shows the layers again
   else if (mode == 1 && m_data.m_nMode == 9)
     DrawFrame();
+  else if (mode == 2 && m_data.m_nMode == 9)
+    // A scroll moves the drawn frame with the picture: all of it is drawn
+    // anew instead.
+    PaintHost().InvalidateView(m_pView, nullptr, FALSE);
 }
 
 void COutlineProcessTool::DrawFrame()

@@ -453,6 +453,14 @@ TEST_P(OutlineProcessToolTest, PasteFrameMovesMirrorsAndPastesUntilEsc)
   m_bench->Play(Script().Key('V'));
   EXPECT_EQ(m_tool->m_frame.m_pt[0].x, 4);
   EXPECT_TRUE(Host().m_messages.empty());
+  // A scroll draws the frame anew where the picture went.
+  m_bench->Play(Script().Scroll(2, 1));
+  EXPECT_TRUE(Shows(Host(), HARNESS_R2_NOT));
+  const POINT p0now = Host().ImageToClient({4, 2});
+  bool atP0 = false;
+  for (const CANVASOP& op : Host().Canvas().ShowsNow())
+    atP0 = atP0 || (op.rop == HARNESS_R2_NOT && op.box.left == p0now.x && op.box.top == p0now.y);
+  EXPECT_TRUE(atP0) << Host().Canvas().Dump();
   m_bench->Play(Script().Key(27));
   EXPECT_EQ(m_tool->m_data.m_nMode, OUTLINE_MODE_IDLE);
   EXPECT_TRUE(m_tool->m_bMainShown);

@@ -380,6 +380,7 @@ COutlineProcessDlg::COutlineProcessDlg(COutlineProcessTool& tool) : QDialog(AfxG
   layout->addLayout(buttons);
 
   m_pGetColor = new COutlineGetColorDlg(tool, AfxGetMainWnd());
+  m_pGetColorGuard = m_pGetColor;
 
   connect(m_pGo, &QPushButton::clicked, this, [this] { OnGo(); });
   connect(m_pClose, &QPushButton::clicked, this, [this] { OnClose(); });
@@ -412,7 +413,9 @@ COutlineProcessDlg::~COutlineProcessDlg()
   m_tool.m_onChanged = nullptr;
   m_tool.m_showText = nullptr;
   m_tool.m_runCoordinates = nullptr;
-  delete m_pGetColor;
+  // The main window owns it too: it may have gone first at the end of the
+  // program.
+  delete m_pGetColorGuard.data();
 }
 
 QString COutlineProcessDlg::Summary() const
@@ -520,11 +523,6 @@ void COutlineProcessDlg::OnFileName()
   if (d.m_strFolder.empty() || d.m_strFolder.back() != '/')
     d.m_strFolder += '/';
   m_pFileName->setText(QString::fromStdString(d.m_strVecName));
-}
-
-void COutlineProcessDlg::showEvent(QShowEvent* e)
-{
-  QDialog::showEvent(e);
 }
 
 void RegisterOutlineProcessDialogs()

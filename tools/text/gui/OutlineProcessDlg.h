@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 
 #include <string>
 
@@ -143,12 +144,12 @@ public:
   COutlineGetColorDlg* m_pGetColor = nullptr;
 
 protected:
-  void showEvent(QShowEvent* e) override;
   void reject() override { OnClose(); }
 
 private:
   COutlineProcessTool& m_tool;
   bool m_bSyncing = false;
+  QPointer<COutlineGetColorDlg> m_pGetColorGuard;
 };
 
 // The box of a text of the tool's own ("Can't open undo file!").
