@@ -135,7 +135,8 @@ int BuildThresholdTable(const GRADIENTSETTINGS& s, int n, std::vector<int>& tabl
   for (int i = 0; i < n; ++i)
   {
     const int x = Trunc(std::floor(i * 100.0 / n + 0.5));
-    t[i] = RoundHalfAway(curve.GetValueAt(x) * 2.55);
+    // The smooth curve may overshoot its points: a share is 0..255.
+    t[i] = std::clamp(RoundHalfAway(curve.GetValueAt(x) * 2.55), 0, 255);
   }
   t[n] = t[n - 1];
   table = std::move(t);

@@ -40,8 +40,13 @@ std::vector<POINT> ParseGradientCurve(const std::string& text)
   // control holds are read.
   ParseCurvePoints(buf.data(), &n, pts, GRADIENT_CURVE_MAX);
   std::vector<POINT> out(pts, pts + std::clamp(n, 0, GRADIENT_CURVE_MAX));
+  // The curve control works in percent: a damaged number is held there
+  // (and 100 - v cannot overflow).
   for (POINT& p : out)
-    p.y = 100 - p.y;
+  {
+    p.x = std::clamp<LONG>(p.x, 0, 100);
+    p.y = 100 - std::clamp<LONG>(p.y, 0, 100);
+  }
   return out;
 }
 

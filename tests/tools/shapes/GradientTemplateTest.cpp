@@ -241,3 +241,15 @@ TEST_F(GradientStateTest, ZoomLimitsBeepAndKeepTheTemplate)
   EXPECT_TRUE(CanEnlargeTemplate(500, 500, 1)); // the next step, 2, gives 1,000,000
   EXPECT_FALSE(CanReduceTemplate(3, 3, -2));
 }
+
+TEST_F(GradientStateTest, CurvePointsFarOutsideThePercentRangeStillBuildTables)
+{
+  GRADIENTSETTINGS s;
+  s.curve = ParseGradientCurve("3 0 0 2000000000 -2000000000 100 100");
+  std::vector<int> table;
+  BuildRampTable(s, 1000, table);
+  BuildThresholdTable(s, 255, table);
+  ASSERT_EQ(s.curve.size(), 3u);
+  EXPECT_EQ(s.curve[1].x, 100); // held in the percent range
+  EXPECT_EQ(s.curve[1].y, 100);
+}

@@ -83,6 +83,10 @@ TEST_P(GradientToolTest, LinearDragShowsInchesAndLaysOneStep)
   m_bench.Play(Script().Click(C(50, 50)));
   EXPECT_EQ(tool->m_lastResult, GradientResult::TooShort);
   EXPECT_EQ(m_bench.App().m_undo.Undo(), -1);
+  // The pen bar's opacity becomes the next gradient's.
+  m_bench.App().m_nPenOpacity = 40;
+  tool->OnNotify(TOOL_NOTIFY_OPACITY, 40, 40);
+  EXPECT_EQ(tool->m_state.m_settings.nOpacity, 40);
 }
 
 TEST_P(GradientToolTest, TemplateStyleWithoutTemplateSaysSo)
