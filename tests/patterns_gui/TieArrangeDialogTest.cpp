@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -96,6 +98,24 @@ TEST_F(TieArrangeDialogTest, ArrangesFromTheProfilesFilesToTheMap)
   EXPECT_EQ(map.m_nHeight, 12);
   EXPECT_EQ(map.m_nBits, 1);
   EXPECT_EQ(GetProfileInt("Tie", "TradeMark", 5), 0u);
+
+  // The engine given the same settings directly writes the very same file:
+  // the dialog handed over every setting and the method list unchanged.
+  CTieArrangeDlg engine;
+  engine.m_strPictureFile = File("pic.tif");
+  engine.m_strDestFile = File("engine.tif");
+  engine.m_strPatternFile = File("pat.pcx");
+  engine.m_strMethodFile = File("engine.tie");
+  engine.m_list = methods;
+  engine.SetSolidColorText("2");
+  ASSERT_NO_THROW(engine.Arrange());
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::vector<char> fromDialog = bytes(File("map.tif"));
+  EXPECT_FALSE(fromDialog.empty());
+  EXPECT_TRUE(fromDialog == bytes(File("engine.tif"))) << "the dialog's map differs from the engine's";
 }
 
 TEST_F(TieArrangeDialogTest, FileEditsAndBrowseButtons)
