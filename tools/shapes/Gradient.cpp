@@ -251,7 +251,9 @@ struct LINEARPASS
   int L;
   double a;
   std::vector<int> table;
-  std::vector<BYTE> colours; // GradientRgb: B, G, R per ramp position 0..L
+  // GradientRgb: B, G, R per position d 0..L (the ramp colour at table[d]),
+  // so a pixel needs one look-up.
+  std::vector<BYTE> colours;
   BYTE fore[3];              // TemplateRgb: B, G, R of the fore colour
   int F;                     // fore index
   CTiledImage* tmpl = nullptr;
@@ -291,11 +293,10 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
       if (skipBeyond && d > L)
         continue;
       d = std::clamp(d, 0, L);
-      const int q = table[d];
       if constexpr (R == GradientRenderer::GradientRgb)
       {
         BYTE* px = row + static_cast<std::size_t>(i) * 3;
-        const BYTE* c = pass.colours.data() + static_cast<std::size_t>(q) * 3;
+        const BYTE* c = pass.colours.data() + static_cast<std::size_t>(d) * 3;
         if (copy)
         {
           px[0] = c[0], px[1] = c[1], px[2] = c[2];
@@ -305,7 +306,7 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
           px[k] = ToByte(BlendChannel(command, px[k], c[k], a));
       }
       else
-        row[i] = ToByte(BlendIndexedRamp(command, row[i], q, B, P, a));
+        row[i] = ToByte(BlendIndexedRamp(command, row[i], table[d], B, P, a));
     }
     else
     {
@@ -399,8 +400,8 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
       {
         const CGradientRamp ramp(app.m_crForeColor, app.m_crBackColor, L);
         pass.colours.resize(static_cast<std::size_t>(L + 1) * 3);
-        for (int q = 0; q <= L; ++q)
-          ramp.At(q, pass.colours.data() + static_cast<std::size_t>(q) * 3);
+        for (int d = 0; d <= L; ++d)
+          ramp.At(pass.table[static_cast<std::size_t>(d)], pass.colours.data() + static_cast<std::size_t>(d) * 3);
       }
     }
 
