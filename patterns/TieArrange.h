@@ -252,7 +252,17 @@ private:
   template <class MapPoint>
   void FillMapRow(int y, BYTE* row, MapPoint mapPoint);
 
+  // A run of map pixels whose picture points are px[0..n-1], py[0..n-1]:
+  // wrapped with Repeat (else pixels outside the picture stay clear), their
+  // picture bits ORed into row from bit pos on.
+  void GatherRun(BYTE* row, std::int64_t pos, int n);
+  // m_runX (returned) and m_runY at least n long.
+  std::int32_t* RunScratch(int n);
+
   std::vector<BYTE> m_patternRow;
   int m_nPatternRowIndex = -1;
+  std::vector<std::int32_t> m_runX; // scratch of GatherRun, map width long
+  std::vector<std::int32_t> m_runY;
+  std::vector<BYTE> m_runBits;
   int m_indexKind[256] = {}; // 0 nothing, 1 solid, 2 + k method k
 };

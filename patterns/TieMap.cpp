@@ -3,6 +3,7 @@
 // writer.
 #include "patterns/TieArrange.h"
 
+#include "imaging/BitOps.h"
 #include "imaging/Label.h"
 #include "imaging/MarkScale.h"
 #include "imaging/PaintContext.h"
@@ -16,6 +17,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -128,6 +133,117 @@ private:
   std::int64_t m_nSize;
   std::int64_t m_nBase;
 };
+
+// A run's coordinates go through 32-bit scratch when all of them lie well
+// inside the int range; further out the 64-bit path maps them.
+constexpr double kRunLimit = 1 << 30;
+
+inline bool InRunRange(double v)
+{
+  return v > -kRunLimit && v < kRunLimit;
+}
+
+// RoundHalfAway for values inside the run range, in the same operations.
+inline std::int32_t RoundHalfAway32(double v)
+{
+  const std::int32_t r = static_cast<std::int32_t>(v);
+  const double fraction = v - static_cast<double>(r);
+  return r + static_cast<std::int32_t>(fraction >= 0.5) - static_cast<std::int32_t>(fraction <= -0.5);
+}
+
+// out[j] = RoundHalfAway32((a[j] + add) - sub) for j < n, two at a time
+// where the vector unit allows; the same IEEE operations as one at a time.
+// With sign -1 it is (add - a[j]) - sub.
+template <int Sign>
+void RoundRun(const double* a, double add, double sub, int n, std::int32_t* out)
+{
+  int j = 0;
+#if defined(__SSE2__)
+  const __m128d vAdd = _mm_set1_pd(add), vSub = _mm_set1_pd(sub);
+  const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+  for (; j + 2 <= n; j += 2)
+  {
+    const __m128d x = _mm_loadu_pd(a + j);
+    const __m128d v = _mm_sub_pd(Sign > 0 ? _mm_add_pd(x, vAdd) : _mm_sub_pd(vAdd, x), vSub);
+    const __m128i r = _mm_cvttpd_epi32(v);
+    const __m128d fraction = _mm_sub_pd(v, _mm_cvtepi32_pd(r));
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(fraction, half)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(fraction, minusHalf)), _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_add_epi32(_mm_sub_epi32(r, up), down));
+  }
+#endif
+  for (; j < n; ++j)
+    out[j] = RoundHalfAway32((Sign > 0 ? a[j] + add : add - a[j]) - sub);
+}
+
+// Wraps v[0..n-1] into 0..size-1. A run seldom spans a whole size, so
+// taking off the multiple of the size below its first value leaves every
+// value within one size of the range, and one step up or down brings it
+// back: no division, no branch, each value on its own. A run spanning a
+// size or more (a picture narrower than the run's walk) wraps in full.
+void WrapRun(std::int32_t* v, int n, std::int64_t size)
+{
+  if (n <= 0)
+    return;
+  std::int32_t lo = v[0], hi = v[0];
+  for (int i = 1; i < n; ++i)
+  {
+    lo = std::min(lo, v[i]);
+    hi = std::max(hi, v[i]);
+  }
+  if (std::int64_t{hi} - lo >= size || size > (std::int64_t{1} << 30))
+  {
+    for (int i = 0; i < n; ++i)
+      v[i] = static_cast<std::int32_t>(Wrap(v[i], size));
+    return;
+  }
+  // lo - base lies in 0..size-1 and every value less than a size above lo,
+  // so everything fits in 32 bits after the subtraction.
+  const std::int64_t base = lo - Wrap(lo, size);
+  const auto s32 = static_cast<std::int32_t>(size);
+  for (int i = 0; i < n; ++i)
+  {
+    std::int32_t w = static_cast<std::int32_t>(v[i] - base);
+    w -= s32 & -static_cast<std::int32_t>(w >= s32);
+    v[i] = w;
+  }
+}
+
+// Picture bits of the points x[0..n-1], y[0..n-1] packed 8 to a byte into
+// out; without Repeat points outside the picture give 0.
+template <bool Repeat>
+void GatherBits(const BYTE* picture, std::size_t stride, std::uint32_t wp, std::uint32_t hp, const std::int32_t* x,
+                const std::int32_t* y, int n, BYTE* out)
+{
+  const auto bit = [&](int i) -> unsigned {
+    const auto px = static_cast<std::uint32_t>(x[i]), py = static_cast<std::uint32_t>(y[i]);
+    if constexpr (Repeat)
+    {
+      return (picture[py * stride + (px >> 3)] >> (7 - (px & 7))) & 1u;
+    }
+    else
+    {
+      const bool inside = px < wp && py < hp;
+      const std::size_t at = inside ? py * stride + (px >> 3) : 0;
+      return static_cast<unsigned>(inside) & (picture[at] >> (7 - (px & 7)));
+    }
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+  {
+    unsigned acc = 0;
+    for (int j = 0; j < 8; ++j)
+      acc = (acc << 1) | bit(i + j);
+    *out++ = static_cast<BYTE>(acc);
+  }
+  if (i < n)
+  {
+    unsigned acc = 0;
+    for (int j = 0; j < 8; ++j)
+      acc = (acc << 1) | (i + j < n ? bit(i + j) : 0u);
+    *out = static_cast<BYTE>(acc);
+  }
+}
 
 // The smooth mapping's steps: px = FromX + ax dx + bx dy, py = FromY + ay dx + by dy.
 struct SMOOTHSTEPS
@@ -620,6 +736,38 @@ void CTieArrangeDlg::DrawMarks(int y, BYTE* row) const
   }
 }
 
+std::int32_t* CTieArrangeDlg::RunScratch(int n)
+{
+  if (m_runX.size() < static_cast<std::size_t>(n))
+  {
+    m_runX.resize(static_cast<std::size_t>(n));
+    m_runY.resize(static_cast<std::size_t>(n));
+    m_runBits.resize(static_cast<std::size_t>(n) / 8 + 1);
+  }
+  return m_runX.data();
+}
+
+void CTieArrangeDlg::GatherRun(BYTE* row, std::int64_t pos, int n)
+{
+  if (n <= 0)
+    return;
+  std::int32_t* px = m_runX.data();
+  std::int32_t* py = m_runY.data();
+  const auto stride = static_cast<std::size_t>(m_nPictureStride);
+  const auto wp = static_cast<std::uint32_t>(m_nPictureWidth), hp = static_cast<std::uint32_t>(m_nPictureHeight);
+  if (m_bRepeat)
+  {
+    WrapRun(px, n, m_nPictureWidth);
+    WrapRun(py, n, m_nPictureHeight);
+    GatherBits<true>(m_picture.data(), stride, wp, hp, px, py, n, m_runBits.data());
+  }
+  else
+  {
+    GatherBits<false>(m_picture.data(), stride, wp, hp, px, py, n, m_runBits.data());
+  }
+  OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
+}
+
 void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
 {
   std::memset(row, 0, static_cast<std::size_t>((m_nOutWidth + 7) / 8));
@@ -633,6 +781,17 @@ void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
     const std::int64_t wp = m_nPictureWidth, hp = m_nPictureHeight;
     const BYTE* picture = m_picture.data();
     const std::size_t stride = static_cast<std::size_t>(m_nPictureStride);
+    if (InRunRange(cosTable[from] + rowX - c1) && InRunRange(cosTable[to - 1] + rowX - c1) &&
+        InRunRange(rowY - sinTable[from] - c2) && InRunRange(rowY - sinTable[to - 1] - c2))
+    {
+      const int n = to - from;
+      std::int32_t* px = RunScratch(n);
+      std::int32_t* py = m_runY.data();
+      RoundRun<1>(cosTable + from, rowX, c1, n, px);
+      RoundRun<-1>(sinTable + from, rowY, c2, n, py);
+      GatherRun(row, base + from, n);
+      return;
+    }
     CBitWriter bits(row, base + from);
     if (m_bRepeat)
     {
@@ -685,6 +844,25 @@ void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
   const std::int64_t base = 8 * std::int64_t{m_nLeftMargin};
   FillMapRow(y, row, [&](int k, int t, int from, int to) {
     const TieLayoutMethod& m = m_list[k];
+    const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
+    const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
+    const int n = to - from;
+    const double xEnd = static_cast<double>(start.x + s.ax * std::int64_t{n - 1});
+    const double yEnd = static_cast<double>(start.y + s.ay * std::int64_t{n - 1});
+    if (InRunRange(static_cast<double>(start.x)) && InRunRange(static_cast<double>(start.y)) && InRunRange(xEnd) &&
+        InRunRange(yEnd))
+    {
+      std::int32_t* px = RunScratch(n);
+      std::int32_t* py = m_runY.data();
+      const auto x0 = static_cast<std::int32_t>(start.x), y0 = static_cast<std::int32_t>(start.y);
+      for (int j = 0; j < n; ++j)
+      {
+        px[j] = x0 + s.ax * j;
+        py[j] = y0 + s.ay * j;
+      }
+      GatherRun(row, base + from, n);
+      return;
+    }
     CBitWriter bits(row, base + from);
     SmoothRun(m, t, from, to, [&](int, std::int64_t px, std::int64_t py, bool inside) {
       bits.Push(inside && GetBit(m_picture.data() + static_cast<std::size_t>(py) * m_nPictureStride, px));
@@ -767,6 +945,9 @@ void CTieArrangeDlg::ReleaseImages()
   m_pPattern.reset();
   std::vector<BYTE>().swap(m_picture);
   std::vector<BYTE>().swap(m_patternRow);
+  std::vector<std::int32_t>().swap(m_runX);
+  std::vector<std::int32_t>().swap(m_runY);
+  std::vector<BYTE>().swap(m_runBits);
   m_nPatternRowIndex = -1;
   m_rotations.clear();
   for (TIELABEL& label : m_labels)

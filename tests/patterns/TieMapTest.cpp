@@ -274,12 +274,14 @@ TEST_F(TieMapTest, LabelsCrossesAndMargins)
 
 TEST_F(TieMapTest, RowsAgreeWithThePlainMappingAndMarksGoOnTop)
 {
-  // Colour 1 and 4 take methods, 2 is solid, 3 and 5 nobody's.
+  // Colour 1 and 4 take methods, 5 one whose points lie beyond the 32-bit
+  // range, 2 is solid, 3 nobody's.
   const std::vector<std::string> pattern = {"1111222333", "1144445551", "4411122244", "1111111111", "3333444411"};
   SetPattern(pattern, 3);
-  // An 11 x 7 picture, and pictures one and two pixels wide, where a step
-  // of the mapping crosses the whole picture.
-  const int pictures[][2] = {{11, 7}, {1, 3}, {2, 1}};
+  // An 11 x 7 picture, one wider than most runs' walk (37 x 29), and
+  // pictures one and two pixels wide, where a step of the mapping crosses the
+  // whole picture.
+  const int pictures[][2] = {{11, 7}, {37, 29}, {1, 3}, {2, 1}};
   for (const auto& size : pictures)
   {
     SetRandomPicture(size[0], size[1], 600, 5);
@@ -294,6 +296,7 @@ TEST_F(TieMapTest, RowsAgreeWithThePlainMappingAndMarksGoOnTop)
         m_dlg.m_list.Clear();
         m_dlg.m_list.Insert({1, smooth ? 45.0 : 30.0, 2, 3, 4, 1});
         m_dlg.m_list.Insert({4, smooth ? 225.0 : 120.0, -5, 1000, 2, 2});
+        m_dlg.m_list.Insert({5, smooth ? 315.0 : 200.0, 2000000000, -2100000000, 1, 0});
         m_dlg.LayoutMarks(); // no marks: the map alone
         ASSERT_EQ(m_dlg.m_nOutWidth, 30);
         m_dlg.PrepareRows(!smooth);
