@@ -433,4 +433,15 @@ TEST(ToolHarnessWorkspaceTest, EnvironmentAndSubTools)
   EXPECT_NE(GetWindowsProfilePath().find("win.ini"), std::string::npos);
 }
 
+TEST(ToolHarnessWorkspaceTest, APointerMovedByTheToolIsWhereTheNextCursorQueryFindsIt)
+{
+  CToolBench bench;
+  CToolHost& host = bench.Host();
+  host.SetViewCursorPos(host.View(), POINT{37, 12});
+  ASSERT_EQ(host.m_cursorMoves.size(), 1u);
+  EXPECT_EQ(host.m_cursorMoves[0].x, 37);
+  EXPECT_EQ(host.GetViewCursorPos(host.View()).x, 37);
+  EXPECT_EQ(host.GetViewCursorPos(host.View()).y, 12);
+}
+
 } // namespace
