@@ -62,6 +62,7 @@
 #include "adjust/gui/ImageComputeDlg.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
 #include "adjust/gui/LocalColorDlg.h"
+#include "adjust/gui/MaskingPage.h"
 #endif
 
 void RegisterBuiltTools()
@@ -124,6 +125,7 @@ void RegisterBuiltTools()
   RegisterLaTuoLaXieDialog();
   RegisterRetouchDialogs();
   RegisterImageComputeDialogs();
+  RegisterMaskingPage();
   RegisterLocalColorDialog();
 #endif
 #if ORVO_HAVE_PATTERNS_GUI
