@@ -240,3 +240,18 @@ TEST_P(GradientToolTest, Gradient2ShiftTurnsByEighthsAndSidesStayAtLeastTwo)
   EXPECT_EQ(tool->m_ellipse[0].width, 2);
   EXPECT_EQ(tool->m_ellipse[0].height, 100);
 }
+
+TEST_P(GradientToolTest, FreeModeParallelBoundariesRampToOneStepShortOfTheBack)
+{
+  auto layer = Plain(24, 200, 160, 0x646464);
+  Show(layer.get(), 100, 80);
+  auto* tool = m_bench.Start<CFreeGradientTool>(20013);
+  tool->m_state.m_settings.nDither = 0;
+  m_bench.Play(Script().Drag(C(20, 20), C(180, 20)).Key(' ').Drag(C(20, 120), C(180, 120)).Key(' '));
+  ASSERT_EQ(tool->m_nState, 2);
+  EXPECT_EQ(Grey(*layer, 100, 20), 0);
+  EXPECT_EQ(Grey(*layer, 100, 120), 254);
+  EXPECT_NEAR(Grey(*layer, 100, 70), 127, 3);
+  EXPECT_EQ(Grey(*layer, 100, 10), 0x64);
+  EXPECT_EQ(Grey(*layer, 100, 130), 0x64);
+}
