@@ -245,6 +245,90 @@ void GatherBits(const BYTE* picture, std::size_t stride, std::uint32_t wp, std::
   }
 }
 
+// Picture bits of the smooth mapping's run from start in steps of (ax, ay),
+// each -1, 0 or 1, packed 8 to a byte into out. With Repeat the point is
+// wrapped once at the start and then kept inside by one step back per
+// coordinate, without a branch; without it points outside give 0.
+template <bool Repeat>
+void SmoothBits(const BYTE* picture, std::int64_t stride, std::int64_t wp, std::int64_t hp, TIEPOINT start, int ax,
+                int ay, int n, BYTE* out)
+{
+  std::int64_t x = start.x, y = start.y;
+  if constexpr (Repeat)
+  {
+    x = Wrap(x, wp);
+    y = Wrap(y, hp);
+  }
+  const auto bit = [&]() -> unsigned {
+    unsigned b;
+    if constexpr (Repeat)
+    {
+      b = (picture[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1u;
+      x += ax;
+      x += wp & -static_cast<std::int64_t>(x < 0);
+      x -= wp & -static_cast<std::int64_t>(x >= wp);
+      y += ay;
+      y += hp & -static_cast<std::int64_t>(y < 0);
+      y -= hp & -static_cast<std::int64_t>(y >= hp);
+    }
+    else
+    {
+      const bool inside = static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(wp) &&
+                          static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(hp);
+      const std::int64_t at = inside ? y * stride + (x >> 3) : 0;
+      b = static_cast<unsigned>(inside) & (picture[at] >> (7 - (x & 7)));
+      x += ax;
+      y += ay;
+    }
+    return b;
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+  {
+    unsigned acc = 0;
+    if constexpr (Repeat)
+    {
+      // Eight pixels that wrap nowhere lie within two bytes of columns, one
+      // row apart each: read them as 16-bit words and pick the bits.
+      const std::int64_t xLast = x + 7 * ax, yLast = y + 7 * ay;
+      if (xLast >= 0 && xLast < wp && yLast >= 0 && yLast < hp)
+      {
+        const std::int64_t lo = std::min(x, xLast);
+        const std::int64_t first = lo >> 3;
+        const std::int64_t second = std::min(first + 1, stride - 1) - first;
+        const BYTE* r = picture + y * stride + first;
+        const std::int64_t rowStep = ay * stride;
+        std::int64_t shift = 15 - (x - 8 * first);
+        for (int j = 0; j < 8; ++j)
+        {
+          const unsigned word = (static_cast<unsigned>(r[0]) << 8) | r[second];
+          acc = (acc << 1) | ((word >> shift) & 1u);
+          shift -= ax;
+          r += rowStep;
+        }
+        *out++ = static_cast<BYTE>(acc);
+        x = xLast + ax;
+        x += wp & -static_cast<std::int64_t>(x < 0);
+        x -= wp & -static_cast<std::int64_t>(x >= wp);
+        y = yLast + ay;
+        y += hp & -static_cast<std::int64_t>(y < 0);
+        y -= hp & -static_cast<std::int64_t>(y >= hp);
+        continue;
+      }
+    }
+    for (int j = 0; j < 8; ++j)
+      acc = (acc << 1) | bit();
+    *out++ = static_cast<BYTE>(acc);
+  }
+  if (i < n)
+  {
+    unsigned acc = 0;
+    for (int j = 0; j < 8; ++j)
+      acc = (acc << 1) | (i + j < n ? bit() : 0u);
+    *out = static_cast<BYTE>(acc);
+  }
+}
+
 // The smooth mapping's steps: px = FromX + ax dx + bx dy, py = FromY + ay dx + by dy.
 struct SMOOTHSTEPS
 {
@@ -847,26 +931,15 @@ void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
     const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
     const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
     const int n = to - from;
-    const double xEnd = static_cast<double>(start.x + s.ax * std::int64_t{n - 1});
-    const double yEnd = static_cast<double>(start.y + s.ay * std::int64_t{n - 1});
-    if (InRunRange(static_cast<double>(start.x)) && InRunRange(static_cast<double>(start.y)) && InRunRange(xEnd) &&
-        InRunRange(yEnd))
-    {
-      std::int32_t* px = RunScratch(n);
-      std::int32_t* py = m_runY.data();
-      const auto x0 = static_cast<std::int32_t>(start.x), y0 = static_cast<std::int32_t>(start.y);
-      for (int j = 0; j < n; ++j)
-      {
-        px[j] = x0 + s.ax * j;
-        py[j] = y0 + s.ay * j;
-      }
-      GatherRun(row, base + from, n);
-      return;
-    }
-    CBitWriter bits(row, base + from);
-    SmoothRun(m, t, from, to, [&](int, std::int64_t px, std::int64_t py, bool inside) {
-      bits.Push(inside && GetBit(m_picture.data() + static_cast<std::size_t>(py) * m_nPictureStride, px));
-    });
+    RunScratch(n);
+    if (m_bRepeat)
+      SmoothBits<true>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
+                       m_runBits.data());
+    else
+      SmoothBits<false>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
+                        m_runBits.data());
+    const std::int64_t pos = base + from;
+    OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
   });
   DrawMarks(y, row);
 }
