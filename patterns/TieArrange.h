@@ -252,7 +252,8 @@ private:
   template <class MapPoint>
   void FillMapRow(int y, BYTE* row, MapPoint mapPoint);
 
-  // A run of map pixels whose picture points are px[0..n-1], py[0..n-1]:
+  // A run of map pixels whose picture points are px[0..n-1], py[0..n-1]
+  // (each rising or falling steadily, as the general rotation makes them):
   // wrapped with Repeat (else pixels outside the picture stay clear), their
   // picture bits ORed into row from bit pos on.
   void GatherRun(BYTE* row, std::int64_t pos, int n);

@@ -176,53 +176,43 @@ void RoundRun(const double* a, double add, double sub, int n, std::int32_t* out)
     out[j] = RoundHalfAway32((Sign > 0 ? a[j] + add : add - a[j]) - sub);
 }
 
-// Wraps v[0..n-1] into 0..size-1. A run seldom spans a whole size, so
-// taking off the multiple of the size below its first value leaves every
-// value within one size of the range, and one step up or down brings it
-// back: no division, no branch, each value on its own. A run spanning a
-// size or more (a picture narrower than the run's walk) wraps in full.
-void WrapRun(std::int32_t* v, int n, std::int64_t size)
+// The wrap of a run's coordinates v[0..n-1], which rise or fall steadily
+// (every operation making them is monotone), so the ends are its extremes.
+// A run seldom spans a whole size: then the multiple of the size below its
+// lowest value is returned, and every value less that lies within two sizes
+// and needs at most one size taken off, with no division and no branch. A
+// run spanning a size or more (a picture narrower than the run's walk) is
+// wrapped in full in place and the base is 0.
+std::int64_t WrapBase(std::int32_t* v, int n, std::int64_t size)
 {
-  if (n <= 0)
-    return;
-  std::int32_t lo = v[0], hi = v[0];
-  for (int i = 1; i < n; ++i)
-  {
-    lo = std::min(lo, v[i]);
-    hi = std::max(hi, v[i]);
-  }
+  const std::int32_t lo = std::min(v[0], v[n - 1]), hi = std::max(v[0], v[n - 1]);
   if (std::int64_t{hi} - lo >= size || size > (std::int64_t{1} << 30))
   {
     for (int i = 0; i < n; ++i)
       v[i] = static_cast<std::int32_t>(Wrap(v[i], size));
-    return;
+    return 0;
   }
-  // lo - base lies in 0..size-1 and every value less than a size above lo,
-  // so everything fits in 32 bits after the subtraction.
-  const std::int64_t base = lo - Wrap(lo, size);
-  const auto s32 = static_cast<std::int32_t>(size);
-  for (int i = 0; i < n; ++i)
-  {
-    std::int32_t w = static_cast<std::int32_t>(v[i] - base);
-    w -= s32 & -static_cast<std::int32_t>(w >= s32);
-    v[i] = w;
-  }
+  return lo - Wrap(lo, size);
 }
 
 // Picture bits of the points x[0..n-1], y[0..n-1] packed 8 to a byte into
-// out; without Repeat points outside the picture give 0.
+// out. With Repeat the points are wrapped on the way, less the bases of
+// WrapBase; without it points outside the picture give 0.
 template <bool Repeat>
 void GatherBits(const BYTE* picture, std::size_t stride, std::uint32_t wp, std::uint32_t hp, const std::int32_t* x,
-                const std::int32_t* y, int n, BYTE* out)
+                const std::int32_t* y, std::int64_t baseX, std::int64_t baseY, int n, BYTE* out)
 {
   const auto bit = [&](int i) -> unsigned {
-    const auto px = static_cast<std::uint32_t>(x[i]), py = static_cast<std::uint32_t>(y[i]);
     if constexpr (Repeat)
     {
+      auto px = static_cast<std::uint32_t>(x[i] - baseX), py = static_cast<std::uint32_t>(y[i] - baseY);
+      px -= wp & -static_cast<std::uint32_t>(px >= wp);
+      py -= hp & -static_cast<std::uint32_t>(py >= hp);
       return (picture[py * stride + (px >> 3)] >> (7 - (px & 7))) & 1u;
     }
     else
     {
+      const auto px = static_cast<std::uint32_t>(x[i]), py = static_cast<std::uint32_t>(y[i]);
       const bool inside = px < wp && py < hp;
       const std::size_t at = inside ? py * stride + (px >> 3) : 0;
       return static_cast<unsigned>(inside) & (picture[at] >> (7 - (px & 7)));
@@ -841,13 +831,13 @@ void CTieArrangeDlg::GatherRun(BYTE* row, std::int64_t pos, int n)
   const auto wp = static_cast<std::uint32_t>(m_nPictureWidth), hp = static_cast<std::uint32_t>(m_nPictureHeight);
   if (m_bRepeat)
   {
-    WrapRun(px, n, m_nPictureWidth);
-    WrapRun(py, n, m_nPictureHeight);
-    GatherBits<true>(m_picture.data(), stride, wp, hp, px, py, n, m_runBits.data());
+    const std::int64_t baseX = WrapBase(px, n, m_nPictureWidth);
+    const std::int64_t baseY = WrapBase(py, n, m_nPictureHeight);
+    GatherBits<true>(m_picture.data(), stride, wp, hp, px, py, baseX, baseY, n, m_runBits.data());
   }
   else
   {
-    GatherBits<false>(m_picture.data(), stride, wp, hp, px, py, n, m_runBits.data());
+    GatherBits<false>(m_picture.data(), stride, wp, hp, px, py, 0, 0, n, m_runBits.data());
   }
   OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
 }
