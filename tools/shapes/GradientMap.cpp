@@ -29,7 +29,20 @@ int MapValue(const std::vector<int>& table, double t, int dither, CGradientJitte
 }
 } // namespace
 
-int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
+namespace
+{
+// Buffers that live through one map build, so the thousands of rungs and
+// quadrilaterals allocate nothing once the largest has been seen.
+struct MAPSCRATCH
+{
+  std::vector<POINT> raster;
+  std::vector<std::size_t> start, next;
+  std::vector<EDGEPOINT> sorted, merged;
+  std::vector<BYTE> span;
+};
+
+int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
+                      std::vector<POINT>& px)
 {
   const POINT a{A.x - origin.x, A.y - origin.y}, b{B.x - origin.x, B.y - origin.y};
   const double len = std::hypot(static_cast<double>(B.x - A.x), static_cast<double>(B.y - A.y));
@@ -40,11 +53,12 @@ int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, d
   }
   const POINT pts[2] = {a, b};
   const long long span = std::max(std::llabs(b.x - a.x), std::llabs(b.y - a.y));
-  std::vector<POINT> px(static_cast<std::size_t>(span) + 4);
+  px.resize(static_cast<std::size_t>(span) + 4);
   CPathRaster raster;
   if (raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())) != TR_SUCCESS)
     return 0;
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+  out.reserve(out.size() + static_cast<std::size_t>(raster.m_nOut));
   for (int i = 0; i < raster.m_nOut; ++i)
   {
     const double dist = std::hypot(static_cast<double>(p[i].x - a.x), static_cast<double>(p[i].y - a.y));
@@ -53,7 +67,54 @@ int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, d
   return raster.m_nOut;
 }
 
-void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)
+// A stable sort of one row's points by column. The row is made of the few
+// pieces the straight edges leave on it, each already rising or strictly
+// falling, so the pieces are found (a falling one turned round, which keeps
+// the order since it holds no equal columns) and merged one after another;
+// a row of many pieces goes to the general sort.
+void SortRowByColumn(EDGEPOINT* first, EDGEPOINT* last, std::vector<EDGEPOINT>& merged)
+{
+  constexpr int kMaxPieces = 8;
+  const auto byX = [](const EDGEPOINT& l, const EDGEPOINT& r) { return l.x < r.x; };
+  const std::ptrdiff_t n = last - first;
+  if (n < 2)
+    return;
+  std::ptrdiff_t ends[kMaxPieces];
+  int pieces = 0;
+  for (std::ptrdiff_t i = 0; i < n;)
+  {
+    if (pieces == kMaxPieces)
+    {
+      std::stable_sort(first, last, byX);
+      return;
+    }
+    std::ptrdiff_t j = i + 1;
+    if (j < n && first[j].x < first[i].x)
+    {
+      while (j < n && first[j].x < first[j - 1].x)
+        ++j;
+      std::reverse(first + i, first + j);
+    }
+    else
+      while (j < n && first[j].x >= first[j - 1].x)
+        ++j;
+    ends[pieces++] = j;
+    i = j;
+  }
+  if (pieces == 1)
+    return;
+  merged.resize(static_cast<std::size_t>(n));
+  for (int k = 1; k < pieces; ++k)
+  {
+    EDGEPOINT* mid = first + ends[k - 1];
+    EDGEPOINT* end = first + ends[k];
+    const auto out = std::merge(first, mid, mid, end, merged.begin(), byX);
+    std::copy(merged.begin(), out, first);
+  }
+}
+
+void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither,
+                       MAPSCRATCH& scratch)
 {
   // By row, then by column; points of one place keep their list order. A
   // quadrilateral spans few rows for many points, so the rows are counted
@@ -63,26 +124,27 @@ void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::
   const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
                                             [](const EDGEPOINT& l, const EDGEPOINT& r) { return l.y < r.y; });
   const int y0 = lo->y;
-  std::vector<std::size_t> start(static_cast<std::size_t>(hi->y - y0) + 2, 0);
+  std::vector<std::size_t>& start = scratch.start;
+  start.assign(static_cast<std::size_t>(hi->y - y0) + 2, 0);
   for (const EDGEPOINT& p : points)
     ++start[static_cast<std::size_t>(p.y - y0) + 1];
   for (std::size_t i = 1; i < start.size(); ++i)
     start[i] += start[i - 1];
-  std::vector<EDGEPOINT> sorted(points.size());
+  std::vector<EDGEPOINT>& sorted = scratch.sorted;
+  sorted.resize(points.size());
   {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<std::size_t>& next = scratch.next;
+    next.assign(start.begin(), start.end() - 1);
     for (const EDGEPOINT& p : points)
       sorted[next[static_cast<std::size_t>(p.y - y0)]++] = p;
   }
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
-    std::stable_sort(sorted.begin() + static_cast<std::ptrdiff_t>(start[r]),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(start[r + 1]),
-                     [](const EDGEPOINT& l, const EDGEPOINT& r2) { return l.x < r2.x; });
+    SortRowByColumn(sorted.data() + start[r], sorted.data() + start[r + 1], scratch.merged);
   points.swap(sorted);
   // Neighbours on one row cover its points from the leftmost to the
   // rightmost one, each span ending where the next begins (which overwrites
   // that pixel): the row is made in a buffer and written once.
-  std::vector<BYTE> span;
+  std::vector<BYTE>& span = scratch.span;
   CGradientJitter jitter(dither);
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
   {
@@ -110,6 +172,19 @@ void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::
     map.PutRow(left, points[first].y, static_cast<int>(span.size()), span.data());
   }
 }
+} // namespace
+
+int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
+{
+  std::vector<POINT> px;
+  return RasterizeEdgeInto(out, A, B, origin, tA, tB, px);
+}
+
+void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)
+{
+  MAPSCRATCH scratch;
+  FillEdgeSpansWith(map, points, table, dither, scratch);
+}
 
 std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, const POINT* W, int nW, double t0,
                                               double t1, const std::vector<int>& table, int dither)
@@ -133,22 +208,23 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
   const POINT origin{r.left, r.top};
 
   const int e = std::max(nU, nW);
-  std::vector<EDGEPOINT> rung, quad;
-  RasterizeEdge(rung, U[0], W[0], origin, t0, t1);
+  MAPSCRATCH scratch;
+  std::vector<EDGEPOINT> rung, quad, next;
+  RasterizeEdgeInto(rung, U[0], W[0], origin, t0, t1, scratch.raster);
   int ip = 0, jp = 0;
   if (e > 2)
   {
     for (int k = 1; k <= (e - 1) / 2; ++k)
     {
       const int i = static_cast<int>(2LL * k * nU / e), j = static_cast<int>(2LL * k * nW / e);
-      quad = rung;
-      RasterizeEdge(quad, U[ip], U[i], origin, t0, t0);
-      std::vector<EDGEPOINT> next;
-      RasterizeEdge(next, U[i], W[j], origin, t0, t1);
+      quad.assign(rung.begin(), rung.end());
+      RasterizeEdgeInto(quad, U[ip], U[i], origin, t0, t0, scratch.raster);
+      next.clear();
+      RasterizeEdgeInto(next, U[i], W[j], origin, t0, t1, scratch.raster);
       quad.insert(quad.end(), next.begin(), next.end());
-      RasterizeEdge(quad, W[jp], W[j], origin, t1, t1);
-      FillEdgeSpans(*map, quad, table, dither);
-      rung = std::move(next);
+      RasterizeEdgeInto(quad, W[jp], W[j], origin, t1, t1, scratch.raster);
+      FillEdgeSpansWith(*map, quad, table, dither, scratch);
+      rung.swap(next);
       ip = i;
       jp = j;
     }
@@ -186,6 +262,8 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
 
     const double a = app.m_nPenOpacity * 0.01;
     const bool rgb = layer->m_nBits == 24;
+    // Overlaid at full opacity gives the ramp colour itself.
+    const bool copy = a == 1.0 && s.nCommand == GRADIENT_OVERLAID;
     std::vector<BYTE> colours;
     if (!templateStyle && rgb)
     {
@@ -252,6 +330,11 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
         else if (rgb)
         {
           const BYTE* c = colours.data() + static_cast<std::size_t>(m) * 3;
+          if (copy)
+          {
+            px[0] = c[0], px[1] = c[1], px[2] = c[2];
+            continue;
+          }
           for (int k = 0; k < 3; ++k)
             px[k] = static_cast<BYTE>(std::clamp(BlendChannel(s.nCommand, px[k], c[k], a), 0, 255));
         }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -452,6 +453,115 @@ TEST_F(GradientBench, DitheredMapNeverReaches255AndIndexedResultsStayInTheRange)
       const int v = Grey(*layer, x, y);
       EXPECT_TRUE(v >= 10 && v <= 29) << x << "," << y << " = " << v;
     }
+}
+
+namespace
+{
+// The span fill read plainly: one stable sort by row and column, then every
+// two neighbours on a row write their span pixel by pixel into the map.
+void PlainSpans(CTiledImage& map, std::vector<EDGEPOINT> pts, const std::vector<int>& table, int dither)
+{
+  std::stable_sort(pts.begin(), pts.end(),
+                   [](const EDGEPOINT& l, const EDGEPOINT& r) { return l.y != r.y ? l.y < r.y : l.x < r.x; });
+  const auto value = [&](double t) {
+    const double v = t * 254;
+    int out = table[static_cast<std::size_t>(
+        std::clamp(static_cast<int>(v < 0 ? v - 0.5 : v + 0.5), 0, static_cast<int>(table.size()) - 1))];
+    if (dither)
+      out += g_paintContext.RandomOffset(dither);
+    return static_cast<BYTE>(std::clamp(out, 0, 254));
+  };
+  for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+  {
+    const EDGEPOINT &p = pts[k], &q = pts[k + 1];
+    if (p.y != q.y)
+      continue;
+    const int len = q.x - p.x >= 1 ? q.x - p.x + 1 : 1;
+    const double step = len > 1 ? (q.t - p.t) / len : 0.0;
+    double t = p.t;
+    for (int i = 0; i < len; ++i, t += step)
+    {
+      BYTE b = value(t);
+      map.PutRow(p.x + i, p.y, 1, &b);
+    }
+  }
+}
+
+std::vector<BYTE> MapBytes(CTiledImage& map)
+{
+  std::vector<BYTE> out(static_cast<std::size_t>(map.m_nWidth) * map.m_nHeight);
+  for (int y = 0; y < map.m_nHeight; ++y)
+    map.GetRow(0, y, map.m_nWidth, out.data() + static_cast<std::size_t>(y) * map.m_nWidth, 0xFFFFFFFF);
+  return out;
+}
+} // namespace
+
+// The map build sorts each row by its edges' pieces and keeps its buffers
+// between quadrilaterals: every pixel and every jitter draw must stay those
+// of the plain sort-and-fill, for edges of any direction, points scattered
+// over many pieces, and whole maps between random boundaries.
+TEST_F(GradientBench, MapSpansEqualAPlainSortAndFill)
+{
+  std::mt19937 rng(73);
+  const auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<int> table;
+  BuildRampTable(Flat(), 254, table);
+  for (int trial = 0; trial < 40; ++trial)
+  {
+    const int dither = trial % 3 == 0 ? 0 : rnd(1, 30);
+    std::vector<EDGEPOINT> pts;
+    const int edges = rnd(1, 6);
+    for (int e = 0; e < edges; ++e)
+      RasterizeEdge(pts, {rnd(0, 47), rnd(0, 23)}, {rnd(0, 47), rnd(0, 23)}, {0, 0}, rnd(0, 100) / 100.0,
+                    rnd(0, 100) / 100.0);
+    for (int extra = rnd(0, trial % 2 ? 30 : 0); extra > 0; --extra)
+      pts.push_back({rnd(0, 47), rnd(0, 23), rnd(0, 100) / 100.0});
+    CTiledImage fast, plain;
+    fast.Create(48, 24, 8, 255);
+    plain.Create(48, 24, 8, 255);
+    g_paintContext.SeedRandom(trial);
+    FillEdgeSpans(fast, pts, table, dither);
+    g_paintContext.SeedRandom(trial);
+    PlainSpans(plain, pts, table, dither);
+    EXPECT_EQ(MapBytes(fast), MapBytes(plain)) << "trial " << trial;
+    EXPECT_TRUE(std::is_sorted(pts.begin(), pts.end(), [](const EDGEPOINT& l, const EDGEPOINT& r) {
+      return l.y != r.y ? l.y < r.y : l.x < r.x;
+    }));
+  }
+  for (int trial = 0; trial < 12; ++trial)
+  {
+    std::vector<POINT> U, W;
+    for (int i = rnd(1, 40); i > 0; --i)
+      U.push_back({rnd(0, 60), rnd(0, 60)});
+    for (int i = rnd(1, 40); i > 0; --i)
+      W.push_back({rnd(0, 60), rnd(0, 60)});
+    const int nU = static_cast<int>(U.size()), nW = static_cast<int>(W.size());
+    RECT R{};
+    g_paintContext.SeedRandom(trial);
+    auto map = BuildGradientMap(&R, U.data(), nU, W.data(), nW, 0.0, 1.0, table, 5);
+    ASSERT_TRUE(map);
+    CTiledImage plain;
+    plain.Create(map->m_nWidth, map->m_nHeight, 8, 255);
+    const POINT o{R.left, R.top};
+    g_paintContext.SeedRandom(trial);
+    const int e = std::max(nU, nW);
+    std::vector<EDGEPOINT> rung;
+    RasterizeEdge(rung, U[0], W[0], o, 0.0, 1.0);
+    for (int k = 1, ip = 0, jp = 0; e > 2 && k <= (e - 1) / 2; ++k)
+    {
+      const int i = 2 * k * nU / e, j = 2 * k * nW / e;
+      std::vector<EDGEPOINT> quad = rung, next;
+      RasterizeEdge(quad, U[ip], U[i], o, 0.0, 0.0);
+      RasterizeEdge(next, U[i], W[j], o, 0.0, 1.0);
+      quad.insert(quad.end(), next.begin(), next.end());
+      RasterizeEdge(quad, W[jp], W[j], o, 1.0, 1.0);
+      PlainSpans(plain, quad, table, 5);
+      rung = next;
+      ip = i;
+      jp = j;
+    }
+    EXPECT_EQ(MapBytes(*map), MapBytes(plain)) << "map " << trial;
+  }
 }
 
 TEST_F(GradientBench, TemplateDarkenOn8BitMovesTowardsTheForeIndex)
