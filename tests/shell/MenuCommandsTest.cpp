@@ -596,28 +596,26 @@ TEST_F(MenuCommandsTest, BarAndPanelSwitchesShowTheirState)
     }
 }
 
-// The Navigator and the Align and Interval panel get their controls from
-// later subsystems: until then their switches are off and show no empty
-// window.
+// The Align and Interval panel gets its controls from a later subsystem:
+// until then its switches are off and show no empty window. The Navigator
+// is built with the frame, so its switches work from the start.
 TEST_F(MenuCommandsTest, NavigatorAndAlignSwitchesWaitForTheirPanels)
 {
   Design(8);
   CMainFrame* frame = Frame();
   frame->show();
   QApplication::processEvents();
-  const std::pair<UINT, CModelessPanel*> switches[] = {
-    {32841, &frame->m_dlgNavigator}, {32850, &frame->m_dlgNavigator}, {20126, &frame->m_dlgAlign}};
-  for (const auto& [id, panel] : switches)
-  {
-    EXPECT_FALSE(State(id).m_bEnabled) << id;
-    Send(id);
-    EXPECT_FALSE(panel->isVisible()) << id;
-  }
+  // The Navigator has its panel; the Align and Interval panel waits.
+  EXPECT_TRUE(State(32841).m_bEnabled);
+  EXPECT_TRUE(State(32850).m_bEnabled);
+  EXPECT_FALSE(State(20126).m_bEnabled);
+  Send(20126);
+  EXPECT_FALSE(frame->m_dlgAlign.isVisible());
   // The buttons of the main tool bar and the view bar show it.
   for (CToolBar* bar : {static_cast<CToolBar*>(&frame->m_wndToolBar), static_cast<CToolBar*>(&frame->m_wndViewBar)})
   {
     bar->OnUpdateCmdUI(frame, TRUE);
-    for (UINT id : {32850u, 20126u})
+    for (UINT id : {20126u})
     {
       if (const int index = bar->CommandToIndex(id); index >= 0)
       {
@@ -663,7 +661,8 @@ TEST_F(MenuCommandsTest, AnInstalledPanelBuilderFillsItsPanelOnceAndItsSwitchesW
   EXPECT_EQ(builds[429], 1);
   for (UINT panelId : {172u, 429u})
     SetPanelBuilder(panelId, nullptr);
-  EXPECT_FALSE(State(32850).m_bEnabled);
+  EXPECT_FALSE(State(20126).m_bEnabled);
+  EXPECT_TRUE(State(32850).m_bEnabled) << "the Navigator needs no builder";
 }
 
 TEST_F(MenuCommandsTest, RepeatDisplayFollowsTheActiveLayerInEveryShownLayer)
