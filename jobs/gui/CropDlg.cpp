@@ -297,8 +297,13 @@ void CCropSession::Ok()
   if (!m_bOpen || !m_pDlg->ReadBox(&shown))
     return;
   const JOBCROPBOX box = JobCropBoxFromShown(shown, m_pDlg->m_nUnits);
+  // A box that leaves no picture changes nothing; the windows stay so that
+  // it can be drawn again instead of closing as if the image were cut.
+  BOOL cut = FALSE;
+  RunCommand([&] { cut = m_pView->m_layout.OnCrop(box); });
+  if (!cut)
+    return;
   Close();
-  RunCommand([&] { m_pView->m_layout.OnCrop(box); });
   m_pView->UpdateScrollSizes();
   m_pView->ScrollToSelection();
   m_pView->Invalidate(TRUE);

@@ -117,6 +117,26 @@ TEST_F(CropDlgTest, CancelAndEitherCloseBoxGiveTheMainWindowBackAndChangeNothing
   EXPECT_EQ(Layout().m_undo.m_nCount, 0);
 }
 
+TEST_F(CropDlgTest, OkOnABoxThatLeavesNoPictureKeepsTheWindowsOpen)
+{
+  CPlacedImage* p = At(1, 0, 20, 10);
+  const std::string before = Text();
+  CCropSession* s = Open(p);
+  CCropDlg* dlg = s->Dialog();
+  Type(dlg->m_pX, "25"); // beyond the frame's right edge: nothing of the image is left
+  Type(dlg->m_pWidth, "2");
+  Type(dlg->m_pHeight, "2");
+  dlg->m_pX->setText("25");
+  QTest::mouseClick(static_cast<QPushButton*>(GetDlgItem(dlg, CCropDlg::IDC_OK)), Qt::LeftButton);
+  EXPECT_TRUE(s->IsOpen());
+  EXPECT_TRUE(s->Canvas()->isVisible());
+  EXPECT_FALSE(Main()->isEnabled());
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(Layout().m_undo.m_nCount, 0);
+  s->Close();
+  EXPECT_TRUE(Main()->isEnabled());
+}
+
 TEST_F(CropDlgTest, ACroppedImageOpensOnItsWholeImageWithTheCutAsTheRectangle)
 {
   CPlacedImage* p = At(1, 0, 20, 10);
