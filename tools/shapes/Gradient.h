@@ -108,15 +108,28 @@ public:
   ~CGradientJitter();
   CGradientJitter(const CGradientJitter&) = delete;
   CGradientJitter& operator=(const CGradientJitter&) = delete;
-  int Next()
+  int Next() { return Step(m_state, m_m, m_magic, m_n); }
+  // Runs f(next) with the sequence held in locals, so a caller that stores
+  // bytes between draws does not make each draw reload and store it.
+  template <class F>
+  void Drawing(F&& f)
   {
-    m_state = m_state * 214013u + 2531011u;
-    const std::uint32_t r = (m_state >> 16) & 0x7FFF;
-    const std::uint32_t q = static_cast<std::uint32_t>((r * m_magic) >> 32);
-    return static_cast<int>(r - q * m_m) - m_n;
+    std::uint32_t state = m_state;
+    const std::uint32_t m = m_m;
+    const std::uint64_t magic = m_magic;
+    const int n = m_n;
+    f([&state, m, magic, n] { return Step(state, m, magic, n); });
+    m_state = state;
   }
 
 private:
+  static int Step(std::uint32_t& state, std::uint32_t m, std::uint64_t magic, int n)
+  {
+    state = state * 214013u + 2531011u;
+    const std::uint32_t r = (state >> 16) & 0x7FFF;
+    const std::uint32_t q = static_cast<std::uint32_t>((r * magic) >> 32);
+    return static_cast<int>(r - q * m) - n;
+  }
   int m_n;
   std::uint32_t m_m;
   std::uint64_t m_magic;

@@ -17,14 +17,15 @@ int Trunc(double v)
   return static_cast<int>(v);
 }
 
-int MapValue(const std::vector<int>& table, double t, int dither, CGradientJitter& jitter)
+// Called for every map pixel: kept in the pixel loop.
+template <class Next>
+[[gnu::always_inline]] inline int MapValue(const int* table, int last, double t, int dither, Next& next)
 {
   const double scaled = t * 254;
-  const int idx = std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0,
-                             static_cast<int>(table.size()) - 1);
-  int v = table[static_cast<std::size_t>(idx)];
+  const int idx = std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0, last);
+  int v = table[idx];
   if (dither)
-    v += jitter.Next();
+    v += next();
   return std::clamp(v, 0, 254);
 }
 } // namespace
@@ -145,32 +146,38 @@ void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const s
   // rightmost one, each span ending where the next begins (which overwrites
   // that pixel): the row is made in a buffer and written once.
   std::vector<BYTE>& span = scratch.span;
+  const int* values = table.data();
+  const int lastValue = static_cast<int>(table.size()) - 1;
   CGradientJitter jitter(dither);
-  for (std::size_t r = 0; r + 1 < start.size(); ++r)
-  {
-    const std::size_t first = start[r], last = start[r + 1];
-    if (last - first < 2)
-      continue;
-    const int left = points[first].x;
-    span.assign(static_cast<std::size_t>(points[last - 1].x - left) + 1, 255);
-    for (std::size_t k = first; k + 1 < last; ++k)
+  jitter.Drawing([&](auto next) {
+    for (std::size_t r = 0; r + 1 < start.size(); ++r)
     {
-      const EDGEPOINT& p = points[k];
-      const EDGEPOINT& q = points[k + 1];
-      const int diff = q.x - p.x;
-      if (diff >= 1)
+      const std::size_t first = start[r], last = start[r + 1];
+      if (last - first < 2)
+        continue;
+      const int left = points[first].x;
+      span.assign(static_cast<std::size_t>(points[last - 1].x - left) + 1, 255);
+      BYTE* const out = span.data();
+      for (std::size_t k = first; k + 1 < last; ++k)
       {
-        const int len = diff + 1;
-        const double step = (q.t - p.t) / len;
-        double t = p.t;
-        for (int i = 0; i < len; ++i, t += step)
-          span[static_cast<std::size_t>(p.x - left + i)] = static_cast<BYTE>(MapValue(table, t, dither, jitter));
+        const EDGEPOINT& p = points[k];
+        const EDGEPOINT& q = points[k + 1];
+        const int diff = q.x - p.x;
+        if (diff >= 1)
+        {
+          const int len = diff + 1;
+          const double step = (q.t - p.t) / len;
+          double t = p.t;
+          BYTE* o = out + (p.x - left);
+          for (int i = 0; i < len; ++i, t += step)
+            o[i] = static_cast<BYTE>(MapValue(values, lastValue, t, dither, next));
+        }
+        else
+          out[p.x - left] = static_cast<BYTE>(MapValue(values, lastValue, p.t, dither, next));
       }
-      else
-        span[static_cast<std::size_t>(p.x - left)] = static_cast<BYTE>(MapValue(table, p.t, dither, jitter));
+      map.PutRow(left, points[first].y, static_cast<int>(span.size()), out);
     }
-    map.PutRow(left, points[first].y, static_cast<int>(span.size()), span.data());
-  }
+  });
 }
 } // namespace
 
