@@ -137,8 +137,9 @@ TEST(ToolHarnessTest, BoxesAreRecordedWithTheirTextAndAnEmptyOneFails)
   PaintHost().ShowMemoryError();
   EXPECT_EQ(host.m_messages, (std::vector<int>{89, -1}));
   EXPECT_EQ(host.m_messageTexts, (std::vector<std::string>{"Can't modify invisible layer", "OUT OF MEMORY"}));
-  EXPECT_NONFATAL_FAILURE(PaintHost().ShowMessage(3), "the box of string 3 would be empty");
-  EXPECT_NONFATAL_FAILURE(PaintHost().AskYesNoCancel(3), "the box of string 3 would be empty");
+  // 65534: an id the string table has no text for.
+  EXPECT_NONFATAL_FAILURE(PaintHost().ShowMessage(65534), "the box of string 65534 would be empty");
+  EXPECT_NONFATAL_FAILURE(PaintHost().AskYesNoCancel(65534), "the box of string 65534 would be empty");
 }
 
 TEST(ToolHarnessTest, ActiveLayerCheckAnswersByVisibilityAndShowsTheBox)
