@@ -48,6 +48,7 @@ Qt::CursorShape ShapeOf(int id)
   case 32646: return Qt::SizeAllCursor;
   case 32648: return Qt::ForbiddenCursor;
   case 32649: return Qt::PointingHandCursor;
+  case 0: return Qt::BlankCursor; // a tool hiding the pointer (the distort's drag)
   default: return Qt::ArrowCursor;
   }
 }

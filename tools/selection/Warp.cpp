@@ -255,17 +255,31 @@ void CBufferSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex,
     const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
     const int nx[4] = {xi, xi + 1, xi, xi + 1}, ny[4] = {yi, yi, yi + 1, yi + 1};
     double sum[3] = {0, 0, 0};
-    for (int k = 0; k < 4; ++k)
+    std::size_t stride = 0;
+    // The window holds only pixels inside the extent: a block found there
+    // needs no extent test.
+    if (const BYTE* p00 = m_source.Block(xi, yi, &stride))
     {
-      // A neighbour beyond the extent is not read and weighs 0; the rest
-      // are not renormalised, so the edge of the extent darkens.
-      if (m_bExtentTest && !ext.IsInside(nx[k], ny[k]))
-        continue;
-      const BYTE* p = m_source.Pixel(nx[k], ny[k]);
-      sum[0] += wgt[k] * p[0];
-      sum[1] += wgt[k] * p[1];
-      sum[2] += wgt[k] * p[2];
+      const BYTE* px[4] = {p00, p00 + 3, p00 + stride, p00 + stride + 3};
+      for (int k = 0; k < 4; ++k)
+      {
+        sum[0] += wgt[k] * px[k][0];
+        sum[1] += wgt[k] * px[k][1];
+        sum[2] += wgt[k] * px[k][2];
+      }
     }
+    else
+      for (int k = 0; k < 4; ++k)
+      {
+        // A neighbour beyond the extent is not read and weighs 0; the rest
+        // are not renormalised, so the edge of the extent darkens.
+        if (m_bExtentTest && !ext.IsInside(nx[k], ny[k]))
+          continue;
+        const BYTE* p = m_source.Pixel(nx[k], ny[k]);
+        sum[0] += wgt[k] * p[0];
+        sum[1] += wgt[k] * p[1];
+        sum[2] += wgt[k] * p[2];
+      }
     if (!rowInside || bx < 0 || bx >= m_nWidth)
       continue;
     BYTE* out = m_pBuffer + (static_cast<std::size_t>(by) * m_nWidth + bx) * 3;

@@ -6,10 +6,10 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
-#include "tools/selection/gui/JoinDialogs.h"
 #include "tools/selection/gui/MagicWandPage.h"
 #include "tools/selection/gui/MergeColorPage.h"
 #include "tools/selection/gui/PasteDialogs.h"
+#include "tools/selection/gui/WarpDialogs.h"
 
 #include <QCursor>
 
@@ -30,13 +30,13 @@ void RegisterSelectionToolPages()
   RegisterToolPageFactory("CCmdPasteProperty", MakeToolPageFactory<CCmdPasteProperty, CPasteTool>());
   RegisterToolPageFactory(IMAGEINSERT_DIALOG, MakeToolPageFactory<CImageInsertDlg, CImageInsertTool>());
   RegisterToolPageFactory(FETCHREPEAT_DIALOG, MakeToolPageFactory<CFetchRepeatDlg, CFetchRepeatTool>());
+  RegisterWarpDialogs();
   // Image insert and fetch repeat add their results to the view's document.
   SetSelectionLayerSink([](COstrelView* view, std::unique_ptr<CTiledImage> image) {
     if (view && view->GetDocument())
       view->GetDocument()->AddLayer(image.release(), TRUE);
   });
   SetPointerMover([](POINT screen) { QCursor::setPos(screen.x, screen.y); });
-  RegisterJoinDialogs();
   // Edit > Paste: the tool property window shows the paste page.
   SetPasteToolFactory([](COstrelView*, CTiledImage* image, CTiledImage* mask, POINT client, POINT layer) {
     if (COstrelApp* app = App())

@@ -1,0 +1,302 @@
+// The warp tools' dialogs.
+#include "tools/selection/gui/WarpDialogs.h"
+
+#include "imaging/ToolFactory.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
+#include "tools/selection/gui/SelectionPageText.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
+
+constexpr PAGETEXT kStretch{"Stretch", "拉伸", "拉伸"};
+constexpr PAGETEXT kXGrid{"X_Grid:", "X 网格:", "X 網格:"};
+constexpr PAGETEXT kYGrid{"Y_Grid:", "Y 网格:", "Y 網格:"};
+constexpr PAGETEXT kGroup{"Group", "成组", "成組"};
+constexpr PAGETEXT kSame{"Same", "相同", "相同"};
+constexpr PAGETEXT kNotSame{"Not Same", "不同", "不同"};
+constexpr PAGETEXT kReset{"Reset", "重置", "重設"};
+constexpr PAGETEXT kOK{"OK", "确定", "確定"};
+constexpr PAGETEXT kOk{"Ok", "确定", "確定"};
+constexpr PAGETEXT kSkew{"Skew", "斜切", "斜切"};
+constexpr PAGETEXT kSkewDialog{"Skew Dialog", "矩形斜切", "矩形斜切"};
+constexpr PAGETEXT kHor{"Hor", "水平", "水平"};
+constexpr PAGETEXT kVer{"Ver", "垂直", "垂直"};
+constexpr PAGETEXT kDistort{"Distort", "扭曲", "扭曲"};
+constexpr PAGETEXT kXPixel{"X_Pixel:", "X 像素:", "X 像素:"};
+constexpr PAGETEXT kYPixel{"Y_Pixel:", "Y 像素:", "Y 像素:"};
+
+// The framework's check of an integer field: a value outside low..high
+// shows the range box and the field takes the fallback.
+void CheckedEdit(QLineEdit* edit, int& value, int low, int high, int fallback)
+{
+  const QString text = edit->text().trimmed();
+  if (text.isEmpty())
+    return;
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  if (ok && v >= low && v <= high)
+  {
+    value = v;
+    return;
+  }
+  AfxMessageBox(QString::fromStdString(LoadString(AFX_IDP_PARSE_INT_RANGE)).arg(low).arg(high).toStdString());
+  value = fallback;
+  edit->setText(QString::number(fallback));
+}
+
+QLineEdit* NumberEdit(QWidget* parent, int value)
+{
+  auto* edit = new QLineEdit(QString::number(value), parent);
+  edit->setMaximumWidth(70);
+  return edit;
+}
+
+// "Hor" and "Ver" in a group box, with the buttons below.
+void DirectionRow(QDialog* dlg, QVBoxLayout* outer, QRadioButton*& hor, QRadioButton*& ver)
+{
+  auto* box = new QGroupBox(dlg);
+  auto* row = new QHBoxLayout(box);
+  hor = new QRadioButton(PageText(kHor), box);
+  ver = new QRadioButton(PageText(kVer), box);
+  row->addWidget(hor);
+  row->addWidget(ver);
+  auto* group = new QButtonGroup(dlg);
+  group->addButton(hor, 0);
+  group->addButton(ver, 1);
+  outer->addWidget(box);
+}
+} // namespace
+
+// --- Stretch ------------------------------------------------------------------------------
+
+CStretchDlg::CStretchDlg(CStretchTool& tool) : m_tool(tool)
+{
+  setWindowTitle(PageText(kStretch));
+  setModal(false);
+  auto* outer = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(PageText(kXGrid), this), 0, 0);
+  m_pXGrid = NumberEdit(this, tool.m_XPointNum);
+  grid->addWidget(m_pXGrid, 0, 1);
+  grid->addWidget(new QLabel(PageText(kYGrid), this), 1, 0);
+  m_pYGrid = NumberEdit(this, tool.m_YPointNum);
+  grid->addWidget(m_pYGrid, 1, 1);
+  outer->addLayout(grid);
+  auto* box = new QGroupBox(this);
+  auto* boxLayout = new QVBoxLayout(box);
+  m_pGroup = new QCheckBox(PageText(kGroup), box);
+  m_pSame = new QRadioButton(PageText(kSame), box);
+  m_pNotSame = new QRadioButton(PageText(kNotSame), box);
+  auto* same = new QButtonGroup(this);
+  same->addButton(m_pSame, 0);
+  same->addButton(m_pNotSame, 1);
+  boxLayout->addWidget(m_pGroup);
+  boxLayout->addWidget(m_pSame);
+  boxLayout->addWidget(m_pNotSame);
+  outer->addWidget(box);
+  auto* buttons = new QHBoxLayout;
+  m_pReset = new QPushButton(PageText(kReset), this);
+  m_pOk = new QPushButton(PageText(kOK), this);
+  m_pOk->setDefault(true);
+  buttons->addWidget(m_pReset);
+  buttons->addWidget(m_pOk);
+  outer->addLayout(buttons);
+  QObject::connect(m_pXGrid, &QLineEdit::textEdited, this, [this] { OnEditChange(m_pXGrid, m_tool.m_XPointNum); });
+  QObject::connect(m_pYGrid, &QLineEdit::textEdited, this, [this] { OnEditChange(m_pYGrid, m_tool.m_YPointNum); });
+  QObject::connect(m_pGroup, &QCheckBox::clicked, this, [this] { m_tool.ToggleGroup(); });
+  QObject::connect(m_pReset, &QPushButton::clicked, this, [this] { m_tool.Reset(); });
+  QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { m_tool.Apply(); });
+  RefreshDialog();
+  // The initialisation enables both radio buttons.
+  m_pSame->setEnabled(true);
+  m_pNotSame->setEnabled(true);
+  show();
+}
+
+void CStretchDlg::OnEditChange(QLineEdit* edit, int& value)
+{
+  CheckedEdit(edit, value, 1, 100, 3);
+}
+
+BOOL CStretchDlg::ReadDialog()
+{
+  m_tool.m_bGroup = m_pGroup->isChecked();
+  m_tool.m_nSame = m_pNotSame->isChecked() ? 1 : 0;
+  CheckedEdit(m_pXGrid, m_tool.m_XPointNum, 1, 100, 3);
+  CheckedEdit(m_pYGrid, m_tool.m_YPointNum, 1, 100, 3);
+  return TRUE;
+}
+
+void CStretchDlg::RefreshDialog()
+{
+  m_pXGrid->setText(QString::number(m_tool.m_XPointNum));
+  m_pYGrid->setText(QString::number(m_tool.m_YPointNum));
+  m_pGroup->setChecked(m_tool.m_bGroup);
+  (m_tool.m_nSame ? m_pNotSame : m_pSame)->setChecked(true);
+  m_pSame->setEnabled(m_tool.m_bGroup);
+  m_pNotSame->setEnabled(m_tool.m_bGroup);
+}
+
+void CStretchDlg::reject()
+{
+  hide();
+  m_tool.Cancel();
+}
+
+void CStretchDlg::keyPressEvent(QKeyEvent* event)
+{
+  // The dialog's own keys reach the tool's key handler (Space lays the grid).
+  if (event->key() == Qt::Key_Space)
+  {
+    m_tool.OnKeyDown(32, 1, 0);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// --- Skew ---------------------------------------------------------------------------------
+
+CSkewDlg::CSkewDlg(CSkewTool& tool) : m_tool(tool)
+{
+  setWindowTitle(PageText(kSkew));
+  setModal(false);
+  auto* outer = new QVBoxLayout(this);
+  DirectionRow(this, outer, m_pHor, m_pVer);
+  auto* buttons = new QHBoxLayout;
+  m_pOk = new QPushButton(PageText(kOK), this);
+  m_pReset = new QPushButton(PageText(kReset), this);
+  buttons->addWidget(m_pOk);
+  buttons->addWidget(m_pReset);
+  outer->addLayout(buttons);
+  QObject::connect(m_pHor, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(0); });
+  QObject::connect(m_pVer, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(1); });
+  QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { m_tool.Apply(); });
+  QObject::connect(m_pReset, &QPushButton::clicked, this, [this] { m_tool.Reset(); });
+  RefreshDialog();
+  show();
+}
+
+void CSkewDlg::ReadDialog()
+{
+  m_tool.m_nDirection = m_pVer->isChecked() ? 1 : 0;
+}
+
+void CSkewDlg::RefreshDialog()
+{
+  (m_tool.m_nDirection ? m_pVer : m_pHor)->setChecked(true);
+}
+
+void CSkewDlg::reject()
+{
+  // Esc ends and hides the dialog; the tool stays current.
+  hide();
+}
+
+void CSkewDlg::closeEvent(QCloseEvent* event)
+{
+  event->accept();
+  hide();
+  m_tool.Close();
+}
+
+// --- Distort ------------------------------------------------------------------------------
+
+CDistortDlg::CDistortDlg(CDistortTool& tool) : m_tool(tool)
+{
+  setWindowTitle(PageText(kDistort));
+  setModal(false);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(PageText(kXPixel), this), 0, 0);
+  m_pXPixel = NumberEdit(this, tool.m_XPixel);
+  grid->addWidget(m_pXPixel, 0, 1);
+  grid->addWidget(new QLabel(PageText(kYPixel), this), 1, 0);
+  m_pYPixel = NumberEdit(this, tool.m_YPixel);
+  grid->addWidget(m_pYPixel, 1, 1);
+  QObject::connect(m_pXPixel, &QLineEdit::textEdited, this, [this] { OnEditChange(m_pXPixel, m_tool.m_XPixel); });
+  QObject::connect(m_pYPixel, &QLineEdit::textEdited, this, [this] { OnEditChange(m_pYPixel, m_tool.m_YPixel); });
+  show();
+}
+
+void CDistortDlg::OnEditChange(QLineEdit* edit, int& value)
+{
+  CheckedEdit(edit, value, 1, 500, 30);
+}
+
+void CDistortDlg::RefreshDialog()
+{
+  m_pXPixel->setText(QString::number(m_tool.m_XPixel));
+  m_pYPixel->setText(QString::number(m_tool.m_YPixel));
+}
+
+void CDistortDlg::reject()
+{
+  hide();
+}
+
+void CDistortDlg::closeEvent(QCloseEvent* event)
+{
+  event->accept();
+  hide();
+  m_tool.Close();
+}
+
+// --- Rectangle skew -----------------------------------------------------------------------
+
+CSkewRectDlg::CSkewRectDlg(CSkewRectTool& tool) : m_tool(tool)
+{
+  setWindowTitle(PageText(kSkewDialog));
+  setModal(false);
+  auto* outer = new QVBoxLayout(this);
+  DirectionRow(this, outer, m_pHor, m_pVer);
+  auto* buttons = new QHBoxLayout;
+  m_pReset = new QPushButton(PageText(kReset), this);
+  m_pOk = new QPushButton(PageText(kOk), this);
+  buttons->addWidget(m_pReset);
+  buttons->addWidget(m_pOk);
+  outer->addLayout(buttons);
+  QObject::connect(m_pHor, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(0); });
+  QObject::connect(m_pVer, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(1); });
+  QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { m_tool.Ok(); });
+  QObject::connect(m_pReset, &QPushButton::clicked, this, [this] { m_tool.Reset(); });
+  RefreshDialog();
+  show();
+}
+
+void CSkewRectDlg::ReadDialog()
+{
+  m_tool.m_nDirection = m_pVer->isChecked() ? 1 : 0;
+}
+
+void CSkewRectDlg::RefreshDialog()
+{
+  (m_tool.m_nDirection ? m_pVer : m_pHor)->setChecked(true);
+}
+
+void CSkewRectDlg::reject()
+{
+  hide();
+  m_tool.Cancel();
+}
+
+void RegisterWarpDialogs()
+{
+  RegisterToolPageFactory(STRETCH_DIALOG, MakeToolPageFactory<CStretchDlg, CStretchTool>());
+  RegisterToolPageFactory(SKEW_DIALOG, MakeToolPageFactory<CSkewDlg, CSkewTool>());
+  RegisterToolPageFactory(DISTORT_DIALOG, MakeToolPageFactory<CDistortDlg, CDistortTool>());
+  RegisterToolPageFactory(SKEWRECT_DIALOG, MakeToolPageFactory<CSkewRectDlg, CSkewRectTool>());
+}
