@@ -6,6 +6,7 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "tools/selection/gui/JoinDialogs.h"
 #include "tools/selection/gui/MagicWandPage.h"
 #include "tools/selection/gui/MergeColorPage.h"
 #include "tools/selection/gui/PasteDialogs.h"
@@ -37,6 +38,7 @@ void RegisterSelectionToolPages()
       view->GetDocument()->AddLayer(image.release(), TRUE);
   });
   SetPointerMover([](POINT screen) { QCursor::setPos(screen.x, screen.y); });
+  RegisterJoinDialogs();
   // Edit > Paste: the tool property window shows the paste page.
   SetPasteToolFactory([](COstrelView*, CTiledImage* image, CTiledImage* mask, POINT client, POINT layer) {
     if (COstrelApp* app = App())
