@@ -185,6 +185,7 @@ namespace {
 constexpr WORD kShort = 3;
 constexpr WORD kLong = 4;
 constexpr WORD kRational = 5;
+constexpr WORD kUndefined = 7;
 
 struct ENTRY
 {
@@ -224,7 +225,7 @@ std::vector<ENTRY> MakeEntries(const TIFFWRITEPLAN& plan)
   if (plan.bits == 8 && plan.palette)
     e.push_back({320, kShort, 768, afterRationals});
   if (plan.extras)
-    e.push_back({40001, kLong, plan.extrasCount, plan.extrasOffset});
+    e.push_back({40001, kUndefined, plan.extrasCount, plan.extrasOffset}); // a byte block
   if (plan.zus)
   {
     e.push_back({40016, kLong, 1, static_cast<std::uint32_t>(plan.inkKind)});
@@ -476,6 +477,7 @@ void ReadTiffHeader(CTiffByteSource& source, bool zus, TIFFINFO& info)
     }
     case 259: info.compression = static_cast<int>(e.value & 0xFFFF); break;
     case 262: info.photometric = static_cast<int>(e.value & 0xFFFF); break;
+    case 266: info.fillOrder = static_cast<int>(e.value & 0xFFFF); break;
     case 273: info.stripOffsets = ReadTiffEntryValues(source, info, e, kMaxStrips); break;
     case 277: samplesEntry = static_cast<int>(e.value & 0xFFFF); break;
     case 278: info.rowsPerStrip = e.value; break;

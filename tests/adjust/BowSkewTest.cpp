@@ -324,10 +324,11 @@ TEST(BowSkewTest, ResultFileReadsBackThroughLibtiffAndPil)
     SCOPED_TRACE("PackBits " + std::to_string(plexo));
     const std::string path = SaveTiff(*result, bench.Folder() + "/out.tif", plexo);
     const std::string info = RunAndRead("/usr/bin/tiffinfo '" + path + "' 2>&1");
+    EXPECT_EQ(info.find("IO error"), std::string::npos) << info;
     EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
     EXPECT_NE(info.find("Resolution: 900, 900 pixels/inch"), std::string::npos) << info;
     EXPECT_EQ(info.find("PackBits") != std::string::npos, plexo != 0) << info;
-    const std::string pil = RunAndRead("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+    const std::string pil = RunAndRead("/usr/bin/python3 -W error -c \"import sys; from PIL import Image; "
                                        "im = Image.open(sys.argv[1]); print(im.size[0], im.size[1]); "
                                        "sys.stdout.write(''.join('1' if v == 0 else '0' for v in "
                                        "im.convert('L').getdata()))\" '" +
