@@ -398,6 +398,10 @@ void CImageFile::OpenTiffForRead(const char* path, BOOL rowsOnly)
   const TIFFROWLAYOUT layout = TiffRowLayout(info);
   if (!OwnReaderDecodes(layout))
     throw IDS_NOT_SUPPORT_COMPRESSION;
+  // The row reader takes the highest bit of a byte first; reversed bytes
+  // would come out as a mirrored picture.
+  if (info.fillOrder == 2)
+    throw IDS_NOT_SUPPORT_COMPRESSION;
   if (m_nCompression != 1 && m_nCompression != 32773)
     throw IDS_NOT_SUPPORT_COMPRESSION;
   if (m_nBits == 24 && info.photometric != -1 && info.photometric != 2)
@@ -540,7 +544,7 @@ bool CImageFile::IsOwnIndexedTiff(const char* path)
     ReadTiffHeaderInfo(path, false);
     const TIFFINFO& info = Tiff().info;
     own = (m_nBits == 1 || m_nBits == 8) && !info.tiled && (m_nCompression == 1 || m_nCompression == 32773) &&
-          OwnReaderDecodes(TiffRowLayout(info));
+          info.fillOrder != 2 && OwnReaderDecodes(TiffRowLayout(info));
   }
   catch (int)
   {

@@ -124,6 +124,7 @@ struct TIFFINFO
   int compression = 1;
   int photometric = -1;  // -1: no tag
   int planar = 1;
+  int fillOrder = 1;     // 2: the lowest bit of a byte comes first
   int dpi = 0;
   std::int64_t rowsPerStrip = 0; // 0: no tag (one strip)
   bool tiled = false;

@@ -145,6 +145,24 @@ TEST_F(TiffReaderTest, CompressionsItCannotDecodeAreRefusedAtOpen)
   EXPECT_EQ(RgbOf(img2), RgbOf(*img));
 }
 
+TEST_F(TiffReaderTest, ReversedBitOrderIsRefusedByTheRowReader)
+{
+  // FillOrder 2 puts the lowest bit of each byte first: read as it stands,
+  // every group of eight pixels comes out mirrored.
+  REQUIRE_TOOL(kTiffCp);
+  std::mt19937 rng(27);
+  auto img = MakeRunImage(90, 40, 1, rng);
+  std::string ours = File("ours1.tif"), lsb = File("lsb.tif");
+  CImageFile().SaveTiff(ours.c_str(), img.get(), 1);
+  ASSERT_TRUE(RunCommand(std::string(kTiffCp) + " -f lsb2msb " + Quoted(ours) + " " + Quoted(lsb)));
+  EXPECT_EQ(ThrownId([&] { CImageFile().OpenTiffForRead(lsb.c_str()); }), IDS_NOT_SUPPORT_COMPRESSION);
+  CTiledImage back;
+  EXPECT_EQ(ThrownId([&] { CImageFile().LoadTiff(lsb.c_str(), &back); }), IDS_NOT_SUPPORT_COMPRESSION);
+  // Opened as a layer it goes to libtiff, which reads the bits the right way.
+  ASSERT_EQ(CImageFile().Load(lsb.c_str(), &back, 0), IMAGEFILE_TIFF);
+  EXPECT_EQ(RgbOf(back), RgbOf(*img));
+}
+
 TEST_F(TiffReaderTest, StripsAreReadAtTheirOwnOffsets)
 {
   std::mt19937 rng(23);
