@@ -180,9 +180,11 @@ void CNavigatorDlg::DragStep(POINT point)
 {
   COstrelView* view = NavigatorView();
   CTiledImage* layer = ActiveLayer(view);
-  if (!layer)
+  if (!layer || !layer->m_pPreview)
     return;
-  m_rcClient = {0, 0, width(), height() - NAVIGATOR_STRIP};
+  // The panel may be wider than the preview (its buttons need room): map
+  // with the preview, which is what the user sees.
+  m_rcClient = {0, 0, layer->m_pPreview->width, layer->m_pPreview->height};
   const POINT pos = NavigatorScrollPosition(point, m_rcClient, layer->m_nWidth, layer->m_nHeight);
   view->OnHScroll(SB_THUMBTRACK, pos.x);
   view->OnVScroll(SB_THUMBTRACK, pos.y);
@@ -195,8 +197,12 @@ void CNavigatorDlg::mousePressEvent(QMouseEvent* e)
   if (e->button() != Qt::LeftButton)
     return;
   const QPoint at = e->position().toPoint();
-  // The strip belongs to the buttons.
+  // The strip belongs to the buttons; beside or under a narrow preview
+  // there is nothing to pick.
   if (at.y() >= height() - NAVIGATOR_STRIP)
+    return;
+  CTiledImage* layer = ActiveLayer(NavigatorView());
+  if (layer && layer->m_pPreview && (at.x() >= layer->m_pPreview->width || at.y() >= layer->m_pPreview->height))
     return;
   update();
   m_bCapture = true;

@@ -157,4 +157,22 @@ TEST_F(NavigatorDlgTest, ViewFrameIsARectangleOrAWrappedCross)
   EXPECT_NE(shown.pixelColor(0, 0), QColor(0, 0, 0)) << "no rectangle while the layer repeats";
 }
 
+TEST_F(NavigatorDlgTest, ClicksMapWithTheNarrowPreviewNotTheWiderPanel)
+{
+  // A tall layer has a preview narrower than the button strip: the panel is
+  // wider than the picture, and clicks must still map with the picture.
+  COstrelView* view = Shown(1000, 10000);
+  ASSERT_NE(view, nullptr);
+  const IMAGEPREVIEW& preview = *view->GetActiveLayer()->m_pPreview;
+  ASSERT_LT(preview.width, Nav().width());
+  view->SetScrollPositions(0, 0);
+  QTest::mouseClick(&Nav(), Qt::LeftButton, {}, QPoint(preview.width - 1, 0));
+  EXPECT_NEAR(view->GetGeometry().hpos, 1000 * (preview.width - 1) / preview.width, 1);
+  // Beside the picture there is nothing to pick.
+  view->SetScrollPositions(0, 0);
+  QTest::mouseClick(&Nav(), Qt::LeftButton, {}, QPoint(preview.width + 10, 5));
+  EXPECT_EQ(view->GetGeometry().hpos, 0);
+  EXPECT_EQ(view->GetGeometry().vpos, 0);
+}
+
 } // namespace
