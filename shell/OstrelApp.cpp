@@ -440,7 +440,12 @@ COstrelDoc* COstrelApp::NewImageDocument()
   }
   CDocTemplate* design = GetDocTemplate(0);
   if (!design)
+  {
+    // No document will take the source: it is still ours to free.
+    delete m_pNewImageSource;
+    m_pNewImageSource = nullptr;
     return nullptr;
+  }
   m_pNewDocument = nullptr;
   design->OpenDocumentFile(nullptr);
   // A source no document took (its window could not be made) is still ours.

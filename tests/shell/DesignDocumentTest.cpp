@@ -124,6 +124,17 @@ TEST_F(DesignDocumentTest, ANewDesignsSourceImageBelongsToThatDesignAlone)
   EXPECT_TRUE(Designs().empty());
 }
 
+TEST_F(DesignDocumentTest, ASourceNoTemplateTakesIsFreed)
+{
+  // An application not started has no design template: the source handed
+  // over for a new design must not be left behind (the leak checker sees it).
+  m_app = std::make_unique<COstrelApp>(Options());
+  ASSERT_EQ(m_app->GetDocTemplate(0), nullptr);
+  m_app->m_pNewImageSource = Pattern(20, 10, 24, 7).release();
+  EXPECT_EQ(m_app->NewImageDocument(), nullptr);
+  EXPECT_EQ(m_app->m_pNewImageSource, nullptr);
+}
+
 TEST_F(DesignDocumentTest, AddedLayersAreNamedAfterTheDesign)
 {
   ASSERT_TRUE(Start());
