@@ -30,7 +30,7 @@ protected:
   {
     m_layer = MakeFixture(24, 80, 60);
     m_bench.SetLayers({m_layer.get()});
-    m_bench.SetView(1, 40, 30);
+    m_bench.SetView(1, 40, 30, 80, 60); // layer pixel = client point
     RegisterWarpDialogs();
   }
   void TearDown() override
