@@ -130,6 +130,8 @@ TEST_F(DesignDocumentTest, ASourceNoTemplateTakesIsFreed)
   // over for a new design must not be left behind (the leak checker sees it).
   m_app = std::make_unique<COstrelApp>(Options());
   ASSERT_EQ(m_app->GetDocTemplate(0), nullptr);
+  // Nothing has started the tile memory the source's tiles live in.
+  g_tileMemory.Init(std::int64_t(8) << 30, 25, m_dir.Path());
   m_app->m_pNewImageSource = Pattern(20, 10, 24, 7).release();
   EXPECT_EQ(m_app->NewImageDocument(), nullptr);
   EXPECT_EQ(m_app->m_pNewImageSource, nullptr);
