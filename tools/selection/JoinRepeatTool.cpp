@@ -55,7 +55,7 @@ CJoinRepeatTool::CJoinRepeatTool()
   const int count = std::clamp(static_cast<int>(GetProfileInt(kSection, "Colors", 0)), 0, JOINREPEAT_MAX_COLORS);
   for (m_nColors = 0; m_nColors < count; ++m_nColors)
   {
-    char key[16];
+    char key[24];
     std::snprintf(key, sizeof key, "Color%0d", m_nColors);
     const std::string text = GetProfileString(kSection, key, "");
     int r, g, b;

@@ -166,7 +166,7 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
         double rows[2][3];
         for (int k = 0; k < (ay.two ? 2 : 1); ++k)
         {
-          BYTE p0[3], p1[3];
+          BYTE p0[3] = {}, p1[3] = {};
           cache.Read(ax.f, ay.f + k, p0);
           if (ax.two)
             cache.Read(ax.f + 1, ay.f + k, p1);
