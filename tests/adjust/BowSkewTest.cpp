@@ -206,24 +206,24 @@ TEST(BowSkewTest, ColumnsRiseAsTheReferenceOnASmallFixture)
       result->AllocateTiles(plan.nWidth, plan.nHeight, 1, 4, 0, 0);
       result->m_nDpi = plan.nDpi;
       auto table = BuildBitExpandTable(plan.nZoom);
-      // The same placement BuildBowSkewFromLayer does, so the pass alone is
-      // compared here with a window of 0 forcing the column-at-a-time path.
-      auto built = BuildBowSkewFromLayer(source.get(), plan);
-      if (!window)
+      // The layer path writes each result row once; a file source is placed
+      // and then shifted, by rows through a ring or one column at a time.
+      if (window)
       {
-        std::vector<BYTE> placed(plan.nWidth / 8 + 16);
-        for (int y = 0; y < 4; ++y)
-        {
-          source->ReadRowBits(placed.data(), y);
-          ExpandBits(placed.data(), placed.data(), c.w, c.zoom, table.get());
-          for (int j = 0; j < c.zoom; ++j)
-            result->WriteRowBits(placed.data(), plan.nTop + y * c.zoom + j);
-        }
-        ShiftBowSkewColumns(result.get(), plan, window);
-        built = std::move(result);
+        auto fromLayer = BuildBowSkewFromLayer(source.get(), plan);
+        EXPECT_EQ(Pixels(*fromLayer), Reference(*source, plan));
       }
-      EXPECT_EQ(Pixels(*built), Reference(*source, plan));
-      EXPECT_EQ(built->m_nDpi, 254 * c.zoom);
+      std::vector<BYTE> placed(plan.nWidth / 8 + 16);
+      for (int y = 0; y < 4; ++y)
+      {
+        source->ReadRowBits(placed.data(), y);
+        ExpandBits(placed.data(), placed.data(), c.w, c.zoom, table.get());
+        for (int j = 0; j < c.zoom; ++j)
+          result->WriteRowBits(placed.data(), plan.nTop + y * c.zoom + j);
+      }
+      ShiftBowSkewColumns(result.get(), plan, window);
+      EXPECT_EQ(Pixels(*result), Reference(*source, plan));
+      EXPECT_EQ(result->m_nDpi, 254 * c.zoom);
     }
 }
 
