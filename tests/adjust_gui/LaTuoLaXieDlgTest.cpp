@@ -302,4 +302,46 @@ TEST_F(LaTuoLaXieDlgTest, FailedApplyLeavesAnExistingResultFileAlone)
   EXPECT_EQ(m_dialogs.BoxTexts(), std::vector<std::string>{"Scan failure"});
 }
 
+TEST_F(LaTuoLaXieDlgTest, EscAtAnyStepOfBuildOrSaveLeavesTheResultFileAndNoTemporary)
+{
+  auto layer = OneBitLayer(70, 30, 254);
+  const std::filesystem::path folder = Path("results");
+  std::filesystem::create_directories(folder);
+  const std::string out = (folder / "out.tif").string();
+  const auto apply = [&](int escAt) {
+    m_bench.Progress().m_nEscAt = escAt;
+    m_bench.Progress().m_nSteps = 0;
+    m_dialogs.m_boxes.clear();
+    CLaTuoLaXieDlg dlg;
+    dlg.SetActiveLayer(layer.get());
+    dlg.OnInitDialog();
+    Tick(dlg.m_pDestCheck, true);
+    dlg.m_pDestFile->setText(QString::fromStdString(out));
+    dlg.m_pApply->click();
+    return m_bench.Progress().m_nSteps;
+  };
+  // A whole Apply: the steps of the build and of the save.
+  const int steps = apply(0);
+  ASSERT_GT(steps, 2);
+  const std::string written = Bytes(out);
+  for (int k = 1; k <= steps; ++k)
+  {
+    SCOPED_TRACE("Esc at step " + std::to_string(k));
+    {
+      std::ofstream keep(out, std::ios::binary | std::ios::trunc);
+      keep << "an older result";
+    }
+    apply(k);
+    EXPECT_EQ(m_dialogs.BoxTexts(), std::vector<std::string>{"User Break"});
+    EXPECT_EQ(Bytes(out), "an older result");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.tif"});
+  }
+  m_bench.Progress().m_nEscAt = 0;
+  apply(0);
+  EXPECT_EQ(Bytes(out), written);
+}
+
 } // namespace
