@@ -6,7 +6,7 @@
 // disabled. A library is listed once its folder builds (shell/CMakeLists.txt
 // defines ORVO_HAVE_<LIBRARY> for every tool library it links).
 #include "shell/ToolCommands.h"
-#include "shell/ColorPercentDlg.h"
+#include "adjust/gui/ColorPercentDlg.h"
 #include "shell/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"

@@ -16,7 +16,7 @@
 #include "color/gui/MeasureColorDlg.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ErrorBoxes.h"
-#include "shell/ImageInfoDlg.h"
+#include "adjust/gui/ImageInfoDlg.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/PrintQueue.h"

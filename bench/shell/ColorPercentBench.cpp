@@ -4,7 +4,7 @@
 #include "bench/ReferenceTiming.h"
 #include "bench/support/LayerFixture.h"
 #include "imaging/TiledImage.h"
-#include "shell/ColorPercentDlg.h"
+#include "adjust/gui/ColorPercentDlg.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "shell/ImageInfoDlg.h"
+#include "adjust/gui/ImageInfoDlg.h"
 
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"

@@ -1,16 +1,16 @@
 // View > Image information (32847) through the design view: each line's
 // text from the string tables, the memory in 64 bits, the repeat names and
 // the drop fraction, and the empty sheet without a layer.
+#include "adjust/gui/ImageInfoDlg.h"
 #include "platform/core/StringTable.h"
-#include "shell/ImageInfoDlg.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
+#include "tests/shell/LanguagePictures.h"
 
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace
 {
@@ -64,15 +64,13 @@ TEST_F(ImageInfoDlgTest, EachLineTellsItsPartOfTheLayer)
     "No Masking.",
   };
   EXPECT_EQ(m_shown, expected);
-  if (std::filesystem::is_directory("/tmp/shots/n79"))
-    for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
-    {
-      SetStringLanguage(lang);
-      CImageInfoDlg dlg;
-      dlg.OnInitDialog(layer);
-      dlg.adjustSize();
-      dlg.grab().save(QString("/tmp/shots/n79/dialog242_%1.png").arg(lang == LANGUAGE_ENGLISH ? "en" : lang == LANGUAGE_CHINESE_SIMPLIFIED ? "zh_CN" : "zh_TW"));
-    }
+  if (PictureFolder())
+    SavePicturesInEachLanguage("image_info", [&]() -> std::unique_ptr<QWidget> {
+      auto dlg = std::make_unique<CImageInfoDlg>();
+      dlg->OnInitDialog(layer);
+      dlg->adjustSize();
+      return dlg;
+    });
 }
 
 TEST_F(ImageInfoDlgTest, LinesForOtherKindsOfLayers)

@@ -1,4 +1,4 @@
-#include "shell/ColorPercentDlg.h"
+#include "adjust/gui/ColorPercentDlg.h"
 
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"

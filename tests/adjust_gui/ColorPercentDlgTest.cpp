@@ -1,15 +1,15 @@
 // Colour percentage (32932) through the main frame's command: the share of
 // each colour of a colour-set layer above 0.005 %, one line -1 for the ink
 // of a grey ramp, and an all-paper grey layer at 0.00.
-#include "shell/ColorPercentDlg.h"
+#include "adjust/gui/ColorPercentDlg.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
+#include "tests/shell/LanguagePictures.h"
 
 #include <QListWidget>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace
 {
@@ -25,11 +25,6 @@ protected:
       {
         for (int i = 0; i < list->m_pList->count(); ++i)
           m_shown.push_back(list->m_pList->item(i)->text().toStdString());
-        if (std::filesystem::is_directory("/tmp/shots/n79"))
-        {
-          dlg->adjustSize();
-          dlg->grab().save("/tmp/shots/n79/dialog234.png");
-        }
       }
       return IDOK;
     });
@@ -65,6 +60,12 @@ TEST_F(ColorPercentDlgTest, SharesOfAColourSetLayer)
     "Color   9  :     0.10",
   };
   EXPECT_EQ(m_shown, expected);
+  if (PictureFolder())
+    SavePicturesInEachLanguage("color_percent", [&]() -> std::unique_ptr<QWidget> {
+      auto dlg = std::make_unique<CColorPercentDlg>();
+      dlg->OnInitDialog(layer);
+      return dlg;
+    });
 }
 
 TEST_F(ColorPercentDlgTest, GreyRampListsItsInkAsOneLine)
