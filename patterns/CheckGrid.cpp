@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -17,32 +18,57 @@ const char kMeshCaption[] = "Mesh  ";
 // Image rows of one rendering saved before they are written, so that Esc
 // can put them back. The scratch is tiled like any image and kept by the
 // grid from one rendering to the next (the tile memory may page it out).
+// A row equal to the one saved just before it is not written again: its
+// entry names the row that holds the copy. Blank layers and plain checks
+// repeat their rows, so most of them then cost a compare instead of a copy.
 class CRowKeeper
 {
 public:
-  CRowKeeper(CTiledImage* image, CTiledImage& saved) : m_pImage(image), m_saved(saved) {}
-  void Keep(int y, const BYTE* old)
+  CRowKeeper(CTiledImage* image, CTiledImage& saved)
+    : m_pImage(image), m_saved(saved), m_old(static_cast<std::size_t>(image->m_nWidth)), m_last(m_old.size())
   {
-    if (!m_saved.m_bTilesAllocated || m_saved.m_nWidth != m_pImage->m_nWidth ||
-        m_saved.m_nHeight != m_pImage->m_nHeight)
-      m_saved.AllocateTiles(m_pImage->m_nWidth, m_pImage->m_nHeight, 8, 4, 0, 0);
-    m_saved.WriteRow(old, y);
-    m_rows.push_back(y);
   }
-  void PutBack(BYTE* scratch)
+  // Row y of the image as it is now, good until the next Read or Keep.
+  const BYTE* Read(int y)
+  {
+    m_pImage->ReadRow(m_old.data(), y);
+    return m_old.data();
+  }
+  // Saves the row last read as row y's pixels before the rendering.
+  void Keep(int y)
+  {
+    if (m_lastRow < 0 || std::memcmp(m_old.data(), m_last.data(), m_old.size()) != 0)
+    {
+      if (!m_saved.m_bTilesAllocated || m_saved.m_nWidth != m_pImage->m_nWidth ||
+          m_saved.m_nHeight != m_pImage->m_nHeight)
+        m_saved.AllocateTiles(m_pImage->m_nWidth, m_pImage->m_nHeight, 8, 4, 0, 0);
+      m_saved.WriteRow(m_old.data(), y);
+      m_old.swap(m_last);
+      m_lastRow = y;
+    }
+    m_rows.push_back({y, m_lastRow});
+  }
+  void PutBack()
   {
     for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
     {
-      m_saved.ReadRow(scratch, *it);
-      m_pImage->WriteRow(scratch, *it);
+      m_saved.ReadRow(m_old.data(), it->from);
+      m_pImage->WriteRow(m_old.data(), it->y);
     }
     m_rows.clear();
   }
 
 private:
+  struct Kept
+  {
+    int y;
+    int from; // the scratch row holding its pixels
+  };
   CTiledImage* m_pImage;
   CTiledImage& m_saved;
-  std::vector<int> m_rows;
+  std::vector<BYTE> m_old, m_last; // the row read, the row saved last
+  int m_lastRow = -1;
+  std::vector<Kept> m_rows;
 };
 
 std::vector<int> Ends(const std::vector<StripeItem>& items, int limit)
@@ -70,33 +96,79 @@ int IndexAt(const std::vector<int>& ends, int v)
   return n - 1;
 }
 
-// Walks row y of a width-pixel row band by band, as the oblique rendering
-// paints it: fill(x, n, band) for consecutive runs covering 0..width-1,
-// band 0 a first-width band, 1 a second-width band. The row's phase is
-// computed from y rather than summed row after row, so a single cell's
-// repaint and the hit test see exactly the bands of the whole rendering.
-template <class F>
-void WalkBands(const CHECKGEOMETRY& g, int width, int y, F&& fill)
+// The pattern position at which row y starts, minus the step: the first
+// band walked may lie wholly before the row.
+double RowPhase(const CHECKGEOMETRY& g, int y)
 {
   double phase = std::fmod(g.phase0 + y * g.slope, g.step);
   if (phase > 0)
     phase -= g.step;
-  double d = phase;
+  return phase;
+}
+
+// floor(d) for d >= 1, without the rounding-mode dance: below 2^52 the
+// conversion through an integer drops exactly the fraction, and from there
+// on every double is whole already.
+inline double Whole(double d)
+{
+  return d < 4503599627370496.0 ? static_cast<double>(static_cast<std::int64_t>(d)) : d;
+}
+
+// One row's walk along the band pattern: d is what is left of the current
+// band, x the first pixel not yet given to a run.
+struct BandWalk
+{
+  double d = 0;
   int band = 1;
   int x = 0;
-  while (x < width)
+  // The next run of a width-pixel row, ending at the new x, in band.
+  void Next(const CHECKGEOMETRY& g, int width)
   {
     while (d < 1)
     {
       band ^= 1;
       d += band == 0 ? g.A : g.B;
     }
-    const double whole = std::floor(d);
+    const double whole = Whole(d);
     const int n = whole >= static_cast<double>(width - x) ? width - x : static_cast<int>(whole);
     d -= whole;
-    fill(x, n, band);
     x += n;
   }
+};
+
+// Walks a width-pixel row starting at phase band by band, as the oblique
+// rendering paints it: fill(x, n, band) for consecutive runs covering
+// 0..width-1, band 0 a first-width band, 1 a second-width band. The phase
+// is computed from the row rather than summed row after row, so a single
+// cell's repaint and the hit test see exactly the bands of the whole
+// rendering.
+template <class F>
+void WalkBands(const CHECKGEOMETRY& g, double phase, int width, F&& fill)
+{
+  BandWalk w{phase};
+  while (w.x < width)
+  {
+    const int x = w.x;
+    w.Next(g, width);
+    fill(x, w.x - x, w.band);
+  }
+}
+
+// Copies a run with 16-byte moves that stay inline (a loop of them would
+// become a call to memcpy per run). The last move may run up to 15 bytes
+// past the run: both rows have that much room after their pixels, and the
+// next run overwrites what it wrote there.
+inline void CopyRunOver(BYTE* to, const BYTE* from, int n)
+{
+  std::memcpy(to, from, 16);
+  if (n <= 16)
+    return;
+  std::memcpy(to + 16, from + 16, 16);
+  if (n <= 32)
+    return;
+  std::memcpy(to + 32, from + 32, 16);
+  if (n > 48)
+    std::memcpy(to + 48, from + 48, static_cast<std::size_t>(n - 48));
 }
 
 BYTE BandColor(const CheckCell& cell, int band)
@@ -296,10 +368,15 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   // The columns end at the last boundary: pixels beyond it belong to none.
   const int used = columnEnds.back();
   // The row of cells in their first and in their second colours; a band
-  // takes its pixels from one of the two.
-  std::vector<BYTE> line(static_cast<std::size_t>(W)), firsts(line.size()), seconds(line.size());
+  // takes its pixels from one of the two. 16 bytes of room after each for
+  // the runs' last moves.
+  const std::size_t room = static_cast<std::size_t>(W) + 16;
+  std::vector<BYTE> line(room), firsts(room), seconds(room);
+  const BYTE* from[2] = {seconds.data(), firsts.data()};
   int r = -1;
+  double linePhase = 0;
   return RenderRows(image, rowEnds.back(), [&](int y) {
+    const double phase = RowPhase(g, y);
     if (r < 0 || y >= rowEnds[static_cast<std::size_t>(r)])
     {
       while (y >= rowEnds[static_cast<std::size_t>(++r)])
@@ -318,10 +395,11 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
         x = std::max(x, right);
       }
     }
-    WalkBands(g, used, y, [&](int x, int n, int band) {
-      const std::vector<BYTE>& from = band == 0 ? seconds : firsts;
-      std::memcpy(line.data() + x, from.data() + x, static_cast<std::size_t>(n));
-    });
+    else if (phase == linePhase)
+      return line.data(); // upright bands: the row above's line
+    linePhase = phase;
+    BYTE* to = line.data();
+    WalkBands(g, phase, used, [&](int x, int n, int band) { CopyRunOver(to + x, from[band] + x, n); });
     return line.data();
   }, used);
 }
@@ -329,7 +407,6 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
 template <class F>
 bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
 {
-  std::vector<BYTE> old(static_cast<std::size_t>(image->m_nWidth));
   if (!m_scratch.p)
     m_scratch.p = std::make_unique<CTiledImage>();
   CRowKeeper keeper(image, *m_scratch.p);
@@ -342,10 +419,9 @@ bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
       const BYTE* line = lineOf(y);
       // A row that already shows the line is left alone: nothing to save or
       // write, and its tiles stay clean.
-      image->ReadRow(old.data(), y);
-      if (std::memcmp(old.data(), line, static_cast<std::size_t>(count)) == 0)
+      if (std::memcmp(keeper.Read(y), line, static_cast<std::size_t>(count)) == 0)
         continue;
-      keeper.Keep(y, old.data());
+      keeper.Keep(y);
       CPaintContext::PutSpanMasked(image, 0, y, count, line);
     }
   }
@@ -353,7 +429,7 @@ bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
   {
     if (id != IDS_USER_BREAK)
       throw;
-    keeper.PutBack(old.data());
+    keeper.PutBack();
     return false;
   }
   return true;
@@ -379,7 +455,7 @@ void CCheckGrid::RenderCell(CTiledImage* image, int row, int column)
     // Every row from the cell's left edge, in the bands the whole rendering
     // paints there.
     if (oblique)
-      WalkBands(g, right, y, [&](int x, int n, int band) {
+      WalkBands(g, RowPhase(g, y), right, [&](int x, int n, int band) {
         const int from = std::max(x, left);
         if (x + n > from)
           std::memset(line.data() + (from - left), BandColor(cell, band), static_cast<std::size_t>(x + n - from));
@@ -408,7 +484,10 @@ bool CCheckGrid::HitTest(int width, int height, int x, int y, CHECKHIT* hit) con
   hit->column = IndexAt(ColumnEnds(width), x);
   hit->band = -1;
   if (IsOblique())
-    WalkBands(Geometry(width, height), x + 1, y, [&](int, int, int band) { hit->band = band; });
+  {
+    const CHECKGEOMETRY g = Geometry(width, height);
+    WalkBands(g, RowPhase(g, y), x + 1, [&](int, int, int band) { hit->band = band; });
+  }
   return true;
 }
 

@@ -4,9 +4,14 @@
 // least any rendering through the masked span writer can cost).
 //
 // RenderPlain: the plain check. RenderOblique: oblique bands at 40 degrees,
-// period 40 pixels split 1 : 2. Two grids of other colours are rendered in
-// turn, so every rendering changes every row, and saves it first so that Esc
-// could put the image back. Goal: both within 2x.
+// period 40 pixels split 1 : 2. Each starts from the constant rows the
+// reference left, so it changes every row and saves it first so that Esc
+// could put the image back; rows equal to the one saved before them cost a
+// compare there. Goal: both within 2x.
+//
+// RenderObliqueOverOblique: the oblique rendering over the other grid's
+// oblique rendering, where no two old rows are alike and every one is
+// copied to the scratch: what saving for Esc costs at worst.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
@@ -73,18 +78,25 @@ void ConstantRows(CTiledImage& image)
     CPaintContext::PutSpanMasked(&image, 0, y, kSide, row.data());
 }
 
-void Run(benchmark::State& state, double obliqueWidth)
+void Run(benchmark::State& state, double obliqueWidth, bool overOtherGrid)
 {
   CheckInput& in = BenchInput<CheckInput>();
-  // Two grids rendered in turn: every rendering changes every row, as the
-  // reference writes every row.
   CCheckGrid grids[2] = {MakeGrid(obliqueWidth, 0), MakeGrid(obliqueWidth, 20)};
   int turn = 0;
-  // Every tile, and the rows saved for Esc, are in memory before the first
-  // timing.
+  // Every tile, and the rows each grid saves for Esc, are in memory before
+  // the first timing.
   ConstantRows(in.image);
   grids[0].Render(&in.image);
   grids[1].Render(&in.image);
+  // What the next rendering starts from: the reference's constant rows, or
+  // the other grid's rendering.
+  auto untimed = [&] {
+    if (overOtherGrid)
+      grids[turn].Render(&in.image);
+    else
+      ConstantRows(in.image);
+  };
+  untimed();
   RunAgainstReference(
     state,
     [&] {
@@ -95,21 +107,27 @@ void Run(benchmark::State& state, double obliqueWidth)
       }
       return true;
     },
-    [&] { ConstantRows(in.image); });
+    [&] { ConstantRows(in.image); }, untimed);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSide * kSide);
 }
 
 void RenderPlain(benchmark::State& state)
 {
-  Run(state, -1);
+  Run(state, -1, false);
 }
 
 void RenderOblique(benchmark::State& state)
 {
-  Run(state, 40);
+  Run(state, 40, false);
+}
+
+void RenderObliqueOverOblique(benchmark::State& state)
+{
+  Run(state, 40, true);
 }
 
 } // namespace
 
 BENCHMARK(RenderPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RenderOblique)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RenderObliqueOverOblique)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -229,20 +229,25 @@ TEST_F(CheckGridTest, RenderersStayInsideTheImageWhenWidthsOverrun)
 
 TEST_F(CheckGridTest, EscPutsTheImageBack)
 {
-  for (bool oblique : {false, true})
-  {
-    m_layers.clear();
-    CTiledImage* layer = AddLayer(8, {"012345", "123450", "234501", "345012", "450123"});
-    const std::vector<BYTE> before = ImageBytes(*layer);
-    CCheckGrid grid(Design(6, 5, Widths({2, 3}, {7, 8}), Widths({3, 3}, {8, 9}), 30, oblique ? 4 : -1));
-    grid.Start(nullptr);
-    m_bench.Progress().m_nEscAt = m_bench.Progress().m_nSteps + 4;
-    EXPECT_FALSE(grid.Render(layer));
-    EXPECT_EQ(ImageBytes(*layer), before) << oblique;
-    m_bench.Progress().m_nEscAt = 0;
-    EXPECT_TRUE(grid.Render(layer));
-    EXPECT_NE(ImageBytes(*layer), before);
-  }
+  // Rows all different, and rows repeating the one above (saved once, put
+  // back into each).
+  const std::vector<std::string> pictures[] = {{"012345", "123450", "234501", "345012", "450123"},
+                                               {"000000", "000000", "555555", "555555", "000000"}};
+  for (const std::vector<std::string>& picture : pictures)
+    for (bool oblique : {false, true})
+    {
+      m_layers.clear();
+      CTiledImage* layer = AddLayer(8, picture);
+      const std::vector<BYTE> before = ImageBytes(*layer);
+      CCheckGrid grid(Design(6, 5, Widths({2, 3}, {7, 8}), Widths({3, 3}, {8, 9}), 30, oblique ? 4 : -1));
+      grid.Start(nullptr);
+      m_bench.Progress().m_nEscAt = m_bench.Progress().m_nSteps + 4;
+      EXPECT_FALSE(grid.Render(layer));
+      EXPECT_EQ(ImageBytes(*layer), before) << picture[0] << oblique;
+      m_bench.Progress().m_nEscAt = 0;
+      EXPECT_TRUE(grid.Render(layer));
+      EXPECT_NE(ImageBytes(*layer), before);
+    }
 }
 
 TEST_F(CheckGridTest, PaintingRangesAndValues)
