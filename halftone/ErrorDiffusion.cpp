@@ -71,15 +71,13 @@ constexpr MaskRange kMaskRanges[] = {
   {1230, 0x7FFFBFFE, false}, {1250, 0x7FFFFFFE, false}, {1270, 0x7FFFFFFF, false},
 };
 
-using KernelEntry = CErrorDiffusion::KernelEntry;
+using SplitEntry = CErrorDiffusion::SplitEntry;
+using KernelTables = CErrorDiffusion::KernelTables;
 
 struct Tables
 {
   std::array<DIFFUSIONWEIGHTS, kLevels> weights;
   std::array<DWORD, kLevels> masks;
-  // The pair split needs selector bits 3 or 4, that is s & 31 of 8 or more,
-  // so the masks the kernels test have bits 0..7 cleared.
-  std::array<KernelEntry, kLevels> entries;
 };
 
 // The weight of a coefficient: its share of the sum, as the tables have
@@ -98,9 +96,10 @@ const Tables& GetTables()
     Tables t{};
     for (int v = 0; v < kLevels; ++v)
     {
+      const auto i = static_cast<std::size_t>(v);
       const int half = std::min(v, CErrorDiffusion::MAX_LEVEL - v);
       const Coefficients& c = kVariableCoefficients[half / 10];
-      DIFFUSIONWEIGHTS& w = t.weights[static_cast<std::size_t>(v)];
+      DIFFUSIONWEIGHTS& w = t.weights[i];
       w.nRight = Weight(c.nRight, c.nSum);
       w.nDownBack = Weight(c.nDownBack, c.nSum);
       w.nDown = 65535 - w.nRight - w.nDownBack;
@@ -110,72 +109,94 @@ const Tables& GetTables()
         if (half >= r.nFirst)
           range = &r;
       const DWORD mask = range->bOddOnly && half % 2 == 0 ? 0x0000FFFF : range->dwMask;
-      t.masks[static_cast<std::size_t>(v)] = mask;
-      t.entries[static_cast<std::size_t>(v)] = {v, w.nRight, w.nDownBack, mask & ~DWORD{0xFF},
-                                                 {32768 - w.nRight, CErrorDiffusion::PAIR_SPLIT_FACTOR - w.nRight}};
+      t.masks[i] = mask;
     }
     return t;
   }();
   return tables;
 }
 
-// One row in direction D (+1 left to right). cur and next point at column 0
-// of their rows, which have two guard cells on either side; next is all 0.
+// The errors a row passes from pixel to pixel: what the pixel before sent
+// ahead, what the one before that sent two ahead (a pair split's second
+// half), what the pixel before sends two ahead, and its share below.
+struct RowCarry
+{
+  int nAheadBefore = 0;
+  int nPairTwoBack = 0;
+  int nPairOneBack = 0;
+  int nDown = 0;
+};
+
+// The selector bytes as the kernels read them: 65,536 positions twice over
+// (so a span of up to 65,536 pixels never wraps), then the same reversed.
+constexpr std::ptrdiff_t kSelectorSpan = CErrorDiffusion::SELECTOR_USED;
+constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
+
+// Columns x = from .. to (inclusive, to on the side of travel) of one row in
+// direction D (+1 left to right). errors points at column 0 of the
+// interleaved error rows: errors[2x + Cur] carries into the pixel,
+// errors[2x + Next] is the row below. selector[x] is the pixel's selector
+// byte; the tables are looked up by key(px[x]).
 //
 // The error a pixel passes along its own row never goes through memory: the
 // two pixels ahead are only ever reached by the two pixels before them, so
 // their additions ride in registers and vanish at the row's end like errors
-// pushed into the guard cells. Each cell of the next
-// row receives exactly two shares, from the pixel above (down) and from the
-// pixel after that one (down-back), so it is stored once, whole, when the
-// second arrives.
-template <int D, bool Gray, class Pixel, class Entry>
-void DiffuseRow(Pixel* px, int start, int width, const int* cur, int* next, const BYTE* selector, WORD& position,
-                Entry entry)
+// pushed into the guard cells. Each cell of the next row receives exactly
+// two shares, from the pixel above (down) and from the pixel after that one
+// (down-back), so it is stored once, whole, when the second arrives: the row
+// below needs no clearing.
+template <int D, bool Gray, class Pixel, class Key>
+void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, const int* levels,
+                 const SplitEntry* splits, const signed char* pairs, Key key, RowCarry& carry)
 {
   constexpr int kDot = Gray ? 255 : 1;
-  WORD pos = position;
-  // What the pixel before sent ahead, what the one before that sent two
-  // ahead (a pair split's second half), what the pixel before sends two
-  // ahead, and its share below.
-  int aheadBefore = 0, pairTwoBack = 0, pairOneBack = 0, down = 0;
-  const int first = D > 0 ? start : width - 1;
-  const int end = D > 0 ? width : start - 1;
-  int x = first;
-  for (; x != end; x += D)
+  constexpr int kCur = D > 0 ? 1 : 0, kNext = 1 - kCur;
+  int aheadBefore = carry.nAheadBefore, pairTwoBack = carry.nPairTwoBack, pairOneBack = carry.nPairOneBack;
+  int down = carry.nDown;
+  for (int x = from; x != to + D; x += D)
   {
-    const KernelEntry& k = entry(px[x]);
-    // A mask of all ones or zeros, so that the compiler keeps the selections
-    // free of branches: the selector is random, a branch on it would be
-    // mispredicted half the time.
-    const int pair = -static_cast<int>((k.dwSplitMask >> selector[pos++]) & 1u);
-    // The pair split's half is a share of the error too: e >> 1 is
-    // (e x 32768) >> 16. So both splits take one multiplier for the share
-    // ahead, chosen before the error is known.
-    const int mulAhead = k.nRight + (k.anPairDelta[Gray] & pair);
-    const int mulDownBack = k.nDownBack - (k.nDownBack & pair);
+    const unsigned k = key(px[x]);
+    const int level = levels[k];
+    // The split comes by value and selector byte from one look-up, with no
+    // branch on the selector, which is random and would be mispredicted
+    // half the time.
+    const unsigned pick = k * 32 + selector[x];
+    const SplitEntry& split = splits[pick];
+    const int pair = pairs[pick];
     // The chain from pixel to pixel runs through aheadBefore: everything
     // else is added up first, so the chain takes one add here.
-    const int e0 = (cur[x] + k.nLevel + pairTwoBack) + aheadBefore;
+    const int e0 = (errors[2 * x + kCur] + level + pairTwoBack) + aheadBefore;
     // All ones for a dot; a subtraction and a shift are as short as the
     // product below, so the dot never holds up the chain.
     const int isDot = (CErrorDiffusion::THRESHOLD - 1 - e0) >> 31;
     px[x] = static_cast<Pixel>(kDot & isDot);
     const int e = e0 - (CErrorDiffusion::MAX_LEVEL & isDot);
-    // (e x mulAhead) >> 16, with the product started before the dot is
+    // (e x ahead) >> 16, with the product started before the dot is
     // decided.
-    const int ahead = (e0 * mulAhead - ((CErrorDiffusion::MAX_LEVEL * mulAhead) & isDot)) >> 16;
-    const int b = (e * mulDownBack) >> 16;
+    const int ahead = (e0 * split.nAhead - ((CErrorDiffusion::MAX_LEVEL * split.nAhead) & isDot)) >> 16;
+    const int b = (e * split.nDownBack) >> 16;
     const int rest = e - ahead;
-    next[x - D] = down + b;
+    errors[2 * (x - D) + kNext] = down + b;
     pairTwoBack = pairOneBack;
     pairOneBack = rest & pair;
     down = rest - b - pairOneBack; // 0 after a pair split, whose b is 0
     aheadBefore = ahead;
   }
-  if (x != first)
-    next[x - D] = down;
-  position = pos;
+  carry = {aheadBefore, pairTwoBack, pairOneBack, down};
+}
+
+// The tables of HalftoneLevelRows, by level.
+const KernelTables& LevelTables()
+{
+  static const KernelTables tables = [] {
+    std::vector<int> levels(kLevels);
+    for (int v = 0; v < kLevels; ++v)
+      levels[static_cast<std::size_t>(v)] = v;
+    KernelTables t;
+    t.Build(kLevels, levels.data(), false);
+    return t;
+  }();
+  return tables;
 }
 
 } // namespace
@@ -195,11 +216,40 @@ CErrorDiffusion::CErrorDiffusion()
   SetLevelTable(nullptr);
 }
 
+void CErrorDiffusion::KernelTables::Build(int values, const int* levelOf, bool gray)
+{
+  const Tables& t = GetTables();
+  const auto count = static_cast<std::size_t>(values);
+  levels.assign(levelOf, levelOf + count);
+  splits.resize(count * 32);
+  pairs.resize(count * 32);
+  for (std::size_t v = 0; v < count; ++v)
+  {
+    const auto level = static_cast<std::size_t>(levels[v]);
+    const DIFFUSIONWEIGHTS& w = t.weights[level];
+    for (std::size_t s = 0; s < 32; ++s)
+    {
+      // The pair split needs selector bits 3 or 4 and the bit numbered by
+      // s in the level's mask. Its first half is a share of the error too:
+      // e >> 1 is (e x 32768) >> 16. So both splits take one multiplier for
+      // the share ahead, and the pair split sends nothing below.
+      const bool pair = (s & 0x18) != 0 && ((t.masks[level] >> s) & 1u) != 0;
+      splits[v * 32 + s] = pair ? SplitEntry{gray ? PAIR_SPLIT_FACTOR : 32768, 0} : SplitEntry{w.nRight, w.nDownBack};
+      pairs[v * 32 + s] = static_cast<signed char>(pair ? -1 : 0);
+    }
+  }
+}
+
 void CErrorDiffusion::SetLevelTable(const short* table)
 {
-  const KernelEntry* entries = GetTables().entries.data();
+  int levels[256];
   for (int i = 0; i < 256; ++i)
-    m_aByteEntry[i] = entries[table ? std::clamp<int>(table[i], 0, MAX_LEVEL) : i * 10];
+    levels[i] = table ? std::clamp<int>(table[i], 0, MAX_LEVEL) : i * 10;
+  KernelTables byteTables;
+  byteTables.Build(256, levels, false);
+  std::copy(levels, levels + 256, m_aByteLevel);
+  m_byteTables = std::move(byteTables);
+  m_grayTables = KernelTables();
 }
 
 std::vector<BYTE> CErrorDiffusion::LoadParameterFile() const
@@ -223,61 +273,101 @@ std::vector<BYTE> CErrorDiffusion::LoadParameterFile() const
   return data;
 }
 
+std::vector<BYTE> CErrorDiffusion::LayOutSelector(const std::vector<BYTE>& data)
+{
+  std::vector<BYTE> selector(static_cast<std::size_t>(2 * kSelectorRun));
+  for (std::ptrdiff_t i = 0; i < kSelectorRun; ++i)
+  {
+    const BYTE s = data[static_cast<std::size_t>(i % kSelectorSpan)];
+    selector[static_cast<std::size_t>(i)] = s;
+    selector[static_cast<std::size_t>(2 * kSelectorRun - 1 - i)] = s;
+  }
+  return selector;
+}
+
 void CErrorDiffusion::ReadParameterFile()
 {
-  m_selector = LoadParameterFile();
+  m_selector = LayOutSelector(LoadParameterFile());
 }
 
 void CErrorDiffusion::Init(int width, const short* table)
 {
-  std::vector<BYTE> selector = LoadParameterFile();
+  const std::vector<BYTE> data = LoadParameterFile();
   width = std::max(width, 0);
-  std::vector<int> cur, next;
+  std::vector<int> errors;
+  std::vector<BYTE> selector;
   try
   {
-    cur.assign(static_cast<std::size_t>(width) + 4, 0);
-    next.assign(static_cast<std::size_t>(width) + 4, 0);
+    errors.assign(2 * (static_cast<std::size_t>(width) + 4), 0);
+    selector = LayOutSelector(data);
+    // Last: it changes the object only once it cannot fail any more.
+    SetLevelTable(table);
   }
   catch (const std::bad_alloc&)
   {
     ThrowMemoryException();
   }
   m_nWidth = width;
-  SetLevelTable(table);
-  m_curRow = std::move(cur);
-  m_nextRow = std::move(next);
+  m_errors = std::move(errors);
   m_selector = std::move(selector);
+  m_nCarriedFrom = 0;
 }
 
-template <class Pixel, class Entry>
-void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Entry entry)
+template <bool Gray, class Pixel, class Key>
+void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const KernelTables& tables, Key key)
 {
-  if (m_curRow.empty() || m_selector.size() < static_cast<std::size_t>(SELECTOR_USED))
+  if (m_errors.empty() || m_selector.size() < static_cast<std::size_t>(2 * kSelectorRun))
     return;
   start = std::clamp(start, 0, m_nWidth);
+  int* errors = m_errors.data() + 4; // column 0 of the interleaved rows
+  const BYTE* forward = m_selector.data();
+  const BYTE* backward = m_selector.data() + kSelectorRun;
+  const int* levels = tables.levels.data();
+  const SplitEntry* splits = tables.splits.data();
+  const signed char* pairs = tables.pairs.data();
   for (int r = 0; r < rows; ++r)
   {
     Pixel* px = buf + static_cast<std::ptrdiff_t>(r) * stride;
-    int* cur = m_curRow.data() + 2;
-    int* next = m_nextRow.data() + 2;
-    const BYTE* sel = m_selector.data();
     m_nDirection = -m_nDirection;
-    if (m_nDirection > 0)
+    const bool right = m_nDirection > 0;
+    // The row below is never cleared: every column from start on is stored
+    // whole. Columns before a start that moved left hold errors of older
+    // rows, which are dropped as the row above dropped them.
+    if (start < m_nCarriedFrom)
+      for (int x = start; x < m_nCarriedFrom; ++x)
+        errors[2 * x + (right ? 1 : 0)] = 0;
+    m_nCarriedFrom = start;
+
+    RowCarry carry;
+    // Spans of at most 65,536 pixels, so that the selector bytes of a span
+    // lie in one run of the laid-out selector.
+    int done = 0;
+    const int count = m_nWidth - start;
+    while (done < count)
     {
-      if (gray)
-        DiffuseRow<1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
+      const int n = std::min<int>(count - done, static_cast<int>(kSelectorSpan));
+      const std::ptrdiff_t pos = m_wSelector;
+      if (right)
+      {
+        const int from = start + done;
+        // Pixel x reads position pos + (x - from).
+        DiffuseSpan<1, Gray>(px, from, from + n - 1, errors, forward + (pos - from), levels, splits, pairs,
+                            key, carry);
+      }
       else
-        DiffuseRow<1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
+      {
+        const int from = m_nWidth - 1 - done;
+        // Pixel x reads position pos + (from - x); the reversed run holds
+        // position p at kSelectorRun - 1 - p.
+        DiffuseSpan<-1, Gray>(px, from, from - n + 1, errors, backward + (kSelectorRun - 1 - pos - from), levels,
+                              splits, pairs, key, carry);
+      }
+      m_wSelector = static_cast<WORD>(pos + n);
+      done += n;
     }
-    else
-    {
-      if (gray)
-        DiffuseRow<-1, true>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
-      else
-        DiffuseRow<-1, false>(px, start, m_nWidth, cur, next, sel, m_wSelector, entry);
-    }
-    std::swap(m_curRow, m_nextRow);
-    std::fill(m_nextRow.begin(), m_nextRow.end(), 0);
+    // The last pixel's share below.
+    if (count > 0)
+      errors[right ? 2 * (m_nWidth - 1) : 2 * start + 1] = carry.nDown;
   }
 }
 
@@ -285,23 +375,22 @@ void CErrorDiffusion::HalftoneRows(unsigned char* buf, int width, int stride, in
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  const KernelEntry* byValue = m_aByteEntry;
-  Diffuse(buf, stride, rows, start, false, [byValue](unsigned char v) -> const KernelEntry& { return byValue[v]; });
+  Diffuse<false>(buf, stride, rows, start, m_byteTables, [](unsigned char v) { return unsigned{v}; });
 }
 
 void CErrorDiffusion::HalftoneLevelRows(unsigned short* buf, int width, int stride, int rows, int start)
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  const KernelEntry* byLevel = GetTables().entries.data();
-  Diffuse(buf, stride, rows, start, false,
-          [byLevel](unsigned short v) -> const KernelEntry& { return byLevel[std::min<int>(v, MAX_LEVEL)]; });
+  Diffuse<false>(buf, stride, rows, start, LevelTables(),
+                 [](unsigned short v) { return static_cast<unsigned>(std::min<int>(v, MAX_LEVEL)); });
 }
 
 void CErrorDiffusion::HalftoneGrayRows(unsigned char* buf, int width, int rows)
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  const KernelEntry* byValue = m_aByteEntry;
-  Diffuse(buf, width, rows, 0, true, [byValue](unsigned char v) -> const KernelEntry& { return byValue[v]; });
+  if (m_grayTables.levels.empty())
+    m_grayTables.Build(256, m_aByteLevel, true);
+  Diffuse<true>(buf, width, rows, 0, m_grayTables, [](unsigned char v) { return unsigned{v}; });
 }

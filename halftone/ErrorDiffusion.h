@@ -86,30 +86,51 @@ public:
   int GetDirection() const { return m_nDirection; }
   WORD GetSelectorPosition() const { return m_wSelector; }
 
-  // What the kernels read per input value: its level, the level's weights
-  // and its pair-split mask as the kernels test it.
-  struct KernelEntry
+  // The two multipliers of one split, in 1/65536: for the pixel ahead and
+  // for the pixel below and behind (0 for the pair split, whose share ahead
+  // is its first half).
+  struct SplitEntry
   {
-    int nLevel;
-    int nRight;
+    int nAhead;
     int nDownBack;
-    DWORD dwSplitMask;
-    int anPairDelta[2]; // the pair split's multiplier less nRight: plain, gray
+  };
+  // What the kernels read for a pixel, by its value (8-bit value or level)
+  // and its selector byte s (0..31): the level, and at value x 32 + s the
+  // split's multipliers and whether it is the pair split (-1) or not (0).
+  // The split is thus found with one look-up, without testing mask bits.
+  struct KernelTables
+  {
+    std::vector<int> levels;
+    std::vector<SplitEntry> splits;
+    std::vector<signed char> pairs;
+    void Build(int values, const int* levelOf, bool gray);
   };
 
 private:
   std::vector<BYTE> LoadParameterFile() const;
+  static std::vector<BYTE> LayOutSelector(const std::vector<BYTE>& data);
   void SetLevelTable(const short* table);
-  template <class Pixel, class Entry>
-  void Diffuse(Pixel* buf, int stride, int rows, int start, bool gray, Entry entry);
+  template <bool Gray, class Pixel, class Key>
+  void Diffuse(Pixel* buf, int stride, int rows, int start, const KernelTables& tables, Key key);
 
   int m_nWidth = 0;
   int m_nDirection = 1; // of the last row diffused: +1 left to right
   WORD m_wSelector = 0; // wraps from 65535 to 0
+  // The selector bytes the position reaches, laid out so that a row's pixel
+  // finds its byte at an offset from its column: twice over in file order
+  // for rows left to right, then the same reversed for rows right to left.
   std::vector<BYTE> m_selector;
-  KernelEntry m_aByteEntry[256]; // per 8-bit value, through the level table
-  // width + 4 cells each: two guard cells on either side of the row.
-  std::vector<int> m_curRow;
-  std::vector<int> m_nextRow;
+  int m_aByteLevel[256] = {}; // per 8-bit value, through the level table
+  KernelTables m_byteTables;  // per 8-bit value
+  KernelTables m_grayTables;  // the same with the gray rows' pair split, made when first needed
+  // Both error rows in one buffer, column by column: the row being diffused
+  // and the row below it sit side by side, so a pixel's reads and writes
+  // meet one cache line. Two guard columns on either side. A row right to
+  // left reads slot 0 and fills slot 1; a row left to right the reverse, so
+  // the rows change places with the direction and nothing is copied.
+  std::vector<int> m_errors;
+  // Columns from here on hold the errors carried into the next row; those
+  // before it are stale (see Diffuse).
+  int m_nCarriedFrom = 0;
   std::string m_strParameterFile;
 };
