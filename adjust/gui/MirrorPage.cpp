@@ -1,7 +1,6 @@
 #include "adjust/gui/MirrorPage.h"
 
 #include "imaging/PaintContext.h"
-#include "shell/ToolViewHost.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -78,11 +77,7 @@ protected:
   }
   void mouseMoveEvent(QMouseEvent*) override
   {
-    // Over listed colours a click removes one: the arrow with the minus.
-    if (m_page.Tool().m_set.nColors > 0)
-      setCursor(ToolCursor(332));
-    else
-      unsetCursor();
+    setCursor(m_page.Tool().m_set.nColors > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
   }
 
 private:

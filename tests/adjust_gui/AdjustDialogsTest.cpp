@@ -2,7 +2,7 @@
 // dialogs; typed values, marker drags, curve edits and handle turns reach
 // the tool and repaint the view; OK ends levels and curves and leaves colour
 // replace open. Screenshots of each dialog in the three languages go to
-// the folder ORVO_SHOT_DIR names, when it is set.
+// /tmp/shots/I when that folder exists.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/ColorReplaceDlg.h"
@@ -10,7 +10,6 @@
 #include "adjust/gui/LevelsDlg.h"
 #include "imaging/ToolFactory.h"
 #include "tests/support/tools/ToolHarness.h"
-#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,11 +44,11 @@ protected:
   size_t Invalidations() { return m_bench.Host().m_invalidated.size(); }
   static void Shot(QWidget& w, const char* name)
   {
-    if (!PictureFolder())
+    if (!std::filesystem::is_directory("/tmp/shots/I"))
       return;
     static const char* const kLang[] = {"en", "zhCN", "zhTW"};
     w.adjustSize();
-    w.grab().save(PicturePath(QString("%1_%2").arg(name, kLang[GetStringLanguage()])));
+    w.grab().save(QString("/tmp/shots/I/%1_%2.png").arg(name, kLang[GetStringLanguage()]));
   }
 
   CToolBench m_bench;

@@ -129,6 +129,53 @@ TEST(ErrorDiffusionTest, BandsOfAnyHeightMatchThePlainReferenceOnRandomImages)
   }
 }
 
+// The start may move from call to call: errors a row sent before its start
+// are dropped, so a later row starting further left must not find them (nor
+// anything older) in its carried row. Rows wider than the selector data
+// reach the same selector bytes twice within a row.
+TEST(ErrorDiffusionTest, StartsThatMoveAndRowsWiderThanTheSelectorMatchTheReference)
+{
+  std::mt19937 rng(7031);
+  const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
+  struct
+  {
+    int width;
+    std::vector<std::pair<int, int>> bands; // rows, start
+  } cases[] = {
+    {41, {{2, 9}, {1, 0}, {3, 20}, {2, 20}, {1, 3}, {1, 41}, {2, 0}, {1, 40}, {3, 1}}},
+    {70001, {{1, 0}, {1, 12345}, {2, 3}}},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<int> rowStarts;
+    for (const auto& [rows, start] : c.bands)
+      rowStarts.insert(rowStarts.end(), static_cast<std::size_t>(rows), start);
+    const int rows = static_cast<int>(rowStarts.size());
+    std::vector<unsigned char> image(static_cast<std::size_t>(rows) * c.width);
+    for (unsigned char& v : image)
+      v = static_cast<unsigned char>(rng() & 0xFF);
+
+    CErrorDiffusion ed;
+    Start(ed, c.width);
+    std::vector<unsigned char> out = image;
+    int done = 0;
+    for (const auto& [bandRows, start] : c.bands)
+    {
+      ed.HalftoneRows(out.data() + static_cast<std::size_t>(done) * c.width, c.width, c.width, bandRows, start);
+      done += bandRows;
+    }
+    const std::vector<int> expected =
+      refdiffusion::Diffuse(Levels(image), c.width, rows, 0, selector, false, -1, 0, &rowStarts);
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < c.width; ++x)
+      {
+        const std::size_t i = static_cast<std::size_t>(y) * c.width + x;
+        const int want = x < rowStarts[static_cast<std::size_t>(y)] ? image[i] : expected[i];
+        ASSERT_EQ(out[i], want) << "width " << c.width << " row " << y << " column " << x;
+      }
+  }
+}
+
 // Flat patches and ramps hold the error near its extremes for long runs
 // (a full patch after an empty one, tones next to the threshold), and a
 // density curve sends values to levels the identity table never reaches.

@@ -14,9 +14,11 @@ namespace refdiffusion {
 
 // levels: rows x width levels 0..2550; columns before start are left alone
 // (0 in the result). Returns 1 / 0 per pixel (or 255 / 0 for gray).
+// rowStarts, when given, holds each row's own start in place of start.
 inline std::vector<int> Diffuse(const std::vector<int>& levels, int width, int rows, int start,
                                 const std::vector<unsigned char>& selector, bool gray,
-                                int firstDirection = -1, unsigned firstSelector = 0)
+                                int firstDirection = -1, unsigned firstSelector = 0,
+                                const std::vector<int>* rowStarts = nullptr)
 {
   const int margin = 2;
   const int w = width + 2 * margin;
@@ -27,6 +29,8 @@ inline std::vector<int> Diffuse(const std::vector<int>& levels, int width, int r
   int d = firstDirection;
   for (int y = 0; y < rows; ++y, d = -d)
   {
+    if (rowStarts)
+      start = (*rowStarts)[static_cast<std::size_t>(y)];
     for (int i = 0; i < width - start; ++i)
     {
       const int x = d > 0 ? start + i : width - 1 - i;
