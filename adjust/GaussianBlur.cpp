@@ -15,8 +15,8 @@ namespace
 {
 
 // The bytes filtered side by side in a strip: enough independent lanes to
-// hide the recursion's latency while a strip's lines stay in the cache.
-constexpr int kLaneBytes = 48;
+// keep the widest vector unit busy while a strip's lines stay in the cache.
+constexpr int kLaneBytes = 96;
 
 // Pixel counts of large layers pass the progress window's int.
 int ProgressTotal(long long steps)
@@ -24,29 +24,183 @@ int ProgressTotal(long long steps)
   return int(std::min<long long>(steps, 2147483647LL));
 }
 
+// The filter below is compiled once per instruction set and picked at run
+// time: the same operations in the same order, so every build and machine
+// gives the same bytes (the source file is built without contracting a
+// multiply and an add into one rounding). Its helpers are always inlined so
+// that they take the instruction set of the function they land in.
+#define ORVO_GAUSS_INLINE inline __attribute__((always_inline))
+
 // The steady-state step of either pass over all lanes of one line:
 // out = a0 x0 + a1 x1 + a2 x2 + a3 x3 - d1 y1 - d2 y2 - d3 y3 - d4 y4,
-// summed left to right as a single line's filter does, and added to sum
-// when there is one. The lanes are independent, so the loop runs in vector
-// registers.
+// summed left to right as a single line's filter does. The lanes are
+// independent, so the loop runs in vector registers.
 struct RECURSION
 {
   double a[4];
   double d[4];
 };
 
-void RecurLanes(double* __restrict out, double* __restrict sum, const double* __restrict x0,
-                const double* __restrict x1, const double* __restrict x2, const double* __restrict x3,
-                const double* __restrict y1, const double* __restrict y2, const double* __restrict y3,
-                const double* __restrict y4, size_t lanes, const RECURSION& r)
+ORVO_GAUSS_INLINE void RecurLanes(double* __restrict out, const double* __restrict x0, const double* __restrict x1,
+                                  const double* __restrict x2, const double* __restrict x3,
+                                  const double* __restrict y1, const double* __restrict y2,
+                                  const double* __restrict y3, const double* __restrict y4, size_t lanes,
+                                  const RECURSION& r)
 {
   const double a0 = r.a[0], a1 = r.a[1], a2 = r.a[2], a3 = r.a[3];
   const double d1 = r.d[0], d2 = r.d[1], d3 = r.d[2], d4 = r.d[3];
   for (size_t l = 0; l < lanes; ++l)
     out[l] = a0 * x0[l] + a1 * x1[l] + a2 * x2[l] + a3 * x3[l] - d1 * y1[l] - d2 * y2[l] - d3 * y3[l] - d4 * y4[l];
-  if (sum)
-    for (size_t l = 0; l < lanes; ++l)
-      sum[l] += out[l];
+}
+
+ORVO_GAUSS_INLINE void BytesToDoubles(double* __restrict out, const BYTE* __restrict in, size_t lanes)
+{
+  for (size_t l = 0; l < lanes; ++l)
+    out[l] = double(in[l]);
+}
+
+// The causal and anticausal sums of a line's sample, clamped to 0..255 and
+// truncated. Selects rather than branches, so that the lanes stay in
+// vectors; a NaN fails the second test and gives 0.
+ORVO_GAUSS_INLINE void SumsToBytes(BYTE* __restrict out, const double* __restrict causal,
+                                   const double* __restrict anticausal, size_t lanes)
+{
+  for (size_t l = 0; l < lanes; ++l)
+  {
+    const double v = causal[l] + anticausal[l];
+    const double high = v > 255 ? 255.0 : v;
+    const double level = high >= 0 ? high : 0.0;
+    out[l] = BYTE(int(level));
+  }
+}
+
+// Both passes over lanes lines at once. Only the causal pass is kept whole
+// (count rows of lanes doubles); the samples and the anticausal values live
+// in rings of the last five rows, and each output row is stored as soon as
+// its anticausal value is known, after its sample was taken into the ring.
+// Fixed is the lane count when it is known at compile time (0: lanes): the
+// strips, and the single lines of a grey or colour layer's blur.
+template <int Fixed>
+ORVO_GAUSS_INLINE void FilterLanesBody(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c,
+                                       double* work)
+{
+  const size_t L = Fixed ? size_t(Fixed) : size_t(lanes);
+  const size_t ringRows = size_t(std::min(count, 5));
+  double* const yp = work;
+  double* const xr = yp + size_t(count) * L;
+  double* const mr = xr + ringRows * L;
+  auto y = [&](int i) { return yp + size_t(i) * L; };
+  auto x = [&](int i) { return xr + size_t(i % 5) * L; };
+  auto m = [&](int i) { return mr + size_t(i % 5) * L; };
+  auto at = [&](int i) { return data + size_t(i) * step; };
+
+  // Causal pass. The terms of samples before the start are the edge terms;
+  // lines of 4 samples and fewer run the general form throughout.
+  for (int i = 0; i < std::min(count, 4); ++i)
+  {
+    BytesToDoubles(x(i), at(i), L);
+    for (size_t l = 0; l < L; ++l)
+    {
+      const double first = x(0)[l];
+      double s = c.N[0] * x(i)[l]; // D[0] is 0: no term of the output itself
+      for (int k = 1; k <= i; ++k)
+        s += c.N[k] * x(i - k)[l] - c.D[k] * y(i - k)[l];
+      for (int k = i + 1; k <= 4; ++k)
+        s += first * (c.N[k] - c.P[k]);
+      y(i)[l] = s;
+    }
+  }
+  const RECURSION causal{{c.N[0], c.N[1], c.N[2], c.N[3]}, {c.D[1], c.D[2], c.D[3], c.D[4]}};
+  // The steady steps turn the ring by pointers: xs[k] is sample i - k's
+  // row, and sample i + 1 takes the row of sample i - 4.
+  double* xs[5] = {};
+  if (count > 4) // then all five rows exist
+    for (int k = 0; k < 5; ++k)
+      xs[k] = x(4 - k);
+  auto turn = [](double** ring) {
+    double* oldest = ring[4];
+    for (int k = 4; k > 0; --k)
+      ring[k] = ring[k - 1];
+    ring[0] = oldest;
+  };
+  for (int i = 4; i < count; ++i, turn(xs))
+  {
+    BytesToDoubles(xs[0], at(i), L);
+    RecurLanes(y(i), xs[0], xs[1], xs[2], xs[3], y(i - 1), y(i - 2), y(i - 3), y(i - 4), L, causal);
+  }
+
+  // Anticausal pass, from the end: the last four samples run the general
+  // form with the edge terms; their outputs are stored once all four
+  // samples are in the ring.
+  const int edgeEnd = std::max(count - 4, 0);
+  for (int j = count - 1; j >= edgeEnd; --j)
+    BytesToDoubles(x(j), at(j), L);
+  for (int j = count - 1; j >= edgeEnd; --j)
+  {
+    const int reach = count - 1 - j;
+    for (size_t l = 0; l < L; ++l)
+    {
+      const double last = x(count - 1)[l];
+      double s = 0;
+      for (int k = 1; k <= reach; ++k)
+        s += c.M[k] * x(j + k)[l] - c.D[k] * m(j + k)[l];
+      for (int k = reach + 1; k <= 4; ++k)
+        s += last * (c.M[k] - c.Q[k]);
+      m(j)[l] = s;
+    }
+  }
+  for (int j = count - 1; j >= edgeEnd; --j)
+    SumsToBytes(at(j), y(j), m(j), L);
+  const RECURSION anticausal{{c.M[1], c.M[2], c.M[3], c.M[4]}, {c.D[1], c.D[2], c.D[3], c.D[4]}};
+  // xs[k] and ms[k] are the rows of sample j + k; sample j takes the row
+  // of sample j + 5, which no step needs any more, before its output
+  // overwrites it.
+  double* ms[5] = {};
+  if (count > 4)
+    for (int k = 0; k < 5; ++k)
+    {
+      xs[k] = x(count - 5 + k);
+      ms[k] = m(count - 5 + k);
+    }
+  for (int j = count - 5; j >= 0; --j, turn(xs), turn(ms))
+  {
+    BytesToDoubles(xs[0], at(j), L);
+    RecurLanes(ms[0], xs[1], xs[2], xs[3], xs[4], ms[1], ms[2], ms[3], ms[4], L, anticausal);
+    SumsToBytes(at(j), y(j), ms[0], L);
+  }
+}
+
+#define ORVO_GAUSS_VARIANT(name, attributes)                                                                       \
+  attributes void name(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c, double* work)          \
+  {                                                                                                                \
+    if (lanes == kLaneBytes)                                                                                       \
+      FilterLanesBody<kLaneBytes>(data, count, lanes, step, c, work);                                              \
+    else if (lanes == 1)                                                                                           \
+      FilterLanesBody<1>(data, count, lanes, step, c, work);                                                       \
+    else if (lanes == 3)                                                                                           \
+      FilterLanesBody<3>(data, count, lanes, step, c, work);                                                       \
+    else                                                                                                           \
+      FilterLanesBody<0>(data, count, lanes, step, c, work);                                                       \
+  }
+
+ORVO_GAUSS_VARIANT(FilterLanesBaseline, )
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVO_GAUSS_DISPATCH 1
+ORVO_GAUSS_VARIANT(FilterLanesAvx2, __attribute__((target("avx2"))))
+ORVO_GAUSS_VARIANT(FilterLanesAvx512, __attribute__((target("avx512f"))))
+#endif
+
+using FILTERLANES = void (*)(BYTE*, int, int, size_t, const GAUSSCOEFFS&, double*);
+
+FILTERLANES PickFilterLanes()
+{
+#ifdef ORVO_GAUSS_DISPATCH
+  if (__builtin_cpu_supports("avx512f"))
+    return FilterLanesAvx512;
+  if (__builtin_cpu_supports("avx2"))
+    return FilterLanesAvx2;
+#endif
+  return FilterLanesBaseline;
 }
 
 } // namespace
@@ -96,84 +250,8 @@ void GaussianFilterLanes(BYTE* data, int count, int lanes, size_t step, const GA
 {
   if (count <= 0 || lanes <= 0)
     return;
-  const size_t L = size_t(lanes);
-  // xs holds the samples as doubles, converted once for both passes; yp the
-  // causal pass and then the summed result; the ring the anticausal pass's
-  // last four lines and the one being made.
-  double* const xs = work;
-  double* const yp = work + size_t(count) * L;
-  double* const ring = yp + size_t(count) * L;
-  for (int i = 0; i < count; ++i)
-  {
-    const BYTE* __restrict in = data + size_t(i) * step;
-    double* __restrict out = xs + size_t(i) * L;
-    for (size_t l = 0; l < L; ++l)
-      out[l] = double(in[l]);
-  }
-  auto x = [&](int i) { return xs + size_t(i) * L; };
-  auto y = [&](int i) { return yp + size_t(i) * L; };
-
-  // Causal pass. The terms of samples before the start are the edge terms;
-  // lines of 4 samples and fewer run the general form throughout.
-  for (int i = 0; i < std::min(count, 4); ++i)
-    for (size_t l = 0; l < L; ++l)
-    {
-      const double first = x(0)[l];
-      double s = c.N[0] * x(i)[l]; // D[0] is 0: no term of the output itself
-      for (int k = 1; k <= i; ++k)
-        s += c.N[k] * x(i - k)[l] - c.D[k] * y(i - k)[l];
-      for (int k = i + 1; k <= 4; ++k)
-        s += first * (c.N[k] - c.P[k]);
-      y(i)[l] = s;
-    }
-  const RECURSION causal{{c.N[0], c.N[1], c.N[2], c.N[3]}, {c.D[1], c.D[2], c.D[3], c.D[4]}};
-  for (int i = 4; i < count; ++i)
-    RecurLanes(y(i), nullptr, x(i), x(i - 1), x(i - 2), x(i - 3), y(i - 1), y(i - 2), y(i - 3), y(i - 4), L, causal);
-
-  // Anticausal pass, from the end; each of its values is added to the
-  // causal one at once.
-  double* m[5]; // m[k]: the anticausal line j + k
-  for (int k = 0; k < 5; ++k)
-    m[k] = ring + size_t(k) * L;
-  auto advance = [&] {
-    double* oldest = m[4];
-    for (int k = 4; k > 0; --k)
-      m[k] = m[k - 1];
-    m[0] = oldest;
-  };
-  const int edgeEnd = std::max(count - 4, 0);
-  for (int j = count - 1; j >= edgeEnd; --j, advance())
-  {
-    const int reach = count - 1 - j;
-    for (size_t l = 0; l < L; ++l)
-    {
-      const double last = x(count - 1)[l];
-      double s = 0;
-      for (int k = 1; k <= reach; ++k)
-        s += c.M[k] * x(j + k)[l] - c.D[k] * m[k][l];
-      for (int k = reach + 1; k <= 4; ++k)
-        s += last * (c.M[k] - c.Q[k]);
-      m[0][l] = s;
-      y(j)[l] += s;
-    }
-  }
-  const RECURSION anticausal{{c.M[1], c.M[2], c.M[3], c.M[4]}, {c.D[1], c.D[2], c.D[3], c.D[4]}};
-  for (int j = count - 5; j >= 0; --j, advance())
-    RecurLanes(m[0], y(j), x(j + 1), x(j + 2), x(j + 3), x(j + 4), m[1], m[2], m[3], m[4], L, anticausal);
-
-  for (int i = 0; i < count; ++i)
-  {
-    const double* __restrict v = y(i);
-    BYTE* __restrict out = data + size_t(i) * step;
-    for (size_t l = 0; l < L; ++l)
-    {
-      // Selects rather than branches, so that the lanes stay in vectors; a
-      // NaN fails the second test and gives 0.
-      const double high = v[l] > 255 ? 255.0 : v[l];
-      const double level = high >= 0 ? high : 0.0;
-      out[l] = BYTE(int(level));
-    }
-  }
+  static const FILTERLANES filter = PickFilterLanes();
+  filter(data, count, lanes, step, c, work);
 }
 
 void GaussianFilterLine(const BYTE* src, BYTE* dst, int count, int step, const GAUSSCOEFFS& c, double* work)

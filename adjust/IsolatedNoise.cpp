@@ -28,37 +28,69 @@ public:
     : m_pImage(image), m_nLeft(left), m_nTop(top), m_nWidth(width), m_nHeight(height),
       m_pixels(static_cast<std::size_t>(width) * height)
   {
-    Reload();
-  }
-  void Reload()
-  {
     for (int r = 0; r < m_nHeight; ++r)
       m_pImage->GetRow(m_nLeft, m_nTop + r, m_nWidth, Row(r), 0xFFFFFF);
   }
   BYTE* Row(int r) { return m_pixels.data() + static_cast<std::size_t>(r) * m_nWidth; }
   BYTE At(int c, int r) const { return m_pixels[static_cast<std::size_t>(r) * m_nWidth + c]; }
   // A repeating layer shows one stored pixel at several places once the
-  // window reaches past the image: a write there changes more than the
-  // written pixel, so only a full re-read keeps the window true.
-  bool MayAlias() const
+  // window reaches past the image: a write there changes every window
+  // pixel that shows the same stored pixel. Those are found through the
+  // stored pixel each window pixel shows, listed once per click.
+  void MapAliases()
   {
     if (!m_pImage->m_bRepeat || m_pImage->m_nRepeatType <= 0)
-      return false;
-    return m_nLeft < 0 || m_nTop < 0 || m_nLeft + m_nWidth > m_pImage->m_nWidth ||
-           m_nTop + m_nHeight > m_pImage->m_nHeight;
+      return;
+    if (m_nLeft >= 0 && m_nTop >= 0 && m_nLeft + m_nWidth <= m_pImage->m_nWidth &&
+        m_nTop + m_nHeight <= m_pImage->m_nHeight)
+      return;
+    const std::size_t cells = m_pixels.size();
+    m_stored.assign(cells, -1);
+    m_byStored.clear();
+    for (int r = 0; r < m_nHeight; ++r)
+      for (int c = 0; c < m_nWidth; ++c)
+      {
+        int px = m_nLeft + c, py = m_nTop + r;
+        if (m_pImage->MapRepeat(&px, &py) == 4)
+          continue; // shows no stored pixel: never changes
+        const std::size_t cell = static_cast<std::size_t>(r) * m_nWidth + c;
+        m_stored[cell] = static_cast<std::int64_t>(py) * m_pImage->m_nWidth + px;
+        m_byStored.push_back(cell);
+      }
+    std::sort(m_byStored.begin(), m_byStored.end(),
+              [this](std::size_t a, std::size_t b) { return m_stored[a] < m_stored[b]; });
   }
   // Takes the pixel back from the layer after a write (a clipped write
-  // leaves the layer, and so the window, as it was).
+  // leaves the layer, and so the window, as it was), with every other
+  // place of the window that shows the same stored pixel.
   void Refresh(int c, int r)
   {
-    m_pImage->GetRow(m_nLeft + c, m_nTop + r, 1, Row(r) + c, 0xFFFFFF);
+    const std::size_t cell = static_cast<std::size_t>(r) * m_nWidth + c;
+    if (m_stored.empty() || m_stored[cell] < 0)
+    {
+      ReadCell(cell);
+      return;
+    }
+    const std::int64_t key = m_stored[cell];
+    auto first = std::lower_bound(m_byStored.begin(), m_byStored.end(), key,
+                                  [this](std::size_t a, std::int64_t k) { return m_stored[a] < k; });
+    for (; first != m_byStored.end() && m_stored[*first] == key; ++first)
+      ReadCell(*first);
   }
 
   CTiledImage* m_pImage;
   int m_nLeft, m_nTop, m_nWidth, m_nHeight;
 
 private:
+  void ReadCell(std::size_t cell)
+  {
+    const int r = static_cast<int>(cell / m_nWidth), c = static_cast<int>(cell % m_nWidth);
+    m_pImage->GetRow(m_nLeft + c, m_nTop + r, 1, Row(r) + c, 0xFFFFFF);
+  }
+
   std::vector<BYTE> m_pixels;
+  std::vector<std::int64_t> m_stored;  // per window pixel, the stored pixel it shows (-1 none); empty: no aliases
+  std::vector<std::size_t> m_byStored; // the window pixels ordered by m_stored
 };
 
 BYTE ReadLayerPixel(CTiledImage* image, int x, int y)
@@ -191,7 +223,7 @@ int RemoveIsolatedNoise(CTiledImage* image, int x, int y, int width, int height,
   std::vector<BYTE> visited(static_cast<std::size_t>(win.m_nWidth) * win.m_nHeight);
   std::vector<BYTE> previous(win.m_nWidth), row(win.m_nWidth);
   std::vector<WINPOINT> patch;
-  const bool reloadAfterWrite = win.MayAlias();
+  win.MapAliases();
   int removed = 0;
 
   for (int r = 0; r < win.m_nHeight; ++r)
@@ -226,13 +258,10 @@ int RemoveIsolatedNoise(CTiledImage* image, int x, int y, int width, int height,
         if (px >= boxLeft && px <= x && py >= boxTop && py <= y)
         {
           image->PutRow(px, py, 1, &with);
-          if (!reloadAfterWrite)
-            win.Refresh(p.c, p.r);
+          win.Refresh(p.c, p.r);
         }
       }
       ++removed;
-      if (reloadAfterWrite)
-        win.Reload();
       std::copy_n(win.Row(r), win.m_nWidth, row.begin());
     }
     previous = row;

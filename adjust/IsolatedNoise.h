@@ -29,6 +29,8 @@ NOISELIMITS EffectiveNoiseLimits(int area, int length);
 // on the left and top and one on the right and bottom; colour -1 takes
 // every index, 0..255 only that one. Writes with PutRow (no selection), no
 // undo. An 8-bit image only; returns the number of specks repainted.
+// After each speck the window takes back only the pixels the writes changed
+// (on a repeating layer, every place of the window showing a written pixel).
 int RemoveIsolatedNoise(CTiledImage* image, int x, int y, int width, int height, int area, int length, int colour);
 
 class CIsolatedNoiseTool : public CPaintTool

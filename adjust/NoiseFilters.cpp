@@ -5,6 +5,7 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -214,61 +215,101 @@ void SeamColorPicture(BYTE* pixels, int width, int height, int rowBytes, int siz
 {
   if (!pixels || width <= 0 || height <= 0 || size <= 0)
     return;
+  const size_t W = size_t(width);
   std::vector<BYTE> src = CopyPicture(pixels, width, height, rowBytes);
   std::vector<BYTE> dst(src.size());
+  // The rows above, at and below the current one as the values that count
+  // (white and 0 both read as 0, so the largest is the one taken), each
+  // with a 0 on either side for the picture's edges; and their column
+  // maxima, and the largest value of each pixel's neighbourhood. Every
+  // step but the fading is a plain byte loop that runs in vectors.
+  std::vector<BYTE> rows(3 * (W + 2)), columns(W + 2), neighbours(W);
+  BYTE* ring[3] = {rows.data(), rows.data() + W + 2, rows.data() + 2 * (W + 2)};
+  auto countable = [&](BYTE* out, int y) {
+    if (y < 0 || y >= height)
+    {
+      std::memset(out, 0, W + 2);
+      return;
+    }
+    const BYTE* in = src.data() + size_t(y) * W;
+    out[0] = out[W + 1] = 0;
+    for (size_t x = 0; x < W; ++x)
+      out[x + 1] = in[x] == kBackground ? 0 : in[x];
+  };
   for (int pass = 0; pass < size; ++pass)
   {
     const bool square = pass % 2 == 1;
     const int divisor = std::max(size - pass, 2);
+    BYTE faded[256];
+    for (int m = 0; m < 256; ++m)
+      faded[m] = BYTE(std::min(m + (kBackground - m) / divisor, kBackground));
+    countable(ring[0], -1);
+    countable(ring[1], 0);
+    bool changed = false;
     for (int y = 0; y < height; ++y)
     {
       StepPreview(progress, pass * height + y);
-      const BYTE* above = y > 0 ? src.data() + size_t(y - 1) * size_t(width) : nullptr;
-      const BYTE* row = src.data() + size_t(y) * size_t(width);
-      const BYTE* below = y + 1 < height ? src.data() + size_t(y + 1) * size_t(width) : nullptr;
-      BYTE* out = dst.data() + size_t(y) * size_t(width);
-      for (int x = 0; x < width; ++x)
+      countable(ring[2], y + 1);
+      const BYTE* up = ring[0];
+      const BYTE* mid = ring[1];
+      const BYTE* down = ring[2];
+      BYTE* column = columns.data();
+      column[0] = column[W + 1] = 0;
+      for (size_t x = 1; x <= W; ++x)
+        column[x] = std::max(std::max(up[x], mid[x]), down[x]);
+      // The plus shape is the column at x with the row's neighbours; the
+      // square the columns at x - 1, x and x + 1. The pixel's own value
+      // takes part too: it matters only when white, and white counts 0.
+      BYTE* largest = neighbours.data();
+      if (square)
+        for (size_t x = 0; x < W; ++x)
+          largest[x] = std::max(std::max(column[x], column[x + 1]), column[x + 2]);
+      else
+        for (size_t x = 0; x < W; ++x)
+          largest[x] = std::max(std::max(mid[x], mid[x + 2]), column[x + 1]);
+      const BYTE* in = src.data() + size_t(y) * W;
+      BYTE* out = dst.data() + size_t(y) * W;
+      BYTE differs = 0;
+      for (size_t x = 0; x < W; ++x)
       {
-        const int p = row[x];
-        out[x] = BYTE(p);
-        if (p != kBackground)
-          continue;
-        // Only values above 0 that are not the background count.
-        int m = 0;
-        auto look = [&m](int v) {
-          if (v != kBackground && v > m)
-            m = v;
-        };
-        const bool hasLeft = x > 0, hasRight = x + 1 < width;
-        if (hasLeft)
-          look(row[x - 1]);
-        if (hasRight)
-          look(row[x + 1]);
-        if (above)
-        {
-          look(above[x]);
-          if (square && hasLeft)
-            look(above[x - 1]);
-          if (square && hasRight)
-            look(above[x + 1]);
-        }
-        if (below)
-        {
-          look(below[x]);
-          if (square && hasLeft)
-            look(below[x - 1]);
-          if (square && hasRight)
-            look(below[x + 1]);
-        }
-        if (m == 0)
-          continue;
-        out[x] = BYTE(soft ? std::min(m + (kBackground - m) / divisor, kBackground) : m);
+        const BYTE p = in[x], m = largest[x];
+        const BYTE v = p == kBackground && m != 0 ? m : p;
+        differs |= BYTE(v ^ p);
+        out[x] = v;
       }
+      changed = changed || differs != 0;
+      if (soft && differs != 0)
+      {
+        // The pixels that grew, the only ones that differ from the source,
+        // fade towards white: found a word at a time, as a pass grows few.
+        size_t x = 0;
+        for (; x + 8 <= W; x += 8)
+        {
+          std::uint64_t was, now;
+          std::memcpy(&was, in + x, 8);
+          std::memcpy(&now, out + x, 8);
+          if (was != now)
+            for (size_t k = x; k < x + 8; ++k)
+              if (out[k] != in[k])
+                out[k] = faded[out[k]];
+        }
+        for (; x < W; ++x)
+          if (out[x] != in[x])
+            out[x] = faded[out[x]];
+      }
+      BYTE* oldest = ring[0];
+      ring[0] = ring[1];
+      ring[1] = ring[2];
+      ring[2] = oldest;
     }
     src.swap(dst);
+    // After a square pass that changed nothing no white pixel has a value
+    // beside it, so no later pass can change anything.
+    if (square && !changed)
+      break;
   }
   for (int y = 0; y < height; ++y)
-    std::memcpy(pixels + size_t(y) * size_t(rowBytes), src.data() + size_t(y) * size_t(width), size_t(width));
+    std::memcpy(pixels + size_t(y) * size_t(rowBytes), src.data() + size_t(y) * W, W);
 }
 
 // --- The tools --------------------------------------------------------------------

@@ -82,6 +82,16 @@ int RemoveByRereading(CTiledImage* image, int x, int y, int width, int height, i
   return removed;
 }
 
+// Rows of random indices 0 .. inks - 1.
+Rows GrainyRows(int height, int width, int inks, std::mt19937& random)
+{
+  Rows rows(size_t(height), std::string(size_t(width), '0'));
+  for (std::string& row : rows)
+    for (char& ch : row)
+      ch = char('0' + random() % unsigned(inks));
+  return rows;
+}
+
 class IsolatedNoiseTest : public ToolBenchTest
 {
 protected:
@@ -178,11 +188,7 @@ TEST_F(IsolatedNoiseTest, GrainyLayersMatchRereadingTheWindowAfterEveryRemoval)
   std::mt19937 random(69);
   for (int round = 0; round < 40; ++round)
   {
-    Rows rows(14, std::string(17, '0'));
-    const int inks = 2 + round % 3;
-    for (std::string& row : rows)
-      for (char& ch : row)
-        ch = char('0' + random() % unsigned(inks));
+    const Rows rows = GrainyRows(14, 17, 2 + round % 3, random);
     CTiledImage* ours = AddLayer(8, rows);
     CTiledImage* plain = AddLayer(8, rows);
     // The window starts right of the layer's first column: no speck is
@@ -194,6 +200,42 @@ TEST_F(IsolatedNoiseTest, GrainyLayersMatchRereadingTheWindowAfterEveryRemoval)
     EXPECT_EQ(removed, RemoveByRereading(plain, x, y, box, box, area, length, colour < 0 ? -1 : colour));
     EXPECT_EQ(LayerRows(*ours), LayerRows(*plain));
   }
+}
+
+TEST_F(IsolatedNoiseTest, RepeatingLayersMatchRereadingTheWindowAfterEveryRemoval)
+{
+  // A box larger than the repeat unit at the layer's lower right corner:
+  // the window shows every stored pixel several times (shifted by the
+  // drop, or mirrored and turned), so each write must be taken back at all
+  // the places that show it. The window starts right of and below the
+  // origin, whose colour rule the plain way leaves out.
+  struct
+  {
+    int type, dropNum, dropDen;
+  } repeats[] = {{1, 1, 2}, {2, 1, 3}, {1, 0, 1}, {3, 1, 1}, {4, 1, 1}, {6, 1, 1}, {13, 1, 1}};
+  std::mt19937 random(169);
+  for (const auto& rep : repeats)
+    for (int round = 0; round < 6; ++round)
+    {
+      const Rows rows = GrainyRows(5 + round % 3, 6 + round % 2, 2 + round % 3, random);
+      CTiledImage* ours = AddLayer(8, rows);
+      CTiledImage* plain = AddLayer(8, rows);
+      for (CTiledImage* layer : {ours, plain})
+      {
+        layer->m_bRepeat = TRUE;
+        layer->m_nRepeatType = rep.type;
+        layer->m_nDropNum = rep.dropNum;
+        layer->m_nDropDen = rep.dropDen;
+      }
+      const int box = 6 + int(random() % 5);
+      const int x = box + 3 + int(random() % 3), y = box + 3 + int(random() % 3);
+      const int area = 1 + int(random() % 4), length = 1 + int(random() % 3);
+      SCOPED_TRACE(::testing::Message() << "type " << rep.type << " round " << round << " at " << x << "," << y
+                                        << " box " << box);
+      const int removed = RemoveIsolatedNoise(ours, x, y, box, box, area, length, -1);
+      EXPECT_EQ(removed, RemoveByRereading(plain, x, y, box, box, area, length, -1));
+      EXPECT_EQ(LayerRows(*ours), LayerRows(*plain));
+    }
 }
 
 TEST_F(IsolatedNoiseTest, OneUndoStepPerClickAndSettingsWritten)

@@ -102,6 +102,38 @@ std::vector<BYTE> DirectBlur(const PICTURE& p, int mode, bool outline)
   return out;
 }
 
+// The seam passes pixel by pixel: a white pixel takes the largest value of
+// its plus (even pass) or square (odd pass) that is neither white nor 0,
+// faded towards white by max(size - pass, 2) with Soft.
+std::vector<BYTE> DirectSeam(PICTURE p, int size, bool soft)
+{
+  for (int pass = 0; pass < size; ++pass)
+  {
+    std::vector<BYTE> out(p.px);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+      {
+        if (p.at(x, y) != 255)
+          continue;
+        int m = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+          {
+            const int xx = x + dx, yy = y + dy;
+            if ((pass % 2 == 0 && dx != 0 && dy != 0) || xx < 0 || yy < 0 || xx >= p.width || yy >= p.height)
+              continue;
+            if (p.at(xx, yy) != 255)
+              m = std::max<int>(m, p.at(xx, yy));
+          }
+        if (m > 0)
+          out[size_t(y) * size_t(p.width) + size_t(x)] =
+            BYTE(soft ? std::min(m + (255 - m) / std::max(size - pass, 2), 255) : m);
+      }
+    p.px = out;
+  }
+  return p.px;
+}
+
 // Runs a filter on a copy of the picture laid out with padded rows.
 template <class F>
 std::vector<BYTE> Filtered(const PICTURE& p, F filter)
@@ -197,6 +229,29 @@ TEST(NoiseFiltersTest, WindowsAgreeWithADirectCountOnRandomPictures)
                     DirectBlur(p, mode, flag));
         }
     }
+}
+
+TEST(NoiseFiltersTest, SeamPassesAgreeWithTheDirectRuleOnRandomPictures)
+{
+  // Mostly white with scattered values and blacks, so that areas grow,
+  // meet, fill the picture early (the later passes then change nothing)
+  // or never start; up to the largest size, with every divisor it uses.
+  unsigned seed = 11;
+  for (int whiteShare : {60, 97})
+    for (auto [w, h] : {std::pair{29, 19}, std::pair{1, 12}, std::pair{17, 1}, std::pair{40, 33}})
+      for (int size : {1, 2, 5, 30})
+        for (BOOL soft : {FALSE, TRUE})
+        {
+          PICTURE p = RandomPicture(w, h, seed++, whiteShare);
+          for (size_t i = 0; i < p.px.size(); i += 7)
+            p.px[i] = p.px[i] == 255 ? 255 : 0;
+          SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " white " + std::to_string(whiteShare) +
+                       "% size " + std::to_string(size) + " soft " + std::to_string(soft));
+          EXPECT_EQ(Filtered(p, [&](BYTE* px, int pw, int ph, int stride) {
+                      SeamColorPicture(px, pw, ph, stride, size, soft);
+                    }),
+                    DirectSeam(p, size, soft));
+        }
 }
 
 TEST(NoiseFiltersTest, SeamColorRings)
