@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -32,16 +33,34 @@ constexpr std::size_t kRowBytes = 3 * static_cast<std::size_t>(kSize);
 constexpr std::int64_t kImageBytes = static_cast<std::int64_t>(kRowBytes) * kSize;
 using PagingBudget = TileBudget<1024>;
 
-// Seconds fn() takes. Every timed run starts with the page cache written out:
-// whichever run came second would otherwise wait for the first one's 2.7 GB
-// to reach the disk.
+// Wall and processor seconds of one run. The machines these run on are
+// shared and often loaded: the wall time then mostly measures waiting for a
+// processor, so the processor time (user and system, this process only) is
+// reported beside it.
+struct PassTime
+{
+  double wall = -1; // negative: the pass failed
+  double cpu = 0;
+};
+
+double ProcessCpuSeconds()
+{
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// How long fn() takes. Every timed run starts with the page cache written
+// out: whichever run came second would otherwise wait for the first one's
+// 2.7 GB to reach the disk.
 template <class Fn>
-double TimeFromCleanCache(Fn fn)
+PassTime TimeFromCleanCache(Fn fn)
 {
   ::sync();
-  auto start = std::chrono::steady_clock::now();
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = ProcessCpuSeconds();
   fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ProcessCpuSeconds() - cpu};
 }
 
 // Row y's bytes: a pattern that differs per row, cheap to make and to check.
@@ -80,15 +99,16 @@ bool PagedWriteRead()
   return ok;
 }
 
-// The same bytes through a plain file: tile-sized writes, then tile-sized reads.
-void PlainWriteRead()
+// The same bytes through a plain file: tile-sized writes, then tile-sized
+// reads. The file is removed after the timing, as the swap file is.
+PassTime PlainWriteRead()
 {
   CTiledImage layout;
   layout.AllocateTiles(kSize, kSize, 24, 4, 0, 0);
   const std::int64_t piece = layout.GetTile(0)->nBytes;
   std::vector<BYTE> buffer(static_cast<std::size_t>(piece), 0x5A);
   std::string path = BenchFolder() + "/reference.bin";
-  {
+  const PassTime time = TimeFromCleanCache([&] {
     CFile f;
     f.Open(path, CFile::modeCreate | CFile::modeReadWrite);
     for (std::int64_t done = 0; done < kImageBytes; done += piece)
@@ -96,67 +116,73 @@ void PlainWriteRead()
     f.SeekToBegin();
     for (std::int64_t done = 0; done < kImageBytes; done += piece)
       f.ReadExact(buffer.data(), static_cast<UINT>(std::min(piece, kImageBytes - done)));
-  }
+  });
   std::filesystem::remove(path);
+  return time;
 }
 
-// Seconds of one paged write and read in a new process: a fresh heap, a
-// fresh tile memory and a new swap file of its own; negative when it failed.
-double FirstPassInChild()
+// One paged write and read in a new process: a fresh heap, a fresh tile
+// memory and a new swap file of its own.
+PassTime FirstPassInChild()
 {
   int fds[2];
   if (::pipe(fds) != 0)
-    return -1;
+    return {};
   const pid_t pid = ::fork();
   if (pid == 0)
   {
     ::close(fds[0]);
-    double seconds = -1;
+    PassTime time;
     {
       PagingBudget budget;
       bool ok = true;
-      seconds = TimeFromCleanCache([&] { ok = PagedWriteRead(); });
+      time = TimeFromCleanCache([&] { ok = PagedWriteRead(); });
       if (!ok)
-        seconds = -1;
+        time.wall = -1;
     }
     g_tileMemory.Shutdown();
-    const bool sent = ::write(fds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    const bool sent = ::write(fds[1], &time, sizeof time) == static_cast<ssize_t>(sizeof time);
     ::_exit(sent ? 0 : 1); // no static destructors: the benchmark folder is the parent's
   }
   ::close(fds[1]);
-  double seconds = -1;
-  if (pid < 0 || ::read(fds[0], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds))
-    seconds = -1;
+  PassTime time;
+  if (pid < 0 || ::read(fds[0], &time, sizeof time) != static_cast<ssize_t>(sizeof time))
+    time = {};
   ::close(fds[0]);
   int status = 0;
   if (pid > 0)
     ::waitpid(pid, &status, 0);
-  return seconds;
+  return time;
 }
 
-// Runs pass() (seconds of one paged write and read, negative when it failed)
-// and the plain reference once per iteration.
+// Runs pass() and the plain reference once per iteration. "ratio" is wall
+// time over wall time, "cpu_ratio" processor time over processor time (the
+// kernel's writeback threads count for neither side).
 template <class Pass>
 void RunPaging(benchmark::State& state, Pass pass)
 {
   BenchInput<PagingBudget>(); // no other benchmark's image is paged out into these figures
-  double paged = 0, plain = 0;
+  PassTime paged{0, 0}, plain{0, 0};
   for (auto _ : state)
   {
-    const double seconds = pass();
-    if (seconds < 0)
+    const PassTime one = pass();
+    if (one.wall < 0)
     {
       state.SkipWithError("a row came back changed, or the pass failed");
       break;
     }
-    state.SetIterationTime(seconds);
-    paged += seconds;
-    plain += TimeFromCleanCache(PlainWriteRead);
+    state.SetIterationTime(one.wall);
+    paged.wall += one.wall;
+    paged.cpu += one.cpu;
+    const PassTime reference = PlainWriteRead();
+    plain.wall += reference.wall;
+    plain.cpu += reference.cpu;
   }
   const double mb = 2.0 * static_cast<double>(kImageBytes) / (1 << 20) * static_cast<double>(state.iterations());
-  state.counters["paged_MBps"] = mb / paged;
-  state.counters["plain_MBps"] = mb / plain;
-  state.counters["ratio"] = paged / plain;
+  state.counters["paged_MBps"] = mb / paged.wall;
+  state.counters["plain_MBps"] = mb / plain.wall;
+  state.counters["ratio"] = paged.wall / plain.wall;
+  state.counters["cpu_ratio"] = paged.cpu / plain.cpu;
 }
 
 // The first pass: what a user opening a big design meets.
@@ -173,8 +199,10 @@ void BM_PagingWriteRead30000(benchmark::State& state)
 {
   RunPaging(state, [&] {
     bool ok = true;
-    const double seconds = TimeFromCleanCache([&] { ok = PagedWriteRead(); });
-    return ok ? seconds : -1;
+    PassTime time = TimeFromCleanCache([&] { ok = PagedWriteRead(); });
+    if (!ok)
+      time.wall = -1;
+    return time;
   });
   state.counters["swap_writes"] = static_cast<double>(g_tileMemory.GetSwapWrites());
 }

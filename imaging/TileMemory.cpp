@@ -130,6 +130,9 @@ void WriteThroughStaging(CFile& file, const BYTE* data, std::int64_t bytes, std:
   file.WriteAt(staging, static_cast<UINT>(bytes), offset);
 }
 
+// The swap file grows ahead of its writes in steps of this many bytes.
+constexpr std::int64_t kSwapGrowStep = 0x4000000; // 64 MB
+
 void ReadThroughStaging(CFile& file, BYTE* dst, std::int64_t bytes, std::int64_t offset)
 {
   BYTE* staging = StagingBuffer(bytes);
@@ -222,6 +225,7 @@ void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string&
   m_nSwapBlocksUsed = 0;
   m_nFirstFreeBlock = 0;
   m_nSwapWrites = 0;
+  m_nSwapReserved.store(0, std::memory_order_relaxed);
 }
 
 // The swap file holds the pixels of every open design, so nobody else may see
@@ -303,6 +307,7 @@ void CTileMemory::Shutdown()
   m_aSwapBlocks.clear();
   m_nSwapBlocksUsed = 0;
   m_nFirstFreeBlock = 0;
+  m_nSwapReserved.store(0, std::memory_order_relaxed);
 }
 
 void CTileMemory::RemoveSwapFileOnFatalError() noexcept
@@ -552,6 +557,7 @@ void CTileMemory::EvictClaimed(Lock& lock, IMAGETILE* tile)
     lock.unlock();
     try
     {
+      GrowSwapFile(offset + bytes);
       WriteThroughStaging(m_swapFile, data, bytes, offset);
     }
     catch (...)
@@ -793,6 +799,33 @@ void CTileMemory::UnpackTile(Lock& lock, IMAGETILE* tile)
 }
 
 // Swap blocks.
+
+// A swap file that grows write by write makes the file system find room and
+// record an extent for every tile (the first pass over a big design writes
+// thousands), and tiles with gaps between their blocks leave it in as many
+// pieces. Reserving the space ahead in large steps does that work once per
+// step. Only an optimisation: where the file system cannot reserve, the
+// writes grow the file as before, and a full disc shows in the write itself.
+// Runs without the lock; threads racing to grow reserve overlapping ranges,
+// which is harmless.
+void CTileMemory::GrowSwapFile(std::int64_t end)
+{
+  std::int64_t reserved = m_nSwapReserved.load(std::memory_order_relaxed);
+  if (end <= reserved || m_nSwapLock < 0)
+    return;
+  const std::int64_t target = (end + kSwapGrowStep - 1) / kSwapGrowStep * kSwapGrowStep;
+  if (::fallocate(m_nSwapLock, FALLOC_FL_KEEP_SIZE, reserved, target - reserved) != 0)
+    return;
+  while (reserved < target &&
+         !m_nSwapReserved.compare_exchange_weak(reserved, target, std::memory_order_relaxed))
+  {
+  }
+}
+
+std::int64_t CTileMemory::GetSwapReserved() const
+{
+  return m_nSwapReserved.load(std::memory_order_relaxed);
+}
 
 int CTileMemory::AllocSwapBlocks(int bytes)
 {

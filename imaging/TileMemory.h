@@ -8,7 +8,8 @@
 //
 // Swap file: block b lies at byte b x 131072; a tile occupies
 // ceil(size / 131072) consecutive blocks from its nSwapBlock and keeps them
-// until it is destroyed, so a changed tile is written into the same place. The
+// until it is destroyed, so a changed tile is written into the same place.
+// The file's space is reserved on disc ahead of the writes in 64 MB steps. The
 // file is private to the process: created new (never an existing file, link or
 // FIFO), readable by its owner only, and removed at shut-down. It may grow to
 // gigabytes, so it does not outlive a crash either: a fatal signal removes it
@@ -46,6 +47,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/File.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -134,6 +136,9 @@ public:
   std::int64_t GetSwapWrites() const;
   // Bytes of evicted buffers kept for reuse.
   std::int64_t GetPooledBytes() const;
+  // Bytes of the swap file reserved on disc ahead of its writes, from its
+  // start (0 where the file system cannot reserve).
+  std::int64_t GetSwapReserved() const;
 
   // Read these only while no other thread uses tiles.
   std::int64_t m_nTotalPhys = 0;
@@ -162,6 +167,8 @@ private:
 
   int BlocksFor(std::int64_t bytes) const { return static_cast<int>((bytes + m_nBlockSize - 1) / m_nBlockSize); }
   bool OpenSwapFileIn(const std::string& folder);
+  // Reserves the swap file's space up to at least `end` bytes, in large steps.
+  void GrowSwapFile(std::int64_t end);
   // Makes a new swap file at path, locked; false with m_swapError filled when
   // the path is taken or cannot be made.
   bool CreateSwapFile(const std::string& path);
@@ -217,7 +224,8 @@ private:
   std::vector<POOLBIN> m_aPool;
   std::int64_t m_nPoolBytes = 0;
   int m_nSwapOwner = 0; // process that made the swap file
-  int m_nSwapLock = -1; // descriptor holding the swap file's flock
+  int m_nSwapLock = -1; // descriptor holding the swap file's flock (read-write)
+  std::atomic<std::int64_t> m_nSwapReserved{0}; // see GrowSwapFile
 };
 
 // The program's one tile memory.

@@ -196,6 +196,32 @@ TEST_F(TileMemorySwapFileTest, SwapFileIsNewAndPrivateInTheGivenFolder)
 // file takes a unique name beside it, and pages as usual. A planted link used
 // to be followed and the file behind it emptied; a planted file or FIFO used
 // to be opened, so its owner could read every tile.
+// The file's space is reserved ahead of the writes in steps; each step must
+// leave what earlier tiles wrote as it was.
+TEST_F(TileMemorySwapFileTest, GrowingTheSwapFileKeepsWhatItHolds)
+{
+  StartSmall(m_dir.Path());
+  // Every 1 KB tile takes a 128 KB block: three images need 96 MB of swap
+  // file, past the first 64 MB step.
+  PagedImage first(1), second(2), third(3);
+  EXPECT_TRUE(first.ReadsBack());
+  EXPECT_TRUE(second.ReadsBack());
+  EXPECT_TRUE(third.ReadsBack());
+
+  // Where the file system reserves space, the reservation covers what was
+  // written and lies on disc.
+  const std::int64_t reserved = g_tileMemory.GetSwapReserved();
+  if (reserved > 0)
+  {
+    constexpr std::int64_t MB = 1 << 20;
+    EXPECT_EQ(reserved % (64 * MB), 0);
+    EXPECT_GE(reserved, 96 * MB);
+    struct stat st;
+    ASSERT_EQ(::stat(g_tileMemory.GetSwapPath().c_str(), &st), 0);
+    EXPECT_GE(static_cast<std::int64_t>(st.st_blocks) * 512, reserved);
+  }
+}
+
 TEST_F(TileMemorySwapFileTest, AnEntryPlantedAtTheNameIsNeverOpened)
 {
   enum Kind
