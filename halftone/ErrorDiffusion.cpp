@@ -71,7 +71,7 @@ constexpr MaskRange kMaskRanges[] = {
   {1230, 0x7FFFBFFE, false}, {1250, 0x7FFFFFFE, false}, {1270, 0x7FFFFFFF, false},
 };
 
-using SplitEntry = CErrorDiffusion::SplitEntry;
+using KernelEntry = CErrorDiffusion::KernelEntry;
 using KernelTables = CErrorDiffusion::KernelTables;
 
 struct Tables
@@ -146,8 +146,8 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // (down-back), so it is stored once, whole, when the second arrives: the row
 // below needs no clearing.
 template <int D, bool Gray, class Pixel, class Key>
-void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, const int* levels,
-                 const SplitEntry* splits, const signed char* pairs, Key key, RowCarry& carry)
+void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, const KernelEntry* entries, Key key,
+                 RowCarry& carry)
 {
   constexpr int kDot = Gray ? 255 : 1;
   constexpr int kCur = D > 0 ? 1 : 0, kNext = 1 - kCur;
@@ -155,14 +155,11 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
   int down = carry.nDown;
   for (int x = from; x != to + D; x += D)
   {
-    const unsigned k = key(px[x]);
-    const int level = levels[k];
-    // The split comes by value and selector byte from one look-up, with no
-    // branch on the selector, which is random and would be mispredicted
-    // half the time.
-    const unsigned pick = k * 32 + selector[x];
-    const SplitEntry& split = splits[pick];
-    const int pair = pairs[pick];
+    // Everything the pixel needs but its error comes by value and selector
+    // byte from one look-up, with no branch on the selector, which is
+    // random and would be mispredicted half the time.
+    const KernelEntry& k = entries[key(px[x]) * 32 + selector[x]];
+    const int level = k.nLevel, pair = k.nPair, mulAhead = k.wAhead, mulDownBack = k.wDownBack;
     // The chain from pixel to pixel runs through aheadBefore: everything
     // else is added up first, so the chain takes one add here.
     const int e0 = (errors[2 * x + kCur] + level + pairTwoBack) + aheadBefore;
@@ -173,8 +170,8 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
     const int e = e0 - (CErrorDiffusion::MAX_LEVEL & isDot);
     // (e x ahead) >> 16, with the product started before the dot is
     // decided.
-    const int ahead = (e0 * split.nAhead - ((CErrorDiffusion::MAX_LEVEL * split.nAhead) & isDot)) >> 16;
-    const int b = (e * split.nDownBack) >> 16;
+    const int ahead = (e0 * mulAhead - ((CErrorDiffusion::MAX_LEVEL * mulAhead) & isDot)) >> 16;
+    const int b = (e * mulDownBack) >> 16;
     const int rest = e - ahead;
     errors[2 * (x - D) + kNext] = down + b;
     pairTwoBack = pairOneBack;
@@ -220,12 +217,10 @@ void CErrorDiffusion::KernelTables::Build(int values, const int* levelOf, bool g
 {
   const Tables& t = GetTables();
   const auto count = static_cast<std::size_t>(values);
-  levels.assign(levelOf, levelOf + count);
-  splits.resize(count * 32);
-  pairs.resize(count * 32);
+  entries.resize(count * 32);
   for (std::size_t v = 0; v < count; ++v)
   {
-    const auto level = static_cast<std::size_t>(levels[v]);
+    const auto level = static_cast<std::size_t>(levelOf[v]);
     const DIFFUSIONWEIGHTS& w = t.weights[level];
     for (std::size_t s = 0; s < 32; ++s)
     {
@@ -234,8 +229,12 @@ void CErrorDiffusion::KernelTables::Build(int values, const int* levelOf, bool g
       // e >> 1 is (e x 32768) >> 16. So both splits take one multiplier for
       // the share ahead, and the pair split sends nothing below.
       const bool pair = (s & 0x18) != 0 && ((t.masks[level] >> s) & 1u) != 0;
-      splits[v * 32 + s] = pair ? SplitEntry{gray ? PAIR_SPLIT_FACTOR : 32768, 0} : SplitEntry{w.nRight, w.nDownBack};
-      pairs[v * 32 + s] = static_cast<signed char>(pair ? -1 : 0);
+      KernelEntry& k = entries[v * 32 + s];
+      k.wAhead = static_cast<WORD>(pair ? (gray ? PAIR_SPLIT_FACTOR : 32768) : w.nRight);
+      k.wDownBack = static_cast<WORD>(pair ? 0 : w.nDownBack);
+      k.nLevel = static_cast<short>(level);
+      k.nPair = static_cast<signed char>(pair ? -1 : 0);
+      k.byUnused = 0;
     }
   }
 }
@@ -322,9 +321,7 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const
   int* errors = m_errors.data() + 4; // column 0 of the interleaved rows
   const BYTE* forward = m_selector.data();
   const BYTE* backward = m_selector.data() + kSelectorRun;
-  const int* levels = tables.levels.data();
-  const SplitEntry* splits = tables.splits.data();
-  const signed char* pairs = tables.pairs.data();
+  const KernelEntry* entries = tables.entries.data();
   for (int r = 0; r < rows; ++r)
   {
     Pixel* px = buf + static_cast<std::ptrdiff_t>(r) * stride;
@@ -351,16 +348,15 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const
       {
         const int from = start + done;
         // Pixel x reads position pos + (x - from).
-        DiffuseSpan<1, Gray>(px, from, from + n - 1, errors, forward + (pos - from), levels, splits, pairs,
-                            key, carry);
+        DiffuseSpan<1, Gray>(px, from, from + n - 1, errors, forward + (pos - from), entries, key, carry);
       }
       else
       {
         const int from = m_nWidth - 1 - done;
         // Pixel x reads position pos + (from - x); the reversed run holds
         // position p at kSelectorRun - 1 - p.
-        DiffuseSpan<-1, Gray>(px, from, from - n + 1, errors, backward + (kSelectorRun - 1 - pos - from), levels,
-                              splits, pairs, key, carry);
+        DiffuseSpan<-1, Gray>(px, from, from - n + 1, errors, backward + (kSelectorRun - 1 - pos - from),
+                              entries, key, carry);
       }
       m_wSelector = static_cast<WORD>(pos + n);
       done += n;
@@ -390,7 +386,7 @@ void CErrorDiffusion::HalftoneGrayRows(unsigned char* buf, int width, int rows)
 {
   if (!buf || width != m_nWidth || rows < 1)
     return;
-  if (m_grayTables.levels.empty())
+  if (m_grayTables.entries.empty())
     m_grayTables.Build(256, m_aByteLevel, true);
   Diffuse<true>(buf, width, rows, 0, m_grayTables, [](unsigned char v) { return unsigned{v}; });
 }

@@ -86,23 +86,23 @@ public:
   int GetDirection() const { return m_nDirection; }
   WORD GetSelectorPosition() const { return m_wSelector; }
 
-  // The two multipliers of one split, in 1/65536: for the pixel ahead and
-  // for the pixel below and behind (0 for the pair split, whose share ahead
-  // is its first half).
-  struct SplitEntry
-  {
-    int nAhead;
-    int nDownBack;
-  };
   // What the kernels read for a pixel, by its value (8-bit value or level)
-  // and its selector byte s (0..31): the level, and at value x 32 + s the
-  // split's multipliers and whether it is the pair split (-1) or not (0).
-  // The split is thus found with one look-up, without testing mask bits.
+  // and its selector byte s (0..31), at value x 32 + s: the split's two
+  // multipliers in 1/65536, for the pixel ahead and for the pixel below and
+  // behind (0 for the pair split, whose share ahead is its first half), the
+  // level, and whether the split is the pair split (-1) or not (0). One
+  // look-up of eight bytes, without testing mask bits.
+  struct KernelEntry
+  {
+    WORD wAhead;
+    WORD wDownBack;
+    short nLevel;
+    signed char nPair;
+    BYTE byUnused;
+  };
   struct KernelTables
   {
-    std::vector<int> levels;
-    std::vector<SplitEntry> splits;
-    std::vector<signed char> pairs;
+    std::vector<KernelEntry> entries;
     void Build(int values, const int* levelOf, bool gray);
   };
 
