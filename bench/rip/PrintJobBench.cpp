@@ -1,20 +1,24 @@
-// A whole print job: 4 channels (C, M, Y, K), 1.6 m x 2 m at 600 dpi
-// (37795 dots x 47244 rows), from an sRGB TIFF of 150 dpi through the
-// shipped CMYK output profile into a RIP file, with the band pipeline, the
-// source cache, band rendering, the halftone pool and the writer as a print
-// runs them.
+// Whole print jobs, 1.6 m x 2 m at 600 dpi (37795 dots x 47244 rows), into a
+// RIP file, with the band pipeline, the source cache, band rendering, the
+// halftone pool and the writer as a print runs them:
+//   Cmyk      4 channels (C, M, Y, K) from an sRGB TIFF of 150 dpi through
+//             the shipped CMYK output profile;
+//   EightInks 8 channels (C, M, Y, K, light cyan, light magenta and two spot
+//             colours, orange and blue) from an 8-ink .zus of 150 dpi: more
+//             diffusion chains than the job has other work, as many as an
+//             8-core machine has cores.
 //
 // Counters:
-//   `Mpx/s`    job pixels (width x rows, each of them four channels) a second;
-//              goal 155 on 8 cores.
+//   `Mpx/s`    job pixels (width x rows, each of them every channel) a
+//              second; goals on 8 cores: 240 for Cmyk, 155 for EightInks.
 //   `ceiling`  the same run's ceiling over the job's time: the Little CMS
-//              transform alone on the source pixels (on the render threads)
-//              plus the error diffusion alone on the job's channel pixels
-//              (one thread a channel, as the pool has); goal 0.8 or more.
+//              transform alone on the source pixels (on the render threads;
+//              the .zus needs none) plus the error diffusion alone on the
+//              job's channel pixels (one thread a channel, as the pool has).
 //   `read`, `halftone`, `write`  each stage's busy time over the job's time
 //              (halftone: the slowest channel's worker); the stage near 1
 //              bounds the run.
-//   `first`    the time until the first band was read (the source TIFF
+//   `first`    the time until the first band was read (the source
 //              converted for reading) over the job's time.
 //   `cpus`     the CPUs busy during the job: the process's CPU time over
 //              the job's time (8 would be every core of an 8-core machine).
@@ -25,7 +29,9 @@
 // the same machine load.
 #include "bench/BenchFolder.h"
 #include "color/InkDefineTable.h"
+#include "fileio/ImageFile.h"
 #include "halftone/ErrorDiffusion.h"
+#include "imaging/TiledImage.h"
 #include "imaging/TileMemory.h"
 #include "jobs/PlacedImage.h"
 #include "platform/core/Profile.h"
@@ -44,6 +50,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -64,7 +71,11 @@ constexpr double kWidthMm = 1600, kLengthMm = 2000;
 constexpr int kDpi = 600;
 constexpr int kSourceDpi = 150;
 constexpr int kRenderThreads = 2;
-constexpr int kChannels = 4;
+// The printer's channels, as the file printer names them: four process
+// inks, two spot colours and the two light inks.
+constexpr int kPrinterChannels = 8;
+constexpr char kInkDefinition[] = "\xC4\xAB\xCB\xAE\xB6\xA8\xD2\xE5\xCE\xC4\xBC\xFE\n[DEFINE]\nC\t1\t1\nM\t2\t1\nY\t3\t1\n"
+                                  "K\t4\t1\nOR\t5\t1\nB\t6\t1\nLC\t7\t1\nLM\t8\t1\n[/OPTION]\n";
 
 int SourceWidth()
 {
@@ -86,15 +97,46 @@ void SourceRow(int y, int width, int height, BYTE* row)
   }
 }
 
-// The program folder of the benchmark: profiles, ink table, printer settings
-// and the source TIFF, made once.
-const std::string& Setup()
+// An 8-ink design: palette index from soft ramps with a fine stripe, and
+// each ink a ramp of the index of its own phase, so every ink is used.
+void WriteEightInkZus(const std::string& path, int width, int height)
 {
-  static const std::string tiff = [] {
+  CTiledImage image;
+  image.Create(width, height, 8, 0);
+  std::vector<BYTE> row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y)
+  {
+    for (int x = 0; x < width; ++x)
+      row[static_cast<std::size_t>(x)] =
+        static_cast<BYTE>((x * 255 / (width - 1) + y * 255 / (height - 1)) / 2 + (((x / 7 + y / 5) & 1) ? 9 : 0));
+    image.PutRow(0, y, width, row.data());
+  }
+  CImageFile file;
+  file.m_InkChannels[0] = kPrinterChannels;
+  for (int j = 0; j < kPrinterChannels; ++j)
+    file.m_InkChannels[1 + j] = static_cast<BYTE>(j + 1);
+  for (int i = 0; i < 256; ++i)
+    for (int j = 0; j < kPrinterChannels; ++j)
+      file.m_InkTable[i * ZUS_INK_ENTRY_SIZE + 5 + j] = static_cast<BYTE>((i + 32 * j) % 256 * 100 / 255);
+  file.SaveZus(path.c_str(), &image, 32773);
+}
+
+struct SOURCES
+{
+  std::string strRgbTiff;
+  std::string strEightInkZus;
+};
+
+// The program folder of the benchmark: profiles, ink table, printer settings
+// and the sources, made once.
+const SOURCES& Setup()
+{
+  static const SOURCES sources = [] {
     // The RIP file's preview is a tiled image.
     g_tileMemory.Init(GetTotalPhysicalMemory(), 25, BenchFolder());
     const std::string folder = BenchFolder() + "/printjob/";
     printjobtest::MakePrintProgramFolder(folder);
+    std::ofstream(folder + "InkDefine.dat", std::ios::binary | std::ios::trunc) << kInkDefinition;
     SetProfilePath(folder + "orvo.ini");
     SetPrinterFolder(folder);
     static CInkDefineTable inks;
@@ -102,7 +144,7 @@ const std::string& Setup()
     SetPrintInkTable(&inks);
     const char* printer = "Group_File_Printer";
     WriteProfileString("DigitalPrinter", "PrinterName", printer);
-    WriteProfileString(printer, "ColorCount", "4");
+    WriteProfileString(printer, "ColorCount", std::to_string(kPrinterChannels).c_str());
     WriteProfileString(printer, "HorResolution", std::to_string(kDpi).c_str());
     WriteProfileString(printer, "VerResolution", std::to_string(kDpi).c_str());
     InstallPrinterFactory();
@@ -111,23 +153,28 @@ const std::string& Setup()
       return true;
     });
 
-    const std::string path = folder + "design.tif";
+    SOURCES made;
+    made.strRgbTiff = folder + "design.tif";
     const int width = SourceWidth(), height = SourceHeight();
-    if (!printjobtest::WriteRgbTiff(path, width, height, [&](int y, BYTE* row) { SourceRow(y, width, height, row); }))
+    if (!printjobtest::WriteRgbTiff(made.strRgbTiff, width, height,
+                                    [&](int y, BYTE* row) { SourceRow(y, width, height, row); }))
       std::abort(); // no source: no figure would mean anything
-    return path;
+    made.strEightInkZus = folder + "design.zus";
+    WriteEightInkZus(made.strEightInkZus, width, height);
+    return made;
   }();
-  return tiff;
+  return sources;
 }
 
 // The ceiling: the job's RGB transform on every source pixel, spread over the
 // render threads, then the diffusion of every channel over the job's rows,
 // one thread a channel, band by band as the pool gets them.
-double CeilingSeconds(CPrintJob& job, int width, int rows)
+double CeilingSeconds(CPrintJob& job, int width, int rows, int channels, bool rgb)
 {
   using Clock = std::chrono::steady_clock;
   const int sourceWidth = SourceWidth(), sourceHeight = SourceHeight();
   const auto t0 = Clock::now();
+  if (rgb)
   {
     std::vector<std::thread> threads;
     for (int t = 0; t < kRenderThreads; ++t)
@@ -145,14 +192,14 @@ double CeilingSeconds(CPrintJob& job, int width, int rows)
   }
   const int band = CBandPipeline::BandHeight(width);
   std::vector<std::thread> threads;
-  for (int c = 0; c < kChannels; ++c)
+  for (int c = 0; c < channels; ++c)
     threads.emplace_back([&, c] {
       std::vector<BYTE> input(static_cast<std::size_t>(width) * band), work(input.size());
       for (std::size_t i = 0; i < input.size(); ++i)
         input[i] = static_cast<BYTE>((i % static_cast<std::size_t>(width)) * 255 / width / (c + 1) + (i / width) % 7);
       CErrorDiffusion diffusion;
       diffusion.SetParameterFile(ShippedResource(CErrorDiffusion::PARAMETER_FILE));
-      diffusion.Init(width, job.m_aChannels[static_cast<std::size_t>(c)].nHalftone);
+      diffusion.Init(width, job.m_aChannels[static_cast<std::size_t>(job.m_aJobChannels[static_cast<std::size_t>(c)].nPrinterChannel)].nHalftone);
       // The band is restored before each pass (the diffusion works in
       // place); the copy is small beside the diffusion and stays in.
       for (int first = 0; first < rows; first += band)
@@ -167,10 +214,10 @@ double CeilingSeconds(CPrintJob& job, int width, int rows)
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
+void RunPrintJob(benchmark::State& state, bool rgb)
 {
   using Clock = std::chrono::steady_clock;
-  const std::string& source = Setup();
+  const std::string& source = rgb ? Setup().strRgbTiff : Setup().strEightInkZus;
   const std::string rip = BenchFolder() + "/printjob/job.rip";
   CPlacedImage* list = nullptr;
   printjobtest::AppendPlacedImage(list, source, 1.0, 1.0, kWidthMm / 10, kLengthMm / 10, SourceWidth(), SourceHeight());
@@ -189,6 +236,7 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
   double jobSeconds = 0, ceilingSeconds = 0, pixels = 0;
   double readSeconds = 0, writeSeconds = 0, halftoneSeconds = 0, firstBandSeconds = 0;
   double beforeSeconds = 0, afterSeconds = 0, cpuSeconds = 0;
+  int jobChannels = 0;
   for (auto _ : state)
   {
     CPrintJob job(BenchFolder() + "/printjob/");
@@ -213,11 +261,13 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
     firstBandSeconds += job.Pipeline().GetFirstBandSeconds();
     beforeSeconds += std::chrono::duration<double>(job.Pipeline().GetStartTime() - t0).count();
     afterSeconds += std::chrono::duration<double>(t1 - job.Pipeline().GetEndTime()).count();
+    const int channels = job.GetJobChannelCount();
     double slowest = 0;
-    for (int c = 0; c < kChannels; ++c)
+    for (int c = 0; c < channels; ++c)
       slowest = std::max(slowest, job.HalftonePool().GetChannelSeconds(c));
     halftoneSeconds += slowest;
-    ceilingSeconds += CeilingSeconds(job, job.m_nRowWidth, job.m_nJobRows);
+    ceilingSeconds += CeilingSeconds(job, job.m_nRowWidth, job.m_nJobRows, channels, rgb);
+    jobChannels = channels;
     std::filesystem::remove(rip);
   }
   FreePlacedImageList(list);
@@ -237,8 +287,20 @@ void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
     state.counters["cpus"] = cpuSeconds / jobSeconds;
     state.counters["before"] = beforeSeconds / jobSeconds;
     state.counters["after"] = afterSeconds / jobSeconds;
+    state.counters["channels"] = jobChannels;
   }
 }
+
+void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
+{
+  RunPrintJob(state, true);
+}
 BENCHMARK(BM_PrintJobCmyk600DpiToRipFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_PrintJobEightInks600DpiToRipFile(benchmark::State& state)
+{
+  RunPrintJob(state, false);
+}
+BENCHMARK(BM_PrintJobEightInks600DpiToRipFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 } // namespace
