@@ -213,6 +213,15 @@ public:
   virtual void DrawDCEllipse(CDC* /*dc*/, int /*l*/, int /*t*/, int /*r*/, int /*b*/) {}
   // The closed polygon of count points (alternate filling).
   virtual void DrawDCPolygon(CDC* /*dc*/, const POINT* /*points*/, int /*count*/) {}
+  // polylines open polylines, counts[i] points each, one after another in
+  // points: the lines DrawDCLine would draw from each point to the next, in
+  // one call for drawings of many thousand lines.
+  virtual void DrawDCPolylines(CDC* dc, const POINT* points, const int* counts, int polylines)
+  {
+    for (int i = 0; i < polylines; points += counts[i++])
+      for (int k = 1; k < counts[i]; ++k)
+        DrawDCLine(dc, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+  }
   // Text with its top-left corner at (x, y) in the pen's colour over a
   // transparent background. Text takes no raster operation: it stays until
   // the view repaints.

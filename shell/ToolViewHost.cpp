@@ -278,6 +278,14 @@ void CToolViewHost::DrawDCPolygon(CDC* dc, const POINT* points, int count)
     dc->Polygon(points, count);
 }
 
+void CToolViewHost::DrawDCPolylines(CDC* dc, const POINT* points, const int* counts, int polylines)
+{
+  if (!dc || !points || !counts || polylines <= 0)
+    return;
+  static_assert(sizeof(int) == sizeof(DWORD), "the counts go to the DC as they stand");
+  dc->PolyPolyline(points, reinterpret_cast<const DWORD*>(counts), polylines);
+}
+
 void CToolViewHost::DrawDCText(CDC* dc, int x, int y, const char* text)
 {
   if (!dc || !text)

@@ -56,6 +56,7 @@ public:
   void DrawDCRect(CDC* dc, int l, int t, int r, int b) override;
   void DrawDCEllipse(CDC* dc, int l, int t, int r, int b) override;
   void DrawDCPolygon(CDC* dc, const POINT* points, int count) override;
+  void DrawDCPolylines(CDC* dc, const POINT* points, const int* counts, int polylines) override;
   void DrawDCText(CDC* dc, int x, int y, const char* text) override;
   void DrawDCBitmap(CDC* dc, int x, int y, int width, int height, int bitCount, const BYTE* bits,
                     const RGBQUAD* palette) override;

@@ -3,21 +3,23 @@
 // the frame and its handles in NOT and the file's outlines in XOR, drawn by
 // the tool onto a full-HD view's back buffer (the platform's DC over a
 // QImage). The reference, in the same run on the same buffer, draws the same
-// lines from a list in memory with the same pen and XOR. "ratio" is the
+// lines from a list in memory with the same pen and XOR, handed to the DC as
+// the same polylines in one call: the redraw's cost beyond the drawing itself
+// is reading and mapping the file, and the frame. "ratio" is the
 // frame's redraw over the reference; "redraws_per_s" the frame's redraws per
 // second on one core; "segments" the file's. Goals: 30 redraws per second or
 // more, ratio 2 or less.
 #if __has_include("platform/gui/Dc.h")
 #include "bench/BenchFolder.h"
 #include "bench/BenchInput.h"
-#include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
+#include "bench/support/OffscreenViewHost.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
-#include "platform/gui/Dc.h"
 #include "tools/text/OutlineEngine.h"
 #include "tools/text/OutlineEntry.h"
+#include "tools/text/OutlinePolylines.h"
 #include "tools/text/OutlineProcessTool.h"
 #include "tools/text/VecFile.h"
 
@@ -40,46 +42,6 @@ constexpr int kCell = 5;
 constexpr int kLayerWidth = 2200, kLayerHeight = 1320;
 // The frame at 0.8 of the layer fits the client area.
 constexpr double kFrameScale = 0.8;
-
-// One view at zoom 1 whose client origin shows the layer's origin, drawing
-// into the back buffer as the design view does.
-class CFrameBenchHost : public COneLayerBenchHost
-{
-public:
-  CFrameBenchHost(CTiledImage* layer, QImage* surface) : COneLayerBenchHost(layer), m_dc(surface) {}
-  int GetViewZoom(COstrelView*) override { return 1; }
-  BOOL GetViewClientRect(COstrelView*, RECT* rect) override
-  {
-    *rect = {0, 0, kClientWidth, kClientHeight};
-    return TRUE;
-  }
-  BOOL GetDCClientRect(CDC*, RECT* rect) override { return GetViewClientRect(nullptr, rect); }
-  int ViewClientToImage(COstrelView*, CTiledImage*, const POINT* client, POINT* image) override
-  {
-    *image = *client;
-    return 1;
-  }
-  int ViewImageToClient(COstrelView*, CTiledImage*, const POINT* image, POINT* client) override
-  {
-    *client = *image;
-    return 1;
-  }
-  CDC* GetViewDC(COstrelView*, int rop, COLORREF colour) override
-  {
-    m_pen.CreatePen(PS_SOLID, 1, colour);
-    m_dc.SelectObject(&m_pen);
-    m_dc.SetROP2(rop);
-    return &m_dc;
-  }
-  void ReleaseViewDC(COstrelView*, CDC*) override { m_dc.SetROP2(R2_COPYPEN); }
-  void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override
-  {
-    dc->MoveTo(x1, y1);
-    dc->LineTo(x2, y2);
-  }
-  CDC m_dc;
-  CPen m_pen;
-};
 
 struct FrameInput
 {
@@ -125,7 +87,7 @@ struct FrameInput
   }
   CTiledImage layer;
   QImage surface;
-  CFrameBenchHost host;
+  COffscreenViewHost host;
   CAppState app;
   std::string folder;
   bool ok = false;
@@ -150,13 +112,27 @@ void BM_OutlinePasteFrameRedraw(benchmark::State& state)
   tool->m_frame.MoveBy(60, 10);
   tool->m_frame.Turn(0.1); // a turned frame: no line runs along the pixels
 
-  // The same lines, collected once, for the reference.
-  std::vector<RECT> lines;
+  // The same lines, collected once as the polylines the preview hands to
+  // the view's DC, for the reference.
+  std::vector<POINT> points;
+  std::vector<int> counts;
+  std::size_t lines = 0;
   {
     const FRAMECLIENT c = tool->m_frame.Client([](POINT p) { return p; });
     FILE* f = std::fopen((in.folder + "FRAME.VEC").c_str(), "rb");
-    DrawVectorFile(f, c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, 1,
-                   [&](int x1, int y1, int x2, int y2) { lines.push_back({x1, y1, x2, y2}); });
+    COutlinePolylines join;
+    join.Begin([&](const POINT* p, const int* n, int count) {
+      for (int i = 0; i < count; p += n[i++])
+      {
+        points.insert(points.end(), p, p + n[i]);
+        counts.push_back(n[i]);
+      }
+    });
+    DrawVectorFile(f, c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, 1, [&](int x1, int y1, int x2, int y2) {
+      join.Line(x1, y1, x2, y2);
+      ++lines;
+    });
+    join.End();
     std::fclose(f);
   }
   long long redraws = 0;
@@ -169,17 +145,13 @@ void BM_OutlinePasteFrameRedraw(benchmark::State& state)
     },
     [&] {
       CDC* ref = in.host.GetViewDC(nullptr, R2_XORPEN, in.host.GetRubberBandColor());
-      for (const RECT& l : lines)
-      {
-        ref->MoveTo(l.left, l.top);
-        ref->LineTo(l.right, l.bottom);
-      }
+      in.host.DrawDCPolylines(ref, points.data(), counts.data(), static_cast<int>(counts.size()));
       in.host.ReleaseViewDC(nullptr, ref);
     });
   if (seconds > 0)
     state.counters["redraws_per_s"] = static_cast<double>(redraws) / seconds;
   state.counters["segments"] = in.segments;
-  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["lines"] = static_cast<double>(lines);
   g_paintContext.DeleteCurrentTool();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -99,6 +100,138 @@ struct DibReader
 };
 
 inline DWORD Rgb24(QRgb v) { return v & 0xFFFFFFu; }
+
+// The walk of a thin line from (x0, y0) to (x1, y1): each Step moves x, y or
+// both one pixel towards the end, answering which moved (1 x, 2 y). Ends at
+// (x1, y1) after as many steps as the longer side has pixels.
+struct LINEWALK
+{
+  LINEWALK(long long x0, long long y0, long long x1, long long y1)
+    : dx(std::llabs(x1 - x0)), dy(-std::llabs(y1 - y0)), err(dx + dy), sx(x0 < x1 ? 1 : -1), sy(y0 < y1 ? 1 : -1)
+  {
+  }
+  int Step(long long& x, long long& y)
+  {
+    const long long e2 = 2 * err;
+    int moved = 0;
+    if (e2 >= dy)
+    {
+      err += dy;
+      x += sx;
+      moved |= 1;
+    }
+    if (e2 <= dx)
+    {
+      err += dx;
+      y += sy;
+      moved |= 2;
+    }
+    return moved;
+  }
+
+  long long dx, dy, err;
+  int sx, sy;
+};
+
+// Thin solid lines into an image, clipped: the pixels are the ones a
+// pixel-by-pixel walk with a clip test at each would touch, each line's last
+// point left out, but the clip is judged once for a line wholly inside or
+// outside it. Coordinates are device ones, wide enough for any logical point
+// plus the viewport origin. m_touched gathers the pixels drawn.
+class CSolidLines
+{
+public:
+  CSolidLines(QImage& image, const QRect& clip)
+    : m_base(reinterpret_cast<QRgb*>(image.bits())),
+      m_stride(qsizetype(std::size_t(image.bytesPerLine()) / sizeof(QRgb))), m_l(clip.left()), m_t(clip.top()),
+      m_r(clip.right()), m_b(clip.bottom())
+  {
+  }
+
+  template <class Op>
+  void Line(long long x0, long long y0, long long x1, long long y1, Op op)
+  {
+    if (std::max(x0, x1) < m_l || std::min(x0, x1) > m_r || std::max(y0, y1) < m_t || std::min(y0, y1) > m_b ||
+        (x0 == x1 && y0 == y1))
+      return;
+    LINEWALK walk(x0, y0, x1, y1);
+    long long x = x0, y = y0;
+    if (std::min(x0, x1) >= m_l && std::max(x0, x1) <= m_r && std::min(y0, y1) >= m_t && std::max(y0, y1) <= m_b)
+    {
+      // Wholly inside: no test per pixel.
+      QRgb* p = m_base + qsizetype(y) * m_stride + qsizetype(x);
+      const qsizetype stepY = walk.sy * m_stride;
+      long long lastX = x, lastY = y;
+      while (x != x1 || y != y1)
+      {
+        op(*p);
+        lastX = x, lastY = y;
+        const int moved = walk.Step(x, y);
+        if (moved & 1)
+          p += walk.sx;
+        if (moved & 2)
+          p += stepY;
+      }
+      // x and y move one way only, so the first and last pixels span the
+      // line.
+      Touch(x0, y0, lastX, lastY);
+      return;
+    }
+    // Crossing the clip: the pixels inside are one run of the walk, since x
+    // and y move one way only, so the walk ends where it leaves the clip.
+    bool inside = false;
+    long long firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+    while (x != x1 || y != y1)
+    {
+      if (x >= m_l && x <= m_r && y >= m_t && y <= m_b)
+      {
+        op(m_base[qsizetype(y) * m_stride + qsizetype(x)]);
+        if (!inside)
+          firstX = x, firstY = y, inside = true;
+        lastX = x, lastY = y;
+      }
+      else if (inside)
+        break;
+      walk.Step(x, y);
+    }
+    if (inside)
+      Touch(firstX, firstY, lastX, lastY);
+  }
+
+  // The pixels drawn so far; null when none.
+  QRect Touched() const
+  {
+    return m_minX > m_maxX ? QRect() : QRect(QPoint(int(m_minX), int(m_minY)), QPoint(int(m_maxX), int(m_maxY)));
+  }
+
+private:
+  void Touch(long long x0, long long y0, long long x1, long long y1)
+  {
+    m_minX = std::min({m_minX, x0, x1}), m_maxX = std::max({m_maxX, x0, x1});
+    m_minY = std::min({m_minY, y0, y1}), m_maxY = std::max({m_maxY, y0, y1});
+  }
+
+  QRgb* m_base;
+  qsizetype m_stride;
+  long long m_l, m_t, m_r, m_b;
+  long long m_minX = std::numeric_limits<long long>::max(), m_minY = std::numeric_limits<long long>::max();
+  long long m_maxX = std::numeric_limits<long long>::min(), m_maxY = std::numeric_limits<long long>::min();
+};
+
+// Calls draw with the pixel operation of raster operation rop for pen colour
+// pen (24 bits): XOR, NOT and the copy straight, the others through Rop2.
+template <class Draw>
+void WithPixelOp(int rop, DWORD pen, Draw draw)
+{
+  if (rop == R2_XORPEN)
+    draw([pen](QRgb& px) { px = (px ^ pen) | 0xFF000000u; });
+  else if (rop == R2_NOT)
+    draw([](QRgb& px) { px = ~px | 0xFF000000u; });
+  else if (rop == R2_COPYPEN)
+    draw([pen](QRgb& px) { px = pen | 0xFF000000u; });
+  else
+    draw([pen, rop](QRgb& px) { px = 0xFF000000u | CDC::Rop2(rop, pen, px & 0xFFFFFFu); });
+}
 
 } // namespace
 
@@ -385,26 +518,32 @@ POINT CDC::MoveTo(int x, int y)
 void CDC::ThinLine(int x0, int y0, int x1, int y1)
 {
   const std::vector<int>& pattern = StylePattern(m_pPen->m_nStyle);
-  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  int x = x0, y = y0;
+  if (pattern.empty())
+  {
+    // A solid pen: rubber bands and outline previews draw many of these a
+    // redraw, so they go straight to the pixels.
+    const QRect clip = ClipDevice();
+    if (clip.isEmpty())
+      return;
+    const long long X0 = static_cast<long long>(x0) + m_ptOrg.x, Y0 = static_cast<long long>(y0) + m_ptOrg.y;
+    const long long X1 = static_cast<long long>(x1) + m_ptOrg.x, Y1 = static_cast<long long>(y1) + m_ptOrg.y;
+    CSolidLines lines(*m_pImage, clip);
+    WithPixelOp(m_nRop2, Rgb24(ToRgb(m_pPen->m_crColor)), [&](auto op) { lines.Line(X0, Y0, X1, Y1, op); });
+    if (!lines.Touched().isNull())
+      Dirty(lines.Touched());
+    // A walk takes one step a pixel of the longer side; a styled pen drawn
+    // next goes on with its pattern from there.
+    m_nStylePos += static_cast<int>(std::max(std::llabs(X1 - X0), std::llabs(Y1 - Y0)));
+    return;
+  }
+  LINEWALK walk(x0, y0, x1, y1);
+  long long x = x0, y = y0;
   while (x != x1 || y != y1)
   {
-    if (pattern.empty() || PatternOn(pattern, m_nStylePos))
-      Plot(x + m_ptOrg.x, y + m_ptOrg.y, m_pPen->m_crColor, m_nRop2);
+    if (PatternOn(pattern, m_nStylePos))
+      Plot(static_cast<int>(x) + m_ptOrg.x, static_cast<int>(y) + m_ptOrg.y, m_pPen->m_crColor, m_nRop2);
     ++m_nStylePos;
-    int e2 = 2 * err;
-    if (e2 >= dy)
-    {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx)
-    {
-      err += dx;
-      y += sy;
-    }
+    walk.Step(x, y);
   }
 }
 
@@ -505,6 +644,35 @@ BOOL CDC::Polyline(const POINT* pts, int count)
       ThinLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y);
   }
   m_ptCur = saved; // Polyline leaves the current position alone
+  return TRUE;
+}
+
+BOOL CDC::PolyPolyline(const POINT* pts, const DWORD* counts, int nCount)
+{
+  if (!pts || !counts || nCount < 0)
+    return FALSE;
+  if (!PenVisible() || m_pPen->m_nWidth > 1 || !StylePattern(m_pPen->m_nStyle).empty())
+  {
+    for (int i = 0; i < nCount; pts += counts[i++])
+      if (counts[i] >= 2)
+        Polyline(pts, static_cast<int>(counts[i]));
+    return TRUE;
+  }
+  // Solid and thin: the clip, the image and the pixel operation are taken
+  // once for all the lines.
+  const QRect clip = ClipDevice();
+  if (clip.isEmpty())
+    return TRUE;
+  CSolidLines lines(*m_pImage, clip);
+  const long long ox = m_ptOrg.x, oy = m_ptOrg.y;
+  WithPixelOp(m_nRop2, Rgb24(ToRgb(m_pPen->m_crColor)), [&](auto op) {
+    const POINT* p = pts;
+    for (int i = 0; i < nCount; p += counts[i++])
+      for (DWORD k = 1; k < counts[i]; ++k)
+        lines.Line(p[k - 1].x + ox, p[k - 1].y + oy, p[k].x + ox, p[k].y + oy, op);
+  });
+  if (!lines.Touched().isNull())
+    Dirty(lines.Touched());
   return TRUE;
 }
 

@@ -211,6 +211,9 @@ public:
   BOOL LineTo(int x, int y);
   POINT GetCurrentPosition() const { return m_ptCur; }
   BOOL Polyline(const POINT* pts, int count);
+  // nCount polylines, counts[i] points each, one after another in pts; each
+  // drawn as Polyline draws it.
+  BOOL PolyPolyline(const POINT* pts, const DWORD* counts, int nCount);
   BOOL Polygon(const POINT* pts, int count);
   BOOL Rectangle(int l, int t, int r, int b);
   BOOL Ellipse(int l, int t, int r, int b);

@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -277,3 +279,106 @@ TEST(DcTest, StretchDibsOfEveryDepth)
 }
 
 } // namespace
+
+namespace {
+
+// The plain walk a thin solid line takes: each pixel tested against the
+// clip (device coordinates), the last point left out. dirty gathers the
+// pixels drawn.
+void WalkPixelByPixel(QImage& img, const QRect& clip, int x0, int y0, int x1, int y1, int rop, DWORD pen, QRect* dirty)
+{
+  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy, x = x0, y = y0;
+  while (x != x1 || y != y1)
+  {
+    if (clip.contains(x, y))
+    {
+      QRgb* px = reinterpret_cast<QRgb*>(img.scanLine(y)) + x;
+      *px = 0xFF000000u | CDC::Rop2(rop, pen, *px & 0xFFFFFFu);
+      *dirty |= QRect(x, y, 1, 1);
+    }
+    const int e2 = 2 * err;
+    if (e2 >= dy)
+      err += dy, x += sx;
+    if (e2 <= dx)
+      err += dx, y += sy;
+  }
+}
+
+} // namespace
+
+// Lines of a solid pen go straight to the pixels, the clip judged once a
+// line; polylines by the batch take the clip once for all. Both must touch
+// the pixels a pixel-by-pixel walk touches: lines crossing each edge of the
+// clip and of the image, lines lying wholly outside beside a corner, and
+// lines with both ends outside that cross the clip, which a bounding test
+// must not drop.
+TEST(DcTest, SolidLinesMatchAPixelByPixelWalk)
+{
+  constexpr int kW = 48, kH = 40;
+  const POINT org = {3, -2};
+  struct
+  {
+    const char* name;
+    bool clipped;
+  } clips[] = {{"clip rectangle", true}, {"image edges", false}};
+  std::vector<RECT> lines = {
+    {-20, 15, 60, 15},  {15, -20, 15, 60}, {-5, -5, 50, 45},   {50, -6, -4, 44},    // through all of it
+    {0, 9, 8, 0},       {2, 40, 12, 30},   {5, 12, 12, 5},      {44, 30, 30, 44},   // beside or across a corner
+    {9, 9, 10, 20},     {30, 9, 25, 30},   {-100000, 20, 100000, 22}, {20, 20, 20, 20}, // edges, long, empty
+  };
+  unsigned seed = 71;
+  const auto next = [&seed](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + static_cast<int>((seed >> 8) % static_cast<unsigned>(hi - lo + 1));
+  };
+  for (int i = 0; i < 300; ++i)
+    lines.push_back({next(-15, 60), next(-15, 55), next(-15, 60), next(-15, 55)});
+  const COLORREF colour = RGB(200, 40, 120);
+  const DWORD penRgb = CDC::ToRgb(colour) & 0xFFFFFFu;
+  for (const auto& c : clips)
+    for (int rop : {R2_XORPEN, R2_NOT, R2_COPYPEN, R2_MERGEPEN})
+    {
+      SCOPED_TRACE(std::string(c.name) + " rop " + std::to_string(rop));
+      const QImage start = Noise(kW, kH);
+      QImage one = start, batch = start, expected = start;
+      CDC dcOne(&one), dcBatch(&batch);
+      CPen pen(PS_SOLID, 1, colour);
+      for (CDC* dc : {&dcOne, &dcBatch})
+      {
+        dc->SelectObject(&pen);
+        dc->SetROP2(rop);
+        dc->SetViewportOrg(org.x, org.y);
+        if (c.clipped)
+          dc->IntersectClipRect(7, 12, 27, 30); // device 10..29 x 10..27
+      }
+      const QRect clip = c.clipped ? QRect(QPoint(10, 10), QPoint(29, 27)) : start.rect();
+      QRect dirty;
+      std::vector<POINT> points;
+      std::vector<DWORD> counts;
+      for (const RECT& l : lines)
+      {
+        dcOne.MoveTo(l.left, l.top);
+        dcOne.LineTo(l.right, l.bottom);
+        points.push_back({l.left, l.top});
+        points.push_back({l.right, l.bottom});
+        counts.push_back(2);
+        WalkPixelByPixel(expected, clip, l.left + org.x, l.top + org.y, l.right + org.x, l.bottom + org.y, rop,
+                         penRgb, &dirty);
+      }
+      // A polyline of several points draws the lines between them.
+      const POINT run[] = {{-9, 20}, {20, 3}, {41, 33}, {8, 38}, {8, 38}, {25, 25}};
+      dcOne.Polyline(run, 6);
+      points.insert(points.end(), std::begin(run), std::end(run));
+      counts.push_back(6);
+      for (int k = 1; k < 6; ++k)
+        WalkPixelByPixel(expected, clip, run[k - 1].x + org.x, run[k - 1].y + org.y, run[k].x + org.x,
+                         run[k].y + org.y, rop, penRgb, &dirty);
+      ASSERT_TRUE(dcBatch.PolyPolyline(points.data(), counts.data(), static_cast<int>(counts.size())));
+      EXPECT_EQ(one, expected);
+      EXPECT_EQ(batch, expected);
+      EXPECT_EQ(dcOne.TakeDirtyRect(), dirty);
+      EXPECT_EQ(dcBatch.TakeDirtyRect(), dirty);
+    }
+}

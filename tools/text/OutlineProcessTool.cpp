@@ -496,6 +496,23 @@ void COutlineProcessTool::DrawFrame()
   }
   if (!m_data.m_bDisplayOutline)
     return;
+  const auto toView = [&host](CDC* dc) {
+    return [&host, dc](const POINT* points, const int* counts, int count) {
+      host.DrawDCPolylines(dc, points, counts, count);
+    };
+  };
+  // Erasing, as every step of a drag does before it draws anew: the lines
+  // on screen are held, so they go again from memory, not from the file.
+  if (m_bPreviewShown && m_previewLines.Held())
+  {
+    if (CDC* dc = host.GetViewDC(m_pView, kR2XorPen, rubber))
+    {
+      m_previewLines.SendAgain(toView(dc));
+      host.ReleaseViewDC(m_pView, dc);
+      m_bPreviewShown = FALSE;
+    }
+    return;
+  }
   // A vector file gone since the frame was set up leaves the frame alone:
   // the paste reports it once, where a box per redraw of a drag would not do.
   // Outlines it drew before cannot be drawn again to erase them, so the view
@@ -510,7 +527,10 @@ void COutlineProcessTool::DrawFrame()
   }
   if (CDC* dc = host.GetViewDC(m_pView, kR2XorPen, rubber))
   {
-    DrawVectorFile(vec, c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, 1, dc);
+    m_previewLines.Begin(toView(dc));
+    DrawVectorFile(vec, c.p0.x, c.p0.y, c.p1.x, c.p1.y, c.p2.x, c.p2.y, 1,
+                   [this](int x1, int y1, int x2, int y2) { m_previewLines.Line(x1, y1, x2, y2); });
+    m_previewLines.End();
     host.ReleaseViewDC(m_pView, dc);
     m_bPreviewShown = !m_bPreviewShown;
   }

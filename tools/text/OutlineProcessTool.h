@@ -16,6 +16,7 @@
 // m_bGetColorShown) that the dialogs follow.
 #include "imaging/PaintTool.h"
 #include "tools/text/OutlinePasteFrame.h"
+#include "tools/text/OutlinePolylines.h"
 
 #include <cstdio>
 #include <functional>
@@ -205,6 +206,8 @@ private:
   // modified when it succeeds, and keeps its flag when it fails.
   int Done(const std::function<int()>& call);
   BOOL m_bPreviewShown = FALSE; // the outlines are on screen (XOR)
+  // The outlines last drawn, held (up to 4M points) to erase them.
+  COutlinePolylines m_previewLines{std::size_t(1) << 22};
   BOOL HasSelection() const;
   FILE* OpenUndoFile();
   POINT ToImage(int x, int y) const;

@@ -3,6 +3,7 @@
 
 #include "imaging/PaintHost.h"
 #include "tools/text/OutlineEngine.h"
+#include "tools/text/OutlinePolylines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -349,7 +350,31 @@ bool CVecFileWalk::Open(FILE* file)
     return false;
   m_size = FileSize(file);
   m_pos = VEC_HEADER_BYTES;
+  m_bufferPos = m_bufferEnd = 0;
   return std::fseek(file, VEC_HEADER_BYTES, SEEK_SET) == 0;
+}
+
+bool CVecFileWalk::Read(BYTE* dst, std::size_t n)
+{
+  constexpr std::size_t kBufferBytes = 1 << 16;
+  while (n > 0)
+  {
+    if (m_bufferPos == m_bufferEnd)
+    {
+      // What fills the buffer at least once goes straight to the file.
+      if (n >= kBufferBytes)
+        return std::fread(dst, 1, n, m_pFile) == n;
+      m_buffer.resize(kBufferBytes);
+      m_bufferPos = 0;
+      m_bufferEnd = std::fread(m_buffer.data(), 1, kBufferBytes, m_pFile);
+      if (m_bufferEnd == 0)
+        return false;
+    }
+    const std::size_t take = std::min(n, m_bufferEnd - m_bufferPos);
+    std::memcpy(dst, m_buffer.data() + m_bufferPos, take);
+    m_bufferPos += take, dst += take, n -= take;
+  }
+  return true;
 }
 
 void CVecFileWalk::SetCorners(double x0, double y0, double x1, double y1, double x2, double y2)
@@ -367,28 +392,36 @@ void CVecFileWalk::Map(double u, double v, double* x, double* y) const
     return;
   }
   // Polygons: doubled pixels against the header's bounds. Multiplied before
-  // divided, so that whole pixels map onto whole pixels exactly.
+  // divided, so that whole pixels map onto whole pixels exactly. x and y go
+  // side by side through the same operations in the same order, which gives
+  // the values one at a time would give with half the divisions, the most
+  // of a preview's mapping.
+  using Pair = double __attribute__((vector_size(16)));
   const double w = 2.0 * (double(m_right) - m_left), h = 2.0 * (double(m_bottom) - m_top);
   const double du = u - 2.0 * m_left, dv = v - 2.0 * m_top;
-  *x = du * (m_x1 - m_x0) / w + dv * (m_x2 - m_x0) / h + m_x0;
-  *y = du * (m_y1 - m_y0) / w + dv * (m_y2 - m_y0) / h + m_y0;
+  const Pair across = Pair{du, du} * Pair{m_x1 - m_x0, m_y1 - m_y0} / Pair{w, w};
+  const Pair down = Pair{dv, dv} * Pair{m_x2 - m_x0, m_y2 - m_y0} / Pair{h, h};
+  const Pair p = across + down + Pair{m_x0, m_y0};
+  *x = p[0];
+  *y = p[1];
 }
 
 bool CVecFileWalk::NextRecord()
 {
   BYTE head[VEC_RECORD_HEAD_BYTES];
-  if (m_pos + VEC_RECORD_HEAD_BYTES > m_size || std::fread(head, 1, sizeof head, m_pFile) != sizeof head)
+  if (m_pos + VEC_RECORD_HEAD_BYTES > m_size || !Read(head, sizeof head))
     return false;
   m_pos += VEC_RECORD_HEAD_BYTES;
   const int perStep = Curves() ? 4 : 2;
   const std::int64_t stepBytes = 4 * perStep;
   const std::int64_t remaining = std::int64_t(GetInt(head + 4)) - VEC_RECORD_HEAD_BYTES;
-  const std::int64_t steps = remaining > 0 ? (remaining + stepBytes - 1) / stepBytes : 0;
+  // stepBytes is 8 or 16: a shift, not a division, for every record.
+  const std::int64_t steps = remaining > 0 ? (remaining + stepBytes - 1) >> (Curves() ? 4 : 3) : 0;
   // The record's length comes from the file: it must lie inside it.
   if (m_pos + steps * stepBytes > m_size)
     return false;
   m_bytes.resize(static_cast<std::size_t>(steps * stepBytes));
-  if (!m_bytes.empty() && std::fread(m_bytes.data(), 1, m_bytes.size(), m_pFile) != m_bytes.size())
+  if (!m_bytes.empty() && !Read(m_bytes.data(), m_bytes.size()))
     return false;
   m_pos += steps * stepBytes;
   m_steps = static_cast<std::size_t>(steps);
@@ -400,46 +433,67 @@ bool CVecFileWalk::NextRecord()
   return true;
 }
 
-int DrawVectorFile(FILE* file, int x0, int y0, int x1, int y1, int x2, int y2, int, const VecLineSink& sink)
+namespace {
+
+// Every line of a finished file, mapped, to sink(x1, y1, x2, y2).
+template <class Sink>
+int WalkVectorLines(FILE* file, int x0, int y0, int x1, int y1, int x2, int y2, Sink&& sink)
 {
   CVecFileWalk walk;
   if (!walk.Open(file))
     return -1;
   walk.SetCorners(x0, y0, x1, y1, x2, y2);
-  auto line = [&](double ax, double ay, double bx, double by) {
-    double X1, Y1, X2, Y2;
-    walk.Map(ax, ay, &X1, &Y1);
-    walk.Map(bx, by, &X2, &Y2);
-    sink(Truncate(X1), Truncate(Y1), Truncate(X2), Truncate(Y2));
+  // Each point mapped once: a line goes from the last point drawn to the
+  // next one, and a record starting where the last one ended starts there.
+  int lastX = 0, lastY = 0;
+  double endU = 0, endV = 0;
+  bool ended = false;
+  auto lineTo = [&](double u, double v) {
+    double x, y;
+    walk.Map(u, v, &x, &y);
+    const int X = Truncate(x), Y = Truncate(y);
+    sink(lastX, lastY, X, Y);
+    lastX = X, lastY = Y;
   };
   for (int i = 0; i < walk.Records(); ++i)
   {
     if (!walk.NextRecord())
       return -1;
     double px = walk.StartX(), py = walk.StartY();
+    if (!ended || px != endU || py != endV)
+    {
+      double x, y;
+      walk.Map(px, py, &x, &y);
+      lastX = Truncate(x), lastY = Truncate(y);
+    }
     for (std::size_t s = 0; s < walk.Steps(); ++s)
     {
       const int* step = walk.Step(s);
       if (!walk.Curves())
       {
-        line(px, py, step[0], step[1]);
+        lineTo(step[0], step[1]);
         px = step[0], py = step[1];
         continue;
       }
       // A quadratic as four lines: through its middle point and a point on
       // each leg of its control polygon.
       const double cx = step[0], cy = step[1], ex = step[2], ey = step[3];
-      const double ax = (3 * px + cx) / 4, ay = (3 * py + cy) / 4;
-      const double mx = (px + 2 * cx + ex) / 4, my = (py + 2 * cy + ey) / 4;
-      const double bx = (cx + 3 * ex) / 4, by = (cy + 3 * ey) / 4;
-      line(px, py, ax, ay);
-      line(ax, ay, mx, my);
-      line(mx, my, bx, by);
-      line(bx, by, ex, ey);
+      lineTo((3 * px + cx) / 4, (3 * py + cy) / 4);
+      lineTo((px + 2 * cx + ex) / 4, (py + 2 * cy + ey) / 4);
+      lineTo((cx + 3 * ex) / 4, (cy + 3 * ey) / 4);
+      lineTo(ex, ey);
       px = ex, py = ey;
     }
+    endU = px, endV = py, ended = true;
   }
   return 0;
+}
+
+} // namespace
+
+int DrawVectorFile(FILE* file, int x0, int y0, int x1, int y1, int x2, int y2, int, const VecLineSink& sink)
+{
+  return WalkVectorLines(file, x0, y0, x1, y1, x2, y2, sink);
 }
 
 void OutlineDrawLine(int x1, int y1, int x2, int y2, CDC* dc)
@@ -447,8 +501,17 @@ void OutlineDrawLine(int x1, int y1, int x2, int y2, CDC* dc)
   PaintHost().DrawDCLine(dc, x1, y1, x2, y2);
 }
 
-int DrawVectorFile(FILE* file, int x0, int y0, int x1, int y1, int x2, int y2, int reserved, CDC* dc)
+int DrawVectorFile(FILE* file, int x0, int y0, int x1, int y1, int x2, int y2, int, CDC* dc)
 {
-  return DrawVectorFile(file, x0, y0, x1, y1, x2, y2, reserved,
-                        [dc](int ax, int ay, int bx, int by) { OutlineDrawLine(ax, ay, bx, by, dc); });
+  // A preview is hundreds of thousands of lines: they go to the DC as
+  // polylines, a batch at a time.
+  CPaintHost& host = PaintHost();
+  COutlinePolylines lines;
+  lines.Begin([&host, dc](const POINT* points, const int* counts, int count) {
+    host.DrawDCPolylines(dc, points, counts, count);
+  });
+  const int result =
+    WalkVectorLines(file, x0, y0, x1, y1, x2, y2, [&lines](int ax, int ay, int bx, int by) { lines.Line(ax, ay, bx, by); });
+  lines.End();
+  return result;
 }

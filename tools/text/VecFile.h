@@ -172,7 +172,13 @@ public:
   const int* Step(std::size_t i) const { return m_values.data() + i * (Curves() ? 4 : 2); }
 
 private:
+  // n bytes from the file through m_buffer: records are a few dozen bytes
+  // each, too small to go to the file one by one.
+  bool Read(BYTE* dst, std::size_t n);
+
   FILE* m_pFile = nullptr;
+  std::vector<BYTE> m_buffer;
+  std::size_t m_bufferPos = 0, m_bufferEnd = 0;
   std::int64_t m_size = 0, m_pos = 0;
   int m_kind = 0, m_records = 0;
   int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -222,6 +223,82 @@ TEST(VecFileTest, BorderRecordOfAPolygonFileDrawsOneLine)
   // Doubled pixels mapped into a rectangle twice the size.
   const std::vector<LINE> lines = Draw(path, 0, 0, 6, 0, 0, 4);
   EXPECT_EQ(lines, (std::vector<LINE>{{0, 0, 6, 0}, {0, 4, 6, 4}, {0, 0, 0, 4}, {6, 0, 6, 4}}));
+}
+
+// A polygon file far larger than the walk reads at a time: thousands of
+// short records, some starting where the last one ended, and one record of
+// more steps than fit the walk's buffer. Drawn through a turned and sheared
+// parallelogram it gives, line by line, the records read back here and
+// mapped one point at a time with the map's formula.
+TEST(VecFileTest, LargePolygonFileDrawsEveryRecordMapped)
+{
+  CToolBench bench;
+  auto layer = MakeTextLayer(8, {"0"});
+  const RECT rc = {-7, 3, 93, 83};
+  std::mt19937 rng(71);
+  std::uniform_int_distribution<int> u(2 * rc.left, 2 * rc.right), v(2 * rc.top, 2 * rc.bottom), few(1, 3);
+  std::vector<std::vector<int>> records; // start point, then the steps
+  for (int i = 0; i < 4000; ++i)
+  {
+    std::vector<int> r;
+    if (i == 2500)
+    {
+      r = {u(rng), v(rng)};
+      for (int k = 0; k < 9000; ++k)
+        r.insert(r.end(), {u(rng), v(rng)});
+    }
+    else
+    {
+      if (i % 3 == 1)
+        r = {records.back()[records.back().size() - 2], records.back().back()};
+      else
+        r = {u(rng), v(rng)};
+      for (int k = few(rng); k > 0; --k)
+        r.insert(r.end(), {u(rng), v(rng)});
+    }
+    records.push_back(r);
+  }
+  int segments = 0;
+  std::vector<BYTE> body;
+  for (const std::vector<int>& r : records)
+  {
+    const int steps = static_cast<int>(r.size()) / 2 - 1;
+    segments += steps;
+    const std::vector<BYTE> head = Ints({2, VEC_RECORD_HEAD_BYTES + 8 * steps, 0, 1, 2});
+    const std::vector<BYTE> values = Ints(r);
+    body.insert(body.end(), head.begin(), head.end());
+    body.insert(body.end(), values.begin(), values.end());
+  }
+  std::vector<BYTE> bytes = Header(*layer, 1, rc, static_cast<int>(records.size()), segments, true);
+  bytes.resize(VEC_HEADER_BYTES, 0);
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  const std::vector<BYTE> trailer = Ints({0});
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  ASSERT_GT(bytes.size(), 3u << 16); // several of the walk's reads
+  const std::string path = bench.Folder() + "/large.vec";
+  WriteBytes(path, bytes);
+
+  const double x0 = 13, y0 = -21, x1 = 517, y1 = 91, x2 = -40, y2 = 380;
+  const double w = 2.0 * (rc.right - rc.left), h = 2.0 * (rc.bottom - rc.top);
+  const auto map = [&](int pu, int pv) {
+    const double du = pu - 2.0 * rc.left, dv = pv - 2.0 * rc.top;
+    const double x = du * (x1 - x0) / w + dv * (x2 - x0) / h + x0;
+    const double y = du * (y1 - y0) / w + dv * (y2 - y0) / h + y0;
+    return POINT{static_cast<int>(x), static_cast<int>(y)};
+  };
+  std::vector<LINE> expected;
+  for (const std::vector<int>& r : records)
+    for (std::size_t k = 2; k < r.size(); k += 2)
+    {
+      const POINT a = map(r[k - 2], r[k - 1]), b = map(r[k], r[k + 1]);
+      expected.push_back({a.x, a.y, b.x, b.y});
+    }
+  int result = -1;
+  const std::vector<LINE> lines = Draw(path, 13, -21, 517, 91, -40, 380, &result);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(lines.size(), expected.size());
+  const auto first = std::mismatch(lines.begin(), lines.end(), expected.begin()).first;
+  EXPECT_EQ(first - lines.begin(), lines.end() - lines.begin()) << "the first line that differs";
 }
 
 // A polygon file of a few records, damaged in place: the readers check the
