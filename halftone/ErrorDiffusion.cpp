@@ -135,7 +135,7 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // Columns x = from .. to (inclusive, to on the side of travel) of one row in
 // direction D (+1 left to right). errors points at column 0 of the
 // interleaved error rows: errors[2x + Cur] carries into the pixel,
-// errors[2x + Next] is the row below. selector[x] is the pixel's selector
+// errors[2x + Next] is the row below. selector[x + at] is the pixel's selector
 // byte; the tables are looked up by key(px[x]).
 //
 // The error a pixel passes along its own row never goes through memory: the
@@ -146,8 +146,8 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // (down-back), so it is stored once, whole, when the second arrives: the row
 // below needs no clearing.
 template <int D, bool Gray, class Pixel, class Key>
-void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, const KernelEntry* entries, Key key,
-                 RowCarry& carry)
+void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, std::ptrdiff_t at,
+                 const KernelEntry* entries, Key key, RowCarry& carry)
 {
   constexpr int kDot = Gray ? 255 : 1;
   constexpr int kCur = D > 0 ? 1 : 0, kNext = 1 - kCur;
@@ -158,7 +158,7 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
     // Everything the pixel needs but its error comes by value and selector
     // byte from one look-up, with no branch on the selector, which is
     // random and would be mispredicted half the time.
-    const KernelEntry& k = entries[key(px[x]) * 32 + selector[x]];
+    const KernelEntry& k = entries[key(px[x]) * 32 + selector[x + at]];
     const int level = k.nLevel, pair = k.nPair, mulAhead = k.wAhead, mulDownBack = k.wDownBack;
     // The chain from pixel to pixel runs through aheadBefore: everything
     // else is added up first, so the chain takes one add here.
@@ -348,14 +348,14 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const
       {
         const int from = start + done;
         // Pixel x reads position pos + (x - from).
-        DiffuseSpan<1, Gray>(px, from, from + n - 1, errors, forward + (pos - from), entries, key, carry);
+        DiffuseSpan<1, Gray>(px, from, from + n - 1, errors, forward, pos - from, entries, key, carry);
       }
       else
       {
         const int from = m_nWidth - 1 - done;
         // Pixel x reads position pos + (from - x); the reversed run holds
         // position p at kSelectorRun - 1 - p.
-        DiffuseSpan<-1, Gray>(px, from, from - n + 1, errors, backward + (kSelectorRun - 1 - pos - from),
+        DiffuseSpan<-1, Gray>(px, from, from - n + 1, errors, backward, kSelectorRun - 1 - pos - from,
                               entries, key, carry);
       }
       m_wSelector = static_cast<WORD>(pos + n);
