@@ -2,19 +2,20 @@
 
 #include "color/LayerBackup.h"
 #include "imaging/AppState.h"
+#include "imaging/ByteWords.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-// Colours worked out once per rule; a power of two.
-constexpr std::size_t kCacheSize = 4096;
 
 // acos of a quotient that rounding may have pushed a hair past +-1.
 double SafeAcos(double q)
@@ -27,14 +28,70 @@ BYTE ClampByte(double v)
   return static_cast<BYTE>(std::clamp(v, 0.0, 255.0));
 }
 
-std::size_t CacheSlot(std::uint32_t colour)
+std::uint32_t PixelValue(const BYTE* p)
 {
-  return (colour * 2654435761u >> 20) & (kCacheSize - 1);
+  return p[0] | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+}
+
+// The end of the run of pixels equal to pixel i among count B, G, R pixels:
+// the first later pixel that differs, or count. Pixel j equals pixel j - 1
+// exactly when its three bytes equal the three before them, so the row is
+// compared with itself three bytes on, 32 bytes a step while the run lasts.
+int RunEnd(const BYTE* row, int i, int count)
+{
+  const std::size_t end = std::size_t(count) * 3;
+  std::size_t k = std::size_t(i) * 3 + 3;
+  for (; k + 32 <= end; k += 32)
+  {
+    const BYTE* p = row + k;
+    const std::uint64_t d[4] = {LoadWord(p) ^ LoadWord(p - 3), LoadWord(p + 8) ^ LoadWord(p + 5),
+                                LoadWord(p + 16) ^ LoadWord(p + 13), LoadWord(p + 24) ^ LoadWord(p + 21)};
+    if (d[0] | d[1] | d[2] | d[3])
+    {
+      int w = 0;
+      while (!d[w])
+        ++w;
+      return int((k + std::size_t(8 * w + FirstSetByte(d[w]))) / 3);
+    }
+  }
+  for (; k + 8 <= end; k += 8)
+    if (const std::uint64_t d = LoadWord(row + k) ^ LoadWord(row + k - 3))
+      return int((k + std::size_t(FirstSetByte(d))) / 3);
+  for (; k < end; ++k)
+    if (row[k] != row[k - 3])
+      return int(k / 3);
+  return count;
+}
+
+void FillPixels(BYTE* p, int count, std::uint32_t value)
+{
+  const BYTE b = BYTE(value), g = BYTE(value >> 8), r = BYTE(value >> 16);
+  int i = 0;
+  if (count >= 8)
+  {
+    // Eight pixels are three whole words.
+    BYTE eight[24];
+    for (int k = 0; k < 24; k += 3)
+    {
+      eight[k] = b;
+      eight[k + 1] = g;
+      eight[k + 2] = r;
+    }
+    for (; i + 8 <= count; i += 8, p += 24)
+      std::memcpy(p, eight, sizeof eight);
+  }
+  for (; i < count; ++i, p += 3)
+  {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  }
 }
 
 } // namespace
 
-CLocalColorRule::CLocalColorRule(const LOCALCOLORPARAMS& params, BOOL whiten) : m_params(params), m_bWhiten(whiten)
+CLocalColorRule::CLocalColorRule(const LOCALCOLORPARAMS& params, BOOL whiten)
+  : m_params(params), m_bWhiten(whiten)
 {
   m_dWindow = params.dWindow * kRadiansPerDegree;
   m_dCosWindow = std::cos(m_dWindow);
@@ -142,42 +199,31 @@ BOOL CLocalColorRule::Apply(BYTE bgr[3]) const
   return changed;
 }
 
+std::uint32_t CLocalColorRule::Miss(std::uint32_t colour, std::uint64_t* set)
+{
+  BYTE px[3] = {BYTE(colour), BYTE(colour >> 8), BYTE(colour >> 16)};
+  Apply(px);
+  const std::uint32_t value = PixelValue(px);
+  // The newer colour goes first, the older one to the second place, whose
+  // colour drops out.
+  set[1] = set[0];
+  set[0] = (colour | 1u << 24) | std::uint64_t(value) << 32;
+  return value;
+}
+
 int CLocalColorRule::MapPixels(BYTE* bgr, int count, int* last)
 {
   int first = count, lastChanged = -1;
-  if (m_cacheKey.empty())
-  {
-    m_cacheKey.assign(kCacheSize, 0);
-    m_cacheValue.assign(kCacheSize, 0);
-  }
   // A run of one colour is looked up once and written only when it changes.
   for (int i = 0; i < count;)
   {
     BYTE* p = bgr + std::size_t(i) * 3;
-    const BYTE b = p[0], g = p[1], r = p[2];
-    int end = i + 1;
-    for (const BYTE* q = p + 3; end < count && q[0] == b && q[1] == g && q[2] == r; q += 3)
-      ++end;
-    const std::uint32_t colour = b | std::uint32_t(g) << 8 | std::uint32_t(r) << 16;
-    const std::uint32_t key = colour | 1u << 24;
-    const std::size_t slot = CacheSlot(colour);
-    if (m_cacheKey[slot] != key)
-    {
-      BYTE px[3] = {b, g, r};
-      Apply(px);
-      m_cacheKey[slot] = key;
-      m_cacheValue[slot] = px[0] | std::uint32_t(px[1]) << 8 | std::uint32_t(px[2]) << 16;
-    }
-    const std::uint32_t value = m_cacheValue[slot];
+    const int end = RunEnd(bgr, i, count);
+    const std::uint32_t colour = PixelValue(p);
+    const std::uint32_t value = Lookup(colour);
     if (value != colour)
     {
-      const BYTE nb = BYTE(value), ng = BYTE(value >> 8), nr = BYTE(value >> 16);
-      for (BYTE* q = p; q < bgr + std::size_t(end) * 3; q += 3)
-      {
-        q[0] = nb;
-        q[1] = ng;
-        q[2] = nr;
-      }
+      FillPixels(p, end - i, value);
       first = std::min(first, i);
       lastChanged = end - 1;
     }
@@ -290,6 +336,91 @@ void LocalColorDistribution(const LOCALCOLORPARAMS& params, CTiledImage* layer, 
   }
 }
 
+namespace
+{
+
+// Calls piece(tile, bytes, x, n) for each tile's piece of row y of a 24-bit
+// layer, in order: bytes are pixels x .. x + n - 1 in the pinned tile.
+template <class Piece>
+void ForEachPieceOfRow(CTiledImage* layer, int y, Piece&& piece)
+{
+  for (int x = 0; x < layer->m_nWidth;)
+  {
+    IMAGETILE* t = layer->TileAt(x, y);
+    const int tx = x - t->x;
+    const int n = std::min(layer->m_nWidth - x, t->width - tx);
+    CTilePin pin(t);
+    const int r = (y - t->y) / layer->m_nInterleave;
+    BYTE* bytes = pin.Data() + std::size_t(r) * std::size_t(t->stride) + std::size_t(tx) * 3;
+    piece(t, bytes, x, n);
+    x += n;
+  }
+}
+
+// The runs of one colour that OK changes, row after row. The runs of a row
+// are found before it changes and written from here; a row whose change is a
+// few long runs keeps them afterwards, to be put back from their old colours
+// on Esc (far less than a copy of the row), while the runs of any other row
+// are dropped once its span is saved in a CLayerBackup. Blocks of a fixed
+// size, so growing never moves what is kept.
+class CRunLog
+{
+public:
+  struct RUN
+  {
+    int x, count;
+    std::uint32_t before, after; // raw colours: blue low
+  };
+
+  std::size_t Size() const { return m_nSize; }
+  RUN& operator[](std::size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+
+  void Push(const RUN& run)
+  {
+    if ((m_nSize >> kShift) == m_blocks.size())
+      m_blocks.push_back(std::make_unique_for_overwrite<RUN[]>(kMask + 1));
+    (*this)[m_nSize++] = run;
+  }
+
+  // Whether the runs from first on, one row's, are worth keeping: at least 16
+  // pixels of the row's changed span a run, so they take at most a third of
+  // the bytes of a copy of the span.
+  bool Suits(std::size_t first)
+  {
+    const RUN& a = (*this)[first];
+    const RUN& z = (*this)[m_nSize - 1];
+    return (m_nSize - first) * 16 <= std::size_t(z.x + z.count - a.x);
+  }
+
+  // The runs since the last kept row are row y's, kept.
+  void KeepRow(int y) { m_rows.push_back(ROW{y, m_nSize}); }
+  // Drops the runs from size on.
+  void DropFrom(std::size_t size) { m_nSize = size; }
+
+  // Puts the kept rows' old colours back.
+  void Restore(CTiledImage* layer)
+  {
+    std::size_t i = 0;
+    for (const ROW& row : m_rows)
+      for (; i < row.end; ++i)
+        layer->FillRowSpan((*this)[i].before, row.y, (*this)[i].x, (*this)[i].count);
+  }
+
+private:
+  static constexpr int kShift = 16;
+  static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+  struct ROW
+  {
+    int y;
+    std::size_t end; // past its last run
+  };
+  std::vector<std::unique_ptr<RUN[]>> m_blocks;
+  std::size_t m_nSize = 0;
+  std::vector<ROW> m_rows;
+};
+
+} // namespace
+
 void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedProgressCtrl* progress)
 {
   if (!layer)
@@ -308,36 +439,75 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
     }
     return;
   }
-  if (layer->m_nBits != 24)
+  if (layer->m_nBits != 24 || !layer->m_bTilesAllocated)
     return;
-  const int W = layer->m_nWidth;
   CLocalColorRule rule(params);
-  std::vector<BYTE> row(std::size_t(W) * 3), before(row.size());
   const BOOL wasModified = layer->m_bModified;
+  CLayerBackup backup(layer);
+  CRunLog log;
   try
   {
-    ChangeLayerOrRestore(layer, [&](CLayerBackup& backup) {
-      for (int y = 0; y < layer->m_nHeight; ++y)
+    // Each row is worked in place in its tiles: its changed runs are found
+    // first, saved (as runs, or as the row's changed span), then written, so
+    // only tiles with changed pixels are marked and nothing unchanged is
+    // copied.
+    for (int y = 0; y < layer->m_nHeight; ++y)
+    {
+      if (progress)
+        StepOrBreak(*progress, y);
+      const std::size_t first = log.Size();
+      ForEachPieceOfRow(layer, y, [&](IMAGETILE* t, const BYTE* bytes, int x, int n) {
+        // The same piece of the tile's next row comes four rows on; a row
+        // touches more tiles than the hardware follows streams.
+        if ((y - t->y) / layer->m_nInterleave + 1 < t->rows)
+          for (std::size_t i = 0; i < std::size_t(n) * 3; i += 64)
+            __builtin_prefetch(bytes + t->stride + i);
+        for (int i = 0; i < n;)
+        {
+          const int end = RunEnd(bytes, i, n);
+          const std::uint32_t colour = PixelValue(bytes + std::size_t(i) * 3);
+          const std::uint32_t value = rule.Lookup(colour);
+          if (value != colour)
+            log.Push(CRunLog::RUN{x + i, end - i, colour, value});
+          i = end;
+        }
+      });
+      if (log.Size() == first)
+        continue;
+      const bool keep = log.Suits(first);
+      if (keep)
+        log.KeepRow(y);
+      else
       {
-        if (progress)
-          StepOrBreak(*progress, y);
-        layer->ReadRowRepeat(0, y, W, row.data());
-        std::memcpy(before.data(), row.data(), row.size());
-        int last = -1;
-        const int first = rule.MapPixels(row.data(), W, &last);
-        if (first >= W)
-          continue;
-        // Only the changed span is written, so tiles the change leaves
-        // alone stay clean.
-        backup.SaveRow(y, before.data());
-        layer->WriteRowRepeat(first, y, last - first + 1, row.data() + std::size_t(first) * 3);
+        const CRunLog::RUN& last = log[log.Size() - 1];
+        backup.SaveRect(log[first].x, y, last.x + last.count - log[first].x, 1);
       }
-    });
+      // Runs never cross a tile's edge: each lies in the piece it was found in.
+      std::size_t next = first;
+      ForEachPieceOfRow(layer, y, [&](IMAGETILE* t, BYTE* bytes, int x, int n) {
+        if (next == log.Size() || log[next].x >= x + n)
+          return;
+        const int from = log[next].x;
+        int to = from;
+        for (; next < log.Size() && log[next].x < x + n; ++next)
+        {
+          const CRunLog::RUN& run = log[next];
+          FillPixels(bytes + std::size_t(run.x - x) * 3, run.count, run.after);
+          to = run.x + run.count;
+        }
+        layer->MarkTileWritten(t);
+        layer->UpdatePreview(y, from, to - from, bytes + std::size_t(from - x) * 3);
+      });
+      if (!keep)
+        log.DropFrom(first);
+    }
   }
   catch (...)
   {
+    log.Restore(layer);
+    backup.Restore();
     layer->m_bModified = wasModified;
-    throw;
+    RethrowAsSystemFailure();
   }
 }
 

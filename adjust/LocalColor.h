@@ -34,8 +34,10 @@ struct LOCALCOLORPARAMS
 
 // The rule of one parameter record, prepared once: the reference vector, the
 // sines and cosines, and a small cache of the colours already worked out
-// (so a layer of a few thousand colours costs the trigonometry once each).
-// Not thread-safe: one object per thread.
+// (so a layer of a few thousand colours costs the trigonometry once each):
+// sets of two colours, each entry the colour + 1 << 24 (0 empty) in its low
+// half and the changed colour in its high half. Not thread-safe: one object
+// per thread.
 class CLocalColorRule
 {
 public:
@@ -53,8 +55,24 @@ public:
   int MapPixels(BYTE* bgr, int count, int* last = nullptr);
   // count palette entries (B, G, R, reserved) in place.
   void MapPalette(RGBQUAD* palette, int count) const;
+  // The changed colour of a raw colour (blue low), through the cache.
+  std::uint32_t Lookup(std::uint32_t colour)
+  {
+    if (m_cache.empty()) // made on first use: most rules never need it
+      m_cache.assign(std::size_t(kCacheSets) * 2, 0);
+    const std::uint64_t key = colour | 1u << 24;
+    std::uint64_t* set = &m_cache[(colour * 2654435761u >> 21 & (kCacheSets - 1)) * 2];
+    if ((set[0] & 0xFFFFFFFF) == key)
+      return std::uint32_t(set[0] >> 32);
+    if ((set[1] & 0xFFFFFFFF) == key)
+      return std::uint32_t(set[1] >> 32);
+    return Miss(colour, set);
+  }
 
 private:
+  static constexpr std::uint32_t kCacheSets = 2048; // a power of two
+  std::uint32_t Miss(std::uint32_t colour, std::uint64_t* set);
+
   LOCALCOLORPARAMS m_params;
   BOOL m_bWhiten;
   double m_dWindow;         // radians
@@ -63,8 +81,7 @@ private:
   double m_dRefLength;
   BYTE m_abRef[3];          // the reference as B, G, R
   double m_cos[3], m_sin[3]; // R, B, G boxes
-  std::vector<std::uint32_t> m_cacheKey;  // colour + 1 << 24, 0 empty
-  std::vector<std::uint32_t> m_cacheValue;
+  std::vector<std::uint64_t> m_cache;
 };
 
 // The pure rule for one colour (B, G, R in place).
@@ -98,10 +115,13 @@ void LocalColorDistribution(const LOCALCOLORPARAMS& params, CTiledImage* layer, 
 
 // OK's change of a layer, no undo step: every pixel of a 24-bit layer, row by
 // row with progress (Esc throws IDS_USER_BREAK), or the palette of an 8-bit
-// one; a 1-bit layer stays. On Esc or any failure the rows already changed
-// (saved in a scratch image before they were written, CLayerBackup) are put
-// back with the modified flag before the failure goes on, so the layer is as
-// it was; a failed allocation goes on as the memory exception.
+// one; a 1-bit layer stays. Rows are changed in place in their tiles, and only
+// tiles with changed pixels are written. Before a row changes, what it loses
+// is saved: its changed runs with their old colours when they are long, else
+// its changed span in a scratch image (CLayerBackup). On Esc or any failure
+// the saved rows and the modified flag are put back before the failure goes
+// on, so the layer is as it was; a failed allocation goes on as the memory
+// exception.
 void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedProgressCtrl* progress);
 
 // The strips of the dialog. A strip of client rectangle (left, top, right,

@@ -1,6 +1,7 @@
 #include "imaging/RegionTracer.h"
 
 #include "imaging/AppState.h"
+#include "imaging/ByteWords.h"
 #include "imaging/RepeatMapper.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
@@ -8,7 +9,6 @@
 #include "platform/core/StringTable.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -47,31 +47,6 @@ int BackwardByPixel(const Test& test, const BYTE* q, int n)
   for (; i < n && test(q); ++i)
     q -= Test::kBpp;
   return i;
-}
-
-// The eight-byte word at p as stored, and the place in memory order (0 first)
-// of the first and of the last byte that is not zero in a non-zero word.
-std::uint64_t LoadWord(const BYTE* p)
-{
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-int FirstSetByte(std::uint64_t d)
-{
-  if constexpr (std::endian::native == std::endian::little)
-    return std::countr_zero(d) / 8;
-  else
-    return std::countl_zero(d) / 8;
-}
-
-int LastSetByte(std::uint64_t d)
-{
-  if constexpr (std::endian::native == std::endian::little)
-    return 7 - std::countl_zero(d) / 8;
-  else
-    return 7 - std::countr_zero(d) / 8;
 }
 
 struct SameByte

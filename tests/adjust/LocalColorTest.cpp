@@ -334,3 +334,74 @@ TEST(LocalColorTest, EscPartWayPutsTheRowsBack)
   EXPECT_TRUE(before.Restored()) << before.Difference();
   EXPECT_FALSE(layer->m_bModified);
 }
+
+namespace
+{
+
+// A 24-bit layer of three tiles across and more than one band down whose rows
+// take both ways of saving: bands of long runs of a few colours (runs of 1 to
+// 60 pixels, many crossing a tile's edge) between bands of noise, every
+// pixel another colour.
+std::unique_ptr<CTiledImage> RunsAndNoiseLayer()
+{
+  const int w = 1300, h = 700;
+  auto layer = std::make_unique<CTiledImage>();
+  layer->Create(w, h, 24, 0xFFFFFF);
+  const BYTE colours[][3] = {{40, 40, 200}, {60, 50, 220}, {200, 200, 200}, {30, 90, 160}, {128, 128, 128}};
+  std::mt19937 random(11);
+  std::vector<BYTE> row(std::size_t(w) * 3);
+  for (int y = 0; y < h; ++y)
+  {
+    if (y / 9 % 3 == 0)
+      for (BYTE& b : row)
+        b = BYTE(random());
+    else
+      for (int x = 0; x < w;)
+      {
+        const BYTE* c = colours[random() % 5];
+        for (int end = std::min(w, x + int(random() % 60) + 1); x < end; ++x)
+          std::copy(c, c + 3, &row[std::size_t(x) * 3]);
+      }
+    layer->WriteRow(row.data(), y);
+  }
+  layer->m_bModified = FALSE;
+  return layer;
+}
+
+} // namespace
+
+TEST(LocalColorTest, OkInPlaceOnRunsAndNoiseAndEscPutsEveryRowBack)
+{
+  CToolBench bench;
+  const LOCALCOLORPARAMS p = Params(Rgb(200, 40, 40), 60, 45, 20, -10, 5);
+  auto layer = RunsAndNoiseLayer();
+  std::vector<BYTE> expected = ImageBytes(*layer);
+  for (size_t i = 0; i < expected.size(); i += 3)
+    LocalColorChange(p, &expected[i]);
+  // The layer's small preview follows the change as any write would.
+  CTiledImage written;
+  written.Create(layer->m_nWidth, layer->m_nHeight, 24, 0xFFFFFF);
+  for (int y = 0; y < layer->m_nHeight; ++y)
+    written.WriteRow(&expected[std::size_t(y) * std::size_t(layer->m_nWidth) * 3], y);
+
+  ApplyLocalColor(p, layer.get(), nullptr);
+  ASSERT_EQ(ImageBytes(*layer), expected);
+  EXPECT_EQ(layer->m_pPreview->pBits, written.m_pPreview->pBits);
+  EXPECT_TRUE(layer->m_bModified);
+
+  // Esc on the first row, in a band of noise, in one of runs (the second
+  // band of tiles), on the last row.
+  for (int escAt : {1, 250, 600, 700})
+  {
+    auto fresh = RunsAndNoiseLayer();
+    CUndoCheck before(*fresh);
+    const std::vector<BYTE> preview = fresh->m_pPreview->pBits;
+    bench.Progress().m_nEscAt = escAt;
+    bench.Progress().m_nSteps = 0;
+    CTimedProgressCtrl progress(fresh->m_nHeight, nullptr);
+    EXPECT_THROW(ApplyLocalColor(p, fresh.get(), &progress), int) << escAt;
+    EXPECT_TRUE(before.Restored()) << escAt << ": " << before.Difference();
+    EXPECT_EQ(fresh->m_pPreview->pBits, preview) << escAt;
+    EXPECT_FALSE(fresh->m_bModified) << escAt;
+  }
+}
