@@ -112,8 +112,7 @@ void ApplyFilterInBlocks(CTiledImage* layer, int margin, const PICTUREFILTER& fi
   CFilterRestore restore(layer, &copy);
   CTimedProgressCtrl progress(H, nullptr);
   std::vector<BYTE> block;
-  try
-  {
+  RestoreOnFailure(restore, [&] {
     for (int y0 = 0; y0 < H; y0 += blockH)
     {
       StepOrBreak(progress, y0);
@@ -135,12 +134,7 @@ void ApplyFilterInBlocks(CTiledImage* layer, int margin, const PICTUREFILTER& fi
         }
       }
     }
-  }
-  catch (...)
-  {
-    restore.Restore();
-    throw;
-  }
+  });
 }
 
 void RenderFilterPreview(BITMAPINFO* info, BYTE* bits, int zoom, int passes,

@@ -12,15 +12,9 @@
 // only noted, and Restore reads them back from the copy.
 //
 //   CFilterRestore restore(layer);
-//   try
-//   {
+//   RestoreOnFailure(restore, [&] {
 //     ... restore.Save(x, y, n); layer->PutRow(x, y, n, pixels); ...
-//   }
-//   catch (...)
-//   {
-//     restore.Restore();
-//     throw;
-//   }
+//   });
 //
 // Restore writes the saved pixels back and gives the layer
 // its modified flag of the moment the object was made. Spans are clipped to
@@ -58,3 +52,19 @@ private:
   std::vector<std::vector<std::pair<int, int>>> m_saved;
   BOOL m_bWasModified;
 };
+
+// Runs work(); when it throws, the layer's saved pixels are put back and
+// the failure is passed on.
+template <class Work>
+void RestoreOnFailure(CFilterRestore& restore, Work&& work)
+{
+  try
+  {
+    work();
+  }
+  catch (...)
+  {
+    restore.Restore();
+    throw;
+  }
+}

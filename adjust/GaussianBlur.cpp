@@ -357,8 +357,7 @@ void GaussianBlurLayer(CTiledImage* image, double sigma)
   // Rows: the working image's row, filtered, into the layer where the
   // selection and the protected colours let it.
   CFilterRestore restore(image);
-  try
-  {
+  RestoreOnFailure(restore, [&] {
     for (int y = 0; y < H; ++y)
     {
       work.ReadRowSpan(line.data(), y, 0, W);
@@ -367,10 +366,5 @@ void GaussianBlurLayer(CTiledImage* image, double sigma)
       CPaintContext::PutSpanMasked(image, 0, y, W, line.data());
       progress.Step(ProgressTotal(position += W));
     }
-  }
-  catch (...)
-  {
-    restore.Restore();
-    throw;
-  }
+  });
 }

@@ -3,6 +3,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/RegionFill.h"
 #include "imaging/RegionTracer.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
@@ -48,24 +49,6 @@ private:
   bool m_bValid = true;
 };
 
-// Protected colours take no part in the fill; the mode comes back however
-// the fill ends.
-class CColorMaskOff
-{
-public:
-  explicit CColorMaskOff(CTiledImage* image) : m_pImage(image), m_nMode(image->m_nColorMaskMode)
-  {
-    image->m_nColorMaskMode = 0;
-  }
-  ~CColorMaskOff() { m_pImage->m_nColorMaskMode = m_nMode; }
-  CColorMaskOff(const CColorMaskOff&) = delete;
-  CColorMaskOff& operator=(const CColorMaskOff&) = delete;
-
-private:
-  CTiledImage* m_pImage;
-  int m_nMode;
-};
-
 class CStepCloser
 {
 public:
@@ -80,11 +63,9 @@ private:
 
 void FillArea(CTiledImage* image, const MASKINGCOLOR& colour, int x, int y)
 {
-  CColorMaskOff maskOff(image);
-  const DWORD boundary = image->m_nBits == 24
-                           ? (DWORD{GetRValue(colour.cr)} << 16) | (DWORD{GetGValue(colour.cr)} << 8) |
-                               GetBValue(colour.cr)
-                           : static_cast<DWORD>(colour.nIndex);
+  // Protected colours take no part in the fill.
+  const CColorMaskOff maskOff(*image);
+  const DWORD boundary = image->m_nBits == 24 ? TracerColorValue(colour.cr) : static_cast<DWORD>(colour.nIndex);
   CRegionTracer tracer;
   RECT box = {0, 0, 0, 0};
   const int result = tracer.TraceToBoundary(&box, image, x, y, &boundary, 1);

@@ -2,6 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/RegionFill.h"
 #include "imaging/RegionTracer.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
@@ -14,24 +15,6 @@
 
 namespace
 {
-// Switches the layer's colour mask mode off for the fill and puts it back
-// however the fill ends.
-class CColorMaskOff
-{
-public:
-  explicit CColorMaskOff(CTiledImage& layer) : m_layer(layer), m_nSaved(layer.m_nColorMaskMode)
-  {
-    layer.m_nColorMaskMode = 0;
-  }
-  ~CColorMaskOff() { m_layer.m_nColorMaskMode = m_nSaved; }
-  CColorMaskOff(const CColorMaskOff&) = delete;
-  CColorMaskOff& operator=(const CColorMaskOff&) = delete;
-
-private:
-  CTiledImage& m_layer;
-  int m_nSaved;
-};
-
 // Opens the fill's undo step and closes it on every path out.
 class CUndoStep
 {
@@ -125,8 +108,7 @@ int SeedFillAt(CTiledImage& layer, POINT seed, const SEEDFILLSETTINGS& settings,
     for (int k = 0; k < count; ++k)
     {
       const COLORREF c = settings.aBoundary[k].cr;
-      values[k] = layer.m_nBits == 8 ? static_cast<DWORD>(settings.aBoundary[k].nIndex)
-                                     : static_cast<DWORD>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+      values[k] = layer.m_nBits == 8 ? static_cast<DWORD>(settings.aBoundary[k].nIndex) : TracerColorValue(c);
     }
     tracer.TraceToBoundary(&rc, &layer, seed.x, seed.y, values, count);
     if (rc.right <= rc.left || rc.bottom <= rc.top)
