@@ -8,6 +8,7 @@
 // positions are the active-layer pixel shown at the centre of the client
 // area. All integer divisions truncate towards zero, as the arithmetic of
 // the scroll model is written.
+#include "imaging/RepeatFold.h"
 #include "platform/core/Types.h"
 
 class CTiledImage;
@@ -39,12 +40,6 @@ struct VIEWGEOMETRY
   int vpos = 0;
 };
 
-// The layer repeats without bound (repeat flag 1 with type 1 or 2).
-bool IsEndlessRepeat(const CTiledImage* layer);
-// Wd x Hd: the width doubled for a copy to the right (types 3, 4, 13..20),
-// the height doubled for a copy below (types 3..12), when the repeat is on.
-SIZE DisplayedExtent(const CTiledImage* layer);
-
 // The next zoom step in and out (64:1 .. 1:64; 0 and -1 are never values).
 int ZoomIn(int zoom);
 int ZoomOut(int zoom);
@@ -61,8 +56,6 @@ int MapClientToImage(const VIEWGEOMETRY& geo, const CTiledImage* active, int x, 
 // 3 right copy, 4 diagonal copy, 0 outside, -1 without active layer.
 int MapClientToTile(const VIEWGEOMETRY& geo, const CTiledImage* active, int x, int y, POINT* out,
                     const CTiledImage* target);
-// Only the folding step of MapClientToTile, for a point of target's plane.
-int FoldIntoTile(const CTiledImage* target, POINT* pt);
 // A pixel of source to a client point: 1 inside the client area, 0
 // outside, -1 without active layer.
 int MapImageToClient(const VIEWGEOMETRY& geo, const CTiledImage* active, int x, int y, POINT* out,

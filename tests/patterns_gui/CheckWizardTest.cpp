@@ -478,6 +478,55 @@ TEST_F(CheckWizardTest, PaintingClicksAtEveryZoom)
   }
 }
 
+TEST_F(CheckWizardTest, ClicksInRepeatCopiesPaintTheCellTheyShow)
+{
+  // The 30 x 20 layer: rows end at 7, 13 and 20, columns at 15 and 30.
+  const int W = 30, H = 20;
+  const struct
+  {
+    int type; // repeat type; 1 with a half drop
+    // Where the view shows base pixel (x, y) in each copy of the repeat.
+    std::function<std::vector<POINT>(int, int)> copies;
+  } repeats[] = {
+    {3, [=](int x, int y) { return std::vector<POINT>{{2 * W - 1 - x, y}, {x, 2 * H - 1 - y}, {2 * W - 1 - x, 2 * H - 1 - y}}; }},
+    {13, [=](int x, int y) { return std::vector<POINT>{{x + W, y}}; }},
+    {1, [=](int x, int y) { return std::vector<POINT>{{x + W, y}, {x - W, y}, {x + W / 2, y + H}, {x - W / 2, y - H}}; }},
+  };
+  const int rowEnds[] = {7, 13, 20}, columnEnds[] = {15, 30};
+  for (int zoom : {1, 2, -2})
+    for (const auto& repeat : repeats)
+    {
+      CCheckPaintDlg* p3 = PlainPage3();
+      ASSERT_TRUE(p3);
+      m_layer->m_bRepeat = TRUE;
+      m_layer->m_nRepeatType = repeat.type;
+      m_layer->m_nDropNum = 1;
+      m_layer->m_nDropDen = 2;
+      m_bench.SetView(zoom, 15, 10);
+      BYTE fore = 40;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+        {
+          const int x = ((c ? columnEnds[c - 1] : 0) + columnEnds[c] - 1) / 2;
+          const int y = ((r ? rowEnds[r - 1] : 0) + rowEnds[r] - 1) / 2;
+          for (const POINT& at : repeat.copies(x, y))
+          {
+            const std::vector<CheckCell> before = p3->m_grid.m_design.cells;
+            AppState().m_nForeIndex = ++fore;
+            Click(at.x, at.y, true);
+            for (int k = 0; k < 6; ++k)
+              EXPECT_EQ(p3->m_grid.m_design.cells[static_cast<std::size_t>(k)],
+                        (k == r * 2 + c ? CheckCell{fore, 0} : before[static_cast<std::size_t>(k)]))
+                << "zoom " << zoom << " type " << repeat.type << " cell " << r << c << " at " << at.x << ","
+                << at.y << " cell " << k;
+          }
+        }
+      g_paintContext.DeleteCurrentTool();
+      m_layer->m_bRepeat = FALSE;
+      m_bench.SetView(1, 15, 10);
+    }
+}
+
 TEST_F(CheckWizardTest, ClicksWithoutCtrlOrOnAnotherLayerChangeNothing)
 {
   CCheckPaintDlg* p3 = PlainPage3();

@@ -1,5 +1,6 @@
 #include "tests/support/tools/ToolHarness.h"
 
+#include "imaging/RepeatFold.h"
 #include "imaging/TileMemory.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
@@ -483,6 +484,19 @@ int CToolHost::ViewClientToImage(COstrelView* view, CTiledImage* image, const PO
 void CToolHost::ViewClientToTile(COstrelView* view, CTiledImage* image, const POINT* client, POINT* out)
 {
   ViewClientToImage(view, image, client, out);
+  const HARNESSVIEW* v = StateOf(view);
+  if (!v)
+    return;
+  // As the view: a point on the active layer's displayed copies (or
+  // anywhere on an endless repeat) is folded back into the target's tile.
+  const HARNESSDOC& d = m_docs[v->doc];
+  const CTiledImage* active = d.active >= 0 ? d.layers[d.active] : nullptr;
+  const CTiledImage* target = image ? image : active;
+  if (!active || !target)
+    return;
+  const SIZE ext = DisplayedExtent(active);
+  if (IsEndlessRepeat(active) || (out->x >= 0 && out->y >= 0 && out->x < ext.cx && out->y < ext.cy))
+    FoldIntoTile(target, out);
 }
 
 int CToolHost::ViewImageToClient(COstrelView* view, CTiledImage*, const POINT* in, POINT* client)
