@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -190,6 +191,26 @@ ORVO_GAUSS_VARIANT(FilterLanesAvx2, __attribute__((target("avx2"))))
 ORVO_GAUSS_VARIANT(FilterLanesAvx512, __attribute__((target("avx512f"))))
 #endif
 
+// Turns a band of n rows (Bpp bytes a pixel, rowBytes apart) on its side:
+// pixel k of row r goes to turned[k * n * Bpp + r * Bpp], so that each
+// sample of the band's lines is contiguous; back puts them into the rows
+// again. Sample by sample, so that the turned side is written in order.
+template <int Bpp>
+void TurnBand(BYTE* rows, size_t rowBytes, BYTE* turned, int width, int n, bool onItsSide)
+{
+  const size_t lanes = size_t(n) * Bpp;
+  for (int k = 0; k < width; ++k)
+  {
+    BYTE* sample = turned + size_t(k) * lanes;
+    BYTE* pixel = rows + size_t(k) * Bpp;
+    for (int r = 0; r < n; ++r, pixel += rowBytes, sample += Bpp)
+      if (onItsSide)
+        std::memcpy(sample, pixel, Bpp);
+      else
+        std::memcpy(pixel, sample, Bpp);
+  }
+}
+
 using FILTERLANES = void (*)(BYTE*, int, int, size_t, const GAUSSCOEFFS&, double*);
 
 FILTERLANES PickFilterLanes()
@@ -299,23 +320,16 @@ void GaussianFilterPicture(BYTE* pixels, int width, int height, int rowBytes, in
     {
       const int n = std::min(band, height - y);
       const size_t lanes = size_t(n) * bpp;
-      for (int r = 0; r < n; ++r)
-      {
-        const BYTE* src = pixels + size_t(y + r) * size_t(rowBytes);
-        BYTE* dst = turned.data() + size_t(r) * bpp;
-        for (int k = 0; k < width; ++k)
-          for (size_t b = 0; b < bpp; ++b)
-            dst[size_t(k) * lanes + b] = src[size_t(k) * bpp + b];
-      }
+      BYTE* band0 = pixels + size_t(y) * size_t(rowBytes);
+      if (bpp == 3)
+        TurnBand<3>(band0, size_t(rowBytes), turned.data(), width, n, true);
+      else
+        TurnBand<1>(band0, size_t(rowBytes), turned.data(), width, n, true);
       GaussianFilterLanes(turned.data(), width, int(lanes), lanes, c, work.data());
-      for (int r = 0; r < n; ++r)
-      {
-        BYTE* dst = pixels + size_t(y + r) * size_t(rowBytes);
-        const BYTE* src = turned.data() + size_t(r) * bpp;
-        for (int k = 0; k < width; ++k)
-          for (size_t b = 0; b < bpp; ++b)
-            dst[size_t(k) * bpp + b] = src[size_t(k) * lanes + b];
-      }
+      if (bpp == 3)
+        TurnBand<3>(band0, size_t(rowBytes), turned.data(), width, n, false);
+      else
+        TurnBand<1>(band0, size_t(rowBytes), turned.data(), width, n, false);
       progress.Step(ProgressTotal(position += (long long)width * n));
     }
   }
