@@ -195,6 +195,308 @@ private:
   std::vector<BYTE> m_row;
 };
 
+// out[x] = pair[a[x] * 256 + b[x]]: one load a pixel for any rule of two
+// indexed pixels. Designs are areas of one index, so eight pixels that repeat
+// the same pair take one lookup. out may be b. Kept scalar: vectorised, the
+// compiler assembles the lookups byte by byte and ends slower.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void LookUpPairs(const BYTE* pair, const BYTE* a, const BYTE* b, BYTE* out, int count)
+{
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  int x = 0;
+  for (; x + 8 <= count; x += 8)
+  {
+    std::uint64_t va, vb;
+    std::memcpy(&va, a + x, 8);
+    std::memcpy(&vb, b + x, 8);
+    if (va == a[x] * kEach && vb == b[x] * kEach)
+    {
+      const std::uint64_t v = pair[(static_cast<unsigned>(a[x]) << 8) | b[x]] * kEach;
+      std::memcpy(out + x, &v, 8);
+      continue;
+    }
+    for (int i = x; i < x + 8; ++i)
+      out[i] = pair[(static_cast<unsigned>(a[i]) << 8) | b[i]];
+  }
+  for (; x < count; ++x)
+    out[x] = pair[(static_cast<unsigned>(a[x]) << 8) | b[x]];
+}
+
+// A source's choice of one pixel, with the depths fixed at compile time.
+// Indexed pixels look their index up in a table of 256; true-colour pixels
+// ask the list's hash once per run of one colour (designs are made of areas
+// of one colour, so most pixels repeat the one before).
+template <int Bpp>
+class CPixelChoice
+{
+public:
+  explicit CPixelChoice(const CChosenColors& chosen) : m_chosen(chosen)
+  {
+    for (int i = 0; i < 256; ++i)
+      m_index[i] = chosen.Index(static_cast<BYTE>(i));
+  }
+  bool operator()(const BYTE* p)
+  {
+    if constexpr (Bpp == 1)
+      return m_index[*p];
+    else
+    {
+      const std::uint32_t key = PixelColor(p);
+      if (key != m_lastKey)
+      {
+        m_lastKey = key;
+        m_bLast = m_chosen.Color(p);
+      }
+      return m_bLast;
+    }
+  }
+
+private:
+  const CChosenColors& m_chosen;
+  std::array<bool, 256> m_index{};
+  std::uint32_t m_lastKey = 0xFFFFFFFF; // no 24-bit pixel has this key
+  bool m_bLast = false;
+};
+
+// Eight pixels of B bytes that repeat one pixel: a run of one colour is
+// checked and written eight pixels at a time.
+template <int B>
+class CEightPixels
+{
+public:
+  explicit CEightPixels(const BYTE* pixel)
+  {
+    for (int i = 0; i < 8; ++i)
+      std::memcpy(m_bytes + i * B, pixel, B);
+  }
+  bool Matches(const BYTE* p) const { return std::memcmp(p, m_bytes, sizeof m_bytes) == 0; }
+  void Store(BYTE* p) const { std::memcpy(p, m_bytes, sizeof m_bytes); }
+
+private:
+  BYTE m_bytes[8 * B];
+};
+
+template <int B>
+bool SamePixel(const BYTE* a, const BYTE* b)
+{
+  return std::memcmp(a, b, B) == 0;
+}
+
+// What MASK, NOT, AND and OR store for a pixel, with the bytes per pixel of
+// source 1, source 2 and the destination fixed at compile time.
+struct COMPUTETABLES
+{
+  const std::array<BYTE, 256>& target; // destination index of a source-1 index
+  const std::array<BYTE, 768>& pal1;   // blue, green, red of each index
+  const std::array<BYTE, 768>& pal2;
+  const CChosenColors& chosen1;
+  const CChosenColors& chosen2;
+};
+
+template <int B1, int B2, int BD>
+class CComputeRow
+{
+public:
+  explicit CComputeRow(const COMPUTETABLES& t) : m_t(t), m_c1(t.chosen1), m_c2(t.chosen2) {}
+
+  // MASK and NOT over count pixels.
+  void MaskOrNot(bool mask, const BYTE* r1, const BYTE* r2, BYTE* out, int count)
+  {
+    ForPairs(mask ? kMask : kNot, r1, r2, out, count, [&](const BYTE* p1, const BYTE* p2, BYTE* o) {
+      const bool c1 = m_c1(p1), c2 = m_c2(p2);
+      if (mask)
+      {
+        if (c1 && c2)
+          Put1Index(o, p1);
+        else
+          std::memset(o, 255, BD);
+      }
+      else if (c1 && !c2)
+        Put1(o, p1);
+      else
+        Put2(o, p2);
+    });
+  }
+  void And(const BYTE* r1, const BYTE* r2, BYTE* out, int count)
+  {
+    ForPairs(kAnd, r1, r2, out, count, [&](const BYTE* p1, const BYTE* p2, BYTE* o) {
+      if (m_c1(p1) && m_c2(p2))
+        Put1(o, p1);
+      else
+        Put2(o, p2);
+    });
+  }
+  // OR's two layers: source 2 over n2 pixels, then source 1's chosen pixels.
+  void Source2(const BYTE* r2, BYTE* out, int n2)
+  {
+    if constexpr (BD == B2)
+      std::memcpy(out, r2, static_cast<std::size_t>(n2) * BD);
+    else
+      for (int x = 0; x < n2; ++x, r2 += B2, out += BD)
+        Put2(out, r2);
+  }
+  void Source1Over(const BYTE* r1, BYTE* out, int n1)
+  {
+    if constexpr (kIndexed)
+    {
+      // The pixel below is the second of the pair.
+      BuildPairs(kOr, [&](const BYTE* p1, const BYTE* below, BYTE* o) { *o = *below; if (m_c1(p1)) Put1(o, p1); });
+      LookUpPairs(m_pair.data(), r1, out, out, n1);
+    }
+    else
+      for (int x = 0; x < n1;)
+      {
+        const BYTE* p1 = r1 + static_cast<std::size_t>(x) * B1;
+        BYTE* o = out + static_cast<std::size_t>(x) * BD;
+        const bool chosen = m_c1(p1);
+        if (chosen)
+          Put1(o, p1);
+        ++x;
+        if (x + 8 > n1 || !SamePixel<B1>(p1, p1 + B1))
+          continue;
+        const CEightPixels<B1> same1(p1);
+        const CEightPixels<BD> result(o);
+        for (; x + 8 <= n1 && same1.Matches(r1 + static_cast<std::size_t>(x) * B1); x += 8)
+          if (chosen)
+            result.Store(out + static_cast<std::size_t>(x) * BD);
+      }
+  }
+
+private:
+  // A source pixel of BS bytes as a true-colour destination stores it.
+  template <int BS>
+  static void PutTrue(BYTE* o, const BYTE* p, const std::array<BYTE, 768>& pal)
+  {
+    std::memcpy(o, BS == 3 ? p : &pal[3 * *p], 3);
+  }
+  void Put1(BYTE* o, const BYTE* p) const
+  {
+    if constexpr (BD == 1)
+      *o = B1 == 1 ? m_t.target[*p] : 255;
+    else
+      PutTrue<B1>(o, p, m_t.pal1);
+  }
+  void Put1Index(BYTE* o, const BYTE* p) const
+  {
+    if constexpr (BD == 1)
+      *o = *p;
+    else
+      Put1(o, p);
+  }
+  void Put2(BYTE* o, const BYTE* p) const
+  {
+    if constexpr (BD == 1)
+      *o = *p;
+    else
+      PutTrue<B2>(o, p, m_t.pal2);
+  }
+
+  static constexpr bool kIndexed = B1 == 1 && B2 == 1 && BD == 1;
+  enum PAIRRULE
+  {
+    kNone,
+    kMask,
+    kNot,
+    kAnd,
+    kOr
+  };
+
+  // Indexed sources into an indexed destination: the rule's result for
+  // every pair of indices, made once per run by the rule itself.
+  template <class Rule>
+  void BuildPairs(PAIRRULE rule, Rule fn)
+  {
+    if (m_nPairRule == rule)
+      return;
+    m_pair.resize(256 * 256);
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b)
+      {
+        const BYTE p1 = static_cast<BYTE>(a), p2 = static_cast<BYTE>(b);
+        fn(&p1, &p2, &m_pair[static_cast<std::size_t>(a) * 256 + b]);
+      }
+    m_nPairRule = rule;
+  }
+  template <class Rule>
+  void ForPairs(PAIRRULE rule, const BYTE* r1, const BYTE* r2, BYTE* out, int count, Rule fn)
+  {
+    if constexpr (kIndexed)
+    {
+      BuildPairs(rule, fn);
+      LookUpPairs(m_pair.data(), r1, r2, out, count);
+    }
+    else
+      for (int x = 0; x < count;)
+      {
+        const BYTE* p1 = r1 + static_cast<std::size_t>(x) * B1;
+        const BYTE* p2 = r2 + static_cast<std::size_t>(x) * B2;
+        BYTE* o = out + static_cast<std::size_t>(x) * BD;
+        fn(p1, p2, o);
+        ++x;
+        // Where the next pixels repeat this pair, eight at a time take its result.
+        if (x + 8 > count || !SamePixel<B1>(p1, p1 + B1) || !SamePixel<B2>(p2, p2 + B2))
+          continue;
+        const CEightPixels<B1> same1(p1);
+        const CEightPixels<B2> same2(p2);
+        const CEightPixels<BD> result(o);
+        for (; x + 8 <= count && same1.Matches(r1 + static_cast<std::size_t>(x) * B1) &&
+               same2.Matches(r2 + static_cast<std::size_t>(x) * B2);
+             x += 8)
+          result.Store(out + static_cast<std::size_t>(x) * BD);
+      }
+  }
+
+  const COMPUTETABLES& m_t;
+  CPixelChoice<B1> m_c1;
+  CPixelChoice<B2> m_c2;
+  std::vector<BYTE> m_pair;
+  PAIRRULE m_nPairRule = kNone;
+};
+
+// Calls fn with the CComputeRow of the depths given.
+template <class Fn>
+void WithComputeRow(int b1, int b2, int bd, const COMPUTETABLES& t, Fn fn)
+{
+  auto withDst = [&]<int B1, int B2>() {
+    if (bd == 3)
+    {
+      CComputeRow<B1, B2, 3> row(t);
+      fn(row);
+    }
+    else
+    {
+      CComputeRow<B1, B2, 1> row(t);
+      fn(row);
+    }
+  };
+  if (b1 == 3)
+    b2 == 3 ? withDst.template operator()<3, 3>() : withDst.template operator()<3, 1>();
+  else
+    b2 == 3 ? withDst.template operator()<1, 3>() : withDst.template operator()<1, 1>();
+}
+
+// Runs rows(), which writes the destination row by row. On any failure a
+// source written to gets its rows, palette and sets back and a new layer is
+// dropped before the failure goes on.
+template <class Rows>
+void WriteRowsOrRestore(COMPUTERESULT& result, CSourceBackup* backup, Rows rows)
+{
+  try
+  {
+    rows();
+    result.bRan = TRUE;
+  }
+  catch (...)
+  {
+    if (backup)
+      backup->Restore();
+    result.pNewLayer.reset();
+    throw;
+  }
+}
+
 // The 256 colours of an indexed source as blue, green, red (a 1-bit source
 // uses the first two).
 std::array<BYTE, 768> PaletteBgr(const CTiledImage* image)
@@ -264,191 +566,128 @@ COMPUTERESULT RunCommon(int command, IMAGECOMPUTE& in)
   if (toSource)
     backup = std::make_unique<CSourceBackup>(dst);
 
-  try
+  const bool trueDst = dst->m_nBits == 24;
+  // Destination index of each source-1 index: the first list entry's
+  // nTarget; a colour left without a place by an overflow takes white.
+  std::array<BYTE, 256> target;
+  for (int i = 0; i < 256; ++i)
+    target[i] = static_cast<BYTE>(i);
+  if (!trueDst && dst->m_nBits == 8)
   {
-    const bool trueDst = dst->m_nBits == 24;
-    // Destination index of each source-1 index: the first list entry's
-    // nTarget; a colour left without a place by an overflow takes white.
-    std::array<BYTE, 256> target;
-    for (int i = 0; i < 256; ++i)
-      target[i] = static_cast<BYTE>(i);
-    if (!trueDst && dst->m_nBits == 8)
+    if (command == COMPUTE_MASK)
+      std::memcpy(dst->m_pPalette, s1->m_pPalette, sizeof(RGBQUAD) * 256);
+    else
     {
-      if (command == COMPUTE_MASK)
-        std::memcpy(dst->m_pPalette, s1->m_pPalette, sizeof(RGBQUAD) * 256);
+      RGBQUAD saved1[256], saved2[256];
+      std::memcpy(saved1, s1->m_pPalette, sizeof saved1);
+      std::memcpy(saved2, s2->m_pPalette, sizeof saved2);
+      std::memcpy(dst->m_pPalette, saved2, sizeof saved2);
+      if (command == COMPUTE_AND && std::memcmp(saved1, saved2, sizeof saved1) == 0)
+      {
+        for (PICKEDCOLOR& c : list1)
+          c.nTarget = c.nIndex;
+      }
       else
       {
-        RGBQUAD saved1[256], saved2[256];
-        std::memcpy(saved1, s1->m_pPalette, sizeof saved1);
-        std::memcpy(saved2, s2->m_pPalette, sizeof saved2);
-        std::memcpy(dst->m_pPalette, saved2, sizeof saved2);
-        if (command == COMPUTE_AND && std::memcmp(saved1, saved2, sizeof saved1) == 0)
+        bool overflow = false;
+        for (std::size_t i = 0; i < list1.size(); ++i)
         {
-          for (PICKEDCOLOR& c : list1)
-            c.nTarget = c.nIndex;
-        }
-        else
-        {
-          bool overflow = false;
-          for (std::size_t i = 0; i < list1.size(); ++i)
+          const std::int64_t t = static_cast<std::int64_t>(in.nPaletteStart) + static_cast<std::int64_t>(i);
+          if (t > 254 || t < 0)
           {
-            const std::int64_t t = static_cast<std::int64_t>(in.nPaletteStart) + static_cast<std::int64_t>(i);
-            if (t > 254 || t < 0)
-            {
-              overflow = true;
-              list1[i].nTarget = 255;
-              continue;
-            }
-            list1[i].nTarget = static_cast<int>(t);
-            RGBQUAD& e = dst->m_pPalette[t];
-            e.rgbRed = static_cast<BYTE>(list1[i].crColor & 0xFF);
-            e.rgbGreen = static_cast<BYTE>((list1[i].crColor >> 8) & 0xFF);
-            e.rgbBlue = static_cast<BYTE>((list1[i].crColor >> 16) & 0xFF);
-            e.rgbReserved = 0;
+            overflow = true;
+            list1[i].nTarget = 255;
+            continue;
           }
-          if (overflow)
+          list1[i].nTarget = static_cast<int>(t);
+          RGBQUAD& e = dst->m_pPalette[t];
+          e.rgbRed = static_cast<BYTE>(list1[i].crColor & 0xFF);
+          e.rgbGreen = static_cast<BYTE>((list1[i].crColor >> 8) & 0xFF);
+          e.rgbBlue = static_cast<BYTE>((list1[i].crColor >> 16) & 0xFF);
+          e.rgbReserved = 0;
+        }
+        if (overflow)
+        {
+          std::memcpy(s1->m_pPalette, saved1, sizeof saved1);
+          std::memcpy(s2->m_pPalette, saved2, sizeof saved2);
+          result.nMessage = IDS_COMPUTE_PALETTE_OVERFLOW;
+          if (toSource)
           {
-            std::memcpy(s1->m_pPalette, saved1, sizeof saved1);
-            std::memcpy(s2->m_pPalette, saved2, sizeof saved2);
-            result.nMessage = IDS_COMPUTE_PALETTE_OVERFLOW;
-            if (toSource)
-            {
-              backup->Restore();
-              return result;
-            }
+            backup->Restore();
+            return result;
           }
         }
-        for (auto c = list1.rbegin(); c != list1.rend(); ++c)
-          target[c->nIndex & 0xFF] = static_cast<BYTE>(c->nTarget);
       }
+      for (auto c = list1.rbegin(); c != list1.rend(); ++c)
+        target[c->nIndex & 0xFF] = static_cast<BYTE>(c->nTarget);
     }
+  }
 
-    const CChosenColors chosen1(list1, true1), chosen2(list2, true2);
-    const int bpp1 = true1 ? 3 : 1, bpp2 = true2 ? 3 : 1, bppD = trueDst ? 3 : 1;
-    const std::array<BYTE, 768> pal1 = PaletteBgr(s1), pal2 = PaletteBgr(s2);
+  const CChosenColors chosen1(list1, true1), chosen2(list2, true2);
+  const int bpp1 = true1 ? 3 : 1, bpp2 = true2 ? 3 : 1, bppD = trueDst ? 3 : 1;
+  const std::array<BYTE, 768> pal1 = PaletteBgr(s1), pal2 = PaletteBgr(s2);
+  const COMPUTETABLES tables{target, pal1, pal2, chosen1, chosen2};
+
+  WriteRowsOrRestore(result, backup.get(), [&] {
     const std::size_t span = static_cast<std::size_t>(std::max({W, s1->m_nWidth, s2->m_nWidth}));
     std::vector<BYTE> row1(span * bpp1), row2(span * bpp2), out(span * bppD);
-
-    // A pixel of source 1 or 2 as the destination stores it.
-    auto put1 = [&](BYTE* o, const BYTE* p) {
-      if (bppD == 1)
-        *o = bpp1 == 1 ? target[*p] : 255;
-      else if (bpp1 == 3)
-        std::memcpy(o, p, 3);
-      else
-        std::memcpy(o, &pal1[3 * *p], 3);
-    };
-    auto put1Index = [&](BYTE* o, const BYTE* p) {
-      if (bppD == 1)
-        *o = *p;
-      else
-        put1(o, p);
-    };
-    auto put2 = [&](BYTE* o, const BYTE* p) {
-      if (bppD == 1)
-        *o = *p;
-      else if (bpp2 == 3)
-        std::memcpy(o, p, 3);
-      else
-        std::memcpy(o, &pal2[3 * *p], 3);
-    };
-    auto white = [&](BYTE* o) { std::memset(o, 255, bppD); };
-
-    CTimedProgressCtrl progress(H, nullptr);
-    for (int y = 0; y < H; ++y)
-    {
-      if (progress.Step(y) != 0)
+    WithComputeRow(bpp1, bpp2, bppD, tables, [&](auto& pixels) {
+      CTimedProgressCtrl progress(H, nullptr);
+      for (int y = 0; y < H; ++y)
       {
-        if (toSource)
-          throw IDS_USER_BREAK;
-        break;
-      }
-      int count = W;
-      switch (command)
-      {
-      case COMPUTE_MASK:
-      case COMPUTE_NOT:
-        s1->ReadRowRepeat(0, y, W, row1.data());
-        // Beyond what source 2's repeat reaches, its pixels take the fill 255.
-        s2->GetRow(0, y, W, row2.data(), 0xFF);
-        for (int x = 0; x < W; ++x)
+        if (progress.Step(y) != 0)
         {
-          const BYTE* p1 = &row1[static_cast<std::size_t>(x) * bpp1];
-          const BYTE* p2 = &row2[static_cast<std::size_t>(x) * bpp2];
-          BYTE* o = &out[static_cast<std::size_t>(x) * bppD];
-          const bool c1 = chosen1.Pixel(p1, bpp1), c2 = chosen2.Pixel(p2, bpp2);
-          if (command == COMPUTE_MASK)
-          {
-            if (c1 && c2)
-              put1Index(o, p1);
-            else
-              white(o);
-          }
-          else if (c1 && !c2)
-            put1(o, p1);
-          else
-            put2(o, p2);
-        }
-        break;
-      case COMPUTE_AND:
-      {
-        int x1 = 0, n1 = W;
-        s1->GetRowClipped(&x1, y, &n1, row1.data());
-        int x2 = 0, n2 = n1;
-        s2->GetRowClipped(&x2, y, &n2, row2.data());
-        count = std::min(n1, n2);
-        if (count <= 0 || x1 != 0 || x2 != 0)
-        {
-          count = -1;
+          if (toSource)
+            throw IDS_USER_BREAK;
           break;
         }
-        for (int x = 0; x < count; ++x)
+        int count = W;
+        switch (command)
         {
-          const BYTE* p1 = &row1[static_cast<std::size_t>(x) * bpp1];
-          const BYTE* p2 = &row2[static_cast<std::size_t>(x) * bpp2];
-          BYTE* o = &out[static_cast<std::size_t>(x) * bppD];
-          if (chosen1.Pixel(p1, bpp1) && chosen2.Pixel(p2, bpp2))
-            put1(o, p1);
-          else
-            put2(o, p2);
-        }
-        break;
-      }
-      default: // OR
-      {
-        // Source 2 over its own width (its pixels, not its bytes), white
-        // beyond; then source 1 over what it covers.
-        const int n2 = std::min(W, s2->m_nWidth);
-        s2->GetRow(0, y, n2, row2.data(), 0xFF);
-        for (int x = 0; x < n2; ++x)
-          put2(&out[static_cast<std::size_t>(x) * bppD], &row2[static_cast<std::size_t>(x) * bpp2]);
-        std::memset(out.data() + static_cast<std::size_t>(n2) * bppD, 255, static_cast<std::size_t>(W - n2) * bppD);
-        int x1 = 0, n1 = W;
-        s1->GetRowClipped(&x1, y, &n1, row1.data());
-        for (int i = 0; i < n1; ++i)
+        case COMPUTE_MASK:
+        case COMPUTE_NOT:
+          s1->ReadRowRepeat(0, y, W, row1.data());
+          // Beyond what source 2's repeat reaches, its pixels take the fill 255.
+          s2->GetRow(0, y, W, row2.data(), 0xFF);
+          pixels.MaskOrNot(command == COMPUTE_MASK, row1.data(), row2.data(), out.data(), W);
+          break;
+        case COMPUTE_AND:
         {
-          const BYTE* p1 = &row1[static_cast<std::size_t>(i) * bpp1];
-          if (chosen1.Pixel(p1, bpp1))
-            put1(&out[static_cast<std::size_t>(x1 + i) * bppD], p1);
+          int x1 = 0, n1 = W;
+          s1->GetRowClipped(&x1, y, &n1, row1.data());
+          int x2 = 0, n2 = n1;
+          s2->GetRowClipped(&x2, y, &n2, row2.data());
+          count = std::min(n1, n2);
+          if (count <= 0 || x1 != 0 || x2 != 0)
+          {
+            count = -1;
+            break;
+          }
+          pixels.And(row1.data(), row2.data(), out.data(), count);
+          break;
         }
-        break;
+        default: // OR
+        {
+          // Source 2 over its own width (its pixels, not its bytes), white
+          // beyond; then source 1 over what it covers.
+          const int n2 = std::min(W, s2->m_nWidth);
+          s2->GetRow(0, y, n2, row2.data(), 0xFF);
+          pixels.Source2(row2.data(), out.data(), n2);
+          std::memset(out.data() + static_cast<std::size_t>(n2) * bppD, 255, static_cast<std::size_t>(W - n2) * bppD);
+          int x1 = 0, n1 = W;
+          s1->GetRowClipped(&x1, y, &n1, row1.data());
+          pixels.Source1Over(row1.data(), out.data() + static_cast<std::size_t>(x1) * bppD, n1);
+          break;
+        }
+        }
+        if (count < 0)
+          break; // AND: the first row that either source does not cover
+        if (backup)
+          backup->SaveRow(y);
+        dst->WriteRowRepeat(0, y, count, out.data());
       }
-      }
-      if (count < 0)
-        break; // AND: the first row that either source does not cover
-      if (backup)
-        backup->SaveRow(y);
-      dst->WriteRowRepeat(0, y, count, out.data());
-    }
-    result.bRan = TRUE;
-  }
-  catch (...)
-  {
-    if (backup)
-      backup->Restore();
-    result.pNewLayer.reset();
-    throw;
-  }
+    });
+  });
   return result;
 }
 
@@ -628,8 +867,14 @@ COMPUTERESULT RunMerge(IMAGECOMPUTE& in)
   std::unique_ptr<CSourceBackup> backup;
   if (!result.pNewLayer)
     backup = std::make_unique<CSourceBackup>(dst);
-  try
-  {
+  // A pixel takes source 1's new index where source 1 shows a listed colour
+  // and source 2 a chosen index, else source 2's own new index; looked up
+  // for the pair of indices.
+  std::vector<BYTE> pair(256 * 256);
+  for (int p1 = 0; p1 < 256; ++p1)
+    for (int p2 = 0; p2 < 256; ++p2)
+      pair[static_cast<std::size_t>(p1) * 256 + p2] = isColor1[p1] && flag2[p2] ? map1[p1] : map2[p2];
+  WriteRowsOrRestore(result, backup.get(), [&] {
     const int W = dst->m_nWidth, H = dst->m_nHeight;
     std::vector<BYTE> row1(static_cast<std::size_t>(W)), row2(static_cast<std::size_t>(W));
     // Shown while the rows are made; the merge cannot be interrupted.
@@ -638,11 +883,7 @@ COMPUTERESULT RunMerge(IMAGECOMPUTE& in)
     {
       s1->GetRow(0, y, W, row1.data(), 0xFF);
       s2->GetRow(0, y, W, row2.data(), 0xFF);
-      for (int x = 0; x < W; ++x)
-      {
-        const BYTE p1 = row1[static_cast<std::size_t>(x)], p2 = row2[static_cast<std::size_t>(x)];
-        row2[static_cast<std::size_t>(x)] = isColor1[p1] && flag2[p2] ? map1[p1] : map2[p2];
-      }
+      LookUpPairs(pair.data(), row1.data(), row2.data(), row2.data(), W);
       if (backup)
         backup->SaveRow(y);
       dst->PutRow(0, y, W, row2.data());
@@ -650,15 +891,7 @@ COMPUTERESULT RunMerge(IMAGECOMPUTE& in)
     SetSepBlock(dst, block);
     std::memcpy(dst->m_pPalette, palette, sizeof palette);
     dst->m_bModified = TRUE;
-    result.bRan = TRUE;
-  }
-  catch (...)
-  {
-    if (backup)
-      backup->Restore();
-    result.pNewLayer.reset();
-    throw;
-  }
+  });
   return result;
 }
 

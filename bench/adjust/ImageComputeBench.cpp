@@ -4,17 +4,20 @@
 // of two layers, each against a plain walk over the same rows in the same
 // run: the sources' rows read with GetRow and a row put with PutRow into a
 // new layer of the destination's size. The counter "ratio" is the command's
-// time over the walk's. Goal: within 2.
+// processor time over the walk's (both run on this thread alone; on a loaded
+// machine the wall time mostly measures the wait for a processor), and
+// "wall_ratio" the same for wall time. Goal: within 2.
 #include "adjust/ImageCompute.h"
 #include "adjust/Monochrome.h"
 #include "adjust/PaletteMerge.h"
 #include "bench/BenchInput.h"
 #include "bench/OneLayerHost.h"
-#include "bench/ReferenceTiming.h"
 #include "imaging/TiledImage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -22,6 +25,43 @@ namespace
 {
 
 constexpr int kSide = 10000;
+
+double ThreadCpuSeconds()
+{
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs job() and reference() once per iteration, as RunAgainstReference does,
+// but the iteration time and "ratio" are processor time.
+template <class Job, class Reference>
+void RunAgainstReferenceCpu(benchmark::State& state, Job&& job, Reference&& reference)
+{
+  using Clock = std::chrono::steady_clock;
+  double jobCpu = 0, referenceCpu = 0, jobWall = 0, referenceWall = 0;
+  for (auto _ : state)
+  {
+    const auto w0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
+    if (!job())
+      break;
+    const auto w1 = Clock::now();
+    const double c1 = ThreadCpuSeconds();
+    reference();
+    const auto w2 = Clock::now();
+    const double c2 = ThreadCpuSeconds();
+    state.SetIterationTime(c1 - c0);
+    jobCpu += c1 - c0;
+    referenceCpu += c2 - c1;
+    jobWall += std::chrono::duration<double>(w1 - w0).count();
+    referenceWall += std::chrono::duration<double>(w2 - w1).count();
+  }
+  if (referenceCpu > 0)
+    state.counters["ratio"] = jobCpu / referenceCpu;
+  if (referenceWall > 0)
+    state.counters["wall_ratio"] = jobWall / referenceWall;
+}
 
 template <int Bits>
 struct ComputeInput
@@ -110,7 +150,7 @@ void Compute(benchmark::State& state, int command)
   auto walk = [&] { Walk<Bits>(in.layer[0], in.layer[1]); };
   job();
   walk();
-  RunAgainstReference(state, job, walk);
+  RunAgainstReferenceCpu(state, job, walk);
 }
 
 void BM_Mask8(benchmark::State& s) { Compute<8>(s, COMPUTE_MASK); }
@@ -143,7 +183,7 @@ void BM_Monochrome(benchmark::State& state)
   };
   job();
   walk();
-  RunAgainstReference(state, job, walk);
+  RunAgainstReferenceCpu(state, job, walk);
 }
 
 void BM_MergeRemap(benchmark::State& state)
@@ -171,17 +211,17 @@ void BM_MergeRemap(benchmark::State& state)
   };
   job();
   walk();
-  RunAgainstReference(state, job, walk);
+  RunAgainstReferenceCpu(state, job, walk);
 }
 
-BENCHMARK(BM_Mask8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_And8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_Or8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_Merge8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_Monochrome)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_MergeRemap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_Mask24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_And24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_Or24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Mask8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_And8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Or8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Merge8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Monochrome)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MergeRemap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Mask24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_And24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Or24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

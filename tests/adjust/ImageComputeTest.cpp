@@ -183,6 +183,53 @@ TEST_F(ImageComputeTest, TruthTableForEverySourceDepth)
     }
 }
 
+// Long rows take runs of one pair of pixels several pixels at a time: every
+// pixel of wide layers with runs of all lengths (and single pixels between)
+// must come out as the same pixel computed alone.
+TEST_F(ImageComputeTest, WideRowsAgreeWithEachPixelAlone)
+{
+  const std::vector<std::string> rows1 = {
+    "111111111111111111113333333333333333333333331112.3131313333333333333333333333333",
+    "55555555511111111111111111111111111111111111111111111111111111111111111113333333"};
+  const std::vector<std::string> rows2 = {
+    "5555555555555555555555555555555555555588888888888888886565656555555555555555555.",
+    "88888888888888888888888888888888888888888888885555555555555555555555555555555666"};
+  const struct
+  {
+    int bits1, bits2;
+  } pairs[] = {{8, 8}, {8, 24}, {24, 8}, {24, 24}};
+  for (const auto& pair : pairs)
+    for (int command : {COMPUTE_MASK, COMPUTE_AND, COMPUTE_OR, COMPUTE_NOT})
+    {
+      SCOPED_TRACE(std::to_string(pair.bits1) + "/" + std::to_string(pair.bits2) + " command " +
+                   std::to_string(command));
+      const std::vector<PICKEDCOLOR> list1 = {Pick(pair.bits1, 1, 1), Pick(pair.bits1, 3, 1)};
+      const std::vector<PICKEDCOLOR> list2 = {Pick(pair.bits2, 5, 2)};
+      auto s1 = Layer(pair.bits1, rows1, 1);
+      auto s2 = Layer(pair.bits2, rows2, 2);
+      m_list1 = list1;
+      m_list2 = list2;
+      COMPUTERESULT wide = Run(command, s1.get(), s2.get(), COMPUTE_TO_NEW_LAYER);
+      ASSERT_TRUE(wide.pNewLayer);
+      const std::vector<BYTE> all = ImageBytes(*wide.pNewLayer);
+      const std::size_t bpp = wide.pNewLayer->m_nBits == 24 ? 3 : 1;
+      std::size_t at = 0;
+      for (std::size_t y = 0; y < rows1.size(); ++y)
+        for (std::size_t x = 0; x < rows1[y].size(); ++x, at += bpp)
+        {
+          auto p1 = Layer(pair.bits1, {std::string(1, rows1[y][x])}, 1);
+          auto p2 = Layer(pair.bits2, {std::string(1, rows2[y][x])}, 2);
+          m_list1 = list1;
+          m_list2 = list2;
+          COMPUTERESULT one = Run(command, p1.get(), p2.get(), COMPUTE_TO_NEW_LAYER);
+          ASSERT_TRUE(one.pNewLayer);
+          ASSERT_EQ(ImageBytes(*one.pNewLayer), std::vector<BYTE>(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                  all.begin() + static_cast<std::ptrdiff_t>(at + bpp)))
+            << "pixel " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(ImageComputeTest, EmptyListsChooseEveryColour)
 {
   for (int bits : {1, 8, 24})
