@@ -250,25 +250,37 @@ void SeamColorPicture(BYTE* pixels, int width, int height, int rowBytes, int siz
     {
       StepPreview(progress, pass * height + y);
       countable(ring[2], y + 1);
-      const BYTE* up = ring[0];
-      const BYTE* mid = ring[1];
-      const BYTE* down = ring[2];
-      BYTE* column = columns.data();
+      const BYTE* __restrict up = ring[0];
+      const BYTE* __restrict mid = ring[1];
+      const BYTE* __restrict down = ring[2];
+      BYTE* __restrict column = columns.data();
       column[0] = column[W + 1] = 0;
       for (size_t x = 1; x <= W; ++x)
         column[x] = std::max(std::max(up[x], mid[x]), down[x]);
       // The plus shape is the column at x with the row's neighbours; the
       // square the columns at x - 1, x and x + 1. The pixel's own value
       // takes part too: it matters only when white, and white counts 0.
-      BYTE* largest = neighbours.data();
+      BYTE* __restrict largest = neighbours.data();
       if (square)
+      {
+        // Three neighbouring columns read through their own pointers: as
+        // one array the compiler carries the values from step to step and
+        // keeps the loop out of vectors.
+        const BYTE* left = column;
+        const BYTE* centre = column + 1;
+        const BYTE* right = column + 2;
         for (size_t x = 0; x < W; ++x)
-          largest[x] = std::max(std::max(column[x], column[x + 1]), column[x + 2]);
+        {
+          const BYTE a = left[x], b = centre[x], c = right[x];
+          const BYTE ab = a > b ? a : b;
+          largest[x] = ab > c ? ab : c;
+        }
+      }
       else
         for (size_t x = 0; x < W; ++x)
           largest[x] = std::max(std::max(mid[x], mid[x + 2]), column[x + 1]);
-      const BYTE* in = src.data() + size_t(y) * W;
-      BYTE* out = dst.data() + size_t(y) * W;
+      const BYTE* __restrict in = src.data() + size_t(y) * W;
+      BYTE* __restrict out = dst.data() + size_t(y) * W;
       BYTE differs = 0;
       for (size_t x = 0; x < W; ++x)
       {
