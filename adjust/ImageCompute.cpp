@@ -1,5 +1,7 @@
 #include "adjust/ImageCompute.h"
 
+#include "adjust/IndexLookup.h"
+
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
@@ -194,35 +196,6 @@ private:
   std::vector<bool> m_saved;
   std::vector<BYTE> m_row;
 };
-
-// out[x] = pair[a[x] * 256 + b[x]]: one load a pixel for any rule of two
-// indexed pixels. Designs are areas of one index, so eight pixels that repeat
-// the same pair take one lookup. out may be b. Kept scalar: vectorised, the
-// compiler assembles the lookups byte by byte and ends slower.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-vectorize")))
-#endif
-void LookUpPairs(const BYTE* pair, const BYTE* a, const BYTE* b, BYTE* out, int count)
-{
-  constexpr std::uint64_t kEach = 0x0101010101010101ull;
-  int x = 0;
-  for (; x + 8 <= count; x += 8)
-  {
-    std::uint64_t va, vb;
-    std::memcpy(&va, a + x, 8);
-    std::memcpy(&vb, b + x, 8);
-    if (va == a[x] * kEach && vb == b[x] * kEach)
-    {
-      const std::uint64_t v = pair[(static_cast<unsigned>(a[x]) << 8) | b[x]] * kEach;
-      std::memcpy(out + x, &v, 8);
-      continue;
-    }
-    for (int i = x; i < x + 8; ++i)
-      out[i] = pair[(static_cast<unsigned>(a[i]) << 8) | b[i]];
-  }
-  for (; x < count; ++x)
-    out[x] = pair[(static_cast<unsigned>(a[x]) << 8) | b[x]];
-}
 
 // A source's choice of one pixel, with the depths fixed at compile time.
 // Indexed pixels look their index up in a table of 256; true-colour pixels

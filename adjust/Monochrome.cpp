@@ -1,5 +1,7 @@
 #include "adjust/Monochrome.h"
 
+#include "adjust/IndexLookup.h"
+
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
@@ -35,8 +37,7 @@ std::unique_ptr<CTiledImage> GenerateMonochrome(CTiledImage* source, const std::
   {
     StepOrBreak(progress, y);
     source->ReadRowRepeat(0, y, W, row.data());
-    for (BYTE& p : row)
-      p = map[p];
+    LookUpIndices(map.data(), row.data(), row.data(), W);
     CPaintContext::PutSpanMasked(result.get(), 0, y, W, row.data());
   }
 

@@ -1,5 +1,7 @@
 #include "adjust/PaletteMerge.h"
 
+#include "adjust/IndexLookup.h"
+
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
@@ -20,35 +22,48 @@ namespace
 {
 
 // One layer being remapped: its index map taken from the reserved bytes,
-// its old palette and, row by row before it changes, its old pixels in a
-// scratch image.
+// its old palette, and what it takes to put its old pixels back. A map that
+// sends no two indices to one is undone by its inverse; any other keeps each
+// row's old pixels in a scratch image before the row changes. Either way the
+// row being written keeps its old pixels until it is done, so a failure in
+// the middle of a row is undone too.
 class CRemapLayer
 {
 public:
   explicit CRemapLayer(CTiledImage* image) : m_image(image), m_bModified(image->m_bModified)
   {
     std::memcpy(m_palette, image->m_pPalette, sizeof m_palette);
+    std::array<bool, 256> taken{};
     for (int i = 0; i < 256; ++i)
     {
       m_map[i] = image->m_pPalette[i].rgbReserved;
       m_palette[i].rgbReserved = 0;
+      m_bInvertible = m_bInvertible && !taken[m_map[i]];
+      taken[m_map[i]] = true;
+      m_inverse[m_map[i]] = static_cast<BYTE>(i);
     }
   }
   void Remap(CTimedProgressCtrl& progress, int offset)
   {
     const int W = m_image->m_nWidth, H = m_image->m_nHeight;
-    m_scratch = std::make_unique<CTiledImage>();
-    m_scratch->Create(W, H, 8, 0xFFFFFF);
+    if (!m_bInvertible)
+    {
+      m_scratch = std::make_unique<CTiledImage>();
+      m_scratch->Create(W, H, 8, 0xFFFFFF);
+    }
+    m_old.resize(static_cast<std::size_t>(W));
     std::vector<BYTE> row(static_cast<std::size_t>(W));
     for (int y = 0; y < H; ++y)
     {
       StepOrBreak(progress, offset + y);
-      m_image->GetRow(0, y, W, row.data(), 0xFF);
-      m_scratch->WriteRowSpan(row.data(), y, 0, W);
-      m_rows = y + 1;
-      for (BYTE& p : row)
-        p = m_map[p];
+      m_image->GetRow(0, y, W, m_old.data(), 0xFF);
+      if (m_scratch)
+        m_scratch->WriteRowSpan(m_old.data(), y, 0, W);
+      LookUpIndices(m_map.data(), m_old.data(), row.data(), W);
+      m_nWriting = y;
       m_image->PutRow(0, y, W, row.data());
+      m_nWriting = -1;
+      m_rows = y + 1;
     }
   }
   // Never throws: it runs on the way out of a failure.
@@ -56,12 +71,21 @@ public:
   {
     try
     {
-      std::vector<BYTE> row(static_cast<std::size_t>(m_image->m_nWidth));
+      const int W = m_image->m_nWidth;
+      std::vector<BYTE> row(static_cast<std::size_t>(W));
       for (int y = 0; y < m_rows; ++y)
       {
-        m_scratch->ReadRowSpan(row.data(), y, 0, m_image->m_nWidth);
-        m_image->WriteRowSpan(row.data(), y, 0, m_image->m_nWidth);
+        if (m_scratch)
+          m_scratch->ReadRowSpan(row.data(), y, 0, W);
+        else
+        {
+          m_image->ReadRowSpan(row.data(), y, 0, W);
+          LookUpIndices(m_inverse.data(), row.data(), row.data(), W);
+        }
+        m_image->WriteRowSpan(row.data(), y, 0, W);
       }
+      if (m_nWriting >= 0)
+        m_image->WriteRowSpan(m_old.data(), m_nWriting, 0, W);
     }
     catch (...)
     {
@@ -76,8 +100,12 @@ private:
   BOOL m_bModified;
   RGBQUAD m_palette[256];
   std::array<BYTE, 256> m_map{};
+  std::array<BYTE, 256> m_inverse{};
+  bool m_bInvertible = true;
   std::unique_ptr<CTiledImage> m_scratch;
-  int m_rows = 0;
+  std::vector<BYTE> m_old; // the row being written, as it was
+  int m_nWriting = -1;
+  int m_rows = 0; // rows done
 };
 
 } // namespace
