@@ -339,16 +339,17 @@ void LocalColorDistribution(const LOCALCOLORPARAMS& params, CTiledImage* layer, 
 namespace
 {
 
-// Calls piece(tile, bytes, x, n) for each tile's piece of row y of a 24-bit
-// layer, in order: bytes are pixels x .. x + n - 1 in the pinned tile.
+// Calls piece(tile, bytes, x, n) for each tile's piece of columns from .. to
+// - 1 of row y of a 24-bit layer, in order: bytes are pixels x .. x + n - 1
+// in the pinned tile.
 template <class Piece>
-void ForEachPieceOfRow(CTiledImage* layer, int y, Piece&& piece)
+void ForEachPieceOfRow(CTiledImage* layer, int y, int from, int to, Piece&& piece)
 {
-  for (int x = 0; x < layer->m_nWidth;)
+  for (int x = from; x < to;)
   {
     IMAGETILE* t = layer->TileAt(x, y);
     const int tx = x - t->x;
-    const int n = std::min(layer->m_nWidth - x, t->width - tx);
+    const int n = std::min(to - x, t->width - tx);
     CTilePin pin(t);
     const int r = (y - t->y) / layer->m_nInterleave;
     BYTE* bytes = pin.Data() + std::size_t(r) * std::size_t(t->stride) + std::size_t(tx) * 3;
@@ -383,14 +384,9 @@ public:
   }
 
   // Whether the runs from first on, one row's, are worth keeping: at least 16
-  // pixels of the row's changed span a run, so they take at most a third of
-  // the bytes of a copy of the span.
-  bool Suits(std::size_t first)
-  {
-    const RUN& a = (*this)[first];
-    const RUN& z = (*this)[m_nSize - 1];
-    return (m_nSize - first) * 16 <= std::size_t(z.x + z.count - a.x);
-  }
+  // pixels of the row's changed span (span pixels) a run, so they take at most
+  // a third of the bytes of a copy of the span.
+  bool Suits(std::size_t first, int span) const { return (m_nSize - first) * 16 <= std::size_t(span); }
 
   // The runs since the last kept row are row y's, kept.
   void KeepRow(int y) { m_rows.push_back(ROW{y, m_nSize}); }
@@ -456,7 +452,7 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
       if (progress)
         StepOrBreak(*progress, y);
       const std::size_t first = log.Size();
-      ForEachPieceOfRow(layer, y, [&](IMAGETILE* t, const BYTE* bytes, int x, int n) {
+      ForEachPieceOfRow(layer, y, 0, layer->m_nWidth, [&](IMAGETILE* t, const BYTE* bytes, int x, int n) {
         // The same piece of the tile's next row comes four rows on; a row
         // touches more tiles than the hardware follows streams.
         if ((y - t->y) / layer->m_nInterleave + 1 < t->rows)
@@ -474,17 +470,16 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
       });
       if (log.Size() == first)
         continue;
-      const bool keep = log.Suits(first);
+      const int spanFrom = log[first].x;
+      const int spanTo = log[log.Size() - 1].x + log[log.Size() - 1].count;
+      const bool keep = log.Suits(first, spanTo - spanFrom);
       if (keep)
         log.KeepRow(y);
       else
-      {
-        const CRunLog::RUN& last = log[log.Size() - 1];
-        backup.SaveRect(log[first].x, y, last.x + last.count - log[first].x, 1);
-      }
+        backup.SaveRect(spanFrom, y, spanTo - spanFrom, 1);
       // Runs never cross a tile's edge: each lies in the piece it was found in.
       std::size_t next = first;
-      ForEachPieceOfRow(layer, y, [&](IMAGETILE* t, BYTE* bytes, int x, int n) {
+      ForEachPieceOfRow(layer, y, spanFrom, spanTo, [&](IMAGETILE* t, BYTE* bytes, int x, int n) {
         if (next == log.Size() || log[next].x >= x + n)
           return;
         const int from = log[next].x;
