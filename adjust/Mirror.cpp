@@ -115,6 +115,24 @@ void SaveUndo(int left, int top, int right, int bottom)
 
 int Ellipse(const MIRROROPTIONS& o, int row) { return o.pEllipse && row >= 0 ? o.pEllipse[row] : 0; }
 
+// Pixel i of the run at up (counting right) and pixel i of the run at down
+// (counting left) are mirror images: copies count pixels from down to up, or
+// from up to down. The pixel size is fixed so that the loop stays tight.
+template <int B>
+void ReflectRun(BYTE* up, BYTE* down, int count, bool toUp)
+{
+  if (toUp)
+  {
+    for (int i = 0; i < count; ++i, up += B, down -= B)
+      for (int b = 0; b < B; ++b)
+        up[b] = down[b];
+    return;
+  }
+  for (int i = 0; i < count; ++i, up += B, down -= B)
+    for (int b = 0; b < B; ++b)
+      down[b] = up[b];
+}
+
 } // namespace
 
 BOOL IsMirrorSoftCapable(const CTiledImage* image)
@@ -218,14 +236,19 @@ BOOL MirrorVertical(CTiledImage* image, int direction, RECT rect, int a, const M
     {
       // The pairs read whole: k from first up to the nearer end of the read.
       const int lastRead = std::min(last, std::min(edge ? a - 1 - x : a - x, x + n - 1 - a));
-      for (int k = first; k <= lastRead; ++k)
+      if (lastRead >= first)
       {
-        BYTE* lp = &row[static_cast<std::size_t>((edge ? a - 1 - k : a - k) - x) * bpp];
-        BYTE* rp = &row[static_cast<std::size_t>(a + k - x) * bpp];
-        if (direction == MIRROR_RIGHT)
-          std::copy(lp, lp + bpp, rp);
+        // Column a + k pairs with the column k (or k + 1) left of the axis:
+        // the right run counts up from a + first while the left one counts
+        // down from its mirror; the two runs never overlap.
+        BYTE* lp = &row[static_cast<std::size_t>((edge ? a - 1 - first : a - first) - x) * bpp];
+        BYTE* rp = &row[static_cast<std::size_t>(a + first - x) * bpp];
+        const int count = lastRead - first + 1;
+        const bool toRight = direction == MIRROR_RIGHT;
+        if (bpp == 3)
+          ReflectRun<3>(rp, lp, count, toRight);
         else
-          std::copy(rp, rp + bpp, lp);
+          ReflectRun<1>(rp, lp, count, toRight);
       }
       CPaintContext::PutSpanMasked(image, x, y, n, row.data());
       continue;

@@ -43,6 +43,45 @@ void ReadPatternRow(CTiledImage* layer, const RECT& extent, int x, int y, int co
   }
 }
 
+// Each row becomes its pixels from column c to the end, then from 0 to c.
+void ScrollRowsInPlace(CTiledImage* layer, int c)
+{
+  const int W = layer->m_nWidth, H = layer->m_nHeight, bpp = layer->GetBytesPerPixel();
+  std::vector<BYTE> row(static_cast<std::size_t>(W) * bpp + 16);
+  CTimedProgressCtrl progress(H, "");
+  for (int j = 0; j < H; ++j)
+  {
+    progress.Step(j);
+    layer->ReadRowSpan(row.data(), j, 0, W);
+    layer->WriteRowSpan(row.data() + static_cast<std::size_t>(c) * bpp, j, 0, W - c);
+    layer->WriteRowSpan(row.data(), j, W - c, c);
+  }
+}
+
+// Row j becomes row c + j, wrapped: the first c rows are kept aside for the
+// end, the others move up as they are.
+void ScrollColumnsInPlace(CTiledImage* layer, int c)
+{
+  const int W = layer->m_nWidth, H = layer->m_nHeight, bpp = layer->GetBytesPerPixel();
+  const std::size_t stride = static_cast<std::size_t>(W) * bpp;
+  const auto head = std::make_unique_for_overwrite<BYTE[]>(stride * c + 16);
+  const auto row = std::make_unique_for_overwrite<BYTE[]>(stride + 16);
+  CTimedProgressCtrl progress(H, "");
+  for (int j = 0; j < c; ++j)
+    layer->ReadRowSpan(&head[stride * j], j, 0, W);
+  for (int j = 0; j < H; ++j)
+  {
+    progress.Step(j);
+    if (j + c < H)
+    {
+      layer->ReadRowSpan(row.get(), j + c, 0, W);
+      layer->WriteRowSpan(row.get(), j, 0, W);
+    }
+    else
+      layer->WriteRowSpan(&head[stride * (j + c - H)], j, 0, W);
+  }
+}
+
 } // namespace
 
 void RepeatScrollLayer(CTiledImage* layer, int c, BOOL horizontal)
@@ -54,6 +93,30 @@ void RepeatScrollLayer(CTiledImage* layer, int c, BOOL horizontal)
   const int W = layer->m_nWidth, H = layer->m_nHeight, bpp = layer->GetBytesPerPixel();
   const int dx = horizontal ? c : 0, dy = horizontal ? 0 : c;
   const RECT extent = layer->GetRepeatExtent();
+  // Where the pattern beside the layer is the layer itself again along the
+  // scroll (no copy turned, mirrored or dropped in that direction), row j of
+  // the result is row j turned about column c, or the whole row c + j: the
+  // layer moves row by row without holding it whole.
+  const int type = layer->m_nRepeatType;
+  const bool plainWrap = type <= 0 || type > 20;
+  if (horizontal ? plainWrap || type == 1 : plainWrap || type == 2)
+  {
+    try
+    {
+      if (horizontal)
+        ScrollRowsInPlace(layer, Wrap(c, W));
+      else
+        ScrollColumnsInPlace(layer, Wrap(c, H));
+    }
+    catch (...)
+    {
+      layer->m_bRepeat = repeat;
+      throw;
+    }
+    layer->m_bRepeat = repeat;
+    layer->m_bModified = TRUE;
+    return;
+  }
   try
   {
     // The whole layer is held as rows while it moves.

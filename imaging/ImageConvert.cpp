@@ -336,9 +336,22 @@ void CPaintContext::MirrorImage(CTiledImage* image, BOOL vertical)
   {
     int x = 0, n = width;
     image->GetRowClipped(&x, y, &n, a.data());
-    for (int l = 0, r = width - 1; l < r; ++l, --r)
-      std::swap_ranges(&a[static_cast<std::size_t>(l) * bpp], &a[static_cast<std::size_t>(l) * bpp] + bpp,
-                       &a[static_cast<std::size_t>(r) * bpp]);
+    if (bpp == 3)
+    {
+      // Three bytes a pixel, swapped from both ends in a tight loop.
+      for (BYTE *l = a.data(), *r = a.data() + static_cast<std::size_t>(width - 1) * 3; l < r; l += 3, r -= 3)
+      {
+        const BYTE b0 = l[0], b1 = l[1], b2 = l[2];
+        l[0] = r[0];
+        l[1] = r[1];
+        l[2] = r[2];
+        r[0] = b0;
+        r[1] = b1;
+        r[2] = b2;
+      }
+    }
+    else
+      std::reverse(a.begin(), a.begin() + width);
     image->PutRow(0, y, width, a.data());
   }
 }
