@@ -7,6 +7,7 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr std::int64_t kInterleave = 4;
 constexpr std::int64_t kWindowBytes = 64LL << 20;
 // Room the row buffers keep beyond the row's bytes.
 constexpr std::int64_t kRowSlack = 8;
+// How many pieces of a result row ahead the ring row a piece reads is
+// fetched.
+constexpr std::size_t kPrefetchAhead = 4;
 
 bool ModelCanLayOut(std::int64_t W, std::int64_t H)
 {
@@ -118,8 +122,9 @@ void ShiftColumnsOneByOne(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedPro
   }
 }
 
-// dst field = src field where both start at bit first of their rows: the
-// bytes between the end bytes are copied whole.
+// dst field = src field where both start at bit first of their rows. The
+// fields are a few bytes long, so the bytes between the end bytes go eight
+// at a time inline rather than through a library call.
 void CopyAlignedBits(BYTE* dst, const BYTE* src, int first, int count)
 {
   const int last = first + count - 1;
@@ -133,8 +138,65 @@ void CopyAlignedBits(BYTE* dst, const BYTE* src, int first, int count)
     return;
   }
   dst[b0] = static_cast<BYTE>((dst[b0] & ~m0) | (src[b0] & m0));
-  std::memcpy(dst + b0 + 1, src + b0 + 1, static_cast<std::size_t>(b1 - b0 - 1));
+  int i = b0 + 1;
+  for (; i + 8 <= b1; i += 8)
+  {
+    std::uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    std::memcpy(dst + i, &v, 8);
+  }
+  for (; i < b1; ++i)
+    dst[i] = src[i];
   dst[b1] = static_cast<BYTE>((dst[b1] & ~m1) | (src[b1] & m1));
+}
+
+// Rows kept for a pass: row r lives in slot r mod Rows(). The passes carry
+// the slot of their first row along instead of dividing per copy.
+class CRowRing
+{
+public:
+  CRowRing(int width, int rows)
+    : m_stride(RowBufferBytes(width)), m_nRows(rows), m_bytes(m_stride * static_cast<std::size_t>(rows))
+  {
+  }
+  int Rows() const { return m_nRows; }
+  BYTE* Slot(int index) { return m_bytes.data() + m_stride * static_cast<std::size_t>(index); }
+  // The slot index + offset with index a slot and 0 <= offset < Rows().
+  int Add(int index, int offset) const { return index + offset >= m_nRows ? index + offset - m_nRows : index + offset; }
+
+private:
+  std::size_t m_stride;
+  int m_nRows;
+  std::vector<BYTE> m_bytes;
+};
+
+// Columns first .. first + count - 1 of a result row, which all read one
+// ring row: rowOffset rows below the row the pass counts from.
+struct ROWPIECE
+{
+  int first;
+  int count;
+  int rowOffset;
+};
+
+// out takes each piece's columns from row base + rowOffset, in slot
+// ring.Add(baseSlot, rowOffset); pieces whose row lies outside 0 .. rows - 1
+// are left as they are.
+void GatherPieces(BYTE* out, const std::vector<ROWPIECE>& pieces, CRowRing& ring, int base, int baseSlot, int rows)
+{
+  auto source = [&](const ROWPIECE& piece) { return ring.Slot(ring.Add(baseSlot, piece.rowOffset)); };
+  const std::size_t n = pieces.size();
+  for (std::size_t k = 0; k < n; ++k)
+  {
+    // Each piece reads another ring row, which the hardware does not
+    // foresee: ask for the bytes of a later piece while this one copies.
+    if (k + kPrefetchAhead < n)
+      __builtin_prefetch(source(pieces[k + kPrefetchAhead]) + pieces[k + kPrefetchAhead].first / 8);
+    const ROWPIECE& piece = pieces[k];
+    const int row = base + piece.rowOffset;
+    if (row >= 0 && row < rows)
+      CopyAlignedBits(out, source(piece), piece.first, piece.count);
+  }
 }
 
 // The same lift, row by row from the top: result row y takes, for each run
@@ -144,14 +206,14 @@ void CopyAlignedBits(BYTE* dst, const BYTE* src, int first, int count)
 void ShiftColumnsByRows(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedProgressCtrl& progress)
 {
   const int W = plan.nWidth, H = plan.nHeight;
-  const std::vector<SHIFTRUN> runs = ShiftRuns(plan);
-  const int ringRows = plan.nTop + 1;
-  const std::size_t stride = RowBufferBytes(W);
-  std::vector<BYTE> ring(stride * static_cast<std::size_t>(ringRows));
-  std::vector<BYTE> out(stride);
-  auto slot = [&](int row) { return ring.data() + stride * static_cast<std::size_t>(row % ringRows); };
-  for (int r = 0; r < std::min(ringRows, H); ++r)
-    image->ReadRowBits(slot(r), r);
+  std::vector<ROWPIECE> pieces;
+  for (const SHIFTRUN& run : ShiftRuns(plan))
+    pieces.push_back({run.first, run.count, run.shift});
+  CRowRing ring(W, plan.nTop + 1);
+  std::vector<BYTE> out(RowBufferBytes(W));
+  for (int r = 0; r < std::min(ring.Rows(), H); ++r)
+    image->ReadRowBits(ring.Slot(r), r);
+  int slotY = 0; // y mod ring.Rows()
   for (int y = 0; y < H; ++y)
   {
     StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * W / H));
@@ -159,31 +221,87 @@ void ShiftColumnsByRows(CTiledImage* image, const BOWSKEWPLAN& plan, CTimedProgr
     // reach past the last row, do their columns become 0.
     if (y + plan.nTop >= H)
       std::fill(out.begin(), out.end(), BYTE(0));
-    for (const SHIFTRUN& run : runs)
-      if (y + run.shift < H)
-        CopyAlignedBits(out.data(), slot(y + run.shift), run.first, run.count);
+    GatherPieces(out.data(), pieces, ring, y, slotY, H);
     image->WriteRowBits(out.data(), y);
     // Row y is no longer a source: its slot takes the next row the ring needs.
-    if (const int next = y + ringRows; next < H)
-      image->ReadRowBits(slot(next), next);
+    if (const int next = y + ring.Rows(); next < H)
+      image->ReadRowBits(ring.Slot(slotY), next);
+    slotY = ring.Add(slotY, 1);
   }
 }
 
+// Result row y reads, in the run with lift s, enlarged row e = y - top + s,
+// which is source row floor(e / zoom) = base + (phase + s) / zoom with
+// base = floor((y - top) / zoom) and phase = (y - top) - base x zoom. The
+// pieces depend on y only through the phase, so they are worked out once per
+// phase, neighbouring runs that reach the same source row joined into one.
+std::vector<std::vector<ROWPIECE>> PiecesByPhase(const std::vector<SHIFTRUN>& runs, int zoom)
+{
+  std::vector<std::vector<ROWPIECE>> phases(static_cast<std::size_t>(zoom));
+  for (int phase = 0; phase < zoom; ++phase)
+  {
+    std::vector<ROWPIECE>& pieces = phases[static_cast<std::size_t>(phase)];
+    for (const SHIFTRUN& run : runs)
+    {
+      const int offset = (phase + run.shift) / zoom;
+      if (!pieces.empty() && pieces.back().rowOffset == offset)
+        pieces.back().count += run.count;
+      else
+        pieces.push_back({run.first, run.count, offset});
+    }
+  }
+  return phases;
+}
+
+// A source row widened zoom times: entry v of the table holds the zoom
+// bytes v becomes, then zeros to eight bytes, so every source byte is one
+// fixed eight-byte copy; each copy's zeros are overwritten by the next one,
+// and the last leaves the bytes after the row 0. dst needs
+// (source bytes - 1) x zoom + 8 bytes.
+class CRowWidener
+{
+public:
+  explicit CRowWidener(int zoom) : m_nZoom(zoom), m_table(256)
+  {
+    const std::unique_ptr<BYTE[]> bytes = BuildBitExpandTable(zoom);
+    for (int v = 0; v < 256; ++v)
+      std::memcpy(m_table[static_cast<std::size_t>(v)].data(), bytes.get() + static_cast<std::size_t>(v) * zoom,
+                  static_cast<std::size_t>(zoom));
+  }
+
+  void Widen(BYTE* dst, const BYTE* src, int nbits) const
+  {
+    const int bytes = (nbits + 7) / 8;
+    for (int i = 0; i + 1 < bytes; ++i, dst += m_nZoom)
+      std::memcpy(dst, m_table[src[i]].data(), 8);
+    // The last byte's bits after the row are not the row's.
+    const BYTE tail = static_cast<BYTE>(src[bytes - 1] & (0xFF << ((8 - nbits % 8) % 8)));
+    std::memcpy(dst, m_table[tail].data(), 8);
+  }
+
+private:
+  int m_nZoom;
+  std::vector<std::array<BYTE, 8>> m_table;
+};
+
 // Result row y takes, for each run of columns with lift s, those columns of
 // enlarged source row y + s - top (0 above and below the source). Source rows
-// are read and enlarged once, into slot r mod ringRows, when a result row
-// first needs them; a result row needs at most top / zoom + 2 of them.
-void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN& plan, const BYTE* table,
-                      int ringRows)
+// are read and enlarged once, into the ring, when a result row first needs
+// them; a result row needs at most top / zoom + 2 of them.
+void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN& plan, int ringRows)
 {
   const int W = plan.nWidth, H = plan.nHeight, zoom = plan.nZoom, top = plan.nTop;
-  const int h = source->m_nHeight;
-  const std::vector<SHIFTRUN> runs = ShiftRuns(plan);
-  const std::size_t stride = RowBufferBytes(W);
-  std::vector<BYTE> ring(stride * static_cast<std::size_t>(ringRows));
-  std::vector<BYTE> out(stride);
-  auto slot = [&](int r) { return ring.data() + stride * static_cast<std::size_t>(r % ringRows); };
-  int loaded = -1; // the last source row read into the ring
+  const int w = source->m_nWidth, h = source->m_nHeight;
+  const std::vector<std::vector<ROWPIECE>> phases = PiecesByPhase(ShiftRuns(plan), zoom);
+  CRowRing ring(W, ringRows);
+  std::vector<BYTE> out(RowBufferBytes(W));
+  std::vector<BYTE> narrow(RowBufferBytes(w));
+  const CRowWidener widener(zoom);
+  // base, phase and base's slot for row 0, whose first enlarged row is -top.
+  int base = -((top + zoom - 1) / zoom);
+  int phase = -top - base * zoom;
+  int baseSlot = ((base % ringRows) + ringRows) % ringRows;
+  int loaded = -1, loadedSlot = -1; // the last source row read into the ring
   CTimedProgressCtrl progress(W, "La Tuo La Xie");
   for (int y = 0; y < H; ++y)
   {
@@ -193,35 +311,27 @@ void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN
     while (loaded < deepest)
     {
       ++loaded;
-      BYTE* r = slot(loaded);
-      source->ReadRowBits(r, loaded);
+      loadedSlot = ring.Add(loadedSlot, 1);
+      BYTE* r = ring.Slot(loadedSlot);
       if (zoom > 1)
-        ExpandBits(r, r, source->m_nWidth, zoom, table);
+      {
+        source->ReadRowBits(narrow.data(), loaded);
+        widener.Widen(r, narrow.data(), w);
+      }
+      else
+        source->ReadRowBits(r, loaded);
     }
     if (y < top || y + top >= H)
       std::fill(out.begin(), out.end(), BYTE(0));
-    // Neighbouring runs that read the same source row (zoom rows share one)
-    // are copied as one.
-    const BYTE* from = nullptr;
-    int first = 0, count = 0;
-    for (const SHIFTRUN& run : runs)
-    {
-      const int e = y + run.shift - top;
-      const BYTE* src = e >= 0 && e < h * zoom ? slot(e / zoom) : nullptr;
-      if (src && src == from && first + count == run.first)
-      {
-        count += run.count;
-        continue;
-      }
-      if (from)
-        CopyAlignedBits(out.data(), from, first, count);
-      from = src;
-      first = run.first;
-      count = run.count;
-    }
-    if (from)
-      CopyAlignedBits(out.data(), from, first, count);
+    // rowOffset is at most (zoom - 1 + top) / zoom < ringRows.
+    GatherPieces(out.data(), phases[static_cast<std::size_t>(phase)], ring, base, baseSlot, h);
     image->WriteRowBits(out.data(), y);
+    if (++phase == zoom)
+    {
+      phase = 0;
+      ++base;
+      baseSlot = ring.Add(baseSlot, 1);
+    }
   }
 }
 
@@ -281,7 +391,6 @@ std::unique_ptr<CTiledImage> BuildBowSkewFromLayer(CTiledImage* source, const BO
       static_cast<std::int64_t>(source->m_nHeight) * plan.nZoom + plan.nTop != plan.nHeight)
     throw IDS_SOURCE_NOT_ONE_BIT_TIFF;
   auto image = NewResult(plan);
-  std::unique_ptr<BYTE[]> table = plan.nZoom > 1 ? BuildBitExpandTable(plan.nZoom) : nullptr;
   // The source is at hand: each result row is put together once from the
   // enlarged source rows its columns lift from, which a ring of source rows
   // holds, instead of placing the rows and moving them again.
@@ -289,9 +398,10 @@ std::unique_ptr<CTiledImage> BuildBowSkewFromLayer(CTiledImage* source, const BO
   const int ringRows = plan.nTop / plan.nZoom + 2;
   if (static_cast<std::int64_t>(stride) * ringRows <= kWindowBytes)
   {
-    ComposeFromLayer(image.get(), source, plan, table.get(), ringRows);
+    ComposeFromLayer(image.get(), source, plan, ringRows);
     return image;
   }
+  std::unique_ptr<BYTE[]> table = plan.nZoom > 1 ? BuildBitExpandTable(plan.nZoom) : nullptr;
   std::vector<BYTE> row(stride);
   for (int i = 0; i < source->m_nHeight; ++i)
   {

@@ -194,6 +194,11 @@ TEST(BowSkewTest, ColumnsRiseAsTheReferenceOnASmallFixture)
   const Case cases[] = {
     {BOWSKEW_SKEW, 1, 16, 6}, {BOWSKEW_BOW, 1, 16, 6},  {BOWSKEW_BOW, 1, 17, 6},  {BOWSKEW_SKEW, 1, 17, 40},
     {BOWSKEW_BOW, 1, 17, 40}, {BOWSKEW_BOW, 3, 16, 12}, {BOWSKEW_SKEW, 3, 17, 7}, {BOWSKEW_BOW, 2, 15, 33},
+    // Rows many bytes wide: runs of lifted columns span whole bytes and
+    // tiles, and at zoom 3 neighbouring lifts share a source row in a
+    // pattern that repeats every three result rows.
+    {BOWSKEW_BOW, 1, 3001, 11}, {BOWSKEW_SKEW, 1, 3001, 25}, {BOWSKEW_BOW, 3, 1003, 37}, {BOWSKEW_SKEW, 3, 1003, 5},
+    {BOWSKEW_BOW, 8, 411, 19},
   };
   for (const Case& c : cases)
     for (long long window : {64LL << 20, 0LL})
