@@ -154,36 +154,42 @@ std::unique_ptr<CTiledImage> CreateMaskingCutImage(CTiledImage* layer, const REC
     const ROWRUNS vruns = ver ? GroupRuns(layer, 1, r, w, h) : ROWRUNS{};
     const BYTE fore = static_cast<BYTE>(foreIndex), back = static_cast<BYTE>(backIndex);
     const BYTE darker = static_cast<BYTE>(hor && ver ? DarkerPenIndex(layer, foreIndex, backIndex) : 0);
-    // The mask of a row: horizontal band 1 (10 with both lists), vertical band
-    // 10 (with both lists: + 1), so that both bands give 11. The vertical
-    // band sets the low bit, so records that overlap (a damaged file) still
-    // give one of the four values.
-    const BYTE hValue = ver ? 10 : 1;
-    std::vector<BYTE> src(static_cast<std::size_t>(w)), mask(static_cast<std::size_t>(w));
+    // Per row, 0xFF where a band of each list lies and 0 elsewhere, so that
+    // a pixel is picked with masks alone, many at a time. Records that
+    // overlap (a damaged file) mark the same pixels twice, nothing more.
+    std::vector<BYTE> src(static_cast<std::size_t>(w)), inH(static_cast<std::size_t>(w)),
+      inV(static_cast<std::size_t>(w));
+    auto markRow = [](std::vector<BYTE>& in, const ROWRUNS& g, int y) {
+      std::fill(in.begin(), in.end(), BYTE{0});
+      for (int k = g.start[y]; k < g.start[y + 1]; ++k)
+        std::fill(in.begin() + g.spans[k].first, in.begin() + g.spans[k].second, BYTE{0xFF});
+    };
     CRepeatOn repeat(layer);
     for (int y = 0; y < h; ++y)
     {
-      std::fill(mask.begin(), mask.end(), BYTE{0});
       if (hor)
-        for (int k = hruns.start[y]; k < hruns.start[y + 1]; ++k)
-          std::fill(mask.begin() + hruns.spans[k].first, mask.begin() + hruns.spans[k].second, hValue);
+        markRow(inH, hruns, y);
       if (ver)
-        for (int k = vruns.start[y]; k < vruns.start[y + 1]; ++k)
-          for (int x = vruns.spans[k].first; x < vruns.spans[k].second; ++x)
-            mask[x] = hor ? static_cast<BYTE>(mask[x] | 1) : BYTE{10};
+        markRow(inV, vruns, y);
       ReadLayerRow(layer, r.left, r.top + y, w, src.data());
       BYTE* out = src.data();
-      const BYTE* m = mask.data();
       if (hor && ver)
       {
+        // Inside both: the pixel; inside the horizontal band only: the
+        // background; inside the vertical one only: the foreground; else
+        // the darker of the two.
+        const BYTE* a = inH.data();
+        const BYTE* b = inV.data();
         for (int x = 0; x < w; ++x)
-          out[x] = m[x] == 11 ? out[x] : m[x] == 10 ? back : m[x] == 1 ? fore : darker;
+          out[x] = static_cast<BYTE>((a[x] & b[x] & out[x]) | (a[x] & ~b[x] & back) | (~a[x] & b[x] & fore) |
+                                     (~a[x] & ~b[x] & darker));
       }
       else
       {
+        const BYTE* in = hor ? inH.data() : inV.data();
         const BYTE outside = hor ? fore : back;
         for (int x = 0; x < w; ++x)
-          out[x] = m[x] ? out[x] : outside;
+          out[x] = static_cast<BYTE>((in[x] & out[x]) | (~in[x] & outside));
       }
       cut->WriteRowRepeat(0, y, w, out);
     }

@@ -8,10 +8,11 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -41,24 +42,181 @@ DOTSHAPE MakeDot(int size)
   return dot;
 }
 
-// Stamps the dot (value 0) centred on p of the plane when p lies inside r.
-// The working image is not a layer: it is written directly, so the
-// document's selection never clips it.
-void Stamp(CTiledImage& work, const DOTSHAPE& dot, const RECT& r, long long px, long long py)
+// A 1-bit working plane as large as the boundary: pixel x of row y is bit
+// x mod 64 of word x / 64 of the row; the bits after the row's end stay 0,
+// so no run reaches past it. Plain words rather than a tiled image: the
+// build stamps, searches and fills it many times over, word by word.
+class CBitPlane
+{
+public:
+  CBitPlane(int width, int height)
+    : m_nWidth(width), m_nHeight(height), m_nWords((static_cast<std::size_t>(width) + 63) / 64),
+      m_bits(m_nWords * static_cast<std::size_t>(height), ~std::uint64_t{0})
+  {
+    if (const int tail = width % 64)
+      for (int y = 0; y < height; ++y)
+        Row(y)[m_nWords - 1] = (std::uint64_t{1} << tail) - 1;
+  }
+
+  int Width() const { return m_nWidth; }
+  int Height() const { return m_nHeight; }
+  std::uint64_t* Row(int y) { return m_bits.data() + m_nWords * static_cast<std::size_t>(y); }
+  bool Get(int x, int y) { return (Row(y)[x >> 6] >> (x & 63)) & 1; }
+
+  // Sets or clears [x0, x1) of row y; 0 <= x0 <= x1 <= width.
+  void Span(int y, int x0, int x1, bool value)
+  {
+    std::uint64_t* row = Row(y);
+    while (x0 < x1)
+    {
+      const int k = x0 >> 6, b = x0 & 63;
+      const int n = std::min(64 - b, x1 - x0);
+      const std::uint64_t m = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << b;
+      row[k] = value ? row[k] | m : row[k] & ~m;
+      x0 += n;
+    }
+  }
+
+  // Every pixel of the row flipped (the bits after its end stay 0).
+  void Invert()
+  {
+    for (int y = 0; y < m_nHeight; ++y)
+    {
+      std::uint64_t* row = Row(y);
+      for (std::size_t k = 0; k < m_nWords; ++k)
+        row[k] = ~row[k];
+      if (const int tail = m_nWidth % 64)
+        row[m_nWords - 1] &= (std::uint64_t{1} << tail) - 1;
+    }
+  }
+
+  // The first set pixel in [x, end) of row y, or -1.
+  int FindSet(int y, int x, int end)
+  {
+    const std::uint64_t* row = Row(y);
+    while (x < end)
+    {
+      const std::uint64_t w = row[x >> 6] >> (x & 63);
+      if (w)
+      {
+        const int p = x + std::countr_zero(w);
+        return p < end ? p : -1;
+      }
+      x = (x | 63) + 1;
+    }
+    return -1;
+  }
+
+  // From a set pixel x: the end (exclusive) of its run of set pixels.
+  int RunEnd(int y, int x)
+  {
+    const std::uint64_t* row = Row(y);
+    for (;;)
+    {
+      const std::uint64_t w = ~row[x >> 6] >> (x & 63);
+      if (w)
+        return x + std::countr_zero(w);
+      x = (x | 63) + 1;
+      if (x >= m_nWidth)
+        return m_nWidth;
+    }
+  }
+
+  // From a set pixel x: the first pixel of its run of set pixels.
+  int RunStart(int y, int x)
+  {
+    const std::uint64_t* row = Row(y);
+    for (;;)
+    {
+      const int b = x & 63;
+      // The clear pixels at or before x in its word, top bit first.
+      const std::uint64_t w = ~row[x >> 6] << (63 - b);
+      if (w)
+        return x - std::countl_zero(w) + 1;
+      x -= b;
+      if (x == 0)
+        return 0;
+      --x;
+    }
+  }
+
+private:
+  int m_nWidth, m_nHeight;
+  std::size_t m_nWords;
+  std::vector<std::uint64_t> m_bits;
+};
+
+// The 4-connected region of set pixels around the set pixel (x, y), cleared
+// as it is found, as runs {y, x1, x2 exclusive} sorted by row and then by x,
+// each run as long as it goes: the runs and order a trace of the same region
+// gives. False when the region has more than cap runs (a trace's cap); the
+// runs are then not complete.
+bool FillRegion(CBitPlane& plane, int x, int y, int cap, std::vector<SCANRUN>& runs)
+{
+  struct PENDING
+  {
+    int y, lo, hi;
+  };
+  std::vector<PENDING> pending;
+  // Records a run and queues the rows above and below it; false at the cap.
+  auto take = [&](int row, int s, int e) {
+    if (runs.size() >= static_cast<std::size_t>(std::max(cap, 0)))
+      return false;
+    plane.Span(row, s, e, false);
+    runs.push_back({row, s, e});
+    if (row > 0)
+      pending.push_back({row - 1, s, e});
+    if (row + 1 < plane.Height())
+      pending.push_back({row + 1, s, e});
+    return true;
+  };
+  runs.clear();
+  if (!take(y, plane.RunStart(y, x), plane.RunEnd(y, x)))
+    return false;
+  while (!pending.empty())
+  {
+    const PENDING p = pending.back();
+    pending.pop_back();
+    // A run found at the span's first pixel may reach back before it; one
+    // found later starts where it is found (the pixel before is clear).
+    for (int at = plane.FindSet(p.y, p.lo, p.hi); at >= 0; at = plane.FindSet(p.y, at, p.hi))
+    {
+      const int e = plane.RunEnd(p.y, at);
+      if (!take(p.y, at == p.lo ? plane.RunStart(p.y, at) : at, e))
+        return false;
+      at = e;
+    }
+  }
+  std::sort(runs.begin(), runs.end(), [](const SCANRUN& a, const SCANRUN& b) {
+    return a.y != b.y ? a.y < b.y : a.x1 < b.x1;
+  });
+  return true;
+}
+
+// Stamps the dot (value 0) centred on p of the plane when p lies inside r,
+// cut to the plane. The working plane is not a layer, so the document's
+// selection never clips it.
+void Stamp(CBitPlane& work, const DOTSHAPE& dot, const RECT& r, long long px, long long py)
 {
   if (px < r.left || px >= r.right || py < r.top || py >= r.bottom)
     return;
-  const int c = static_cast<int>(px - r.left) - dot.nSize / 2;
-  const int d = static_cast<int>(py - r.top) - dot.nSize / 2;
+  const long long c = px - r.left - dot.nSize / 2;
+  const long long d = py - r.top - dot.nSize / 2;
   for (int i = 0; i < dot.nSize; ++i)
-    work.FillRowSpan(0, d + i, c + dot.offsets[i], dot.widths[i]);
+  {
+    const long long y = d + i;
+    const long long x0 = std::max<long long>(c + dot.offsets[i], 0);
+    const long long x1 = std::min<long long>(c + dot.offsets[i] + dot.widths[i], work.Width());
+    if (y >= 0 && y < work.Height() && x0 < x1)
+      work.Span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1), false);
+  }
 }
 
 // Stamps p and its copies one repeat step apart along the line's direction
 // (step = the layer's width for a horizontal line, height for a vertical one)
 // wherever they fall inside r: a boundary reaching more than one repeat
 // beyond the line's ends still meets a closed line.
-void StampRepeated(CTiledImage& work, const DOTSHAPE& dot, const RECT& r, long long px, long long py, int direction,
+void StampRepeated(CBitPlane& work, const DOTSHAPE& dot, const RECT& r, long long px, long long py, int direction,
                    int step)
 {
   if (step <= 0)
@@ -98,8 +256,7 @@ std::vector<SCANRUN> BuildMaskRuns(const std::vector<POINT>& pixels, const MASKB
   const bool horizontal = b.nDirection == MASKING_HORIZONTAL;
   try
   {
-    CTiledImage work;
-    work.Create(static_cast<int>(w), static_cast<int>(h), 1, 1);
+    CBitPlane work(static_cast<int>(w), static_cast<int>(h));
     const DOTSHAPE dot = MakeDot(b.nPenWidth);
     const int step = horizontal ? b.nWidth : b.nHeight;
     long long drop = 0;
@@ -130,9 +287,7 @@ std::vector<SCANRUN> BuildMaskRuns(const std::vector<POINT>& pixels, const MASKB
     bool found = false;
     while (sx >= 0 && sy >= 0 && sx < w && sy < h)
     {
-      DWORD v = 0;
-      work.GetPixelRaw(&v, static_cast<int>(sx), static_cast<int>(sy));
-      if (v == 1)
+      if (work.Get(static_cast<int>(sx), static_cast<int>(sy)))
       {
         found = true;
         break;
@@ -143,31 +298,34 @@ std::vector<SCANRUN> BuildMaskRuns(const std::vector<POINT>& pixels, const MASKB
       return records;
     *seedFound = TRUE;
 
-    RECT box;
-    CRegionTracer first;
+    // The band is the region of 1 around the seed. Finding it paints it 0;
+    // the progress then goes over its runs in order, and Esc puts back the
+    // runs not reached yet, so the band is painted only up to there.
     const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-    int result = first.TraceSameColor(&box, &work, x0, y0);
-    if (result == TRACE_INCOMPLETE || result == TRACE_FAILED)
+    const int cap = CRegionTracer().m_nRunCap;
+    std::vector<SCANRUN> runs;
+    if (!FillRegion(work, x0, y0, cap, runs))
       throw CMemoryException();
     {
-      CTimedProgressCtrl progress(first.GetRunCount(), nullptr);
-      int position = 0;
-      for (const SCANRUN* run = first.m_pRunStart; run < first.m_pRunEnd; ++run)
-      {
-        if (progress.Step(++position) == VK_ESCAPE)
+      CTimedProgressCtrl progress(static_cast<int>(runs.size()), nullptr);
+      for (std::size_t i = 0; i < runs.size(); ++i)
+        if (progress.Step(static_cast<int>(i) + 1) == VK_ESCAPE)
+        {
+          for (std::size_t j = i; j < runs.size(); ++j)
+            work.Span(runs[j].y, runs[j].x1, runs[j].x2, true);
           break;
-        work.FillRowSpan(0, run->y, run->x1, run->x2 - run->x1);
-      }
+        }
     }
     // The painted band and the stamped lines that bound it are now one region
-    // of 0.
-    CRegionTracer second;
-    result = second.TraceSameColor(&box, &work, x0, y0);
-    if (result == TRACE_INCOMPLETE || result == TRACE_FAILED)
+    // of 0 around the seed (of 1 when Esc came before the seed's run was
+    // painted): the region of the seed's value is the result.
+    if (!work.Get(x0, y0))
+      work.Invert();
+    if (!FillRegion(work, x0, y0, cap, runs))
       throw CMemoryException();
-    records.reserve(static_cast<std::size_t>(second.GetRunCount()));
-    for (const SCANRUN* run = second.m_pRunStart; run < second.m_pRunEnd; ++run)
-      records.push_back(MakeMaskRun(std::min(run->x1, run->x2) + r.left, run->y + r.top, std::abs(run->x2 - run->x1)));
+    records.reserve(runs.size());
+    for (const SCANRUN& run : runs)
+      records.push_back(MakeMaskRun(run.x1 + r.left, run.y + r.top, run.x2 - run.x1));
   }
   catch (const std::bad_alloc&)
   {
