@@ -249,6 +249,18 @@ void CMaskingLineTool::OnViewDraw(int mode, COstrelView* view, CDC* dc)
     host.InvalidateView(view, nullptr, TRUE);
     return;
   }
+  if (mode == 0)
+  {
+    // The line, its copies and the runs are XORed onto the whole view, not
+    // only the part repainted: outside a partial repaint they would be drawn
+    // a second time and vanish, so a partial repaint becomes a full one.
+    RECT clip, client;
+    if (host.GetDCClipBox(dc, &clip) && host.GetViewClientRect(view, &client) &&
+        (clip.left != client.left || clip.top != client.top || clip.right != client.right ||
+         clip.bottom != client.bottom))
+      host.InvalidateView(view, nullptr, TRUE);
+    return;
+  }
   if (mode != 1)
     return;
   if (m_bShowBoundary)

@@ -125,6 +125,9 @@ public:
   virtual void HideToolPropertyWindow() {}
   // The DC's window client rectangle; FALSE without a DC or window.
   virtual BOOL GetDCClientRect(CDC* /*dc*/, RECT* /*rect*/) { return FALSE; }
+  // The part of that client rectangle the DC's paint redraws: its clip box
+  // within the client area; FALSE without a DC or window.
+  virtual BOOL GetDCClipBox(CDC* /*dc*/, RECT* /*rect*/) { return FALSE; }
   // MoveTo and LineTo on the DC with its current pen and raster mode.
   virtual void DrawDCLine(CDC* /*dc*/, int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/) {}
 

@@ -251,6 +251,23 @@ public:
       }
     return FALSE;
   }
+  // The back buffer a view paints into also lies under its scroll bars:
+  // the box is cut to the client area, so a full repaint gives the client
+  // rectangle itself.
+  BOOL GetDCClipBox(CDC* dc, RECT* rect) override
+  {
+    RECT client;
+    if (!GetDCClientRect(dc, &client))
+      return FALSE;
+    RECT box;
+    if (dc->GetClipBox(&box) == 1)
+      box = {0, 0, 0, 0};
+    *rect = {std::max(box.left, client.left), std::max(box.top, client.top), std::min(box.right, client.right),
+             std::min(box.bottom, client.bottom)};
+    if (rect->left >= rect->right || rect->top >= rect->bottom)
+      *rect = {0, 0, 0, 0};
+    return TRUE;
+  }
   void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override
   {
     if (!dc)

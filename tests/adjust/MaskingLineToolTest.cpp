@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -488,6 +489,42 @@ TEST_F(MaskingLineToolTest, EveryFourthRowIsDrawnAtOneToFour)
   }
   const POINT r0 = Host().ImageToClient({4, 0}), r4 = Host().ImageToClient({4, 4});
   EXPECT_EQ(rows, (std::set<int>{r0.y, r4.y}));
+}
+
+TEST_F(MaskingLineToolTest, APartialRepaintBecomesAFullOne)
+{
+  Layer(40, 20);
+  m_bench.SetView(1, 20, 10, 200, 160);
+  Start();
+  const struct
+  {
+    const char* name;
+    std::optional<RECT> clip;
+    bool invalidates;
+  } cases[] = {
+    {"full paint", std::nullopt, false},
+    {"clip box equal to the client area", RECT{0, 0, 200, 160}, false},
+    {"part of the view", RECT{10, 20, 60, 80}, true},
+    {"one pixel short at the bottom right", RECT{0, 0, 199, 159}, true},
+    {"nothing to paint", RECT{0, 0, 0, 0}, true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Host().m_dcClipBox = c.clip;
+    Host().m_invalidated.clear();
+    Host().m_calls.clear();
+    m_bench.Repaint();
+    if (c.invalidates)
+    {
+      ASSERT_EQ(Host().m_invalidated.size(), 1u);
+      const RECT& r = Host().m_invalidated[0];
+      EXPECT_TRUE(r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) << "the whole view";
+      EXPECT_EQ(Host().CountOf("InvalidateView erase"), 1);
+    }
+    else
+      EXPECT_TRUE(Host().m_invalidated.empty());
+  }
 }
 
 // --- Create New Image -----------------------------------------------------------------------------

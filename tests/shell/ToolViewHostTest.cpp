@@ -240,4 +240,47 @@ TEST_F(ToolViewHostViewTest, OpaquePrimitivesShowPenBrushTextAndPixels)
   EXPECT_EQ(after.pixel(47, 36), qRgb(255, 255, 255));
 }
 
+// The clip box of a paint on the view's surface, as the tools see it: the
+// surface lies under the scroll bars too, and a full repaint must still give
+// the client rectangle, or a tool that turns partial repaints into full ones
+// would repaint for ever.
+TEST_F(ToolViewHostViewTest, ClipBoxOfAPaintIsCutToTheClientArea)
+{
+  COstrelView* view = ShowPattern();
+  ASSERT_NE(view, nullptr);
+  CPaintHost& host = DesignPaintHost();
+  RECT client;
+  view->GetClientRect(&client);
+  QImage* surface = view->GetDrawingSurface();
+  ASSERT_GT(surface->width(), client.right);
+  const struct
+  {
+    const char* what;
+    RECT clip; // right 0: no clip but the surface
+    RECT expected;
+  } cases[] = {
+    {"whole surface", {0, 0, 0, 0}, client},
+    {"part of the client area", {10, 20, 60, 80}, {10, 20, 60, 80}},
+    {"reaching under the scroll bar", {10, 20, surface->width(), surface->height()}, {10, 20, client.right, client.bottom}},
+    {"only the scroll bar", {client.right, 0, surface->width(), 40}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    CDC dc(surface);
+    if (c.clip.right)
+      dc.IntersectClipRect(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    RECT box{-1, -1, -1, -1};
+    ASSERT_TRUE(host.GetDCClipBox(&dc, &box));
+    EXPECT_TRUE(box.left == c.expected.left && box.top == c.expected.top && box.right == c.expected.right &&
+                box.bottom == c.expected.bottom)
+      << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+  }
+  QImage other = White(8, 8);
+  CDC stray(&other);
+  RECT box;
+  EXPECT_FALSE(host.GetDCClipBox(&stray, &box));
+  EXPECT_FALSE(host.GetDCClipBox(nullptr, &box));
+}
+
 } // namespace

@@ -591,6 +591,15 @@ BOOL CToolHost::GetDCClientRect(CDC* dc, RECT* rect)
   return TRUE;
 }
 
+BOOL CToolHost::GetDCClipBox(CDC* dc, RECT* rect)
+{
+  if (!GetDCClientRect(dc, rect))
+    return FALSE;
+  if (m_dcClipBox)
+    *rect = *m_dcClipBox;
+  return TRUE;
+}
+
 bool CToolHost::NewOp(CDC* dc, CANVASOP::Kind kind, CANVASOP& op)
 {
   if (dc != Dc())

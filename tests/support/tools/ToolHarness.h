@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,6 +248,8 @@ public:
   CDC* GetViewDC(COstrelView* view, int rop, COLORREF colour) override;
   void ReleaseViewDC(COstrelView*, CDC* dc) override;
   BOOL GetDCClientRect(CDC* dc, RECT* rect) override;
+  // m_dcClipBox when a test sets one, else the whole client rectangle.
+  BOOL GetDCClipBox(CDC* dc, RECT* rect) override;
   void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override;
   void DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) override;
   // The DC's pen and brush go with every primitive drawn after.
@@ -324,6 +327,10 @@ public:
   int m_nSelectionSets = 0;
   int m_nVisibilityChecks = 0;     // CheckActiveLayerVisible calls
   int m_nWaitCursor = 0;           // counts of the busy cursor held now
+
+  // The clip box of the view's DC in the next paints: a partial repaint;
+  // unset, every paint is a full one.
+  std::optional<RECT> m_dcClipBox;
 
   // Input state.
   bool m_bCapture = false;
