@@ -9,8 +9,8 @@
 // core; "layouts" the layouts per repaint. Goal: 30 fps or more with the
 // tool.
 #include "bench/BenchInput.h"
-#include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
+#include "bench/support/OffscreenViewHost.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
@@ -31,61 +31,12 @@ constexpr int kClientHeight = 1080;
 constexpr int kWidth = 8000, kHeight = 6000;
 const char* const kLine = "The quick brown fox jumps over a lazy cat";
 
-// One view at zoom 1 whose client centre shows the design's centre, drawing
-// the tool's feedback into the view's back buffer as the design view does.
-class CTextViewBenchHost : public COneLayerBenchHost
-{
-public:
-  CTextViewBenchHost(CTiledImage* layer, QImage* surface) : COneLayerBenchHost(layer), m_dc(surface) {}
-  int GetViewZoom(COstrelView*) override { return 1; }
-  BOOL GetViewClientRect(COstrelView*, RECT* rect) override
-  {
-    *rect = {0, 0, kClientWidth, kClientHeight};
-    return TRUE;
-  }
-  BOOL GetDCClientRect(CDC*, RECT* rect) override { return GetViewClientRect(nullptr, rect); }
-  int ViewClientToImage(COstrelView*, CTiledImage*, const POINT* client, POINT* image) override
-  {
-    *image = {client->x + kLeft, client->y + kTop};
-    return 0;
-  }
-  int ViewImageToClient(COstrelView*, CTiledImage*, const POINT* image, POINT* client) override
-  {
-    *client = {image->x - kLeft, image->y - kTop};
-    return 0;
-  }
-  CDC* GetViewDC(COstrelView*, int rop, COLORREF colour) override
-  {
-    m_pen.CreatePen(PS_SOLID, 1, colour);
-    m_dc.SelectObject(&m_pen);
-    m_brush.CreateSolidBrush(colour);
-    m_brush.m_nStyle = BS_NULL;
-    m_dc.SelectObject(&m_brush);
-    m_dc.SetROP2(rop);
-    return &m_dc;
-  }
-  void ReleaseViewDC(COstrelView*, CDC*) override { m_dc.SetROP2(R2_COPYPEN); }
-  void SelectDCPen(CDC*, int style, int width, COLORREF colour) override { m_pen.CreatePen(style, width, colour); }
-  void SelectDCBrush(CDC*, COLORREF colour) override { m_brush.CreateSolidBrush(colour); }
-  void DrawDCLine(CDC* dc, int x1, int y1, int x2, int y2) override
-  {
-    dc->MoveTo(x1, y1);
-    dc->LineTo(x2, y2);
-  }
-  void DrawDCEllipse(CDC* dc, int l, int t, int r, int b) override { dc->Ellipse(l, t, r, b); }
-
-  static constexpr int kLeft = kWidth / 2 - kClientWidth / 2;
-  static constexpr int kTop = kHeight / 2 - kClientHeight / 2;
-
-private:
-  CDC m_dc;
-  CPen m_pen;
-  CBrush m_brush;
-};
+// The view's client centre shows the design's centre.
+constexpr POINT kViewOrigin = {kWidth / 2 - kClientWidth / 2, kHeight / 2 - kClientHeight / 2};
 
 struct TextViewInput
 {
-  TextViewInput() : surface(kClientWidth, kClientHeight, QImage::Format_RGB32), host(&layer, &surface)
+  TextViewInput() : surface(kClientWidth, kClientHeight, QImage::Format_RGB32), host(&layer, &surface, kViewOrigin)
   {
     StartBenchTileMemory();
     layer.Create(kWidth, kHeight, 24, 0xFFFFFF);
@@ -109,7 +60,7 @@ struct TextViewInput
   }
   CTiledImage layer;
   QImage surface;
-  CTextViewBenchHost host;
+  COffscreenViewHost host;
   CAppState app;
 };
 

@@ -2,7 +2,8 @@
 // of a .VEC file of about 200,000 segments, as every step of a drag does:
 // the frame and its handles in NOT and the file's outlines in XOR, drawn by
 // the tool onto a full-HD view's back buffer (the platform's DC over a
-// QImage). The reference, in the same run on the same buffer, draws the same
+// QImage). As in a drag, the redraws take turns: one draws the outlines from
+// the file, the next erases them from the lines the tool holds. The reference, in the same run on the same buffer, draws the same
 // lines from a list in memory with the same pen and XOR, handed to the DC as
 // the same polylines in one call: the redraw's cost beyond the drawing itself
 // is reading and mapping the file, and the frame. "ratio" is the
