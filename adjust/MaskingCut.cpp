@@ -48,11 +48,19 @@ std::unique_ptr<CTiledImage> NewImage(const CTiledImage* layer, int w, int h, WO
 // repeat does not cover keeps the blank byte.
 void ReadLayerRow(CTiledImage* layer, int x, int y, int count, BYTE* row)
 {
-  std::fill(row, row + static_cast<std::size_t>(count) * layer->GetBytesPerPixel(), layer->GetBlankByte());
+  const std::size_t bpp = static_cast<std::size_t>(layer->GetBytesPerPixel());
+  const BYTE blank = layer->GetBlankByte();
   int cx = x, cc = count;
   layer->ClipRowToRepeat(&cx, y, &cc);
-  if (cc > 0)
-    layer->GetRowClipped(&cx, y, &cc, row + static_cast<std::size_t>(cx - x) * layer->GetBytesPerPixel());
+  if (cc <= 0)
+  {
+    std::fill(row, row + static_cast<std::size_t>(count) * bpp, blank);
+    return;
+  }
+  // Only the ends the repeat leaves out are filled; the read fills the rest.
+  std::fill(row, row + static_cast<std::size_t>(cx - x) * bpp, blank);
+  std::fill(row + static_cast<std::size_t>(cx - x + cc) * bpp, row + static_cast<std::size_t>(count) * bpp, blank);
+  layer->GetRowClipped(&cx, y, &cc, row + static_cast<std::size_t>(cx - x) * bpp);
 }
 
 // The records of one list, grouped by the row of the new image they fall
@@ -159,10 +167,19 @@ std::unique_ptr<CTiledImage> CreateMaskingCutImage(CTiledImage* layer, const REC
     // overlap (a damaged file) mark the same pixels twice, nothing more.
     std::vector<BYTE> src(static_cast<std::size_t>(w)), inH(static_cast<std::size_t>(w)),
       inV(static_cast<std::size_t>(w));
+    // One pass over the row: the gap before each span beyond all earlier
+    // ones is cleared, the span set; a span out of order only sets.
     auto markRow = [](std::vector<BYTE>& in, const ROWRUNS& g, int y) {
-      std::fill(in.begin(), in.end(), BYTE{0});
+      int done = 0;
       for (int k = g.start[y]; k < g.start[y + 1]; ++k)
-        std::fill(in.begin() + g.spans[k].first, in.begin() + g.spans[k].second, BYTE{0xFF});
+      {
+        const auto [a, b] = g.spans[k];
+        if (a > done)
+          std::fill(in.begin() + done, in.begin() + a, BYTE{0});
+        std::fill(in.begin() + a, in.begin() + b, BYTE{0xFF});
+        done = std::max(done, b);
+      }
+      std::fill(in.begin() + done, in.end(), BYTE{0});
     };
     CRepeatOn repeat(layer);
     for (int y = 0; y < h; ++y)

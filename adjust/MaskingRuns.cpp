@@ -66,15 +66,21 @@ public:
   // Sets or clears [x0, x1) of row y; 0 <= x0 <= x1 <= width.
   void Span(int y, int x0, int x1, bool value)
   {
+    if (x0 >= x1)
+      return;
     std::uint64_t* row = Row(y);
-    while (x0 < x1)
+    const int k0 = x0 >> 6, k1 = (x1 - 1) >> 6;
+    const std::uint64_t first = ~std::uint64_t{0} << (x0 & 63);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((x1 - 1) & 63));
+    auto put = [&](int k, std::uint64_t m) { row[k] = value ? row[k] | m : row[k] & ~m; };
+    if (k0 == k1)
     {
-      const int k = x0 >> 6, b = x0 & 63;
-      const int n = std::min(64 - b, x1 - x0);
-      const std::uint64_t m = (n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1)) << b;
-      row[k] = value ? row[k] | m : row[k] & ~m;
-      x0 += n;
+      put(k0, first & last);
+      return;
     }
+    put(k0, first);
+    std::fill(row + k0 + 1, row + k1, value ? ~std::uint64_t{0} : 0);
+    put(k1, last);
   }
 
   // Every pixel of the row flipped (the bits after its end stay 0).
