@@ -1,6 +1,7 @@
 #include "adjust/Mirror.h"
 
 #include "imaging/AppState.h"
+#include "imaging/ImageRotate.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
@@ -207,8 +208,8 @@ BOOL MirrorVertical(CTiledImage* image, int direction, RECT rect, int a, const M
   const int span = edge ? 2 * reach : 2 * reach + 1;
   SizeProfile(o, 2 * reach + 1, height);
   const int bpp = image->GetBytesPerPixel();
-  std::vector<BYTE> row;
-  if (!Allocate(row, static_cast<std::size_t>(span) * bpp))
+  std::vector<BYTE> row, run;
+  if (!Allocate(row, static_cast<std::size_t>(span) * bpp) || !Allocate(run, static_cast<std::size_t>(span) * bpp))
     return FALSE;
   CTimedProgressCtrl progress(height, nullptr);
   if (direction == MIRROR_RIGHT)
@@ -226,12 +227,26 @@ BOOL MirrorVertical(CTiledImage* image, int direction, RECT rect, int a, const M
     int x = a - reach + e, n = span - 2 * e;
     if (n <= 0)
       continue;
+    const int first = edge ? 0 : 1, last = (edge ? reach - 1 : reach) - e;
+    if (plain && x >= 0 && n <= image->m_nWidth - x && y >= 0 && y < image->m_nHeight)
+    {
+      // Inside the image every pixel is itself: only the source side is
+      // read, and only the destination side is written, reversed.
+      const int count = last - first + 1;
+      if (count <= 0)
+        continue;
+      const int lc = (edge ? a - 1 - first : a - first) - count + 1, rc = a + first;
+      const bool toRight = direction == MIRROR_RIGHT;
+      image->ReadRowSpan(row.data(), y, toRight ? lc : rc, count);
+      ReversePixelsInto(run.data(), row.data(), count, bpp);
+      CPaintContext::PutSpanMasked(image, toRight ? rc : lc, y, count, run.data());
+      continue;
+    }
     // The reader may start later and stop sooner at an image edge; each
     // pair is found by its columns, and only pairs read whole take part.
     image->GetRowClipped(&x, y, &n, row.data());
     if (n <= 0)
       continue;
-    const int first = edge ? 0 : 1, last = (edge ? reach - 1 : reach) - e;
     if (plain)
     {
       // The pairs read whole: k from first up to the nearer end of the read.

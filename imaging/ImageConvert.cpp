@@ -3,6 +3,7 @@
 #include "imaging/ImageConvert.h"
 
 #include "imaging/ColorModels.h"
+#include "imaging/ImageRotate.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
@@ -318,10 +319,9 @@ void CPaintContext::MirrorImage(CTiledImage* image, BOOL vertical)
   const int width = image->m_nWidth, height = image->m_nHeight;
   const int bpp = image->GetBytesPerPixel();
   const std::size_t rowBytes = static_cast<std::size_t>(width) * bpp;
-  std::vector<BYTE> a = AllocateBytes(rowBytes + 16);
+  std::vector<BYTE> a = AllocateBytes(rowBytes + 16), b = AllocateBytes(rowBytes + 16);
   if (vertical)
   {
-    std::vector<BYTE> b = AllocateBytes(rowBytes + 16);
     for (int i = 0; i < height / 2; ++i)
     {
       int xa = 0, na = width, xb = 0, nb = width;
@@ -336,23 +336,8 @@ void CPaintContext::MirrorImage(CTiledImage* image, BOOL vertical)
   {
     int x = 0, n = width;
     image->GetRowClipped(&x, y, &n, a.data());
-    if (bpp == 3)
-    {
-      // Three bytes a pixel, swapped from both ends in a tight loop.
-      for (BYTE *l = a.data(), *r = a.data() + static_cast<std::size_t>(width - 1) * 3; l < r; l += 3, r -= 3)
-      {
-        const BYTE b0 = l[0], b1 = l[1], b2 = l[2];
-        l[0] = r[0];
-        l[1] = r[1];
-        l[2] = r[2];
-        r[0] = b0;
-        r[1] = b1;
-        r[2] = b2;
-      }
-    }
-    else
-      std::reverse(a.begin(), a.begin() + width);
-    image->PutRow(0, y, width, a.data());
+    ReversePixelsInto(b.data(), a.data(), width, bpp);
+    image->PutRow(0, y, width, b.data());
   }
 }
 

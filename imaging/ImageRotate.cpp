@@ -6,8 +6,15 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -40,6 +47,75 @@ void ReversePixels(BYTE* buf, int n, int bpp)
   for (int a = 0, b = n - 1; a < b; ++a, --b)
     std::swap_ranges(buf + static_cast<std::size_t>(a) * bpp, buf + static_cast<std::size_t>(a + 1) * bpp,
                      buf + static_cast<std::size_t>(b) * bpp);
+}
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Five three-byte pixels at a time with one byte shuffle: the 16 bytes that
+// end with source pixel j hold pixels j - 4 .. j from their second byte on.
+// Each store writes one byte of the next pixel too, which the next step or
+// the caller's tail writes again; returns how many pixels were done.
+__attribute__((target("ssse3"))) int ReverseThreeByteRuns(BYTE* dst, const BYTE* src, int n)
+{
+  const __m128i order = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -128);
+  int i = 0;
+  for (; i + 5 < n; i += 5)
+  {
+    const int j = n - 1 - i;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + static_cast<std::size_t>(j - 4) * 3 - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<std::size_t>(i) * 3), _mm_shuffle_epi8(v, order));
+  }
+  return i;
+}
+
+bool HasByteShuffle()
+{
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+} // namespace
+
+void ReversePixelsInto(BYTE* dst, const BYTE* src, int n, int bpp)
+{
+  if (n <= 0)
+    return;
+  if (bpp == 1)
+  {
+    std::reverse_copy(src, src + n, dst);
+    return;
+  }
+  int i = 0; // dst pixel i takes src pixel j
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasByteShuffle())
+    i = ReverseThreeByteRuns(dst, src, n);
+#endif
+  int j = n - 1 - i;
+  if constexpr (std::endian::native == std::endian::little)
+  {
+    // Source pixels j - 1 and j as the low six bytes of a word, written back
+    // as j then j - 1.
+    for (; i + 1 < n; i += 2, j -= 2)
+    {
+      // Read and written as four and two bytes, combined in a register.
+      const BYTE* s = src + static_cast<std::size_t>(j - 1) * 3;
+      BYTE* d = dst + static_cast<std::size_t>(i) * 3;
+      std::uint32_t lo;
+      std::uint16_t hi;
+      std::memcpy(&lo, s, 4);
+      std::memcpy(&hi, s + 4, 2);
+      std::uint64_t w = lo | (static_cast<std::uint64_t>(hi) << 32);
+      w = ((w >> 24) & 0xFFFFFF) | ((w & 0xFFFFFF) << 24);
+      lo = static_cast<std::uint32_t>(w);
+      hi = static_cast<std::uint16_t>(w >> 32);
+      std::memcpy(d, &lo, 4);
+      std::memcpy(d + 4, &hi, 2);
+    }
+  }
+  for (; i < n; ++i, --j)
+    std::memcpy(dst + static_cast<std::size_t>(i) * 3, src + static_cast<std::size_t>(j) * 3, 3);
 }
 
 std::unique_ptr<CTiledImage> RotateImage180(CTiledImage* src)

@@ -36,3 +36,7 @@ std::unique_ptr<CTiledImage> ExpandIndexedTo24Bit(CTiledImage* src);
 // Reverses the order of n pixels of bpp bytes each (1 or 3), keeping the
 // bytes of a pixel in their order: a row or column read the other way.
 void ReversePixels(BYTE* buf, int n, int bpp);
+
+// dst takes the n pixels of src (bpp 1 or 3) in reverse order; the two must
+// not overlap. Three-byte pixels go two at a time through one word.
+void ReversePixelsInto(BYTE* dst, const BYTE* src, int n, int bpp);

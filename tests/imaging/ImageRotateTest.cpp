@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +233,26 @@ TEST_F(ImageRotateTest, EightBitsExpandThroughThePalette)
   EXPECT_EQ(dst->m_nDpi, 72);
   EXPECT_EQ(dst->m_nSepType, 0) << "colour sets of indices do not survive on a 24-bit image";
   EXPECT_EQ(ExpandIndexedTo24Bit(RandomImage(4, 4, 24, 1).get()), nullptr);
+}
+
+// The word-at-a-time reversal against pixels moved one by one, for odd and
+// even counts and both pixel sizes; nothing past the n pixels is written.
+TEST(ReversePixelsIntoTest, MatchesPixelByPixelReversal)
+{
+  for (int bpp : {1, 3})
+    for (int n : {0, 1, 2, 3, 4, 6, 7, 10, 11, 16, 31})
+    {
+      std::vector<BYTE> src(static_cast<std::size_t>(n) * bpp), dst(src.size() + 8, 0xEE);
+      for (std::size_t k = 0; k < src.size(); ++k)
+        src[k] = static_cast<BYTE>(k * 37 + 11);
+      ReversePixelsInto(dst.data(), src.data(), n, bpp);
+      for (int i = 0; i < n; ++i)
+        for (int b = 0; b < bpp; ++b)
+          ASSERT_EQ(dst[static_cast<std::size_t>(i) * bpp + b], src[static_cast<std::size_t>(n - 1 - i) * bpp + b])
+              << "bpp " << bpp << " n " << n << " pixel " << i;
+      for (std::size_t k = src.size(); k < dst.size(); ++k)
+        ASSERT_EQ(dst[k], 0xEE) << "bpp " << bpp << " n " << n;
+    }
 }
 
 } // namespace
