@@ -9,6 +9,13 @@ namespace {
 
 constexpr double kInchPerCm = 0.39370078740157477;
 
+// Canvas px of a length in cm, multiplied in the view's order so that both
+// give the same last bit.
+double CmToCanvas(double cm, int canvasDpi)
+{
+  return cm * canvasDpi * kInchPerCm;
+}
+
 // A truncated source coordinate kept inside 0 .. limit - 1.
 int SourceStart(double v, int limit)
 {
@@ -90,8 +97,16 @@ unsigned int JobBlendWithBackground(unsigned int record, unsigned int screen)
 std::vector<unsigned int> JobDisplayColors(const CPlacedImage* p, const CTiledImage* image)
 {
   std::vector<unsigned int> colors;
+  JobDisplayColors(p, image, &colors);
+  return colors;
+}
+
+void JobDisplayColors(const CPlacedImage* p, const CTiledImage* image, std::vector<unsigned int>* out)
+{
+  std::vector<unsigned int>& colors = *out;
+  colors.clear();
   if (!image || image->m_nBits == 24)
-    return colors;
+    return;
   const int n = image->m_nBits == 1 ? 2 : 256;
   colors.resize(256, 0xFF000000u);
   for (int i = 0; i < n; ++i)
@@ -107,7 +122,7 @@ std::vector<unsigned int> JobDisplayColors(const CPlacedImage* p, const CTiledIm
   }
   const bool replacement = p && !p->IsMark() && !p->m_pColorList.empty() && p->m_pColorList.front().m_pszName.empty();
   if (!replacement)
-    return colors;
+    return;
   const bool fifth = p->m_pChannels[0] == 5;
   for (const CColorEntry& e : p->m_pColorList)
   {
@@ -119,20 +134,19 @@ std::vector<unsigned int> JobDisplayColors(const CPlacedImage* p, const CTiledIm
       bgr[0] = static_cast<BYTE>(std::min(255, bgr[0] + e.m_aValues[4]));
     colors[e.m_nIndex] = 0xFF000000u | (bgr[2] << 16) | (bgr[1] << 8) | bgr[0];
   }
-  return colors;
 }
 
-const JOBFLATIMAGE* CJobDisplayCache::Get(const SharedImage& image)
+std::list<CJobDisplayCache::Entry>::iterator CJobDisplayCache::Find(const SharedImage& image)
 {
   if (!image || image->m_nWidth < 1 || image->m_nHeight < 1)
-    return nullptr;
+    return m_entries.end();
   if (auto found = m_index.find(image.get()); found != m_index.end())
   {
     auto it = found->second;
     if (!it->image.expired() && it->image.lock() == image)
     {
       m_entries.splice(m_entries.begin(), m_entries, it);
-      return m_entries.front().flat.get();
+      return m_entries.begin();
     }
   }
   // A miss: the entries of freed images go first (an address may come back
@@ -174,9 +188,15 @@ const JOBFLATIMAGE* CJobDisplayCache::Get(const SharedImage& image)
       image->ReadRow(flat->indexes.data() + static_cast<std::size_t>(y) * flat->nWidth, y);
     bytes = pixels;
   }
-  m_entries.push_front(Entry{image, image.get(), std::move(flat), bytes});
+  m_entries.push_front(Entry{image, image.get(), std::move(flat), nullptr, bytes});
   m_index[image.get()] = m_entries.begin();
   m_nBytes += bytes;
+  Trim();
+  return m_entries.begin();
+}
+
+void CJobDisplayCache::Trim()
+{
   // The newest entry stays even when it alone is over the budget.
   while (m_nBytes > m_nBudget && m_entries.size() > 1)
   {
@@ -184,5 +204,183 @@ const JOBFLATIMAGE* CJobDisplayCache::Get(const SharedImage& image)
     m_index.erase(m_entries.back().pKey);
     m_entries.pop_back();
   }
-  return m_entries.front().flat.get();
+}
+
+const JOBFLATIMAGE* CJobDisplayCache::Get(const SharedImage& image)
+{
+  const auto it = Find(image);
+  return it == m_entries.end() ? nullptr : it->flat.get();
+}
+
+const JOBSCALEDIMAGE* CJobDisplayCache::Scaled(std::list<Entry>::iterator it)
+{
+  JOBSCALEDIMAGE* kept = it->scaled.get();
+  if (kept && kept->columns == m_grid.columns && kept->rows == m_grid.rows)
+    return kept;
+  const JOBFLATIMAGE& flat = *it->flat;
+  const std::size_t w = m_grid.columns.size(), h = m_grid.rows.size();
+  auto scaled = std::make_unique<JOBSCALEDIMAGE>();
+  scaled->columns = m_grid.columns;
+  scaled->rows = m_grid.rows;
+  const auto gather = [&](const auto& from, auto& to) {
+    to.resize(w * h);
+    for (std::size_t j = 0; j < h; ++j)
+    {
+      const std::size_t row = static_cast<std::size_t>(m_grid.rows[j]) * static_cast<std::size_t>(flat.nWidth);
+      for (std::size_t i = 0; i < w; ++i)
+        to[j * w + i] = from[row + static_cast<std::size_t>(m_grid.columns[i])];
+    }
+  };
+  std::size_t newBytes = 0;
+  if (flat.nBits == 24)
+  {
+    gather(flat.colors, scaled->colors);
+    newBytes = w * h * 4;
+  }
+  else
+  {
+    gather(flat.indexes, scaled->indexes);
+    newBytes = w * h;
+  }
+  const std::size_t oldBytes = kept ? kept->indexes.size() + kept->colors.size() * 4 : 0;
+  it->nBytes = it->nBytes - oldBytes + newBytes;
+  m_nBytes = m_nBytes - oldBytes + newBytes;
+  it->scaled = std::move(scaled);
+  ++m_nScaledMade;
+  // it is the front entry, which Trim keeps.
+  Trim();
+  return it->scaled.get();
+}
+
+BOOL JobRecordClientRect(const JOBVIEWGEOMETRY& geo, int canvasDpi, double mediaWidth, const CPlacedImage* p,
+                         RECT rc, RECT* dst)
+{
+  if (!p || !dst || rc.right <= rc.left || rc.bottom <= rc.top)
+    return FALSE;
+  const JOBPOINT a = JobClientToCanvas(geo, rc.left, rc.top);
+  const JOBPOINT b = JobClientToCanvas(geo, rc.right, rc.bottom);
+  const double rx0 = CmToCanvas(p->m_dX, canvasDpi);
+  const double rx1 = CmToCanvas(std::min(p->m_dX + p->m_dWidth, mediaWidth), canvasDpi);
+  const double ry0 = CmToCanvas(p->m_dY, canvasDpi);
+  const double ry1 = CmToCanvas(p->m_dY + p->m_dHeight, canvasDpi);
+  const double x0 = std::max(a.x, rx0), x1 = std::min(b.x, rx1);
+  const double y0 = std::max(a.y, ry0), y1 = std::min(b.y, ry1);
+  if (!(x1 > x0) || !(y1 > y0))
+    return FALSE;
+  const JOBPOINT c0 = JobCanvasToClient(geo, x0, y0);
+  const JOBPOINT c1 = JobCanvasToClient(geo, x1, y1);
+  const RECT r = {static_cast<LONG>(std::lround(c0.x)), static_cast<LONG>(std::lround(c0.y)),
+                  static_cast<LONG>(std::lround(c1.x)), static_cast<LONG>(std::lround(c1.y))};
+  if (r.right <= r.left || r.bottom <= r.top)
+    return FALSE;
+  *dst = r;
+  return TRUE;
+}
+
+BOOL JobSampleGrid(const JOBVIEWGEOMETRY& geo, int canvasDpi, const CPlacedImage* p, int imageWidth,
+                   int imageHeight, RECT dst, JOBSAMPLEGRID* out)
+{
+  if (!p || !out || dst.right <= dst.left || dst.bottom <= dst.top)
+    return FALSE;
+  JOBDISPLAYSOURCE whole;
+  if (!JobDisplaySource(p, imageWidth, imageHeight, canvasDpi, 0, 0, CmToCanvas(p->m_dWidth, canvasDpi),
+                        CmToCanvas(p->m_dHeight, canvasDpi), &whole))
+    return FALSE;
+  const double rx0 = CmToCanvas(p->m_dX, canvasDpi), ry0 = CmToCanvas(p->m_dY, canvasDpi);
+  const int w = dst.right - dst.left, h = dst.bottom - dst.top;
+  out->nLeft = dst.left;
+  out->nTop = dst.top;
+  out->columns.resize(static_cast<std::size_t>(w));
+  out->rows.resize(static_cast<std::size_t>(h));
+  for (int i = 0; i < w; ++i)
+  {
+    const double c = JobClientToCanvas(geo, dst.left + i + 0.5, 0).x;
+    const double s = std::floor((c - rx0 + whole.dOffsetX) * whole.dScaleX);
+    out->columns[static_cast<std::size_t>(i)] =
+      static_cast<int>(std::clamp(s, double(whole.x), double(whole.x + whole.cx - 1)));
+  }
+  for (int j = 0; j < h; ++j)
+  {
+    const double c = JobClientToCanvas(geo, 0, dst.top + j + 0.5).y;
+    const double s = std::floor((c - ry0 + whole.dOffsetY) * whole.dScaleY);
+    out->rows[static_cast<std::size_t>(j)] =
+      static_cast<int>(std::clamp(s, double(whole.y), double(whole.y + whole.cy - 1)));
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The client rectangle a whole record would cover if nothing cut it.
+RECT RecordClientExtent(const JOBVIEWGEOMETRY& geo, int canvasDpi, const CPlacedImage* p)
+{
+  const JOBPOINT a = JobCanvasToClient(geo, CmToCanvas(p->m_dX, canvasDpi), CmToCanvas(p->m_dY, canvasDpi));
+  const JOBPOINT b = JobCanvasToClient(geo, CmToCanvas(p->m_dX + p->m_dWidth, canvasDpi),
+                                       CmToCanvas(p->m_dY + p->m_dHeight, canvasDpi));
+  const auto lo = [](double v) { return static_cast<LONG>(std::max(std::floor(v), -1e9)); };
+  const auto hi = [](double v) { return static_cast<LONG>(std::min(std::ceil(v), 1e9)); };
+  return RECT{lo(a.x), lo(a.y), hi(b.x), hi(b.y)};
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+} // namespace
+
+BOOL CJobDisplayCache::RenderRecordPart(const JOBVIEWGEOMETRY& geo, int canvasDpi, const CPlacedImage* p,
+                                        const SharedImage& image, RECT dst, unsigned int* out)
+{
+  if (!p || !out || dst.right <= dst.left || dst.bottom <= dst.top)
+    return FALSE;
+  const auto it = Find(image);
+  if (it == m_entries.end())
+    return FALSE;
+  const JOBFLATIMAGE& flat = *it->flat;
+  JobDisplayColors(p, image.get(), &m_colors);
+  const std::size_t w = static_cast<std::size_t>(dst.right - dst.left);
+  const std::size_t h = static_cast<std::size_t>(dst.bottom - dst.top);
+  if (p->IsMark() && m_bScaled)
+  {
+    // The copy holds the whole record, so that every part drawn later comes
+    // from it; only while smaller than the image, so that a mark zoomed in
+    // far costs no more memory than its flat copy.
+    const RECT whole = RecordClientExtent(geo, canvasDpi, p);
+    const double shown = (double(whole.right) - whole.left) * (double(whole.bottom) - whole.top);
+    if (Inside(dst, whole) && shown <= double(flat.nWidth) * flat.nHeight &&
+        JobSampleGrid(geo, canvasDpi, p, flat.nWidth, flat.nHeight, whole, &m_grid))
+    {
+      const JOBSCALEDIMAGE* scaled = Scaled(it);
+      const std::size_t stride = scaled->columns.size();
+      const std::size_t first = static_cast<std::size_t>(dst.top - whole.top) * stride +
+                                static_cast<std::size_t>(dst.left - whole.left);
+      for (std::size_t j = 0; j < h; ++j)
+      {
+        unsigned int* row = out + j * w;
+        const std::size_t src = first + j * stride;
+        if (flat.nBits == 24)
+          std::copy_n(scaled->colors.data() + src, w, row);
+        else
+          for (std::size_t i = 0; i < w; ++i)
+            row[i] = m_colors[scaled->indexes[src + i]];
+      }
+      return TRUE;
+    }
+  }
+  if (!JobSampleGrid(geo, canvasDpi, p, flat.nWidth, flat.nHeight, dst, &m_grid))
+    return FALSE;
+  for (std::size_t j = 0; j < h; ++j)
+  {
+    unsigned int* row = out + j * w;
+    const std::size_t src = static_cast<std::size_t>(m_grid.rows[j]) * static_cast<std::size_t>(flat.nWidth);
+    if (flat.nBits == 24)
+      for (std::size_t i = 0; i < w; ++i)
+        row[i] = flat.colors[src + static_cast<std::size_t>(m_grid.columns[i])];
+    else
+      for (std::size_t i = 0; i < w; ++i)
+        row[i] = m_colors[flat.indexes[src + static_cast<std::size_t>(m_grid.columns[i])]];
+  }
+  return TRUE;
 }

@@ -1,10 +1,12 @@
 // Redrawing a 300-image job whose every image has a head and a foot mark,
 // against the same job without marks, in the same run: a redraw asks every
-// mark whether it is out of date and samples every record's display image
-// into the view's buffer, as the print-job view does. An unchanged mark is
-// never rendered again, so the marks cost only their few extra pixels; the
-// goal is a ratio within 1.2. The rendering of one 20-line mark is timed on
-// its own.
+// mark whether it is out of date and renders every record's part on the
+// client into the display buffer with the print-job view's own rendering
+// (JobRecordClientRect, CJobDisplayCache::RenderRecordPart), the whole job in view at 100 %.
+// An unchanged mark is never rendered again and is drawn from its copy at
+// the view's scale, so the marks cost only their few extra pixels; the goal
+// is a ratio within 1.2. The rendering of one 20-line mark is timed on its
+// own.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "fileio/ColorChartFile.h"
@@ -16,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,37 +83,45 @@ std::unique_ptr<CJobLayout> MakeJob(bool marks)
   return layout;
 }
 
-// One redraw: every mark asked whether it is stale, every record's display
-// image sampled by nearest pixel into a buffer of its canvas size.
+// The view at 100 % with the whole job in its client area.
+JOBVIEWGEOMETRY WholeJobInView(const CJobLayout& layout)
+{
+  double right = 0, bottom = 0;
+  for (const CPlacedImage* p = layout.m_pImages; p; p = p->m_pNext)
+  {
+    right = std::max(right, p->m_dX + p->m_dWidth);
+    bottom = std::max(bottom, p->m_dY + p->m_dHeight);
+  }
+  JOBVIEWGEOMETRY geo;
+  const double toCanvas = layout.m_nCanvasDpi / 2.54;
+  geo.cx = geo.nCanvasLeft + static_cast<int>(std::ceil(right * toCanvas)) + 1;
+  geo.cy = geo.nCanvasTop + static_cast<int>(std::ceil(bottom * toCanvas)) + 1;
+  geo.nCanvasWidth = static_cast<int>(std::ceil(layout.m_dMediaWidth * toCanvas));
+  return geo;
+}
+
+// One redraw as the view's: every mark asked whether it is stale, every
+// record's part on the client rendered into the display buffer.
 int g_nRendered = 0;
 
-std::size_t Redraw(CJobLayout& layout, CJobDisplayCache& cache, std::vector<unsigned int>& buffer)
+std::size_t Redraw(CJobLayout& layout, CJobDisplayCache& cache, const JOBVIEWGEOMETRY& geo,
+                   std::vector<unsigned int>& buffer)
 {
+  const RECT client = {0, 0, geo.cx, geo.cy};
   std::size_t pixels = 0;
   for (CPlacedImage* p = layout.m_pImages; p; p = p->m_pNext)
   {
     if (p->m_bIsTextMark && layout.RefreshTextMarkIfStale(p))
       ++g_nRendered;
-    const JOBFLATIMAGE* flat = cache.Get(p->m_pImage);
-    if (!flat)
+    const SharedImage& image = p->m_pRotatedImage ? p->m_pRotatedImage : p->m_pImage;
+    RECT dst;
+    if (!image || !JobRecordClientRect(geo, layout.m_nCanvasDpi, layout.m_dMediaWidth, p, client, &dst))
       continue;
-    const int w = p->m_nViewWidth, h = p->m_nViewHeight;
-    JOBDISPLAYSOURCE src;
-    if (!JobDisplaySource(p, flat->nWidth, flat->nHeight, layout.m_nCanvasDpi, 0, 0, w, h, &src))
-      continue;
-    buffer.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y)
-    {
-      const int sy = std::min(flat->nHeight - 1, src.y + static_cast<int>(y * src.dScaleY));
-      for (int x = 0; x < w; ++x)
-      {
-        const int sx = std::min(flat->nWidth - 1, src.x + static_cast<int>(x * src.dScaleX));
-        buffer[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-          flat->indexes[static_cast<std::size_t>(sy) * static_cast<std::size_t>(flat->nWidth) +
-                        static_cast<std::size_t>(sx)];
-      }
-    }
-    pixels += buffer.size();
+    const std::size_t n =
+      static_cast<std::size_t>(dst.right - dst.left) * static_cast<std::size_t>(dst.bottom - dst.top);
+    buffer.resize(n);
+    if (cache.RenderRecordPart(geo, layout.m_nCanvasDpi, p, image, dst, buffer.data()))
+      pixels += n;
   }
   benchmark::DoNotOptimize(buffer.data());
   return pixels;
@@ -119,27 +131,32 @@ void BM_RedrawWithMarks(benchmark::State& state)
 {
   auto marked = MakeJob(true);
   auto plain = MakeJob(false);
+  const JOBVIEWGEOMETRY geo = WholeJobInView(*marked);
   CJobDisplayCache markedCache, plainCache;
   std::vector<unsigned int> buffer;
   std::size_t records = 0;
   for (const CPlacedImage* v = marked->m_pImages; v; v = v->m_pNext)
     ++records;
-  // The first redraw makes the display cache's flat copies of every image;
-  // the view keeps them, so the timed redraws are the repeated ones.
-  Redraw(*marked, markedCache, buffer);
-  Redraw(*plain, plainCache, buffer);
+  // The first redraw makes the display cache's flat copies of every image
+  // and the marks' copies at the view's scale; the view keeps them, so the
+  // timed redraws are the repeated ones.
+  Redraw(*marked, markedCache, geo, buffer);
+  Redraw(*plain, plainCache, geo, buffer);
+  const std::size_t copiesMade = markedCache.GetScaledMade();
   g_nRendered = 0;
   std::size_t markedPixels = 0, plainPixels = 0;
   RunAgainstReference(
     state,
     [&] {
-      markedPixels += Redraw(*marked, markedCache, buffer);
+      markedPixels += Redraw(*marked, markedCache, geo, buffer);
       return true;
     },
-    [&] { plainPixels += Redraw(*plain, plainCache, buffer); });
+    [&] { plainPixels += Redraw(*plain, plainCache, geo, buffer); });
   state.counters["records"] = static_cast<double>(records);
   // Marks rendered again by the timed redraws: none, nothing having changed.
   state.counters["marks_rendered"] = g_nRendered;
+  // Mark copies made again by the timed redraws: none at an unchanged zoom.
+  state.counters["copies_remade"] = static_cast<double>(markedCache.GetScaledMade() - copiesMade);
   // The share of pixels the marks add: the floor of the ratio.
   state.counters["pixel_ratio"] = plainPixels ? static_cast<double>(markedPixels) / plainPixels : 0;
 }

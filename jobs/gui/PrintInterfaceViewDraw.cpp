@@ -137,64 +137,23 @@ BOOL CPrintInterfaceView::DrawRecordInRect(CDC* /*pDC*/, RECT rc, RECT* out, CPl
   CTiledImage* image = p->m_pRotatedImage ? p->m_pRotatedImage.get() : p->m_pImage.get();
   if (!image || !GetCanvas() || IsEmpty(rc))
     return FALSE;
-  JOBPOINT a, b;
-  ClientToCanvas(rc.left, rc.top, &a);
-  ClientToCanvas(rc.right, rc.bottom, &b);
-  const double rx0 = CmToCanvas(p->m_dX);
-  const double rx1 = CmToCanvas(std::min(p->m_dX + p->m_dWidth, m_layout.m_dMediaWidth));
-  const double ry0 = CmToCanvas(p->m_dY);
-  const double ry1 = CmToCanvas(p->m_dY + p->m_dHeight);
-  const double x0 = std::max(a.x, rx0), x1 = std::min(b.x, rx1);
-  const double y0 = std::max(a.y, ry0), y1 = std::min(b.y, ry1);
-  if (!(x1 > x0) || !(y1 > y0))
-    return FALSE;
-  JOBPOINT c0, c1;
-  CanvasToClient(x0, y0, &c0);
-  CanvasToClient(x1, y1, &c1);
-  RECT dst = {Round(c0.x), Round(c0.y), Round(c1.x), Round(c1.y)};
-  if (IsEmpty(dst))
+  RECT dst;
+  if (!JobRecordClientRect(GetJobGeometry(), m_layout.m_nCanvasDpi, m_layout.m_dMediaWidth, p, rc, &dst))
     return FALSE;
   *out = dst;
-  RECT part = {static_cast<LONG>(x0 - rx0), static_cast<LONG>(y0 - ry0), static_cast<LONG>(std::ceil(x1 - rx0)),
-               static_cast<LONG>(std::ceil(y1 - ry0))};
-  return DrawPlacedImagePart(dst, part, p, image);
+  return DrawPlacedImagePart(dst, RECT{}, p, image);
 }
 
-BOOL CPrintInterfaceView::DrawPlacedImagePart(RECT dst, RECT part, CPlacedImage* p, CTiledImage* image)
+BOOL CPrintInterfaceView::DrawPlacedImagePart(RECT dst, RECT /*part*/, CPlacedImage* p, CTiledImage* image)
 {
   const SharedImage& shared = p->m_pRotatedImage.get() == image ? p->m_pRotatedImage : p->m_pImage;
   if (shared.get() != image || IsEmpty(dst))
     return FALSE;
-  const JOBFLATIMAGE* flat = m_displayCache.Get(shared);
-  if (!flat)
-    return FALSE;
-  // The limits come from the whole record, so every part of it samples the
-  // same pixels whatever rectangle is being drawn.
-  const double recordW = CmToCanvas(p->m_dWidth), recordH = CmToCanvas(p->m_dHeight);
-  JOBDISPLAYSOURCE whole, visible;
-  if (!JobDisplaySource(p, flat->nWidth, flat->nHeight, m_layout.m_nCanvasDpi, 0, 0, recordW, recordH, &whole) ||
-      !JobDisplaySource(p, flat->nWidth, flat->nHeight, m_layout.m_nCanvasDpi, part.left, part.top, part.right,
-                        part.bottom, &visible))
-    return FALSE;
   const int w = dst.right - dst.left, h = dst.bottom - dst.top;
-  const double rx0 = CmToCanvas(p->m_dX), ry0 = CmToCanvas(p->m_dY);
-  // Source column of each client column, source row of each client row, from
-  // the canvas position of the pixel's centre.
-  std::vector<int> columns(w), rows(h);
-  for (int i = 0; i < w; ++i)
-  {
-    JOBPOINT c;
-    ClientToCanvas(dst.left + i + 0.5, 0, &c);
-    const double s = std::floor((c.x - rx0 + whole.dOffsetX) * whole.dScaleX);
-    columns[i] = static_cast<int>(std::clamp(s, double(whole.x), double(whole.x + whole.cx - 1)));
-  }
-  for (int j = 0; j < h; ++j)
-  {
-    JOBPOINT c;
-    ClientToCanvas(0, dst.top + j + 0.5, &c);
-    const double s = std::floor((c.y - ry0 + whole.dOffsetY) * whole.dScaleY);
-    rows[j] = static_cast<int>(std::clamp(s, double(whole.y), double(whole.y + whole.cy - 1)));
-  }
+  m_displayBits.resize(static_cast<size_t>(w) * h * 4);
+  if (!m_displayCache.RenderRecordPart(GetJobGeometry(), m_layout.m_nCanvasDpi, p, shared, dst,
+                                       reinterpret_cast<unsigned int*>(m_displayBits.data())))
+    return FALSE;
   m_bmiJob.bmiHeader = BITMAPINFOHEADER{};
   m_bmiJob.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   m_bmiJob.bmiHeader.biWidth = w;
@@ -202,29 +161,6 @@ BOOL CPrintInterfaceView::DrawPlacedImagePart(RECT dst, RECT part, CPlacedImage*
   m_bmiJob.bmiHeader.biPlanes = 1;
   m_bmiJob.bmiHeader.biBitCount = 32;
   m_bmiJob.bmiHeader.biCompression = BI_RGB;
-  m_displayBits.resize(static_cast<size_t>(w) * h * 4);
-  auto* out = reinterpret_cast<unsigned int*>(m_displayBits.data());
-  if (flat->nBits == 24)
-  {
-    for (int j = 0; j < h; ++j)
-    {
-      const unsigned int* src = flat->colors.data() + static_cast<size_t>(rows[j]) * flat->nWidth;
-      unsigned int* row = out + static_cast<size_t>(j) * w;
-      for (int i = 0; i < w; ++i)
-        row[i] = src[columns[i]];
-    }
-  }
-  else
-  {
-    const std::vector<unsigned int> colors = JobDisplayColors(p, image);
-    for (int j = 0; j < h; ++j)
-    {
-      const unsigned char* src = flat->indexes.data() + static_cast<size_t>(rows[j]) * flat->nWidth;
-      unsigned int* row = out + static_cast<size_t>(j) * w;
-      for (int i = 0; i < w; ++i)
-        row[i] = colors[src[columns[i]]];
-    }
-  }
   return TRUE;
 }
 
