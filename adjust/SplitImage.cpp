@@ -63,22 +63,24 @@ SPLITPARTS SplitLayer(CTiledImage* layer, int g, BOOL horizontal)
     for (int y = 0; y < H; ++y)
     {
       StepOrBreak(progress, y);
-      layer->GetRow(0, y, W, row.data(), 0xFFFFFFFF);
+      layer->ReadRowSpan(row.data(), y, 0, W);
       if (y < g)
-        made.a->PutRow(0, y, W, row.data());
+        made.a->WriteRowSpan(row.data(), y, 0, W);
       else
-        made.b->PutRow(0, y - g, W, row.data());
+        made.b->WriteRowSpan(row.data(), y - g, 0, W);
     }
     return made;
   }
   const std::size_t offset = static_cast<std::size_t>(g) * layer->GetBytesPerPixel();
-  // Each row is read once and its two ends go to the two parts.
+  // Each row is read once and its two ends go to the two parts. Rows of the
+  // image itself are their own pixels whatever the repeat, so they move
+  // without its mapping.
   for (int y = 0; y < H; ++y)
   {
     StepOrBreak(progress, y);
-    layer->GetRow(0, y, W, row.data(), 0xFFFFFFFF);
-    made.a->PutRow(0, y, g, row.data());
-    made.b->PutRow(0, y, W - g, row.data() + offset);
+    layer->ReadRowSpan(row.data(), y, 0, W);
+    made.a->WriteRowSpan(row.data(), y, 0, g);
+    made.b->WriteRowSpan(row.data() + offset, y, 0, W - g);
   }
   return made;
 }
