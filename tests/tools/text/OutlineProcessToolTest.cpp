@@ -487,6 +487,31 @@ TEST_P(OutlineProcessToolTest, AMissingFileDuringThePreviewIsReportedOnceWhenPas
   EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
 }
 
+// The outlines on screen are held: the erase of a drag step takes them away
+// even when the vector file was traced anew from another picture meanwhile,
+// where lines read again from the file would leave the old ones behind.
+TEST_P(OutlineProcessToolTest, TheDragErasesTheOutlinesItDrewThoughTheFileChanged)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  Go(OUTLINE_FUNCTION_PASTE, OUTLINE_RANGE_RECTANGLE);
+  ASSERT_TRUE(Shows(Host(), HARNESS_R2_XORPEN));
+  auto other = MakeTextLayer(8, Jagged());
+  COutlineEngine engine;
+  int words[23] = {};
+  engine.m_pImage = other.get();
+  engine.m_pColors = words;
+  ASSERT_EQ(OutlineTraceToFile(engine, Vec().c_str(), 0, 3, 100, 1, 45, 1.5, 0, 0, 12, 8), 0);
+  m_bench->Play(Script().Drag(At(4, 2), At(8, 4), 6));
+  EXPECT_TRUE(Shows(Host(), HARNESS_R2_XORPEN));
+  // Drawn once more, as the next step begins: no outline stays.
+  m_tool->DrawFrame();
+  EXPECT_FALSE(Shows(Host(), HARNESS_R2_XORPEN)) << Host().Canvas().Dump();
+  m_tool->DrawFrame();
+  m_bench->Play(Script().Key(27));
+  EXPECT_TRUE(Host().Canvas().Clean()) << Host().Canvas().Dump();
+}
+
 TEST_P(OutlineProcessToolTest, AFailedPasteLeavesTheModifiedFlag)
 {
   Open(kBlocks);
