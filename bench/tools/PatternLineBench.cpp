@@ -4,6 +4,7 @@
 // 200 x 200 pixels with the plain span primitives: a copy row by row
 // (PutSpanMasked of the source's rows) and a fill (FillSpan). The counter
 // "ratio" is the stamping's time over the reference's; the goal is 3 or less.
+// A third run turns the copies by 30 degrees against the same plain copy.
 #include "bench/BenchInput.h"
 #include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
@@ -58,16 +59,18 @@ struct PatternInput
 };
 
 template <class Reference>
-void RunStamping(benchmark::State& state, Reference&& reference)
+void RunStamping(benchmark::State& state, Reference&& reference, int angle = 0)
 {
   PatternInput& in = BenchInput<PatternInput>();
+  PATTERNLINE line = in.line;
+  line.nAngle1 = line.nAngle2 = angle;
   SetAppState(&in.ws.app);
   CLiveStep step;
   RunAgainstReference(
     state,
     [&] {
       step.Take();
-      if (!StampPatternAlongCurve(in.ws.layer, in.points.data(), static_cast<int>(in.points.size()), in.line,
+      if (!StampPatternAlongCurve(in.ws.layer, in.points.data(), static_cast<int>(in.points.size()), line,
                                   in.pattern, 1, &step))
       {
         state.SkipWithError("the pattern was not stamped");
@@ -80,17 +83,28 @@ void RunStamping(benchmark::State& state, Reference&& reference)
   state.counters["copies"] = static_cast<double>(in.centres.size());
 }
 
+void CopyRows(PatternInput& in, std::vector<BYTE>& row)
+{
+  for (const POINT c : in.centres)
+    for (int y = 0; y < kSide; ++y)
+    {
+      in.source.GetRow(0, y, kSide, row.data(), -1);
+      g_paintContext.PutSpanMasked(&in.ws.layer, c.x - kSide / 2, c.y - kSide / 2 + y, kSide, row.data());
+    }
+}
+
 void BM_PatternImageCopiesAgainstCopy(benchmark::State& state)
 {
   std::vector<BYTE> row(3 * kSide);
-  RunStamping(state, [&](PatternInput& in) {
-    for (const POINT c : in.centres)
-      for (int y = 0; y < kSide; ++y)
-      {
-        in.source.GetRow(0, y, kSide, row.data(), -1);
-        g_paintContext.PutSpanMasked(&in.ws.layer, c.x - kSide / 2, c.y - kSide / 2 + y, kSide, row.data());
-      }
-  });
+  RunStamping(state, [&](PatternInput& in) { CopyRows(in, row); });
+}
+
+// The same copies turned by 30 degrees: every row of a copy maps back
+// through the turn, so no row is a plain stretch of the source.
+void BM_PatternImageTurnedCopiesAgainstCopy(benchmark::State& state)
+{
+  std::vector<BYTE> row(3 * kSide);
+  RunStamping(state, [&](PatternInput& in) { CopyRows(in, row); }, 30);
 }
 
 void BM_PatternImageCopiesAgainstFill(benchmark::State& state)
@@ -105,4 +119,5 @@ void BM_PatternImageCopiesAgainstFill(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PatternImageCopiesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PatternImageTurnedCopiesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PatternImageCopiesAgainstFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

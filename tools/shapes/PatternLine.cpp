@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -252,7 +253,7 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
   if (image)
   {
     take = ColourMask(*image, w, h);
-    converted.resize(static_cast<std::size_t>(w) * h * bpp);
+    converted.resize(static_cast<std::size_t>(w) * h * bpp + 1); // a spare byte for four-byte reads
     CSourceColour colour(*image->pSource, layer);
     const int sbpp = image->pSource->m_nBits == 24 ? 3 : 1;
     std::vector<BYTE> src(static_cast<std::size_t>(w) * sbpp);
@@ -286,7 +287,10 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
       const BOOL region = g_paintContext.SetRegionValid(FALSE);
       const double ca = std::cos(-c.place.dAngle), sa = std::sin(-c.place.dAngle);
       const double stepX = ca / c.place.dScale, stepY = sa / c.place.dScale;
-      std::vector<BYTE> row(static_cast<std::size_t>(c.box.right - c.box.left) * bpp);
+      const std::size_t boxWidth = static_cast<std::size_t>(c.box.right - c.box.left);
+      std::vector<BYTE> row(boxWidth * bpp + 1);
+      std::vector<int> sxs(boxWidth), sys(boxWidth);
+      const bool every = !image->bSelectColor;
       for (LONG y = c.box.top; y < c.box.bottom; ++y)
       {
         // Runs of copied pixels go to the layer as spans.
@@ -331,22 +335,57 @@ BOOL StampPatternAlongCurve(CTiledImage& layer, const POINT* points, int count, 
           ++k0;
         while (k1 > k0 && !inside(k1 - 1))
           --k1;
-        const bool every = !image->bSelectColor;
-        for (long k = k0; k < k1; ++k)
+        const int first = static_cast<int>(k0), span = static_cast<int>(k1 - k0);
+        BYTE* const out = row.data() + static_cast<std::size_t>(k0) * bpp;
+        if (every && stepY == 0 && stepX == 1 && sx0 == std::floor(sx0))
         {
-          const double sx = sx0 + static_cast<double>(k) * stepX, sy = sy0 + static_cast<double>(k) * stepY;
-          const std::size_t at = static_cast<std::size_t>(static_cast<int>(sy)) * w + static_cast<int>(sx);
-          const LONG x = c.box.left + k;
-          if (!every && !take[at])
+          // An unturned copy at full size: sy is the same for the whole row
+          // and sx0 + k is exact, so the source pixels are one stretch.
+          const std::size_t at = static_cast<std::size_t>(static_cast<int>(sy0)) * w +
+                                 static_cast<std::size_t>(static_cast<int>(sx0) + first);
+          g_paintContext.PutSpanMasked(&layer, c.box.left + k0, y, span, converted.data() + at * bpp);
+          continue;
+        }
+        // The truncated source positions first, in a loop of plain arithmetic
+        // that runs in vectors (the same products and sums as one pixel at a
+        // time, so the same positions), then the pixels.
+        for (int i = 0; i < span; ++i)
+        {
+          const double kd = static_cast<double>(first + i);
+          sxs[static_cast<std::size_t>(i)] = static_cast<int>(sx0 + kd * stepX);
+          sys[static_cast<std::size_t>(i)] = static_cast<int>(sy0 + kd * stepY);
+        }
+        const auto source = [&](int i) {
+          return static_cast<std::size_t>(sys[static_cast<std::size_t>(i)]) * w +
+                 static_cast<std::size_t>(sxs[static_cast<std::size_t>(i)]);
+        };
+        if (every)
+        {
+          // Four bytes a pixel: the fourth is the next pixel's first (both
+          // buffers have a byte to spare at the end) and is written over next.
+          if (bpp == 3)
+            for (int i = 0; i < span; ++i)
+              std::memcpy(out + static_cast<std::size_t>(i) * 3, converted.data() + source(i) * 3, 4);
+          else
+            for (int i = 0; i < span; ++i)
+              out[i] = converted[source(i)];
+          g_paintContext.PutSpanMasked(&layer, c.box.left + k0, y, span, out);
+          continue;
+        }
+        for (int i = 0; i < span; ++i)
+        {
+          const std::size_t at = source(i);
+          const LONG x = c.box.left + first + i;
+          if (!take[at])
           {
             flush(x);
             continue;
           }
-          BYTE* out = row.data() + static_cast<std::size_t>(k) * bpp;
+          BYTE* o = out + static_cast<std::size_t>(i) * bpp;
           const BYTE* in = converted.data() + at * bpp;
-          out[0] = in[0];
+          o[0] = in[0];
           if (bpp == 3)
-            out[1] = in[1], out[2] = in[2];
+            o[1] = in[1], o[2] = in[2];
           if (runStart < 0)
             runStart = x;
         }

@@ -4,14 +4,17 @@
 #include "tools/shapes/CurveEntry.h"
 #include "tools/shapes/PatternLine.h"
 
+#include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -235,5 +238,132 @@ TEST_F(PatternLineTest, ImageCopiesPaintTheSourceColourInAnotherDepth)
     }
   EXPECT_EQ(reds, 0);
   EXPECT_EQ(blues, 8);
+}
+// The image copies as they were first written: every pixel of a copy's box
+// maps back through the inverse turn on its own, truncated, and is painted
+// when it lands inside the source and passes the colour rule.
+void StampPixelByPixel(CTiledImage& layer, const POINT* ctrl, int count, const PATTERNLINE& line,
+                       const PATTERNSOURCE& pattern)
+{
+  std::vector<POINT> pts(ctrl, ctrl + count), buf;
+  CPathRaster raster;
+  int n = count;
+  ASSERT_EQ(RasterIntoBuffer(buf, [&](POINT* o, int cap) {
+              std::copy(ctrl, ctrl + count, pts.begin());
+              n = count;
+              return raster.RasterizeThroughPoints(pts.data(), &n, FALSE, o, cap);
+            }),
+            TR_SUCCESS);
+  const POINT* pixels = static_cast<const POINT*>(raster.m_pOut);
+  const PATTERNIMAGE& image = *pattern.pImage;
+  CTiledImage& src = *image.pSource;
+  const int w = src.m_nWidth, h = src.m_nHeight;
+  for (const PATTERNPLACE& at : PlanPatternLine(pixels, raster.m_nOut, line))
+  {
+    const POINT p = pixels[at.nIndex];
+    if (at.dScale == 0)
+      continue;
+    LONG left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, {1.0 * w, 0.0}, {1.0 * w, 1.0 * h}, {0.0, 1.0 * h}})
+    {
+      const double u = (cx - pattern.ptBase.x) * at.dScale, v = (cy - pattern.ptBase.y) * at.dScale;
+      const LONG qx = static_cast<LONG>(std::floor(std::cos(at.dAngle) * u - std::sin(at.dAngle) * v + p.x));
+      const LONG qy = static_cast<LONG>(std::floor(std::sin(at.dAngle) * u + std::cos(at.dAngle) * v + p.y));
+      left = std::min(left, qx - 1), top = std::min(top, qy - 1);
+      right = std::max(right, qx + 2), bottom = std::max(bottom, qy + 2);
+    }
+    const double ca = std::cos(-at.dAngle), sa = std::sin(-at.dAngle);
+    for (LONG y = top; y < bottom; ++y)
+    {
+      const double dx0 = left - p.x, dy = y - p.y;
+      const double sx0 = (ca * dx0 - sa * dy) / at.dScale + pattern.ptBase.x;
+      const double sy0 = (sa * dx0 + ca * dy) / at.dScale + pattern.ptBase.y;
+      for (LONG k = 0; k < right - left; ++k)
+      {
+        const double sx = sx0 + static_cast<double>(k) * (ca / at.dScale);
+        const double sy = sy0 + static_cast<double>(k) * (sa / at.dScale);
+        if (!(sx > -1 && sx < w && sy > -1 && sy < h))
+          continue;
+        DWORD v = 0;
+        src.GetPixel(static_cast<int>(sx), static_cast<int>(sy), &v);
+        const bool listed = std::find(image.colors.begin(), image.colors.end(), v) != image.colors.end();
+        if (image.bSelectColor && listed != (image.nInclude == 0))
+          continue;
+        DWORD raw = 0;
+        src.GetPixelRaw(&raw, static_cast<int>(sx), static_cast<int>(sy));
+        const LONG x = left + k;
+        if (x >= 0 && y >= 0 && x < layer.m_nWidth && y < layer.m_nHeight)
+          layer.SetPixelRaw(raw, static_cast<int>(x), static_cast<int>(y));
+      }
+    }
+  }
+}
+
+// Turned, shrunk and grown copies, straight and on a bend, with the base
+// point inside, at a corner and outside the source, copies running over the
+// layer's edges, in both depths and with the colour rule: the layer ends
+// exactly as with the pixel-by-pixel mapping.
+TEST_F(PatternLineTest, ImageCopiesMatchThePixelByPixelMapping)
+{
+  struct CASE
+  {
+    const char* name;
+    WORD bits;
+    int size1, size2, angle1, angle2, step;
+    POINT base;
+    bool straight, colourRule;
+  };
+  const CASE cases[] = {
+    {"unturned full size, straight", 24, 100, 100, 0, 0, 23, {6, 4}, true, false},
+    {"unturned, base outside, over the edges", 24, 100, 100, 0, 0, 37, {-20, 30}, true, false},
+    {"turned 30 to 120 on a bend", 24, 100, 100, 30, 120, 19, {6, 4}, false, false},
+    {"shrunk to grown, turned", 24, 40, 260, -45, 200, 17, {0, 0}, false, false},
+    {"grown, quarter turns", 24, 230, 230, 90, 90, 29, {13, 9}, true, false},
+    {"indexed, turned and scaled", 8, 70, 180, 15, 75, 21, {3, 11}, false, false},
+    {"colour rule, turned", 24, 130, 90, 10, 170, 19, {6, 4}, false, true},
+    {"indexed colour rule, unturned", 8, 100, 100, 0, 0, 31, {6, 4}, true, true},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> rows;
+    for (int y = 0; y < 9; ++y)
+    {
+      std::string r;
+      for (int x = 0; x < 13; ++x)
+        r += static_cast<char>('1' + (x * 3 + y * 5) % 7);
+      rows.push_back(r);
+    }
+    const std::vector<DWORD> colours = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x808080};
+    CTiledImage* source = AddLayer(c.bits, rows, colours);
+    PATTERNIMAGE image;
+    image.pSource = source;
+    if (c.colourRule)
+    {
+      image.bSelectColor = TRUE;
+      image.nInclude = 1;
+      DWORD a = 0, b = 0;
+      source->GetPixel(0, 0, &a);
+      source->GetPixel(1, 0, &b);
+      image.colors = {a, b};
+    }
+    PATTERNSOURCE pattern;
+    pattern.nKind = 0;
+    pattern.pImage = &image;
+    pattern.ptBase = c.base;
+    PATTERNLINE line;
+    line.nSize1 = c.size1, line.nSize2 = c.size2;
+    line.nAngle1 = c.angle1, line.nAngle2 = c.angle2;
+    line.nStep1 = line.nStep2 = c.step;
+    const POINT straight[] = {{2, 30}, {60, 30}, {118, 30}};
+    const POINT bend[] = {{4, 50}, {60, 12}, {116, 58}};
+    const POINT* ctrl = c.straight ? straight : bend;
+    CTiledImage* stamped = AddLayer(c.bits, Blank(120, 70), colours);
+    CTiledImage* expected = AddLayer(c.bits, Blank(120, 70), colours);
+    ASSERT_TRUE(StampPatternAlongCurve(*stamped, ctrl, 3, line, pattern, 1, nullptr));
+    StampPixelByPixel(*expected, ctrl, 3, line, pattern);
+    EXPECT_GT(CountNot(*expected, 0), 200);
+    EXPECT_EQ(ImageBytes(*stamped), ImageBytes(*expected));
+  }
 }
 } // namespace
