@@ -1,6 +1,7 @@
 #include "adjust/GaussianBlur.h"
 
 #include "adjust/FilterRestore.h"
+#include "adjust/GaussianLanes.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
@@ -215,16 +216,22 @@ using FILTERLANES = void (*)(BYTE*, int, int, size_t, const GAUSSCOEFFS&, double
 
 FILTERLANES PickFilterLanes()
 {
-#ifdef ORVO_GAUSS_DISPATCH
-  if (__builtin_cpu_supports("avx512f"))
-    return FilterLanesAvx512;
-  if (__builtin_cpu_supports("avx2"))
-    return FilterLanesAvx2;
-#endif
-  return FilterLanesBaseline;
+  return GaussianLanesBuilds().back().filter;
 }
 
 } // namespace
+
+std::vector<GAUSSLANESBUILD> GaussianLanesBuilds()
+{
+  std::vector<GAUSSLANESBUILD> builds{{"baseline", FilterLanesBaseline}};
+#ifdef ORVO_GAUSS_DISPATCH
+  if (__builtin_cpu_supports("avx2"))
+    builds.push_back({"avx2", FilterLanesAvx2});
+  if (__builtin_cpu_supports("avx512f"))
+    builds.push_back({"avx512f", FilterLanesAvx512});
+#endif
+  return builds;
+}
 
 double GaussianSigma(int radius)
 {

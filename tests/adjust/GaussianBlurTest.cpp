@@ -4,6 +4,7 @@
 // layer as it was.
 #include "adjust/GaussianBlur.h"
 #include "adjust/GaussianBlurTool.h"
+#include "adjust/GaussianLanes.h"
 #include "tests/adjust/FilterFrameTestLayers.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "imaging/AppState.h"
@@ -232,6 +233,43 @@ TEST(GaussianBlurTest, PictureStripsEqualOneLineAtATime)
       }
     GaussianFilterPicture(px.data(), t.width, t.height, rowBytes, t.bpp, TRUE, TRUE, sigma);
     EXPECT_EQ(px, expected);
+  }
+}
+
+TEST(GaussianBlurTest, EveryInstructionSetBuildGivesTheBaselineBytes)
+{
+  // The blur runs the widest build the processor has, so each build must
+  // give the plain one's bytes: lane counts that fill no vector, one and
+  // the strips' width, lines as short as one sample, narrow and wide
+  // Gaussians. A row of padding after each sample's lanes must stay.
+  const std::vector<GAUSSLANESBUILD> builds = GaussianLanesBuilds();
+  ASSERT_FALSE(builds.empty());
+  ASSERT_STREQ(builds.front().name, "baseline");
+  std::mt19937 random(17);
+  for (int radius : {1, 4, 30, 100})
+  {
+    const GAUSSCOEFFS c = GaussianCoefficients(GaussianSigma(radius));
+    for (int lanes : {1, 3, 5, 7, 17, 33, 95, 96, 97, 191})
+      for (int count : {1, 2, 3, 4, 5, 6, 9, 16, 23, 40})
+      {
+        const size_t step = size_t(lanes) + 3;
+        std::vector<BYTE> input(size_t(count) * step);
+        for (BYTE& b : input)
+          b = BYTE(random() % 4 ? random() % 256 : (random() % 2) * 255);
+        std::vector<double> work(size_t(2 * count + 5) * size_t(lanes));
+        std::vector<BYTE> expected = input;
+        builds.front().filter(expected.data(), count, lanes, step, c, work.data());
+        for (size_t k = 0; k < size_t(count); ++k)
+          for (size_t l = size_t(lanes); l < step; ++l)
+            ASSERT_EQ(expected[k * step + l], input[k * step + l]) << "baseline wrote padding";
+        for (size_t b = 1; b < builds.size(); ++b)
+        {
+          std::vector<BYTE> got = input;
+          builds[b].filter(got.data(), count, lanes, step, c, work.data());
+          ASSERT_EQ(got, expected) << builds[b].name << " r " << radius << " lanes " << lanes << " count "
+                                   << count;
+        }
+      }
   }
 }
 
