@@ -393,13 +393,22 @@ public:
   // Drops the runs from size on.
   void DropFrom(std::size_t size) { m_nSize = size; }
 
-  // Puts the kept rows' old colours back.
-  void Restore(CTiledImage* layer)
+  // Puts the kept rows' old colours back. Runs inside a catch block, where
+  // the first failure is the one to report: a run whose tile cannot be read
+  // back (a swap read failure) stays as it is and the others are still put
+  // back.
+  void Restore(CTiledImage* layer) noexcept
   {
     std::size_t i = 0;
     for (const ROW& row : m_rows)
       for (; i < row.end; ++i)
-        layer->FillRowSpan((*this)[i].before, row.y, (*this)[i].x, (*this)[i].count);
+        try
+        {
+          layer->FillRowSpan((*this)[i].before, row.y, (*this)[i].x, (*this)[i].count);
+        }
+        catch (...)
+        {
+        }
   }
 
 private:
@@ -499,8 +508,16 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
   }
   catch (...)
   {
+    // Each step of putting the layer back may itself fail (its tiles are
+    // pinned); the other still runs and the original failure is reported.
     log.Restore(layer);
-    backup.Restore();
+    try
+    {
+      backup.Restore();
+    }
+    catch (...)
+    {
+    }
     layer->m_bModified = wasModified;
     RethrowAsSystemFailure();
   }

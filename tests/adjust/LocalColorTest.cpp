@@ -3,6 +3,8 @@
 // distribution grid (cells, dropped points, the selection), the strips'
 // mappings and OK's layer change with its restore on Esc.
 #include "adjust/LocalColor.h"
+#include "imaging/TileMemory.h"
+#include "platform/core/StringIds.h"
 #include "tests/support/tools/ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,10 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -403,5 +408,107 @@ TEST(LocalColorTest, OkInPlaceOnRunsAndNoiseAndEscPutsEveryRowBack)
     EXPECT_TRUE(before.Restored()) << escAt << ": " << before.Difference();
     EXPECT_EQ(fresh->m_pPreview->pBits, preview) << escAt;
     EXPECT_FALSE(fresh->m_bModified) << escAt;
+  }
+}
+
+namespace
+{
+
+// Answers Esc at step k; first it sends the given tiles to the swap file and
+// cuts the file short, so that those tiles can no longer be read back: a
+// swap read failure while the layer is put back.
+class CSwapLossAtEsc : public CProgressBackend
+{
+public:
+  CSwapLossAtEsc(int escAt, std::vector<IMAGETILE*> lost) : m_nEscAt(escAt), m_lost(std::move(lost))
+  {
+    m_pOld = SetProgressBackend(this);
+  }
+  ~CSwapLossAtEsc() override { SetProgressBackend(m_pOld); }
+  void Begin(CTimedProgressCtrl*) override {}
+  void End(CTimedProgressCtrl*) override {}
+  int Step(CTimedProgressCtrl*) override
+  {
+    if (++m_nSteps != m_nEscAt)
+      return 0;
+    for (IMAGETILE* t : m_lost)
+      g_tileMemory.EvictTile(t);
+    m_bCut = ::truncate(g_tileMemory.GetSwapPath().c_str(), 0) == 0;
+    return VK_ESCAPE;
+  }
+
+  bool m_bCut = false;
+
+private:
+  int m_nEscAt;
+  std::vector<IMAGETILE*> m_lost;
+  CProgressBackend* m_pOld;
+  int m_nSteps = 0;
+};
+
+} // namespace
+
+TEST(LocalColorTest, EscWhoseRestoreLosesTilesPutsBackTheRestAndReportsTheEsc)
+{
+  CToolBench bench;
+  const LOCALCOLORPARAMS p = Params(Rgb(200, 40, 40), 60, 45, 20, -10, 5);
+  // Two tiles across, two bands down. The first band is long runs of two
+  // colours that change (kept as runs to put back); the second is noise
+  // (saved as spans).
+  auto layer = std::make_unique<CTiledImage>();
+  layer->Create(1, 1, 24, 0xFFFFFF);
+  const int tileWidth = layer->m_nTileWidth, band = layer->m_nInterleave * layer->m_nTileHeight;
+  const int w = 2 * tileWidth, h = 2 * band;
+  layer->Create(w, h, 24, 0xFFFFFF);
+  const BYTE colours[2][3] = {{40, 40, 200}, {60, 50, 220}};
+  for (const auto& c : colours)
+  {
+    BYTE changed[3] = {c[0], c[1], c[2]};
+    LocalColorChange(p, changed);
+    ASSERT_FALSE(std::equal(c, c + 3, changed));
+  }
+  std::mt19937 random(3);
+  std::vector<BYTE> row(std::size_t(w) * 3);
+  for (int y = 0; y < h; ++y)
+  {
+    for (int x = 0; x < w; ++x)
+      for (int ch = 0; ch < 3; ++ch)
+        row[std::size_t(x) * 3 + std::size_t(ch)] = y < band ? colours[(x / 64 + y) % 2][ch] : BYTE(random());
+    layer->WriteRow(row.data(), y);
+  }
+  layer->m_bModified = FALSE;
+  const std::vector<BYTE> before = ImageBytes(*layer);
+
+  // Esc ten rows into the second band, when the left tiles of the first
+  // band are lost.
+  std::set<IMAGETILE*> lost;
+  for (int y = 0; y < band; ++y)
+    lost.insert(layer->TileAt(0, y));
+  CSwapLossAtEsc loss(band + 10, {lost.begin(), lost.end()});
+  CTimedProgressCtrl progress(h, nullptr);
+  try
+  {
+    ApplyLocalColor(p, layer.get(), &progress);
+    ADD_FAILURE() << "no user break";
+  }
+  catch (int id)
+  {
+    EXPECT_EQ(id, IDS_USER_BREAK) << "the Esc is reported, not the failure of the restore";
+  }
+  catch (...)
+  {
+    ADD_FAILURE() << "the restore's failure replaced the Esc";
+  }
+  ASSERT_TRUE(loss.m_bCut);
+  EXPECT_FALSE(layer->m_bModified);
+  // What can be read is as it was: the first band's right tiles and the
+  // whole second band.
+  std::vector<BYTE> got(std::size_t(w) * 3);
+  for (int y = 0; y < h; ++y)
+  {
+    const int from = y < band ? tileWidth : 0;
+    layer->ReadRowSpan(got.data(), y, from, w - from);
+    const auto was = before.begin() + std::ptrdiff_t((std::size_t(y) * std::size_t(w) + std::size_t(from)) * 3);
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + std::ptrdiff_t(w - from) * 3, was)) << "row " << y;
   }
 }
