@@ -1,5 +1,5 @@
-// The tool cursors of the selection tools, the seed colour picker and the
-// boxes of the ellipse and text tools, drawn
+// The tool cursors of the selection tools, the seed colour picker, the
+// boxes of the ellipse and text tools and the mirror page's colour strip, drawn
 // here as 32 x 32 pictures: black strokes with a white rim, so that they show
 // on dark and light designs alike.
 #include "shell/ToolViewHost.h"
@@ -169,6 +169,21 @@ void DrawRing(QPainter& p)
   Stroke(p, path);
 }
 
+// An arrow: with the minus badge, a click takes the cell under it away.
+void DrawArrow(QPainter& p)
+{
+  QPainterPath path;
+  path.moveTo(1, 1);
+  path.lineTo(1, 18);
+  path.lineTo(5, 14);
+  path.lineTo(8, 21);
+  path.lineTo(11, 20);
+  path.lineTo(8, 13);
+  path.lineTo(13, 13);
+  path.closeSubpath();
+  Stroke(p, path);
+}
+
 struct CURSORART
 {
   void (*draw)(QPainter&);
@@ -193,6 +208,7 @@ bool ArtOf(int id, CURSORART* art)
   case 206: *art = {DrawMoveBox, Badge::none, 15, 15}; return true;
   case 222: *art = {DrawRotate, Badge::none, 15, 15}; return true;
   case 134: *art = {DrawRing, Badge::none, 12, 12}; return true;
+  case 332: *art = {DrawArrow, Badge::subtract, 1, 1}; return true;
   default: return false;
   }
 }

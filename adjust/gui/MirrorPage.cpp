@@ -1,6 +1,7 @@
 #include "adjust/gui/MirrorPage.h"
 
 #include "imaging/PaintContext.h"
+#include "shell/ToolViewHost.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -77,7 +78,11 @@ protected:
   }
   void mouseMoveEvent(QMouseEvent*) override
   {
-    setCursor(m_page.Tool().m_set.nColors > 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // Over listed colours a click removes one: the arrow with the minus.
+    if (m_page.Tool().m_set.nColors > 0)
+      setCursor(ToolCursor(332));
+    else
+      unsetCursor();
   }
 
 private:

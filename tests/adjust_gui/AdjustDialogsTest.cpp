@@ -2,7 +2,7 @@
 // dialogs; typed values, marker drags, curve edits and handle turns reach
 // the tool and repaint the view; OK ends levels and curves and leaves colour
 // replace open. Screenshots of each dialog in the three languages go to
-// /tmp/shots/I when that folder exists.
+// the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/ColorReplaceDlg.h"
@@ -10,6 +10,7 @@
 #include "adjust/gui/LevelsDlg.h"
 #include "imaging/ToolFactory.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,11 +45,11 @@ protected:
   size_t Invalidations() { return m_bench.Host().m_invalidated.size(); }
   static void Shot(QWidget& w, const char* name)
   {
-    if (!std::filesystem::is_directory("/tmp/shots/I"))
+    if (!PictureFolder())
       return;
     static const char* const kLang[] = {"en", "zhCN", "zhTW"};
     w.adjustSize();
-    w.grab().save(QString("/tmp/shots/I/%1_%2.png").arg(name, kLang[GetStringLanguage()]));
+    w.grab().save(PicturePath(QString("%1_%2").arg(name, kLang[GetStringLanguage()])));
   }
 
   CToolBench m_bench;

@@ -4,7 +4,7 @@
 #include "adjust/gui/ColorPercentDlg.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QListWidget>
 

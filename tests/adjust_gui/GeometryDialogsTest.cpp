@@ -1,8 +1,8 @@
 // The new-layer geometry offscreen: the rotate tool with its dialog (points
 // marked and dragged at several zooms, the guide gone with the tool, Rotate,
 // Esc in the progress), the resize command with its modal dialog and the
-// enlarge popup. Screenshots in English and Chinese go to /tmp/shots/geometry
-// when that folder exists.
+// enlarge popup. Screenshots in English and Chinese go to the folder ORVO_SHOT_DIR
+// names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/GeometryDialogs.h"
@@ -11,6 +11,7 @@
 #include "shell/MainFrameMenus.h"
 #include "tests/adjust/ResultLayerSink.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,11 +71,11 @@ protected:
   }
   static void Shot(QWidget& w, const char* name)
   {
-    if (!std::filesystem::is_directory("/tmp/shots/geometry"))
+    if (!PictureFolder())
       return;
     static const char* const kLang[] = {"en", "zhCN", "zhTW"};
     w.adjustSize();
-    w.grab().save(QString("/tmp/shots/geometry/%1_%2.png").arg(name, kLang[GetStringLanguage()]));
+    w.grab().save(PicturePath(QString("%1_%2").arg(name, kLang[GetStringLanguage()])));
   }
 
   CToolBench m_bench;

@@ -5,7 +5,7 @@
 #include "platform/core/StringTable.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 // result path, the checks of Apply in order, the source file's header
 // checks, the result written as the engine builds it with the profile's
 // numbers in the C locale, and a failed Apply that leaves an existing
-// result file as it was. Screenshots go to /tmp/shots/n79 when it exists.
+// result file as it was. Screenshots go to the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/BowSkew.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
 #include "fileio/ImageFile.h"
@@ -13,6 +13,7 @@
 #include "tests/support/CommaLocale.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,11 +81,11 @@ protected:
   }
   static void Shot(QWidget& w, const char* name)
   {
-    if (!std::filesystem::is_directory("/tmp/shots/n79"))
+    if (!PictureFolder())
       return;
     static const char* const kLang[] = {"en", "zh_CN", "zh_TW"};
     w.adjustSize();
-    w.grab().save(QString("/tmp/shots/n79/%1_%2.png").arg(name, kLang[GetStringLanguage()]));
+    w.grab().save(PicturePath(QString("%1_%2").arg(name, kLang[GetStringLanguage()])));
   }
   CToolBench m_bench;
   CToolDialogs m_dialogs;

@@ -1,15 +1,18 @@
 // The mirror tool's page offscreen: the axis buttons enable and press the
 // directions, picks fill the colour strip and a click on a cell removes it,
 // the boxes reach the tool, and the blending controls follow the layer.
-// Screenshots in English and Chinese go to /tmp/shots/mirror when that
-// folder exists.
+// Screenshots in English and Chinese go to the folder ORVO_SHOT_DIR
+// names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/MirrorPage.h"
 #include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "shell/ToolViewHost.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/tools/gui/ViewPicture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -105,6 +108,40 @@ TEST_F(MirrorPageTest, PicksFillTheStripAndACellClickRemovesOne)
   EXPECT_EQ(m_tool->m_set.nOpacity, 30);
 }
 
+// Over a strip with colours the cursor says a click removes one; an empty
+// strip keeps the page's own cursor. A white panel would hide white cells, so
+// the strip paints silver there; any other panel colour is kept.
+TEST_F(MirrorPageTest, StripCursorAndPanelColour)
+{
+  CCmdMirrorProperty* page = Start(LayerKind::Rgb);
+  ASSERT_TRUE(page);
+  page->resize(300, 240);
+  page->show();
+  QWidget* strip = page->m_pStrip;
+  QTest::mouseMove(strip, QPoint(5, 5));
+  EXPECT_FALSE(strip->testAttribute(Qt::WA_SetCursor));
+  m_tool->OnNotify(TOOL_NOTIFY_FORE_COLOR, 0x0000FF, -1);
+  QTest::mouseMove(strip, QPoint(6, 6));
+  ASSERT_TRUE(strip->testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(strip->cursor().pixmap().toImage(), ToolCursor(332).pixmap().toImage());
+  EXPECT_EQ(strip->cursor().hotSpot(), QPoint(1, 1));
+  m_tool->m_set.nColors = 0;
+  QTest::mouseMove(strip, QPoint(7, 7));
+  EXPECT_FALSE(strip->testAttribute(Qt::WA_SetCursor));
+
+  const struct
+  {
+    QColor panel, shown;
+  } cases[] = {{Qt::white, QColor(0xC0, 0xC0, 0xC0)}, {QColor(0xE0, 0xD8, 0xC8), QColor(0xE0, 0xD8, 0xC8)}};
+  for (const auto& c : cases)
+  {
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, c.panel);
+    strip->setPalette(palette);
+    EXPECT_EQ(strip->grab().toImage().pixelColor(strip->width() / 2, strip->height() / 2), c.shown) << c.panel.name().toStdString();
+  }
+}
+
 TEST_F(MirrorPageTest, FullImageRedrawsTheMarkerWithoutLeavingTheOldOne)
 {
   CCmdMirrorProperty* page = Start(LayerKind::Rgb);
@@ -136,8 +173,8 @@ TEST_F(MirrorPageTest, BlendingControlsFollowTheLayer)
 
 TEST_F(MirrorPageTest, Screenshots)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/mirror"))
-    GTEST_SKIP() << "no /tmp/shots/mirror";
+  if (!PictureFolder())
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   static const char* const kLang[] = {"en", "zhCN", "zhTW"};
   for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
   {
@@ -148,7 +185,10 @@ TEST_F(MirrorPageTest, Screenshots)
     m_tool->OnNotify(TOOL_NOTIFY_FORE_COLOR, 0xFF8000, -1);
     page->m_pSelectColor->click();
     page->adjustSize();
-    page->grab().save(QString("/tmp/shots/mirror/page211_%1.png").arg(kLang[GetStringLanguage()]));
+    page->grab().save(PicturePath(QString("page211_%1").arg(kLang[GetStringLanguage()])));
+    const POINT p = m_bench.Host().ClientOf(40, 30);
+    m_bench.Play(Script().Click(p).Move(p.x, p.y));
+    ViewPicture(m_bench, QSize(160, 120)).save(PicturePath("mirror_marker"));
     g_paintContext.DeleteCurrentTool();
   }
 }

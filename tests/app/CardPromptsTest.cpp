@@ -4,7 +4,7 @@
 #include "color/CardFile.h"
 
 #include "tests/app/PrintPathFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <tiffio.h>
 

@@ -5,7 +5,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "tests/app/PrintPathFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QMessageBox>
 #include <QPixmap>

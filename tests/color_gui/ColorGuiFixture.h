@@ -2,12 +2,13 @@
 // What the colour dialog tests share: a profile file of their own, the
 // message boxes collected (answered OK, or Yes to a question unless told
 // otherwise), the file dialogs answered from a script, and screenshots in the
-// three languages to /tmp/shots/C when that folder exists.
+// three languages to the folder ORVO_SHOT_DIR names, when it is set.
 #include "color/gui/ColorFileChoice.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QWidget>
 
@@ -60,7 +61,7 @@ private:
 template <class Make>
 void ShotInEachLanguage(const char* name, Make&& make)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/C"))
+  if (!PictureFolder())
     return;
   static const char* const kLang[] = {"en", "zhCN", "zhTW"};
   for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
@@ -68,7 +69,7 @@ void ShotInEachLanguage(const char* name, Make&& make)
     SetStringLanguage(lang);
     auto widget = make();
     widget->adjustSize();
-    widget->grab().save(QString("/tmp/shots/C/%1_%2.png").arg(name, kLang[lang]));
+    widget->grab().save(PicturePath(QString("%1_%2").arg(name, kLang[lang])));
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
 }

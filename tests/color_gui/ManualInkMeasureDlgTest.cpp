@@ -7,6 +7,7 @@
 #include "imaging/AppState.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 #include "tests/support/SourceTree.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -199,8 +200,8 @@ TEST_F(ManualInkMeasureDlgTest, WheelPicturesMatchTheCommittedOnes)
     const QString golden = QString::fromStdString(folder) + QStringLiteral("wheel_L%1.png").arg(L);
     if (std::getenv("ORVO_UPDATE_GOLDENS"))
       got.save(golden);
-    if (std::filesystem::is_directory("/tmp/shots/C"))
-      got.save(QStringLiteral("/tmp/shots/C/wheel_L%1.png").arg(L));
+    if (PictureFolder() != nullptr)
+      got.save(PicturePath(QStringLiteral("wheel_L%1").arg(L)));
     const QImage want = QImage(golden).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(want.isNull());
     EXPECT_EQ(got, want);

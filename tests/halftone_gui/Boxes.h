@@ -1,9 +1,10 @@
 #pragma once
 // Collects the texts of the message boxes shown while it lives, each
 // answered with OK (a question with Yes), and saves the screenshots of the halftone dialogs to
-// /tmp/shots/H when that folder exists.
+// the folder ORVO_SHOT_DIR names, when it is set.
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QWidget>
 
@@ -35,7 +36,7 @@ private:
 template <class Make>
 void ShotInEachLanguage(const char* name, Make&& make)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/H"))
+  if (!PictureFolder())
     return;
   static const char* const kLang[] = {"en", "zhCN", "zhTW"};
   for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
@@ -43,7 +44,7 @@ void ShotInEachLanguage(const char* name, Make&& make)
     SetStringLanguage(lang);
     auto widget = make();
     widget->adjustSize();
-    widget->grab().save(QString("/tmp/shots/H/%1_%2.png").arg(name, kLang[lang]));
+    widget->grab().save(PicturePath(QString("%1_%2").arg(name, kLang[lang])));
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
 }

@@ -2,8 +2,8 @@
 // settings written on every Ok, the refusals in their order, the offsets
 // following their centring boxes, paths made ".tif" when an edit is left,
 // and a combination that closes the dialog.
-// Screenshots in the three languages go to /tmp/shots/H when that folder
-// exists.
+// Screenshots in the three languages go to the folder ORVO_SHOT_DIR names, when it
+// is set.
 #include "halftone/gui/FilmCatalogueDialog.h"
 
 #include "halftone/FilmStrings.h"

@@ -3,7 +3,7 @@
 // writes and the ones opening repairs (a missing source file, a missing big
 // cross), ".tif" for a typed destination, and Esc during a run keeping the
 // dialog, its values and the old destination file. Screenshots of both
-// dialogs with a source go to /tmp/shots/H when that folder exists; their
+// dialogs with a source go to the folder ORVO_SHOT_DIR names, when it is set; their
 // layout is kept as golden images.
 #include "halftone/gui/FilmDialog.h"
 
@@ -21,6 +21,7 @@
 #include "tests/support/EscAtStep.h"
 #include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -448,12 +449,12 @@ TEST_F(FilmDialogTest, SourceFileListOffersNoZufAndKeepsTheStoredTypeMeaning)
 }
 
 // The source file dialog of both windows in English and Chinese, saved to
-// /tmp/shots/film when that folder exists.
+// the folder ORVO_SHOT_DIR names, when it is set.
 TEST_F(FilmDialogTest, SourceFileDialogScreenshots)
 {
-  const char* folder = "/tmp/shots/film";
-  if (!std::filesystem::is_directory(folder))
-    GTEST_SKIP() << folder << " does not exist";
+  const char* folder = PictureFolder();
+  if (!folder)
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
     for (bool raster : {false, true})
     {

@@ -4,8 +4,8 @@
 // the pattern file choice, the correction table's check, and the paint
 // context's preview screening around the callers' sequence (run under
 // AddressSanitizer, a preview left pointing at a freed screening shows).
-// Screenshots of both dialogs in the three languages go to /tmp/shots/H
-// when that folder exists.
+// Screenshots of both dialogs in the three languages go to the folder ORVO_SHOT_DIR
+// names, when it is set.
 #include "halftone/gui/CorrectionTableDlg.h"
 #include "halftone/gui/ScreenParamDlg.h"
 

@@ -3,7 +3,7 @@
 // cross points typed into the list, a cross count above 20 reported then
 // capped, values going back to the generator only on OK, and the groups the
 // generator's state enables. Screenshots in the three languages go to
-// /tmp/shots/H when that folder exists.
+// the folder ORVO_SHOT_DIR names, when it is set.
 #include "halftone/gui/TransMoreDlg.h"
 
 #include "shell/ModalDialog.h"

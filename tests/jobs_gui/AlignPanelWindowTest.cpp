@@ -6,7 +6,7 @@
 #include "shell/DialogData.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "jobs/gui/CropDlg.h"
 #include "jobs/gui/LayoutDlgFields.h"
 #include "shell/DialogData.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QLineEdit>

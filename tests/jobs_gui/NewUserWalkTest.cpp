@@ -5,7 +5,7 @@
 #include "jobs/gui/AlignPanel.h"
 #include "shell/ModalDialog.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QMenu>

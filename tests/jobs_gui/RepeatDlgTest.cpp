@@ -1,6 +1,6 @@
 #include "jobs/gui/ImageMarginDlg.h" // for the pictures
 #include "jobs/gui/RepeatDlg.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // with and without Alt, Set All across scrolled-out entries, the item count,
 // Apply that leaves the layer alone on Esc and records no undo step, New with
 // the 1-bit question, Previous. Screenshots of both forms in English and
-// Chinese go to /tmp/shots/stripes when that folder exists.
+// Chinese go to the folder ORVO_SHOT_DIR names, when it is set.
 #include "patterns/gui/StripeBorderDialog.h"
 #include "patterns/gui/StripeDesignSheet.h"
 #include "platform/core/StringTable.h"
@@ -14,6 +14,7 @@
 #include "shell/ToolCommands.h"
 #include "tests/support/EscAtStep.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -309,9 +310,9 @@ TEST_F(StripeBorderDialogTest, PreviousKeepsEntriesAndWidths)
 
 TEST_F(StripeBorderDialogTest, Screenshots)
 {
-  const char* folder = "/tmp/shots/stripes";
-  if (!std::filesystem::is_directory(folder))
-    GTEST_SKIP() << folder << " does not exist";
+  const char* folder = PictureFolder();
+  if (!folder)
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   auto layer = Bands(12);
   for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
   {

@@ -1,8 +1,8 @@
 // The stripe design sheet offscreen: page start from the active layer, the
 // Design button's validation, units and resolution, the focused control on
 // Apply, Load and Save, and what OK hands on after an Interactive design.
-// Screenshots of both pages in English and Chinese go to /tmp/shots/stripes
-// when that folder exists.
+// Screenshots of both pages in English and Chinese go to the folder ORVO_SHOT_DIR
+// names, when it is set.
 #include "patterns/DesignTexts.h"
 #include "patterns/gui/StripeDesignSheet.h"
 #include "platform/core/StringTable.h"
@@ -11,6 +11,7 @@
 #include "shell/ModalDialog.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -400,9 +401,9 @@ TEST_F(StripeDesignSheetTest, OkAfterAnInteractiveDesignHandsOnTheDesignShown)
 
 TEST_F(StripeDesignSheetTest, Screenshots)
 {
-  const char* folder = "/tmp/shots/stripes";
-  if (!std::filesystem::is_directory(folder))
-    GTEST_SKIP() << folder << " does not exist";
+  const char* folder = PictureFolder();
+  if (!folder)
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   m_layer->m_nRepeatType = 0;
   for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
   {

@@ -1,7 +1,7 @@
 // The tie arrangement dialog offscreen: from the profile's files to a map,
 // the file edits and buttons, the method editor and its states, and a failed
 // Arrange that keeps the dialog open. Screenshots in the three languages go
-// to /tmp/shots/n74 when that folder exists.
+// to the folder ORVO_SHOT_DIR names, when it is set.
 #include "patterns/gui/TieArrangeDialog.h"
 
 #include "imaging/PaintContext.h"
@@ -12,6 +12,7 @@
 #include "tests/patterns/TieTestFiles.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -251,9 +252,9 @@ TEST_F(TieArrangeDialogTest, MethodEditorAndStates)
 
 TEST_F(TieArrangeDialogTest, Screenshots)
 {
-  const char* folder = "/tmp/shots/n74";
-  if (!std::filesystem::is_directory(folder))
-    GTEST_SKIP() << folder << " does not exist";
+  const char* folder = PictureFolder();
+  if (!folder)
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   const std::pair<int, const char*> languages[] = {
     {LANGUAGE_ENGLISH, "en"}, {LANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"}, {LANGUAGE_CHINESE_TRADITIONAL, "zh_TW"}};
   for (const auto& [language, name] : languages)

@@ -7,7 +7,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ViewReplay.h"
 #include "tools/shapes/GetSeedColorTool.h"
 

@@ -9,7 +9,7 @@
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ViewReplay.h"
 
 #include <QApplication>

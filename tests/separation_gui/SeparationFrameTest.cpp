@@ -7,6 +7,7 @@
 #include "shell/OstrelApp.h"
 #include "tests/shell/DesignFixture.h"
 #include "tools/shapes/GetSeedColorTool.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -376,7 +377,6 @@ TEST_F(SeparationFrameTest, ScreenshotsInThreeLanguages)
     int language;
     const char* tag;
   } languages[] = {{LANGUAGE_ENGLISH, "en"}, {LANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"}, {LANGUAGE_CHINESE_TRADITIONAL, "zh_TW"}};
-  QDir().mkpath("/tmp/shots/D");
   for (const auto& l : languages)
   {
     SetStringLanguage(l.language);
@@ -385,8 +385,12 @@ TEST_F(SeparationFrameTest, ScreenshotsInThreeLanguages)
     for (int page = 0; page < 4; ++page)
     {
       frame.m_pSheet->SetActivePage(page);
-      const QString path = QString("/tmp/shots/D/separation_%1_page%2.png").arg(l.tag).arg(page);
-      EXPECT_TRUE(frame.grab().save(path));
+      const QImage picture = frame.grab().toImage();
+      EXPECT_FALSE(picture.isNull());
+      if (PictureFolder())
+      {
+        EXPECT_TRUE(picture.save(PicturePath(QString("separation_%1_page%2").arg(l.tag).arg(page))));
+      }
     }
     AppState().m_pColorPickPage = nullptr;
   }
@@ -547,10 +551,9 @@ TEST_F(SeparationFrameTest, SliderCursorsAreOurOwnPictures)
   EXPECT_NE(pictures[0], pictures[1]);
   EXPECT_NE(pictures[1], pictures[2]);
   EXPECT_NE(pictures[0], pictures[2]);
-  QDir().mkpath("/tmp/shots/D");
   const char* names[3] = {"137_left", "138_right", "134_both"};
-  for (int i = 0; i < 3; ++i)
-    EXPECT_TRUE(pictures[i].scaled(128, 128).save(QString("/tmp/shots/D/range_cursor_%1.png").arg(names[i])));
+  for (int i = 0; PictureFolder() && i < 3; ++i)
+    EXPECT_TRUE(pictures[i].scaled(128, 128).save(PicturePath(QString("range_cursor_%1").arg(names[i]))));
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "shell/ModalDialog.h"
 #include "tests/color/TestMeterMessages.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/PtyPeer.h"
 
 #include <QComboBox>

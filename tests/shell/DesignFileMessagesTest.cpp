@@ -6,7 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "shell/ErrorBoxes.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QAction>
 #include <QApplication>

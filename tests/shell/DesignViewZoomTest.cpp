@@ -2,7 +2,7 @@
 // running program. With ORVO_SHOT_DIR set, a zoomed-out large design is
 // saved as a picture.
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QWheelEvent>

@@ -8,7 +8,7 @@
 #include "shell/OstrelDoc.h"
 #include "tests/imaging/TileMemoryFixture.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QCheckBox>

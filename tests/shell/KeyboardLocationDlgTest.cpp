@@ -4,7 +4,7 @@
 #include "shell/KeyboardLocationDlg.h"
 
 #include "shell/ModalDialog.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "platform/gui/DocTemplate.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QApplication>

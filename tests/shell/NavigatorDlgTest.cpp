@@ -8,6 +8,7 @@
 #include "imaging/PaintTool.h"
 #include "shell/NavigatorDlg.h"
 #include "tests/shell/DesignFixture.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -94,8 +95,8 @@ TEST_F(NavigatorDlgTest, PanelSizeDragsKeysAndButtons)
   EXPECT_EQ(Nav().height(), 120 + NAVIGATOR_STRIP);
   for (QPushButton* b : Nav().m_apButton)
     EXPECT_EQ(b->y(), Nav().height() - NAVIGATOR_STRIP);
-  if (std::filesystem::is_directory("/tmp/shots/n79"))
-    Nav().grab().save("/tmp/shots/n79/navigator172.png");
+  if (PictureFolder() != nullptr)
+    Nav().grab().save(PicturePath("navigator172"));
 
   // A press in the strip scrolls nothing.
   const VIEWGEOMETRY before = view->GetGeometry();

@@ -4,7 +4,7 @@
 #include "fileio/PostScript.h"
 #include "fileio/gui/PostScriptDialogs.h"
 #include "shell/ModalDialog.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/CommaLocale.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/ModalDialog.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/TempDir.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "platform/gui/CmdTarget.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelView.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "platform/gui/Frame.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 
 #include <QApplication>

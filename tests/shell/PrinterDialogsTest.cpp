@@ -17,7 +17,7 @@
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>

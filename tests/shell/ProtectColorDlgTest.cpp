@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "shell/ProtectColorDlg.h"
 #include "tests/shell/DesignFixture.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -87,12 +88,12 @@ TEST_F(ProtectColorDlgTest, ClicksRemoveCellsAndResetEmpties)
   EXPECT_EQ(layer->m_aProtectColors[4], 60);
   Bar().OnStripClick(3, 40); // below the strip
   EXPECT_EQ(layer->m_nProtectCount, 5);
-  if (std::filesystem::is_directory("/tmp/shots/n79"))
+  if (PictureFolder() != nullptr)
     for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
     {
       SetStringLanguage(lang);
       Bar().Refresh();
-      Bar().grab().save(QString("/tmp/shots/n79/protect146_%1.png").arg(lang == 0 ? "en" : lang == 1 ? "zh_CN" : "zh_TW"));
+      Bar().grab().save(PicturePath(QString("protect146_%1").arg(lang == 0 ? "en" : lang == 1 ? "zh_CN" : "zh_TW")));
     }
   SetStringLanguage(LANGUAGE_ENGLISH);
   Bar().m_pReset->click();

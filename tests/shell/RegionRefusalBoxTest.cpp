@@ -5,7 +5,7 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/StringTable.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ViewReplay.h"
 #include "tools/selection/BoxSelectTools.h"
 

@@ -16,7 +16,7 @@
 #include "shell/ColumnListCtrl.h"
 #include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QComboBox>
 #include <QLabel>

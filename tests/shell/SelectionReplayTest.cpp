@@ -7,7 +7,7 @@
 #include "imaging/PaintContext.h"
 #include "platform/gui/Resources.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ViewReplay.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tools/selection/BoxSelectTools.h"

@@ -11,7 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
 #include "tests/imaging/TileMemoryFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QApplication>

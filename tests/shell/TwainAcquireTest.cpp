@@ -13,7 +13,7 @@
 #include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
 #include "shell/ScannerDialogs.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/ShellFixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,7 +9,7 @@
 #include "platform/core/Profile.h"
 #include "shell/DialogData.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/LanguagePictures.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -19,6 +19,12 @@ inline const char* PictureFolder()
   return std::getenv("ORVO_SHOT_DIR");
 }
 
+// Where the picture called name (without ".png") goes in that folder.
+inline QString PicturePath(const QString& name)
+{
+  return QStringLiteral("%1/%2.png").arg(QString::fromUtf8(PictureFolder()), name);
+}
+
 // make builds the window in the language that is set; it is shown and saved.
 inline void SavePicturesInEachLanguage(const char* name, const std::function<std::unique_ptr<QWidget>()>& make)
 {
