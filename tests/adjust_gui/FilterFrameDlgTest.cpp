@@ -3,7 +3,7 @@
 // Preview is on; values are checked with the framework's box; OK follows
 // the layer's kind and brings the command back (the frame) or ends the tool
 // (Gaussian blur); Cancel and Esc end the tool. Screenshots of each dialog
-// in the three languages go to /tmp/shots/h69a when that folder exists.
+// in the three languages go to the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/FilterFrameDlg.h"
@@ -14,6 +14,7 @@
 #include "tests/adjust/FilterFrameTestLayers.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -79,7 +80,7 @@ protected:
   }
   template <class D> void Shots(std::function<std::unique_ptr<D>()> make, const char* name)
   {
-    if (!std::filesystem::is_directory("/tmp/shots/h69a"))
+    if (!PictureFolder())
       return;
     static const char* const kLang[] = {"en", "zhCN", "zhTW"};
     for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
@@ -87,7 +88,7 @@ protected:
       SetStringLanguage(lang);
       std::unique_ptr<D> dlg = make();
       dlg->adjustSize();
-      dlg->grab().save(QString("/tmp/shots/h69a/%1_%2.png").arg(name, kLang[lang]));
+      dlg->grab().save(PicturePath(QString("%1_%2").arg(name, kLang[lang])));
     }
     SetStringLanguage(LANGUAGE_ENGLISH);
   }

@@ -2,7 +2,7 @@
 // counts and enabling follow the tool, a colour dragged onto the waste bin
 // (or just beside it) leaves its list and one dropped elsewhere stays, and
 // Palette Start is read in range. Screenshots in the three languages go to
-// /tmp/shots/h72 when that folder exists.
+// the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/ImageComputeDlg.h"
 #include "adjust/gui/MonochromePage.h"
@@ -10,6 +10,7 @@
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -166,8 +167,8 @@ TEST_F(ImageComputeDlgTest, MonochromePageListsAndRemovesColours)
 
 TEST_F(ImageComputeDlgTest, Screenshots)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/h72"))
-    GTEST_SKIP() << "no /tmp/shots/h72";
+  if (!PictureFolder())
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   static const char* const kLang[] = {"en", "zhCN", "zhTW"};
   for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
   {
@@ -178,7 +179,7 @@ TEST_F(ImageComputeDlgTest, Screenshots)
     m_compute->m_aSource1Colors = {{0, 1, 0x0000FF}, {0, 2, 0x00C000}, {0, 3, 0xFF8000}};
     dlg->ShowState();
     dlg->adjustSize();
-    dlg->grab().save(QString("/tmp/shots/h72/compute212_%1.png").arg(kLang[lang]));
+    dlg->grab().save(PicturePath(QString("compute212_%1").arg(kLang[lang])));
     g_paintContext.DeleteCurrentTool();
 
     auto* tool = m_bench.Start<CMonochromeTool>(32938);
@@ -187,7 +188,7 @@ TEST_F(ImageComputeDlgTest, Screenshots)
     auto* page = dynamic_cast<CCmdMonoChromeProperty*>(tool->m_pPageDlg.get());
     ASSERT_NE(page, nullptr);
     page->adjustSize();
-    page->grab().save(QString("/tmp/shots/h72/monochrome249_%1.png").arg(kLang[lang]));
+    page->grab().save(PicturePath(QString("monochrome249_%1").arg(kLang[lang])));
     g_paintContext.DeleteCurrentTool();
   }
 }

@@ -5,7 +5,7 @@
 // its picture, a 1-bit layer (no counts, a white picture, OK changes
 // nothing), OK and Esc during OK through the buttons, and the controls read
 // by the preview. Screenshots of the dialog in the three languages go to
-// /tmp/shots/n77 when that folder exists.
+// the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/LocalColorDlg.h"
 #include "imaging/ToolFactory.h"
@@ -13,6 +13,7 @@
 #include "platform/gui/NotifySlider.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -289,8 +290,8 @@ TEST_F(LocalColorDlgTest, CancelEndsTheToolAndLeavesTheLayer)
 
 TEST_F(LocalColorDlgTest, Screenshots)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/n77"))
-    GTEST_SKIP() << "no /tmp/shots/n77";
+  if (!PictureFolder())
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   auto layer = MakeFixture(24, 40, 30);
   static const char* const kLang[] = {"en", "zh_CN", "zh_TW"};
   for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
@@ -306,6 +307,6 @@ TEST_F(LocalColorDlgTest, Screenshots)
     dlg->m_pDistribute->click();
     dlg->WriteControls();
     dlg->adjustSize();
-    dlg->grab().save(QString("/tmp/shots/n77/dlg331_%1.png").arg(kLang[lang]));
+    dlg->grab().save(PicturePath(QString("dlg331_%1").arg(kLang[lang])));
   }
 }

@@ -3,7 +3,7 @@
 // loses the focus and shows in a new unit, the radio buttons reach the tool
 // and repaint the view, and the buttons act on the layer's lists.
 // Screenshots of the page (English, simplified and traditional Chinese) and of
-// the tool's drawing go to /tmp/shots/n75 when that folder exists.
+// the tool's drawing go to the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/MaskingRuns.h"
 #include "adjust/gui/MaskingPage.h"
@@ -14,6 +14,8 @@
 #include "tests/adjust/ResultLayerSink.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
+#include "tests/support/tools/gui/ViewPicture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -158,29 +160,10 @@ TEST_F(MaskingPageTest, OutLineAndCreateNewImage)
   EXPECT_EQ(cut->m_nHeight, 6);
 }
 
-// The layer as the view composes it at 2:1 with the tool's lines on it.
-QImage ToolDrawing(CToolBench& bench)
-{
-  CDisplayBuffer buffer = bench.Compose();
-  const RECT v = buffer.m_rcVisible;
-  QImage image(200, 160, QImage::Format_RGB32);
-  image.fill(Qt::darkGray);
-  for (int y = 0; y < buffer.Height(); ++y)
-    for (int x = 0; x < buffer.Width(); ++x)
-      image.setPixel(v.left + x, v.top + y, 0xFF000000 | buffer.ColourAt(x, y));
-  QPainter p(&image);
-  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  p.setPen(QColor(0, 255, 255));
-  for (const CANVASOP& op : bench.Canvas().ShowsNow())
-    if (op.kind == CANVASOP::Line)
-      p.drawLine(op.box.left, op.box.top, op.box.right, op.box.bottom);
-  return image;
-}
-
 TEST_F(MaskingPageTest, Screenshots)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/n75"))
-    GTEST_SKIP() << "no /tmp/shots/n75";
+  if (!PictureFolder())
+    GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   static const char* const kLang[] = {"en", "zhCN", "zhTW"};
   for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
   {
@@ -188,7 +171,7 @@ TEST_F(MaskingPageTest, Screenshots)
     CCmdKaiLuProperty* page = Start();
     ASSERT_TRUE(page);
     page->adjustSize();
-    page->grab().save(QString("/tmp/shots/n75/masking224_%1.png").arg(kLang[lang]));
+    page->grab().save(PicturePath(QString("masking224_%1").arg(kLang[lang])));
     g_paintContext.DeleteCurrentTool();
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
@@ -204,6 +187,7 @@ TEST_F(MaskingPageTest, Screenshots)
   Click(4, 4);
   Click(16, 7);
   m_bench.Repaint();
-  ToolDrawing(m_bench).save("/tmp/shots/n75/masking_tool_drawing.png");
+  // The layer as the view composes it at 2:1 with the tool's lines on it.
+  ViewPicture(m_bench, QSize(200, 160)).save(PicturePath("masking_tool_drawing"));
 }
 } // namespace

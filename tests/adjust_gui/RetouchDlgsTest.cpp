@@ -4,7 +4,7 @@
 // framework's box, OK follows the colour, spacing and lists, Cancel and Exit
 // end the tool, and the isolated-noise box follows right drags down to
 // 2 x 2 with a clean canvas after every script. Screenshots of each dialog
-// in the three languages go to /tmp/shots/h69b when that folder exists.
+// in the three languages go to the folder ORVO_SHOT_DIR names, when it is set.
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/RetouchDlgs.h"
 #include "imaging/ToolFactory.h"
@@ -12,6 +12,7 @@
 #include "platform/core/StringTable.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -68,7 +69,7 @@ protected:
   std::string LastCall() { return m_bench.Host().m_calls.empty() ? "" : m_bench.Host().m_calls.back(); }
   template <class D> void Shots(std::function<std::unique_ptr<D>()> make, const char* name)
   {
-    if (!std::filesystem::is_directory("/tmp/shots/h69b"))
+    if (!PictureFolder())
       return;
     static const char* const kLang[] = {"en", "zhCN", "zhTW"};
     for (int lang : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
@@ -76,7 +77,7 @@ protected:
       SetStringLanguage(lang);
       std::unique_ptr<D> dlg = make();
       dlg->adjustSize();
-      dlg->grab().save(QString("/tmp/shots/h69b/%1_%2.png").arg(name, kLang[lang]));
+      dlg->grab().save(PicturePath(QString("%1_%2").arg(name, kLang[lang])));
     }
     SetStringLanguage(LANGUAGE_ENGLISH);
   }

@@ -4,7 +4,7 @@
 // tool behind; painting clicks with Ctrl and the function keys at several
 // zooms; Esc during Apply or a click's whole repaint; New Layer; Load and
 // Save; the function keys remembered from key events. Screenshots of the
-// three pages in English and Chinese go to /tmp/shots/h70 when it exists.
+// three pages in English and Chinese go to the folder ORVO_SHOT_DIR names, when it is set.
 #include "patterns/gui/CheckColorDlg.h"
 #include "patterns/gui/CheckPaintDlg.h"
 #include "patterns/gui/CheckStripeDlg.h"
@@ -19,6 +19,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -174,10 +175,10 @@ protected:
   }
   void Shot(QWidget* page, const char* name)
   {
-    if (!std::filesystem::is_directory("/tmp/shots/h70"))
+    if (!PictureFolder())
       return;
     page->adjustSize();
-    page->grab().save(QString("/tmp/shots/h70/%1.png").arg(name));
+    page->grab().save(PicturePath(name));
   }
 
   CToolBench m_bench;

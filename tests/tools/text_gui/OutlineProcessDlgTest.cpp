@@ -2,7 +2,7 @@
 // function, Paste turning Point into Rectangle Box, the colour summary and
 // the Get Color dialog, the Coordinates dialog and its profile keys, the file
 // name, Close; and pictures of the three dialogs in the three languages
-// (/tmp/shots/n71 when that folder exists).
+// (the folder ORVO_SHOT_DIR names, when it is set).
 #include "imaging/AppState.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
@@ -12,6 +12,7 @@
 #include "tests/support/tools/gui/ToolDialogs.h"
 #include "tools/text/OutlineProcessTool.h"
 #include "tools/text/gui/OutlineProcessDlg.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -28,13 +29,13 @@ namespace
 
 void Shot(QWidget& w, const std::string& name)
 {
-  if (!std::filesystem::is_directory("/tmp/shots/n71"))
+  if (!PictureFolder())
     return;
   static const char* const kLang[] = {"en", "zh_CN", "zh_TW"};
   w.adjustSize();
   w.show();
   QApplication::processEvents();
-  w.grab().save(QString("/tmp/shots/n71/%1_%2.png").arg(QString::fromStdString(name), kLang[GetStringLanguage()]));
+  w.grab().save(PicturePath(QString("%1_%2").arg(QString::fromStdString(name), kLang[GetStringLanguage()])));
 }
 
 class OutlineProcessDlgTest : public ::testing::Test
