@@ -189,6 +189,7 @@ TEST_F(MirrorPageTest, Screenshots)
     const POINT p = m_bench.Host().ClientOf(40, 30);
     m_bench.Play(Script().Click(p).Move(p.x, p.y));
     ViewPicture(m_bench, QSize(160, 120)).save(PicturePath("mirror_marker"));
+    ToolCursor(332).pixmap().scaled(128, 128).save(PicturePath("cursor332"));
     g_paintContext.DeleteCurrentTool();
   }
 }
