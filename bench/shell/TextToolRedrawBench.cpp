@@ -34,9 +34,9 @@ const char* const kLine = "The quick brown fox jumps over a lazy cat";
 // The view's client centre shows the design's centre.
 constexpr POINT kViewOrigin = {kWidth / 2 - kClientWidth / 2, kHeight / 2 - kClientHeight / 2};
 
-struct TextViewInput
+struct TextViewInput : COffscreenView
 {
-  TextViewInput() : surface(kClientWidth, kClientHeight, QImage::Format_RGB32), host(&layer, &surface, kViewOrigin)
+  TextViewInput() : COffscreenView(kClientWidth, kClientHeight, kViewOrigin)
   {
     StartBenchTileMemory();
     layer.Create(kWidth, kHeight, 24, 0xFFFFFF);
@@ -48,20 +48,8 @@ struct TextViewInput
       base[i] = static_cast<BYTE>(i * 7 + i / 997);
     for (int y = 0; y < kHeight; ++y)
       layer.WriteRow(base.data() + static_cast<std::size_t>(y % 256) * bpp, y);
-    app.m_pPaintHost = &host;
-    app.m_pSelectionSource = &host;
-    app.AllocateScreenBuffer(kClientWidth * kClientHeight * 4);
-    SetAppState(&app);
+    Show();
   }
-  ~TextViewInput()
-  {
-    g_paintContext.DeleteCurrentTool();
-    SetAppState(nullptr);
-  }
-  CTiledImage layer;
-  QImage surface;
-  COffscreenViewHost host;
-  CAppState app;
 };
 
 void BM_TextToolRepaint(benchmark::State& state)

@@ -6,6 +6,8 @@
 // the pen, the hollow brush and the raster operation the design view's own
 // would hold and draw as the design view's host draws on them.
 #include "bench/OneLayerHost.h"
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"
 
@@ -66,4 +68,35 @@ private:
   CDC m_dc;
   CPen m_pen;
   CBrush m_brush;
+};
+
+// A benchmark's whole offscreen view: the layer it shows, the back buffer,
+// the host and the application state. The input fills the layer, then calls
+// Show, which makes this view the one the tools draw on; the destructor
+// drops the tool and the state again.
+struct COffscreenView
+{
+  COffscreenView(int clientWidth, int clientHeight, POINT origin = {0, 0})
+    : surface(clientWidth, clientHeight, QImage::Format_RGB32), host(&layer, &surface, origin)
+  {
+  }
+  ~COffscreenView()
+  {
+    g_paintContext.DeleteCurrentTool();
+    SetAppState(nullptr);
+  }
+  COffscreenView(const COffscreenView&) = delete;
+  COffscreenView& operator=(const COffscreenView&) = delete;
+  void Show()
+  {
+    app.m_pPaintHost = &host;
+    app.m_pSelectionSource = &host;
+    app.AllocateScreenBuffer(surface.width() * surface.height() * 4);
+    SetAppState(&app);
+  }
+
+  CTiledImage layer;
+  QImage surface;
+  COffscreenViewHost host;
+  CAppState app;
 };

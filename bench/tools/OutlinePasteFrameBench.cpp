@@ -44,9 +44,9 @@ constexpr int kLayerWidth = 2200, kLayerHeight = 1320;
 // The frame at 0.8 of the layer fits the client area.
 constexpr double kFrameScale = 0.8;
 
-struct FrameInput
+struct FrameInput : COffscreenView
 {
-  FrameInput() : surface(kClientWidth, kClientHeight, QImage::Format_RGB32), host(&layer, &surface)
+  FrameInput() : COffscreenView(kClientWidth, kClientHeight)
   {
     StartBenchTileMemory();
     layer.Create(kLayerWidth, kLayerHeight, 8, 0);
@@ -63,10 +63,7 @@ struct FrameInput
       layer.WriteRow(row.data(), y);
     }
     surface.fill(Qt::gray);
-    app.m_pPaintHost = &host;
-    app.m_pSelectionSource = &host;
-    app.AllocateScreenBuffer(kClientWidth * kClientHeight * 4);
-    SetAppState(&app);
+    Show();
     folder = BenchFolder() + "/";
     COutlineEngine engine;
     int colours[2] = {0, 0};
@@ -81,15 +78,6 @@ struct FrameInput
       std::fclose(f);
     }
   }
-  ~FrameInput()
-  {
-    g_paintContext.DeleteCurrentTool();
-    SetAppState(nullptr);
-  }
-  CTiledImage layer;
-  QImage surface;
-  COffscreenViewHost host;
-  CAppState app;
   std::string folder;
   bool ok = false;
   int segments = 0;

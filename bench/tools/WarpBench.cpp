@@ -5,6 +5,7 @@
 // mesh, and each step's 201 x 201 box. The counter "ratio" is the warp's
 // time over the copy's; the goal is 4 or less.
 #include "bench/BenchInput.h"
+#include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "tools/selection/DistortTool.h"
@@ -12,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace
@@ -40,8 +40,6 @@ struct Layer
   CTiledImage image;
   CAppState app;
 };
-
-using Clock = std::chrono::steady_clock;
 
 void CopyRect(CTiledImage& image, int left, int top, int w, int h, std::vector<BYTE>& row)
 {
@@ -74,21 +72,13 @@ void BM_MeshApplyEveryPointMoved(benchmark::State& state)
   const int L = grid.outerTopLeft.x, T = grid.outerTopLeft.y;
   const int W = grid.outerBottomRight.x - L, H = grid.outerBottomRight.y - T;
   std::vector<BYTE> row;
-  double jobSeconds = 0, referenceSeconds = 0;
-  for (auto _ : state)
-  {
-    const auto t0 = Clock::now();
-    ApplyMeshGrid(in.image, grid, nullptr, nullptr);
-    const auto t1 = Clock::now();
-    CopyRect(in.image, L, T, W, H, row);
-    const auto t2 = Clock::now();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    jobSeconds += seconds;
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  if (referenceSeconds > 0)
-    state.counters["ratio"] = jobSeconds / referenceSeconds;
+  RunAgainstReference(
+    state,
+    [&] {
+      ApplyMeshGrid(in.image, grid, nullptr, nullptr);
+      return true;
+    },
+    [&] { CopyRect(in.image, L, T, W, H, row); });
   SetAppState(nullptr);
 }
 
@@ -98,33 +88,25 @@ void BM_DistortHundredSteps(benchmark::State& state)
   SetAppState(&in.app);
   constexpr int kHalf = 100;
   std::vector<BYTE> row;
-  double jobSeconds = 0, referenceSeconds = 0;
-  for (auto _ : state)
-  {
+  // Both walk the same 100 centres, each from {1000, 2000}.
+  const auto steps = [](auto&& step) {
     POINT o = {1000, 2000};
-    const auto t0 = Clock::now();
     for (int k = 0; k < 100; ++k)
     {
       const POINT n = {o.x + 7, o.y + (k % 5) - 2};
-      DistortStep(in.image, o, n, kHalf, kHalf);
+      step(o, n);
       o = n;
     }
-    const auto t1 = Clock::now();
-    o = {1000, 2000};
-    for (int k = 0; k < 100; ++k)
-    {
-      const POINT n = {o.x + 7, o.y + (k % 5) - 2};
-      CopyRect(in.image, n.x - kHalf, n.y - kHalf, 2 * kHalf + 1, 2 * kHalf + 1, row);
-      o = n;
-    }
-    const auto t2 = Clock::now();
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    jobSeconds += seconds;
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  if (referenceSeconds > 0)
-    state.counters["ratio"] = jobSeconds / referenceSeconds;
+  };
+  RunAgainstReference(
+    state,
+    [&] {
+      steps([&](POINT o, POINT n) { DistortStep(in.image, o, n, kHalf, kHalf); });
+      return true;
+    },
+    [&] {
+      steps([&](POINT, POINT n) { CopyRect(in.image, n.x - kHalf, n.y - kHalf, 2 * kHalf + 1, 2 * kHalf + 1, row); });
+    });
   SetAppState(nullptr);
 }
 } // namespace
