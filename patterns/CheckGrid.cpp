@@ -4,12 +4,16 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
+#include "platform/core/WorkerThread.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -170,6 +174,64 @@ inline void CopyRunOver(BYTE* to, const BYTE* from, int n)
   if (n > 48)
     std::memcpy(to + 48, from + 48, static_cast<std::size_t>(n - 48));
 }
+
+// The lines of rows 0..rows-1 made on a worker thread ahead of the rows
+// being compared, saved and written. Walking an oblique row's bands costs
+// about as much as writing the row, so on a big image the two overlap. The
+// lines wait in a ring of kAhead; the worker stops while the ring is full,
+// the caller while the line it asks for is not made yet. make(y, to, above)
+// makes row y's line in to, above holding row y - 1's line (unset for row 0).
+class CLinesAhead
+{
+public:
+  using Maker = std::function<void(int y, BYTE* to, const BYTE* above)>;
+  CLinesAhead(int rows, std::size_t room, Maker make) : m_room(room), m_ring(room * kAhead)
+  {
+    m_worker.Start([this, rows, make = std::move(make)] {
+      for (int y = 0; y < rows; ++y)
+      {
+        for (int taken = m_taken.load(std::memory_order_acquire); y - taken >= kAhead;
+             taken = m_taken.load(std::memory_order_acquire))
+          m_taken.wait(taken, std::memory_order_acquire);
+        if (m_stop.load(std::memory_order_acquire))
+          return;
+        make(y, Slot(y), Slot(y + kAhead - 1));
+        m_made.store(y + 1, std::memory_order_release);
+        m_made.notify_one();
+      }
+    });
+  }
+  // Stops the worker wherever it is (Esc, a failure while writing).
+  ~CLinesAhead()
+  {
+    m_stop.store(true, std::memory_order_release);
+    m_taken.store(INT_MAX / 2, std::memory_order_release);
+    m_taken.notify_one();
+  }
+  CLinesAhead(const CLinesAhead&) = delete;
+  CLinesAhead& operator=(const CLinesAhead&) = delete;
+  // Row y's line, good until Line(y + 1); rows are asked for in order.
+  const BYTE* Line(int y)
+  {
+    // The caller is done with the lines above y: their slots are free.
+    m_taken.store(y, std::memory_order_release);
+    m_taken.notify_one();
+    for (int made = m_made.load(std::memory_order_acquire); made <= y; made = m_made.load(std::memory_order_acquire))
+      m_made.wait(made, std::memory_order_acquire);
+    return Slot(y);
+  }
+
+private:
+  static constexpr int kAhead = 64;
+  BYTE* Slot(int y) { return m_ring.data() + m_room * static_cast<std::size_t>(y % kAhead); }
+  std::size_t m_room;
+  std::vector<BYTE> m_ring;
+  std::atomic<int> m_made{0}, m_taken{0};
+  std::atomic<bool> m_stop{false};
+  // Last member: destroyed first, so the worker is joined while the ring
+  // and the counters it uses still exist.
+  CWorkerThread m_worker;
+};
 
 BYTE BandColor(const CheckCell& cell, int band)
 {
@@ -368,14 +430,14 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   // The columns end at the last boundary: pixels beyond it belong to none.
   const int used = columnEnds.back();
   // The row of cells in their first and in their second colours; a band
-  // takes its pixels from one of the two. 16 bytes of room after each for
-  // the runs' last moves.
+  // takes its pixels from one of the two. 16 bytes of room after each line
+  // for the runs' last moves.
   const std::size_t room = static_cast<std::size_t>(W) + 16;
-  std::vector<BYTE> line(room), firsts(room), seconds(room);
+  std::vector<BYTE> firsts(room), seconds(room);
   const BYTE* from[2] = {seconds.data(), firsts.data()};
   int r = -1;
   double linePhase = 0;
-  return RenderRows(image, rowEnds.back(), [&](int y) {
+  auto make = [&](int y, BYTE* to, const BYTE* above) {
     const double phase = RowPhase(g, y);
     if (r < 0 || y >= rowEnds[static_cast<std::size_t>(r)])
     {
@@ -396,12 +458,27 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
       }
     }
     else if (phase == linePhase)
-      return line.data(); // upright bands: the row above's line
+    {
+      // Upright bands: the row above's line.
+      if (to != above)
+        std::memcpy(to, above, static_cast<std::size_t>(used));
+      return;
+    }
     linePhase = phase;
-    BYTE* to = line.data();
     WalkBands(g, phase, used, [&](int x, int n, int band) { CopyRunOver(to + x, from[band] + x, n); });
-    return line.data();
-  }, used);
+  };
+  const int rows = rowEnds.back();
+  // Below a million pixels a thread costs more than it saves.
+  if (static_cast<long long>(rows) * used < (1LL << 20))
+  {
+    std::vector<BYTE> line(room);
+    return RenderRows(image, rows, [&](int y) {
+      make(y, line.data(), line.data());
+      return line.data();
+    }, used);
+  }
+  CLinesAhead lines(rows, room, make);
+  return RenderRows(image, rows, [&](int y) { return lines.Line(y); }, used);
 }
 
 template <class F>
