@@ -233,6 +233,25 @@ struct BAND
 {
   int y0, y1, x0, x1; // mask rows [y0, y1) and columns [x0, x1)
 };
+
+// Move over one row's run: the ink each pixel passes, looked up in the
+// drag's table (row m, column give), then taken from take and given to give.
+// The look-ups run in a pass of their own so that the arithmetic after them
+// runs in vectors. No coverage and a full giver pass nothing (their table
+// entries are 0), so neither pass needs a test.
+void PassInk(const BYTE* __restrict m, BYTE* __restrict give, BYTE* __restrict take, BYTE* __restrict amounts,
+             const BYTE* __restrict flow, int len)
+{
+  for (int i = 0; i < len; ++i)
+    amounts[i] = flow[static_cast<size_t>(m[i]) * 256 + give[i]];
+  for (int i = 0; i < len; ++i)
+  {
+    const BYTE g = give[i], k = take[i];
+    const BYTE amount = std::min(std::min(amounts[i], k), static_cast<BYTE>(255 - g));
+    give[i] = static_cast<BYTE>(g + amount);
+    take[i] = static_cast<BYTE>(k - amount);
+  }
+}
 } // namespace
 
 void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
@@ -385,6 +404,7 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
     }
 
     std::vector<BYTE> mask(static_cast<size_t>(mw) * bandRows), c(static_cast<size_t>(mw)), o(c.size(), 255);
+    std::vector<BYTE> amounts(move ? c.size() : 0);
     for (const BAND& band : bands)
     {
       const int n = band.x1 - band.x0;
@@ -425,15 +445,7 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
           // ink away, From takes the other layer's.
           BYTE* give = m_nDirection == 1 ? c.data() : o.data();
           BYTE* take = m_nDirection == 1 ? o.data() : c.data();
-          // No coverage and a full giver pass nothing (their table entries
-          // are 0), so the loop needs no test.
-          for (int i = 0; i < len; ++i)
-          {
-            const int g = give[i], k = take[i];
-            const int amount = std::min({static_cast<int>(flow[static_cast<size_t>(m[i]) * 256 + g]), k, 255 - g});
-            give[i] = static_cast<BYTE>(g + amount);
-            take[i] = static_cast<BYTE>(k - amount);
-          }
+          PassInk(m, give, take, amounts.data(), flow.data(), len);
         }
         else
           for (int i = 0; i < len; ++i)
