@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,13 +109,39 @@ bool IsReady(const IMAGETILE* tile)
   return (tile->nPinState.load(std::memory_order_acquire) & TILE_PIN_READY) != 0;
 }
 
-// Swap-file traffic goes by way of a buffer each thread reuses for every
-// transfer. Tiles come and go in least-recently-used order, so the kernel
-// would copy straight between the file and tile pages it has not touched for
-// a long time; on virtual machines that shadow the page tables, that made
-// every transfer of a new swap file cost three to four times a plain one of
-// the same size (measured: 2 GB written in 3.1 s against 0.4 s through a
-// reused buffer). The extra copy here runs over warm memory.
+// Whether the kernel hands out transparent huge pages to the regions that ask
+// for them (TileArena.cpp): "always" or "madvise", not "never".
+bool HugePagesOffered()
+{
+  static const bool offered = [] {
+    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f)
+      return false;
+    char text[128] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const std::string_view mode(text, n);
+    return mode.find("[always]") != std::string_view::npos || mode.find("[madvise]") != std::string_view::npos;
+  }();
+  return offered;
+}
+
+// Tiles come and go in least-recently-used order, so the kernel copies
+// between the swap file and tile memory nobody has touched for a long time.
+// On virtual machines that shadow the page tables, copying straight from
+// cold 4 KB pages made every transfer of a new swap file cost three to four
+// times a plain one of the same size (measured: 2 GB written in 3.1 s
+// against 0.4 s through a reused buffer), so such tiles go by way of a
+// buffer each thread reuses, whose extra copy runs over warm memory. Big
+// tiles live in the arena's huge pages, where the kernel's copy needs few
+// page-table walks and the extra copy only costs: they go straight (the
+// first pass of a 2.7 GB design through a 1 GB budget, 3.0 -> 2.2 times a
+// plain write and read).
+bool TransfersDirectly(std::int64_t bytes)
+{
+  return bytes >= static_cast<std::int64_t>(CTileArena::kMinArenaBytes) && HugePagesOffered();
+}
+
 BYTE* StagingBuffer(std::int64_t bytes)
 {
   thread_local std::vector<BYTE> staging;
@@ -123,8 +150,13 @@ BYTE* StagingBuffer(std::int64_t bytes)
   return staging.data();
 }
 
-void WriteThroughStaging(CFile& file, const BYTE* data, std::int64_t bytes, std::int64_t offset)
+void WriteSwap(CFile& file, const BYTE* data, std::int64_t bytes, std::int64_t offset)
 {
+  if (TransfersDirectly(bytes))
+  {
+    file.WriteAt(data, static_cast<UINT>(bytes), offset);
+    return;
+  }
   BYTE* staging = StagingBuffer(bytes);
   std::memcpy(staging, data, static_cast<std::size_t>(bytes));
   file.WriteAt(staging, static_cast<UINT>(bytes), offset);
@@ -133,8 +165,13 @@ void WriteThroughStaging(CFile& file, const BYTE* data, std::int64_t bytes, std:
 // The swap file grows ahead of its writes in steps of this many bytes.
 constexpr std::int64_t kSwapGrowStep = 0x4000000; // 64 MB
 
-void ReadThroughStaging(CFile& file, BYTE* dst, std::int64_t bytes, std::int64_t offset)
+void ReadSwap(CFile& file, BYTE* dst, std::int64_t bytes, std::int64_t offset)
 {
+  if (TransfersDirectly(bytes))
+  {
+    file.ReadExactAt(dst, static_cast<UINT>(bytes), offset);
+    return;
+  }
   BYTE* staging = StagingBuffer(bytes);
   file.ReadExactAt(staging, static_cast<UINT>(bytes), offset);
   std::memcpy(dst, staging, static_cast<std::size_t>(bytes));
@@ -558,7 +595,7 @@ void CTileMemory::EvictClaimed(Lock& lock, IMAGETILE* tile)
     try
     {
       GrowSwapFile(offset + bytes);
-      WriteThroughStaging(m_swapFile, data, bytes, offset);
+      WriteSwap(m_swapFile, data, bytes, offset);
     }
     catch (...)
     {
@@ -722,7 +759,7 @@ void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
     case fromSwap:
       // A short read means the swap file was cut behind our back: never hand
       // out a tile of garbage.
-      ReadThroughStaging(m_swapFile, dst, size, offset);
+      ReadSwap(m_swapFile, dst, size, offset);
       break;
     case fromFile: tile->pImage->ReadTileFromFile(tile, dst); break;
     case blank: std::memset(dst, blankByte, static_cast<std::size_t>(size)); break;
