@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 CLayerBackup::CLayerBackup(CTiledImage* layer) : m_pLayer(layer)
@@ -72,18 +73,32 @@ void CLayerBackup::SaveSpan(int y, int x0, int x1)
 
 void CLayerBackup::Restore()
 {
+  // A span that cannot be put back (its tile lost with the swap file) does
+  // not keep the others from being put back: as much of the layer as can be
+  // is as it was, and then the first failure is passed on.
+  std::exception_ptr failure;
   CTiledImage& L = *m_pLayer;
   for (std::size_t r = 0; r < m_rows.size(); ++r)
   {
     const INTERVAL& s = m_rows[r];
     if (s.x0 == s.x1)
       continue;
-    m_row.resize(static_cast<std::size_t>(s.x1 - s.x0) * L.GetBytesPerPixel());
-    m_saved.ReadRowSpan(m_row.data(), static_cast<int>(r), s.x0, s.x1 - s.x0);
-    L.WriteRowSpan(m_row.data(), static_cast<int>(r), s.x0, s.x1 - s.x0);
+    try
+    {
+      m_row.resize(static_cast<std::size_t>(s.x1 - s.x0) * L.GetBytesPerPixel());
+      m_saved.ReadRowSpan(m_row.data(), static_cast<int>(r), s.x0, s.x1 - s.x0);
+      L.WriteRowSpan(m_row.data(), static_cast<int>(r), s.x0, s.x1 - s.x0);
+    }
+    catch (...)
+    {
+      if (!failure)
+        failure = std::current_exception();
+    }
   }
   if (!m_palette.empty() && L.m_pPalette)
     std::copy(m_palette.begin(), m_palette.end(), L.m_pPalette);
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void RethrowAsSystemFailure()

@@ -22,7 +22,9 @@ public:
   // Saves the whole row y before it changes, from pixels: the row as the
   // caller has just read it from the layer, so it is not read again.
   void SaveRow(int y, const BYTE* pixels);
-  // Writes back every saved span and the palette.
+  // Writes back every saved span and the palette. A span that fails (a
+  // tile that cannot be read back) is skipped, the rest still written, and
+  // the first failure thrown at the end.
   void Restore();
 
 private:
@@ -41,7 +43,9 @@ private:
 };
 
 // Runs change(backup) and, when it throws, restores the layer and passes the
-// failure on (a failed allocation as the system's memory exception).
+// failure on (a failed allocation as the system's memory exception). When
+// putting the layer back fails as well, the change's failure is still the
+// one passed on: it says what the user's command ran into.
 template <class Change>
 void ChangeLayerOrRestore(CTiledImage* layer, Change&& change);
 
@@ -57,7 +61,13 @@ void ChangeLayerOrRestore(CTiledImage* layer, Change&& change)
   }
   catch (...)
   {
-    backup.Restore();
+    try
+    {
+      backup.Restore();
+    }
+    catch (...)
+    {
+    }
     RethrowAsSystemFailure();
   }
 }

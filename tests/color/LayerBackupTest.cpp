@@ -6,6 +6,8 @@
 #include "platform/core/Exceptions.h"
 
 #include <new>
+#include <set>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,6 +96,41 @@ TEST_F(LayerBackupTest, ChangeLayerOrRestorePassesTheFailureOn)
                                     }),
                CMemoryException);
   EXPECT_EQ(ReadPixels(img), before);
+}
+
+// The layer's top band of tiles is sent to the swap file and the file cut
+// short while the change runs, so those tiles cannot be read back when the
+// layer is put back: the lower band is still put back, and the change's own
+// failure is the one reported, not the swap file's.
+TEST_F(LayerBackupTest, ARestoreThatLosesTilesPutsBackTheRestAndReportsTheChangesFailure)
+{
+  CTiledImage img;
+  img.Create(1, 1, 24, 0);
+  const int w = 2 * img.m_nTileWidth, band = img.m_nInterleave * img.m_nTileHeight, h = 2 * band;
+  img.Create(w, h, 24, 0);
+  FillNoise(img, 5);
+  const std::vector<BYTE> before = ReadPixels(img);
+  std::set<IMAGETILE*> top;
+  for (int y = 0; y < band; ++y)
+    for (int x : {0, w - 1})
+      top.insert(img.TileAt(x, y));
+  EXPECT_THROW(ChangeLayerOrRestore(&img,
+                                    [&](CLayerBackup& b) {
+                                      b.SaveRect(0, 0, w, h);
+                                      img.FillRectRepeat(0, 0, w, h, 0x0000FF);
+                                      for (IMAGETILE* t : top)
+                                        g_tileMemory.EvictTile(t);
+                                      ASSERT_EQ(::truncate(g_tileMemory.GetSwapPath().c_str(), 0), 0);
+                                      throw std::bad_alloc();
+                                    }),
+               CMemoryException);
+  std::vector<BYTE> row(std::size_t(w) * 3);
+  for (int y = band; y < h; ++y)
+  {
+    img.ReadRow(row.data(), y);
+    ASSERT_TRUE(std::equal(row.begin(), row.end(), before.begin() + std::ptrdiff_t(std::size_t(y) * row.size())))
+      << "row " << y << " of the lower band was not put back";
+  }
 }
 
 } // namespace
