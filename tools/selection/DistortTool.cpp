@@ -67,16 +67,9 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my)
   const int bpp = image.GetBytesPerPixel();
   const int snapW = R - L, snapH = B - T;
   const std::size_t rowBytes = static_cast<std::size_t>(snapW + 1) * bpp;
-  std::vector<BYTE> snapshot(rowBytes * (snapH + 1), 0);
+  std::vector<BYTE> snapshot(rowBytes * (snapH + 1));
   for (int y = 0; y <= snapH; ++y)
-  {
-    int x = L, count = snapW + 1;
-    std::vector<BYTE> tmp(rowBytes);
-    image.GetRowClipped(&x, T + y, &count, tmp.data());
-    if (count > 0)
-      std::memcpy(snapshot.data() + rowBytes * y + static_cast<std::size_t>(x - L) * bpp, tmp.data(),
-                  static_cast<std::size_t>(count) * bpp);
-  }
+    ReadRowZeroOutside(image, L, T + y, snapW + 1, snapshot.data() + rowBytes * y);
   CSnapshotSampler sampler(image, snapshot.data(), L, T, snapW, snapH);
   const LONG cx = n.x, cy = n.y;
   // Each quarter's three outer corners lie on the box's border and map to

@@ -8,7 +8,9 @@
 #include "tools/selection/Warp.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -84,6 +86,60 @@ BOOL LayMeshGrid(const CTiledImage& image, POINT tl, POINT br, int xCells, int y
   return TRUE;
 }
 
+namespace
+{
+// Pass two's writes of one band of cells (row i), cells 0 .. upto - 1:
+// each row of the band as runs of neighbouring changed cells, then the
+// repeated last column and row where the outer rectangle was cut.
+void WriteBand(CTiledImage& image, const MESHGRID& grid, const std::vector<int>& xs, const std::vector<int>& ys,
+               const std::vector<char>& changed, const BYTE* result, int i, int upto)
+{
+  const int bpp = image.GetBytesPerPixel();
+  const int L = grid.outerTopLeft.x, T = grid.outerTopLeft.y;
+  const int R = grid.outerBottomRight.x, B = grid.outerBottomRight.y;
+  const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(std::max(R - L, 0)) * bpp;
+  const char* rowChanged = changed.data() + static_cast<std::size_t>(i) * cellsX;
+  const int y0 = ys[i], y1 = ys[i + 1];
+  for (int j = 0; j < upto;)
+  {
+    if (!rowChanged[j])
+    {
+      ++j;
+      continue;
+    }
+    int e = j + 1;
+    while (e < upto && rowChanged[e])
+      ++e;
+    const int x0 = xs[j], x1 = xs[e];
+    if (x1 > x0)
+      for (int y = y0; y < y1; ++y)
+        image.PutRow(x0, y, x1 - x0,
+                     const_cast<BYTE*>(result + rowBytes * (y - T) + static_cast<std::size_t>(x0 - L) * bpp));
+    j = e;
+  }
+  BYTE px[3];
+  if (grid.bClampedRight && upto == cellsX && rowChanged[cellsX - 1])
+    for (int y = y0; y < y1; ++y)
+    {
+      int x = R - 1, count = 1;
+      image.GetRowClipped(&x, y, &count, px);
+      if (count == 1)
+        image.PutRow(R, y, 1, px);
+    }
+  if (grid.bClampedBottom && i == cellsY - 1)
+    for (int j = 0; j < upto; ++j)
+      if (rowChanged[j])
+        for (int x = xs[j]; x < xs[j + 1]; ++x)
+        {
+          int cx = x, count = 1;
+          image.GetRowClipped(&cx, B - 1, &count, px);
+          if (count == 1)
+            image.PutRow(x, B, 1, px);
+        }
+}
+} // namespace
+
 BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption1, const char* caption2)
 {
   if (image.m_nBits != 8 && image.m_nBits != 24)
@@ -96,74 +152,71 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   // The result starts as the layer's outer rectangle, so that unchanged
   // cells hold the layer's pixels when the 8-bit clean-up reads across
   // cell borders.
-  std::vector<BYTE> result(rowBytes * H, 0);
+  std::unique_ptr<BYTE[]> result(new BYTE[std::max<std::size_t>(rowBytes * H, 1)]);
   for (int y = 0; y < H; ++y)
-  {
-    int x = L, count = W;
-    std::vector<BYTE> tmp(rowBytes);
-    image.GetRowClipped(&x, T + y, &count, tmp.data());
-    if (count > 0)
-      std::memcpy(result.data() + rowBytes * y + static_cast<std::size_t>(x - L) * bpp, tmp.data(),
-                  static_cast<std::size_t>(count) * bpp);
-  }
+    ReadRowZeroOutside(image, L, T + y, W, result.get() + rowBytes * y);
   const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
   const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
   const int total = cellsX * cellsY;
   std::vector<char> changed(static_cast<std::size_t>(total), 0);
-  CBufferSampler sampler(image, TRUE, result.data(), L, T, W, H);
+  CBufferSampler sampler(image, TRUE, result.get(), L, T, W, H);
   {
     CTimedProgressCtrl progress(total, caption1);
     for (int i = 0; i < cellsY; ++i)
+    {
+      // One source window for the band: the boxes of its changed cells,
+      // each grown by a pixel.
+      int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
       for (int j = 0; j < cellsX; ++j)
       {
-        StepOrBreak(progress, i * cellsX + j);
         const POINT p00 = grid.At(j, i), p10 = grid.At(j + 1, i), p01 = grid.At(j, i + 1),
                     p11 = grid.At(j + 1, i + 1);
         const int x0 = xs[j], x1 = xs[j + 1], y0 = ys[i], y1 = ys[i + 1];
-        if (p00.x == x0 && p00.y == y0 && p10.x == x1 && p10.y == y0 && p01.x == x0 && p01.y == y1 && p11.x == x1 &&
-            p11.y == y1)
+        if (p00.x == x0 && p00.y == y0 && p10.x == x1 && p10.y == y0 && p01.x == x0 && p01.y == y1 &&
+            p11.x == x1 && p11.y == y1)
           continue;
         changed[static_cast<std::size_t>(i) * cellsX + j] = 1;
-        const int l = std::min({p00.x, p10.x, p01.x, p11.x}) - 1, r = std::max({p00.x, p10.x, p01.x, p11.x}) + 1;
-        const int t = std::min({p00.y, p10.y, p01.y, p11.y}) - 1, b = std::max({p00.y, p10.y, p01.y, p11.y}) + 1;
-        sampler.Source().Load(l, t, r, b);
-        WarpCell(p00, p10, p01, p11, x0, y0, x1 - x0, y1 - y0, sampler);
+        l = std::min<int>(l, std::min({p00.x, p10.x, p01.x, p11.x}) - 1);
+        r = std::max<int>(r, std::max({p00.x, p10.x, p01.x, p11.x}) + 1);
+        t = std::min<int>(t, std::min({p00.y, p10.y, p01.y, p11.y}) - 1);
+        b = std::max<int>(b, std::max({p00.y, p10.y, p01.y, p11.y}) + 1);
       }
+      if (l <= r)
+        sampler.Source().Load(l, t, r, b);
+      for (int j = 0; j < cellsX; ++j)
+      {
+        StepOrBreak(progress, i * cellsX + j);
+        if (!changed[static_cast<std::size_t>(i) * cellsX + j])
+          continue;
+        WarpCell(grid.At(j, i), grid.At(j + 1, i), grid.At(j, i + 1), grid.At(j + 1, i + 1), xs[j], ys[i],
+                 xs[j + 1] - xs[j], ys[i + 1] - ys[i], sampler);
+      }
+    }
   }
   if (bpp == 1)
-    DespeckleBuffer(result.data(), W, H);
+    DespeckleBuffer(result.get(), W, H);
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
   undo.SaveRectLTRB(L, T, grid.bClampedRight ? R + 1 : R, grid.bClampedBottom ? B + 1 : B);
   undo.EndStep();
+  // A band's cells are written together once the progress has passed all
+  // of them; Esc at a cell writes the band's cells before it, as writing
+  // cell by cell would.
   CTimedProgressCtrl progress(total, caption2);
-  BYTE px[3];
   for (int i = 0; i < cellsY; ++i)
-    for (int j = 0; j < cellsX; ++j)
+  {
+    int j = 0;
+    try
     {
-      StepOrBreak(progress, i * cellsX + j);
-      if (!changed[static_cast<std::size_t>(i) * cellsX + j])
-        continue;
-      const int x0 = xs[j], x1 = xs[j + 1], y0 = ys[i], y1 = ys[i + 1];
-      if (x1 > x0)
-        for (int y = y0; y < y1; ++y)
-          image.PutRow(x0, y, x1 - x0, result.data() + rowBytes * (y - T) + static_cast<std::size_t>(x0 - L) * bpp);
-      if (j == cellsX - 1 && grid.bClampedRight)
-        for (int y = y0; y < y1; ++y)
-        {
-          int x = R - 1, count = 1;
-          image.GetRowClipped(&x, y, &count, px);
-          if (count == 1)
-            image.PutRow(R, y, 1, px);
-        }
-      if (i == cellsY - 1 && grid.bClampedBottom)
-        for (int x = x0; x < x1; ++x)
-        {
-          int cx = x, count = 1;
-          image.GetRowClipped(&cx, B - 1, &count, px);
-          if (count == 1)
-            image.PutRow(x, B, 1, px);
-        }
+      for (; j < cellsX; ++j)
+        StepOrBreak(progress, i * cellsX + j);
     }
+    catch (...)
+    {
+      WriteBand(image, grid, xs, ys, changed, result.get(), i, j);
+      throw;
+    }
+    WriteBand(image, grid, xs, ys, changed, result.get(), i, cellsX);
+  }
   return TRUE;
 }

@@ -9,7 +9,123 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
+// --- The 24-bit blend ---------------------------------------------------------------------
+
+namespace
+{
+// One sample from its block (p the top-left pixel, the pixel below it
+// stride bytes on): each colour's sum of weight times value, from 0, in the
+// order top-left, top-right, bottom-left, bottom-right, + 0.5 truncated.
+struct PLAINBLEND
+{
+  static void Blend(const BYTE* p, std::size_t stride, double fx, double fy, BYTE* out)
+  {
+    const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    const BYTE* px[4] = {p, p + 3, p + stride, p + stride + 3};
+    double sum[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+      sum[0] += wgt[k] * px[k][0];
+      sum[1] += wgt[k] * px[k][1];
+      sum[2] += wgt[k] * px[k][2];
+    }
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
+  }
+};
+
+template <class Blender>
+inline int BlendRunBody(const WARPWINDOW& w, double* px, double* py, double stepX, double stepY, int n, BYTE* out)
+{
+  double x = *px, y = *py;
+  int k = 0;
+  for (; k < n; ++k, x += stepX, y += stepY, out += 3)
+  {
+    const double fxi = std::floor(x), fyi = std::floor(y);
+    const int wx = static_cast<int>(fxi) - w.left, wy = static_cast<int>(fyi) - w.top;
+    if (wx < 0 || wy < 0 || wx + 1 >= w.width || wy + 1 >= w.height)
+      break;
+    Blender::Blend(w.pixels + static_cast<std::size_t>(wy) * w.stride + static_cast<std::size_t>(wx) * 3, w.stride,
+                   x - fxi, y - fyi, out);
+  }
+  *px = x;
+  *py = y;
+  return k;
+}
+
+int BlendRunPlain(const WARPWINDOW& w, double* x, double* y, double stepX, double stepY, int n, BYTE* out)
+{
+  return BlendRunBody<PLAINBLEND>(w, x, y, stepX, stepY, n, out);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVO_WARP_DISPATCH 1
+// The same sums with the three colours in the lanes of one vector (the
+// fourth lane holds a byte not used): each lane does one colour's
+// operations in the plain build's order. 0 + a is a for the non-negative
+// products, so each sum starts at its first product.
+#define ORVO_AVX2 __attribute__((target("avx2")))
+
+// The three bytes of the four read at p from byte shift / 8 on, one a lane.
+ORVO_AVX2 inline __m256d PixelLanes(const BYTE* p, int shift)
+{
+  std::uint32_t u;
+  std::memcpy(&u, p, 4);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(u >> shift))));
+}
+
+struct AVX2BLEND
+{
+  ORVO_AVX2 static void Blend(const BYTE* p, std::size_t stride, double fx, double fy, BYTE* out)
+  {
+    const double gx = 1 - fx, gy = 1 - fy;
+    // The right pixel is read from the left one's last byte, so that no
+    // byte past the block is touched.
+    __m256d s = _mm256_mul_pd(_mm256_set1_pd(gx * gy), PixelLanes(p, 0));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(fx * gy), PixelLanes(p + 2, 8)));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(gx * fy), PixelLanes(p + stride, 0)));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_set1_pd(fx * fy), PixelLanes(p + stride + 2, 8)));
+    s = _mm256_add_pd(s, _mm256_set1_pd(0.5));
+    // The sums lie in 0.5 .. 255.5, so the saturating packs keep them.
+    const __m128i i32 = _mm256_cvttpd_epi32(s);
+    const std::uint32_t bytes =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i32, i32), i32)));
+    out[0] = static_cast<BYTE>(bytes);
+    out[1] = static_cast<BYTE>(bytes >> 8);
+    out[2] = static_cast<BYTE>(bytes >> 16);
+  }
+};
+
+__attribute__((target("avx2"), flatten)) int BlendRunAvx2(const WARPWINDOW& w, double* x, double* y, double stepX,
+                                                           double stepY, int n, BYTE* out)
+{
+  return BlendRunBody<AVX2BLEND>(w, x, y, stepX, stepY, n, out);
+}
+#endif
+
+WARPBLENDRUN WidestBlend()
+{
+  static const WARPBLENDRUN run = WarpBlendBuilds().back().run;
+  return run;
+}
+} // namespace
+
+std::vector<WARPBLENDBUILD> WarpBlendBuilds()
+{
+  std::vector<WARPBLENDBUILD> builds{{"plain", BlendRunPlain}};
+#ifdef ORVO_WARP_DISPATCH
+  if (__builtin_cpu_supports("avx2"))
+    builds.push_back({"avx2", BlendRunAvx2});
+#endif
+  return builds;
+}
 
 WARPEXTENT GetWarpExtent(const CTiledImage& image)
 {
@@ -142,6 +258,24 @@ CWarpSource::CWarpSource(CTiledImage& image, BOOL nearestOutside)
 {
 }
 
+void ReadRowZeroOutside(CTiledImage& image, int left, int y, int width, BYTE* row)
+{
+  if (width <= 0)
+    return;
+  const std::size_t bpp = image.GetBytesPerPixel();
+  int x = left, count = width;
+  image.ClipRowToRepeat(&x, y, &count);
+  if (count <= 0)
+  {
+    std::memset(row, 0, bpp * width);
+    return;
+  }
+  const std::size_t lead = bpp * (x - left), used = bpp * count;
+  std::memset(row, 0, lead);
+  image.ReadRowRepeat(x, y, count, row + lead);
+  std::memset(row + lead + used, 0, bpp * width - lead - used);
+}
+
 void CWarpSource::Load(int left, int top, int right, int bottom)
 {
   if (m_extent.bBounded)
@@ -159,13 +293,9 @@ void CWarpSource::Load(int left, int top, int right, int bottom)
   m_nWidth = right - left + 1;
   m_nHeight = bottom - top + 1;
   const std::size_t rowBytes = static_cast<std::size_t>(m_nWidth) * m_nBpp;
-  m_window.assign(rowBytes * m_nHeight, 0);
+  m_window.resize(rowBytes * m_nHeight);
   for (int y = 0; y < m_nHeight; ++y)
-  {
-    int x = m_nLeft, count = m_nWidth;
-    BYTE* row = m_window.data() + rowBytes * y;
-    m_image.GetRowClipped(&x, m_nTop + y, &count, row + static_cast<std::size_t>(x - m_nLeft) * m_nBpp);
-  }
+    ReadRowZeroOutside(m_image, m_nLeft, m_nTop + y, m_nWidth, m_window.data() + rowBytes * y);
 }
 
 const BYTE* CWarpSource::Pixel(int x, int y, BOOL nearest)
@@ -193,7 +323,7 @@ const BYTE* CWarpSource::Pixel(int x, int y, BOOL nearest)
 
 CBufferSampler::CBufferSampler(CTiledImage& image, BOOL extentTest, BYTE* buffer, int originX, int originY, int width,
                                int height)
-    : m_source(image, !extentTest), m_bExtentTest(extentTest), m_pBuffer(buffer), m_nOriginX(originX),
+    : m_source(image, !extentTest), m_pBlend(WidestBlend()), m_bExtentTest(extentTest), m_pBuffer(buffer), m_nOriginX(originX),
       m_nOriginY(originY), m_nWidth(width), m_nHeight(height)
 {
 }
@@ -244,55 +374,60 @@ void CBufferSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex,
     }
     return;
   }
-  if (bpp != 3)
+  if (bpp != 3 || !rowInside)
     return;
-  for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+  // Samples beyond the buffer's ends are not taken; their positions are
+  // still passed by addition.
+  const int first = std::clamp(m_nOriginX - dx, 0, n), end = std::clamp(m_nOriginX + m_nWidth - dx, first, n);
+  for (int i = 0; i < first; ++i)
   {
-    const int bx = dx + i - m_nOriginX;
-    const double fxi = std::floor(x), fyi = std::floor(y);
-    const int xi = static_cast<int>(fxi), yi = static_cast<int>(fyi);
-    const double fx = x - fxi, fy = y - fyi;
-    const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-    const int nx[4] = {xi, xi + 1, xi, xi + 1}, ny[4] = {yi, yi, yi + 1, yi + 1};
-    double sum[3] = {0, 0, 0};
-    std::size_t stride = 0;
+    x += stepX;
+    y += stepY;
+  }
+  BYTE* out = m_pBuffer + (static_cast<std::size_t>(by) * m_nWidth + (dx + first - m_nOriginX)) * 3;
+  const WARPWINDOW window = m_source.Window();
+  for (int i = first; i < end; ++i, x += stepX, y += stepY, out += 3)
+  {
     // The window holds only pixels inside the extent: a block found there
     // needs no extent test.
-    if (const BYTE* p00 = m_source.Block(xi, yi, &stride))
-    {
-      const BYTE* px[4] = {p00, p00 + 3, p00 + stride, p00 + stride + 3};
-      for (int k = 0; k < 4; ++k)
-      {
-        sum[0] += wgt[k] * px[k][0];
-        sum[1] += wgt[k] * px[k][1];
-        sum[2] += wgt[k] * px[k][2];
-      }
-    }
-    else
-      for (int k = 0; k < 4; ++k)
-      {
-        // A neighbour beyond the extent is not read and weighs 0; the rest
-        // are not renormalised, so the edge of the extent darkens.
-        if (m_bExtentTest && !ext.IsInside(nx[k], ny[k]))
-          continue;
-        const BYTE* p = m_source.Pixel(nx[k], ny[k]);
-        sum[0] += wgt[k] * p[0];
-        sum[1] += wgt[k] * p[1];
-        sum[2] += wgt[k] * p[2];
-      }
-    if (!rowInside || bx < 0 || bx >= m_nWidth)
-      continue;
-    BYTE* out = m_pBuffer + (static_cast<std::size_t>(by) * m_nWidth + bx) * 3;
-    for (int c = 0; c < 3; ++c)
-      out[c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
+    const int done = m_pBlend(window, &x, &y, stepX, stepY, end - i, out);
+    i += done;
+    out += static_cast<std::size_t>(done) * 3;
+    if (i == end)
+      break;
+    SamplePixelByPixel(x, y, out);
   }
+}
+
+void CBufferSampler::SamplePixelByPixel(double x, double y, BYTE* out)
+{
+  const WARPEXTENT& ext = m_source.Extent();
+  const double fxi = std::floor(x), fyi = std::floor(y);
+  const int xi = static_cast<int>(fxi), yi = static_cast<int>(fyi);
+  const double fx = x - fxi, fy = y - fyi;
+  const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+  const int nx[4] = {xi, xi + 1, xi, xi + 1}, ny[4] = {yi, yi, yi + 1, yi + 1};
+  double sum[3] = {0, 0, 0};
+  for (int k = 0; k < 4; ++k)
+  {
+    // A neighbour beyond the extent is not read and weighs 0; the rest are
+    // not renormalised, so the edge of the extent darkens.
+    if (m_bExtentTest && !ext.IsInside(nx[k], ny[k]))
+      continue;
+    const BYTE* p = m_source.Pixel(nx[k], ny[k]);
+    sum[0] += wgt[k] * p[0];
+    sum[1] += wgt[k] * p[1];
+    sum[2] += wgt[k] * p[2];
+  }
+  for (int c = 0; c < 3; ++c)
+    out[c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
 }
 
 // --- Variant D ----------------------------------------------------------------------------
 
 CSnapshotSampler::CSnapshotSampler(CTiledImage& image, const BYTE* snapshot, int originX, int originY,
                                    int snapWidth, int snapHeight)
-    : m_image(image), m_pSnap(snapshot), m_nOriginX(originX), m_nOriginY(originY), m_nSnapWidth(snapWidth),
+    : m_image(image), m_pBlend(WidestBlend()), m_pSnap(snapshot), m_nOriginX(originX), m_nOriginY(originY), m_nSnapWidth(snapWidth),
       m_nSnapHeight(snapHeight), m_nBpp(image.GetBytesPerPixel())
 {
 }
@@ -305,15 +440,26 @@ void CSnapshotSampler::SampleSpan(int dx, int dy, double sx, double sy, double e
   const int rowLen = m_nSnapWidth + 1;
   m_row.resize(static_cast<std::size_t>(n) * m_nBpp);
   double x = sx, y = sy;
-  for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+  if (m_nBpp == 1)
   {
-    if (m_nBpp == 1)
+    for (int i = 0; i < n; ++i, x += stepX, y += stepY)
     {
       const int px = std::clamp(RoundHalfAway(x) - m_nOriginX, 0, m_nSnapWidth);
       const int py = std::clamp(RoundHalfAway(y) - m_nOriginY, 0, m_nSnapHeight);
       m_row[i] = m_pSnap[static_cast<std::size_t>(py) * rowLen + px];
-      continue;
     }
+    m_image.PutRow(dx, dy, n, m_row.data());
+    return;
+  }
+  const WARPWINDOW window = {m_pSnap, static_cast<std::size_t>(rowLen) * 3, m_nOriginX, m_nOriginY, rowLen,
+                             m_nSnapHeight + 1};
+  for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+  {
+    i += m_pBlend(window, &x, &y, stepX, stepY, n - i, &m_row[static_cast<std::size_t>(i) * 3]);
+    if (i == n)
+      break;
+    // A block reaching past the snapshot's right or bottom end: the
+    // corner is clamped into it and a neighbour beyond it weighs 0.
     const double fxi = std::floor(x), fyi = std::floor(y);
     const int xi = std::clamp(static_cast<int>(fxi) - m_nOriginX, 0, m_nSnapWidth);
     const int yi = std::clamp(static_cast<int>(fyi) - m_nOriginY, 0, m_nSnapHeight);
@@ -383,16 +529,9 @@ void DespeckleLayerBox(CTiledImage& image, int left, int top, int right, int bot
     return;
   const int w = right - left + 1, h = bottom - top + 1;
   const std::size_t W = static_cast<std::size_t>(w);
-  std::vector<BYTE> box(W * h, 0), before;
+  std::vector<BYTE> box(W * h), before;
   for (int y = 0; y < h; ++y)
-  {
-    int x = left, count = w;
-    BYTE* row = box.data() + W * y;
-    std::vector<BYTE> tmp(W);
-    image.GetRowClipped(&x, top + y, &count, tmp.data());
-    if (count > 0)
-      std::memcpy(row + (x - left), tmp.data(), static_cast<std::size_t>(count));
-  }
+    ReadRowZeroOutside(image, left, top + y, w, box.data() + W * y);
   before = box;
   for (int y = 0; y < h - 1; ++y)
   {

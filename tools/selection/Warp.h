@@ -62,6 +62,33 @@ void WarpTriangle(int type, POINT a, POINT c, POINT b, int x0, int y0, int w, in
 // first along the diagonal).
 void WarpCell(POINT p00, POINT p10, POINT p01, POINT p11, int x0, int y0, int w, int h, CWarpSampler& sampler);
 
+// 24-bit pixels in memory: pixel (0, 0) is layer pixel (left, top); rows
+// are stride bytes apart.
+struct WARPWINDOW
+{
+  const BYTE* pixels = nullptr;
+  std::size_t stride = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Bilinear samples of a window: sample k lies at (x, y) advanced k times by
+// (stepX, stepY); its 2 x 2 block from (floor x, floor y) is weighted by the
+// fractions and the rounded result's B, G and R go to out + 3k. Stops at
+// the first sample whose block does not lie wholly inside the window,
+// answers how many were written and leaves *x, *y at the position of the
+// first one not written.
+using WARPBLENDRUN = int (*)(const WARPWINDOW& window, double* x, double* y, double stepX, double stepY, int n,
+                             BYTE* out);
+struct WARPBLENDBUILD
+{
+  const char* name;
+  WARPBLENDRUN run;
+};
+// The builds of the blend for the instruction sets this processor runs,
+// the plain one first. Each does the same operations in the same order, so
+// all give the same bytes; the samplers use the last.
+std::vector<WARPBLENDBUILD> WarpBlendBuilds();
+
 // Source pixels of a layer, read a window at a time. Inside the window a
 // read costs a pointer computation; outside it, one clipped read.
 class CWarpSource
@@ -84,6 +111,12 @@ public:
       return nullptr;
     *stride = static_cast<std::size_t>(m_nWidth) * m_nBpp;
     return m_window.data() + (static_cast<std::size_t>(wy) * m_nWidth + wx) * m_nBpp;
+  }
+  // The loaded window (24-bit layers); it holds only pixels inside the
+  // extent.
+  WARPWINDOW Window() const
+  {
+    return {m_window.data(), static_cast<std::size_t>(m_nWidth) * m_nBpp, m_nLeft, m_nTop, m_nWidth, m_nHeight};
   }
   const WARPEXTENT& Extent() const { return m_extent; }
   int Bpp() const { return m_nBpp; }
@@ -110,7 +143,11 @@ public:
   CWarpSource& Source() { return m_source; }
 
 private:
+  // One 24-bit sample read pixel by pixel, where its block leaves the window.
+  void SamplePixelByPixel(double x, double y, BYTE* out);
+
   CWarpSource m_source;
+  WARPBLENDRUN m_pBlend;
   BOOL m_bExtentTest;
   BYTE* m_pBuffer;
   int m_nOriginX, m_nOriginY, m_nWidth, m_nHeight;
@@ -127,10 +164,15 @@ public:
 
 private:
   CTiledImage& m_image;
+  WARPBLENDRUN m_pBlend;
   const BYTE* m_pSnap;
   int m_nOriginX, m_nOriginY, m_nSnapWidth, m_nSnapHeight, m_nBpp;
   std::vector<BYTE> m_row;
 };
+
+// Pixels left .. left + width - 1 of layer row y into row, as one clipped
+// read gives them, and 0 where it leaves them out.
+void ReadRowZeroOutside(CTiledImage& image, int left, int y, int width, BYTE* row);
 
 // Removes one-pixel interruptions of runs, first along every row, then down
 // every column; the first and last pixel of a line never change.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,4 +369,212 @@ TEST(WarpTest, ShiftsWithAnUndefinedSlopeOrDepthWriteNothingAndRecordNoStep)
   EXPECT_FALSE(ShiftRows(*mono, {10, 5, 30, 20}, {10, 5}, {14, 20}, 10));
   EXPECT_EQ(ImageBytes(*flat), bytes);
   EXPECT_EQ(bench.App().m_undo.GetUndoCount(), before);
+}
+
+// --- The 24-bit blend against the sample taken pixel by pixel ------------------------------
+
+namespace
+{
+// One colour at a time, each neighbour read by its own clipped read, as
+// the samplers have always computed a sample.
+void BlendByColour(const BYTE* px[4], double fx, double fy, BYTE* out)
+{
+  const double wgt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+  for (int c = 0; c < 3; ++c)
+  {
+    double sum = 0;
+    for (int k = 0; k < 4; ++k)
+      if (px[k])
+        sum += wgt[k] * px[k][c];
+    out[c] = static_cast<BYTE>(static_cast<int>(sum + 0.5));
+  }
+}
+
+// Variants M and K, pixel by pixel: a neighbour outside the extent weighs 0
+// (M) or reads the nearest pixel inside (K).
+class CPixelByPixelSampler : public CWarpSampler
+{
+public:
+  CPixelByPixelSampler(CTiledImage& image, bool extentTest, BYTE* buffer, int originX, int originY, int width,
+                       int height)
+      : m_image(image), m_ext(GetWarpExtent(image)), m_bTest(extentTest), m_pBuffer(buffer), m_nX(originX),
+        m_nY(originY), m_nW(width), m_nH(height)
+  {
+  }
+  void SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n) override
+  {
+    const double stepX = (ex - sx) / n, stepY = (ey - sy) / n;
+    double x = sx, y = sy;
+    for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+    {
+      const int bx = dx + i - m_nX, by = dy - m_nY;
+      if (bx < 0 || bx >= m_nW || by < 0 || by >= m_nH)
+        continue;
+      const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+      BYTE pixels[4][3] = {};
+      const BYTE* px[4] = {};
+      for (int k = 0; k < 4; ++k)
+      {
+        int nx = xi + (k & 1), ny = yi + (k >> 1);
+        if (!m_ext.IsInside(nx, ny))
+        {
+          if (m_bTest)
+            continue;
+          nx = std::clamp(nx, 0, m_ext.width - 1);
+          ny = std::clamp(ny, 0, m_ext.height - 1);
+        }
+        int cx = nx, count = 1;
+        m_image.GetRowClipped(&cx, ny, &count, pixels[k]);
+        px[k] = pixels[k];
+      }
+      BlendByColour(px, x - std::floor(x), y - std::floor(y),
+                    m_pBuffer + (static_cast<std::size_t>(by) * m_nW + bx) * 3);
+    }
+  }
+
+private:
+  CTiledImage& m_image;
+  WARPEXTENT m_ext;
+  bool m_bTest;
+  BYTE* m_pBuffer;
+  int m_nX, m_nY, m_nW, m_nH;
+};
+
+void FillRandom(CTiledImage& image, std::mt19937& rng)
+{
+  std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth) * image.GetBytesPerPixel());
+  for (int y = 0; y < image.m_nHeight; ++y)
+  {
+    for (BYTE& b : row)
+      b = static_cast<BYTE>(rng());
+    image.WriteRow(row.data(), y);
+  }
+}
+
+POINT Near(POINT p, std::mt19937& rng, int reach)
+{
+  std::uniform_int_distribution<int> d(-reach, reach);
+  return {p.x + d(rng), p.y + d(rng)};
+}
+} // namespace
+
+TEST(WarpTest, EveryBlendBuildGivesTheBytesOfTheBlendTakenColourByColour)
+{
+  // Positions and steps are fractions with small denominators, as the
+  // warps' are: their blends land on x.5 often, where an operation taken
+  // out of order shows.
+  std::mt19937 rng(7);
+  auto fraction = [&rng](int lo, int hi) {
+    const int den = 2 + static_cast<int>(rng() % 10);
+    return static_cast<double>(lo * den + static_cast<int>(rng() % ((hi - lo) * den + 1))) / den;
+  };
+  const int w = 9, h = 6;
+  std::vector<BYTE> pixels(w * h * 3);
+  for (const WARPBLENDBUILD& build : WarpBlendBuilds())
+  {
+    SCOPED_TRACE(build.name);
+    for (int run = 0; run < 2000; ++run)
+    {
+      for (BYTE& b : pixels)
+        b = static_cast<BYTE>(rng());
+      // Window at layer (20, 30); positions wander in and out of it.
+      const WARPWINDOW window = {pixels.data(), w * 3, 20, 30, w, h};
+      double x = 20 + fraction(-1, 9), y = 30 + fraction(-1, 6);
+      const double sx = fraction(-1, 1) / 3, sy = fraction(-1, 1) / 7;
+      const int n = 1 + static_cast<int>(rng() % 30);
+      std::vector<BYTE> got(n * 3 + 1, 0xA5), want(n * 3 + 1, 0xA5);
+      double gx = x, gy = y;
+      const int done = build.run(window, &gx, &gy, sx, sy, n, got.data());
+      int expected = 0;
+      for (; expected < n; ++expected, x += sx, y += sy)
+      {
+        const int wx = static_cast<int>(std::floor(x)) - 20, wy = static_cast<int>(std::floor(y)) - 30;
+        if (wx < 0 || wy < 0 || wx + 1 >= w || wy + 1 >= h)
+          break;
+        const BYTE* p = pixels.data() + (wy * w + wx) * 3;
+        const BYTE* px[4] = {p, p + 3, p + w * 3, p + w * 3 + 3};
+        BlendByColour(px, x - std::floor(x), y - std::floor(y), want.data() + expected * 3);
+      }
+      ASSERT_EQ(done, expected) << "run " << run;
+      EXPECT_EQ(gx, x);
+      EXPECT_EQ(gy, y);
+      EXPECT_EQ(got, want) << "run " << run; // nothing written past the samples taken
+    }
+  }
+}
+
+TEST(WarpTest, MeshAndSkewSamplersGiveTheBytesOfThePixelByPixelMapping)
+{
+  // Random cells, reflex ones among them, over the whole layer and across
+  // its ends, with and without a repeat, through the window the mesh loads
+  // for a band and through no window at all.
+  std::mt19937 rng(11);
+  for (const int repeat : {0, 3})
+    for (const bool test : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << "repeat " << repeat << (test ? " M" : " K"));
+      CToolBench bench;
+      auto layer = MakeFixture(24, 40, 30, repeat);
+      FillRandom(*layer, rng);
+      for (int run = 0; run < 40; ++run)
+      {
+        const int x0 = static_cast<int>(rng() % 70) - 10, y0 = static_cast<int>(rng() % 50) - 10;
+        const int cw = 3 + static_cast<int>(rng() % 14), ch = 3 + static_cast<int>(rng() % 14);
+        const int reach = 1 + static_cast<int>(rng() % 8);
+        const POINT p00 = Near({x0, y0}, rng, reach), p10 = Near({x0 + cw, y0}, rng, reach),
+                    p01 = Near({x0, y0 + ch}, rng, reach), p11 = Near({x0 + cw, y0 + ch}, rng, reach);
+        std::vector<BYTE> got(cw * ch * 3, 0), want(cw * ch * 3, 0);
+        CBufferSampler sampler(*layer, test, got.data(), x0, y0, cw, ch);
+        if (run % 3 != 0)
+          sampler.Source().Load(x0 - 12, y0 - 12, x0 + cw + 12, y0 + ch + 12);
+        CPixelByPixelSampler reference(*layer, test, want.data(), x0, y0, cw, ch);
+        WarpCell(p00, p10, p01, p11, x0, y0, cw, ch, sampler);
+        WarpCell(p00, p10, p01, p11, x0, y0, cw, ch, reference);
+        ASSERT_EQ(got, want) << "run " << run;
+      }
+    }
+}
+
+TEST(WarpTest, DistortSamplerGivesTheBytesOfThePixelByPixelMapping)
+{
+  // The snapshot's corner is clamped into it and a neighbour past its right
+  // or bottom end weighs 0; positions run past every side of it.
+  std::mt19937 rng(5);
+  CToolBench bench;
+  auto layer = MakeFixture(24, 50, 50), expected = MakeFixture(24, 50, 50);
+  std::mt19937 fill(3);
+  FillRandom(*layer, fill);
+  fill.seed(3);
+  FillRandom(*expected, fill);
+  const int L = 10, T = 12, snapW = 20, snapH = 16, rowLen = snapW + 1;
+  std::vector<BYTE> snap(rowLen * (snapH + 1) * 3);
+  for (BYTE& b : snap)
+    b = static_cast<BYTE>(rng());
+  std::uniform_real_distribution<double> pos(-3.0, 3.0);
+  for (int run = 0; run < 200; ++run)
+  {
+    const double sx = L + pos(rng) * 8, sy = T + 8 + pos(rng) * 4;
+    const double ex = sx + pos(rng) * 12, ey = sy + pos(rng) * 3;
+    const int n = 1 + static_cast<int>(rng() % 30), dy = static_cast<int>(rng() % 50);
+    CSnapshotSampler sampler(*layer, snap.data(), L, T, snapW, snapH);
+    sampler.SampleSpan(5, dy, sx, sy, ex, ey, n);
+    std::vector<BYTE> row(n * 3);
+    const double stepX = (ex - sx) / n, stepY = (ey - sy) / n;
+    double x = sx, y = sy;
+    for (int i = 0; i < n; ++i, x += stepX, y += stepY)
+    {
+      const int xi = std::clamp(static_cast<int>(std::floor(x)) - L, 0, snapW);
+      const int yi = std::clamp(static_cast<int>(std::floor(y)) - T, 0, snapH);
+      const BYTE* px[4] = {};
+      for (int k = 0; k < 4; ++k)
+      {
+        const int cx = xi + (k & 1), cy = yi + (k >> 1);
+        if (cx <= snapW && cy <= snapH)
+          px[k] = snap.data() + (cy * rowLen + cx) * 3;
+      }
+      BlendByColour(px, x - std::floor(x), y - std::floor(y), row.data() + i * 3);
+    }
+    expected->PutRow(5, dy, n, row.data());
+    ASSERT_EQ(ImageBytes(*layer), ImageBytes(*expected)) << "run " << run;
+  }
 }
