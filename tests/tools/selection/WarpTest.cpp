@@ -1,8 +1,10 @@
 // Quadrilateral warps and their samplers: classification and splits, the
 // span shapes of the triangles, the 8-bit run filter, the 24-bit blend at
 // the end of the extent, the clean-up, the neighbour polygon and the
-// rectangle skew's shifts.
+// rectangle skew's shifts; the fast blend and the mesh's band writes
+// against the sample and the cell taken one at a time.
 #include "tests/support/tools/ToolHarness.h"
+#include "tools/selection/MeshGrid.h"
 #include "tools/selection/Warp.h"
 
 #include <gtest/gtest.h>
@@ -577,4 +579,45 @@ TEST(WarpTest, DistortSamplerGivesTheBytesOfThePixelByPixelMapping)
     expected->PutRow(5, dy, n, row.data());
     ASSERT_EQ(ImageBytes(*layer), ImageBytes(*expected)) << "run " << run;
   }
+}
+
+TEST(WarpTest, MeshEscInPassTwoKeepsExactlyTheCellsBeforeIt)
+{
+  // Pass two writes a band of cells at a time; Esc at a cell must still
+  // leave the cells before it written and the rest as they were, at the
+  // start of a band and inside one.
+  CToolBench bench;
+  auto full = MakeFixture(24, 40, 30);
+  MESHGRID grid;
+  ASSERT_TRUE(LayMeshGrid(*full, {6, 5}, {36, 25}, 3, 2, grid));
+  for (int r = 1; r <= grid.nRows - 2; ++r)
+    for (int c = 1; c <= grid.nCols - 2; ++c)
+      grid.At(c, r) = {grid.At(c, r).x + 1, grid.At(c, r).y + 1};
+  const std::vector<BYTE> before = ImageBytes(*full);
+  ASSERT_TRUE(ApplyMeshGrid(*full, grid, nullptr, nullptr));
+  const std::vector<BYTE> after = ImageBytes(*full);
+  const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
+  const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1, total = cellsX * cellsY;
+  for (const int escAt : {cellsX, cellsX + 2})
+  {
+    SCOPED_TRACE(escAt);
+    auto layer = MakeFixture(24, 40, 30);
+    bench.Progress().m_nSteps = 0;
+    bench.Progress().m_nEscAt = total + escAt + 1;
+    EXPECT_THROW(ApplyMeshGrid(*layer, grid, nullptr, nullptr), int);
+    const std::vector<BYTE> got = ImageBytes(*layer);
+    for (int i = 0; i < cellsY; ++i)
+      for (int j = 0; j < cellsX; ++j)
+      {
+        const std::vector<BYTE>& want = i * cellsX + j < escAt ? after : before;
+        for (int y = ys[i]; y < ys[i + 1]; ++y)
+        {
+          const std::size_t at = (static_cast<std::size_t>(y) * 40 + xs[j]) * 3;
+          const std::size_t len = static_cast<std::size_t>(xs[j + 1] - xs[j]) * 3;
+          ASSERT_TRUE(std::equal(got.begin() + at, got.begin() + at + len, want.begin() + at))
+              << "cell " << j << ", " << i << " row " << y;
+        }
+      }
+  }
+  EXPECT_NE(after, before);
 }
