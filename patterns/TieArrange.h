@@ -124,6 +124,16 @@ TIEPOINT TieRotatedPoint(const TIEROTATION& rotation, int i, int t);
 // turns 0, 90, 180 and 270 turn at full size; other angles take 45).
 TIEPOINT TieSmoothPoint(const TieLayoutMethod& method, int factor, int i, int t);
 
+// How the method runs of 1-bit map rows are mapped: pixel by pixel, or
+// eight pixels at a time with AVX2. The best is the widest this processor
+// has; every path gives the same rows.
+enum TIEVECTORPATH
+{
+  TIE_VECTOR_NONE,
+  TIE_VECTOR_AVX2,
+};
+TIEVECTORPATH TieBestVectorPath();
+
 // Set pixels of 1-bit rows (bits beyond the width do not count).
 std::int64_t CountTieSetPixels(const BYTE* rows, int width, int height, int stride);
 // set x 100 / pixels, rounded (integer part of the value + 0.5), at most 100.
@@ -242,15 +252,31 @@ public:
   int m_nOutWidth = 0;
   int m_nOutHeight = 0;
   std::vector<TIEROTATION> m_rotations; // per method, general rotation only
+  // How method runs are mapped: PrepareRows picks the best the processor and
+  // the picture allow (a 1-bit picture whose bytes and sides fit 32 bits); a
+  // lower one may be set after it.
+  TIEVECTORPATH m_vectorPath = TIE_VECTOR_NONE;
 
 private:
-  // Pattern row t / f into m_patternRow, read once per pattern row.
-  const BYTE* PatternRowFor(int t);
+  // A run of one pattern row in pattern pixels: kind as in m_indexKind.
+  struct TIERUN
+  {
+    int nKind;
+    int nFrom;
+    int nTo;
+  };
+  // The runs of pattern row t / f that something maps or sets, found once
+  // per pattern row.
+  const std::vector<TIERUN>& PatternRunsFor(int t);
+  // A method run mapped by the vector unit into m_runBits; false when this
+  // run cannot be (the caller then maps it pixel by pixel).
+  bool RotatedRunVector(const TIEROTATION& r, int t, int from, int n);
+  bool SmoothRunVector(const TieLayoutMethod& m, int t, int from, int n);
   template <class Pixel>
   void SmoothRun(const TieLayoutMethod& m, int t, int from, int to, Pixel pixel) const;
   void DrawMarks(int y, BYTE* row) const;
-  template <class MapPoint>
-  void FillMapRow(int y, BYTE* row, MapPoint mapPoint);
+  template <class MapRun>
+  void FillMapRow(int y, BYTE* row, MapRun mapRun);
 
   // A run of map pixels whose picture points are px[0..n-1], py[0..n-1]
   // (each rising or falling steadily, as the general rotation makes them):
@@ -261,6 +287,7 @@ private:
   std::int32_t* RunScratch(int n);
 
   std::vector<BYTE> m_patternRow;
+  std::vector<TIERUN> m_patternRuns;
   int m_nPatternRowIndex = -1;
   std::vector<std::int32_t> m_runX; // scratch of GatherRun, map width long
   std::vector<std::int32_t> m_runY;

@@ -21,6 +21,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVO_TIE_VECTOR 1
+#include <immintrin.h>
+#define ORVO_TIE_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -317,6 +322,213 @@ void SmoothBits(const BYTE* picture, std::int64_t stride, std::int64_t wp, std::
       acc = (acc << 1) | (i + j < n ? bit() : 0u);
     *out = static_cast<BYTE>(acc);
   }
+}
+
+// The picture as the vector paths read it: at least three bytes follow the
+// last row, since every pixel is read as the 32-bit word starting at its byte.
+struct TIEPICTURE
+{
+  const BYTE* bits;
+  std::int64_t stride;
+  std::int64_t wp;
+  std::int64_t hp;
+};
+
+// One pixel of a vector run done one at a time (a run's last pixels short
+// of a whole byte): with Repeat the point less the run's bases, wrapped by
+// one size; without it 0 outside the picture.
+template <bool Repeat>
+unsigned RunPixel(const TIEPICTURE& p, std::int64_t x, std::int64_t y)
+{
+  if constexpr (Repeat)
+  {
+    x -= x >= p.wp ? p.wp : 0;
+    y -= y >= p.hp ? p.hp : 0;
+  }
+  else if (x < 0 || y < 0 || x >= p.wp || y >= p.hp)
+  {
+    return 0;
+  }
+  return (p.bits[y * p.stride + (x >> 3)] >> (7 - (x & 7))) & 1u;
+}
+
+#ifdef ORVO_TIE_VECTOR
+
+struct AVX2PICTURE
+{
+  const BYTE* bits;
+  __m256i wp, hp, wpLess, hpLess, stride, seven, eight, minusOne;
+};
+
+ORVO_TIE_AVX2 inline AVX2PICTURE Avx2Picture(const TIEPICTURE& p)
+{
+  AVX2PICTURE c;
+  c.bits = p.bits;
+  c.wp = _mm256_set1_epi32(static_cast<int>(p.wp));
+  c.hp = _mm256_set1_epi32(static_cast<int>(p.hp));
+  c.wpLess = _mm256_set1_epi32(static_cast<int>(p.wp - 1));
+  c.hpLess = _mm256_set1_epi32(static_cast<int>(p.hp - 1));
+  c.stride = _mm256_set1_epi32(static_cast<int>(p.stride));
+  c.seven = _mm256_set1_epi32(7);
+  c.eight = _mm256_set1_epi32(8);
+  c.minusOne = _mm256_set1_epi32(-1);
+  return c;
+}
+
+// The picture bits of eight points, the first in the high bit: with Repeat
+// the points (less the run's bases) are wrapped by one size; without it
+// points outside give 0 and are not read. The vector unit works out each
+// point's byte and bit, and the bits are put together one by one: a gather
+// instruction is microcoded on many processors, and moving the bytes back
+// into vector lanes costs more than this.
+template <bool Repeat>
+ORVO_TIE_AVX2 inline BYTE PictureByteAvx2(const AVX2PICTURE& c, __m256i px, __m256i py)
+{
+  __m256i at, shift;
+  if constexpr (Repeat)
+  {
+    px = _mm256_sub_epi32(px, _mm256_and_si256(_mm256_cmpgt_epi32(px, c.wpLess), c.wp));
+    py = _mm256_sub_epi32(py, _mm256_and_si256(_mm256_cmpgt_epi32(py, c.hpLess), c.hp));
+    at = _mm256_add_epi32(_mm256_mullo_epi32(py, c.stride), _mm256_srli_epi32(px, 3));
+    shift = _mm256_andnot_si256(px, c.seven);
+  }
+  else
+  {
+    // A point outside reads byte 0 shifted by 8 or more: nothing.
+    const __m256i inside =
+      _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(px, c.minusOne), _mm256_cmpgt_epi32(c.wp, px)),
+                       _mm256_and_si256(_mm256_cmpgt_epi32(py, c.minusOne), _mm256_cmpgt_epi32(c.hp, py)));
+    at = _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(py, c.stride), _mm256_srli_epi32(px, 3)));
+    shift = _mm256_or_si256(_mm256_andnot_si256(px, c.seven), _mm256_andnot_si256(inside, c.eight));
+  }
+  alignas(32) std::uint32_t offsets[8];
+  alignas(32) std::uint32_t shifts[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(shifts), shift);
+  unsigned acc = 0;
+  for (int k = 0; k < 8; ++k)
+    acc = (acc << 1) | ((static_cast<unsigned>(c.bits[offsets[k]]) >> shifts[k]) & 1u);
+  return static_cast<BYTE>(acc);
+}
+
+// RoundHalfAway of four values, |v| < 2^30: v + copysign(0.5 - 2^-54, v)
+// truncated. Adding the largest double below a half carries into the next
+// integer exactly when the fraction is a half or more, so this is the same
+// integer as rounding by the fraction.
+ORVO_TIE_AVX2 inline __m128i RoundHalfAway4(__m256d v)
+{
+  const __m256d sign = _mm256_and_pd(v, _mm256_set1_pd(-0.0));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(v, _mm256_or_pd(sign, _mm256_set1_pd(0.49999999999999994))));
+}
+
+ORVO_TIE_AVX2 inline __m256i RoundHalfAway8(__m256d low, __m256d high)
+{
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(RoundHalfAway4(low)), RoundHalfAway4(high), 1);
+}
+
+// Picture bits of n map pixels of the general rotation, px = round(cosT[j] +
+// rowX - C1), py = round(rowY - sinT[j] - C2), less the bases, packed 8 to a
+// byte into out.
+template <bool Repeat>
+ORVO_TIE_AVX2 void RotatedBitsAvx2(const TIEPICTURE& p, const double* cosT, const double* sinT, double rowX, double rowY,
+                                   double c1, double c2, std::int64_t baseX, std::int64_t baseY, int n, BYTE* out)
+{
+  const AVX2PICTURE c = Avx2Picture(p);
+  const __m256d vRowX = _mm256_set1_pd(rowX), vRowY = _mm256_set1_pd(rowY);
+  const __m256d vC1 = _mm256_set1_pd(c1), vC2 = _mm256_set1_pd(c2);
+  const __m256i vBaseX = _mm256_set1_epi32(static_cast<int>(baseX));
+  const __m256i vBaseY = _mm256_set1_epi32(static_cast<int>(baseY));
+  int j = 0;
+  for (; j + 8 <= n; j += 8)
+  {
+    const __m256d x0 = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cosT + j), vRowX), vC1);
+    const __m256d x1 = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cosT + j + 4), vRowX), vC1);
+    const __m256d y0 = _mm256_sub_pd(_mm256_sub_pd(vRowY, _mm256_loadu_pd(sinT + j)), vC2);
+    const __m256d y1 = _mm256_sub_pd(_mm256_sub_pd(vRowY, _mm256_loadu_pd(sinT + j + 4)), vC2);
+    const __m256i px = _mm256_sub_epi32(RoundHalfAway8(x0, x1), vBaseX);
+    const __m256i py = _mm256_sub_epi32(RoundHalfAway8(y0, y1), vBaseY);
+    out[j >> 3] = PictureByteAvx2<Repeat>(c, px, py);
+  }
+  if (j < n)
+  {
+    unsigned acc = 0;
+    for (int i = j; i < j + 8; ++i)
+      acc = (acc << 1) | (i < n ? RunPixel<Repeat>(p, RoundHalfAway(cosT[i] + rowX - c1) - baseX,
+                                                   RoundHalfAway(rowY - sinT[i] - c2) - baseY)
+                                : 0u);
+    out[j >> 3] = static_cast<BYTE>(acc);
+  }
+}
+
+// Picture bits of n map pixels of the smooth mapping from (x, y), already
+// less the bases, in steps of (ax, ay), packed 8 to a byte into out.
+template <bool Repeat>
+ORVO_TIE_AVX2 void SmoothBitsAvx2(const TIEPICTURE& p, std::int64_t x, std::int64_t y, int ax, int ay, int n, BYTE* out)
+{
+  const AVX2PICTURE c = Avx2Picture(p);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i px = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(ax)));
+  __m256i py = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(y)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(ay)));
+  const __m256i stepX = _mm256_set1_epi32(8 * ax), stepY = _mm256_set1_epi32(8 * ay);
+  int j = 0;
+  for (; j + 8 <= n; j += 8)
+  {
+    out[j >> 3] = PictureByteAvx2<Repeat>(c, px, py);
+    px = _mm256_add_epi32(px, stepX);
+    py = _mm256_add_epi32(py, stepY);
+  }
+  if (j < n)
+  {
+    unsigned acc = 0;
+    for (int i = j; i < j + 8; ++i)
+      acc = (acc << 1) | (i < n ? RunPixel<Repeat>(p, x + std::int64_t{ax} * i, y + std::int64_t{ay} * i) : 0u);
+    out[j >> 3] = static_cast<BYTE>(acc);
+  }
+}
+
+#endif // ORVO_TIE_VECTOR
+
+// Splits a run of n map pixels for the vector paths: with Repeat into
+// pieces, each a whole number of bytes but the last, whose points span less
+// than the picture both ways, so that one size taken off wraps them (all of
+// the run when it does; else pieces shorter than the picture). ends(j, len,
+// a, b) gives the unwrapped points of pixels j and j + len - 1, piece(j, len,
+// baseX, baseY) maps a piece into scratch. False when a piece spans the
+// picture anyway (a picture under nine pixels), and the run is mapped
+// another way.
+template <class Ends, class Piece>
+bool SplitRepeatRun(const TIEPICTURE& p, int n, Ends ends, Piece piece)
+{
+  const std::int64_t shortest = std::min(p.wp, p.hp);
+  const int maxPiece = static_cast<int>(std::min<std::int64_t>(shortest - 1, 1 << 20) & ~std::int64_t{7});
+  for (int j = 0; j < n;)
+  {
+    int len = n - j;
+    TIEPOINT a, b;
+    for (;;)
+    {
+      ends(j, len, a, b);
+      if (std::max(a.x, b.x) - std::min(a.x, b.x) < p.wp && std::max(a.y, b.y) - std::min(a.y, b.y) < p.hp)
+        break;
+      if (len <= maxPiece || maxPiece < 8)
+        return false;
+      len = maxPiece;
+    }
+    const std::int64_t loX = std::min(a.x, b.x), loY = std::min(a.y, b.y);
+    piece(j, len, loX - Wrap(loX, p.wp), loY - Wrap(loY, p.hp));
+    j += len;
+  }
+  return true;
+}
+
+bool HasAvx2()
+{
+#ifdef ORVO_TIE_VECTOR
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
 }
 
 // The smooth mapping's steps: px = FromX + ax dx + bx dy, py = FromY + ay dx + by dy.
@@ -720,9 +932,25 @@ void CTieArrangeDlg::LayoutMarks()
 
 // --- Rows ---------------------------------------------------------------------------------
 
+TIEVECTORPATH TieBestVectorPath()
+{
+  return HasAvx2() ? TIE_VECTOR_AVX2 : TIE_VECTOR_NONE;
+}
+
 void CTieArrangeDlg::PrepareRows(bool rotation)
 {
   m_nPatternRowIndex = -1;
+  // The vector paths read each pixel as the 32-bit word from its byte on, so
+  // the picture gets three bytes more; indices and coordinates stay in 32
+  // bits.
+  const std::int64_t pictureBytes = std::int64_t{m_nPictureStride} * m_nPictureHeight;
+  m_vectorPath = TIE_VECTOR_NONE;
+  if (m_nPictureBits == 1 && m_nPictureWidth > 0 && m_nPictureHeight > 0 && m_nPictureWidth <= kRunLimit &&
+      m_nPictureHeight <= kRunLimit && pictureBytes + 3 < INT_MAX && m_picture.size() >= static_cast<std::size_t>(pictureBytes))
+  {
+    m_picture.resize(std::max(m_picture.size(), static_cast<std::size_t>(pictureBytes) + 3));
+    m_vectorPath = TieBestVectorPath();
+  }
   m_rotations.clear();
   if (rotation)
     PrepareRotation();
@@ -740,7 +968,7 @@ void CTieArrangeDlg::PrepareRows(bool rotation)
   }
 }
 
-const BYTE* CTieArrangeDlg::PatternRowFor(int t)
+const std::vector<CTieArrangeDlg::TIERUN>& CTieArrangeDlg::PatternRunsFor(int t)
 {
   const int r = t / m_nFactor;
   if (r != m_nPatternRowIndex)
@@ -748,8 +976,20 @@ const BYTE* CTieArrangeDlg::PatternRowFor(int t)
     m_patternRow.resize(static_cast<std::size_t>(m_nPatternWidth));
     m_pPattern->ReadRow(m_patternRow.data(), r);
     m_nPatternRowIndex = r;
+    m_patternRuns.clear();
+    const BYTE* pattern = m_patternRow.data();
+    for (int x = 0; x < m_nPatternWidth;)
+    {
+      const BYTE index = pattern[x];
+      int end = x + 1;
+      while (end < m_nPatternWidth && pattern[end] == index)
+        ++end;
+      if (m_indexKind[index] != 0)
+        m_patternRuns.push_back({m_indexKind[index], x, end});
+      x = end;
+    }
   }
-  return m_patternRow.data();
+  return m_patternRuns;
 }
 
 // Walks the runs of the map row's pattern row: solid runs are set (1-bit
@@ -761,20 +1001,13 @@ void CTieArrangeDlg::FillMapRow(int y, BYTE* row, MapRun mapRun)
   const int t = y - m_nTopMargin;
   if (t < 0 || t >= m_nMapHeight)
     return;
-  const BYTE* pattern = PatternRowFor(t);
   const std::int64_t f = m_nFactor;
-  for (int x = 0; x < m_nPatternWidth;)
+  for (const TIERUN& run : PatternRunsFor(t))
   {
-    const BYTE index = pattern[x];
-    int end = x + 1;
-    while (end < m_nPatternWidth && pattern[end] == index)
-      ++end;
-    const int kind = m_indexKind[index];
-    if (kind >= 2)
-      mapRun(kind - 2, t, static_cast<int>(f * x), static_cast<int>(f * end));
-    else if (kind == 1 && !m_b8BitOutput)
-      SetBitRange(row, 8 * std::int64_t{m_nLeftMargin} + f * x, f * (end - x));
-    x = end;
+    if (run.nKind >= 2)
+      mapRun(run.nKind - 2, t, static_cast<int>(f * run.nFrom), static_cast<int>(f * run.nTo));
+    else if (!m_b8BitOutput)
+      SetBitRange(row, 8 * std::int64_t{m_nLeftMargin} + f * run.nFrom, f * (run.nTo - run.nFrom));
   }
 }
 
@@ -842,6 +1075,71 @@ void CTieArrangeDlg::GatherRun(BYTE* row, std::int64_t pos, int n)
   OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
 }
 
+bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int n)
+{
+#ifdef ORVO_TIE_VECTOR
+  if (m_vectorPath == TIE_VECTOR_NONE)
+    return false;
+  const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight};
+  const double* cosT = r.cosTable.data() + from;
+  const double* sinT = r.sinTable.data() + from;
+  const double rowX = r.sinTable[t], rowY = r.cosTable[t], c1 = r.dC1, c2 = r.dC2;
+  BYTE* out = m_runBits.data();
+  if (!m_bRepeat)
+  {
+    RotatedBitsAvx2<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
+    return true;
+  }
+  return SplitRepeatRun(
+    p, n,
+    [&](int j, int len, TIEPOINT& a, TIEPOINT& b) {
+      a = {RoundHalfAway(cosT[j] + rowX - c1), RoundHalfAway(rowY - sinT[j] - c2)};
+      b = {RoundHalfAway(cosT[j + len - 1] + rowX - c1), RoundHalfAway(rowY - sinT[j + len - 1] - c2)};
+    },
+    [&](int j, int len, std::int64_t baseX, std::int64_t baseY) {
+      RotatedBitsAvx2<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
+    });
+#else
+  (void)r, (void)t, (void)from, (void)n;
+  return false;
+#endif
+}
+
+bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, int n)
+{
+#ifdef ORVO_TIE_VECTOR
+  if (m_vectorPath == TIE_VECTOR_NONE)
+    return false;
+  const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight};
+  const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
+  TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
+  BYTE* out = m_runBits.data();
+  if (!m_bRepeat)
+  {
+    // Points far outside go the 64-bit way.
+    const std::int64_t lastX = start.x + std::int64_t{s.ax} * (n - 1), lastY = start.y + std::int64_t{s.ay} * (n - 1);
+    if (std::min({start.x, start.y, lastX, lastY}) <= -kRunLimit || std::max({start.x, start.y, lastX, lastY}) >= kRunLimit)
+      return false;
+    SmoothBitsAvx2<false>(p, start.x, start.y, s.ax, s.ay, n, out);
+    return true;
+  }
+  start = {Wrap(start.x, p.wp), Wrap(start.y, p.hp)};
+  return SplitRepeatRun(
+    p, n,
+    [&](int j, int len, TIEPOINT& a, TIEPOINT& b) {
+      a = {start.x + std::int64_t{s.ax} * j, start.y + std::int64_t{s.ay} * j};
+      b = {a.x + std::int64_t{s.ax} * (len - 1), a.y + std::int64_t{s.ay} * (len - 1)};
+    },
+    [&](int j, int len, std::int64_t baseX, std::int64_t baseY) {
+      SmoothBitsAvx2<true>(p, start.x + std::int64_t{s.ax} * j - baseX, start.y + std::int64_t{s.ay} * j - baseY, s.ax,
+                           s.ay, len, out + j / 8);
+    });
+#else
+  (void)m, (void)t, (void)from, (void)n;
+  return false;
+#endif
+}
+
 void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
 {
   std::memset(row, 0, static_cast<std::size_t>((m_nOutWidth + 7) / 8));
@@ -860,6 +1158,12 @@ void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
     {
       const int n = to - from;
       std::int32_t* px = RunScratch(n);
+      if (RotatedRunVector(r, t, from, n))
+      {
+        const std::int64_t pos = base + from;
+        OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
+        return;
+      }
       std::int32_t* py = m_runY.data();
       RoundRun<1>(cosTable + from, rowX, c1, n, px);
       RoundRun<-1>(sinTable + from, rowY, c2, n, py);
@@ -922,12 +1226,15 @@ void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
     const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
     const int n = to - from;
     RunScratch(n);
-    if (m_bRepeat)
-      SmoothBits<true>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
-                       m_runBits.data());
-    else
-      SmoothBits<false>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
-                        m_runBits.data());
+    if (!SmoothRunVector(m, t, from, n))
+    {
+      if (m_bRepeat)
+        SmoothBits<true>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
+                         m_runBits.data());
+      else
+        SmoothBits<false>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
+                          m_runBits.data());
+    }
     const std::int64_t pos = base + from;
     OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
   });
@@ -1011,7 +1318,9 @@ void CTieArrangeDlg::ReleaseImages()
   std::vector<std::int32_t>().swap(m_runX);
   std::vector<std::int32_t>().swap(m_runY);
   std::vector<BYTE>().swap(m_runBits);
+  std::vector<TIERUN>().swap(m_patternRuns);
   m_nPatternRowIndex = -1;
+  m_vectorPath = TIE_VECTOR_NONE;
   m_rotations.clear();
   for (TIELABEL& label : m_labels)
     label = {};

@@ -97,8 +97,9 @@ protected:
     return Bit(m_dlg.m_picture.data() + y * m_dlg.m_nPictureStride, x);
   }
   // The map pixel as the mappings define it, one pixel at a time: no tables
-  // beyond the rotation's, no runs.
-  bool ExpectedMapBit(const std::vector<std::string>& pattern, int i, int t, bool smooth)
+  // beyond the rotation's (made here, or the methods' as given), no runs.
+  bool ExpectedMapBit(const std::vector<std::string>& pattern, int i, int t, bool smooth,
+                      const std::vector<TIEROTATION>* rotations = nullptr)
   {
     const int index = pattern[t / m_dlg.m_nFactor][i / m_dlg.m_nFactor] - '0';
     for (int n : m_dlg.m_solid.n)
@@ -110,7 +111,8 @@ protected:
       if (m.nColorNo != index)
         continue;
       TIEPOINT p = smooth ? TieSmoothPoint(m, m_dlg.m_nFactor, i, t)
-                          : TieRotatedPoint(MakeTieRotation(m, m_dlg.m_nFactor, std::max(m_dlg.m_nMapWidth, m_dlg.m_nMapHeight)), i, t);
+                   : rotations ? TieRotatedPoint((*rotations)[k], i, t)
+                               : TieRotatedPoint(MakeTieRotation(m, m_dlg.m_nFactor, std::max(m_dlg.m_nMapWidth, m_dlg.m_nMapHeight)), i, t);
       const long long wp = m_dlg.m_nPictureWidth, hp = m_dlg.m_nPictureHeight;
       if (m_dlg.m_bRepeat)
       {
@@ -334,4 +336,75 @@ TEST_F(TieMapTest, RowsAgreeWithThePlainMappingAndMarksGoOnTop)
   for (int x = 0; x < m_dlg.m_nOutWidth; ++x)
     bits += Bit(row.data(), x) ? '1' : '0';
   EXPECT_EQ(bits, "000000001000000010000000100");
+}
+
+TEST_F(TieMapTest, VectorRowsAgreeWithThePerPixelMappingOnRandomMethods)
+{
+  // Random patterns, pictures, methods and factors; every row built by each
+  // path the processor has must equal the mapping done pixel by pixel.
+  // Pictures under nine pixels, runs longer than the picture (the run is
+  // split), points beyond the 32-bit range and runs shorter than a byte all
+  // come up.
+  std::mt19937 random(74);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  std::vector<TIEVECTORPATH> paths{TIE_VECTOR_NONE};
+  for (TIEVECTORPATH p = TieBestVectorPath(); p != TIE_VECTOR_NONE; p = static_cast<TIEVECTORPATH>(p - 1))
+    paths.push_back(p);
+  for (int round = 0; round < 60; ++round)
+  {
+    const int f = uniform(2, 8);
+    const int pw = uniform(1, 60), ph = uniform(1, 5);
+    std::vector<std::string> pattern(ph, std::string(pw, '0'));
+    for (std::string& line : pattern)
+      for (int x = 0; x < pw;)
+      {
+        const int len = uniform(1, 25);
+        const char colour = static_cast<char>('0' + uniform(1, 6));
+        for (int end = std::min(pw, x + len); x < end; ++x)
+          line[x] = colour;
+      }
+    SetPattern(pattern, f);
+    const bool wide = uniform(0, 3) == 0;
+    SetRandomPicture(wide ? uniform(100, 300) : uniform(1, 40), wide ? uniform(100, 300) : uniform(1, 40), 600,
+                     static_cast<unsigned>(round));
+    const bool smooth = uniform(0, 2) == 0;
+    m_dlg.m_bSmooth = smooth;
+    m_dlg.m_bRepeat = uniform(0, 1) == 1;
+    m_dlg.SetSolidColorText(uniform(0, 1) ? "5" : "");
+    m_dlg.m_list.Clear();
+    for (int colour = 1; colour <= 4; ++colour)
+    {
+      if (uniform(0, 3) == 0)
+        continue;
+      const double angle = smooth ? 45.0 * uniform(0, 7) : std::uniform_real_distribution<double>(-180.0, 180.0)(random);
+      const bool far = uniform(0, 9) == 0;
+      const int from = far ? 2000000000 : uniform(-500, 500);
+      m_dlg.m_list.Insert({colour, uniform(0, 7) == 0 ? 90.0 * uniform(0, 3) : angle, from, uniform(-500, 500),
+                           uniform(-100, 100), uniform(-100, 100)});
+    }
+    m_dlg.LayoutMarks();
+    SCOPED_TRACE(testing::Message() << "round " << round << " f " << f << " picture " << m_dlg.m_nPictureWidth << " x "
+                                    << m_dlg.m_nPictureHeight << " repeat " << m_dlg.m_bRepeat << " smooth " << smooth);
+    std::vector<TIEROTATION> rotations;
+    for (const TieLayoutMethod& m : m_dlg.m_list.Methods())
+      rotations.push_back(MakeTieRotation(m, f, std::max(m_dlg.m_nMapWidth, m_dlg.m_nMapHeight)));
+    std::vector<std::vector<bool>> expected(m_dlg.m_nMapHeight, std::vector<bool>(m_dlg.m_nOutWidth));
+    for (int t = 0; t < m_dlg.m_nMapHeight; ++t)
+      for (int i = 0; i < m_dlg.m_nMapWidth; ++i)
+        expected[t][i] = ExpectedMapBit(pattern, i, t, smooth, &rotations);
+    const int rowBytes = (m_dlg.m_nOutWidth + 7) / 8;
+    for (TIEVECTORPATH path : paths)
+    {
+      m_dlg.PrepareRows(!smooth);
+      if (m_dlg.m_vectorPath != TIE_VECTOR_NONE || path == TIE_VECTOR_NONE)
+        m_dlg.m_vectorPath = path;
+      std::vector<BYTE> row(rowBytes + 8);
+      for (int t = 0; t < m_dlg.m_nMapHeight; ++t)
+      {
+        smooth ? m_dlg.BuildSmoothMapRow(t, row.data()) : m_dlg.BuildMapRow(t, row.data());
+        for (int i = 0; i < m_dlg.m_nOutWidth; ++i)
+          ASSERT_EQ(Bit(row.data(), i), expected[t][i]) << "path " << path << " pixel " << i << "," << t;
+      }
+    }
+  }
 }
