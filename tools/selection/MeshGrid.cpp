@@ -8,9 +8,14 @@
 #include "tools/selection/Warp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -88,6 +93,9 @@ BOOL LayMeshGrid(const CTiledImage& image, POINT tl, POINT br, int xCells, int y
 
 namespace
 {
+// Pass one takes a thread per this many changed pixels, up to eight.
+constexpr std::size_t kPixelsPerThread = 1 << 18;
+
 // Pass two's writes of one band of cells (row i), cells 0 .. upto - 1:
 // each row of the band as runs of neighbouring changed cells, then the
 // repeated last column and row where the outer rectangle was cut.
@@ -140,7 +148,7 @@ void WriteBand(CTiledImage& image, const MESHGRID& grid, const std::vector<int>&
 }
 } // namespace
 
-BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption1, const char* caption2)
+BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption1, const char* caption2, int threads)
 {
   if (image.m_nBits != 8 && image.m_nBits != 24)
     return FALSE;
@@ -159,38 +167,120 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
   const int total = cellsX * cellsY;
   std::vector<char> changed(static_cast<std::size_t>(total), 0);
-  CBufferSampler sampler(image, TRUE, result.get(), L, T, W, H);
-  {
-    CTimedProgressCtrl progress(total, caption1);
-    for (int i = 0; i < cellsY; ++i)
+  std::vector<RECT> windows(static_cast<std::size_t>(cellsY), RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN});
+  std::size_t changedPixels = 0;
+  for (int i = 0; i < cellsY; ++i)
+    for (int j = 0; j < cellsX; ++j)
     {
-      // One source window for the band: the boxes of its changed cells,
-      // each grown by a pixel.
-      int l = INT_MAX, t = INT_MAX, r = INT_MIN, b = INT_MIN;
-      for (int j = 0; j < cellsX; ++j)
-      {
-        const POINT p00 = grid.At(j, i), p10 = grid.At(j + 1, i), p01 = grid.At(j, i + 1),
-                    p11 = grid.At(j + 1, i + 1);
-        const int x0 = xs[j], x1 = xs[j + 1], y0 = ys[i], y1 = ys[i + 1];
-        if (p00.x == x0 && p00.y == y0 && p10.x == x1 && p10.y == y0 && p01.x == x0 && p01.y == y1 &&
-            p11.x == x1 && p11.y == y1)
-          continue;
-        changed[static_cast<std::size_t>(i) * cellsX + j] = 1;
-        l = std::min<int>(l, std::min({p00.x, p10.x, p01.x, p11.x}) - 1);
-        r = std::max<int>(r, std::max({p00.x, p10.x, p01.x, p11.x}) + 1);
-        t = std::min<int>(t, std::min({p00.y, p10.y, p01.y, p11.y}) - 1);
-        b = std::max<int>(b, std::max({p00.y, p10.y, p01.y, p11.y}) + 1);
-      }
-      if (l <= r)
-        sampler.Source().Load(l, t, r, b);
-      for (int j = 0; j < cellsX; ++j)
-      {
-        StepOrBreak(progress, i * cellsX + j);
-        if (!changed[static_cast<std::size_t>(i) * cellsX + j])
-          continue;
+      const POINT p00 = grid.At(j, i), p10 = grid.At(j + 1, i), p01 = grid.At(j, i + 1), p11 = grid.At(j + 1, i + 1);
+      const int x0 = xs[j], x1 = xs[j + 1], y0 = ys[i], y1 = ys[i + 1];
+      if (p00.x == x0 && p00.y == y0 && p10.x == x1 && p10.y == y0 && p01.x == x0 && p01.y == y1 && p11.x == x1 &&
+          p11.y == y1)
+        continue;
+      changed[static_cast<std::size_t>(i) * cellsX + j] = 1;
+      changedPixels += static_cast<std::size_t>(std::max(x1 - x0, 0)) * std::max(y1 - y0, 0);
+      // The band's source window: the boxes of its changed cells, each
+      // grown by a pixel.
+      RECT& w = windows[i];
+      w.left = std::min<LONG>(w.left, std::min({p00.x, p10.x, p01.x, p11.x}) - 1);
+      w.right = std::max<LONG>(w.right, std::max({p00.x, p10.x, p01.x, p11.x}) + 1);
+      w.top = std::min<LONG>(w.top, std::min({p00.y, p10.y, p01.y, p11.y}) - 1);
+      w.bottom = std::max<LONG>(w.bottom, std::max({p00.y, p10.y, p01.y, p11.y}) + 1);
+    }
+  const auto warpBand = [&](CBufferSampler& sampler, int i) {
+    const RECT& w = windows[i];
+    if (w.left > w.right)
+      return;
+    sampler.Source().Load(w.left, w.top, w.right, w.bottom);
+    for (int j = 0; j < cellsX; ++j)
+      if (changed[static_cast<std::size_t>(i) * cellsX + j])
         WarpCell(grid.At(j, i), grid.At(j + 1, i), grid.At(j, i + 1), grid.At(j + 1, i + 1), xs[j], ys[i],
                  xs[j + 1] - xs[j], ys[i + 1] - ys[i], sampler);
+  };
+  if (threads <= 0)
+    threads = changedPixels < kPixelsPerThread
+                  ? 1
+                  : static_cast<int>(std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8,
+                                                            changedPixels / kPixelsPerThread}));
+  threads = std::min(threads, cellsY);
+  {
+    CTimedProgressCtrl progress(total, caption1);
+    if (threads <= 1)
+    {
+      CBufferSampler sampler(image, TRUE, result.get(), L, T, W, H);
+      for (int i = 0; i < cellsY; ++i)
+      {
+        for (int j = 0; j < cellsX; ++j)
+          StepOrBreak(progress, i * cellsX + j);
+        warpBand(sampler, i);
       }
+    }
+    else
+    {
+      // Bands go to the workers in turn, each with a sampler and window of
+      // its own, writing cells of the result no other band writes. This
+      // thread steps the progress over each band's cells once the band is
+      // done, in order; Esc stops the workers, and as the layer is not
+      // written before pass two, nothing is.
+      std::mutex mutex;
+      std::condition_variable cv;
+      std::vector<char> done(static_cast<std::size_t>(cellsY), 0);
+      std::exception_ptr failure;
+      std::atomic<int> next{0};
+      std::atomic<bool> stop{false};
+      const auto work = [&] {
+        try
+        {
+          CBufferSampler sampler(image, TRUE, result.get(), L, T, W, H);
+          while (!stop)
+          {
+            const int i = next++;
+            if (i >= cellsY)
+              break;
+            warpBand(sampler, i);
+            std::lock_guard<std::mutex> lock(mutex);
+            done[i] = 1;
+            cv.notify_all();
+          }
+        }
+        catch (...)
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (!failure)
+            failure = std::current_exception();
+          stop = true;
+          cv.notify_all();
+        }
+      };
+      std::vector<std::thread> workers;
+      const auto joinAll = [&] {
+        stop = true;
+        for (std::thread& t : workers)
+          t.join();
+        workers.clear();
+      };
+      try
+      {
+        for (int k = 0; k < threads; ++k)
+          workers.emplace_back(work);
+        for (int i = 0; i < cellsY; ++i)
+        {
+          {
+            std::unique_lock<std::mutex> lock(mutex);
+            cv.wait(lock, [&] { return done[i] || failure; });
+            if (failure)
+              std::rethrow_exception(failure);
+          }
+          for (int j = 0; j < cellsX; ++j)
+            StepOrBreak(progress, i * cellsX + j);
+        }
+      }
+      catch (...)
+      {
+        joinAll();
+        throw;
+      }
+      joinAll();
     }
   }
   if (bpp == 1)
