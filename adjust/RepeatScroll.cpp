@@ -43,23 +43,73 @@ void ReadPatternRow(CTiledImage* layer, const RECT& extent, int x, int y, int co
   }
 }
 
+// Row j becomes its pixels from column c to the end, then from 0 to c, from
+// row holding them as they are.
+void WriteTurnedRow(CTiledImage* layer, int j, int c, const BYTE* row)
+{
+  const int W = layer->m_nWidth, bpp = layer->GetBytesPerPixel();
+  layer->WriteRowSpan(row + static_cast<std::size_t>(c) * bpp, j, 0, W - c);
+  layer->WriteRowSpan(row, j, W - c, c);
+}
+
+// Runs each step of putting the layer back on its own: one that fails (a
+// tile lost with the swap file) does not keep the others from running. The
+// failure that stopped the scroll is the one reported.
+template <class Step>
+void PutBackEach(int from, Step&& step)
+{
+  for (int k = from; k >= 0; --k)
+    try
+    {
+      step(k);
+    }
+    catch (...)
+    {
+    }
+}
+
 // Each row becomes its pixels from column c to the end, then from 0 to c.
+// When a row cannot be read or written, the rows already moved are moved
+// back, so the layer is as it was wherever it can still be read.
 void ScrollRowsInPlace(CTiledImage* layer, int c)
 {
   const int W = layer->m_nWidth, H = layer->m_nHeight, bpp = layer->GetBytesPerPixel();
   std::vector<BYTE> row(static_cast<std::size_t>(W) * bpp + 16);
   CTimedProgressCtrl progress(H, "");
-  for (int j = 0; j < H; ++j)
+  int j = 0;
+  bool read = false; // row holds row j as it was
+  try
   {
-    progress.Step(j);
-    layer->ReadRowSpan(row.data(), j, 0, W);
-    layer->WriteRowSpan(row.data() + static_cast<std::size_t>(c) * bpp, j, 0, W - c);
-    layer->WriteRowSpan(row.data(), j, W - c, c);
+    for (; j < H; ++j)
+    {
+      progress.Step(j);
+      read = false;
+      layer->ReadRowSpan(row.data(), j, 0, W);
+      read = true;
+      WriteTurnedRow(layer, j, c, row.data());
+    }
+  }
+  catch (...)
+  {
+    PutBackEach(j, [&](int k) {
+      if (k == j)
+      {
+        if (read)
+          layer->WriteRowSpan(row.data(), j, 0, W);
+        return;
+      }
+      layer->ReadRowSpan(row.data(), k, 0, W);
+      WriteTurnedRow(layer, k, (W - c) % W, row.data());
+    });
+    throw;
   }
 }
 
 // Row j becomes row c + j, wrapped: the first c rows are kept aside for the
-// end, the others move up as they are.
+// end, the others move up as they are. When a row cannot be read or written,
+// the rows already moved are put back: row k >= c went up into row k - c,
+// the first c rows are kept aside; going from the last row moved up, each
+// source is read before it is itself put back.
 void ScrollColumnsInPlace(CTiledImage* layer, int c)
 {
   const int W = layer->m_nWidth, H = layer->m_nHeight, bpp = layer->GetBytesPerPixel();
@@ -69,16 +119,33 @@ void ScrollColumnsInPlace(CTiledImage* layer, int c)
   CTimedProgressCtrl progress(H, "");
   for (int j = 0; j < c; ++j)
     layer->ReadRowSpan(&head[stride * j], j, 0, W);
-  for (int j = 0; j < H; ++j)
+  int j = 0;
+  try
   {
-    progress.Step(j);
-    if (j + c < H)
+    for (; j < H; ++j)
     {
-      layer->ReadRowSpan(row.get(), j + c, 0, W);
-      layer->WriteRowSpan(row.get(), j, 0, W);
+      progress.Step(j);
+      if (j + c < H)
+      {
+        layer->ReadRowSpan(row.get(), j + c, 0, W);
+        layer->WriteRowSpan(row.get(), j, 0, W);
+      }
+      else
+        layer->WriteRowSpan(&head[stride * (j + c - H)], j, 0, W);
     }
-    else
-      layer->WriteRowSpan(&head[stride * (j + c - H)], j, 0, W);
+  }
+  catch (...)
+  {
+    PutBackEach(j, [&](int k) {
+      if (k < c)
+        layer->WriteRowSpan(&head[stride * k], k, 0, W);
+      else
+      {
+        layer->ReadRowSpan(row.get(), k - c, 0, W);
+        layer->WriteRowSpan(row.get(), k, 0, W);
+      }
+    });
+    throw;
   }
 }
 

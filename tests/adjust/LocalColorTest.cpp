@@ -5,6 +5,7 @@
 #include "adjust/LocalColor.h"
 #include "imaging/TileMemory.h"
 #include "platform/core/StringIds.h"
+#include "tests/adjust/SwapLoss.h"
 #include "tests/support/tools/ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,8 @@
 #include <cmath>
 #include <map>
 #include <random>
-#include <set>
 #include <vector>
 
-#include <unistd.h>
 
 namespace
 {
@@ -411,43 +410,6 @@ TEST(LocalColorTest, OkInPlaceOnRunsAndNoiseAndEscPutsEveryRowBack)
   }
 }
 
-namespace
-{
-
-// Answers Esc at step k; first it sends the given tiles to the swap file and
-// cuts the file short, so that those tiles can no longer be read back: a
-// swap read failure while the layer is put back.
-class CSwapLossAtEsc : public CProgressBackend
-{
-public:
-  CSwapLossAtEsc(int escAt, std::vector<IMAGETILE*> lost) : m_nEscAt(escAt), m_lost(std::move(lost))
-  {
-    m_pOld = SetProgressBackend(this);
-  }
-  ~CSwapLossAtEsc() override { SetProgressBackend(m_pOld); }
-  void Begin(CTimedProgressCtrl*) override {}
-  void End(CTimedProgressCtrl*) override {}
-  int Step(CTimedProgressCtrl*) override
-  {
-    if (++m_nSteps != m_nEscAt)
-      return 0;
-    for (IMAGETILE* t : m_lost)
-      g_tileMemory.EvictTile(t);
-    m_bCut = ::truncate(g_tileMemory.GetSwapPath().c_str(), 0) == 0;
-    return VK_ESCAPE;
-  }
-
-  bool m_bCut = false;
-
-private:
-  int m_nEscAt;
-  std::vector<IMAGETILE*> m_lost;
-  CProgressBackend* m_pOld;
-  int m_nSteps = 0;
-};
-
-} // namespace
-
 TEST(LocalColorTest, EscWhoseRestoreLosesTilesPutsBackTheRestAndReportsTheEsc)
 {
   CToolBench bench;
@@ -481,10 +443,11 @@ TEST(LocalColorTest, EscWhoseRestoreLosesTilesPutsBackTheRestAndReportsTheEsc)
 
   // Esc ten rows into the second band, when the left tiles of the first
   // band are lost.
-  std::set<IMAGETILE*> lost;
-  for (int y = 0; y < band; ++y)
-    lost.insert(layer->TileAt(0, y));
-  CSwapLossAtEsc loss(band + 10, {lost.begin(), lost.end()});
+  std::vector<IMAGETILE*> lost;
+  for (IMAGETILE* t : TilesOfRows(*layer, 0, band))
+    if (t->x == 0)
+      lost.push_back(t);
+  CSwapLossAtStep loss(band + 10, lost, VK_ESCAPE);
   CTimedProgressCtrl progress(h, nullptr);
   try
   {

@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "tests/adjust/AdjustTestSupport.h"
+#include "tests/adjust/SwapLoss.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,28 @@ TEST(RepeatScrollTest, TheLayerBecomesThePatternReadFromTheCursor)
           ASSERT_EQ(Px(*layer, i, j), Px(*original, x, y)) << i << "," << j;
         }
     }
+}
+
+// The lower band of tiles is lost with the swap file part way through the
+// scroll: the scroll fails when it reaches those rows, and the rows it had
+// already moved are moved back, so the upper band is as it was.
+TEST(RepeatScrollTest, ASwapLossPartWayPutsTheMovedRowsBack)
+{
+  CToolBench bench;
+  for (BOOL horizontal : {TRUE, FALSE})
+  {
+    auto layer = RandomLayer(24, 40, 1, 4);
+    const int band = layer->m_nInterleave * layer->m_nTileHeight;
+    layer = RandomLayer(24, 40, 2 * band, 4);
+    layer->m_nRepeatType = 0;
+    const std::vector<DWORD> before = Pixels(*layer);
+    CSwapLossAtStep loss(3, TilesOfRows(*layer, band, 2 * band), 0);
+    EXPECT_ANY_THROW(RepeatScrollLayer(layer.get(), 7, horizontal)) << horizontal;
+    ASSERT_TRUE(loss.m_bCut);
+    for (int y = 0; y < band; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(Px(*layer, x, y), before[std::size_t(y) * 40 + std::size_t(x)]) << x << "," << y << " " << horizontal;
+  }
 }
 
 TEST(SplitLayerTest, PartsSideBySideGiveTheLayerBack)
