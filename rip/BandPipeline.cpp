@@ -341,6 +341,9 @@ void CBandPipeline::WriterThread()
       {
         m_ended = std::chrono::steady_clock::now();
         m_bDone = true;
+        // The halftoner waits for a band that never comes: it ends now, not
+        // at the end of its wait.
+        m_evRead.Set();
         break;
       }
       for (int c = 0; c < m_job.nChannels; ++c)

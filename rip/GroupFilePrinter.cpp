@@ -44,6 +44,14 @@ void CGroupFilePrinter::PreparePage(const PrintPageInfo& /*page*/) {}
 void CGroupFilePrinter::StartJob(int rows, int width)
 {
   CPortPrinter::PreparePage(MakePageInfo(rows, width));
+  // A print recorded only to a RIP file sends no row here: no file is asked
+  // for, and no channel file of blank rows is written over an earlier one.
+  m_strGroupPath.clear();
+  m_strStem.clear();
+  for (CHANNELWRITER& writer : m_aWriters)
+    writer.pFile.reset();
+  if (!m_bPrinterOutput)
+    return;
 
   PRINTERFILEDIALOG dialog{LoadString(IDS_SAVE_GROUP_AS), "group", "GroupFilePrint.group",
                            "Group Files (*.group)|*.group||"};
@@ -144,6 +152,8 @@ void CGroupFilePrinter::EndJob()
 
 std::vector<std::string> CGroupFilePrinter::OutputFiles() const
 {
+  if (m_strGroupPath.empty())
+    return {};
   std::vector<std::string> files{m_strGroupPath};
   for (int n = 1; n <= m_nChannels; ++n)
     files.push_back(ChannelFile(m_strStem, n));

@@ -34,7 +34,8 @@ public:
   void Open(const PRINTERSETTINGS& settings, int width, std::size_t size) override;
   // Asks for the ".group" file (string 85 "Save Group As"; cancelling
   // throws the id 1, which ends the print), writes it and starts one TIFF
-  // per channel.
+  // per channel. With printer output off (a print only recorded to a RIP
+  // file) it only sets the page: no file is asked for or written.
   void StartJob(int rows, int width) override;
   // Nothing: StartJob sets the page up itself.
   void PreparePage(const PrintPageInfo& page) override;
@@ -46,7 +47,8 @@ public:
   // files, then the base end.
   void EndJob() override;
   void FreeBuffers() override;
-  // The ".group" file and the channel files of the current job.
+  // The ".group" file and the channel files of the current job; none for a
+  // job without printer output.
   std::vector<std::string> OutputFiles() const override;
 
   // The ".group" file of the last job.

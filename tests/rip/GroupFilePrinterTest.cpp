@@ -174,6 +174,49 @@ TEST_F(GroupFilePrinterTest, JobFilesAreNamedOnlyForAWholeJob)
   }
 }
 
+// A print recorded only to a RIP file: the device asks for no group file and
+// leaves the files of an earlier print as they were; the RIP file is whole
+// and is the only file the job names. A later print to the device writes its
+// files again.
+TEST_F(GroupFilePrinterTest, APrintOnlyToARipFileWritesNoChannelFiles)
+{
+  const std::string group = WriteText("job.group", "earlier");
+  const std::string tif = WriteText("job1.tif", "earlier");
+  ChooseFile(group);
+  auto device = MakePrinterDevice();
+  ASSERT_TRUE(device);
+  CRipFileHeader header;
+  header.m_strPrinter = kGroup;
+  header.m_nWidth = 8;
+  header.m_nRows = 2;
+  header.m_nChannels = 1;
+  device->SetOutputTargets(TRUE, FALSE);
+  ASSERT_TRUE(device->OpenRipFile(m_dir.File("job.rip"), header));
+  device->Reopen();
+  device->StartJob(2, 8);
+  for (int r = 0; r < 2; ++r)
+    device->WriteRow({8, r, 0, -1}, DotsFromBits({0x81}, 8).data());
+  device->EndJob();
+  device->Close();
+  EXPECT_EQ(m_nChooserCalls, 0);
+  EXPECT_EQ(ReadText(group), "earlier");
+  EXPECT_EQ(ReadText(tif), "earlier");
+  EXPECT_FALSE(std::filesystem::exists(m_dir.File("job2.tif")));
+  EXPECT_EQ(device->m_aJobFiles, std::vector<std::string>{m_dir.File("job.rip")});
+  CRipFile rip;
+  ASSERT_TRUE(rip.Open(m_dir.File("job.rip")));
+  ASSERT_NE(rip.ReadRow(1, 0), nullptr);
+  EXPECT_EQ(rip.ReadRow(1, 0)[0], 0x81);
+
+  device->SetOutputTargets(FALSE, TRUE);
+  device->Reopen();
+  device->StartJob(2, 8);
+  device->EndJob();
+  device->Close();
+  EXPECT_EQ(m_nChooserCalls, 1);
+  EXPECT_EQ(ReadTiff(tif).rows, 2u);
+}
+
 // A print's group file replaces the one of its name whole, and what a save
 // of that file killed half-way left beside it goes.
 TEST_F(GroupFilePrinterTest, TheGroupReplacesTheFileOfItsNameWholeAndLeavesNothingBeside)
