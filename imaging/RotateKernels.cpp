@@ -20,13 +20,17 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,6 +106,9 @@ public:
         }
       }
   }
+
+  // Unpins every tile.
+  void Release() { m_pins.clear(); }
 
   int TileWidth() const { return m_tileWidth; }
 
@@ -353,6 +360,13 @@ std::pair<int, int> Within(int lo, int hi, int low, int high, Coord coord)
   return {a, std::max(a, b)};
 }
 
+// Threads the general path turns destination tiles on, the calling one
+// included.
+int TurnThreads()
+{
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
 // Source column ranges and row ranges allowed for a sample's top-left pixel.
 struct Limits
 {
@@ -387,17 +401,10 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
   const bool sameLimits = inRect.left == inImage.left && inRect.top == inImage.top && inRect.right == inImage.right &&
                           inRect.bottom == inImage.bottom;
 
-  // The destination goes tile by tile, the source tiles under each pinned.
-  // Within a tile, blocks of kBlock x kBlock pixels are turned from a window:
-  // a copy of the source rectangle under the block, small enough for the
-  // first-level cache. Read in place, the source rows a destination row
-  // crosses would each lie in a page of its own.
   constexpr int kBlock = 64;
+  const int il = std::max(dst->m_nInterleave, 1);
   const int tileW = std::max(dst->m_nTileWidth, 1), tileH = std::max(dst->m_nTileHeight, 1);
-  const std::size_t pitch = static_cast<std::size_t>(std::min(tileW, width)) * Bpp;
-  std::vector<BYTE> tile(pitch * std::min(tileH, height));
-  std::vector<BYTE> window;
-  TileRows rows;
+  const int band = il * tileH;
   // The source pixels under destination columns j0 .. j1 - 1 and rows
   // i0 .. i1 - 1 (inclusive): source x and y are monotone along rows and
   // along columns, so the extremes are at the corners.
@@ -422,65 +429,186 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
     return p;
   };
 
-  int step = 0;
-  for (int tileLeft = 0; tileLeft < width; tileLeft += tileW)
-  {
-    const int tileRight = std::min(tileLeft + tileW, width);
-    for (int tileTop = 0; tileTop < height; tileTop += tileH)
-    {
-      StepOrBreak(progress, step++);
-      const int tileBottom = std::min(tileTop + tileH, height);
-      const RECT pin = under(extremes(tileLeft, tileTop, tileRight, tileBottom));
-      if (pin.left < pin.right && pin.top < pin.bottom)
-        rows.Pin(*src, pin.left, pin.top, pin.right, pin.bottom);
-
-      for (int i0 = tileTop; i0 < tileBottom; i0 += kBlock)
-        for (int j0 = tileLeft; j0 < tileRight; j0 += kBlock)
+  // Destination rows i0Rect .. i1Rect - 1 of columns j0Rect .. j1Rect - 1,
+  // row i into starts[i - i0Rect] (column j0Rect): blocks of kBlock x kBlock
+  // pixels, each turned from a window, a copy of the source rectangle under
+  // the block small enough for the first-level cache. Read in place, the
+  // source rows a destination row crosses would each lie in a page of its
+  // own. The source tiles under the rows are pinned in `rows`.
+  auto turnRect = [&](int j0Rect, int i0Rect, int j1Rect, int i1Rect, BYTE* const* starts, const TileRows& rows,
+                      std::vector<BYTE>& window) {
+    for (int i0 = i0Rect; i0 < i1Rect; i0 += kBlock)
+      for (int j0 = j0Rect; j0 < j1Rect; j0 += kBlock)
+      {
+        const int i1 = std::min(i0 + kBlock, i1Rect), j1 = std::min(j0 + kBlock, j1Rect);
+        const Limits e = extremes(j0, i0, j1, i1);
+        const RECT w = under(e);
+        // A block whose every sample lies inside needs no clipping.
+        const bool whole = e.left >= inImage.left && e.right <= inImage.right && e.top >= inImage.top &&
+                           e.bottom <= inImage.bottom;
+        const bool inside = w.left < w.right && w.top < w.bottom;
+        const std::size_t stride = static_cast<std::size_t>(w.right - w.left) * Bpp;
+        if (inside)
         {
-          const int i1 = std::min(i0 + kBlock, tileBottom), j1 = std::min(j0 + kBlock, tileRight);
-          const Limits e = extremes(j0, i0, j1, i1);
-          const RECT w = under(e);
-          // A block whose every sample lies inside needs no clipping.
-          const bool whole = e.left >= inImage.left && e.right <= inImage.right && e.top >= inImage.top &&
-                             e.bottom <= inImage.bottom;
-          const bool inside = w.left < w.right && w.top < w.bottom;
-          const std::size_t stride = static_cast<std::size_t>(w.right - w.left) * Bpp;
-          if (inside)
-          {
-            window.resize(std::max(window.size(), stride * (w.bottom - w.top) + kWindowSpare));
-            rows.Copy<Bpp>(w.left, w.top, w.right, w.bottom, window.data(), static_cast<std::ptrdiff_t>(stride));
-          }
-          for (int i = i0; i < i1; ++i)
-          {
-            const int u = rowU(i), v = rowV(i);
-            auto span = [&](const Limits& l) {
-              const auto [xa, xb] = Within(j0, j1, l.left, l.right, [&](int j) { return toX(colU[j] + u); });
-              const auto [ya, yb] = Within(j0, j1, l.top, l.bottom, [&](int j) { return toY(colV[j] + v); });
-              const int a = std::max(xa, ya), b = std::min(xb, yb);
-              return a < b ? std::pair{a, b} : std::pair{j0, j0};
-            };
-            // ra .. rb - 1 sample the rectangle, fa .. fb - 1 of them the
-            // image within it: the rest of the rectangle reads as 0.
-            const auto [ra, rb] = whole ? std::pair{j0, j1} : span(inRect);
-            auto [fa, fb] = whole || sameLimits ? std::pair{ra, rb} : span(inImage);
-            if (fa == fb || !inside)
-              fa = fb = rb;
-            BYTE* line = tile.data() + static_cast<std::size_t>(i - tileTop) * pitch;
-            auto out = [&](int j) { return line + static_cast<std::size_t>(j - tileLeft) * Bpp; };
-            FillBackground(out(j0), ra - j0, Bpp, background);
-            TurnPixels<Bpp, Smooth>(out(ra), ra, fa, colU.data(), colV.data(), u, v, cx, cy, outside);
-            const int half = Smooth ? 0 : 4, one = Smooth ? 16 : 8;
-            TurnRun<Bpp, Smooth>(out(fa), fa, fb, colU.data(), colV.data(), u + half + one * (cx - w.left),
-                                 v + half + one * (cy - w.top), window.data(), stride);
-            TurnPixels<Bpp, Smooth>(out(fb), fb, rb, colU.data(), colV.data(), u, v, cx, cy, outside);
-            FillBackground(out(rb), j1 - rb, Bpp, background);
-          }
+          window.resize(std::max(window.size(), stride * (w.bottom - w.top) + kWindowSpare));
+          rows.Copy<Bpp>(w.left, w.top, w.right, w.bottom, window.data(), static_cast<std::ptrdiff_t>(stride));
         }
-      for (int i = tileTop; i < tileBottom; ++i)
-        dst->WriteRowSpan(tile.data() + static_cast<std::size_t>(i - tileTop) * pitch, i, tileLeft,
-                          tileRight - tileLeft);
+        for (int i = i0; i < i1; ++i)
+        {
+          const int u = rowU(i), v = rowV(i);
+          auto span = [&](const Limits& l) {
+            const auto [xa, xb] = Within(j0, j1, l.left, l.right, [&](int j) { return toX(colU[j] + u); });
+            const auto [ya, yb] = Within(j0, j1, l.top, l.bottom, [&](int j) { return toY(colV[j] + v); });
+            const int a = std::max(xa, ya), b = std::min(xb, yb);
+            return a < b ? std::pair{a, b} : std::pair{j0, j0};
+          };
+          // ra .. rb - 1 sample the rectangle, fa .. fb - 1 of them the
+          // image within it: the rest of the rectangle reads as 0.
+          const auto [ra, rb] = whole ? std::pair{j0, j1} : span(inRect);
+          auto [fa, fb] = whole || sameLimits ? std::pair{ra, rb} : span(inImage);
+          if (fa == fb || !inside)
+            fa = fb = rb;
+          BYTE* row = starts[i - i0Rect];
+          auto out = [&](int j) { return row + static_cast<std::size_t>(j - j0Rect) * Bpp; };
+          FillBackground(out(j0), ra - j0, Bpp, background);
+          TurnPixels<Bpp, Smooth>(out(ra), ra, fa, colU.data(), colV.data(), u, v, cx, cy, outside);
+          const int half = Smooth ? 0 : 4, one = Smooth ? 16 : 8;
+          TurnRun<Bpp, Smooth>(out(fa), fa, fb, colU.data(), colV.data(), u + half + one * (cx - w.left),
+                               v + half + one * (cy - w.top), window.data(), stride);
+          TurnPixels<Bpp, Smooth>(out(fb), fb, rb, colU.data(), colV.data(), u, v, cx, cy, outside);
+          FillBackground(out(rb), j1 - rb, Bpp, background);
+        }
+      }
+  };
+
+  // What one thread holds: the pinned source tiles and the block window, and
+  // where a destination image of another depth is turned before its write.
+  struct SCRATCH
+  {
+    TileRows rows;
+    std::vector<BYTE> window;
+    std::vector<BYTE> lines;
+    std::vector<BYTE*> starts; // destination row starts of the unit
+  };
+  // A unit of work: the destination tiles of one band of il x tileH rows in
+  // one tile column. A destination of the kernel's depth is written straight
+  // into its tiles, pinned for overwriting (a new tile needs no blank fill
+  // first); the source under each tile height of rows is pinned as it comes.
+  const bool straight = dst->m_nBits == 8 * Bpp;
+  const int bandsDown = (height + band - 1) / band;
+  const int units = dst->m_nTilesX * bandsDown;
+  auto tilesIn = [&](int unit) { return std::min(il, dst->m_nTileRows - unit % bandsDown * il); };
+  auto runUnit = [&](int unit, SCRATCH& s) {
+    const int tileColumn = unit / bandsDown, bandIndex = unit % bandsDown;
+    const int left = tileColumn * tileW, right = std::min(left + tileW, width);
+    const int top = bandIndex * band, bottom = std::min(top + band, height);
+    const std::size_t pitch = static_cast<std::size_t>(right - left) * Bpp;
+    std::vector<std::unique_ptr<CTileOverwritePin>> pins;
+    s.starts.assign(static_cast<std::size_t>(bottom - top), nullptr);
+    if (straight)
+      for (int k = 0; k < tilesIn(unit); ++k)
+      {
+        IMAGETILE* t = dst->GetTile((bandIndex * il + k) * dst->m_nTilesX + tileColumn);
+        BYTE* data = pins.emplace_back(std::make_unique<CTileOverwritePin>(t))->Data();
+        for (int m = 0; m < t->rows; ++m)
+          s.starts[static_cast<std::size_t>(t->y + m * il - top)] = data + static_cast<std::size_t>(m) * t->stride;
+      }
+    else
+    {
+      s.lines.resize(pitch * (bottom - top));
+      for (int i = top; i < bottom; ++i)
+        s.starts[static_cast<std::size_t>(i - top)] = s.lines.data() + (i - top) * pitch;
     }
+    for (int tileTop = top; tileTop < bottom; tileTop += tileH)
+    {
+      const int tileBottom = std::min(tileTop + tileH, bottom);
+      const RECT pin = under(extremes(left, tileTop, right, tileBottom));
+      if (pin.left < pin.right && pin.top < pin.bottom)
+        s.rows.Pin(*src, pin.left, pin.top, pin.right, pin.bottom);
+      turnRect(left, tileTop, right, tileBottom, s.starts.data() + (tileTop - top), s.rows, s.window);
+    }
+    s.rows.Release();
+    for (int i = top; i < bottom; ++i)
+    {
+      BYTE* row = s.starts[static_cast<std::size_t>(i - top)];
+      if (straight)
+        dst->UpdatePreview(i, left, right - left, row);
+      else
+        dst->WriteRowSpan(row, i, left, right - left);
+    }
+    for (auto& p : pins)
+    {
+      dst->MarkTileWritten(p->Tile());
+      p->Written();
+    }
+  };
+
+  // Units go to the worker threads and the calling thread as each finishes
+  // its last one. Only the calling thread steps the progress, one step per
+  // destination tile taken so far, so Esc there stops every thread at its
+  // next unit.
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
+  auto take = [&] { return stop.load(std::memory_order_relaxed) ? units : next.fetch_add(1); };
+  const int threads = std::min(TurnThreads(), units);
+  std::vector<std::thread> workers;
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+  auto work = [&](int t) {
+    try
+    {
+      SCRATCH s;
+      for (int unit = take(); unit < units; unit = take())
+        runUnit(unit, s);
+    }
+    catch (...)
+    {
+      failures[static_cast<std::size_t>(t)] = std::current_exception();
+      stop = true;
+    }
+  };
+  auto joinAll = [&] {
+    stop = true;
+    for (std::thread& worker : workers)
+      worker.join();
+    workers.clear();
+  };
+  try
+  {
+    for (int t = 1; t < threads; ++t)
+      workers.emplace_back(work, t);
   }
+  catch (const std::system_error&)
+  {
+    // Fewer threads to be had: the others share the work.
+  }
+  int stepped = 0, steppedUnits = 0;
+  auto stepTo = [&](int claimed) {
+    for (; steppedUnits < std::min(claimed, units) && !stop.load(std::memory_order_relaxed); ++steppedUnits)
+      for (int k = 0; k < tilesIn(steppedUnits); ++k)
+        StepOrBreak(progress, stepped++);
+  };
+  try
+  {
+    SCRATCH s;
+    for (;;)
+    {
+      const int unit = take();
+      stepTo(unit + 1);
+      if (unit >= units)
+        break;
+      runUnit(unit, s);
+    }
+    stepTo(units);
+  }
+  catch (...)
+  {
+    joinAll();
+    throw;
+  }
+  joinAll();
+  for (const std::exception_ptr& failure : failures)
+    if (failure)
+      std::rethrow_exception(failure);
 }
 
 // Eight bytes of eight rows, a row a word, turned so that word m holds byte m

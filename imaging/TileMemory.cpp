@@ -642,17 +642,20 @@ void CTileMemory::EvictTile(IMAGETILE* tile)
 
 // Bringing tiles in.
 
-BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode)
+BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped)
 {
   Lock lock(m_mutex);
+  bool skippedBlank = false;
   for (;;)
   {
     m_idle.wait(lock, [&] { return !tile->bBusy; });
     if (IsReady(tile))
     {
+      if (skipped)
+        *skipped = skippedBlank;
       // Unpacked in memory. READY only goes away under the lock, so the pin
       // taken here cannot race an eviction.
-      if (mode == FetchMode::pin)
+      if (mode == FetchMode::pin || mode == FetchMode::overwrite)
         tile->nPinState.fetch_add(1, std::memory_order_relaxed);
       if (mode != FetchMode::peek)
       {
@@ -671,7 +674,7 @@ BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode)
     }
     if (mode == FetchMode::peek && !(tile->nFlags & (TILE_IN_SWAP | TILE_IN_FILE)))
       return nullptr;
-    LoadTile(lock, tile);
+    skippedBlank = LoadTile(lock, tile, mode == FetchMode::overwrite);
   }
 }
 
@@ -708,7 +711,7 @@ BYTE* CTileMemory::FillOutsideLock(Lock& lock, IMAGETILE* tile, std::int64_t siz
   return buffer;
 }
 
-void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
+bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank)
 {
   enum
   {
@@ -750,6 +753,11 @@ void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
     packed = false;
   }
   const BYTE blankByte = tile->pImage ? tile->pImage->GetBlankByte() : 0xFF;
+  // Bytes of each row that hold only pixels, which an overwriting writer
+  // replaces; the rest of the row is made blank as in any new tile.
+  const std::size_t pixelBytes =
+    tile->pImage ? static_cast<std::size_t>(tile->width) * tile->pImage->m_nBits / 8 : 0;
+  skipBlank = skipBlank && source == blank && pixelBytes > 0;
 
   tile->bBusy = true;
   const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
@@ -762,7 +770,14 @@ void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
       ReadSwap(m_swapFile, dst, size, offset);
       break;
     case fromFile: tile->pImage->ReadTileFromFile(tile, dst); break;
-    case blank: std::memset(dst, blankByte, static_cast<std::size_t>(size)); break;
+    case blank:
+      if (!skipBlank)
+        std::memset(dst, blankByte, static_cast<std::size_t>(size));
+      else if (pixelBytes < static_cast<std::size_t>(tile->stride))
+        for (int r = 0; r < tile->rows; ++r)
+          std::memset(dst + static_cast<std::size_t>(r) * tile->stride + pixelBytes, blankByte,
+                      tile->stride - pixelBytes);
+      break;
     }
   });
   tile->pData = buffer;
@@ -781,6 +796,7 @@ void CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile)
   }
   AddToMemory(tile);
   EndBusy(tile);
+  return skipBlank;
 }
 
 void CTileMemory::DecodeTile(const IMAGETILE* tile, BYTE* dst)
@@ -928,6 +944,16 @@ void CTileMemory::ReleaseTile(IMAGETILE* tile)
   tile->pData = nullptr;
   tile->nMemBytes = 0;
   FreeSwapBlocksLocked(tile);
+}
+
+CTileOverwritePin::~CTileOverwritePin()
+{
+  if (!m_pTile)
+    return;
+  if (m_bUnfilled)
+    std::memset(m_pData, m_pTile->pImage ? m_pTile->pImage->GetBlankByte() : 0xFF,
+                static_cast<std::size_t>(m_pTile->nBytes));
+  m_pTile->nPinState.fetch_sub(1, std::memory_order_release);
 }
 
 IMAGETILE::~IMAGETILE()

@@ -124,8 +124,16 @@ public:
     use,  // unpacked, most recently used, not pinned
     peek, // as held (maybe packed), place in the ring unchanged, not pinned;
           // null for a tile that has no bytes anywhere
+    overwrite, // as pin, for a caller who writes the pixels of every row
+               // before anyone reads them (CTileOverwritePin)
   };
-  BYTE* Fetch(IMAGETILE* tile, FetchMode mode);
+  // overwrite: a tile that has no bytes anywhere yet skips its blank fill:
+  // its pixel bytes hold whatever the buffer held, and only the bytes past
+  // the pixels of each row (padding, a 1-bit row's last part byte) are made
+  // blank. *skipped (when given) says whether that happened. A tile in
+  // memory, in the swap file or in its tiled file comes in as with pin: its
+  // bytes must survive a write that stops part way.
+  BYTE* Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped = nullptr);
   // A tile record going away: out of the ring and the totals, its buffer
   // pooled or freed, its swap blocks released. Waits while the tile is busy.
   void ReleaseTile(IMAGETILE* tile);
@@ -192,8 +200,9 @@ private:
   // Evicts a tile claimed by ClaimVictim (or an unpinned one claimed by the caller).
   void EvictClaimed(Lock& lock, IMAGETILE* tile);
   // Brings a tile that is not in memory in, from the swap file, its tiled file
-  // or as blank bytes; packed copies stay packed.
-  void LoadTile(Lock& lock, IMAGETILE* tile);
+  // or as blank bytes (only past the pixels of each row when skipBlank);
+  // packed copies stay packed. Answers whether the blank fill was skipped.
+  bool LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank);
   // Replaces a packed tile in memory by its unpacked bytes.
   void UnpackTile(Lock& lock, IMAGETILE* tile);
   // For a busy tile: makes room for `grow` more bytes, takes a buffer of
@@ -293,6 +302,34 @@ private:
 
   IMAGETILE* m_pTile = nullptr;
   BYTE* m_pData = nullptr;
+};
+
+// A pin for a writer about to replace every pixel of a tile (a new image
+// filled tile by tile): a tile that has no bytes anywhere yet is not filled
+// blank first (see FetchMode::overwrite). The writer calls Written() once
+// every row's pixels are written; a pin released before that (a write that
+// stopped part way) fills the tile blank, so no stale bytes of an earlier
+// tile are ever read back. Until then nobody else may read the tile.
+class CTileOverwritePin
+{
+public:
+  explicit CTileOverwritePin(IMAGETILE* tile) : m_pTile(tile)
+  {
+    m_pData = g_tileMemory.Fetch(tile, CTileMemory::FetchMode::overwrite, &m_bUnfilled);
+  }
+  ~CTileOverwritePin();
+  CTileOverwritePin(const CTileOverwritePin&) = delete;
+  CTileOverwritePin& operator=(const CTileOverwritePin&) = delete;
+
+  BYTE* Data() const { return m_pData; }
+  IMAGETILE* Tile() const { return m_pTile; }
+  // Every pixel of the tile is written: the pin may go.
+  void Written() { m_bUnfilled = false; }
+
+private:
+  IMAGETILE* m_pTile;
+  BYTE* m_pData = nullptr;
+  bool m_bUnfilled = false;
 };
 
 // Tile buffers: big ones from the tile arena (TileArena.h), small ones from
