@@ -10,19 +10,14 @@
 
 #include <algorithm>
 
-CSkewRectTool::CSkewRectTool()
+CSkewRectTool::CSkewRectTool() : CWarpRectTool(FALSE, WARP_R2_NOT)
 {
-  g_paintContext.EnablePenBar(FALSE, FALSE);
-  m_rect.m_pView = m_pView;
-  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
   m_pDialog = MakeToolPage(SKEWRECT_DIALOG, *this);
 }
 
 CSkewRectTool::~CSkewRectTool()
 {
-  CPaintHost& host = PaintHost();
-  if (m_pView && host.IsViewWindow(m_pView))
-    host.InvalidateView(m_pView, nullptr, TRUE);
+  InvalidateOwnView();
   m_pDialog.reset();
 }
 
@@ -36,11 +31,6 @@ void CSkewRectTool::RefreshDialog()
 {
   if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
     link->RefreshDialog();
-}
-
-POINT CSkewRectTool::ToLayer(int x, int y) const
-{
-  return WarpClientToLayer(m_pView, m_rect.m_pImage, {x, y});
 }
 
 void CSkewRectTool::SetCornersFromRect()
@@ -60,44 +50,25 @@ void CSkewRectTool::DrawParallelogram() const
 
 void CSkewRectTool::OnViewDraw(int mode, COstrelView* view, CDC*)
 {
-  if (mode != 1 || view != m_pView)
-    return;
-  if (!m_bRectMode)
+  if (!DrawRectPhase(mode, view))
     DrawParallelogram();
-  else if (m_bLButtonDown || m_rect.m_bDone)
-    m_rect.Draw();
 }
 
 void CSkewRectTool::OnViewDestroyed(COstrelView* view)
 {
-  if (view != m_pView)
-    return;
-  m_pView = nullptr;
-  m_rect.m_pView = nullptr;
-  Cancel();
+  if (ForgetView(view))
+    Cancel();
 }
 
 void CSkewRectTool::OnLButtonDown(UINT, int x, int y)
 {
-  PaintHost().SetViewCapture(m_pView);
-  m_bLButtonDown = TRUE;
-  if (m_bRectMode && !m_rect.m_bDone)
-    m_rect.Start(ToLayer(x, y));
+  PressLeft(x, y);
 }
 
 void CSkewRectTool::OnMouseMove(UINT, int x, int y)
 {
-  if (!m_bLButtonDown)
+  if (!m_bLButtonDown || DragRect(x, y))
     return;
-  if (m_bRectMode)
-  {
-    if (m_rect.m_bDone && m_rect.m_nHandle == 0)
-      return;
-    m_rect.Draw();
-    m_rect.Drag(ToLayer(x, y));
-    m_rect.Draw();
-    return;
-  }
   if (m_nCorner == 0 || !m_rect.m_pImage)
     return;
   ReadDialog();
@@ -132,21 +103,7 @@ void CSkewRectTool::OnMouseMove(UINT, int x, int y)
 
 void CSkewRectTool::OnLButtonUp(UINT, int, int)
 {
-  if (!m_bLButtonDown)
-    return;
-  CPaintHost& host = PaintHost();
-  m_bLButtonDown = FALSE;
-  host.ReleaseViewCapture(m_pView);
-  if (!m_bRectMode || m_rect.m_bDone)
-    return;
-  m_rect.Draw();
-  if (!m_rect.Finish())
-  {
-    Reset();
-    return;
-  }
-  SetCornersFromRect();
-  host.InvalidateView(m_pView, nullptr, TRUE);
+  ReleaseLeft();
 }
 
 BOOL CSkewRectTool::OnSetCursor(CWnd*, UINT, UINT)
@@ -160,11 +117,8 @@ BOOL CSkewRectTool::OnSetCursor(CWnd*, UINT, UINT)
     return TRUE;
   }
   const POINT client = host.GetViewCursorPos(m_pView);
-  if (m_bRectMode)
-  {
-    host.SetStandardCursor(m_rect.HitTest(client));
+  if (SetRectCursor(client))
     return TRUE;
-  }
   const POINT lo = ToLayer(client.x - 5, client.y - 5), hi = ToLayer(client.x + 5, client.y + 5);
   auto hit = [&](POINT c) { return c.x >= lo.x && c.x < hi.x && c.y >= lo.y && c.y < hi.y; };
   m_nCorner = 0;
@@ -224,17 +178,8 @@ void CSkewRectTool::Ok()
 
 void CSkewRectTool::Reset()
 {
-  CPaintHost& host = PaintHost();
-  if (m_pView)
-    host.InvalidateView(m_pView, nullptr, TRUE);
-  m_bRectMode = TRUE;
-  m_bLButtonDown = FALSE;
-  m_rect.m_bDone = FALSE;
-  m_rect.m_nHandle = 0;
+  ResetRect();
   m_nCorner = 0;
-  m_pView = host.GetActiveView();
-  m_rect.m_pView = m_pView;
-  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
 }
 
 void CSkewRectTool::Cancel()

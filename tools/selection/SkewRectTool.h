@@ -7,15 +7,13 @@
 // slanted side becomes straight (ShiftRows, ShiftColumns), one undo step.
 // The overlay inverts the pixels under it (NOT). The modeless dialog
 // "CSkewRectDlg" (222); Esc or its close box ends the tool.
-#include "imaging/PaintTool.h"
 #include "tools/selection/SkewTool.h"
 #include "tools/selection/WarpRect.h"
 
-#include <memory>
 
 constexpr const char* SKEWRECT_DIALOG = "CSkewRectDlg";
 
-class CSkewRectTool : public CPaintTool
+class CSkewRectTool : public CWarpRectTool
 {
 public:
   CSkewRectTool();
@@ -32,24 +30,18 @@ public:
   void DirectionClicked(int direction);
   // Ok: the shift of the chosen direction when the edge was moved.
   void Ok();
-  void Reset();
+  void Reset() override;
   // Esc or the close box: the tool ends.
   void Cancel();
-  CToolPage* GetDialog() const { return m_pDialog.get(); }
 
   int m_nDirection = 0;
-  BOOL m_bRectMode = TRUE;
-  BOOL m_bLButtonDown = FALSE;
   int m_nCorner = 0; // 2 top-right, 3 bottom-right, 4 bottom-left
-  CWarpRect m_rect{FALSE, WARP_R2_NOT};
   POINT m_ptTL = {0, 0}, m_ptTR = {0, 0}, m_ptBL = {0, 0}, m_ptBR = {0, 0};
 
 private:
   void ReadDialog();
   void RefreshDialog();
   void SetCornersFromRect();
+  void OnRectFinished() override { SetCornersFromRect(); }
   void DrawParallelogram() const;
-  POINT ToLayer(int x, int y) const;
-
-  std::unique_ptr<CToolPage> m_pDialog;
 };

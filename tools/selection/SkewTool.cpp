@@ -45,20 +45,15 @@ BOOL ApplySkewStrips(CTiledImage& image, RECT rect, int direction, const std::ve
   return TRUE;
 }
 
-CSkewTool::CSkewTool()
+CSkewTool::CSkewTool() : CWarpRectTool(FALSE, WARP_R2_XORPEN)
 {
-  g_paintContext.EnablePenBar(FALSE, FALSE);
-  m_rect.m_pView = m_pView;
-  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
   m_pDialog = MakeToolPage(SKEW_DIALOG, *this);
 }
 
 CSkewTool::~CSkewTool()
 {
   m_lines.clear();
-  CPaintHost& host = PaintHost();
-  if (m_pView && host.IsViewWindow(m_pView))
-    host.InvalidateView(m_pView, nullptr, TRUE);
+  InvalidateOwnView();
   m_pDialog.reset();
 }
 
@@ -72,11 +67,6 @@ void CSkewTool::RefreshDialog()
 {
   if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
     link->RefreshDialog();
-}
-
-POINT CSkewTool::ToLayer(int x, int y) const
-{
-  return WarpClientToLayer(m_pView, m_rect.m_pImage, {x, y});
 }
 
 void CSkewTool::DrawLine(const SKEWLINE& line)
@@ -113,14 +103,8 @@ void CSkewTool::DrawLine(const SKEWLINE& line)
 
 void CSkewTool::OnViewDraw(int mode, COstrelView* view, CDC*)
 {
-  if (mode != 1 || view != m_pView)
+  if (DrawRectPhase(mode, view))
     return;
-  if (m_bRectMode)
-  {
-    if (m_bLButtonDown || m_rect.m_bDone)
-      m_rect.Draw();
-    return;
-  }
   m_rect.Draw();
   for (const SKEWLINE& line : m_lines)
     DrawLine(line);
@@ -128,34 +112,19 @@ void CSkewTool::OnViewDraw(int mode, COstrelView* view, CDC*)
 
 void CSkewTool::OnViewDestroyed(COstrelView* view)
 {
-  if (view != m_pView)
-    return;
-  m_pView = nullptr;
-  m_rect.m_pView = nullptr;
-  Close();
+  if (ForgetView(view))
+    Close();
 }
 
 void CSkewTool::OnLButtonDown(UINT, int x, int y)
 {
-  PaintHost().SetViewCapture(m_pView);
-  m_bLButtonDown = TRUE;
-  if (m_bRectMode && !m_rect.m_bDone)
-    m_rect.Start(ToLayer(x, y));
+  PressLeft(x, y);
 }
 
 void CSkewTool::OnMouseMove(UINT, int x, int y)
 {
-  if (!m_bLButtonDown)
+  if (!m_bLButtonDown || DragRect(x, y))
     return;
-  if (m_bRectMode)
-  {
-    if (m_rect.m_bDone && m_rect.m_nHandle == 0)
-      return;
-    m_rect.Draw();
-    m_rect.Drag(ToLayer(x, y));
-    m_rect.Draw();
-    return;
-  }
   if (m_nHotLine < 0 || m_nHotLine >= static_cast<int>(m_lines.size()))
     return;
   const POINT p = ToLayer(x, y);
@@ -172,20 +141,7 @@ void CSkewTool::OnMouseMove(UINT, int x, int y)
 
 void CSkewTool::OnLButtonUp(UINT, int, int)
 {
-  if (!m_bLButtonDown)
-    return;
-  CPaintHost& host = PaintHost();
-  m_bLButtonDown = FALSE;
-  host.ReleaseViewCapture(m_pView);
-  if (!m_bRectMode || m_rect.m_bDone)
-    return;
-  m_rect.Draw();
-  if (!m_rect.Finish())
-  {
-    Reset();
-    return;
-  }
-  host.InvalidateView(m_pView, nullptr, TRUE);
+  ReleaseLeft();
 }
 
 void CSkewTool::OnRButtonDown(UINT, int x, int y)
@@ -225,11 +181,8 @@ BOOL CSkewTool::OnSetCursor(CWnd*, UINT, UINT)
     return TRUE;
   }
   const POINT client = host.GetViewCursorPos(m_pView);
-  if (m_bRectMode)
-  {
-    host.SetStandardCursor(m_rect.HitTest(client));
+  if (SetRectCursor(client))
     return TRUE;
-  }
   const POINT lo = ToLayer(client.x - 5, client.y - 5), hi = ToLayer(client.x + 5, client.y + 5);
   const RECT r = m_rect.Rect();
   m_nHotLine = -1;
@@ -288,16 +241,7 @@ void CSkewTool::Apply()
 
 void CSkewTool::Reset()
 {
-  CPaintHost& host = PaintHost();
-  if (m_pView)
-    host.InvalidateView(m_pView, nullptr, TRUE);
-  m_bRectMode = TRUE;
-  m_bLButtonDown = FALSE;
-  m_rect.m_bDone = FALSE;
-  m_rect.m_nHandle = 0;
-  m_pView = host.GetActiveView();
-  m_rect.m_pView = m_pView;
-  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
+  ResetRect();
   m_lines.clear();
   m_nHotLine = -1;
 }

@@ -7,10 +7,8 @@
 // neighbouring lines so that every line becomes straight at the place it was
 // put down, as one undo step. The modeless dialog "CSkewDlg" (223) shows the
 // direction; Esc only hides it.
-#include "imaging/PaintTool.h"
 #include "tools/selection/WarpRect.h"
 
-#include <memory>
 #include <vector>
 
 constexpr const char* SKEW_DIALOG = "CSkewDlg";
@@ -40,7 +38,7 @@ struct SKEWLINE
 // nor 24-bit.
 BOOL ApplySkewStrips(CTiledImage& image, RECT rect, int direction, const std::vector<SKEWLINE>& lines);
 
-class CSkewTool : public CPaintTool
+class CSkewTool : public CWarpRectTool
 {
 public:
   CSkewTool();
@@ -60,15 +58,11 @@ public:
   // undone in the line phase.
   void DirectionClicked(int direction);
   void Apply();
-  void Reset();
+  void Reset() override;
   // The dialog's close box: the tool ends.
   void Close();
-  CToolPage* GetDialog() const { return m_pDialog.get(); }
 
   int m_nDirection = 0;
-  BOOL m_bRectMode = TRUE;
-  BOOL m_bLButtonDown = FALSE;
-  CWarpRect m_rect{FALSE, WARP_R2_XORPEN};
   std::vector<SKEWLINE> m_lines;
   int m_nHotLine = -1; // -1: no hot end
   int m_nHotEnd = 0;   // 0 first end, 1 second end
@@ -77,7 +71,4 @@ private:
   void ReadDialog();
   void RefreshDialog();
   void DrawLine(const SKEWLINE& line);
-  POINT ToLayer(int x, int y) const;
-
-  std::unique_ptr<CToolPage> m_pDialog;
 };

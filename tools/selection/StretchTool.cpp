@@ -27,21 +27,16 @@ int ReadCellCount(const char* key)
 }
 } // namespace
 
-CStretchTool::CStretchTool()
+CStretchTool::CStretchTool() : CWarpRectTool(TRUE, WARP_R2_XORPEN)
 {
   m_XPointNum = ReadCellCount("m_XPointNum");
   m_YPointNum = ReadCellCount("m_YPointNum");
-  g_paintContext.EnablePenBar(FALSE, FALSE);
-  m_rect.m_pView = m_pView;
-  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
   m_pDialog = MakeToolPage(STRETCH_DIALOG, *this);
 }
 
 CStretchTool::~CStretchTool()
 {
-  CPaintHost& host = PaintHost();
-  if (m_pView && host.IsViewWindow(m_pView))
-    host.InvalidateView(m_pView, nullptr, TRUE);
+  InvalidateOwnView();
   WriteProfileInt("JiaoXie", "m_XPointNum", m_XPointNum);
   WriteProfileInt("JiaoXie", "m_YPointNum", m_YPointNum);
   m_pDialog.reset();
@@ -57,11 +52,6 @@ void CStretchTool::RefreshDialog()
 {
   if (auto* link = dynamic_cast<CStretchLink*>(m_pDialog.get()))
     link->RefreshDialog();
-}
-
-POINT CStretchTool::ToLayer(int x, int y) const
-{
-  return WarpClientToLayer(m_pView, m_rect.m_pImage, {x, y});
 }
 
 BOOL CStretchTool::InGroup(int col, int row) const
@@ -158,29 +148,19 @@ void CStretchTool::DrawMarks(BOOL all)
 
 void CStretchTool::OnViewDraw(int mode, COstrelView* view, CDC*)
 {
-  // The view composes into its back buffer: the overlay is drawn once,
-  // after the layers.
-  if (mode != 1 || view != m_pView)
+  if (DrawRectPhase(mode, view))
     return;
-  if (m_bRectMode)
-  {
-    if (m_bLButtonDown || m_rect.m_bDone)
-      m_rect.Draw();
-    return;
-  }
   DrawGrid();
   DrawMarks(TRUE);
 }
 
 void CStretchTool::OnViewDestroyed(COstrelView* view)
 {
-  if (view != m_pView)
+  if (!ForgetView(view))
     return;
   m_grid = {};
   m_pGroupStart.clear();
   m_pGroupBackup.clear();
-  m_pView = nullptr;
-  m_rect.m_pView = nullptr;
   Cancel();
 }
 
@@ -189,16 +169,8 @@ void CStretchTool::OnViewDestroyed(COstrelView* view)
 void CStretchTool::OnLButtonDown(UINT, int x, int y)
 {
   ReadDialog();
-  CPaintHost& host = PaintHost();
-  host.SetViewCapture(m_pView);
-  m_bLButtonDown = TRUE;
-  if (m_bRectMode)
-  {
-    if (!m_rect.m_bDone)
-      m_rect.Start(ToLayer(x, y));
-    return;
-  }
-  if (!HasHotPoint())
+  PressLeft(x, y);
+  if (m_bRectMode || !HasHotPoint())
     return;
   m_ptDragPos = m_grid.At(m_nHotCol, m_nHotRow);
   if (m_nSame == 1 && GroupComplete())
@@ -280,18 +252,7 @@ void CStretchTool::DragGroup(POINT p)
 
 void CStretchTool::OnMouseMove(UINT, int x, int y)
 {
-  if (!m_bLButtonDown)
-    return;
-  if (m_bRectMode)
-  {
-    if (m_rect.m_bDone && m_rect.m_nHandle == 0)
-      return;
-    m_rect.Draw();
-    m_rect.Drag(ToLayer(x, y));
-    m_rect.Draw();
-    return;
-  }
-  if (!HasHotPoint())
+  if (!m_bLButtonDown || DragRect(x, y) || !HasHotPoint())
     return;
   const POINT p = ToLayer(x, y);
   if (m_bGroup && InGroup(m_nHotCol, m_nHotRow))
@@ -302,27 +263,7 @@ void CStretchTool::OnMouseMove(UINT, int x, int y)
 
 void CStretchTool::OnLButtonUp(UINT, int, int)
 {
-  if (!m_bLButtonDown)
-    return;
-  CPaintHost& host = PaintHost();
-  m_bLButtonDown = FALSE;
-  host.ReleaseViewCapture(m_pView);
-  if (m_bRectMode)
-  {
-    if (m_rect.m_bDone)
-      return;
-    // The rubber band of the drag goes; the finished outline comes with the
-    // repaint.
-    m_rect.Draw();
-    if (!m_rect.Finish())
-    {
-      Reset();
-      return;
-    }
-    host.InvalidateView(m_pView, nullptr, TRUE);
-    return;
-  }
-  if (!HasHotPoint())
+  if (!ReleaseLeft() || m_bRectMode || !HasHotPoint())
     return;
   auto grow = [this](POINT q) {
     m_rcBounds.left = std::min<LONG>(m_rcBounds.left, q.x);
@@ -398,11 +339,8 @@ BOOL CStretchTool::OnSetCursor(CWnd*, UINT, UINT)
     return TRUE;
   }
   const POINT client = host.GetViewCursorPos(m_pView);
-  if (m_bRectMode)
-  {
-    host.SetStandardCursor(m_rect.HitTest(client));
+  if (SetRectCursor(client))
     return TRUE;
-  }
   m_nHotCol = m_nHotRow = -1;
   const POINT at = ToLayer(client.x, client.y);
   const POINT lo = ToLayer(client.x - 5, client.y - 5), hi = ToLayer(client.x + 5, client.y + 5);
@@ -476,20 +414,12 @@ void CStretchTool::Apply()
 
 void CStretchTool::Reset()
 {
-  CPaintHost& host = PaintHost();
-  if (m_pView)
-    host.InvalidateView(m_pView, nullptr, TRUE);
+  ResetRect();
   m_grid = {};
   m_pGroupStart.clear();
   m_pGroupBackup.clear();
-  m_bRectMode = TRUE;
-  m_rect.m_bDone = FALSE;
-  m_rect.m_nHandle = 0;
-  m_bLButtonDown = m_bRButtonDown = FALSE;
+  m_bRButtonDown = FALSE;
   m_nHotCol = m_nHotRow = -1;
-  m_pView = host.GetActiveView();
-  m_rect.m_pView = m_pView;
-  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
   m_nGroupCol0 = m_nGroupRow0 = m_nGroupCol1 = m_nGroupRow1 = -1;
   m_bGroup = TRUE;
   m_nSame = 0;

@@ -6,11 +6,9 @@
 // changed cell back onto the regular grid as one undo step. The modeless
 // dialog "CStretchDlg" (218) shows the values kept here; the tool runs
 // without it.
-#include "imaging/PaintTool.h"
 #include "tools/selection/MeshGrid.h"
 #include "tools/selection/WarpRect.h"
 
-#include <memory>
 #include <vector>
 
 constexpr const char* STRETCH_DIALOG = "CStretchDlg";
@@ -25,7 +23,7 @@ public:
   virtual void RefreshDialog() = 0;
 };
 
-class CStretchTool : public CPaintTool
+class CStretchTool : public CWarpRectTool
 {
 public:
   CStretchTool();
@@ -44,12 +42,11 @@ public:
 
   // OK: the apply step (nothing in the rectangle phase).
   void Apply();
-  void Reset();
+  void Reset() override;
   // "Group" clicked or a right double-click: the group is cleared.
   void ToggleGroup();
   // Esc or close of the dialog: the tool ends.
   void Cancel();
-  CToolPage* GetDialog() const { return m_pDialog.get(); }
 
   // The dialog's values.
   BOOL m_bGroup = TRUE;
@@ -57,9 +54,7 @@ public:
   int m_XPointNum = 3;
   int m_YPointNum = 3;
 
-  CWarpRect m_rect{TRUE, WARP_R2_XORPEN};
-  BOOL m_bRectMode = TRUE;
-  BOOL m_bLButtonDown = FALSE, m_bRButtonDown = FALSE;
+  BOOL m_bRButtonDown = FALSE;
   MESHGRID m_grid;
   RECT m_rcBounds = {0, 0, 0, 0};
   int m_nHotCol = -1, m_nHotRow = -1; // -1: no hot point
@@ -84,7 +79,4 @@ private:
   void DragSingle(POINT p);
   void DragGroup(POINT p);
   std::vector<POINT> GroupCells() const;
-  POINT ToLayer(int x, int y) const;
-
-  std::unique_ptr<CToolPage> m_pDialog;
 };

@@ -1,7 +1,9 @@
 // The rectangle phase of the warp tools.
 #include "tools/selection/WarpRect.h"
 
+#include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
 #include "tools/selection/Warp.h"
 
@@ -164,4 +166,111 @@ void CWarpRect::Draw() const
 {
   const POINT corners[4] = {m_tl, {m_br.x, m_tl.y}, m_br, {m_tl.x, m_br.y}};
   DrawWarpPolyline(m_pView, m_pImage, m_nRop, corners, 4, TRUE);
+}
+
+// --- CWarpRectTool ------------------------------------------------------------------------
+
+CWarpRectTool::CWarpRectTool(BOOL clampWhole, int rop) : m_rect(clampWhole, rop)
+{
+  g_paintContext.EnablePenBar(FALSE, FALSE);
+  m_rect.m_pView = m_pView;
+  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
+}
+
+void CWarpRectTool::InvalidateOwnView()
+{
+  CPaintHost& host = PaintHost();
+  if (m_pView && host.IsViewWindow(m_pView))
+    host.InvalidateView(m_pView, nullptr, TRUE);
+}
+
+POINT CWarpRectTool::ToLayer(int x, int y) const
+{
+  return WarpClientToLayer(m_pView, m_rect.m_pImage, {x, y});
+}
+
+void CWarpRectTool::PressLeft(int x, int y)
+{
+  PaintHost().SetViewCapture(m_pView);
+  m_bLButtonDown = TRUE;
+  if (m_bRectMode && !m_rect.m_bDone)
+    m_rect.Start(ToLayer(x, y));
+}
+
+BOOL CWarpRectTool::DragRect(int x, int y)
+{
+  if (!m_bRectMode)
+    return FALSE;
+  if (m_rect.m_bDone && m_rect.m_nHandle == 0)
+    return TRUE;
+  m_rect.Draw();
+  m_rect.Drag(ToLayer(x, y));
+  m_rect.Draw();
+  return TRUE;
+}
+
+BOOL CWarpRectTool::ReleaseLeft()
+{
+  if (!m_bLButtonDown)
+    return FALSE;
+  CPaintHost& host = PaintHost();
+  m_bLButtonDown = FALSE;
+  host.ReleaseViewCapture(m_pView);
+  if (!m_bRectMode || m_rect.m_bDone)
+    return TRUE;
+  // The rubber band of the drag goes; the finished outline comes with the
+  // repaint.
+  m_rect.Draw();
+  if (!m_rect.Finish())
+  {
+    Reset();
+    return TRUE;
+  }
+  OnRectFinished();
+  host.InvalidateView(m_pView, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL CWarpRectTool::DrawRectPhase(int mode, COstrelView* view) const
+{
+  // The view composes into its back buffer: the overlay is drawn once,
+  // after the layers.
+  if (mode != 1 || view != m_pView)
+    return TRUE;
+  if (!m_bRectMode)
+    return FALSE;
+  if (m_bLButtonDown || m_rect.m_bDone)
+    m_rect.Draw();
+  return TRUE;
+}
+
+BOOL CWarpRectTool::SetRectCursor(POINT client)
+{
+  if (!m_bRectMode)
+    return FALSE;
+  PaintHost().SetStandardCursor(m_rect.HitTest(client));
+  return TRUE;
+}
+
+BOOL CWarpRectTool::ForgetView(COstrelView* view)
+{
+  if (view != m_pView)
+    return FALSE;
+  m_pView = nullptr;
+  m_rect.m_pView = nullptr;
+  return TRUE;
+}
+
+void CWarpRectTool::ResetRect()
+{
+  CPaintHost& host = PaintHost();
+  if (m_pView)
+    host.InvalidateView(m_pView, nullptr, TRUE);
+  m_bRectMode = TRUE;
+  m_bLButtonDown = FALSE;
+  m_rect.m_bDone = FALSE;
+  m_rect.m_nHandle = 0;
+  m_pView = host.GetActiveView();
+  m_rect.m_pView = m_pView;
+  m_rect.m_pImage = g_paintContext.GetActiveImage(nullptr);
 }

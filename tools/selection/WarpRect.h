@@ -6,11 +6,15 @@
 // after every handle move; the two skew tools clamp every pointer position
 // (ClampPointToExtent) instead. Feedback is the outline TL -> TR -> BR -> BL
 // in the tool's raster operation (XOR pen or NOT).
+#include "imaging/PaintTool.h"
 #include "platform/core/Types.h"
+
+#include <memory>
 
 class COstrelView;
 class CTiledImage;
 class CDC;
+class CToolPage;
 
 // Standard cursors of the handles.
 constexpr int WARP_IDC_CROSS = 32515;
@@ -60,6 +64,54 @@ public:
 private:
   BOOL m_bClampWhole;
   int m_nRop;
+};
+
+// The tools with a rectangle phase (mesh stretch, skew correction,
+// rectangle skew): the rectangle on the active layer in the tool's view, the
+// phase flag, the left button and the dialog, and the rectangle phase's
+// part of each hook. A derived tool calls these first and goes on with its
+// own phase where they leave off.
+class CWarpRectTool : public CPaintTool
+{
+public:
+  CToolPage* GetDialog() const { return m_pDialog.get(); }
+  // Back to the rectangle phase without a rectangle, in the active view.
+  virtual void Reset() = 0;
+
+  CWarpRect m_rect;
+  BOOL m_bRectMode = TRUE;
+  BOOL m_bLButtonDown = FALSE;
+
+protected:
+  // The pen bar's width and opacity off; the rectangle on the active layer.
+  CWarpRectTool(BOOL clampWhole, int rop);
+  // The view is repainted when its window still exists.
+  void InvalidateOwnView();
+  POINT ToLayer(int x, int y) const;
+  // The left press: capture, and the first corner when there is no
+  // rectangle yet.
+  void PressLeft(int x, int y);
+  // A move with the button held: in the rectangle phase the rectangle's
+  // drag (the free corner, or the side of the handle taken), and TRUE.
+  BOOL DragRect(int x, int y);
+  // The left release: FALSE when the button was not down. A rectangle
+  // drawn in the rectangle phase is finished, or discarded by Reset when
+  // both corners are one pixel.
+  BOOL ReleaseLeft();
+  // After a finished rectangle, before the repaint that shows it.
+  virtual void OnRectFinished() {}
+  // The overlay: TRUE when the caller has nothing to draw (another mode or
+  // view, or the rectangle phase, whose outline is drawn here).
+  BOOL DrawRectPhase(int mode, COstrelView* view) const;
+  // The handle cursor at the client point in the rectangle phase, and TRUE.
+  BOOL SetRectCursor(POINT client);
+  // The view is gone: FALSE when it is not the tool's.
+  BOOL ForgetView(COstrelView* view);
+  // Reset's common part: rectangle phase, no rectangle, the active view and
+  // layer.
+  void ResetRect();
+
+  std::unique_ptr<CToolPage> m_pDialog;
 };
 
 // Draws a polyline of layer points in the view with the raster operation

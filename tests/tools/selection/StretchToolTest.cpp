@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -166,6 +167,39 @@ TEST_P(StretchToolTest, NotSameMovesAFiveRowGroupByThirds)
     EXPECT_EQ(tool->m_grid.At(1, r).y, 10 + 20 * (r - 1));
   }
   EXPECT_EQ(tool->m_grid.At(2, 3).x, 120); // outside the group
+}
+
+TEST_P(StretchToolTest, RightDoubleClickClearsTheGroupAndItsMarks)
+{
+  // The view sends a double click as press, release, double click,
+  // release; the first press may complete a half-built group, and the
+  // double click then takes every mark away with the group.
+  Use(MakeFixture(24, 160, 120), GetParam());
+  CStretchTool* tool = Grid({20, 10, 120, 90}, 2, 2);
+  auto shown = [this] {
+    std::vector<CANVASOP> ops = m_bench.Canvas().ShowsNow();
+    std::sort(ops.begin(), ops.end());
+    return ops;
+  };
+  const std::vector<CANVASOP> gridOnly = shown();
+  for (const bool complete : {false, true})
+  {
+    SCOPED_TRACE(complete ? "complete group" : "first corner only");
+    RightClick({20, 10});
+    if (complete)
+      RightClick({70, 50});
+    EXPECT_EQ(tool->GroupComplete(), complete);
+    EXPECT_NE(shown(), gridOnly);
+    const POINT c = C(120, 90);
+    Script s;
+    Move(s, 120, 90).RDown(c.x, c.y).RUp(c.x, c.y).RDblClk(c.x, c.y).RUp(c.x, c.y);
+    m_bench.Play(s);
+    EXPECT_FALSE(tool->GroupComplete());
+    EXPECT_EQ(tool->m_nGroupCol0, -1);
+    EXPECT_EQ(tool->m_nGroupRow0, -1);
+    EXPECT_TRUE(tool->m_bGroup);
+    EXPECT_EQ(shown(), gridOnly);
+  }
 }
 
 TEST_P(StretchToolTest, PointsStayInsideTheirNeighboursAndAFoldingGroupMoveIsRefusedWhole)
