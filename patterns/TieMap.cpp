@@ -357,7 +357,7 @@ unsigned RunPixel(const TIEPICTURE& p, std::int64_t x, std::int64_t y)
 struct AVX2PICTURE
 {
   const BYTE* bits;
-  __m256i wp, hp, wpLess, hpLess, stride, seven, eight, minusOne;
+  __m256i wp, hp, wpLess, hpLess, stride, seven, twentyFour, thirtyTwo, minusOne, reverse;
 };
 
 ORVO_TIE_AVX2 inline AVX2PICTURE Avx2Picture(const TIEPICTURE& p)
@@ -370,45 +370,50 @@ ORVO_TIE_AVX2 inline AVX2PICTURE Avx2Picture(const TIEPICTURE& p)
   c.hpLess = _mm256_set1_epi32(static_cast<int>(p.hp - 1));
   c.stride = _mm256_set1_epi32(static_cast<int>(p.stride));
   c.seven = _mm256_set1_epi32(7);
-  c.eight = _mm256_set1_epi32(8);
+  c.twentyFour = _mm256_set1_epi32(24);
+  c.thirtyTwo = _mm256_set1_epi32(32);
   c.minusOne = _mm256_set1_epi32(-1);
+  c.reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   return c;
 }
 
 // The picture bits of eight points, the first in the high bit: with Repeat
 // the points (less the run's bases) are wrapped by one size; without it
 // points outside give 0 and are not read. The vector unit works out each
-// point's byte and bit, and the bits are put together one by one: a gather
-// instruction is microcoded on many processors, and moving the bytes back
-// into vector lanes costs more than this.
+// point's byte; the 32-bit words from those bytes on are loaded one by one
+// (a gather instruction is microcoded on many processors and slower), and
+// each pixel's bit is shifted to the sign of its lane.
 template <bool Repeat>
 ORVO_TIE_AVX2 inline BYTE PictureByteAvx2(const AVX2PICTURE& c, __m256i px, __m256i py)
 {
-  __m256i at, shift;
+  __m256i at, toSign;
   if constexpr (Repeat)
   {
     px = _mm256_sub_epi32(px, _mm256_and_si256(_mm256_cmpgt_epi32(px, c.wpLess), c.wp));
     py = _mm256_sub_epi32(py, _mm256_and_si256(_mm256_cmpgt_epi32(py, c.hpLess), c.hp));
     at = _mm256_add_epi32(_mm256_mullo_epi32(py, c.stride), _mm256_srli_epi32(px, 3));
-    shift = _mm256_andnot_si256(px, c.seven);
+    toSign = _mm256_add_epi32(_mm256_and_si256(px, c.seven), c.twentyFour);
   }
   else
   {
-    // A point outside reads byte 0 shifted by 8 or more: nothing.
+    // A point outside reads byte 0 with a shift past 31, which leaves nothing.
     const __m256i inside =
       _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(px, c.minusOne), _mm256_cmpgt_epi32(c.wp, px)),
                        _mm256_and_si256(_mm256_cmpgt_epi32(py, c.minusOne), _mm256_cmpgt_epi32(c.hp, py)));
     at = _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(py, c.stride), _mm256_srli_epi32(px, 3)));
-    shift = _mm256_or_si256(_mm256_andnot_si256(px, c.seven), _mm256_andnot_si256(inside, c.eight));
+    toSign = _mm256_or_si256(_mm256_add_epi32(_mm256_and_si256(px, c.seven), c.twentyFour),
+                             _mm256_andnot_si256(inside, c.thirtyTwo));
   }
-  alignas(32) std::uint32_t offsets[8];
-  alignas(32) std::uint32_t shifts[8];
+  alignas(32) std::int32_t offsets[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(shifts), shift);
-  unsigned acc = 0;
+  std::int32_t w[8];
   for (int k = 0; k < 8; ++k)
-    acc = (acc << 1) | ((static_cast<unsigned>(c.bits[offsets[k]]) >> shifts[k]) & 1u);
-  return static_cast<BYTE>(acc);
+    std::memcpy(&w[k], c.bits + offsets[k], 4);
+  // The first point's lane last, so that the sign mask lists the points most
+  // significant first.
+  const __m256i words = _mm256_setr_epi32(w[7], w[6], w[5], w[4], w[3], w[2], w[1], w[0]);
+  const __m256i bits = _mm256_sllv_epi32(words, _mm256_permutevar8x32_epi32(toSign, c.reverse));
+  return static_cast<BYTE>(_mm256_movemask_ps(_mm256_castsi256_ps(bits)));
 }
 
 // RoundHalfAway of four values, |v| < 2^30: v + copysign(0.5 - 2^-54, v)
@@ -1020,11 +1025,9 @@ void CTieArrangeDlg::DrawMarks(int y, BYTE* row) const
       continue;
     const BYTE* src = label.scaled.bits.data() + static_cast<std::size_t>(y - label.nFirstRow) * label.scaled.RowBytes();
     const std::int64_t base = 8 * std::int64_t{label.nByteOffset};
-    for (int x = 0; x < label.scaled.nWidth && base + x < rowBits; ++x)
-    {
-      if (GetBit(src, x))
-        SetBit(row, base + x);
-    }
+    const std::int64_t count = std::min<std::int64_t>(label.scaled.nWidth, rowBits - base);
+    if (count > 0)
+      OrBitsAt(row + label.nByteOffset, src, 0, 0, static_cast<int>(count));
   }
   const int cw = m_cross.nWidth, ch = m_cross.nHeight;
   for (const POINT& c : m_crosses)
@@ -1033,13 +1036,12 @@ void CTieArrangeDlg::DrawMarks(int y, BYTE* row) const
     if (crossRow < 0 || crossRow >= ch)
       continue;
     const BYTE* src = m_cross.bits.data() + static_cast<std::size_t>(crossRow) * m_cross.RowBytes();
+    // Inverted over what lies below, clipped to the output row.
     const std::int64_t base = 8 * std::int64_t{m_nLeftMargin} + c.x - cw / 2;
-    for (int x = 0; x < cw; ++x)
-    {
-      const std::int64_t at = base + x;
-      if (at >= 0 && at < m_nOutWidth && GetBit(src, x))
-        row[at >> 3] ^= static_cast<BYTE>(0x80 >> (at & 7));
-    }
+    const std::int64_t start = std::max<std::int64_t>(base, 0), end = std::min<std::int64_t>(base + cw, m_nOutWidth);
+    if (end > start)
+      XorBitsAt(row + (start >> 3), src, static_cast<int>(start & 7), static_cast<int>(start - base),
+                static_cast<int>(end - start));
   }
 }
 
