@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace
 {
 constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
@@ -59,26 +61,14 @@ void CheckedEdit(QLineEdit* edit, int& value, int low, int high, int fallback)
   edit->setText(QString::number(fallback));
 }
 
-QLineEdit* NumberEdit(QWidget* parent, int value)
+// A label and its number field in row `row` of the grid.
+QLineEdit* NumberRow(QGridLayout* grid, int row, const PAGETEXT& label, int value, QWidget* parent)
 {
+  grid->addWidget(new QLabel(PageText(label), parent), row, 0);
   auto* edit = new QLineEdit(QString::number(value), parent);
   edit->setMaximumWidth(70);
+  grid->addWidget(edit, row, 1);
   return edit;
-}
-
-// "Hor" and "Ver" in a group box, with the buttons below.
-void DirectionRow(QDialog* dlg, QVBoxLayout* outer, QRadioButton*& hor, QRadioButton*& ver)
-{
-  auto* box = new QGroupBox(dlg);
-  auto* row = new QHBoxLayout(box);
-  hor = new QRadioButton(PageText(kHor), box);
-  ver = new QRadioButton(PageText(kVer), box);
-  row->addWidget(hor);
-  row->addWidget(ver);
-  auto* group = new QButtonGroup(dlg);
-  group->addButton(hor, 0);
-  group->addButton(ver, 1);
-  outer->addWidget(box);
 }
 } // namespace
 
@@ -90,12 +80,8 @@ CStretchDlg::CStretchDlg(CStretchTool& tool) : m_tool(tool)
   setModal(false);
   auto* outer = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(PageText(kXGrid), this), 0, 0);
-  m_pXGrid = NumberEdit(this, tool.m_XPointNum);
-  grid->addWidget(m_pXGrid, 0, 1);
-  grid->addWidget(new QLabel(PageText(kYGrid), this), 1, 0);
-  m_pYGrid = NumberEdit(this, tool.m_YPointNum);
-  grid->addWidget(m_pYGrid, 1, 1);
+  m_pXGrid = NumberRow(grid, 0, kXGrid, tool.m_XPointNum, this);
+  m_pYGrid = NumberRow(grid, 1, kYGrid, tool.m_YPointNum, this);
   outer->addLayout(grid);
   auto* box = new QGroupBox(this);
   auto* boxLayout = new QVBoxLayout(box);
@@ -169,36 +155,56 @@ void CStretchDlg::keyPressEvent(QKeyEvent* event)
   QDialog::keyPressEvent(event);
 }
 
-// --- Skew ---------------------------------------------------------------------------------
+// --- Skew and rectangle skew --------------------------------------------------------------
 
-CSkewDlg::CSkewDlg(CSkewTool& tool) : m_tool(tool)
+CWarpDirectionDlg::CWarpDirectionDlg(const QString& title, const QString& okText, bool okFirst, int& direction,
+                                     std::function<void(int)> clicked, std::function<void()> ok,
+                                     std::function<void()> reset)
+    : m_nDirection(direction)
 {
-  setWindowTitle(PageText(kSkew));
+  setWindowTitle(title);
   setModal(false);
   auto* outer = new QVBoxLayout(this);
-  DirectionRow(this, outer, m_pHor, m_pVer);
+  auto* box = new QGroupBox(this);
+  auto* row = new QHBoxLayout(box);
+  m_pHor = new QRadioButton(PageText(kHor), box);
+  m_pVer = new QRadioButton(PageText(kVer), box);
+  row->addWidget(m_pHor);
+  row->addWidget(m_pVer);
+  auto* group = new QButtonGroup(this);
+  group->addButton(m_pHor, 0);
+  group->addButton(m_pVer, 1);
+  outer->addWidget(box);
   auto* buttons = new QHBoxLayout;
-  m_pOk = new QPushButton(PageText(kOK), this);
+  m_pOk = new QPushButton(okText, this);
   m_pReset = new QPushButton(PageText(kReset), this);
-  buttons->addWidget(m_pOk);
-  buttons->addWidget(m_pReset);
+  buttons->addWidget(okFirst ? m_pOk : m_pReset);
+  buttons->addWidget(okFirst ? m_pReset : m_pOk);
   outer->addLayout(buttons);
-  QObject::connect(m_pHor, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(0); });
-  QObject::connect(m_pVer, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(1); });
-  QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { m_tool.Apply(); });
-  QObject::connect(m_pReset, &QPushButton::clicked, this, [this] { m_tool.Reset(); });
+  QObject::connect(m_pHor, &QRadioButton::clicked, this, [clicked] { clicked(0); });
+  QObject::connect(m_pVer, &QRadioButton::clicked, this, [clicked] { clicked(1); });
+  QObject::connect(m_pOk, &QPushButton::clicked, this, std::move(ok));
+  QObject::connect(m_pReset, &QPushButton::clicked, this, std::move(reset));
   RefreshDialog();
   show();
 }
 
-void CSkewDlg::ReadDialog()
+void CWarpDirectionDlg::ReadDialog()
 {
-  m_tool.m_nDirection = m_pVer->isChecked() ? 1 : 0;
+  m_nDirection = m_pVer->isChecked() ? 1 : 0;
 }
 
-void CSkewDlg::RefreshDialog()
+void CWarpDirectionDlg::RefreshDialog()
 {
-  (m_tool.m_nDirection ? m_pVer : m_pHor)->setChecked(true);
+  (m_nDirection ? m_pVer : m_pHor)->setChecked(true);
+}
+
+CSkewDlg::CSkewDlg(CSkewTool& tool)
+    : CWarpDirectionDlg(
+          PageText(kSkew), PageText(kOK), true, tool.m_nDirection, [&tool](int d) { tool.DirectionClicked(d); },
+          [&tool] { tool.Apply(); }, [&tool] { tool.Reset(); }),
+      m_tool(tool)
+{
 }
 
 void CSkewDlg::reject()
@@ -221,12 +227,8 @@ CDistortDlg::CDistortDlg(CDistortTool& tool) : m_tool(tool)
   setWindowTitle(PageText(kDistort));
   setModal(false);
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(PageText(kXPixel), this), 0, 0);
-  m_pXPixel = NumberEdit(this, tool.m_XPixel);
-  grid->addWidget(m_pXPixel, 0, 1);
-  grid->addWidget(new QLabel(PageText(kYPixel), this), 1, 0);
-  m_pYPixel = NumberEdit(this, tool.m_YPixel);
-  grid->addWidget(m_pYPixel, 1, 1);
+  m_pXPixel = NumberRow(grid, 0, kXPixel, tool.m_XPixel, this);
+  m_pYPixel = NumberRow(grid, 1, kYPixel, tool.m_YPixel, this);
   QObject::connect(m_pXPixel, &QLineEdit::textEdited, this, [this] { OnEditChange(m_pXPixel, m_tool.m_XPixel); });
   QObject::connect(m_pYPixel, &QLineEdit::textEdited, this, [this] { OnEditChange(m_pYPixel, m_tool.m_YPixel); });
   show();
@@ -257,34 +259,12 @@ void CDistortDlg::closeEvent(QCloseEvent* event)
 
 // --- Rectangle skew -----------------------------------------------------------------------
 
-CSkewRectDlg::CSkewRectDlg(CSkewRectTool& tool) : m_tool(tool)
+CSkewRectDlg::CSkewRectDlg(CSkewRectTool& tool)
+    : CWarpDirectionDlg(
+          PageText(kSkewDialog), PageText(kOk), false, tool.m_nDirection, [&tool](int d) { tool.DirectionClicked(d); },
+          [&tool] { tool.Ok(); }, [&tool] { tool.Reset(); }),
+      m_tool(tool)
 {
-  setWindowTitle(PageText(kSkewDialog));
-  setModal(false);
-  auto* outer = new QVBoxLayout(this);
-  DirectionRow(this, outer, m_pHor, m_pVer);
-  auto* buttons = new QHBoxLayout;
-  m_pReset = new QPushButton(PageText(kReset), this);
-  m_pOk = new QPushButton(PageText(kOk), this);
-  buttons->addWidget(m_pReset);
-  buttons->addWidget(m_pOk);
-  outer->addLayout(buttons);
-  QObject::connect(m_pHor, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(0); });
-  QObject::connect(m_pVer, &QRadioButton::clicked, this, [this] { m_tool.DirectionClicked(1); });
-  QObject::connect(m_pOk, &QPushButton::clicked, this, [this] { m_tool.Ok(); });
-  QObject::connect(m_pReset, &QPushButton::clicked, this, [this] { m_tool.Reset(); });
-  RefreshDialog();
-  show();
-}
-
-void CSkewRectDlg::ReadDialog()
-{
-  m_tool.m_nDirection = m_pVer->isChecked() ? 1 : 0;
-}
-
-void CSkewRectDlg::RefreshDialog()
-{
-  (m_tool.m_nDirection ? m_pVer : m_pHor)->setChecked(true);
 }
 
 void CSkewRectDlg::reject()

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -42,11 +44,11 @@ private:
   CStretchTool& m_tool;
 };
 
-class CSkewDlg : public QDialog, public CToolPage, public CWarpDialogLink
+// "Hor" and "Ver" with OK and Reset: the skew and rectangle skew dialogs,
+// over the tool's direction.
+class CWarpDirectionDlg : public QDialog, public CToolPage, public CWarpDialogLink
 {
 public:
-  static constexpr UINT IDD = 223;
-  explicit CSkewDlg(CSkewTool& tool);
   void ReadDialog() override;
   void RefreshDialog() override;
 
@@ -54,6 +56,21 @@ public:
   QRadioButton* m_pVer = nullptr;  // 1119
   QPushButton* m_pOk = nullptr;    // 1094
   QPushButton* m_pReset = nullptr; // 1084
+
+protected:
+  // okFirst: OK left of Reset. clicked gets 0 for "Hor" and 1 for "Ver".
+  CWarpDirectionDlg(const QString& title, const QString& okText, bool okFirst, int& direction,
+                    std::function<void(int)> clicked, std::function<void()> ok, std::function<void()> reset);
+
+private:
+  int& m_nDirection;
+};
+
+class CSkewDlg : public CWarpDirectionDlg
+{
+public:
+  static constexpr UINT IDD = 223;
+  explicit CSkewDlg(CSkewTool& tool);
 
 protected:
   void reject() override;
@@ -82,18 +99,11 @@ private:
   CDistortTool& m_tool;
 };
 
-class CSkewRectDlg : public QDialog, public CToolPage, public CWarpDialogLink
+class CSkewRectDlg : public CWarpDirectionDlg
 {
 public:
   static constexpr UINT IDD = 222;
   explicit CSkewRectDlg(CSkewRectTool& tool);
-  void ReadDialog() override;
-  void RefreshDialog() override;
-
-  QRadioButton* m_pHor = nullptr;  // 1118
-  QRadioButton* m_pVer = nullptr;  // 1119
-  QPushButton* m_pReset = nullptr; // 1084
-  QPushButton* m_pOk = nullptr;    // 1094
 
 protected:
   void reject() override;
