@@ -38,6 +38,9 @@ struct GradientInput
     app.m_pPaintHost = &host;
     app.m_pSelectionSource = &host;
     app.m_undo.ResizePool(1 << 20);
+    // A record larger than the pool would grow it and copy the whole layer
+    // into the history inside the timed render.
+    app.m_undo.m_bEnableAdd = FALSE;
     app.m_crForeColor = RGB(200, 20, 20);
     app.m_crBackColor = RGB(20, 20, 200);
     app.AllocateScreenBuffer(1 << 24);

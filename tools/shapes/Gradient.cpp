@@ -13,7 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -176,6 +181,103 @@ CGradientJitter::CGradientJitter(int n)
     : m_n(n), m_m(static_cast<std::uint32_t>(2 * std::max(n, 1))), m_magic((std::uint64_t{1} << 32) / m_m + 1),
       m_state(static_cast<std::uint32_t>(g_paintContext.m_nRandState))
 {
+  int l = 0;
+  while ((std::uint32_t{1} << l) < m_m)
+    ++l;
+  if (l <= 15)
+  {
+    m_shift = 15 + l;
+    m_mul = static_cast<std::uint32_t>(((std::uint64_t{1} << m_shift) + m_m - 1) / m_m);
+  }
+}
+
+namespace
+{
+// Sixteen lanes of the sequence in two vectors; lane j holds the state after
+// draw g x 16 + j, and one step jumps sixteen draws (s -> A s + C with the
+// step composed sixteen times), so the two chains of multiplies overlap.
+// Built once plainly and once for AVX2, which give the same numbers.
+using LANES = std::uint32_t __attribute__((vector_size(32)));
+constexpr int kJitterLanes = 16;
+
+struct JITTERLANES
+{
+  std::uint32_t mul, m;
+  int shift, n;
+  std::uint32_t A, C;
+};
+
+[[gnu::always_inline]] inline std::uint32_t DrawLanes(const std::uint32_t* first, const JITTERLANES& c, int* out,
+                                                     int groups)
+{
+  LANES lo, hi;
+  std::memcpy(&lo, first, sizeof lo);
+  std::memcpy(&hi, first + 8, sizeof hi);
+  std::uint32_t last = 0;
+  const std::uint32_t n = static_cast<std::uint32_t>(c.n);
+  for (int g = 0; g < groups; ++g)
+  {
+    int* o = out + static_cast<std::size_t>(g) * kJitterLanes;
+    const LANES ra = (lo >> 16) & 0x7FFF, rb = (hi >> 16) & 0x7FFF;
+    const LANES a = ra - ((ra * c.mul) >> c.shift) * c.m - n;
+    const LANES b = rb - ((rb * c.mul) >> c.shift) * c.m - n;
+    std::memcpy(o, &a, sizeof a);
+    std::memcpy(o + 8, &b, sizeof b);
+    last = hi[7];
+    lo = lo * c.A + c.C;
+    hi = hi * c.A + c.C;
+  }
+  return last;
+}
+
+std::uint32_t DrawLanesPlain(const std::uint32_t* lane, const JITTERLANES& c, int* out, int groups)
+{
+  return DrawLanes(lane, c, out, groups);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::uint32_t DrawLanesAvx2(const std::uint32_t* lane, const JITTERLANES& c,
+                                                             int* out, int groups)
+{
+  return DrawLanes(lane, c, out, groups);
+}
+#endif
+
+using DRAWLANES = std::uint32_t (*)(const std::uint32_t*, const JITTERLANES&, int*, int);
+DRAWLANES PickDrawLanes()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2"))
+    return DrawLanesAvx2;
+#endif
+  return DrawLanesPlain;
+}
+} // namespace
+
+void CGradientJitter::Fill(int* out, int k)
+{
+  constexpr int kLanes = kJitterLanes;
+  if (m_mul == 0 || k < kLanes)
+  {
+    for (int i = 0; i < k; ++i)
+      out[i] = Next();
+    return;
+  }
+  std::uint32_t lane[kLanes];
+  JITTERLANES c{m_mul, m_m, m_shift, m_n, 1, 0};
+  std::uint32_t s = m_state;
+  for (int j = 0; j < kLanes; ++j)
+  {
+    s = s * 214013u + 2531011u;
+    lane[j] = s;
+    c.C = c.C * 214013u + 2531011u;
+    c.A *= 214013u;
+  }
+  static const DRAWLANES draw = PickDrawLanes();
+  const int groups = k / kLanes;
+  m_state = draw(lane, c, out, groups);
+  for (int i = groups * kLanes; i < k; ++i)
+    out[i] = Next();
 }
 
 CGradientJitter::~CGradientJitter()
@@ -254,16 +356,135 @@ struct LINEARPASS
   // GradientRgb: B, G, R per position d 0..L (the ramp colour at table[d]),
   // so a pixel needs one look-up.
   std::vector<BYTE> colours;
+  std::vector<BYTE> colours4; // the same as B, G, R, 0 for four-byte copies, 15 spare entries
   BYTE fore[3];              // TemplateRgb: B, G, R of the fore colour
   int F;                     // fore index
   CTiledImage* tmpl = nullptr;
 };
 
+// Buffers of one render, reused by every block row.
+struct LINEARSCRATCH
+{
+  std::vector<int> dist;  // the position of each pixel along the drag
+  std::vector<int> draws; // the jitter of the block row, in draw order
+};
+
+// The undithered position of each pixel of a block row: the same sums as
+// pixel by pixel (the row's term made once, which is the same number), in a
+// loop free of the jitter's chain, so that it runs in vector registers.
+void Distances(const PROJECTION& proj, int x0, int y, int count, int* d)
+{
+  const double dy = y - proj.p0.y;
+  const int first = x0 - proj.p0.x;
+  if (proj.nType == GRADIENT_TYPE_ROUND)
+  {
+    const double dy2 = dy * dy;
+    for (int i = 0; i < count; ++i)
+    {
+      const double dx = first + i;
+      d[i] = Trunc(std::sqrt(dx * dx + dy2));
+    }
+    return;
+  }
+  const double base = dy * proj.dSin, c = proj.dCos;
+  for (int i = 0; i < count; ++i)
+  {
+    const double dx = first + i;
+    d[i] = Trunc(base + dx * c);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Overlaid at full opacity on 24-bit without a mask, eight pixels at a time:
+// the position by the same sums as Distances (so the same numbers), the
+// jitter added, held in 0..L, the colour gathered from the four-byte table
+// and its three bytes stored. Stores 32 bytes per eight pixels, so it stops
+// while 11 pixels are left at most; answers how many pixels it laid. The
+// table holds 15 spare entries past L.
+__attribute__((target("avx2"))) int CopyColoursAvx2(const PROJECTION& proj, int x0, int y, int count, int L,
+                                                    const BYTE* c4, const int* draws, BYTE* row)
+{
+  const double dy = y - proj.p0.y;
+  const bool round = proj.nType == GRADIENT_TYPE_ROUND;
+  const __m256d base = _mm256_set1_pd(round ? dy * dy : dy * proj.dSin);
+  const __m256d c = _mm256_set1_pd(proj.dCos);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i lo = _mm256_setzero_si256(), hi = _mm256_set1_epi32(L);
+  // B, G, R of each four-byte colour packed within each half, then the two
+  // halves' twelve bytes joined.
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i seven = _mm256_set1_epi32(7), fifteen = _mm256_set1_epi32(15);
+  const int first = x0 - proj.p0.x;
+  int i = 0;
+  for (; i + 11 <= count; i += 8)
+  {
+    const __m256i xi = _mm256_add_epi32(_mm256_set1_epi32(first + i), lanes);
+    const __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(xi));
+    const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(xi, 1));
+    __m256d va, vb;
+    if (round)
+    {
+      va = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(a, a), base));
+      vb = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(b, b), base));
+    }
+    else
+    {
+      va = _mm256_add_pd(base, _mm256_mul_pd(a, c));
+      vb = _mm256_add_pd(base, _mm256_mul_pd(b, c));
+    }
+    __m256i d = _mm256_set_m128i(_mm256_cvttpd_epi32(vb), _mm256_cvttpd_epi32(va));
+    if (draws)
+      d = _mm256_add_epi32(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draws + i)));
+    d = _mm256_min_epi32(_mm256_max_epi32(d, lo), hi);
+    // Eight neighbouring positions lie within a few entries of each other:
+    // the colours come from the sixteen entries from the smallest one by two
+    // lane permutes (a gather is far slower on processors that guard it).
+    __m256i m = _mm256_min_epi32(d, _mm256_shuffle_epi32(d, 0x4E));
+    m = _mm256_min_epi32(m, _mm256_shuffle_epi32(m, 0xB1));
+    m = _mm256_min_epi32(m, _mm256_permute2x128_si256(m, m, 1));
+    const __m256i k = _mm256_sub_epi32(d, m);
+    BYTE* out = row + static_cast<std::size_t>(i) * 3;
+    if (!_mm256_movemask_epi8(_mm256_cmpgt_epi32(k, fifteen)))
+    {
+      const int* window = reinterpret_cast<const int*>(c4) + _mm256_cvtsi256_si32(m);
+      const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+      const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8));
+      __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(w0, k), _mm256_permutevar8x32_epi32(w1, k),
+                                      _mm256_cmpgt_epi32(k, seven));
+      px = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, pack), join);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+    }
+    else
+    {
+      alignas(32) int at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), d);
+      for (int j = 0; j < 8; ++j)
+        std::memcpy(out + j * 3, c4 + static_cast<std::size_t>(at[j]) * 4, 4);
+    }
+  }
+  return i;
+}
+
+int CopyColoursFast(const PROJECTION& proj, int x0, int y, int count, int L, const BYTE* c4, const int* draws,
+                    BYTE* row)
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? CopyColoursAvx2(proj, x0, y, count, L, c4, draws, row) : 0;
+}
+#else
+int CopyColoursFast(const PROJECTION&, int, int, int, int, const BYTE*, const int*, BYTE*)
+{
+  return 0;
+}
+#endif
+
 // One span of a block: the renderer's rule per pixel. R is the renderer,
 // fixed per render so the pixel loop holds no choice of it.
 template <GradientRenderer R>
 void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl,
-             CGradientJitter& jitter)
+             CGradientJitter& jitter, LINEARSCRATCH& scratch)
 {
   const GRADIENTSETTINGS& s = *pass.s;
   const int dither = s.nDither;
@@ -272,8 +493,55 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
   const bool skipBeyond = command == GRADIENT_DARKEN || command == GRADIENT_LIGHTEN;
   const int B = s.nPaletteBegin, P = s.nPaletteLen - 1;
   const int* table = pass.table.data();
-  const double dy = y - pass.proj.p0.y;
   const bool copy = !mask && pass.a == 1.0 && command == GRADIENT_OVERLAID;
+  int* dist = scratch.dist.data();
+  if constexpr (R == GradientRenderer::GradientRgb)
+  {
+    if (copy)
+    {
+      // One draw per pixel, drawn ahead; the colour of the position copied.
+      const int* draws = nullptr;
+      if (dither)
+      {
+        jitter.Fill(scratch.draws.data(), count);
+        draws = scratch.draws.data();
+      }
+      const BYTE* c4 = pass.colours4.data();
+      const int done = CopyColoursFast(pass.proj, x0, y, count, L, c4, draws, row);
+      Distances(pass.proj, x0 + done, y, count - done, dist + done);
+      for (int i = done; i < count; ++i)
+      {
+        const int d = std::clamp(dist[i] + (draws ? draws[i] : 0), 0, L);
+        std::memcpy(row + static_cast<std::size_t>(i) * 3, c4 + static_cast<std::size_t>(d) * 4, 3);
+      }
+      return;
+    }
+  }
+  Distances(pass.proj, x0, y, count, dist);
+  if constexpr (R == GradientRenderer::GradientRgb || R == GradientRenderer::GradientIndexed)
+  {
+    // One draw per pixel the mask leaves open, in pixel order: drawn ahead.
+    if (dither)
+    {
+      int k = 0;
+      int* draws = scratch.draws.data();
+      if (mask)
+      {
+        for (int i = 0; i < count; ++i)
+          k += mask[i] != 255;
+        jitter.Fill(draws, k);
+        for (int i = 0, j = 0; i < count; ++i)
+          if (mask[i] != 255)
+            dist[i] += draws[j++];
+      }
+      else
+      {
+        jitter.Fill(draws, count);
+        for (int i = 0; i < count; ++i)
+          dist[i] += draws[i];
+      }
+    }
+  }
   for (int i = 0; i < count; ++i)
   {
     double a = pass.a;
@@ -283,13 +551,9 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
         continue;
       a = pass.a * (255 - mask[i]) * kByteToUnit;
     }
-    const double dx = x0 + i - pass.proj.p0.x;
-    int d = pass.proj.nType == GRADIENT_TYPE_ROUND ? Trunc(std::sqrt(dx * dx + dy * dy))
-                                                   : Trunc(dy * pass.proj.dSin + dx * pass.proj.dCos);
+    int d = dist[i];
     if constexpr (R == GradientRenderer::GradientRgb || R == GradientRenderer::GradientIndexed)
     {
-      if (dither)
-        d += jitter.Next();
       if (skipBeyond && d > L)
         continue;
       d = std::clamp(d, 0, L);
@@ -297,11 +561,6 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
       {
         BYTE* px = row + static_cast<std::size_t>(i) * 3;
         const BYTE* c = pass.colours.data() + static_cast<std::size_t>(d) * 3;
-        if (copy)
-        {
-          px[0] = c[0], px[1] = c[1], px[2] = c[2];
-          continue;
-        }
         for (int k = 0; k < 3; ++k)
           px[k] = ToByte(BlendChannel(command, px[k], c[k], a));
       }
@@ -331,25 +590,26 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
   }
 }
 
-void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl)
+void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl,
+            LINEARSCRATCH& scratch)
 {
   CGradientJitter jitter(pass.s->nDither);
   switch (pass.renderer)
   {
   case GradientRenderer::GradientRgb:
-    LaySpan<GradientRenderer::GradientRgb>(pass, x0, y, count, row, mask, tmpl, jitter);
+    LaySpan<GradientRenderer::GradientRgb>(pass, x0, y, count, row, mask, tmpl, jitter, scratch);
     break;
   case GradientRenderer::GradientIndexed:
-    LaySpan<GradientRenderer::GradientIndexed>(pass, x0, y, count, row, mask, tmpl, jitter);
+    LaySpan<GradientRenderer::GradientIndexed>(pass, x0, y, count, row, mask, tmpl, jitter, scratch);
     break;
   case GradientRenderer::TemplateRgb:
-    LaySpan<GradientRenderer::TemplateRgb>(pass, x0, y, count, row, mask, tmpl, jitter);
+    LaySpan<GradientRenderer::TemplateRgb>(pass, x0, y, count, row, mask, tmpl, jitter, scratch);
     break;
   case GradientRenderer::TemplateIndexed:
-    LaySpan<GradientRenderer::TemplateIndexed>(pass, x0, y, count, row, mask, tmpl, jitter);
+    LaySpan<GradientRenderer::TemplateIndexed>(pass, x0, y, count, row, mask, tmpl, jitter, scratch);
     break;
   case GradientRenderer::TemplatePaletteRange:
-    LaySpan<GradientRenderer::TemplatePaletteRange>(pass, x0, y, count, row, mask, tmpl, jitter);
+    LaySpan<GradientRenderer::TemplatePaletteRange>(pass, x0, y, count, row, mask, tmpl, jitter, scratch);
     break;
   }
 }
@@ -400,8 +660,13 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
       {
         const CGradientRamp ramp(app.m_crForeColor, app.m_crBackColor, L);
         pass.colours.resize(static_cast<std::size_t>(L + 1) * 3);
+        pass.colours4.resize(static_cast<std::size_t>(L + 16) * 4);
         for (int d = 0; d <= L; ++d)
-          ramp.At(pass.table[static_cast<std::size_t>(d)], pass.colours.data() + static_cast<std::size_t>(d) * 3);
+        {
+          BYTE* c = pass.colours.data() + static_cast<std::size_t>(d) * 3;
+          ramp.At(pass.table[static_cast<std::size_t>(d)], c);
+          std::memcpy(pass.colours4.data() + static_cast<std::size_t>(d) * 4, c, 3);
+        }
       }
     }
 
@@ -424,6 +689,9 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
       maskRow.resize(static_cast<std::size_t>(tileW));
     if (pass.tmpl)
       tmplRow.resize(static_cast<std::size_t>(tileW));
+    LINEARSCRATCH scratch;
+    scratch.dist.resize(static_cast<std::size_t>(tileW));
+    scratch.draws.resize(static_cast<std::size_t>(tileW));
     CTimedProgressCtrl progress(rows, nullptr);
     try
     {
@@ -444,7 +712,7 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
             if (pass.tmpl)
               pass.tmpl->GetRow(bx, y, count, tmplRow.data(), 0xFFFFFFFF);
             LayRow(pass, bx, y, count, row.data(), mask ? maskRow.data() : nullptr,
-                   pass.tmpl ? tmplRow.data() : nullptr);
+                   pass.tmpl ? tmplRow.data() : nullptr, scratch);
             CPaintContext::PutSpanMasked(&layer, bx, y, count, row.data());
           }
           bx = bxEnd;

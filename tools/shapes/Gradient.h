@@ -121,6 +121,10 @@ public:
     f([&state, m, magic, n] { return Step(state, m, magic, n); });
     m_state = state;
   }
+  // The next k numbers into out, in order: what k calls of Next give, worked
+  // a group of lanes at a time from states jumped ahead along the sequence,
+  // so that no draw waits for the one before it.
+  void Fill(int* out, int k);
 
 private:
   static int Step(std::uint32_t& state, std::uint32_t m, std::uint64_t magic, int n)
@@ -134,6 +138,12 @@ private:
   std::uint32_t m_m;
   std::uint64_t m_magic;
   std::uint32_t m_state;
+  // The remainder by 2n for Fill in 32 bits: q = (r x m_mul) >> m_shift is
+  // exact for draws below 2^15 (m_mul = ceil(2^m_shift / 2n) with
+  // m_shift = 15 + ceil(log2 2n), so r x m_mul stays below 2^31); 0 when 2n
+  // is too large for it, and Fill draws one by one.
+  std::uint32_t m_mul = 0;
+  int m_shift = 0;
 };
 
 // The renderer the release chooses for the style and the layer.
@@ -172,3 +182,8 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
 void ApplyGradientPalette(CTiledImage& layer, int begin, int len);
 // The dialog's rule: a range reaching 256 ends at 254.
 int LimitPaletteLen(int begin, int len);
+// A range of at least two entries inside the palette.
+inline bool PaletteRangeFits(int begin, int len)
+{
+  return begin >= 0 && len >= 2 && begin + len <= 256;
+}

@@ -17,16 +17,12 @@ int Trunc(double v)
   return static_cast<int>(v);
 }
 
-// Called for every map pixel: kept in the pixel loop.
-template <class Next>
-[[gnu::always_inline]] inline int MapValue(const int* table, int last, double t, int dither, Next& next)
+// A map pixel: the table value at t, plus its jitter number, held in 0..254.
+inline BYTE MapValue(const int* table, int last, double t, int jitter)
 {
   const double scaled = t * 254;
   const int idx = std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0, last);
-  int v = table[idx];
-  if (dither)
-    v += next();
-  return std::clamp(v, 0, 254);
+  return static_cast<BYTE>(std::clamp(table[idx] + jitter, 0, 254));
 }
 } // namespace
 
@@ -40,6 +36,7 @@ struct MAPSCRATCH
   std::vector<std::size_t> start, next;
   std::vector<EDGEPOINT> sorted, merged;
   std::vector<BYTE> span;
+  std::vector<int> draws;
 };
 
 int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
@@ -62,7 +59,11 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
   out.reserve(out.size() + static_cast<std::size_t>(raster.m_nOut));
   for (int i = 0; i < raster.m_nOut; ++i)
   {
-    const double dist = std::hypot(static_cast<double>(p[i].x - a.x), static_cast<double>(p[i].y - a.y));
+    // hypot(x, 0) is |x| exactly: points in line with A need no root.
+    const LONG ex = p[i].x - a.x, ey = p[i].y - a.y;
+    const double dist = ey == 0   ? static_cast<double>(std::abs(ex))
+                        : ex == 0 ? static_cast<double>(std::abs(ey))
+                                  : std::hypot(static_cast<double>(ex), static_cast<double>(ey));
     out.push_back({static_cast<int>(p[i].x), static_cast<int>(p[i].y), tA + dist / len * (tB - tA)});
   }
   return raster.m_nOut;
@@ -144,40 +145,60 @@ void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const s
   points.swap(sorted);
   // Neighbours on one row cover its points from the leftmost to the
   // rightmost one, each span ending where the next begins (which overwrites
-  // that pixel): the row is made in a buffer and written once.
+  // that pixel): the row is made in a buffer and written once. A span draws
+  // one jitter number per pixel, the overwritten end pixel included, so the
+  // row's numbers are drawn ahead in one batch and only the pixels that stay
+  // are worked out.
   std::vector<BYTE>& span = scratch.span;
+  std::vector<int>& draws = scratch.draws;
   const int* values = table.data();
   const int lastValue = static_cast<int>(table.size()) - 1;
   CGradientJitter jitter(dither);
-  jitter.Drawing([&](auto next) {
-    for (std::size_t r = 0; r + 1 < start.size(); ++r)
+  for (std::size_t r = 0; r + 1 < start.size(); ++r)
+  {
+    const std::size_t first = start[r], last = start[r + 1];
+    if (last - first < 2)
+      continue;
+    const int left = points[first].x;
+    span.resize(static_cast<std::size_t>(points[last - 1].x - left) + 1);
+    BYTE* const out = span.data();
+    const int* drawn = nullptr;
+    if (dither)
     {
-      const std::size_t first = start[r], last = start[r + 1];
-      if (last - first < 2)
-        continue;
-      const int left = points[first].x;
-      span.assign(static_cast<std::size_t>(points[last - 1].x - left) + 1, 255);
-      BYTE* const out = span.data();
+      std::size_t total = 0;
       for (std::size_t k = first; k + 1 < last; ++k)
-      {
-        const EDGEPOINT& p = points[k];
-        const EDGEPOINT& q = points[k + 1];
-        const int diff = q.x - p.x;
-        if (diff >= 1)
-        {
-          const int len = diff + 1;
-          const double step = (q.t - p.t) / len;
-          double t = p.t;
-          BYTE* o = out + (p.x - left);
-          for (int i = 0; i < len; ++i, t += step)
-            o[i] = static_cast<BYTE>(MapValue(values, lastValue, t, dither, next));
-        }
-        else
-          out[p.x - left] = static_cast<BYTE>(MapValue(values, lastValue, p.t, dither, next));
-      }
-      map.PutRow(left, points[first].y, static_cast<int>(span.size()), out);
+        total += static_cast<std::size_t>(points[k + 1].x - points[k].x) + 1;
+      draws.resize(total);
+      jitter.Fill(draws.data(), static_cast<int>(total));
+      drawn = draws.data();
     }
-  });
+    for (std::size_t k = first; k + 1 < last; ++k)
+    {
+      const EDGEPOINT& p = points[k];
+      const EDGEPOINT& q = points[k + 1];
+      const int diff = q.x - p.x;
+      const int len = diff + 1;
+      // The last span keeps its end pixel; the others leave it to the next.
+      const int kept = k + 2 == last ? len : diff;
+      BYTE* o = out + (p.x - left);
+      if (diff >= 1 && kept > 1)
+      {
+        const double step = (q.t - p.t) / len;
+        double t = p.t;
+        if (drawn)
+          for (int i = 0; i < kept; ++i, t += step)
+            o[i] = MapValue(values, lastValue, t, drawn[i]);
+        else
+          for (int i = 0; i < kept; ++i, t += step)
+            o[i] = MapValue(values, lastValue, t, 0);
+      }
+      else if (kept)
+        o[0] = MapValue(values, lastValue, p.t, drawn ? drawn[0] : 0); // t starts at p.t
+      if (drawn)
+        drawn += len;
+    }
+    map.PutRow(left, points[first].y, static_cast<int>(span.size()), out);
+  }
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tools/shapes/GradientMap.h"
@@ -371,6 +372,68 @@ TEST_F(GradientBench, OneBlockDrawsTheJitterAsThePaintContextDoes)
   }
 }
 
+// The jitter drawn in batches is the paint context's sequence: the same
+// numbers and the same state after, for short and long batches, every
+// dither the page allows and spans too wide for the batch's remainder.
+TEST(GradientJitterTest, FillDrawsWhatNextDraws)
+{
+  for (int n : {1, 2, 7, 100, 5000, 40000})
+    for (int k : {0, 5, 16, 17, 100, 1003})
+    {
+      g_paintContext.SeedRandom(n + k);
+      std::vector<int> batch(static_cast<std::size_t>(k)), single;
+      {
+        CGradientJitter jitter(n);
+        jitter.Fill(batch.data(), k);
+      }
+      const int after = g_paintContext.m_nRandState;
+      g_paintContext.SeedRandom(n + k);
+      for (int i = 0; i < k; ++i)
+        single.push_back(g_paintContext.RandomOffset(n));
+      EXPECT_EQ(batch, single) << n << " " << k;
+      EXPECT_EQ(g_paintContext.m_nRandState, after) << n << " " << k;
+    }
+}
+
+// Overlaid at full opacity on 24-bit takes the whole-row copy of positions
+// and colours: Line and Round, dithered or not, drags of any direction and
+// jitter wide enough that eight neighbours spread over many colours, on a
+// layer of one wide tile so that the draws follow the reference's order.
+TEST_F(GradientBench, FullOpacityCopyEqualsThePixelByPixelPass)
+{
+  const struct
+  {
+    int type;
+    int dither;
+    POINT p0, p1;
+  } cases[] = {
+      {GRADIENT_TYPE_LINE, 0, {10, 5}, {250, 30}},   {GRADIENT_TYPE_LINE, 2, {250, 35}, {12, 3}},
+      {GRADIENT_TYPE_LINE, 3, {100, 0}, {101, 39}},  {GRADIENT_TYPE_LINE, 40, {0, 0}, {299, 39}},
+      {GRADIENT_TYPE_ROUND, 0, {150, 20}, {180, 30}}, {GRADIENT_TYPE_ROUND, 2, {-40, 50}, {200, 10}},
+      {GRADIENT_TYPE_ROUND, 25, {150, 20}, {160, 20}},
+  };
+  for (const auto& c : cases)
+  {
+    auto layer = std::make_unique<CTiledImage>();
+    layer->AllocateTiles(300, 40, 24, 1, 512, 64);
+    auto reference = MakeFixture(24, 300, 40);
+    layer->CopyPixelsFrom(reference.get(), FALSE);
+    UseLayer(layer.get());
+    m_bench.App().m_crForeColor = RGB(200, 30, 10);
+    m_bench.App().m_crBackColor = RGB(20, 90, 240);
+    GRADIENTSETTINGS s = Flat(c.dither);
+    s.nType = c.type;
+    s.curve = {{0, 0}, {40, 70}, {100, 100}};
+    g_paintContext.SeedRandom(5);
+    ASSERT_EQ(RenderLinearGradient(*layer, s, c.p0, c.p1, GradientRenderer::GradientRgb), GradientResult::Drawn);
+    const int after = g_paintContext.m_nRandState;
+    g_paintContext.SeedRandom(5);
+    ReferenceLinear(*reference, s, c.p0, c.p1, m_bench.App());
+    EXPECT_EQ(ImageBytes(*layer), ImageBytes(*reference)) << c.type << " " << c.dither;
+    EXPECT_EQ(g_paintContext.m_nRandState, after) << c.type << " " << c.dither;
+  }
+}
+
 TEST_F(GradientBench, DitheredRunsAgreeWithTheGeneratorReset)
 {
   GRADIENTSETTINGS s = Flat(9);
@@ -561,6 +624,50 @@ TEST_F(GradientBench, MapSpansEqualAPlainSortAndFill)
       jp = j;
     }
     EXPECT_EQ(MapBytes(*map), MapBytes(plain)) << "map " << trial;
+  }
+}
+
+// The edge pixels come from the path rasterizer with t by the distance from
+// A (hypot); edges along a row or a column take the distance without a root,
+// which must be the same number.
+TEST(GradientMapTest, EdgePointsEqualTheRasterizerWithHypot)
+{
+  std::mt19937 rng(17);
+  const auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 60; ++trial)
+  {
+    POINT A{rnd(-50, 400), rnd(-50, 400)}, B{rnd(-50, 400), rnd(-50, 400)};
+    if (trial % 3 == 0)
+      B.y = A.y;
+    else if (trial % 3 == 1)
+      B.x = A.x;
+    const POINT o{rnd(-60, 10), rnd(-60, 10)};
+    const double tA = rnd(0, 100) / 100.0, tB = rnd(0, 100) / 100.0;
+    std::vector<EDGEPOINT> got;
+    const int n = RasterizeEdge(got, A, B, o, tA, tB);
+    const POINT a{A.x - o.x, A.y - o.y}, b{B.x - o.x, B.y - o.y};
+    const double len = std::hypot(double(B.x - A.x), double(B.y - A.y));
+    std::vector<EDGEPOINT> want;
+    if (len == 0.0)
+      want.push_back({a.x, a.y, tA});
+    else
+    {
+      std::vector<POINT> px(static_cast<std::size_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 4);
+      const POINT pts[2] = {a, b};
+      CPathRaster raster;
+      ASSERT_EQ(raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())), TR_SUCCESS);
+      const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+      for (int i = 0; i < raster.m_nOut; ++i)
+        want.push_back({p[i].x, p[i].y,
+                        tA + std::hypot(double(p[i].x - a.x), double(p[i].y - a.y)) / len * (tB - tA)});
+    }
+    ASSERT_EQ(n, static_cast<int>(want.size())) << trial;
+    for (std::size_t i = 0; i < want.size(); ++i)
+    {
+      EXPECT_EQ(got[i].x, want[i].x) << trial << " " << i;
+      EXPECT_EQ(got[i].y, want[i].y) << trial << " " << i;
+      EXPECT_EQ(got[i].t, want[i].t) << trial << " " << i;
+    }
   }
 }
 
