@@ -108,6 +108,20 @@ void CStretchTool::DrawLinesAround(const std::vector<POINT>& cells, const POINT*
     const POINT to = WarpLayerToClient(m_pView, image, pos(b % m_grid.nCols, b / m_grid.nCols));
     host.DrawDCLine(dc, from.x, from.y, to.x, to.y);
   }
+  // A line leaves out its last pixel: a one-pixel end piece closes the last
+  // segment of each row (along x) and of each column (along y) at the last
+  // draggable point, and moves with it.
+  for (POINT cell : cells)
+  {
+    const int c = cell.x, r = cell.y;
+    if (!m_grid.IsDraggable(c, r))
+      continue;
+    const POINT at = WarpLayerToClient(m_pView, image, pos(c, r));
+    if (c == m_grid.nCols - 2)
+      host.DrawDCLine(dc, at.x, at.y, at.x + 1, at.y);
+    if (r == m_grid.nRows - 2)
+      host.DrawDCLine(dc, at.x, at.y, at.x, at.y + 1);
+  }
   host.ReleaseViewDC(m_pView, dc);
 }
 

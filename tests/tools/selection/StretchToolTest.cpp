@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -167,6 +169,53 @@ TEST_P(StretchToolTest, NotSameMovesAFiveRowGroupByThirds)
     EXPECT_EQ(tool->m_grid.At(1, r).y, 10 + 20 * (r - 1));
   }
   EXPECT_EQ(tool->m_grid.At(2, 3).x, 120); // outside the group
+}
+
+TEST_P(StretchToolTest, EndPiecesCloseEachRowAndColumnAndMoveWithTheirPoint)
+{
+  // 2 x 2 cells: 3 x 3 draggable points, 6 segments each way, and a
+  // one-pixel piece at the end of each row (along x) and column (along y).
+  Use(MakeFixture(24, 160, 120), GetParam());
+  CStretchTool* tool = Grid({20, 10, 120, 90}, 2, 2);
+  tool->m_bGroup = FALSE;
+  auto shownLines = [this] {
+    std::set<std::string> lines;
+    for (const CANVASOP& op : m_bench.Canvas().ShowsNow())
+      if (op.kind == CANVASOP::Line)
+        lines.insert(op.Text());
+    return lines;
+  };
+  auto piece = [this](int x, int y, bool alongX) {
+    // Where the tool draws the point: the view's mapping of the layer point.
+    const POINT c = WarpLayerToClient(m_bench.Host().GetActiveView(), m_layer.get(), {x, y});
+    return RECT{c.x, c.y, alongX ? c.x + 1 : c.x, alongX ? c.y : c.y + 1};
+  };
+  auto shows = [this](RECT box) {
+    for (const CANVASOP& op : m_bench.Canvas().ShowsNow())
+      if (op.kind == CANVASOP::Line && op.box.left == box.left && op.box.top == box.top &&
+          op.box.right == box.right && op.box.bottom == box.bottom)
+        return true;
+    return false;
+  };
+  EXPECT_EQ(shownLines().size(), 12u + 6u);
+  for (int k = 0; k < 3; ++k)
+  {
+    EXPECT_TRUE(shows(piece(120, 10 + 40 * k, true))) << "row " << k;
+    EXPECT_TRUE(shows(piece(20 + 50 * k, 90, false))) << "column " << k;
+  }
+  EXPECT_FALSE(shows(piece(70, 50, true)));
+  // The last point of the middle row moves: its piece goes with it, and the
+  // overlay drawn anew shows the same lines as the one kept up by the drag.
+  Drag({120, 50}, {116, 54});
+  ASSERT_EQ(tool->m_grid.At(3, 2).x, 116);
+  EXPECT_FALSE(shows(piece(120, 50, true)));
+  EXPECT_TRUE(shows(piece(116, 54, true)));
+  const std::set<std::string> kept = shownLines();
+  m_bench.Repaint();
+  EXPECT_EQ(shownLines(), kept);
+  tool->Reset();
+  m_bench.Repaint();
+  EXPECT_TRUE(m_bench.Canvas().Clean());
 }
 
 TEST_P(StretchToolTest, RightDoubleClickClearsTheGroupAndItsMarks)
