@@ -2,51 +2,24 @@
 #include "tools/selection/PasteImage.h"
 
 #include "imaging/AppState.h"
+#include "imaging/ByteWords.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ranges>
+#include <vector>
 
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
-
-// A pixel cache on an image for the lifetime of the object; the image forgets
-// it on every way out.
-class CCacheHold
-{
-public:
-  CCacheHold(CTiledImage& image, int width, int height) : m_image(image)
-  {
-    image.AttachPixelCache(width, height, &m_cache);
-  }
-  ~CCacheHold() { m_image.m_pPixelCache = nullptr; }
-  CCacheHold(const CCacheHold&) = delete;
-  CCacheHold& operator=(const CCacheHold&) = delete;
-  // The bytes of pixel (x, y) of the image, which must lie inside it: from
-  // the window when it holds the pixel, else after the window moved there.
-  const BYTE* At(int x, int y)
-  {
-    const PIXELCACHE& c = m_cache;
-    if (x < c.left || x >= c.right || y < c.top || y >= c.bottom)
-    {
-      DWORD unused;
-      m_image.GetPixelCachedLoad(&unused, x, y);
-      if (x < c.left || x >= c.right || y < c.top || y >= c.bottom)
-        return nullptr;
-    }
-    return c.pBits + static_cast<std::size_t>(y - c.top) * c.stride +
-           static_cast<std::size_t>(x - c.left) * (m_image.m_nBits == 24 ? 3 : 1);
-  }
-
-private:
-  CTiledImage& m_image;
-  PIXELCACHE m_cache;
-};
 
 std::unique_ptr<CTiledImage> NewImage(int width, int height, int bits, const CTiledImage& settings)
 {
@@ -88,18 +61,282 @@ void ScaleOnly(CTiledImage* src, CTiledImage* mask, double sx, double sy, std::u
   *outMask = std::move(newMask);
 }
 
-// The source pixel an output pixel of the turned image samples.
-struct TURNMAP
+// The source pixel an output pixel of the turned image samples: output pixel
+// (j, i) reads X = trunc((dx cos phi - dy sin phi) / sx + cw) and
+// Y = trunc((dx sin phi + dy cos phi) / sy + ch), with dx = j - cW and
+// dy = i - cH. The products of each column and of each row are worked out
+// once; every product is rounded on its own (the file is built without fused
+// multiply-adds), so the sums give the coordinates of the formula exactly.
+// X and Y are monotone along a row, so the columns whose source lies inside
+// the image form one interval, found by bisection.
+class CTurnMap
 {
-  double cosPhi, sinPhi, sx, sy;
-  int cw, ch, cW, cH;
-  void At(int j, int i, int* x, int* y) const
+public:
+  CTurnMap(double cosPhi, double sinPhi, double sx, double sy, int w, int h, int W, int H)
+    : m_cos(cosPhi), m_sin(sinPhi), m_sx(sx), m_sy(sy), m_cw(w / 2), m_ch(h / 2), m_w(w), m_h(h), m_cH(H / 2),
+      m_colCos(static_cast<std::size_t>(W)), m_colSin(static_cast<std::size_t>(W))
   {
-    const double dx = j - cW, dy = i - cH;
-    *x = static_cast<int>((dx * cosPhi - dy * sinPhi) / sx + cw);
-    *y = static_cast<int>((dx * sinPhi + dy * cosPhi) / sy + ch);
+    for (int j = 0; j < W; ++j)
+    {
+      const double dx = j - W / 2;
+      m_colCos[j] = dx * cosPhi;
+      m_colSin[j] = dx * sinPhi;
+    }
   }
+  void StartRow(int i)
+  {
+    const double dy = i - m_cH;
+    m_rowSin = dy * m_sin;
+    m_rowCos = dy * m_cos;
+  }
+  int X(int j) const { return static_cast<int>((m_colCos[j] - m_rowSin) / m_sx + m_cw); }
+  int Y(int j) const { return static_cast<int>((m_colSin[j] + m_rowCos) / m_sy + m_ch); }
+  // The coordinates of columns j0 .. j1 - 1 of the row. A division by 1
+  // changes nothing, so unit scales leave it out.
+  void Row(int j0, int j1, int* xs, int* ys) const
+  {
+    const double *c = m_colCos.data() + j0, *s = m_colSin.data() + j0;
+    const double rs = m_rowSin, rc = m_rowCos, cw = m_cw, ch = m_ch, sx = m_sx, sy = m_sy;
+    const int n = j1 - j0;
+    if (sx == 1.0)
+      for (int k = 0; k < n; ++k)
+        xs[k] = static_cast<int>((c[k] - rs) + cw);
+    else
+      for (int k = 0; k < n; ++k)
+        xs[k] = static_cast<int>((c[k] - rs) / sx + cw);
+    if (sy == 1.0)
+      for (int k = 0; k < n; ++k)
+        ys[k] = static_cast<int>((s[k] + rc) + ch);
+    else
+      for (int k = 0; k < n; ++k)
+        ys[k] = static_cast<int>((s[k] + rc) / sy + ch);
+  }
+  // The columns of j0 .. j1 - 1 whose source pixel lies inside the source:
+  // lo .. hi - 1 (empty when hi == lo).
+  void InsideSpan(int j0, int j1, int* lo, int* hi) const
+  {
+    const auto columns = std::views::iota(j0, j1);
+    // The first column where a test that fails and then holds along the row
+    // holds; j1 when it never does.
+    auto first = [&](auto holds) {
+      return j0 + static_cast<int>(std::ranges::partition_point(columns, [&](int j) { return !holds(j); }) -
+                                   columns.begin());
+    };
+    int from = j0, to = j1;
+    // A growing coordinate enters the source at 0 and leaves it at the far
+    // side; a shrinking one the other way round.
+    auto keepInside = [&](bool growing, int extent, auto coordinate) {
+      if (growing)
+      {
+        from = std::max(from, first([&](int j) { return coordinate(j) >= 0; }));
+        to = std::min(to, first([&](int j) { return coordinate(j) >= extent; }));
+      }
+      else
+      {
+        from = std::max(from, first([&](int j) { return coordinate(j) < extent; }));
+        to = std::min(to, first([&](int j) { return coordinate(j) < 0; }));
+      }
+    };
+    keepInside(m_cos >= 0, m_w, [this](int j) { return X(j); });
+    keepInside(m_sin >= 0, m_h, [this](int j) { return Y(j); });
+    *lo = from;
+    *hi = std::max(from, to);
+  }
+  // Down the rows, the source moves right when sin phi < 0 and down when
+  // cos phi > 0.
+  bool Rightward() const { return m_sin < 0; }
+  bool Downward() const { return m_cos >= 0; }
+
+private:
+  double m_cos, m_sin, m_sx, m_sy, m_cw, m_ch;
+  int m_w, m_h, m_cH;
+  double m_rowSin = 0, m_rowCos = 0;
+  std::vector<double> m_colCos, m_colSin;
 };
+
+// Scattered reads of an image straight from its tiles: a window of pinned
+// tiles of 3 x 12 tile sizes with the start of each of its rows per tile
+// column, moved only when a read falls outside it. No pixel goes through a
+// tile lookup, and no window is copied.
+class CTileWindow
+{
+public:
+  explicit CTileWindow(CTiledImage& image)
+    : m_image(image), m_width(std::min(image.m_nWidth, 3 * std::max(image.m_nTileWidth, 1))),
+      m_height(std::min(image.m_nHeight, 12 * std::max(image.m_nTileHeight, 1))),
+      m_column(static_cast<std::size_t>(image.m_nWidth)), m_offset(static_cast<std::size_t>(image.m_nWidth)),
+      m_shift(image.m_nBits == 1 ? static_cast<std::size_t>(image.m_nWidth) : 0),
+      m_slot(static_cast<std::size_t>(m_width))
+  {
+    const int tw = std::max(image.m_nTileWidth, 1), bpp = image.GetBytesPerPixel();
+    for (int x = 0; x < image.m_nWidth; ++x)
+    {
+      m_column[x] = x / tw;
+      const int tx = x % tw;
+      m_offset[x] = image.m_nBits == 1 ? tx / 8 : tx * bpp;
+      if (image.m_nBits == 1)
+        m_shift[x] = static_cast<BYTE>(7 - tx % 8);
+    }
+  }
+  // The window's tables as plain values, for the loops that read through
+  // it: copied into locals, so that the compiler need not fetch them again
+  // after every byte the loop stores.
+  struct VIEW
+  {
+    const BYTE* const* starts;
+    const int* slot;
+    const int* offset;
+    const BYTE* shift;
+    int left, top;
+    // Pixel (x, y), which the window holds.
+    const BYTE* At(int x, int y) const { return starts[slot[x - left] + (y - top)] + offset[x]; }
+    // The value of a 1-bit pixel (x, y), which the window holds.
+    BYTE Bit(int x, int y) const { return static_cast<BYTE>((*At(x, y) >> shift[x]) & 1); }
+  };
+  VIEW View() const { return {m_starts.data(), m_slot.data(), m_offset.data(), m_shift.data(), m_left, m_top}; }
+  bool Holds(int x, int y) const { return x >= m_left && x < m_right && y >= m_top && y < m_bottom; }
+  // Moves the window over the pixels (x0, y0) .. (x1, y1) of a row's run
+  // (x1, y1 inclusive), or over its start and as much of it as fits; room
+  // to spare goes the way the strip travels.
+  void Place(int x0, int y0, int x1, int y1, bool rightward, bool downward)
+  {
+    m_left = Start(x0, x1, m_width, m_image.m_nWidth, rightward);
+    m_top = Start(y0, y1, m_height, m_image.m_nHeight, downward);
+    m_right = m_left + m_width;
+    m_bottom = m_top + m_height;
+    Pin();
+  }
+
+private:
+  static int Start(int a, int b, int size, int extent, bool forward)
+  {
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    int start;
+    if (hi - lo < size)
+      start = forward ? lo : hi - size + 1;
+    else
+      start = b >= a ? a : a - size + 1;
+    return std::clamp(start, 0, extent - size);
+  }
+  void Pin()
+  {
+    m_pins.clear();
+    CTiledImage& im = m_image;
+    const int il = im.m_nInterleave, band = il * im.m_nTileHeight, rows = m_bottom - m_top;
+    const int c0 = m_column[m_left], columns = m_column[m_right - 1] - c0 + 1;
+    m_starts.assign(static_cast<std::size_t>(columns) * rows, nullptr);
+    for (int x = m_left; x < m_right; ++x)
+      m_slot[x - m_left] = (m_column[x] - c0) * rows;
+    // Tile row k of a band holds the band's rows k, k + il, k + 2 il, ...
+    for (int bandTop = m_top - m_top % band; bandTop < m_bottom; bandTop += band)
+      for (int k = 0; k < il && bandTop / band * il + k < im.m_nTileRows; ++k)
+      {
+        int y = bandTop + k;
+        if (y < m_top)
+          y += (m_top - y + il - 1) / il * il;
+        const int end = std::min(m_bottom, bandTop + band);
+        if (y >= end)
+          continue;
+        const int tileRow = bandTop / band * il + k;
+        for (int c = 0; c < columns; ++c)
+        {
+          IMAGETILE* t = im.GetTile(tileRow * im.m_nTilesX + c0 + c);
+          const BYTE* data = m_pins.emplace_back(t).Data();
+          for (int r = y; r < end; r += il)
+            m_starts[static_cast<std::size_t>(c) * rows + (r - m_top)] =
+              data + static_cast<std::size_t>((r - t->y) / il) * t->stride;
+        }
+      }
+  }
+
+  CTiledImage& m_image;
+  const int m_width, m_height;
+  int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
+  std::vector<int> m_column, m_offset;
+  std::vector<BYTE> m_shift; // 1-bit images: the bit of each column in its byte
+  std::vector<int> m_slot;
+  std::vector<const BYTE*> m_starts;
+  std::vector<CTilePin> m_pins;
+};
+
+// Hands put(k, view, x, y) every source pixel k of a run whose coordinates are in
+// xs and ys (inside the source, monotone along the run), moving the window
+// where the run leaves it.
+template <class Put>
+void GatherRun(CTileWindow& window, const int* xs, const int* ys, int n, bool rightward, bool downward, Put put)
+{
+  int k = 0;
+  while (k < n)
+  {
+    if (!window.Holds(xs[k], ys[k]))
+      window.Place(xs[k], ys[k], xs[n - 1], ys[n - 1], rightward, downward);
+    // The window holds an interval of the run: from k up to its first pixel
+    // outside.
+    int end = n;
+    if (!window.Holds(xs[n - 1], ys[n - 1]))
+    {
+      int a = k + 1;
+      end = n - 1;
+      while (a < end)
+      {
+        const int m = a + (end - a) / 2;
+        if (window.Holds(xs[m], ys[m]))
+          a = m + 1;
+        else
+          end = m;
+      }
+    }
+    const CTileWindow::VIEW view = window.View();
+    for (; k < end; ++k)
+      put(k, view, xs[k], ys[k]);
+  }
+}
+
+// The first byte of row[from .. end - 1] that the test passes, else end; the
+// test answers for eight bytes at once with the top bit of each passing byte
+// set.
+template <class Test>
+int FindByte(const BYTE* row, int from, int end, Test test)
+{
+  int x = from;
+  for (; x + 8 <= end; x += 8)
+    if (const std::uint64_t hits = test(LoadWord(row + x)))
+      return x + FirstSetByte(hits);
+  for (; x < end; ++x)
+    if (test(std::uint64_t{row[x]}) & 0x80)
+      return x;
+  return end;
+}
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL;
+// Bytes of 255 (0x7F + 0x7F never carries into the next byte).
+inline std::uint64_t Outside(std::uint64_t w)
+{
+  const std::uint64_t z = ~w;
+  return ~(((z & kLow7) + kLow7) | z) & kTop;
+}
+inline std::uint64_t NotOutside(std::uint64_t w) { return ~Outside(w) & kTop; }
+// Bytes below PASTE_OPAQUE_BELOW (127): a byte of 127 or more has its top bit
+// set, or its low seven bits overflow into it when one is added.
+static_assert(PASTE_OPAQUE_BELOW == 127);
+inline std::uint64_t Transparent(std::uint64_t w) { return (((w & kLow7) + kOnes) | w) & kTop; }
+inline std::uint64_t Opaque(std::uint64_t w) { return ~Transparent(w) & kTop; }
+// Runs shorter than this on average cost more as calls of their own than as
+// part of a whole row.
+constexpr std::size_t kShortRun = 32;
+
+// Calls run(a, b) for every run a .. b - 1 of row[0 .. n - 1] whose bytes pass
+// the test, left to right.
+template <class In, class Out, class Run>
+void ForEachRun(const BYTE* row, int n, In in, Out out, Run run)
+{
+  for (int a = FindByte(row, 0, n, in); a < n;)
+  {
+    const int b = FindByte(row, a + 1, n, out);
+    run(a, b);
+    a = FindByte(row, b, n, in);
+  }
+}
 
 void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double angle,
             std::unique_ptr<CTiledImage>* outImage, std::unique_ptr<CTiledImage>* outMask)
@@ -116,14 +353,15 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
     phi += 2 * kPi;
   else if (phi > kPi)
     phi -= 2 * kPi;
-  const TURNMAP map = {std::cos(phi), std::sin(phi), sx, sy, w / 2, h / 2, W / 2, H / 2};
+  CTurnMap map(std::cos(phi), std::sin(phi), sx, sy, w, h, W, H);
+  const bool rightward = map.Rightward(), downward = map.Downward();
   CTimedProgressCtrl progress(image->m_nTilesX * image->m_nTileRows + newMask->m_nTilesX * newMask->m_nTileRows,
                               nullptr);
   int step = 0;
   // The output in vertical strips as wide as a tile of the image written,
-  // each top to bottom; reads go through caches of 3 x 12 source tiles.
-  auto pass = [&](CTiledImage& out, CTiledImage& from, auto&& sample) {
-    CCacheHold cache(from, 3 * from.m_nTileWidth, 12 * from.m_nTileHeight);
+  // each top to bottom, so that the source reads of neighbouring rows stay
+  // in one window of tiles.
+  auto pass = [&](CTiledImage& out, auto&& segment) {
     const int strip = std::max(out.m_nTileWidth, 1), tileRows = std::max(out.m_nTileHeight, 1);
     for (int x0 = 0; x0 < W; x0 += strip)
     {
@@ -132,44 +370,61 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
       {
         if (i % tileRows == 0)
           StepOrBreak(progress, ++step);
-        sample(cache, x0, count, i);
+        map.StartRow(i);
+        segment(x0, count, i);
       }
     }
   };
-  std::vector<BYTE> maskRow(static_cast<std::size_t>(std::max(newMask->m_nTileWidth, 1)));
-  pass(*newMask, *mask, [&](CCacheHold& cache, int x0, int count, int i) {
-    for (int k = 0; k < count; ++k)
-    {
-      int x, y;
-      map.At(x0 + k, i, &x, &y);
-      BYTE value = PASTE_OUTSIDE;
-      if (x >= 0 && x < w && y >= 0 && y < h)
-        if (const BYTE* p = cache.At(x, y))
-          value = *p;
-      maskRow[k] = value;
-    }
-    newMask->WriteRowSpan(maskRow.data(), i, x0, count);
-  });
-  std::vector<BYTE> pixels(static_cast<std::size_t>(std::max(image->m_nTileWidth, 1)) * bpp);
-  std::vector<BYTE> shown(pixels.size());
-  pass(*image, *src, [&](CCacheHold& cache, int x0, int count, int i) {
-    newMask->ReadRowSpan(shown.data(), i, x0, count);
-    image->ReadRowSpan(pixels.data(), i, x0, count);
-    for (int k = 0; k < count; ++k)
-    {
-      if (shown[k] == PASTE_OUTSIDE)
-        continue;
-      int x, y;
-      map.At(x0 + k, i, &x, &y);
-      if (const BYTE* from = cache.At(x, y))
-        std::copy_n(from, bpp, &pixels[static_cast<std::size_t>(k) * bpp]);
-    }
-    image->WriteRowSpan(pixels.data(), i, x0, count);
-  });
+  const std::size_t widest = static_cast<std::size_t>(std::max({image->m_nTileWidth, newMask->m_nTileWidth, 1}));
+  std::vector<int> xs(widest), ys(widest);
+  {
+    CTileWindow window(*mask);
+    const bool bits = mask->m_nBits == 1;
+    std::vector<BYTE> row(widest);
+    pass(*newMask, [&](int x0, int count, int i) {
+      int lo, hi;
+      map.InsideSpan(x0, x0 + count, &lo, &hi);
+      std::fill_n(row.begin(), count, PASTE_OUTSIDE);
+      if (lo < hi)
+      {
+        map.Row(lo, hi, xs.data(), ys.data());
+        BYTE* to = &row[static_cast<std::size_t>(lo - x0)];
+        if (bits)
+          GatherRun(window, xs.data(), ys.data(), hi - lo, rightward, downward,
+                    [to](int k, const CTileWindow::VIEW& v, int x, int y) { to[k] = v.Bit(x, y); });
+        else
+          GatherRun(window, xs.data(), ys.data(), hi - lo, rightward, downward,
+                    [to](int k, const CTileWindow::VIEW& v, int x, int y) { to[k] = *v.At(x, y); });
+      }
+      newMask->WriteRowSpan(row.data(), i, x0, count);
+    });
+  }
+  // Pixels whose new mask is 255 are not sampled; runs of the others are
+  // read and written whole.
+  CTileWindow window(*src);
+  std::vector<BYTE> shown(widest), pixels(widest * bpp);
+  auto imagePass = [&](auto read) {
+    pass(*image, [&](int x0, int count, int i) {
+      newMask->ReadRowSpan(shown.data(), i, x0, count);
+      ForEachRun(shown.data(), count, NotOutside, Outside, [&](int a, int b) {
+        map.Row(x0 + a, x0 + b, xs.data(), ys.data());
+        BYTE* to = &pixels[static_cast<std::size_t>(a) * bpp];
+        GatherRun(window, xs.data(), ys.data(), b - a, rightward, downward,
+                  [to, read](int k, const CTileWindow::VIEW& v, int x, int y) { read(to, k, v, x, y); });
+        image->WriteRowSpan(to, i, x0 + a, b - a);
+      });
+    });
+  };
+  using VIEW = CTileWindow::VIEW;
+  if (src->m_nBits == 24)
+    imagePass([](BYTE* to, int k, const VIEW& v, int x, int y) { std::memcpy(to + 3 * k, v.At(x, y), 3); });
+  else if (src->m_nBits == 8)
+    imagePass([](BYTE* to, int k, const VIEW& v, int x, int y) { to[k] = *v.At(x, y); });
+  else
+    imagePass([](BYTE* to, int k, const VIEW& v, int x, int y) { to[k] = v.Bit(x, y); });
   *outImage = std::move(image);
   *outMask = std::move(newMask);
 }
-
 DWORD EntryForm(const RGBQUAD& q)
 {
   return q.rgbBlue | (q.rgbGreen << 8) | (static_cast<DWORD>(q.rgbRed) << 16);
@@ -424,43 +679,73 @@ void StampPasteImage(CTiledImage& layer, CTiledImage& floating, CTiledImage& mas
     return;
   const int fb = floating.GetBytesPerPixel(), lb = layer.GetBytesPerPixel();
   CNearestIndexCache nearest(layer.m_pPalette, layer.GetPaletteSize());
+  // The converted pixels a .. b - 1 of floating row from into layer row to.
+  auto convert = [&](const BYTE* from, BYTE* to, int a, int b) {
+    switch (variant)
+    {
+    case PasteStamp::Copy:
+      std::copy(from + static_cast<std::size_t>(a) * fb, from + static_cast<std::size_t>(b) * fb,
+                to + static_cast<std::size_t>(a) * lb);
+      break;
+    case PasteStamp::IndexedInto8:
+    case PasteStamp::IndexedInto1:
+      for (int x = a; x < b; ++x)
+        to[x] = map[from[x]];
+      break;
+    case PasteStamp::IndexedIntoRgb:
+      for (int x = a; x < b; ++x)
+      {
+        const RGBQUAD& q = floating.m_pPalette[from[x]];
+        BYTE* l = to + static_cast<std::size_t>(x) * 3;
+        l[0] = q.rgbBlue;
+        l[1] = q.rgbGreen;
+        l[2] = q.rgbRed;
+      }
+      break;
+    case PasteStamp::RgbIntoIndexed:
+      for (int x = a; x < b; ++x)
+      {
+        const BYTE* f = from + static_cast<std::size_t>(x) * 3;
+        to[x] = nearest.Find(f[0], f[1], f[2]);
+      }
+      break;
+    }
+  };
+  // Wholly inside the layer every stamped pixel is a layer pixel of its own,
+  // so the runs of opaque mask can be read and written alone: the pixels
+  // between them would only be written back as they were. Rows of many
+  // short runs go whole, as outside the layer.
+  const bool inside = left >= 0 && top >= 0 && static_cast<std::int64_t>(left) + W <= layer.m_nWidth &&
+                      static_cast<std::int64_t>(top) + H <= layer.m_nHeight;
   std::vector<BYTE> from(static_cast<std::size_t>(W) * fb), shown(static_cast<std::size_t>(W));
   std::vector<BYTE> row(static_cast<std::size_t>(W) * lb);
+  std::vector<std::pair<int, int>> runs;
   for (int i = 0; i < H; ++i)
   {
     if (progress)
       progress->Step(i); // the stamp does not stop on Esc
-    floating.ReadRow(from.data(), i);
     mask.ReadRow(shown.data(), i);
-    layer.GetRow(left, top + i, W, row.data(), 0xFFFFFFFF);
-    for (int x = 0; x < W; ++x)
+    runs.clear();
+    ForEachRun(shown.data(), W, Opaque, Transparent, [&](int a, int b) { runs.emplace_back(a, b); });
+    if (runs.empty())
+      continue;
+    if (inside && runs.size() * kShortRun <= static_cast<std::size_t>(W))
     {
-      if (shown[x] >= PASTE_OPAQUE_BELOW)
-        continue;
-      const BYTE* f = &from[static_cast<std::size_t>(x) * fb];
-      BYTE* l = &row[static_cast<std::size_t>(x) * lb];
-      switch (variant)
+      for (const auto& [a, b] : runs)
       {
-      case PasteStamp::Copy:
-        std::copy_n(f, fb, l);
-        break;
-      case PasteStamp::IndexedInto8:
-      case PasteStamp::IndexedInto1:
-        l[0] = map[f[0]];
-        break;
-      case PasteStamp::IndexedIntoRgb:
-      {
-        const RGBQUAD& q = floating.m_pPalette[f[0]];
-        l[0] = q.rgbBlue;
-        l[1] = q.rgbGreen;
-        l[2] = q.rgbRed;
-        break;
+        // A copy reads straight into the row it writes.
+        BYTE* in = variant == PasteStamp::Copy ? row.data() : from.data();
+        floating.ReadRowSpan(in + static_cast<std::size_t>(a) * fb, i, a, b - a);
+        if (variant != PasteStamp::Copy)
+          convert(from.data(), row.data(), a, b);
+        CPaintContext::PutSpanMasked(&layer, left + a, top + i, b - a, row.data() + static_cast<std::size_t>(a) * lb);
       }
-      case PasteStamp::RgbIntoIndexed:
-        l[0] = nearest.Find(f[0], f[1], f[2]);
-        break;
-      }
+      continue;
     }
+    floating.ReadRow(from.data(), i);
+    layer.GetRow(left, top + i, W, row.data(), 0xFFFFFFFF);
+    for (const auto& [a, b] : runs)
+      convert(from.data(), row.data(), a, b);
     CPaintContext::PutSpanMasked(&layer, left, top + i, W, row.data());
   }
 }

@@ -301,6 +301,111 @@ TEST_F(PasteCommitTest, KeyboardLocationPutsTheChosenPixelOnTheChosenLayerPixel)
   EXPECT_EQ(LayerRows(*layer), (std::vector<std::string>{"1230", "4563", "0456"}));
 }
 
+// Stamps through masks of long runs, of runs of one or two pixels, of none,
+// with every mask value about the opaque bound, wholly inside the layer, on
+// its far edge and across its top-left corner, with and without a selection
+// and a protected index: each layer pixel ends as the rule for that pixel
+// says, and Undo brings the layer back.
+TEST_F(PasteCommitTest, StampsOfMaskRunsFollowThePixelRule)
+{
+  struct CASE
+  {
+    int layerBits, floatBits;
+  };
+  const CASE cases[] = {{24, 24}, {24, 8}, {8, 24}, {8, 8}, {1, 1}};
+  constexpr int kLayerW = 200, kLayerH = 24, kW = 150, kH = 20;
+  const BYTE opaque[] = {0, 1, 126}, transparent[] = {127, 128, 200, PASTE_KEYED, PASTE_OUTSIDE};
+  std::mt19937 random(112);
+  auto fillRandom = [&](CTiledImage& image) {
+    const int bpp = image.GetBytesPerPixel();
+    std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth) * bpp);
+    for (int y = 0; y < image.m_nHeight; ++y)
+    {
+      for (BYTE& v : row)
+        v = static_cast<BYTE>(image.m_nBits == 1 ? random() & 1 : image.m_nBits == 8 ? random() % 12 : random());
+      image.WriteRow(row.data(), y);
+    }
+    if (image.m_pPalette && image.m_nBits == 8)
+      for (int i = 0; i < 256; ++i)
+        image.m_pPalette[i] = {static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random()), 0};
+  };
+  for (const CASE& c : cases)
+    for (bool guarded : {false, true})
+      for (POINT at : {POINT{30, 2}, POINT{kLayerW - kW, kLayerH - kH}, POINT{-20, -3}})
+      {
+        SCOPED_TRACE(std::to_string(c.layerBits) + " <- " + std::to_string(c.floatBits) + (guarded ? " guarded" : "") +
+                     " at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+        m_layers.clear();
+        CTiledImage* layer = AddLayer(static_cast<WORD>(c.layerBits), {"0"}, {kBlack});
+        layer->Create(kLayerW, kLayerH, static_cast<WORD>(c.layerBits), 0);
+        fillRandom(*layer);
+        CTiledImage floating, mask;
+        floating.Create(kW, kH, static_cast<WORD>(c.floatBits), 0);
+        fillRandom(floating);
+        mask.Create(kW, kH, 8, 0);
+        std::vector<std::vector<BYTE>> shown(kH, std::vector<BYTE>(kW));
+        for (int y = 0; y < kH; ++y)
+        {
+          std::vector<BYTE>& row = shown[y];
+          if (y % 4 == 2)
+            for (BYTE& v : row)
+              v = transparent[random() % 5];
+          else
+            for (int x = 0, on = random() & 1; x < kW; on = !on)
+              for (int n = y % 4 == 1 ? 1 + random() % 2 : 1 + random() % 60; n > 0 && x < kW; --n, ++x)
+                row[x] = on ? opaque[random() % 3] : transparent[random() % 5];
+          mask.WriteRow(row.data(), y);
+        }
+        const BYTE kept = c.layerBits == 1 ? 1 : 5;
+        App().m_bRegionValid = guarded;
+        if (guarded)
+        {
+          std::vector<POINT> selected;
+          for (int y = 0; y < kLayerH; ++y)
+            for (int x = 10; x < 190; ++x)
+              if ((x / 3 + y) % 4 != 0)
+                selected.push_back({x, y});
+          SetSelection({10, 0, 190, kLayerH}, selected);
+          layer->m_nColorMaskMode = 2;
+          layer->m_nProtectCount = 1;
+          layer->m_aProtectColors[0] = kept;
+        }
+        const int lb = layer->GetBytesPerPixel(), fb = floating.GetBytesPerPixel();
+        std::vector<BYTE> before = ImageBytes(*layer), want = before;
+        std::vector<BYTE> from(static_cast<std::size_t>(kW) * fb);
+        for (int y = std::max(0, at.y); y < std::min(kLayerH, at.y + kH); ++y)
+        {
+          floating.ReadRow(from.data(), y - at.y);
+          for (int x = std::max(0, at.x); x < std::min(kLayerW, at.x + kW); ++x)
+          {
+            const int fx = x - at.x;
+            BYTE* l = &want[(static_cast<std::size_t>(y) * kLayerW + x) * lb];
+            const BYTE* f = &from[static_cast<std::size_t>(fx) * fb];
+            const bool selected = !guarded || (x >= 10 && x < 190 && (x / 3 + y) % 4 != 0);
+            if (shown[y - at.y][fx] >= 127 || !selected || (guarded && lb == 1 && l[0] == kept))
+              continue;
+            if (c.layerBits == c.floatBits)
+              std::copy_n(f, fb, l);
+            else if (c.floatBits == 8)
+            {
+              const RGBQUAD& q = floating.m_pPalette[f[0]];
+              l[0] = q.rgbBlue;
+              l[1] = q.rgbGreen;
+              l[2] = q.rgbRed;
+            }
+            else
+              l[0] = static_cast<BYTE>(NearestPaletteIndex(layer->m_pPalette, 256, f[0], f[1], f[2]));
+          }
+        }
+        StampPasteImage(*layer, floating, mask, at.x, at.y, TRUE);
+        EXPECT_EQ(ImageBytes(*layer), want);
+        App().m_undo.Undo();
+        EXPECT_EQ(ImageBytes(*layer), before);
+        Host().SetSelection(nullptr, {0, 0, 0, 0});
+        App().m_bRegionValid = FALSE;
+      }
+}
+
 TEST(NearestIndexCacheTest, AnswersAsTheFullSearchForColoursThatShareSlots)
 {
   RGBQUAD palette[256];

@@ -219,6 +219,93 @@ TEST(PasteTransformTest, RandomSizesScalesAndAnglesAgreeWithThePixelFormulas)
   }
 }
 
+// The turned image read from windows of pinned source tiles and written in
+// runs, against the formula pixel by pixel, byte for byte: unsampled pixels
+// keep the new image's fill. Sources in small tiles make the windows move
+// often; wide outputs take several strips.
+TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
+{
+  struct CASE
+  {
+    double degrees, sx, sy;
+    int w, h;
+  };
+  const CASE cases[] = {
+      {30, 1, 1, 700, 180},      {-30, 1, 1, 301, 157},   {90, 1, 1, 301, 157},      {-90, 1, 1, 157, 301},
+      {180, 1, 1, 301, 157},     {179.9, 1, 1, 120, 90},  {0.0011 * 180 / kPi * 1.01, 1, 1, 301, 157},
+      {45, 0.05, 0.05, 700, 180}, {135, 3.7, 0.4, 200, 80}, {-120, 0.3, 2.2, 301, 157},
+  };
+  CToolBench bench;
+  std::mt19937 random(56);
+  for (int bits : {1, 8, 24})
+    for (const CASE& c : cases)
+    {
+      SCOPED_TRACE(std::to_string(c.degrees) + " degrees x " + std::to_string(c.sx) + ", " + std::to_string(c.sy) +
+                   " at " + std::to_string(bits));
+      const int bpp = bits == 24 ? 3 : 1;
+      CTiledImage src, mask;
+      src.AllocateTiles(c.w, c.h, bits, 4, 40, 6);
+      mask.AllocateTiles(c.w, c.h, 8, 4, 56, 5);
+      std::vector<BYTE> pixels(static_cast<std::size_t>(c.w) * c.h * bpp), shape(static_cast<std::size_t>(c.w) * c.h);
+      for (BYTE& v : pixels)
+        v = static_cast<BYTE>(bits == 1 ? random() & 1 : random());
+      // Runs of every length of pasted and left-out pixels.
+      for (std::size_t k = 0; k < shape.size();)
+      {
+        const std::size_t n = std::min<std::size_t>(shape.size() - k, 1 + random() % 40);
+        const BYTE v = random() % 3 == 0 ? PASTE_OUTSIDE : random() % 2 == 0 ? PASTE_KEYED : 0;
+        std::fill_n(shape.begin() + static_cast<std::ptrdiff_t>(k), n, v);
+        k += n;
+      }
+      for (int y = 0; y < c.h; ++y)
+      {
+        src.WriteRow(&pixels[static_cast<std::size_t>(y) * c.w * bpp], y);
+        mask.WriteRow(&shape[static_cast<std::size_t>(y) * c.w], y);
+      }
+      const double angle = c.degrees * kPi / 180;
+      std::unique_ptr<CTiledImage> image, newMask;
+      TransformPasteSource(&src, &mask, c.sx, c.sy, angle, &image, &newMask);
+      ASSERT_TRUE(image && newMask);
+      CTiledImage blank;
+      blank.Create(1, 1, static_cast<WORD>(bits), 0xFFFFFF);
+      std::vector<BYTE> fill(3);
+      blank.ReadRow(fill.data(), 0);
+
+      int W = 0, H = 0;
+      FloatingSize(c.w, c.h, c.sx, c.sy, angle, &W, &H);
+      ASSERT_EQ(image->m_nWidth, W);
+      ASSERT_EQ(image->m_nHeight, H);
+      double phi = -angle;
+      if (phi < -kPi)
+        phi += 2 * kPi;
+      if (phi > kPi)
+        phi -= 2 * kPi;
+      const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+      std::vector<BYTE> row(static_cast<std::size_t>(W) * bpp), maskRow(static_cast<std::size_t>(W));
+      std::vector<BYTE> wantRow(row.size()), wantMask(maskRow.size());
+      int wrong = 0;
+      for (int i = 0; i < H; ++i)
+      {
+        for (int j = 0; j < W; ++j)
+        {
+          const double dx = j - W / 2, dy = i - H / 2;
+          const int X = static_cast<int>((dx * cosPhi - dy * sinPhi) / c.sx + c.w / 2);
+          const int Y = static_cast<int>((dx * sinPhi + dy * cosPhi) / c.sy + c.h / 2);
+          const bool inside = X >= 0 && X < c.w && Y >= 0 && Y < c.h;
+          const std::size_t at = static_cast<std::size_t>(Y) * c.w + X;
+          wantMask[j] = inside ? shape[at] : PASTE_OUTSIDE;
+          for (int b = 0; b < bpp; ++b)
+            wantRow[static_cast<std::size_t>(j) * bpp + b] = wantMask[j] == PASTE_OUTSIDE ? fill[b] : pixels[at * bpp + b];
+        }
+        image->ReadRow(row.data(), i);
+        newMask->ReadRow(maskRow.data(), i);
+        if ((row != wantRow || maskRow != wantMask) && ++wrong <= 3)
+          ADD_FAILURE() << "row " << i << " differs";
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(PasteToolTest, EscDuringTheTurnLeavesNoFloatingImage)
 {
   for (int k : {1, 2, 3})
