@@ -1,37 +1,62 @@
 #include "tools/selection/BlockHolder.h"
 
 #include <algorithm>
+#include <cstring>
 
-BYTE* CBlockHolder::Attach(CTiledImage* image, int width, int height)
+namespace
 {
-  Free();
-  m_pImage = image;
+// Bytes after the last row for wide loads of the last pixels.
+constexpr std::size_t kSpare = 16;
+} // namespace
+
+BYTE* CBlockHolder::Load(CTiledImage* image, int x0, int y0, int x1, int y1)
+{
   m_nBpp = image->m_nBits == 24 ? 3 : 1;
-  m_nImageWidth = image->m_nWidth;
-  m_nImageHeight = image->m_nHeight;
-  m_nWidth = std::clamp(width, 4, std::max(m_nImageWidth, 4));
-  std::size_t rows = 1;
-  while (rows < static_cast<std::size_t>(std::clamp(height, 4, std::max(m_nImageHeight, 4))))
-    rows *= 2;
-  m_nMask = rows - 1;
-  m_slots.assign(rows, SLOT{});
-  record = std::make_unique<PIXELCACHE>();
-  record->width = m_nWidth;
-  record->height = static_cast<int>(rows);
-  record->stride = m_nWidth * m_nBpp;
-  record->buffer = std::make_unique<BYTE[]>(rows * static_cast<std::size_t>(record->stride) + 4);
-  record->pBits = record->buffer.get();
+  const int width = std::max(x1 - x0, 1), height = std::max(y1 - y0, 1);
+  const std::size_t stride = static_cast<std::size_t>(width) * m_nBpp;
+  const std::size_t bytes = stride * height + kSpare;
+  if (!record)
+    record = std::make_unique<PIXELCACHE>();
+  if (!record->buffer || bytes > m_nCapacity)
+  {
+    record->buffer.reset();
+    record->pBits = nullptr;
+    record->buffer = std::make_unique<BYTE[]>(bytes);
+    m_nCapacity = bytes;
+  }
   owned = TRUE;
-  return record->pBits;
-}
+  record->pBits = record->buffer.get();
+  record->width = width;
+  record->height = height;
+  record->left = x0;
+  record->top = y0;
+  record->right = x0 + width;
+  record->bottom = y0 + height;
+  record->stride = static_cast<int>(stride);
 
-void CBlockHolder::Load(SLOT& s, int x, int y)
-{
-  // Centred on x, so that the neighbours a sample mixes lie in the piece.
-  s.left = std::clamp(x - m_nWidth / 2, 0, std::max(m_nImageWidth - m_nWidth, 0));
-  s.y = y;
-  const int count = std::min(m_nWidth, m_nImageWidth - s.left);
-  m_pImage->ReadRowSpan(record->pBits + (static_cast<std::size_t>(y) & m_nMask) * record->stride, y, s.left, count);
+  const int inLeft = std::max(x0, 0), inRight = std::min(x0 + width, image->m_nWidth);
+  const int inTop = std::max(y0, 0), inBottom = std::min(y0 + height, image->m_nHeight);
+  if (inLeft >= inRight || inTop >= inBottom)
+  {
+    std::memset(record->pBits, 255, bytes);
+    return record->pBits;
+  }
+  const std::size_t before = static_cast<std::size_t>(inLeft - x0) * m_nBpp;
+  const std::size_t inside = static_cast<std::size_t>(inRight - inLeft) * m_nBpp;
+  for (int y = y0; y < y0 + height; ++y)
+  {
+    BYTE* row = record->pBits + static_cast<std::size_t>(y - y0) * stride;
+    if (y < inTop || y >= inBottom)
+    {
+      std::memset(row, 255, stride);
+      continue;
+    }
+    std::memset(row, 255, before);
+    image->ReadRowSpan(row + before, y, inLeft, inRight - inLeft);
+    std::memset(row + before + inside, 255, stride - before - inside);
+  }
+  std::memset(record->pBits + stride * height, 255, kSpare);
+  return record->pBits;
 }
 
 void CBlockHolder::Free()
@@ -43,6 +68,5 @@ void CBlockHolder::Free()
   }
   owned = FALSE;
   record.reset();
-  m_slots.clear();
-  m_pImage = nullptr;
+  m_nCapacity = 0;
 }

@@ -3,6 +3,7 @@
 // strip one tile wide into a new image.
 #include "tools/selection/BlockHolder.h"
 #include "tools/selection/JoinMath.h"
+#include "tools/selection/JoinSample.h"
 #include "tools/selection/JoinTool.h"
 
 #include "imaging/TiledImage.h"
@@ -13,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -82,104 +87,150 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
   R->AllocateTiles(Wr, Hr, bits, 4, 0, 0);
   R->m_nDpi = M->m_nDpi;
   const int tileW = std::max(R->m_nTileWidth, 1), tileH = std::max(R->m_nTileHeight, 1);
-  CBlockHolder cache;
-  // Row pieces two tiles wide; rows enough for a strip turned by any angle
-  // and scaled by up to 2 to pass without reading a row twice.
-  cache.Attach(S, 2 * tileW, 4 * tileW + 4);
   CTimedProgressCtrl progress(R->m_nTilesX * R->m_nTileRows, "Rotate and Join");
   int steps = 0;
-  std::vector<BYTE> row(static_cast<std::size_t>(tileW) * 3 + 4);
   const bool turned = std::fabs(angle) > 0.005f;
 
+  // Each tile-wide strip goes down in bands of rows: the first pass copies
+  // the master's part of each row and lists the slave pixels with their
+  // source positions; the second pass reads the source rectangle those
+  // cover once and samples it.
+  const int bandRows = 64, chunk = 64;
+#if defined(__SSE2__)
+  const __m128d turn = _mm_set_pd(sn, cs), centre = _mm_set_pd(cy, cx), ratio = _mm_set1_pd(r);
+  const __m128d sizes = _mm_set_pd(Hs, Ws), signBit = _mm_set1_pd(-0.0), far = _mm_set1_pd(JOIN_FAR);
+  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+  const __m128d tenth = _mm_set1_pd(0.1), minusTenth = _mm_set1_pd(-0.1), minusHalf = _mm_set1_pd(-0.5);
+#endif
+  std::vector<BYTE> band(static_cast<std::size_t>(tileW) * 3 * bandRows + 16);
+  std::vector<JOINSAMPLE> samples;
+  samples.reserve(static_cast<std::size_t>(chunk) * bandRows);
+  CBlockHolder window;
   for (int bx = 0; bx < Wr; bx += tileW)
   {
     const int w = std::min(tileW, Wr - bx);
     const int last = bx + w - 1;
-    for (int y = 0; y < Hr; ++y)
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * bpp;
+    for (int y0 = 0; y0 < Hr; y0 += bandRows)
     {
-      if (y % tileH == 0)
-        StepOrBreak(progress, steps++);
-      std::memset(row.data(), 255, static_cast<std::size_t>(w) * bpp);
-      long long b;
-      if (F.y == T.y)
-        b = y < F.y ? Wr : y > F.y ? -1 : (side ? Wr : -1);
-      else
-        b = static_cast<long long>(y - F.y) * (T.x - F.x) / (T.y - F.y) + F.x;
-      b = std::clamp<long long>(b, -1, Wr);
-      // The master part; the seam column belongs to it.
-      if (y - oy >= 0 && y - oy < Hm)
+      const int rows = std::min(bandRows, Hr - y0);
+      // Chunks of the strip's columns keep each chunk's source rectangle
+      // close to its samples' area whatever the turn.
+      for (int cx0 = bx; cx0 <= last; cx0 += chunk)
       {
-        long long x0 = side ? 0 : std::max<long long>(b, 0), x1 = side ? std::min<long long>(b, Wr - 1) : Wr - 1;
-        x0 = std::max<long long>({x0, bx, ox});
-        x1 = std::min<long long>({x1, last, static_cast<long long>(Wm) - 1 + ox});
-        if (x1 >= x0)
-          M->ReadRowSpan(row.data() + (x0 - bx) * bpp, y - oy, static_cast<int>(x0 - ox), static_cast<int>(x1 - x0 + 1));
-      }
-      // The slave part.
-      long long x0 = side ? std::max<long long>(b + 1, 0) : 0, x1 = side ? Wr - 1 : std::min<long long>(b - 1, Wr - 1);
-      x0 = std::max<long long>(x0, bx);
-      x1 = std::min<long long>(x1, last);
-      const int v = y - F.y;
-      AXIS ay;
-      bool rowInside = true;
-      int syFixed = 0;
-      if (!turned)
-      {
-        if (mix)
-          rowInside = ResolveAxis((v + cy) * r, Hs, &ay);
-        else
+        samples.clear();
+        for (int line = 0; line < rows; ++line)
         {
-          syFixed = JoinRound((v + cy) * r);
-          rowInside = syFixed >= 0 && syFixed < Hs;
-        }
-      }
-      for (long long x = x0; rowInside && x <= x1; ++x)
-      {
-        BYTE* out = row.data() + (x - bx) * bpp;
-        const int u = static_cast<int>(x - F.x);
-        if (!mix)
-        {
-          int sx, sy;
-          if (turned)
-          {
-            sx = JoinRound((JoinRound(u * cs + v * sn) + cx) * r);
-            sy = JoinRound((JoinRound(-u * sn + v * cs) + cy) * r);
-          }
+          const int y = y0 + line;
+          BYTE* row = band.data() + line * rowBytes;
+          const int at = line * w - bx;
+          long long b;
+          if (F.y == T.y)
+            b = y < F.y ? Wr : y > F.y ? -1 : (side ? Wr : -1);
           else
+            b = static_cast<long long>(y - F.y) * (T.x - F.x) / (T.y - F.y) + F.x;
+          b = std::clamp<long long>(b, -1, Wr);
+          if (cx0 == bx)
           {
-            sx = JoinRound((u + cx) * r);
-            sy = syFixed;
+            if (y % tileH == 0)
+              StepOrBreak(progress, steps++);
+            std::memset(row, 255, rowBytes);
+            // The master part; the seam column belongs to it.
+            if (y - oy >= 0 && y - oy < Hm)
+            {
+              long long x0 = side ? 0 : std::max<long long>(b, 0), x1 = side ? std::min<long long>(b, Wr - 1) : Wr - 1;
+              x0 = std::max<long long>({x0, bx, ox});
+              x1 = std::min<long long>({x1, last, static_cast<long long>(Wm) - 1 + ox});
+              if (x1 >= x0)
+                M->ReadRowSpan(row + (x0 - bx) * bpp, y - oy, static_cast<int>(x0 - ox), static_cast<int>(x1 - x0 + 1));
+            }
           }
-          if (sx >= 0 && sx < Ws && sy >= 0 && sy < Hs)
-            cache.Read(sx, sy, out);
-          continue;
+          // The slave part, within the chunk.
+          long long x0 = side ? std::max<long long>(b + 1, 0) : 0, x1 = side ? Wr - 1 : std::min<long long>(b - 1, Wr - 1);
+          x0 = std::max<long long>(x0, cx0);
+          x1 = std::min<long long>(x1, std::min(last, cx0 + chunk - 1));
+          const int v = y - F.y;
+          AXIS ay;
+          bool rowInside = true;
+          int syFixed = 0;
+          if (!turned)
+          {
+            if (mix)
+              rowInside = ResolveAxis((v + cy) * r, Hs, &ay);
+            else
+            {
+              syFixed = JoinRound((v + cy) * r);
+              rowInside = syFixed >= 0 && syFixed < Hs;
+            }
+          }
+#if defined(__SSE2__)
+          const __m128d rowTerm = _mm_set_pd(v * cs, v * sn);
+#endif
+          for (long long x = x0; rowInside && x <= x1; ++x)
+          {
+            const int u = static_cast<int>(x - F.x);
+            if (!mix)
+            {
+              int sx, sy;
+              if (turned)
+              {
+                sx = JoinRound((JoinRound(u * cs + v * sn) + cx) * r);
+                sy = JoinRound((JoinRound(-u * sn + v * cs) + cy) * r);
+              }
+              else
+              {
+                sx = JoinRound((u + cx) * r);
+                sy = syFixed;
+              }
+              if (sx >= 0 && sx < Ws && sy >= 0 && sy < Hs)
+                samples.push_back({at + static_cast<int>(x), sx, sy, 0, 0});
+              continue;
+            }
+#if defined(__SSE2__)
+            if (turned)
+            {
+              // Both axes of ResolveAxis in one register, without branches:
+              // the same operations, so the same positions and weights.
+              const __m128d sv = _mm_mul_pd(
+                  _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set_pd(-u, u), turn), rowTerm), centre), ratio);
+              const __m128d near = _mm_cmplt_pd(_mm_andnot_pd(signBit, sv), far);
+              const __m128d i = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(sv, half)));
+              const __m128d f = _mm_cvtepi32_pd(_mm_cvttpd_epi32(sv));
+              const __m128d d = _mm_sub_pd(i, sv);
+              const __m128d snapped = _mm_and_pd(_mm_cmpgt_pd(d, minusTenth), _mm_cmplt_pd(d, tenth));
+              const __m128d snapOk = _mm_and_pd(_mm_cmpge_pd(i, zero), _mm_cmplt_pd(i, sizes));
+              const __m128d f1 = _mm_add_pd(f, one);
+              const __m128d twoOk = _mm_and_pd(_mm_cmpge_pd(sv, zero), _mm_cmplt_pd(f1, sizes));
+              const __m128d ok = _mm_and_pd(_mm_and_pd(near, _mm_cmpgt_pd(sv, minusHalf)),
+                                            _mm_or_pd(_mm_and_pd(snapped, snapOk), _mm_andnot_pd(snapped, twoOk)));
+              if (_mm_movemask_pd(ok) != 3)
+                continue;
+              const __m128i pos = _mm_cvttpd_epi32(_mm_or_pd(_mm_and_pd(snapped, i), _mm_andnot_pd(snapped, f)));
+              alignas(16) double wt[2];
+              _mm_store_pd(wt, _mm_or_pd(_mm_and_pd(snapped, one), _mm_andnot_pd(snapped, _mm_sub_pd(f1, sv))));
+              samples.push_back({at + static_cast<int>(x), _mm_cvtsi128_si32(pos), _mm_cvtsi128_si32(_mm_srli_si128(pos, 4)),
+                                 wt[0], wt[1]});
+              continue;
+            }
+#endif
+            AXIS ax;
+            if (turned)
+            {
+              if (!ResolveAxis((u * cs + v * sn + cx) * r, Ws, &ax) || !ResolveAxis((-u * sn + v * cs + cy) * r, Hs, &ay))
+                continue;
+            }
+            else if (!ResolveAxis((u + cx) * r, Ws, &ax))
+              continue;
+            samples.push_back({at + static_cast<int>(x), ax.f, ay.f, ax.two ? ax.w0 : 1.0, ay.two ? ay.w0 : 1.0});
+          }
         }
-        AXIS ax;
-        if (turned)
-        {
-          if (!ResolveAxis((u * cs + v * sn + cx) * r, Ws, &ax) || !ResolveAxis((-u * sn + v * cs + cy) * r, Hs, &ay))
-            continue;
-        }
-        else if (!ResolveAxis((u + cx) * r, Ws, &ax))
-          continue;
-        // Rows fy (and fy + 1), each mixed along x first, then mixed down.
-        double rows[2][3];
-        for (int k = 0; k < (ay.two ? 2 : 1); ++k)
-        {
-          BYTE p0[3] = {}, p1[3] = {};
-          cache.Read(ax.f, ay.f + k, p0);
-          if (ax.two)
-            cache.Read(ax.f + 1, ay.f + k, p1);
-          for (int c = 0; c < bpp; ++c)
-            rows[k][c] = ax.two ? JoinRound(ax.w0 * p0[c] + (1 - ax.w0) * p1[c]) : p0[c];
-        }
-        for (int c = 0; c < bpp; ++c)
-          out[c] = static_cast<BYTE>(ay.two ? JoinRound(ay.w0 * rows[0][c] + (1 - ay.w0) * rows[1][c]) : rows[0][c]);
+        SampleJoinBand(S, samples, mix ? JOINMIX::rotate : JOINMIX::nearest, bpp, band.data(), window);
       }
-      R->WriteRowSpan(row.data(), y, bx, w);
+      for (int line = 0; line < rows; ++line)
+        R->WriteRowSpan(band.data() + line * rowBytes, y0 + line, bx, w);
     }
   }
-  cache.Free();
+  window.Free();
 
   // Seam softening: each seam pixel (the master's) averaged with slave-side
   // neighbours.

@@ -4,6 +4,7 @@
 // that every pair meets, while the first image keeps its side of the seam.
 #include "tools/selection/BlockHolder.h"
 #include "tools/selection/JoinMath.h"
+#include "tools/selection/JoinSample.h"
 #include "tools/selection/JoinTools.h"
 
 #include "imaging/PaintContext.h"
@@ -14,7 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -35,6 +41,24 @@ struct SEAMCOLUMN
   // p0 + Y p1 (the stretch of the matching point's column folded in).
   double p0x = 0, p0y = 0, p1x = 0, p1y = 0;
 };
+
+// TRUE when every pixel of a row of count pixels, whose seam frame position
+// starts at (Xd, Yd) and grows by (ca, sa), lies on the first image's side
+// (above the seam; left of it when horizontal). The positions are summed
+// pixel by pixel, so the bounds allow for the rounding of the sums.
+template <class Heights>
+bool OnFirstSideOnly(double Xd, double Yd, double ca, double sa, int count, BOOL horiz, const Heights& heights)
+{
+  const double steps = count - 1;
+  const double slack = 1e-6 * (1 + std::fabs(Xd) + std::fabs(Yd) + steps);
+  const double x0 = std::min(Xd, Xd + steps * ca) - slack, x1 = std::max(Xd, Xd + steps * ca) + slack;
+  const double y0 = std::min(Yd, Yd + steps * sa) - slack, y1 = std::max(Yd, Yd + steps * sa) + slack;
+  if (!(std::fabs(x0) < JOIN_FAR && std::fabs(x1) < JOIN_FAR && std::fabs(y0) < JOIN_FAR && std::fabs(y1) < JOIN_FAR))
+    return false;
+  double lo, hi;
+  heights(JoinRound(x0), JoinRound(x1), &lo, &hi);
+  return horiz ? JoinRound(y0) > hi : JoinRound(y1) < lo;
+}
 } // namespace
 
 std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g, const POINT* firstEnds,
@@ -167,6 +191,42 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
     return idx >= 0 && idx < count ? &table[static_cast<std::size_t>(idx)] : nullptr;
   };
 
+  // The lowest and highest seam height of each run of kRun table columns,
+  // and of any column range: a row wholly on the first image's side needs
+  // no pixel mapped.
+  constexpr int kRun = 64;
+  std::vector<double> runLow((count + kRun - 1) / kRun), runHigh(runLow.size());
+  for (int idx = 0; idx < count; ++idx)
+  {
+    const double a = table[idx].a;
+    double& lo = runLow[idx / kRun];
+    double& hi = runHigh[idx / kRun];
+    lo = idx % kRun ? std::min(lo, a) : a;
+    hi = idx % kRun ? std::max(hi, a) : a;
+  }
+  const auto seamHeights = [&](long long X0, long long X1, double* lo, double* hi) {
+    *lo = std::numeric_limits<double>::infinity();
+    *hi = -*lo;
+    // Columns beyond the tables take the first pair's seam height.
+    if (X0 < first || X1 >= static_cast<long long>(first) + count)
+      *lo = *hi = PR[0].y;
+    long long i = std::max<long long>(X0 - first, 0);
+    const long long end = std::min<long long>(X1 - first, count - 1);
+    while (i <= end)
+    {
+      if (i % kRun == 0 && i + kRun - 1 <= end)
+      {
+        *lo = std::min(*lo, runLow[i / kRun]);
+        *hi = std::max(*hi, runHigh[i / kRun]);
+        i += kRun;
+        continue;
+      }
+      *lo = std::min(*lo, table[i].a);
+      *hi = std::max(*hi, table[i].a);
+      ++i;
+    }
+  };
+
   const double cd = std::cos(delta), sd = std::sin(delta); // Rot(delta)
   // src = Rot(delta)(Rot(-alphaA)((bu, sv)) - off) / s + O2 is linear in sv.
   const DPOINT dirPre = {sa, ca};
@@ -191,88 +251,105 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
   // Palette indices of a colour layer are no quantities: mixing them gives
   // unrelated colours, so such layers take the nearest pixel.
   const BOOL mix = antiAlias && !(S->m_nBits == 8 && S->m_nSepType != 2);
-  std::vector<BYTE> row(static_cast<std::size_t>(W) * 3 + 4);
   const int tileW = std::max(R->m_nTileWidth, 1), tileH = std::max(R->m_nTileHeight, 1);
   const double cds = cd / s, sds = sd / s;
-  CBlockHolder cache;
-  // Row pieces two tiles wide; rows enough for a strip of a picture turned
-  // or scaled by up to 2 to pass without reading a row twice.
-  cache.Attach(S, 2 * tileW, 4 * tileW + 4);
   CTimedProgressCtrl progress(R->m_nTilesX * R->m_nTileRows, nullptr);
   int steps = 0;
   const RECT second = {O2.x, O2.y, O2.x + W2, O2.y + H2};
   const auto inSecond = [&](long long x, long long y) {
     return x >= second.left && x < second.right && y >= second.top && y < second.bottom;
   };
-  // Pixel (x, y) of S into out; outside S 255 in every byte.
-  const auto pixel = [&](int x, int y, BYTE* out) {
-    if (!cache.Read(x, y, out))
-      out[0] = out[1] = out[2] = 255;
-  };
+
+  // Each tile-wide strip goes down in bands of rows: the first pass fills
+  // the band's rows with the first image's side and lists the pixels the
+  // second image gives with their source positions; the second pass reads
+  // the source rectangle those cover once and samples it.
+  const int bandRows = 16;
+#if defined(__SSE2__)
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d secondLow = _mm_set_pd(second.top, second.left), secondHigh = _mm_set_pd(second.bottom, second.right);
+#endif
+  std::vector<BYTE> band(static_cast<std::size_t>(tileW) * 3 * bandRows + 16);
+  std::vector<JOINSAMPLE> samples;
+  samples.reserve(static_cast<std::size_t>(tileW) * bandRows);
+  CBlockHolder window;
   for (int bx = 0; bx < W; bx += tileW)
   {
     const int sw = std::min(tileW, W - bx);
-    for (int y = 0; y < H; ++y)
+    const std::size_t rowBytes = static_cast<std::size_t>(sw) * bpp;
+    for (int y0 = 0; y0 < H; y0 += bandRows)
     {
-      if (y % tileH == 0)
-        StepOrBreak(progress, steps++);
-      if (horiz)
-        std::memset(row.data(), 255, static_cast<std::size_t>(sw) * bpp);
-      else
-        S->GetRow(bx + U.left, y + U.top, sw, row.data(), static_cast<DWORD>(-1));
-      // The seam frame position of (x, y) grows by (cos, sin) along the row,
-      // the unbent source position by Rot(delta)(1, 0) / s.
-      double Xd = bx * ca - y * sa, Yd = bx * sa + y * ca;
-      const double ux = ((bx - off.x) * cd - (y - off.y) * sd) / s + O2.x;
-      const double uy = ((bx - off.x) * sd + (y - off.y) * cd) / s + O2.y;
-      for (int dx = 0; dx < sw; ++dx, Xd += ca, Yd += sa)
+      const int rows = std::min(bandRows, H - y0);
+      samples.clear();
+      for (int r = 0; r < rows; ++r)
       {
-        const int x = bx + dx;
-        BYTE* out = row.data() + static_cast<std::size_t>(dx) * bpp;
-        const int X = JoinRound(Xd);
-        const int Y = JoinRound(Yd);
-        const SEAMCOLUMN* col = column(X);
-        const double a = col ? col->a : PR[0].y;
-        if (horiz ? Y > a : Y < a)
+        const int y = y0 + r;
+        if (y % tileH == 0)
+          StepOrBreak(progress, steps++);
+        BYTE* row = band.data() + r * rowBytes;
+        if (horiz)
         {
-          if (horiz)
-            pixel(x + U.left, y + U.top, out);
-          continue;
+          std::memset(row, 255, rowBytes);
+          S->ReadRowSpan(row, y + U.top, bx + U.left, sw);
         }
-        DPOINT src;
-        if (col && col->i > 0 && col->i < n)
-          src = {col->p0x + Y * col->p1x, col->p0y + Y * col->p1y};
         else
-          // Placed by T alone: the similarity's inverse of (x, y).
-          src = {ux + dx * cds, uy + dx * sds};
-        if (!(std::fabs(src.x) < JOIN_FAR && std::fabs(src.y) < JOIN_FAR))
+          S->GetRow(bx + U.left, y + U.top, sw, row, static_cast<DWORD>(-1));
+        // The seam frame position of (x, y) grows by (cos, sin) along the
+        // row, the unbent source position by Rot(delta)(1, 0) / s.
+        double Xd = bx * ca - y * sa, Yd = bx * sa + y * ca;
+        if (OnFirstSideOnly(Xd, Yd, ca, sa, sw, horiz, seamHeights))
           continue;
-        if (!mix)
+        const double ux = ((bx - off.x) * cd - (y - off.y) * sd) / s + O2.x;
+        const double uy = ((bx - off.x) * sd + (y - off.y) * cd) / s + O2.y;
+        const int at = r * sw;
+        for (int dx = 0; dx < sw; ++dx, Xd += ca, Yd += sa)
         {
-          const int rx = JoinRound(src.x), ry = JoinRound(src.y);
-          if (inSecond(rx, ry))
-            pixel(rx, ry, out);
-          continue;
-        }
-        const int cx = JoinCeil(src.x), cy = JoinCeil(src.y);
-        if (!inSecond(cx - 1, cy - 1))
-          continue;
-        const double wx = cx - src.x, wy = cy - src.y;
-        BYTE top[6], bottom[6]; // (cx - 1, cx) of rows cy - 1 and cy
-        cache.ReadPair(cx - 1, cy - 1, top);
-        cache.ReadPair(cx - 1, cy, bottom);
-        const BYTE *p00 = top, *p10 = top + bpp, *p01 = bottom, *p11 = bottom + bpp;
-        const auto mixByte = [&](int c) {
-          return static_cast<BYTE>((1 - wy) * ((1 - wx) * p11[c] + wx * p01[c]) + wy * ((1 - wx) * p10[c] + wx * p00[c]));
-        };
-        out[0] = mixByte(0);
-        if (bpp == 3)
-        {
-          out[1] = mixByte(1);
-          out[2] = mixByte(2);
+          const int X = JoinRound(Xd);
+          const int Y = JoinRound(Yd);
+          const SEAMCOLUMN* col = column(X);
+          const double a = col ? col->a : PR[0].y;
+          if (horiz ? Y > a : Y < a)
+            continue;
+          // The horizontal join's second side is white where nothing lands.
+          if (horiz)
+            std::memset(row + static_cast<std::size_t>(dx) * bpp, 255, bpp);
+          DPOINT src;
+          if (col && col->i > 0 && col->i < n)
+            src = {col->p0x + Y * col->p1x, col->p0y + Y * col->p1y};
+          else
+            // Placed by T alone: the similarity's inverse of (x, y).
+            src = {ux + dx * cds, uy + dx * sds};
+          if (!(std::fabs(src.x) < JOIN_FAR && std::fabs(src.y) < JOIN_FAR))
+            continue;
+          if (!mix)
+          {
+            const int rx = JoinRound(src.x), ry = JoinRound(src.y);
+            if (inSecond(rx, ry))
+              samples.push_back({at + dx, rx, ry, 0, 0});
+            continue;
+          }
+#if defined(__SSE2__)
+          // Both axes in one register: the same operations as below.
+          const __m128d v = _mm_set_pd(src.y, src.x);
+          const __m128d tr = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+          const __m128d c = _mm_add_pd(tr, _mm_and_pd(_mm_cmplt_pd(tr, v), one));
+          const __m128d tl = _mm_sub_pd(c, one);
+          if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(tl, secondLow), _mm_cmplt_pd(tl, secondHigh))) != 3)
+            continue;
+          const __m128i corner = _mm_cvttpd_epi32(tl);
+          alignas(16) double w[2];
+          _mm_store_pd(w, _mm_sub_pd(c, v));
+          samples.push_back({at + dx, _mm_cvtsi128_si32(corner), _mm_cvtsi128_si32(_mm_srli_si128(corner, 4)), w[0], w[1]});
+#else
+          const int cx = JoinCeil(src.x), cy = JoinCeil(src.y);
+          if (inSecond(cx - 1, cy - 1))
+            samples.push_back({at + dx, cx - 1, cy - 1, cx - src.x, cy - src.y});
+#endif
         }
       }
-      R->PutRow(bx, y, sw, row.data());
+      SampleJoinBand(S, samples, mix ? JOINMIX::seam : JOINMIX::nearest, bpp, band.data(), window);
+      for (int r = 0; r < rows; ++r)
+        R->PutRow(bx, y0 + r, sw, band.data() + r * rowBytes);
     }
   }
   return R;

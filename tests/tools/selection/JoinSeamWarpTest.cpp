@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -151,5 +153,73 @@ TEST(JoinSeamWarpTest, AntiAliasingMixesTrueColourAndGreyButNotPaletteIndices)
     auto R = Warp(s, {{0, 2}, {8, 2}}, {{0, 6}, {4, 6}}, TRUE);
     ASSERT_NE(R, nullptr);
     EXPECT_EQ(Raw(*R, 1, 3), c.expected);
+  }
+}
+
+TEST(JoinSeamWarpTest, ADoubledSecondImageMatchesThePixelByPixelSamples)
+{
+  struct CASE
+  {
+    int bits;
+    BOOL antiAlias;
+  };
+  const CASE cases[] = {{24, TRUE}, {8, TRUE}, {24, FALSE}};
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, anti-alias " << c.antiAlias);
+    CToolBench bench;
+    // Two 1300 x 40 images stacked: wide enough for several tile-wide
+    // strips, tall enough for several row bands. The second baseline is
+    // half the first, so result (x, y) below the seam at row 20 samples
+    // the second image at about (x / 2, y / 2).
+    const int W = 1300, H = 40, bpp = c.bits == 24 ? 3 : 1;
+    JOINGEOMETRY g;
+    g.nFirstWidth = g.nSecondWidth = W;
+    g.nFirstHeight = g.nSecondHeight = H;
+    g.ptSecondOrigin = {0, H};
+    auto S = MakeFixture(c.bits, W, 2 * H);
+    S->m_nSepType = 2;
+    const std::vector<BYTE> src = ImageBytes(*S);
+    const POINT P[2] = {{10, 20}, {1210, 20}}, Q[2] = {{10, H + 10}, {610, H + 10}};
+    auto R = WarpJoinSeam(S.get(), g, P, Q, 2, c.antiAlias);
+    ASSERT_NE(R, nullptr);
+    // The placed second image reaches from x = -10 to 2590.
+    ASSERT_EQ(R->m_nWidth, 2600);
+    ASSERT_EQ(R->m_nHeight, 2 * H);
+    const std::vector<BYTE> got = ImageBytes(*R);
+    const auto at = [&](int x, int y, int k) -> double {
+      return x >= 0 && x < W && y >= 0 && y < 2 * H ? src[(static_cast<std::size_t>(y) * W + x) * bpp + k] : 255;
+    };
+    const auto inSecond = [&](int x, int y) { return x >= 0 && x < W && y >= H && y < 2 * H; };
+    int mismatches = 0;
+    for (int y = 0; y < R->m_nHeight; ++y)
+      for (int x = 0; x < R->m_nWidth && mismatches < 5; ++x)
+        for (int k = 0; k < bpp; ++k)
+        {
+          // The stacked layer's pixel, unless the second image lands here.
+          double expected = at(x - 10, y, k);
+          // Between the end pairs (seam columns 20 .. 1219) the matching
+          // point is interpolated from the right pair, which rounds.
+          const double bu = x >= 20 && x < 1220 ? 1220 + (x - 1220) / -1200.0 * -1200.0 : x;
+          const double sx = bu / 2, sy = H + y / 2.0;
+          const int rx = static_cast<int>(std::floor(sx + 0.5)), ry = static_cast<int>(std::floor(sy + 0.5));
+          const int cx = static_cast<int>(std::ceil(sx)), cy = static_cast<int>(std::ceil(sy));
+          if (y < 20)
+            ;
+          else if (!c.antiAlias && inSecond(rx, ry))
+            expected = at(rx, ry, k);
+          else if (c.antiAlias && inSecond(cx - 1, cy - 1))
+          {
+            const double wx = cx - sx, wy = cy - sy;
+            expected = static_cast<BYTE>((1 - wy) * ((1 - wx) * at(cx, cy, k) + wx * at(cx - 1, cy, k)) +
+                                         wy * ((1 - wx) * at(cx, cy - 1, k) + wx * at(cx - 1, cy - 1, k)));
+          }
+          if (got[(static_cast<std::size_t>(y) * R->m_nWidth + x) * bpp + k] != expected)
+          {
+            ADD_FAILURE() << "pixel " << x << "," << y << " byte " << k;
+            ++mismatches;
+            break;
+          }
+        }
   }
 }
