@@ -37,6 +37,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -279,6 +282,128 @@ void TurnPixels(BYTE* out, int j, int end, const int* colU, const int* colV, int
   }
 }
 
+#if defined(__x86_64__)
+// Runs of a window turned eight pixels at a time where the processor has
+// AVX2: the eight positions from the column tables in one register, the
+// pixels gathered four bytes each (the window has bytes to spare after its
+// last pixel), the bilinear weights applied as pairs of 16-bit products with
+// the same sums as Blend, so the bytes are the scalar loop's. Each answers
+// the first pixel it left to the scalar loop.
+#define ORVO_TURN_AVX2 __attribute__((target("avx2")))
+
+bool TurnsWithAvx2()
+{
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Byte 0 of every dword of each 128-bit half, then the halves' four bytes
+// side by side: eight one-byte pixels in the low eight bytes.
+ORVO_TURN_AVX2 inline __m128i LowBytes(__m256i v)
+{
+  const __m256i pick = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i picked = _mm256_shuffle_epi8(v, pick);
+  return _mm_unpacklo_epi32(_mm256_castsi256_si128(picked), _mm256_extracti128_si256(picked, 1));
+}
+
+// Eight pixels of blue, green, red and a spare byte, one a dword, written as
+// 24 bytes; the two 16-byte stores write four bytes past them, which the
+// caller's next pixels overwrite.
+ORVO_TURN_AVX2 inline void Store24(BYTE* out, __m256i v)
+{
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i packed = _mm256_shuffle_epi8(v, pack);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(packed, 1));
+}
+
+// One row's eight pixels (left) and their right neighbours (next), blue,
+// green, red and a spare byte each, as channel pairs of 16-bit halves weighed
+// by the column weights wx: pixels k and k + 4 in out4[k], a dword a channel.
+ORVO_TURN_AVX2 inline void Weigh24(__m256i left, __m256i next, __m256i wx, __m256i out4[4])
+{
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_unpacklo_epi8(left, next), hi = _mm256_unpackhi_epi8(left, next);
+  out4[0] = _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_shuffle_epi32(wx, 0x00));
+  out4[1] = _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_shuffle_epi32(wx, 0x55));
+  out4[2] = _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), _mm256_shuffle_epi32(wx, 0xAA));
+  out4[3] = _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), _mm256_shuffle_epi32(wx, 0xFF));
+}
+
+template <int Bpp, bool Smooth>
+ORVO_TURN_AVX2 int TurnRunAvx2(BYTE* out, int j, int end, const int* colU, const int* colV, int rowU, int rowV,
+                               const BYTE* window, std::size_t stride)
+{
+  // A 24-bit run stops two pixels short of its end, for the stores' overrun.
+  const int last = end - (Bpp == 3 ? 10 : 8);
+  if (j > last)
+    return j; // also keeps an empty window's pointer out of the sums below
+  const int shift = Smooth ? 4 : 3;
+  const __m256i ru = _mm256_set1_epi32(rowU), rv = _mm256_set1_epi32(rowV);
+  const __m256i pitch = _mm256_set1_epi32(static_cast<int>(stride));
+  const __m256i fraction = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
+  const int* base = reinterpret_cast<const int*>(window);
+  const int* below = reinterpret_cast<const int*>(window + stride);
+  for (; j <= last; j += 8, out += 8 * Bpp)
+  {
+    const __m256i u = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colU + j)), ru);
+    const __m256i v = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colV + j)), rv);
+    __m256i x = _mm256_srai_epi32(u, shift);
+    if constexpr (Bpp == 3)
+      x = _mm256_add_epi32(x, _mm256_slli_epi32(x, 1));
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, shift), pitch), x);
+    __m256i pixels;
+    if constexpr (!Smooth)
+      pixels = _mm256_i32gather_epi32(base, at, 1);
+    else
+    {
+      const __m256i fx = _mm256_and_si256(u, fraction), fy = _mm256_and_si256(v, fraction);
+      // (16 - f) in the low half of each dword, f in the high half.
+      const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(sixteen, fx), _mm256_slli_epi32(fx, 16));
+      const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(sixteen, fy), _mm256_slli_epi32(fy, 16));
+      const __m256i round = _mm256_set1_epi32(Bpp == 1 ? 16 : 128);
+      if constexpr (Bpp == 1)
+      {
+        // Each dword's bytes 0 and 1 (the pixel and its right neighbour) as 16-bit halves.
+        const __m256i pair = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1,
+                                              4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+        const __m256i upper =
+          _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_i32gather_epi32(base, at, 1), pair), wx);
+        const __m256i lower =
+          _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_i32gather_epi32(below, at, 1), pair), wx);
+        const __m256i sum = _mm256_madd_epi16(_mm256_or_si256(upper, _mm256_slli_epi32(lower, 16)), wy);
+        pixels = _mm256_srli_epi32(_mm256_add_epi32(sum, round), 8);
+      }
+      else
+      {
+        const int* right = reinterpret_cast<const int*>(window + 3);
+        const int* belowRight = reinterpret_cast<const int*>(window + stride + 3);
+        __m256i upper[4], lower[4];
+        Weigh24(_mm256_i32gather_epi32(base, at, 1), _mm256_i32gather_epi32(right, at, 1), wx, upper);
+        Weigh24(_mm256_i32gather_epi32(below, at, 1), _mm256_i32gather_epi32(belowRight, at, 1), wx, lower);
+        __m256i value[4];
+        const __m256i wyk[4] = {_mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wy, 0x55),
+                                _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wy, 0xFF)};
+        for (int k = 0; k < 4; ++k)
+        {
+          const __m256i sum = _mm256_madd_epi16(_mm256_or_si256(upper[k], _mm256_slli_epi32(lower[k], 16)), wyk[k]);
+          value[k] = _mm256_srli_epi32(_mm256_add_epi32(sum, round), 8);
+        }
+        // Back to one dword a pixel, in order within each half.
+        pixels = _mm256_packus_epi16(_mm256_packus_epi32(value[0], value[1]), _mm256_packus_epi32(value[2], value[3]));
+      }
+    }
+    if constexpr (Bpp == 1)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), LowBytes(pixels));
+    else
+      Store24(out, pixels);
+  }
+  return j;
+}
+#endif
+
 // The same from a window, a copy of the source rectangle the samples lie in
 // with rows stride bytes apart: u and v are already relative to its top-left
 // pixel (nearest: with the half for rounding), so each pixel costs two table
@@ -287,6 +412,14 @@ template <int Bpp, bool Smooth>
 void TurnRun(BYTE* out, int j, int end, const int* colU, const int* colV, int rowU, int rowV, const BYTE* window,
              std::size_t stride)
 {
+#if defined(__x86_64__)
+  if (TurnsWithAvx2())
+  {
+    const int done = TurnRunAvx2<Bpp, Smooth>(out, j, end, colU, colV, rowU, rowV, window, stride);
+    out += static_cast<std::size_t>(done - j) * Bpp;
+    j = done;
+  }
+#endif
   for (; j < end; ++j, out += Bpp)
   {
     const int u = colU[j] + rowU, v = colV[j] + rowV;
@@ -442,6 +575,14 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
       {
         const int i1 = std::min(i0 + kBlock, i1Rect), j1 = std::min(j0 + kBlock, j1Rect);
         const Limits e = extremes(j0, i0, j1, i1);
+        // A block whose every sample lies outside the rectangle (the corners
+        // of the bounds) is background throughout.
+        if (e.right < inRect.left || e.left > inRect.right || e.bottom < inRect.top || e.top > inRect.bottom)
+        {
+          for (int i = i0; i < i1; ++i)
+            FillBackground(starts[i - i0Rect] + static_cast<std::size_t>(j0 - j0Rect) * Bpp, j1 - j0, Bpp, background);
+          continue;
+        }
         const RECT w = under(e);
         // A block whose every sample lies inside needs no clipping.
         const bool whole = e.left >= inImage.left && e.right <= inImage.right && e.top >= inImage.top &&
