@@ -157,12 +157,7 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   const int R = grid.outerBottomRight.x, B = grid.outerBottomRight.y;
   const int W = std::max(R - L, 0), H = std::max(B - T, 0);
   const std::size_t rowBytes = static_cast<std::size_t>(W) * bpp;
-  // The result starts as the layer's outer rectangle, so that unchanged
-  // cells hold the layer's pixels when the 8-bit clean-up reads across
-  // cell borders.
   std::unique_ptr<BYTE[]> result(new BYTE[std::max<std::size_t>(rowBytes * H, 1)]);
-  for (int y = 0; y < H; ++y)
-    ReadRowZeroOutside(image, L, T + y, W, result.get() + rowBytes * y);
   const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
   const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
   const int total = cellsX * cellsY;
@@ -187,6 +182,22 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
       w.top = std::min<LONG>(w.top, std::min({p00.y, p10.y, p01.y, p11.y}) - 1);
       w.bottom = std::max<LONG>(w.bottom, std::max({p00.y, p10.y, p01.y, p11.y}) + 1);
     }
+  // The result holds the layer's outer rectangle where the warp may leave
+  // pixels: on 8 bits everywhere, since the clean-up reads across cell
+  // borders into unchanged cells; on 24 bits only the changed cells split
+  // into triangles, as a whole cell's quadrilateral scan writes every pixel
+  // of it and unchanged cells are never written back.
+  if (bpp == 1)
+    for (int y = 0; y < H; ++y)
+      ReadRowZeroOutside(image, L, T + y, W, result.get() + rowBytes * y);
+  else
+    for (int i = 0; i < cellsY; ++i)
+      for (int j = 0; j < cellsX; ++j)
+        if (changed[static_cast<std::size_t>(i) * cellsX + j] &&
+            ClassifyQuad(grid.At(j, i), grid.At(j + 1, i), grid.At(j, i + 1), grid.At(j + 1, i + 1)) != 0)
+          for (int y = ys[i]; y < ys[i + 1]; ++y)
+            ReadRowZeroOutside(image, xs[j], y, xs[j + 1] - xs[j],
+                               result.get() + rowBytes * (y - T) + static_cast<std::size_t>(xs[j] - L) * bpp);
   const auto warpBand = [&](CBufferSampler& sampler, int i) {
     const RECT& w = windows[i];
     if (w.left > w.right)

@@ -621,3 +621,61 @@ TEST(WarpTest, MeshEscInPassTwoKeepsExactlyTheCellsBeforeIt)
   }
   EXPECT_NE(after, before);
 }
+
+TEST(WarpTest, MeshApplyGivesTheBytesOfTheCellByCellPixelByPixelMapping)
+{
+  // The whole apply (band windows, the fast blend, the result started only
+  // where the warp may leave pixels, band writes) against the plain
+  // mapping: a buffer started as the outer rectangle, every changed cell
+  // sampled pixel by pixel, the changed cells written back. Reflex cells
+  // (split into triangles) are among them.
+  std::mt19937 rng(9);
+  for (int run = 0; run < 6; ++run)
+  {
+    SCOPED_TRACE(run);
+    CToolBench bench;
+    auto layer = MakeFixture(24, 90, 70);
+    FillRandom(*layer, rng);
+    MESHGRID grid;
+    ASSERT_TRUE(LayMeshGrid(*layer, {8 + run, 6 + run}, {70, 50}, 4, 3, grid));
+    ASSERT_FALSE(grid.bClampedRight || grid.bClampedBottom);
+    std::uniform_int_distribution<int> d(-5, 5);
+    for (int r = 1; r <= grid.nRows - 2; ++r)
+      for (int c = 1; c <= grid.nCols - 2; ++c)
+        if (rng() % 3 != 0)
+          grid.At(c, r) = {grid.At(c, r).x + d(rng), grid.At(c, r).y + d(rng)};
+    // One point pulled deep into its neighbour cell makes reflex corners.
+    grid.At(2, 2) = {grid.At(3, 3).x - 2, grid.At(3, 3).y - 2};
+    const int L = grid.outerTopLeft.x, T = grid.outerTopLeft.y;
+    const int W = grid.outerBottomRight.x - L, H = grid.outerBottomRight.y - T;
+    std::vector<BYTE> buffer(static_cast<std::size_t>(W) * H * 3);
+    for (int y = 0; y < H; ++y)
+      ReadRowZeroOutside(*layer, L, T + y, W, buffer.data() + static_cast<std::size_t>(W) * 3 * y);
+    CPixelByPixelSampler reference(*layer, true, buffer.data(), L, T, W, H);
+    const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
+    auto expected = MakeFixture(24, 90, 70);
+    for (int y = 0; y < 70; ++y)
+    {
+      std::vector<BYTE> row(90 * 3);
+      layer->ReadRow(row.data(), y);
+      expected->WriteRow(row.data(), y);
+    }
+    int reflex = 0;
+    for (int i = 0; i + 1 < grid.nRows; ++i)
+      for (int j = 0; j + 1 < grid.nCols; ++j)
+      {
+        const POINT p00 = grid.At(j, i), p10 = grid.At(j + 1, i), p01 = grid.At(j, i + 1), p11 = grid.At(j + 1, i + 1);
+        if (p00.x == xs[j] && p00.y == ys[i] && p10.x == xs[j + 1] && p10.y == ys[i] && p01.x == xs[j] &&
+            p01.y == ys[i + 1] && p11.x == xs[j + 1] && p11.y == ys[i + 1])
+          continue;
+        reflex += ClassifyQuad(p00, p10, p01, p11) != 0;
+        WarpCell(p00, p10, p01, p11, xs[j], ys[i], xs[j + 1] - xs[j], ys[i + 1] - ys[i], reference);
+        for (int y = ys[i]; y < ys[i + 1]; ++y)
+          expected->PutRow(xs[j], y, xs[j + 1] - xs[j],
+                           buffer.data() + (static_cast<std::size_t>(y - T) * W + (xs[j] - L)) * 3);
+      }
+    EXPECT_GT(reflex, 0);
+    ASSERT_TRUE(ApplyMeshGrid(*layer, grid, nullptr, nullptr));
+    EXPECT_EQ(ImageBytes(*layer), ImageBytes(*expected));
+  }
+}
