@@ -162,39 +162,32 @@ class CTileWindow
 {
 public:
   explicit CTileWindow(CTiledImage& image)
-    : m_image(image), m_width(std::min(image.m_nWidth, 3 * std::max(image.m_nTileWidth, 1))),
-      m_height(std::min(image.m_nHeight, 12 * std::max(image.m_nTileHeight, 1))),
-      m_column(static_cast<std::size_t>(image.m_nWidth)), m_offset(static_cast<std::size_t>(image.m_nWidth)),
-      m_shift(image.m_nBits == 1 ? static_cast<std::size_t>(image.m_nWidth) : 0),
-      m_slot(static_cast<std::size_t>(m_width))
+    : m_image(image), m_tileWidth(std::max(image.m_nTileWidth, 1)),
+      m_width(std::min(image.m_nWidth, 3 * m_tileWidth)),
+      m_height(std::min(image.m_nHeight, 12 * std::max(image.m_nTileHeight, 1)))
   {
-    const int tw = std::max(image.m_nTileWidth, 1), bpp = image.GetBytesPerPixel();
-    for (int x = 0; x < image.m_nWidth; ++x)
-    {
-      m_column[x] = x / tw;
-      const int tx = x % tw;
-      m_offset[x] = image.m_nBits == 1 ? tx / 8 : tx * bpp;
-      if (image.m_nBits == 1)
-        m_shift[x] = static_cast<BYTE>(7 - tx % 8);
-    }
   }
-  // The window's tables as plain values, for the loops that read through
-  // it: copied into locals, so that the compiler need not fetch them again
-  // after every byte the loop stores.
-  struct VIEW
-  {
-    const BYTE* const* starts;
-    const int* slot;
-    const int* offset;
-    const BYTE* shift;
-    int left, top;
-    // Pixel (x, y), which the window holds.
-    const BYTE* At(int x, int y) const { return starts[slot[x - left] + (y - top)] + offset[x]; }
-    // The value of a 1-bit pixel (x, y), which the window holds.
-    BYTE Bit(int x, int y) const { return static_cast<BYTE>((*At(x, y) >> shift[x]) & 1); }
-  };
-  VIEW View() const { return {m_starts.data(), m_slot.data(), m_offset.data(), m_shift.data(), m_left, m_top}; }
   bool Holds(int x, int y) const { return x >= m_left && x < m_right && y >= m_top && y < m_bottom; }
+  // The part of the window in one tile column: columns left .. right - 1 and
+  // rows top .. bottom - 1 of the image; row y starts at rows[y - top], at
+  // image column tileX.
+  struct COLUMN
+  {
+    const BYTE* const* rows;
+    int left, right, top, bottom, tileX;
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  };
+  // The tile column of the window holding column x.
+  COLUMN Column(int x) const
+  {
+    const int c = x / m_tileWidth, tileX = c * m_tileWidth;
+    return {m_starts.data() + static_cast<std::size_t>(c - m_firstColumn) * (m_bottom - m_top),
+            std::max(m_left, tileX),
+            std::min(m_right, tileX + m_tileWidth),
+            m_top,
+            m_bottom,
+            tileX};
+  }
   // Moves the window over the pixels (x0, y0) .. (x1, y1) of a row's run
   // (x1, y1 inclusive), or over its start and as much of it as fits; room
   // to spare goes the way the strip travels.
@@ -223,10 +216,9 @@ private:
     m_pins.clear();
     CTiledImage& im = m_image;
     const int il = im.m_nInterleave, band = il * im.m_nTileHeight, rows = m_bottom - m_top;
-    const int c0 = m_column[m_left], columns = m_column[m_right - 1] - c0 + 1;
+    m_firstColumn = m_left / m_tileWidth;
+    const int columns = (m_right - 1) / m_tileWidth - m_firstColumn + 1;
     m_starts.assign(static_cast<std::size_t>(columns) * rows, nullptr);
-    for (int x = m_left; x < m_right; ++x)
-      m_slot[x - m_left] = (m_column[x] - c0) * rows;
     // Tile row k of a band holds the band's rows k, k + il, k + 2 il, ...
     for (int bandTop = m_top - m_top % band; bandTop < m_bottom; bandTop += band)
       for (int k = 0; k < il && bandTop / band * il + k < im.m_nTileRows; ++k)
@@ -240,7 +232,7 @@ private:
         const int tileRow = bandTop / band * il + k;
         for (int c = 0; c < columns; ++c)
         {
-          IMAGETILE* t = im.GetTile(tileRow * im.m_nTilesX + c0 + c);
+          IMAGETILE* t = im.GetTile(tileRow * im.m_nTilesX + m_firstColumn + c);
           const BYTE* data = m_pins.emplace_back(t).Data();
           for (int r = y; r < end; r += il)
             m_starts[static_cast<std::size_t>(c) * rows + (r - m_top)] =
@@ -250,17 +242,16 @@ private:
   }
 
   CTiledImage& m_image;
-  const int m_width, m_height;
-  int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
-  std::vector<int> m_column, m_offset;
-  std::vector<BYTE> m_shift; // 1-bit images: the bit of each column in its byte
-  std::vector<int> m_slot;
+  const int m_tileWidth, m_width, m_height;
+  int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0, m_firstColumn = 0;
   std::vector<const BYTE*> m_starts;
   std::vector<CTilePin> m_pins;
 };
 
-// Hands put(k, view, x, y) every source pixel k of a run whose coordinates are in
-// xs and ys (inside the source, monotone along the run), moving the window
+// Hands put(k, row, tx) every source pixel k of a run whose coordinates are
+// in xs and ys (inside the source, monotone along the run): row is the start
+// of the pixel's row in its tile, tx its column in the tile. The run is
+// taken in pieces that lie in one tile column of the window, which moves
 // where the run leaves it.
 template <class Put>
 void GatherRun(CTileWindow& window, const int* xs, const int* ys, int n, bool rightward, bool downward, Put put)
@@ -270,27 +261,33 @@ void GatherRun(CTileWindow& window, const int* xs, const int* ys, int n, bool ri
   {
     if (!window.Holds(xs[k], ys[k]))
       window.Place(xs[k], ys[k], xs[n - 1], ys[n - 1], rightward, downward);
-    // The window holds an interval of the run: from k up to its first pixel
-    // outside.
+    const CTileWindow::COLUMN column = window.Column(xs[k]);
+    // The piece is an interval of the run: from k up to its first pixel
+    // outside the column.
     int end = n;
-    if (!window.Holds(xs[n - 1], ys[n - 1]))
+    if (!column.Holds(xs[n - 1], ys[n - 1]))
     {
       int a = k + 1;
       end = n - 1;
       while (a < end)
       {
         const int m = a + (end - a) / 2;
-        if (window.Holds(xs[m], ys[m]))
+        if (column.Holds(xs[m], ys[m]))
           a = m + 1;
         else
           end = m;
       }
     }
-    const CTileWindow::VIEW view = window.View();
-    for (; k < end; ++k)
-      put(k, view, xs[k], ys[k]);
+    const BYTE* const* rows = column.rows;
+    const int top = column.top, tileX = column.tileX;
+    for (int m = k; m < end; ++m)
+      put(m, rows[ys[m] - top], xs[m] - tileX);
+    k = end;
   }
 }
+
+// The value of 1-bit pixel tx of a tile row.
+inline BYTE BitAt(const BYTE* row, int tx) { return static_cast<BYTE>((row[tx >> 3] >> (7 - (tx & 7))) & 1); }
 
 // The first byte of row[from .. end - 1] that the test passes, else end; the
 // test answers for eight bytes at once with the top bit of each passing byte
@@ -360,19 +357,49 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
   int step = 0;
   // The output in vertical strips as wide as a tile of the image written,
   // each top to bottom, so that the source reads of neighbouring rows stay
-  // in one window of tiles.
-  auto pass = [&](CTiledImage& out, auto&& segment) {
+  // in one window of tiles. A strip covers its tiles whole: with direct set
+  // its rows go straight into the tiles of one band at a time, pinned to be
+  // overwritten (no blank fill first), and segment(x0, count, i, to) fills
+  // all count pixels of row i at to; otherwise to is null and segment
+  // writes its row itself.
+  auto pass = [&](CTiledImage& out, bool direct, auto&& segment) {
     const int strip = std::max(out.m_nTileWidth, 1), tileRows = std::max(out.m_nTileHeight, 1);
-    for (int x0 = 0; x0 < W; x0 += strip)
+    const int il = out.m_nInterleave, band = il * tileRows;
+    std::vector<std::unique_ptr<CTileOverwritePin>> pins;
+    auto finish = [&] {
+      for (auto& pin : pins)
+      {
+        pin->Written();
+        out.MarkTileWritten(pin->Tile());
+      }
+      pins.clear();
+    };
+    for (int x0 = 0, column = 0; x0 < W; x0 += strip, ++column)
     {
       const int count = std::min(strip, W - x0);
       for (int i = 0; i < H; ++i)
       {
+        const int inBand = i % band;
+        if (direct && inBand == 0)
+          finish();
         if (i % tileRows == 0)
           StepOrBreak(progress, ++step);
+        BYTE* to = nullptr;
+        if (direct)
+        {
+          if (inBand == 0)
+            for (int k = 0; k < il && i / band * il + k < out.m_nTileRows; ++k)
+              pins.push_back(
+                std::make_unique<CTileOverwritePin>(out.GetTile((i / band * il + k) * out.m_nTilesX + column)));
+          const CTileOverwritePin& pin = *pins[static_cast<std::size_t>(inBand % il)];
+          to = pin.Data() + static_cast<std::size_t>(inBand / il) * pin.Tile()->stride;
+        }
         map.StartRow(i);
-        segment(x0, count, i);
+        segment(x0, count, i, to);
+        if (direct)
+          out.UpdatePreview(i, x0, count, to);
       }
+      finish();
     }
   };
   const std::size_t widest = static_cast<std::size_t>(std::max({image->m_nTileWidth, newMask->m_nTileWidth, 1}));
@@ -380,48 +407,51 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
   {
     CTileWindow window(*mask);
     const bool bits = mask->m_nBits == 1;
-    std::vector<BYTE> row(widest);
-    pass(*newMask, [&](int x0, int count, int i) {
+    pass(*newMask, true, [&](int x0, int count, int, BYTE* row) {
       int lo, hi;
       map.InsideSpan(x0, x0 + count, &lo, &hi);
-      std::fill_n(row.begin(), count, PASTE_OUTSIDE);
+      std::fill_n(row, count, PASTE_OUTSIDE);
       if (lo < hi)
       {
         map.Row(lo, hi, xs.data(), ys.data());
-        BYTE* to = &row[static_cast<std::size_t>(lo - x0)];
+        BYTE* to = row + (lo - x0);
         if (bits)
           GatherRun(window, xs.data(), ys.data(), hi - lo, rightward, downward,
-                    [to](int k, const CTileWindow::VIEW& v, int x, int y) { to[k] = v.Bit(x, y); });
+                    [to](int k, const BYTE* from, int tx) { to[k] = BitAt(from, tx); });
         else
           GatherRun(window, xs.data(), ys.data(), hi - lo, rightward, downward,
-                    [to](int k, const CTileWindow::VIEW& v, int x, int y) { to[k] = *v.At(x, y); });
+                    [to](int k, const BYTE* from, int tx) { to[k] = from[tx]; });
       }
-      newMask->WriteRowSpan(row.data(), i, x0, count);
     });
   }
-  // Pixels whose new mask is 255 are not sampled; runs of the others are
-  // read and written whole.
+  // Pixels whose new mask is 255 are not sampled: they keep the new image's
+  // blank bytes. 1-bit rows, packed in their tiles, are written run by run.
   CTileWindow window(*src);
-  std::vector<BYTE> shown(widest), pixels(widest * bpp);
+  const bool direct = src->m_nBits != 1;
+  std::vector<BYTE> shown(widest), pixels(direct ? 0 : widest);
   auto imagePass = [&](auto read) {
-    pass(*image, [&](int x0, int count, int i) {
+    pass(*image, direct, [&](int x0, int count, int i, BYTE* row) {
       newMask->ReadRowSpan(shown.data(), i, x0, count);
+      if (direct)
+        std::memset(row, image->GetBlankByte(), static_cast<std::size_t>(count) * bpp);
       ForEachRun(shown.data(), count, NotOutside, Outside, [&](int a, int b) {
         map.Row(x0 + a, x0 + b, xs.data(), ys.data());
-        BYTE* to = &pixels[static_cast<std::size_t>(a) * bpp];
+        BYTE* to = (direct ? row : pixels.data()) + static_cast<std::size_t>(a) * bpp;
         GatherRun(window, xs.data(), ys.data(), b - a, rightward, downward,
-                  [to, read](int k, const CTileWindow::VIEW& v, int x, int y) { read(to, k, v, x, y); });
-        image->WriteRowSpan(to, i, x0 + a, b - a);
+                  [to, read](int k, const BYTE* from, int tx) { read(to, k, from, tx); });
+        if (!direct)
+          image->WriteRowSpan(to, i, x0 + a, b - a);
       });
     });
   };
-  using VIEW = CTileWindow::VIEW;
   if (src->m_nBits == 24)
-    imagePass([](BYTE* to, int k, const VIEW& v, int x, int y) { std::memcpy(to + 3 * k, v.At(x, y), 3); });
+    imagePass([](BYTE* to, int k, const BYTE* from, int tx) {
+      std::memcpy(to + static_cast<std::size_t>(k) * 3, from + static_cast<std::size_t>(tx) * 3, 3);
+    });
   else if (src->m_nBits == 8)
-    imagePass([](BYTE* to, int k, const VIEW& v, int x, int y) { to[k] = *v.At(x, y); });
+    imagePass([](BYTE* to, int k, const BYTE* from, int tx) { to[k] = from[tx]; });
   else
-    imagePass([](BYTE* to, int k, const VIEW& v, int x, int y) { to[k] = v.Bit(x, y); });
+    imagePass([](BYTE* to, int k, const BYTE* from, int tx) { to[k] = BitAt(from, tx); });
   *outImage = std::move(image);
   *outMask = std::move(newMask);
 }
