@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -101,6 +103,69 @@ inline void SamplePair(const JOINSAMPLE& s0, const BYTE* p, const JOINSAMPLE& s1
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVO_JOIN_AVX2 1
+// 24-bit samples with the three colours in the lanes of one vector (the
+// fourth lane holds a byte not used), each lane doing its colour's
+// operations of the scalar Sample in the same order.
+__attribute__((target("avx2"))) inline __m256d JoinLanes(const BYTE* p)
+{
+  int u;
+  std::memcpy(&u, p, 4);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(u)));
+}
+
+template <JOINMIX Mix>
+__attribute__((target("avx2"))) void SampleRunAvx2(const JOINSAMPLE* s, std::size_t n, const BYTE* base, int left,
+                                                   int top, std::ptrdiff_t stride, BYTE* out)
+{
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+  for (std::size_t k = 0; k < n; ++k, ++s)
+  {
+    // The window keeps spare bytes after its last row for the fourth byte.
+    const BYTE* p = base + (s->y - top) * stride + static_cast<std::ptrdiff_t>(s->x - left) * 3;
+    const __m256d p00 = JoinLanes(p), p10 = JoinLanes(p + 3), p01 = JoinLanes(p + stride),
+                  p11 = JoinLanes(p + stride + 3);
+    const __m256d wx = _mm256_set1_pd(s->wx), wy = _mm256_set1_pd(s->wy);
+    const __m256d iwx = _mm256_sub_pd(one, wx), iwy = _mm256_sub_pd(one, wy);
+    __m128i r;
+    if constexpr (Mix == JOINMIX::seam)
+    {
+      const __m256d lower = _mm256_add_pd(_mm256_mul_pd(iwx, p11), _mm256_mul_pd(wx, p01));
+      const __m256d upper = _mm256_add_pd(_mm256_mul_pd(iwx, p10), _mm256_mul_pd(wx, p00));
+      r = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(iwy, lower), _mm256_mul_pd(wy, upper)));
+    }
+    else
+    {
+      const __m256d upper = _mm256_round_pd(
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wx, p00), _mm256_mul_pd(iwx, p10)), half), _MM_FROUND_TO_ZERO);
+      const __m256d lower = _mm256_round_pd(
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wx, p01), _mm256_mul_pd(iwx, p11)), half), _MM_FROUND_TO_ZERO);
+      r = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wy, upper), _mm256_mul_pd(iwy, lower)), half));
+    }
+    // Every lane lies in 0 .. 255, so the saturating packs keep it.
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), r));
+    BYTE* o = out + static_cast<std::size_t>(s->at) * 3;
+    o[0] = static_cast<BYTE>(bytes);
+    o[1] = static_cast<BYTE>(bytes >> 8);
+    o[2] = static_cast<BYTE>(bytes >> 16);
+  }
+}
+
+#endif
+
+bool g_bWidest = true;
+
+bool UseAvx2()
+{
+#ifdef ORVO_JOIN_AVX2
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && g_bWidest;
+#else
+  return false;
+#endif
+}
+
 template <int Bpp, JOINMIX Mix, class Where>
 void SampleEach(const std::vector<JOINSAMPLE>& samples, Where&& where, std::ptrdiff_t stride, BYTE* out)
 {
@@ -131,6 +196,14 @@ void SampleAll(CTiledImage* image, const std::vector<JOINSAMPLE>& samples, BYTE*
   if (static_cast<long long>(x1 - x0) * (y1 - y0) <= kWindowCap)
   {
     window.Load(image, x0, y0, x1, y1);
+#ifdef ORVO_JOIN_AVX2
+    if constexpr (Bpp == 3 && Mix != JOINMIX::nearest)
+      if (UseAvx2())
+      {
+        SampleRunAvx2<Mix>(samples.data(), samples.size(), window.At(x0, y0), x0, y0, window.Stride(), out);
+        return;
+      }
+#endif
     SampleEach<Bpp, Mix>(samples, [&](const JOINSAMPLE& s) { return window.At(s.x, s.y); }, window.Stride(), out);
     return;
   }
@@ -163,4 +236,11 @@ void SampleJoinBand(CTiledImage* image, const std::vector<JOINSAMPLE>& samples, 
     SampleDepth<3>(image, samples, mix, out, window);
   else
     SampleDepth<1>(image, samples, mix, out, window);
+}
+
+bool AllowJoinSampleAvx2(bool allow)
+{
+  const bool old = g_bWidest;
+  g_bWidest = allow;
+  return old;
 }

@@ -35,3 +35,8 @@ enum class JOINMIX
 // window the holder owns. Source pixels outside the image read 255.
 void SampleJoinBand(CTiledImage* image, const std::vector<JOINSAMPLE>& samples, JOINMIX mix, int bpp, BYTE* out,
                     CBlockHolder& window);
+
+// Whether 24-bit mixes may take the AVX2 build where the processor has it
+// (the default); tests switch it off to check the SSE2 build against the
+// same pixels. Returns the previous setting.
+bool AllowJoinSampleAvx2(bool allow);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Rounding.h"
 #include "tools/selection/JoinMath.h"
+#include "tools/selection/JoinSample.h"
 
 #include <gtest/gtest.h>
 
@@ -131,12 +132,17 @@ TEST(JoinRotateTest, TheSlavePartMatchesThePixelByPixelMapping)
   auto S = MakeFixture(24, 700, 260);
   auto S8 = MakeFixture(8, 700, 260);
   M8->m_nSepType = S8->m_nSepType = 2;
+  // Both builds of the 24-bit mix: the widest the processor offers, and SSE2.
+  for (const bool widest : {true, false})
   for (const CASE& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, ratio " << c.r << ", " << c.angle << " degrees, mix " << c.mix);
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, ratio " << c.r << ", " << c.angle << " degrees, mix " << c.mix
+                                    << ", widest build " << widest);
+    const bool before = AllowJoinSampleAvx2(widest);
     CTiledImage& slave = c.bits == 24 ? *S : *S8;
     const POINT fs = {350, 130};
     auto R = RotateJoinImages(c.bits == 24 ? M.get() : M8.get(), &slave, {0, 0}, {0, 3}, fs, c.r, c.angle, c.mix);
+    AllowJoinSampleAvx2(before);
     const PLAINJOIN plain = PlainSlavePart(slave, fs, c.r, c.angle, c.mix);
     ASSERT_EQ(R->m_nWidth, plain.width);
     ASSERT_EQ(R->m_nHeight, plain.height);

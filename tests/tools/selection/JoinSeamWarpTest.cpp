@@ -1,5 +1,6 @@
 // The seam warp of the vertical and horizontal join on small stacked layers.
 #include "tests/support/tools/ToolHarness.h"
+#include "tools/selection/JoinSample.h"
 #include "tools/selection/JoinTools.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +165,11 @@ TEST(JoinSeamWarpTest, ADoubledSecondImageMatchesThePixelByPixelSamples)
     BOOL antiAlias;
   };
   const CASE cases[] = {{24, TRUE}, {8, TRUE}, {24, FALSE}};
+  // Both builds of the 24-bit mix: the widest the processor offers, and SSE2.
+  for (const bool widest : {true, false})
   for (const CASE& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits, anti-alias " << c.antiAlias);
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, anti-alias " << c.antiAlias << ", widest build " << widest);
     CToolBench bench;
     // Two 1300 x 40 images stacked: wide enough for several tile-wide
     // strips, tall enough for several row bands. The second baseline is
@@ -181,7 +184,9 @@ TEST(JoinSeamWarpTest, ADoubledSecondImageMatchesThePixelByPixelSamples)
     S->m_nSepType = 2;
     const std::vector<BYTE> src = ImageBytes(*S);
     const POINT P[2] = {{10, 20}, {1210, 20}}, Q[2] = {{10, H + 10}, {610, H + 10}};
+    const bool before = AllowJoinSampleAvx2(widest);
     auto R = WarpJoinSeam(S.get(), g, P, Q, 2, c.antiAlias);
+    AllowJoinSampleAvx2(before);
     ASSERT_NE(R, nullptr);
     // The placed second image reaches from x = -10 to 2590.
     ASSERT_EQ(R->m_nWidth, 2600);
