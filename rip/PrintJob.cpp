@@ -510,6 +510,9 @@ void CPrintJob::StartThreads()
                         ? m_aChannels[static_cast<std::size_t>(printer)].nSameInk
                         : -1;
   }
+  // The first band waits for its sources' conversion, nothing else: it
+  // starts now, while the stages set up their pool and band buffers.
+  RequestSourcesAhead(0);
   m_pipeline.Start(job, m_pPrinter.get(), this);
 }
 
@@ -528,12 +531,17 @@ void CPrintJob::BeginRead(int)
     m_testBar.Build(m_nBarStripDots, static_cast<BYTE>(std::clamp(m_nBarTint, 0, 255)));
 }
 
-void CPrintJob::ReadBand(BANDBLOCK& block, int, int first, int last)
+void CPrintJob::RequestSourcesAhead(int first)
 {
-  // Conversion of the files the next bands need runs ahead of them.
   for (const BANDITEM& item : m_bandItems)
     if (item.nY - 3000 <= first && first <= item.nY)
       m_sourceCache.Request(item.Source());
+}
+
+void CPrintJob::ReadBand(BANDBLOCK& block, int, int first, int last)
+{
+  // Conversion of the files the next bands need runs ahead of them.
+  RequestSourcesAhead(first);
 
   BANDTARGET target;
   target.nChannels = std::min(GetJobChannelCount(), static_cast<int>(BAND_MAX_CHANNELS));

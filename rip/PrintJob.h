@@ -170,6 +170,9 @@ protected:
 private:
   void BeginRead(int bandHeight) override;
   void ReadBand(BANDBLOCK& block, int band, int first, int last) override;
+  // Asks the source cache to convert the files of the items that begin
+  // within 3000 rows below job row first.
+  void RequestSourcesAhead(int first);
   void HalftoneBand(BANDBLOCK& block) override;
   // The pool's channels take bands in order, each at its own pace, so the
   // fast ones run ahead of the slowest instead of waiting for it every band.
