@@ -285,8 +285,8 @@ void TurnPixels(BYTE* out, int j, int end, const int* colU, const int* colV, int
 #if defined(__x86_64__)
 // Runs of a window turned eight pixels at a time where the processor has
 // AVX2: the eight positions from the column tables in one register, the
-// pixels gathered four bytes each (the window has bytes to spare after its
-// last pixel), the bilinear weights applied as pairs of 16-bit products with
+// pixels read four bytes each (the window has bytes to spare after its last
+// pixel), the bilinear weights applied as pairs of 16-bit products with
 // the same sums as Blend, so the bytes are the scalar loop's. Each answers
 // the first pixel it left to the scalar loop.
 #define ORVO_TURN_AVX2 __attribute__((target("avx2")))
@@ -319,6 +319,18 @@ ORVO_TURN_AVX2 inline void Store24(BYTE* out, __m256i v)
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(packed, 1));
 }
 
+// Four bytes at each of the eight offsets from base. Plain loads put
+// together: a gather instruction ran slower on the machines measured.
+ORVO_TURN_AVX2 inline __m256i Gather8(const BYTE* base, __m256i at)
+{
+  alignas(32) int offset[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offset), at);
+  int v[8];
+  for (int k = 0; k < 8; ++k)
+    std::memcpy(&v[k], base + offset[k], 4);
+  return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+}
+
 // One row's eight pixels (left) and their right neighbours (next), blue,
 // green, red and a spare byte each, as channel pairs of 16-bit halves weighed
 // by the column weights wx: pixels k and k + 4 in out4[k], a dword a channel.
@@ -344,8 +356,8 @@ ORVO_TURN_AVX2 int TurnRunAvx2(BYTE* out, int j, int end, const int* colU, const
   const __m256i ru = _mm256_set1_epi32(rowU), rv = _mm256_set1_epi32(rowV);
   const __m256i pitch = _mm256_set1_epi32(static_cast<int>(stride));
   const __m256i fraction = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
-  const int* base = reinterpret_cast<const int*>(window);
-  const int* below = reinterpret_cast<const int*>(window + stride);
+  const BYTE* base = window;
+  const BYTE* below = window + stride;
   for (; j <= last; j += 8, out += 8 * Bpp)
   {
     const __m256i u = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colU + j)), ru);
@@ -356,7 +368,7 @@ ORVO_TURN_AVX2 int TurnRunAvx2(BYTE* out, int j, int end, const int* colU, const
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, shift), pitch), x);
     __m256i pixels;
     if constexpr (!Smooth)
-      pixels = _mm256_i32gather_epi32(base, at, 1);
+      pixels = Gather8(base, at);
     else
     {
       const __m256i fx = _mm256_and_si256(u, fraction), fy = _mm256_and_si256(v, fraction);
@@ -370,19 +382,19 @@ ORVO_TURN_AVX2 int TurnRunAvx2(BYTE* out, int j, int end, const int* colU, const
         const __m256i pair = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1,
                                               4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
         const __m256i upper =
-          _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_i32gather_epi32(base, at, 1), pair), wx);
+          _mm256_madd_epi16(_mm256_shuffle_epi8(Gather8(base, at), pair), wx);
         const __m256i lower =
-          _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_i32gather_epi32(below, at, 1), pair), wx);
+          _mm256_madd_epi16(_mm256_shuffle_epi8(Gather8(below, at), pair), wx);
         const __m256i sum = _mm256_madd_epi16(_mm256_or_si256(upper, _mm256_slli_epi32(lower, 16)), wy);
         pixels = _mm256_srli_epi32(_mm256_add_epi32(sum, round), 8);
       }
       else
       {
-        const int* right = reinterpret_cast<const int*>(window + 3);
-        const int* belowRight = reinterpret_cast<const int*>(window + stride + 3);
+        const BYTE* right = window + 3;
+        const BYTE* belowRight = window + stride + 3;
         __m256i upper[4], lower[4];
-        Weigh24(_mm256_i32gather_epi32(base, at, 1), _mm256_i32gather_epi32(right, at, 1), wx, upper);
-        Weigh24(_mm256_i32gather_epi32(below, at, 1), _mm256_i32gather_epi32(belowRight, at, 1), wx, lower);
+        Weigh24(Gather8(base, at), Gather8(right, at), wx, upper);
+        Weigh24(Gather8(below, at), Gather8(belowRight, at), wx, lower);
         __m256i value[4];
         const __m256i wyk[4] = {_mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wy, 0x55),
                                 _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wy, 0xFF)};
