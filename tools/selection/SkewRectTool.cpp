@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-CSkewRectTool::CSkewRectTool() : CWarpRectTool(FALSE, WARP_R2_NOT)
+CSkewRectTool::CSkewRectTool() : CWarpDirectionTool(FALSE, WARP_R2_NOT)
 {
   m_pDialog = MakeToolPage(SKEWRECT_DIALOG, *this);
 }
@@ -19,18 +19,6 @@ CSkewRectTool::~CSkewRectTool()
 {
   InvalidateOwnView();
   m_pDialog.reset();
-}
-
-void CSkewRectTool::ReadDialog()
-{
-  if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
-    link->ReadDialog();
-}
-
-void CSkewRectTool::RefreshDialog()
-{
-  if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
-    link->RefreshDialog();
 }
 
 void CSkewRectTool::SetCornersFromRect()
@@ -146,34 +134,17 @@ void CSkewRectTool::OnKeyDown(UINT key, UINT, UINT)
   ReadDialog();
 }
 
-void CSkewRectTool::DirectionClicked(int direction)
-{
-  if (m_bRectMode)
-    m_nDirection = direction;
-  RefreshDialog();
-}
-
 void CSkewRectTool::Ok()
 {
-  CHostWaitCursor wait;
   // Only the parallelogram on screen is applied: after a Reset the corners
   // of the last one are no longer shown.
-  if (!m_bRectMode && m_rect.m_pImage)
-  {
+  ChangeThenReset([this](CTiledImage& image) {
     const RECT r = m_rect.Rect();
-    try
-    {
-      if (m_nDirection == 0 && m_ptTL.x != m_ptBL.x)
-        ShiftRows(*m_rect.m_pImage, r, m_ptTL, m_ptBL, std::min(m_ptTL.x, m_ptBL.x));
-      else if (m_nDirection == 1 && m_ptTL.y != m_ptTR.y)
-        ShiftColumns(*m_rect.m_pImage, r, m_ptTL, m_ptTR, std::min(m_ptTL.y, m_ptTR.y));
-    }
-    catch (...)
-    {
-      ReportCaughtException();
-    }
-  }
-  Reset();
+    if (m_nDirection == 0 && m_ptTL.x != m_ptBL.x)
+      ShiftRows(image, r, m_ptTL, m_ptBL, std::min(m_ptTL.x, m_ptBL.x));
+    else if (m_nDirection == 1 && m_ptTL.y != m_ptTR.y)
+      ShiftColumns(image, r, m_ptTL, m_ptTR, std::min(m_ptTL.y, m_ptTR.y));
+  });
 }
 
 void CSkewRectTool::Reset()

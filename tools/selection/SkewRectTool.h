@@ -13,7 +13,7 @@
 
 constexpr const char* SKEWRECT_DIALOG = "CSkewRectDlg";
 
-class CSkewRectTool : public CWarpRectTool
+class CSkewRectTool : public CWarpDirectionTool
 {
 public:
   CSkewRectTool();
@@ -27,20 +27,16 @@ public:
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
-  void DirectionClicked(int direction);
   // Ok: the shift of the chosen direction when the edge was moved.
   void Ok();
   void Reset() override;
   // Esc or the close box: the tool ends.
   void Cancel();
 
-  int m_nDirection = 0;
   int m_nCorner = 0; // 2 top-right, 3 bottom-right, 4 bottom-left
   POINT m_ptTL = {0, 0}, m_ptTR = {0, 0}, m_ptBL = {0, 0}, m_ptBR = {0, 0};
 
 private:
-  void ReadDialog();
-  void RefreshDialog();
   void SetCornersFromRect();
   void OnRectFinished() override { SetCornersFromRect(); }
   void DrawParallelogram() const;

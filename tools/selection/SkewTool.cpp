@@ -45,7 +45,7 @@ BOOL ApplySkewStrips(CTiledImage& image, RECT rect, int direction, const std::ve
   return TRUE;
 }
 
-CSkewTool::CSkewTool() : CWarpRectTool(FALSE, WARP_R2_XORPEN)
+CSkewTool::CSkewTool() : CWarpDirectionTool(FALSE, WARP_R2_XORPEN)
 {
   m_pDialog = MakeToolPage(SKEW_DIALOG, *this);
 }
@@ -57,16 +57,40 @@ CSkewTool::~CSkewTool()
   m_pDialog.reset();
 }
 
-void CSkewTool::ReadDialog()
+void CWarpDirectionTool::ReadDialog()
 {
   if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
     link->ReadDialog();
 }
 
-void CSkewTool::RefreshDialog()
+void CWarpDirectionTool::RefreshDialog()
 {
   if (auto* link = dynamic_cast<CWarpDialogLink*>(m_pDialog.get()))
     link->RefreshDialog();
+}
+
+void CWarpDirectionTool::DirectionClicked(int direction)
+{
+  if (m_bRectMode)
+    m_nDirection = direction;
+  RefreshDialog();
+}
+
+void CWarpDirectionTool::ChangeThenReset(const std::function<void(CTiledImage& image)>& change)
+{
+  CHostWaitCursor wait;
+  if (!m_bRectMode && m_rect.m_pImage)
+  {
+    try
+    {
+      change(*m_rect.m_pImage);
+    }
+    catch (...)
+    {
+      ReportCaughtException();
+    }
+  }
+  Reset();
 }
 
 void CSkewTool::DrawLine(const SKEWLINE& line)
@@ -215,28 +239,9 @@ void CSkewTool::OnKeyDown(UINT key, UINT, UINT)
   ReadDialog();
 }
 
-void CSkewTool::DirectionClicked(int direction)
-{
-  if (m_bRectMode)
-    m_nDirection = direction;
-  RefreshDialog();
-}
-
 void CSkewTool::Apply()
 {
-  CHostWaitCursor wait;
-  if (!m_bRectMode && m_rect.m_pImage)
-  {
-    try
-    {
-      ApplySkewStrips(*m_rect.m_pImage, m_rect.Rect(), m_nDirection, m_lines);
-    }
-    catch (...)
-    {
-      ReportCaughtException();
-    }
-  }
-  Reset();
+  ChangeThenReset([this](CTiledImage& image) { ApplySkewStrips(image, m_rect.Rect(), m_nDirection, m_lines); });
 }
 
 void CSkewTool::Reset()

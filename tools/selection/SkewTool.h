@@ -9,6 +9,7 @@
 // direction; Esc only hides it.
 #include "tools/selection/WarpRect.h"
 
+#include <functional>
 #include <vector>
 
 constexpr const char* SKEW_DIALOG = "CSkewDlg";
@@ -22,6 +23,27 @@ public:
   virtual void ReadDialog() = 0;
   // Shows the tool's values (UpdateData (FALSE)).
   virtual void RefreshDialog() = 0;
+};
+
+// The skew and rectangle skew tools: after the rectangle phase, Space fixes
+// the rectangle and the direction ("Hor" 0, "Ver" 1) that the dialog
+// shows.
+class CWarpDirectionTool : public CWarpRectTool
+{
+public:
+  // A click on "Hor" (0) or "Ver" (1): stands in the rectangle phase and is
+  // undone in the next phase.
+  void DirectionClicked(int direction);
+
+  int m_nDirection = 0;
+
+protected:
+  using CWarpRectTool::CWarpRectTool;
+  void ReadDialog();
+  void RefreshDialog();
+  // OK: the change on the layer once the rectangle is fixed (a failure gets
+  // its box), then Reset.
+  void ChangeThenReset(const std::function<void(CTiledImage& image)>& change);
 };
 
 // A reference line: first end a, second end b and home position o ("Hor":
@@ -38,7 +60,7 @@ struct SKEWLINE
 // nor 24-bit.
 BOOL ApplySkewStrips(CTiledImage& image, RECT rect, int direction, const std::vector<SKEWLINE>& lines);
 
-class CSkewTool : public CWarpRectTool
+class CSkewTool : public CWarpDirectionTool
 {
 public:
   CSkewTool();
@@ -54,21 +76,15 @@ public:
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
-  // A click on "Hor" (0) or "Ver" (1): stands in the rectangle phase and is
-  // undone in the line phase.
-  void DirectionClicked(int direction);
   void Apply();
   void Reset() override;
   // The dialog's close box: the tool ends.
   void Close();
 
-  int m_nDirection = 0;
   std::vector<SKEWLINE> m_lines;
   int m_nHotLine = -1; // -1: no hot end
   int m_nHotEnd = 0;   // 0 first end, 1 second end
 
 private:
-  void ReadDialog();
-  void RefreshDialog();
   void DrawLine(const SKEWLINE& line);
 };
