@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -120,6 +121,11 @@ TEST_F(JoinDialogsTest, TheJoinRepeatPageEditsTheRectangleAndTheColours)
   page->m_apEdits[1]->setText("x25");
   page->OnEditDone();
   EXPECT_EQ(tool->m_nTop, 25);
+  // Leaving a field takes what it holds.
+  page->m_apEdits[3]->setText("40");
+  QFocusEvent leave(QEvent::FocusOut);
+  QApplication::sendEvent(page->m_apEdits[3], &leave);
+  EXPECT_EQ(tool->m_nHeight, 40);
   QTest::mouseClick(page->m_pDontMove, Qt::LeftButton);
   EXPECT_EQ(tool->m_nInclude, 1);
   // OK, Preview and Reset do nothing.

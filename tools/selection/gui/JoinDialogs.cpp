@@ -184,32 +184,13 @@ CCmdJoinRepeatProperty::CCmdJoinRepeatProperty(CJoinRepeatTool& tool)
   for (int i = 0; i < 4; ++i)
   {
     grid->addWidget(new QLabel(PageText(*names[i]), this), i / 2, (i % 2) * 4);
-    m_apEdits[i] = new QLineEdit(this);
-    m_apEdits[i]->setMaximumWidth(70);
-    m_apEdits[i]->installEventFilter(this);
+    QVBoxLayout* spin = MakeBoxField(
+        this, &m_apEdits[i], &m_apUp[i], &m_apDown[i], [this] { OnEditDone(); },
+        [this, i](int step) { m_tool.SpinField(i, step); });
     grid->addWidget(m_apEdits[i], i / 2, (i % 2) * 4 + 1);
-    auto* spin = new QVBoxLayout;
-    spin->setSpacing(0);
-    m_apUp[i] = new QPushButton(QString::fromUtf8("\u25B4"), this);
-    m_apDown[i] = new QPushButton(QString::fromUtf8("\u25BE"), this);
-    for (QPushButton* b : {m_apUp[i], m_apDown[i]})
-    {
-      b->setFixedSize(16, 11);
-      b->setFocusPolicy(Qt::NoFocus);
-      spin->addWidget(b);
-    }
     grid->addLayout(spin, i / 2, (i % 2) * 4 + 2);
     if (i >= 2)
       grid->addWidget(new QLabel(PageText(kPixel), this), i / 2, (i % 2) * 4 + 3);
-    // The up arrow proposes a change of -1, which adds one; the down arrow +1.
-    QObject::connect(m_apUp[i], &QPushButton::clicked, this, [this, i] {
-      OnEditDone();
-      m_tool.SpinField(i, -1);
-    });
-    QObject::connect(m_apDown[i], &QPushButton::clicked, this, [this, i] {
-      OnEditDone();
-      m_tool.SpinField(i, 1);
-    });
   }
   outer->addLayout(grid);
   m_pMove = new QRadioButton(PageText(kMoveColors), this);
@@ -235,9 +216,7 @@ CCmdJoinRepeatProperty::CCmdJoinRepeatProperty(CJoinRepeatTool& tool)
 
 void CCmdJoinRepeatProperty::RefreshPage()
 {
-  const int values[4] = {m_tool.m_nLeft, m_tool.m_nTop, m_tool.m_nWidth, m_tool.m_nHeight};
-  for (int i = 0; i < 4; ++i)
-    m_apEdits[i]->setText(QString::number(values[i]));
+  ShowBoxFields(m_apEdits, {m_tool.m_nLeft, m_tool.m_nTop, m_tool.m_nWidth, m_tool.m_nHeight});
   (m_tool.m_nInclude ? m_pDontMove : m_pMove)->setChecked(true);
   m_pStrip->update();
 }
@@ -245,18 +224,15 @@ void CCmdJoinRepeatProperty::RefreshPage()
 void CCmdJoinRepeatProperty::OnEditDone()
 {
   int v[4];
-  for (int i = 0; i < 4; ++i)
-    v[i] = ReadDigits(m_apEdits[i]->text());
+  ReadBoxFields(m_apEdits, v);
   m_tool.TypedValues(v[0], v[1], v[2], v[3]);
   RefreshPage();
 }
 
 bool CCmdJoinRepeatProperty::eventFilter(QObject* watched, QEvent* event)
 {
-  if (event->type() == QEvent::FocusOut)
-    for (QLineEdit* edit : m_apEdits)
-      if (watched == edit)
-        OnEditDone();
+  if (LeavesBoxField(watched, event, m_apEdits))
+    OnEditDone();
   return CPropertyPage::eventFilter(watched, event);
 }
 

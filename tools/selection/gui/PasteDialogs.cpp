@@ -150,6 +150,50 @@ int ReadDigits(const QString& text)
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+QVBoxLayout* MakeBoxField(QWidget* parent, QLineEdit** edit, QPushButton** up, QPushButton** down,
+                          const std::function<void()>& typed, const std::function<void(int step)>& spin)
+{
+  *edit = new QLineEdit(parent);
+  (*edit)->setMaximumWidth(70);
+  (*edit)->installEventFilter(parent);
+  auto* arrows = new QVBoxLayout;
+  arrows->setSpacing(0);
+  *up = new QPushButton(QString::fromUtf8("\u25B4"), parent);
+  *down = new QPushButton(QString::fromUtf8("\u25BE"), parent);
+  for (QPushButton* b : {*up, *down})
+  {
+    b->setFixedSize(16, 11);
+    b->setFocusPolicy(Qt::NoFocus);
+    arrows->addWidget(b);
+  }
+  QObject::connect(*up, &QPushButton::clicked, parent, [typed, spin] {
+    typed();
+    spin(-1);
+  });
+  QObject::connect(*down, &QPushButton::clicked, parent, [typed, spin] {
+    typed();
+    spin(1);
+  });
+  return arrows;
+}
+
+void ReadBoxFields(QLineEdit* const (&edits)[4], int (&values)[4])
+{
+  for (int i = 0; i < 4; ++i)
+    values[i] = ReadDigits(edits[i]->text());
+}
+
+void ShowBoxFields(QLineEdit* const (&edits)[4], const int (&values)[4])
+{
+  for (int i = 0; i < 4; ++i)
+    edits[i]->setText(QString::number(values[i]));
+}
+
+bool LeavesBoxField(QObject* watched, QEvent* event, QLineEdit* const (&edits)[4])
+{
+  return event->type() == QEvent::FocusOut && std::find(std::begin(edits), std::end(edits), watched) != std::end(edits);
+}
+
 // --- The key strip -----------------------------------------------------------------
 
 CPasteKeyStrip::CPasteKeyStrip(CPasteTool& tool, QWidget* parent) : QWidget(parent), m_tool(tool)
@@ -372,31 +416,12 @@ CFetchRepeatDlg::CFetchRepeatDlg(CFetchRepeatTool& tool) : m_tool(tool)
   for (int i = 0; i < 4; ++i)
   {
     grid->addWidget(new QLabel(PageText(*names[i]), this), i, 0);
-    m_apEdits[i] = new QLineEdit(this);
-    m_apEdits[i]->setMaximumWidth(70);
-    m_apEdits[i]->installEventFilter(this);
+    QVBoxLayout* spin = MakeBoxField(
+        this, &m_apEdits[i], &m_apUp[i], &m_apDown[i], [this] { OnEditDone(); },
+        [this, i](int step) { m_tool.SpinField(i, step); });
     grid->addWidget(m_apEdits[i], i, 1);
-    auto* spin = new QVBoxLayout;
-    spin->setSpacing(0);
-    m_apUp[i] = new QPushButton(QString::fromUtf8("\u25B4"), this);
-    m_apDown[i] = new QPushButton(QString::fromUtf8("\u25BE"), this);
-    for (QPushButton* b : {m_apUp[i], m_apDown[i]})
-    {
-      b->setFixedSize(16, 11);
-      b->setFocusPolicy(Qt::NoFocus);
-      spin->addWidget(b);
-    }
     grid->addLayout(spin, i, 2);
     grid->addWidget(new QLabel(PageText(kPixelCap), this), i, 3);
-    // The up arrow proposes a change of -1, which adds one; the down arrow +1.
-    QObject::connect(m_apUp[i], &QPushButton::clicked, this, [this, i] {
-      OnEditDone();
-      m_tool.SpinField(i, -1);
-    });
-    QObject::connect(m_apDown[i], &QPushButton::clicked, this, [this, i] {
-      OnEditDone();
-      m_tool.SpinField(i, 1);
-    });
   }
   m_pPreview = new QCheckBox(PageText(kPreview), this);
   m_pDisplayBox = new QCheckBox(PageText(kDisplayBox), this);
@@ -422,9 +447,7 @@ CFetchRepeatDlg::CFetchRepeatDlg(CFetchRepeatTool& tool) : m_tool(tool)
 
 void CFetchRepeatDlg::RefreshControls()
 {
-  const int values[4] = {m_tool.m_nLeft, m_tool.m_nTop, m_tool.m_nWidth, m_tool.m_nHeight};
-  for (int i = 0; i < 4; ++i)
-    m_apEdits[i]->setText(QString::number(values[i]));
+  ShowBoxFields(m_apEdits, {m_tool.m_nLeft, m_tool.m_nTop, m_tool.m_nWidth, m_tool.m_nHeight});
   m_pPreview->setChecked(m_tool.m_bPreview);
   m_pDisplayBox->setChecked(m_tool.m_bDisplayBox);
   m_pDisplayBox->setEnabled(m_tool.DisplayBoxEnabled());
@@ -433,18 +456,15 @@ void CFetchRepeatDlg::RefreshControls()
 void CFetchRepeatDlg::OnEditDone()
 {
   int v[4];
-  for (int i = 0; i < 4; ++i)
-    v[i] = ReadDigits(m_apEdits[i]->text());
+  ReadBoxFields(m_apEdits, v);
   m_tool.TypedBox(v[0], v[1], v[2], v[3]);
   RefreshControls();
 }
 
 bool CFetchRepeatDlg::eventFilter(QObject* watched, QEvent* event)
 {
-  if (event->type() == QEvent::FocusOut)
-    for (QLineEdit* edit : m_apEdits)
-      if (watched == edit)
-        OnEditDone();
+  if (LeavesBoxField(watched, event, m_apEdits))
+    OnEditDone();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -11,10 +11,14 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
+class QEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 // The key strip 1031: one swatch per key, a click removes the key under it.
 class CPasteKeyStrip : public QWidget
@@ -114,3 +118,16 @@ private:
 // Digits and one leading sign of a typed value, read as a number (0 when
 // nothing is left).
 int ReadDigits(const QString& text);
+
+// The four box fields (left, top, width, height) of the fetch repeat dialog
+// and the join repeat page: an edit whose events go to filter, and up and
+// down arrows beside it. The up arrow proposes a change of -1 (which adds
+// one), the down arrow +1: each arrow calls typed() and then spin(step).
+// Returns the arrows' layout.
+QVBoxLayout* MakeBoxField(QWidget* parent, QLineEdit** edit, QPushButton** up, QPushButton** down,
+                          const std::function<void()>& typed, const std::function<void(int step)>& spin);
+// The four fields' values as typed, and the four values shown.
+void ReadBoxFields(QLineEdit* const (&edits)[4], int (&values)[4]);
+void ShowBoxFields(QLineEdit* const (&edits)[4], const int (&values)[4]);
+// Whether event is the focus leaving one of the four edits.
+bool LeavesBoxField(QObject* watched, QEvent* event, QLineEdit* const (&edits)[4]);
