@@ -335,6 +335,31 @@ void ForEachRun(const BYTE* row, int n, In in, Out out, Run run)
   }
 }
 
+// The one value of every pixel of an 8-bit image, or -1 when there are two
+// or more (or the image is not 8-bit). A pasted image without a shape and
+// without colour keys has a mask of zeros: its turned mask needs no reads.
+int UniformValue(CTiledImage& image)
+{
+  if (image.m_nBits != 8 || image.m_nWidth <= 0 || image.m_nHeight <= 0)
+    return -1;
+  std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth));
+  image.ReadRow(row.data(), 0);
+  const BYTE value = row[0];
+  const std::uint64_t word = kOnes * value;
+  for (int y = 0; y < image.m_nHeight; ++y)
+  {
+    image.ReadRow(row.data(), y);
+    int x = 0;
+    for (; x + 8 <= image.m_nWidth; x += 8)
+      if (LoadWord(&row[x]) != word)
+        return -1;
+    for (; x < image.m_nWidth; ++x)
+      if (row[x] != value)
+        return -1;
+  }
+  return value;
+}
+
 void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double angle,
             std::unique_ptr<CTiledImage>* outImage, std::unique_ptr<CTiledImage>* outMask)
 {
@@ -407,11 +432,14 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
   {
     CTileWindow window(*mask);
     const bool bits = mask->m_nBits == 1;
+    const int uniform = UniformValue(*mask);
     pass(*newMask, true, [&](int x0, int count, int, BYTE* row) {
       int lo, hi;
       map.InsideSpan(x0, x0 + count, &lo, &hi);
       std::fill_n(row, count, PASTE_OUTSIDE);
-      if (lo < hi)
+      if (lo < hi && uniform >= 0)
+        std::fill_n(row + (lo - x0), hi - lo, static_cast<BYTE>(uniform));
+      else if (lo < hi)
       {
         map.Row(lo, hi, xs.data(), ys.data());
         BYTE* to = row + (lo - x0);

@@ -229,11 +229,13 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
   {
     double degrees, sx, sy;
     int w, h;
+    int uniform = -1; // the source mask's one value, or runs of every kind
   };
   const CASE cases[] = {
       {30, 1, 1, 700, 180},      {-30, 1, 1, 301, 157},   {90, 1, 1, 301, 157},      {-90, 1, 1, 157, 301},
       {180, 1, 1, 301, 157},     {179.9, 1, 1, 120, 90},  {0.0011 * 180 / kPi * 1.01, 1, 1, 301, 157},
       {45, 0.05, 0.05, 700, 180}, {135, 3.7, 0.4, 200, 80}, {-120, 0.3, 2.2, 301, 157},
+      {30, 1, 1, 700, 180, 0},   {135, 3.7, 0.4, 200, 80, PASTE_KEYED},
   };
   CToolBench bench;
   std::mt19937 random(56);
@@ -241,7 +243,7 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
     for (const CASE& c : cases)
     {
       SCOPED_TRACE(std::to_string(c.degrees) + " degrees x " + std::to_string(c.sx) + ", " + std::to_string(c.sy) +
-                   " at " + std::to_string(bits));
+                   " at " + std::to_string(bits) + " mask " + std::to_string(c.uniform));
       const int bpp = bits == 24 ? 3 : 1;
       CTiledImage src, mask;
       src.AllocateTiles(c.w, c.h, bits, 4, 40, 6);
@@ -254,7 +256,7 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
       {
         const std::size_t n = std::min<std::size_t>(shape.size() - k, 1 + random() % 40);
         const BYTE v = random() % 3 == 0 ? PASTE_OUTSIDE : random() % 2 == 0 ? PASTE_KEYED : 0;
-        std::fill_n(shape.begin() + static_cast<std::ptrdiff_t>(k), n, v);
+        std::fill_n(shape.begin() + static_cast<std::ptrdiff_t>(k), n, c.uniform >= 0 ? c.uniform : v);
         k += n;
       }
       for (int y = 0; y < c.h; ++y)
