@@ -512,6 +512,78 @@ int TurnThreads()
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }
 
+// Runs run(unit, scratch) for units 0 .. units - 1 on up to TurnThreads()
+// threads, the calling one included, each thread with a Scratch of its own.
+// Units go to whichever thread is free next. Only the calling thread calls
+// step(unit), in order, for every unit taken so far (its progress steps,
+// which throw at Esc), so Esc there or a failure on any thread stops the
+// others at their next unit; the failure goes on from the calling thread.
+template <class Scratch, class Run, class Step>
+void ShareUnits(int units, Run run, Step step)
+{
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
+  auto take = [&] { return stop.load(std::memory_order_relaxed) ? units : next.fetch_add(1); };
+  const int threads = std::min(TurnThreads(), units);
+  std::vector<std::thread> workers;
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(threads, 1)));
+  auto work = [&](int t) {
+    try
+    {
+      Scratch s;
+      for (int unit = take(); unit < units; unit = take())
+        run(unit, s);
+    }
+    catch (...)
+    {
+      failures[static_cast<std::size_t>(t)] = std::current_exception();
+      stop = true;
+    }
+  };
+  auto joinAll = [&] {
+    stop = true;
+    for (std::thread& worker : workers)
+      worker.join();
+    workers.clear();
+  };
+  try
+  {
+    for (int t = 1; t < threads; ++t)
+      workers.emplace_back(work, t);
+  }
+  catch (const std::system_error&)
+  {
+    // Fewer threads to be had: the others share the work.
+  }
+  int stepped = 0;
+  auto stepTo = [&](int claimed) {
+    for (; stepped < std::min(claimed, units) && !stop.load(std::memory_order_relaxed); ++stepped)
+      step(stepped);
+  };
+  try
+  {
+    Scratch s;
+    for (;;)
+    {
+      const int unit = take();
+      stepTo(unit + 1);
+      if (unit >= units)
+        break;
+      run(unit, s);
+    }
+    stepTo(units);
+  }
+  catch (...)
+  {
+    joinAll();
+    throw;
+  }
+  joinAll();
+  for (const std::exception_ptr& failure : failures)
+    if (failure)
+      std::rethrow_exception(failure);
+}
+
 // Source column ranges and row ranges allowed for a sample's top-left pixel.
 struct Limits
 {
@@ -696,72 +768,10 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
     }
   };
 
-  // Units go to the worker threads and the calling thread as each finishes
-  // its last one. Only the calling thread steps the progress, one step per
-  // destination tile taken so far, so Esc there stops every thread at its
-  // next unit.
-  std::atomic<int> next{0};
-  std::atomic<bool> stop{false};
-  auto take = [&] { return stop.load(std::memory_order_relaxed) ? units : next.fetch_add(1); };
-  const int threads = std::min(TurnThreads(), units);
-  std::vector<std::thread> workers;
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
-  auto work = [&](int t) {
-    try
-    {
-      SCRATCH s;
-      for (int unit = take(); unit < units; unit = take())
-        runUnit(unit, s);
-    }
-    catch (...)
-    {
-      failures[static_cast<std::size_t>(t)] = std::current_exception();
-      stop = true;
-    }
-  };
-  auto joinAll = [&] {
-    stop = true;
-    for (std::thread& worker : workers)
-      worker.join();
-    workers.clear();
-  };
-  try
-  {
-    for (int t = 1; t < threads; ++t)
-      workers.emplace_back(work, t);
-  }
-  catch (const std::system_error&)
-  {
-    // Fewer threads to be had: the others share the work.
-  }
-  int stepped = 0, steppedUnits = 0;
-  auto stepTo = [&](int claimed) {
-    for (; steppedUnits < std::min(claimed, units) && !stop.load(std::memory_order_relaxed); ++steppedUnits)
-      for (int k = 0; k < tilesIn(steppedUnits); ++k)
-        StepOrBreak(progress, stepped++);
-  };
-  try
-  {
-    SCRATCH s;
-    for (;;)
-    {
-      const int unit = take();
-      stepTo(unit + 1);
-      if (unit >= units)
-        break;
-      runUnit(unit, s);
-    }
-    stepTo(units);
-  }
-  catch (...)
-  {
-    joinAll();
-    throw;
-  }
-  joinAll();
-  for (const std::exception_ptr& failure : failures)
-    if (failure)
-      std::rethrow_exception(failure);
+  ShareUnits<SCRATCH>(units, runUnit, [&, stepped = 0](int unit) mutable {
+    for (int k = 0; k < tilesIn(unit); ++k)
+      StepOrBreak(progress, stepped++);
+  });
 }
 
 // Eight bytes of eight rows, a row a word, turned so that word m holds byte m
@@ -899,40 +909,47 @@ void TurnQuarter24(int width, int height, int colBase, int colStep, int rowBase,
 {
   constexpr int kRows = 64;
   constexpr int kPinRows = 1024; // source rows pinned at a time
-  // One byte to spare for the four-byte read of the last pixel.
-  std::vector<BYTE> band(static_cast<std::size_t>(width) * kRows * 3 + 1);
-  std::vector<BYTE> row(static_cast<std::size_t>(width) * 3);
-  TileRows rows;
   const int rowA = rowBase, rowB = rowBase + rowStep * (width - 1);
   const int r0 = std::max(std::min(rowA, rowB), 0), r1 = std::min(std::max(rowA, rowB), src->m_nHeight - 1);
-  for (int k0 = 0; k0 < height; k0 += kRows)
+  struct SCRATCH
   {
-    StepOrBreak(progress, k0);
+    std::vector<BYTE> band, row;
+    TileRows rows;
+  };
+  // One unit: the kRows destination rows from k0 on, which different
+  // threads write side by side (different rows of one tile).
+  auto runUnit = [&](int unit, SCRATCH& s) {
+    // One byte to spare for the four-byte read of the last pixel.
+    s.band.resize(static_cast<std::size_t>(width) * kRows * 3 + 1);
+    s.row.resize(static_cast<std::size_t>(width) * 3);
+    const int k0 = unit * kRows;
     const int n = std::min(kRows, height - k0);
     const int first = std::min(colBase + colStep * k0, colBase + colStep * (k0 + n - 1));
     const int c0 = std::max(first, 0), c1 = std::min(first + n, src->m_nWidth);
     const std::ptrdiff_t pitch = static_cast<std::ptrdiff_t>(n) * 3; // band row of destination column j
     // Pixels whose source lies outside the image keep the background.
     if (r1 - r0 + 1 < width || c1 - c0 < n)
-      FillBackground(band.data(), width * n, 3, background);
+      FillBackground(s.band.data(), width * n, 3, background);
     for (int y0 = r0; c0 < c1 && y0 <= r1; y0 += kPinRows)
     {
       const int y1 = std::min(y0 + kPinRows, r1 + 1);
-      rows.Pin(*src, c0, y0, c1, y1);
+      s.rows.Pin(*src, c0, y0, c1, y1);
       const int j = rowStep * (y0 - rowBase);
-      rows.Copy<3>(c0, y0, c1, y1, band.data() + j * pitch + (c0 - first) * 3, rowStep * pitch);
+      s.rows.Copy<3>(c0, y0, c1, y1, s.band.data() + j * pitch + (c0 - first) * 3, rowStep * pitch);
     }
+    s.rows.Release();
     for (int k = k0; k < k0 + n; ++k)
     {
-      const BYTE* from = band.data() + static_cast<std::size_t>(colBase + colStep * k - first) * 3;
-      BYTE* to = row.data();
+      const BYTE* from = s.band.data() + static_cast<std::size_t>(colBase + colStep * k - first) * 3;
+      BYTE* to = s.row.data();
       // Four bytes a pixel, the fourth written again by the next one.
       for (int j = 0; j < width - 1; ++j, from += pitch, to += 3)
         std::memcpy(to, from, 4);
       std::memcpy(to, from, 3);
-      dst->WriteRowSpan(row.data(), k, 0, width);
+      dst->WriteRowSpan(s.row.data(), k, 0, width);
     }
-  }
+  };
+  ShareUnits<SCRATCH>((height + kRows - 1) / kRows, runUnit, [&](int unit) { StepOrBreak(progress, unit * kRows); });
 }
 
 // The kernels read the source's tiles as pixels of their own depth. A source
