@@ -3,12 +3,15 @@
 // one set per command, Change Palette ramps the layer's range, and pictures
 // of the page and the dialog in the three languages (written to
 // $ORVO_SHOT_DIR when it is set).
+#include "fileio/ImageFile.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CurveCtrl.h"
+#include "shell/MyFileDialog.h"
 #include "shell/ToolCommands.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tools/shapes/GradientTemplate.h"
 #include "tools/shapes/GradientTools.h"
 #include "tools/shapes/ShapeTools.h"
 #include "tools/shapes/gui/ChangePaletteDlg.h"
@@ -18,14 +21,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -40,11 +51,35 @@ void Shot(QWidget& w, const std::string& name)
   w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
+// An 8-bit grey BMP of w x h with pixel (x, y) = (x * 7 + y * 13) % 256.
+void WriteGreyBmp(const std::string& path, int w, int h)
+{
+  const int stride = (w + 3) & ~3;
+  const std::uint32_t offset = 14 + 40 + 1024, size = offset + static_cast<std::uint32_t>(stride * h);
+  std::vector<unsigned char> b;
+  const auto put = [&b](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  b.push_back('B');
+  b.push_back('M');
+  put(size, 4), put(0, 4), put(offset, 4);
+  put(40, 4), put(static_cast<std::uint32_t>(w), 4), put(static_cast<std::uint32_t>(h), 4), put(1, 2), put(8, 2);
+  put(0, 4), put(static_cast<std::uint32_t>(stride * h), 4), put(2835, 4), put(2835, 4), put(256, 4), put(0, 4);
+  for (std::uint32_t i = 0; i < 256; ++i)
+    put(i | i << 8 | i << 16, 4);
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < stride; ++x)
+      b.push_back(x < w ? static_cast<unsigned char>((x * 7 + y * 13) % 256) : 0);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
 class GradientPageTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    InstallImageFileLoader();
     RegisterShapeTools();
     RegisterShapeToolPages();
     m_layer = MakeFixture(8, 120, 90);
@@ -56,6 +91,7 @@ protected:
     g_paintContext.DeleteCurrentTool();
     ResetToolPageFactories();
     ResetToolFactories();
+    SetImageFileLoader(nullptr);
     SetStringLanguage(LANGUAGE_ENGLISH);
   }
   template <class Tool> std::pair<Tool*, CCmdGradientProperty*> Run(UINT id)
@@ -143,6 +179,133 @@ TEST_F(GradientPageTest, ChangePaletteFillsTheRangeAndLimitsLen)
   EXPECT_EQ(dlg.m_nLen, 55);
 }
 
+TEST_F(GradientPageTest, ChangePaletteRefusesARangePastThePalette)
+{
+  // From Begin 254 on the rule leaves fewer than two entries: OK is refused.
+  const struct
+  {
+    int begin;
+    bool accepted;
+    int len;
+  } cases[] = {{253, true, 2}, {254, false, 1}, {255, false, 0}};
+  for (const auto& c : cases)
+  {
+    CToolDialogs dialogs;
+    CChangePaletteDlg dlg;
+    dlg.OnInitDialog();
+    dlg.m_pBegin->setValue(c.begin);
+    dlg.accept();
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.begin;
+    EXPECT_EQ(dlg.m_nLen, c.len) << c.begin;
+    EXPECT_EQ(dialogs.BoxTexts(), c.accepted ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"Please enter an integer between 2 and 255."})
+        << c.begin;
+  }
+  // A dialog closed on such a range changes neither the page nor the layer.
+  auto [tool, page] = Run<CGradientTool>(710);
+  ASSERT_TRUE(page);
+  const RGBQUAD last = m_layer->m_pPalette[255];
+  CToolDialogs dialogs;
+  dialogs.Answer<CChangePaletteDlg>([](CChangePaletteDlg& d) { d.m_pBegin->setValue(255); });
+  page->OnPalette();
+  EXPECT_EQ(tool->m_state.m_settings.nPaletteBegin, 0);
+  EXPECT_EQ(tool->m_state.m_settings.nPaletteLen, 255);
+  EXPECT_NE(m_layer->m_nSepType, 3);
+  EXPECT_EQ(std::memcmp(&m_layer->m_pPalette[255], &last, sizeof last), 0);
+}
+
+TEST_F(GradientPageTest, CursorOverThePageClearsTheStatusText)
+{
+  auto [tool, page] = Run<CFreeGradientTool>(20013);
+  ASSERT_TRUE(page);
+  m_bench.Host().SetStatusText("dx = 1.00");
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(page, &enter);
+  EXPECT_EQ(m_bench.Host().Status(), " ");
+}
+
+TEST_F(GradientPageTest, TemplateButtonsShowFourDifferentPictures)
+{
+  auto [tool, page] = Run<CGradientTool>(710);
+  ASSERT_TRUE(page);
+  std::vector<QImage> pictures;
+  for (QToolButton* b : page->m_apTemplate)
+  {
+    EXPECT_TRUE(b->text().isEmpty());
+    ASSERT_FALSE(b->icon().isNull());
+    pictures.push_back(b->icon().pixmap(16, 16).toImage());
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    for (std::size_t j = i + 1; j < pictures.size(); ++j)
+      EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
+}
+
+TEST_F(GradientPageTest, MoveTogetherMenuShowsTheCheckAndAnswersItsItem)
+{
+  auto [ring, page] = Run<CGradient2Tool>(20030);
+  ASSERT_TRUE(ring);
+  CGradientMenuDlg owner(*ring);
+  for (const bool checked : {true, false})
+  {
+    QString title, item;
+    bool checkable = false, shownChecked = !checked;
+    // Inside the menu's own loop: read it, then pick the item with Return or
+    // leave with Esc, as the keyboard does.
+    int count = 0;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu)
+        return;
+      title = menu->title();
+      count = static_cast<int>(menu->actions().size());
+      QAction* a = menu->actions().value(0);
+      if (a)
+      {
+        item = a->text();
+        checkable = a->isCheckable();
+        shownChecked = a->isChecked();
+        menu->setActiveAction(a);
+      }
+      QKeyEvent key(QEvent::KeyPress, checked ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(menu, &key);
+    });
+    const UINT picked = owner.Track({40, 40}, checked ? TRUE : FALSE);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(title, "Gradient");
+    EXPECT_EQ(item, "Move together");
+    EXPECT_TRUE(checkable);
+    EXPECT_EQ(shownChecked, checked);
+    EXPECT_EQ(picked, checked ? CGradient2Tool::kMoveTogether : 0u);
+  }
+}
+
+TEST_F(GradientPageTest, LoadTemplateDialogLoadsTheChosenFile)
+{
+  auto [tool, page] = Run<CFreeGradientTool>(20013);
+  ASSERT_TRUE(page);
+  page->m_pStyle->setCurrentIndex(GRADIENT_STYLE_TEMPLATE);
+  const std::string path = m_bench.Folder() + "/grey.bmp";
+  WriteGreyBmp(path, 30, 20);
+  CToolDialogs dialogs;
+  dialogs.Answer<CMyFileDialog>([&](CMyFileDialog& dlg) {
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "Load Template");
+    EXPECT_EQ(dlg.nameFilters().size(), 4);
+    EXPECT_TRUE(dlg.selectedNameFilter().startsWith("All Type"));
+    dlg.selectFile(QString::fromStdString(path));
+  });
+  page->OnLoadTemplate();
+  EXPECT_EQ(dialogs.m_dialogs, std::vector<std::string>{"CMyFileDialog"});
+  CTiledImage* loaded = tool->m_state.Template();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->m_nWidth, 30);
+  EXPECT_EQ(loaded->m_nHeight, 20);
+  EXPECT_FALSE(page->m_apTemplate[3]->isHidden()); // invert offered now
+  // Cancel keeps the template.
+  dialogs.Answer(QDialog::Rejected);
+  page->OnLoadTemplate();
+  EXPECT_EQ(tool->m_state.Template(), loaded);
+}
+
 TEST_F(GradientPageTest, PicturesInEachLanguage)
 {
   const std::pair<int, const char*> languages[] = {
@@ -154,6 +317,11 @@ TEST_F(GradientPageTest, PicturesInEachLanguage)
     ASSERT_TRUE(page);
     Shot(*page, std::string("gradient_page_") + suffix);
     page->m_pStyle->setCurrentIndex(GRADIENT_STYLE_TEMPLATE);
+    // With a template, so that all four template buttons show.
+    const std::string path = m_bench.Folder() + "/shot.bmp";
+    WriteGreyBmp(path, 40, 30);
+    tool->m_state.OnLoadTemplate(path.c_str());
+    page->Repaint();
     Shot(*page, std::string("gradient_page_template_") + suffix);
     CChangePaletteDlg dlg;
     dlg.OnInitDialog();

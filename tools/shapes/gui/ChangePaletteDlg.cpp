@@ -1,5 +1,7 @@
 #include "tools/shapes/gui/ChangePaletteDlg.h"
 
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
 #include "shell/ModalDialog.h"
 #include "tools/shapes/Gradient.h"
 #include "tools/shapes/gui/LineText.h"
@@ -11,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <string>
+
 namespace
 {
 const LINETEXT kCaption = {"Change Palette", "更改调色板", "更改調色盤"};
@@ -18,6 +22,7 @@ const LINETEXT kBegin = {"Begin", "起始", "起始"};
 const LINETEXT kLen = {"Len", "长度", "長度"};
 const LINETEXT kNewPalette = {"New Palette", "新调色板", "新調色盤"};
 const LINETEXT kCancel = {"Cancel", "取消", "取消"};
+constexpr int IDS_INTEGER_RANGE = 61715; // "Please enter an integer between %1 and %2."
 } // namespace
 
 CChangePaletteDlg::CChangePaletteDlg(QWidget* parent) : QDialog(parent)
@@ -69,7 +74,20 @@ int CChangePaletteDlg::DoModal()
 
 void CChangePaletteDlg::accept()
 {
+  // From Begin 254 on the rule leaves fewer than two entries: the range
+  // would run past the palette, so OK is refused as an out-of-range Len.
   m_nBegin = m_pBegin->value();
-  m_nLen = m_pLen->value();
+  m_nLen = LimitPaletteLen(m_nBegin, m_pLen->value());
+  if (!PaletteRangeFits(m_nBegin, m_nLen))
+  {
+    std::string text = LoadString(IDS_INTEGER_RANGE);
+    if (const auto at = text.find("%1"); at != std::string::npos)
+      text.replace(at, 2, std::to_string(m_pLen->minimum()));
+    if (const auto at = text.find("%2"); at != std::string::npos)
+      text.replace(at, 2, std::to_string(m_pLen->maximum()));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    m_pLen->setFocus();
+    return;
+  }
   QDialog::accept();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Change Palette (dialog 215): Begin and Len of the gradient range an 8-bit
 // layer's palette gets. A range reaching the end of the palette is cut so
-// that it ends at 254.
+// that it ends at 254; OK is refused when that leaves fewer than two entries.
 #include "platform/core/Types.h"
 
 #include <QDialog>

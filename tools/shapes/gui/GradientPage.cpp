@@ -20,11 +20,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -47,8 +50,48 @@ const LINETEXT kTypes[2] = {{"Line", "直线", "直線"}, {"Round", "圆形", "�
 const LINETEXT kStyles[2] = {{"Gradient", "渐变", "漸層"}, {"Template", "模板", "範本"}};
 const LINETEXT kMenuTitle = {"Gradient", "渐变", "漸層"};
 const LINETEXT kMoveTogether = {"Move together", "一起移动", "一起移動"};
-// The template buttons' roles, drawn as small pictures.
-const char* const kTemplateGlyphs[4] = {"T", "+", "-", "~"};
+// The template buttons' pictures (bitmaps 151, 246, 247, 248): an open
+// folder for load, a magnifier with a plus and with a minus for the zooms,
+// and a square half dark, half light for invert.
+QPixmap TemplatePicture(int button)
+{
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, button == 1 || button == 2);
+  const QColor ink(0, 0, 0);
+  switch (button)
+  {
+  case 0:
+    p.setPen(ink);
+    p.setBrush(QColor(230, 190, 80));
+    p.drawPolygon(QPolygon({QPoint(1, 4), QPoint(6, 4), QPoint(7, 5), QPoint(13, 5), QPoint(13, 13), QPoint(1, 13)}));
+    p.setBrush(QColor(250, 220, 120));
+    p.drawPolygon(QPolygon({QPoint(3, 8), QPoint(15, 8), QPoint(13, 13), QPoint(1, 13)}));
+    break;
+  case 1:
+  case 2:
+    p.setPen(QPen(ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    p.setPen(QPen(ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 10), QPointF(14.5, 14.5));
+    p.setPen(QPen(ink, 1.5));
+    p.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
+    if (button == 1)
+      p.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
+    break;
+  default:
+    p.setPen(ink);
+    p.setBrush(Qt::white);
+    p.drawRect(1, 1, 13, 13);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(QPolygon({QPoint(2, 14), QPoint(14, 2), QPoint(14, 14)}));
+    break;
+  }
+  return pm;
+}
 
 QImage ToImage(const std::vector<BYTE>& bgr, int w, int h)
 {
@@ -122,7 +165,8 @@ CCmdGradientProperty::CCmdGradientProperty(CGradientToolBase& tool)
   for (int i = 0; i < 4; ++i)
   {
     m_apTemplate[i] = new QToolButton(this);
-    m_apTemplate[i]->setText(QString::fromLatin1(kTemplateGlyphs[i]));
+    m_apTemplate[i]->setIcon(QIcon(TemplatePicture(i)));
+    m_apTemplate[i]->setIconSize(QSize(16, 16));
     m_apTemplate[i]->setToolTip(LineText(kTemplate));
     m_apTemplate[i]->setFixedSize(22, 22);
     templates->addWidget(m_apTemplate[i]);
@@ -208,6 +252,13 @@ void CCmdGradientProperty::ShowValues()
   m_bFilling = false;
 }
 
+void CCmdGradientProperty::enterEvent(QEnterEvent* e)
+{
+  // The cursor over the page clears the status line's tool text.
+  g_paintContext.SetStatusText(" ");
+  CPropertyPage::enterEvent(e);
+}
+
 void CCmdGradientProperty::Repaint()
 {
   Refresh();
@@ -289,7 +340,7 @@ void CCmdGradientProperty::OnPalette()
   CChangePaletteDlg dlg(this);
   dlg.m_nBegin = s.nPaletteBegin;
   dlg.m_nLen = s.nPaletteLen;
-  if (dlg.DoModal() != IDOK)
+  if (dlg.DoModal() != IDOK || !PaletteRangeFits(dlg.m_nBegin, dlg.m_nLen))
     return;
   s.nPaletteBegin = dlg.m_nBegin;
   s.nPaletteLen = dlg.m_nLen;

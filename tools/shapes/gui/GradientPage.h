@@ -54,6 +54,11 @@ public:
   // The strip's picture and the buttons' visibility, as the page's paint.
   void Refresh();
 
+protected:
+  void enterEvent(QEnterEvent* e) override;
+
+public:
+
   QComboBox* m_pCommand = nullptr;
   QComboBox* m_pType = nullptr;
   QComboBox* m_pStyle = nullptr;
