@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -106,12 +107,67 @@ struct RunLess
   }
 };
 
+// Sorts runs by RunLess. An outline gives a few runs a row over many rows,
+// so the runs are counted into their rows first and each row's few sorted
+// after; rows spread far wider than the runs are many go through one sort.
+void SortRuns(SCANRUN* runs, int n)
+{
+  if (n < 64)
+  {
+    std::sort(runs, runs + n, RunLess());
+    return;
+  }
+  int lo = runs[0].y, hi = runs[0].y;
+  for (int i = 1; i < n; ++i)
+  {
+    lo = std::min(lo, runs[i].y);
+    hi = std::max(hi, runs[i].y);
+  }
+  const long long rows = static_cast<long long>(hi) - lo + 1;
+  if (rows > 4LL * n)
+  {
+    std::sort(runs, runs + n, RunLess());
+    return;
+  }
+  std::vector<int> at;
+  std::vector<SCANRUN> copy;
+  try
+  {
+    at.assign(static_cast<std::size_t>(rows) + 1, 0);
+    copy.assign(runs, runs + n);
+  }
+  catch (const std::bad_alloc&)
+  {
+    std::sort(runs, runs + n, RunLess());
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    ++at[static_cast<std::size_t>(runs[i].y - lo) + 1];
+  for (std::size_t k = 1; k < at.size(); ++k)
+    at[k] += at[k - 1];
+  for (const SCANRUN& r : copy)
+    runs[at[static_cast<std::size_t>(r.y - lo)]++] = r;
+  // at[k] now ends row k.
+  int from = 0;
+  for (std::size_t k = 0; k + 1 < at.size(); ++k)
+  {
+    const int to = at[k];
+    if (to - from > 16)
+      std::sort(runs + from, runs + to, RunLess());
+    else
+      for (int i = from + 1; i < to; ++i)
+        for (int j = i; j > from && RunLess()(runs[j], runs[j - 1]); --j)
+          std::swap(runs[j], runs[j - 1]);
+    from = to;
+  }
+}
+
 } // namespace
 
 // Sorts and merges the runs in place into spans and sets the result.
 int CPathRaster::FinishSpans(SCANRUN* out, int nRuns)
 {
-  std::sort(out, out + nRuns, RunLess());
+  SortRuns(out, nRuns);
   int w = 0;
   int i = 0;
   while (i < nRuns)

@@ -192,6 +192,44 @@ TEST_F(PathRasterSpansTest, RandomOutlinesGiveSortedDisjointSpans)
   }
 }
 
+// Rows crossed by many edges (their runs sorted among themselves) and two
+// contours 200000 rows apart (far more rows than runs) fill by the same rule
+// as a small outline.
+TEST_F(PathRasterSpansTest, CrowdedRowsAndFarApartContoursFillByTheRule)
+{
+  std::mt19937 rng(5759);
+  std::uniform_int_distribution<int> d(0, 60);
+  CPathRaster line;
+  std::vector<SCANRUN> out(40000);
+  constexpr int kFar = 200000;
+  for (int trial = 0; trial < 30; ++trial)
+  {
+    const int n = 12 + static_cast<int>(rng() % 20);
+    std::vector<POINT> v(n + 1);
+    for (int i = 0; i < n; ++i)
+      v[i] = {d(rng), d(rng)};
+    v[n] = v[0];
+    std::vector<POINT> outline(20000);
+    ASSERT_EQ(line.RasterizePolyline(v.data(), n + 1, outline.data(), 20000), TR_SUCCESS);
+    outline.resize(line.m_nOut - 1);
+    const int count = static_cast<int>(outline.size());
+    std::set<std::pair<int, int>> expected = ReferenceFill(outline);
+    ASSERT_EQ(pr.OutlineToSpans(outline.data(), count, out.data(), static_cast<int>(out.size())), TR_SUCCESS);
+    EXPECT_EQ(Pixels(out.data(), pr.m_nOut), expected) << "trial " << trial;
+
+    std::vector<POINT> both(outline);
+    for (const POINT& p : outline)
+      both.push_back({p.x, p.y + kFar});
+    for (const auto& [x, y] : std::set<std::pair<int, int>>(expected))
+      expected.insert({x, y + kFar});
+    const int counts[2] = {count, count};
+    ASSERT_EQ(pr.ContoursToSpans(both.data(), 2 * count, out.data(), static_cast<int>(out.size()), 2, counts),
+              TR_SUCCESS);
+    EXPECT_TRUE(IsSortedDisjoint(out.data(), pr.m_nOut)) << "trial " << trial;
+    EXPECT_EQ(Pixels(out.data(), pr.m_nOut), expected) << "trial " << trial;
+  }
+}
+
 TEST_F(PathRasterSpansTest, CircleOutlineRuns)
 {
   const int next = pr.CircleOutlineRuns(100, 200, 4, spans, 4096);
