@@ -878,7 +878,23 @@ int CUndoManager::Undo()
   return 0;
 }
 
+int CUndoManager::UndoWithoutRedo()
+{
+  if (IsEmpty())
+    return -1;
+  const int group = m_pRecords[Prev(m_nHead)].nGroup;
+  while (!IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == group)
+    if (TakeBackRecord(false) == -1)
+      return -1;
+  return 0;
+}
+
 int CUndoManager::UndoRecord()
+{
+  return TakeBackRecord(true);
+}
+
+int CUndoManager::TakeBackRecord(bool keep)
 {
   if (IsEmpty())
     return -1;
@@ -898,10 +914,12 @@ int CUndoManager::UndoRecord()
   // A record passed over keeps the bytes from before the change, while its
   // layer keeps the changed pixels: Redo must pass it over too.
   r.bPassedOver = !apply;
-  if (apply && !SwapRecord(r))
+  // A palette is always exchanged: the write-back below knows only pixels
+  // and layouts.
+  if (apply && !((keep || r.bPalette) && SwapRecord(r)))
   {
-    // No room to keep the current pixels: take the step back all the same,
-    // with nothing left to redo.
+    // Not to be kept, or no room to keep the current pixels: take the step
+    // back all the same, with nothing left to redo.
     CTiledImage& image = *r.pImage;
     const BOOL repeat = image.m_bRepeat;
     image.m_bRepeat = r.bRepeat;
@@ -921,6 +939,8 @@ int CUndoManager::UndoRecord()
     image.m_bRepeat = repeat;
     m_nRedoCount = 0;
   }
+  if (!keep)
+    m_nRedoCount = 0;
   if (COstrelView* view = PaintHost().GetActiveView())
     PaintHost().InvalidateView(view, nullptr, TRUE);
   return 0;

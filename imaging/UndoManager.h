@@ -129,6 +129,11 @@ public:
   // cancelled.
   int Undo();
   int UndoRecord();
+  // Takes back the newest step as Undo does, but keeps nothing to redo: the
+  // saved bytes are written back instead of exchanged with the layer's, a
+  // third of the copying. For a tool that paints its own step again at once
+  // (a live figure), whose next BeginStep gives up the redo side anyway.
+  int UndoWithoutRedo();
   // Brings back the step at the start of the redo side, each record into the
   // layer it was saved from: 0 done, -1 none, or the step does not start on
   // the active layer.
@@ -193,6 +198,8 @@ private:
   void DropCurrentStep();
   bool StepHasRecords() const;
   bool SwapRecord(CUndoRecord& record);
+  // The newest record taken back; keep: its place starts the redo side.
+  int TakeBackRecord(bool keep);
   void ReleasePool();
 
   // Set when the step being written lost its records; its saves fail until

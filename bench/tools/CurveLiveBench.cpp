@@ -62,7 +62,7 @@ void BM_LiveCurveRepaint(benchmark::State& state)
   RunAgainstReference(
     state,
     [&] {
-      step.Take();
+      step.TakeForRepaint();
       if (!PaintCurvePiece(in.ws.layer, colour, in.points.data(), static_cast<int>(in.points.size()), kPen, FALSE,
                            FALSE, FALSE, &step))
       {
@@ -88,7 +88,7 @@ void BM_LiveDotRowRepaint(benchmark::State& state)
   RunAgainstReference(
     state,
     [&] {
-      step.Take();
+      step.TakeForRepaint();
       if (!StampDotsAlongCurve(in.ws.layer, in.points.data(), static_cast<int>(in.points.size()), DOTROW{}, FALSE,
                                kPen, &step))
       {

@@ -242,6 +242,40 @@ TEST_F(UndoManagerTest, BeginStepGivesUpTheRedoSide)
   EXPECT_EQ(m_undo.Redo(), -1);
 }
 
+// The step taken back without a redo side: pixels (also where records
+// overlap) and palette as Undo gives them back, nothing to redo, and the step
+// before it still there.
+TEST_F(UndoManagerTest, UndoWithoutRedoWritesTheStepBackAndKeepsNothing)
+{
+  for (WORD bits : {1, 8, 24})
+  {
+    MakeLayers(1, 50, 40, bits);
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(0, 0, 5, 5, 1), 0);
+    m_undo.EndStep();
+    const Snapshot before = Take(Layer(0));
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(3, 4, 17, 30, 0), 0);
+    ASSERT_EQ(SaveAndFill(10, 1, 45, 9, 1), 0);
+    if (bits != 24)
+    {
+      ASSERT_EQ(m_undo.SavePalette(), 0);
+      Layer(0).m_pPalette[0] = {1, 2, 3, 0};
+    }
+    m_undo.EndStep();
+    ASSERT_NE(Take(Layer(0)), before);
+
+    EXPECT_EQ(m_undo.UndoWithoutRedo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before) << bits;
+    EXPECT_EQ(m_undo.m_nRedoCount, 0);
+    EXPECT_EQ(m_undo.Redo(), -1);
+    EXPECT_EQ(m_undo.GetUndoCount(), 1);
+    EXPECT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(m_undo.m_nRedoCount, 1);
+    m_undo.Clear();
+  }
+}
+
 TEST_F(UndoManagerTest, StepTokenIsNewestUntilAnotherStepOpensOrItIsUndone)
 {
   MakeLayers(1, 20, 20, 8);

@@ -37,40 +37,43 @@ RECT BoundsOf(const POINT* points, int count)
   return r;
 }
 
-void SaveArea(RECT r)
+// FALSE when the area could not be saved; an area with nothing on the layer
+// needs no saving.
+BOOL SaveArea(RECT r)
 {
-  AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom);
+  if (AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom) == 0)
+    return TRUE;
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
+  return image && !(cx > 0 && cy > 0 && image->ClipRectToRepeat(&x, &y, &cx, &cy) && cx > 0 && cy > 0);
 }
 
 // The undo area of a long figure, given as count rectangles (areaOf(i),
-// right and bottom exclusive): they are grouped in bands of kBandRows rows by
-// their top, and in each band joined with those less than kJoinGap away. A
-// curve that crosses a band several times (or runs diagonally) changes little
-// of the band's width; saving only the joined runs keeps what an undo brings
-// back the painted pixels' surroundings at a fraction of the copying. A
-// figure that would need more than max(64, 4 per band) records saves one per
-// band: the undo ring holds a few thousand records, and a figure of many
-// pieces saves them all into one step, which must not outgrow the ring.
+// right and bottom exclusive). Each is cut at the lines between bands of
+// rows; in each band the pieces less than a gap apart are joined, each run
+// covering only the rows its pieces reach. Saved this way the undo holds the
+// painted pixels' surroundings and little more: a curve crosses a band of a
+// few rows in a short stretch, where a taller band's extent would hold much
+// of the band's width around a slanted stroke. The undo ring holds a few
+// thousand records and a figure of many pieces saves them all into one step:
+// a figure that needs more than max(64, 4 per band) records, or more than
+// 1024, is cut into taller bands, and past 64 rows saves one record per band.
+// A figure whose whole box holds a few thousand pixels saves that box.
 template <class Area>
-void SaveAreas(int count, Area areaOf)
+BOOL SaveAreas(int count, Area areaOf)
 {
-  constexpr int kBandRows = 32, kJoinGap = 32;
+  constexpr int kJoinGap = 8, kFirstBandRows = 8, kLastBandRows = 64;
+  constexpr std::size_t kMaxRecords = 1024;
+  constexpr long long kSmallArea = 4096;
   struct RUN
   {
     int band;
     RECT r;
   };
   std::vector<RUN> runs;
-  runs.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-  {
-    const RECT r = areaOf(i);
-    const int band = r.top >= 0 ? r.top / kBandRows : -((-r.top + kBandRows - 1) / kBandRows);
-    runs.push_back({band, r});
-  }
-  std::sort(runs.begin(), runs.end(), [](const RUN& p, const RUN& q) {
-    return p.band != q.band ? p.band < q.band : p.r.left < q.r.left;
-  });
+  const auto bandOf = [](LONG y, int rows) {
+    return static_cast<int>(y >= 0 ? y / rows : -((-y + rows - 1) / rows));
+  };
   const auto join = [&](int gap) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -82,14 +85,78 @@ void SaveAreas(int count, Area areaOf)
     }
     runs.resize(out);
   };
-  join(kJoinGap);
-  std::size_t bands = 0;
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    bands += i == 0 || runs[i].band != runs[i - 1].band ? 1 : 0;
-  if (runs.size() > std::max<std::size_t>(64, bands * 4))
-    join(INT_MAX / 2);
+  std::vector<int> starts;
+  for (int rows = kFirstBandRows;; rows *= 2)
+  {
+    // The pieces go to their bands by counting (a long figure has thousands
+    // of them), and each band's few are sorted by their left edge.
+    int firstBand = INT_MAX, lastBand = INT_MIN;
+    RECT box{0, 0, 0, 0};
+    for (int i = 0; i < count; ++i)
+    {
+      const RECT r = areaOf(i);
+      if (r.left < r.right && r.top < r.bottom)
+      {
+        firstBand = std::min(firstBand, bandOf(r.top, rows));
+        lastBand = std::max(lastBand, bandOf(r.bottom - 1, rows));
+        box = Union(box, r);
+      }
+    }
+    if (firstBand > lastBand)
+      return TRUE;
+    // A small figure is saved whole, as one record.
+    if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) <= kSmallArea)
+      return SaveArea(box);
+    starts.assign(static_cast<std::size_t>(lastBand - firstBand) + 2, 0);
+    for (int i = 0; i < count; ++i)
+    {
+      const RECT r = areaOf(i);
+      if (r.left < r.right && r.top < r.bottom)
+        for (int band = bandOf(r.top, rows), last = bandOf(r.bottom - 1, rows); band <= last; ++band)
+          ++starts[static_cast<std::size_t>(band - firstBand) + 1];
+    }
+    for (std::size_t k = 1; k < starts.size(); ++k)
+      starts[k] += starts[k - 1];
+    runs.resize(static_cast<std::size_t>(starts.back()));
+    for (int i = 0; i < count; ++i)
+    {
+      const RECT r = areaOf(i);
+      if (r.left >= r.right || r.top >= r.bottom)
+        continue;
+      for (int band = bandOf(r.top, rows), last = bandOf(r.bottom - 1, rows); band <= last; ++band)
+      {
+        const LONG top = std::max<LONG>(r.top, static_cast<LONG>(band) * rows);
+        const LONG bottom = std::min<LONG>(r.bottom, static_cast<LONG>(band + 1) * rows);
+        runs[static_cast<std::size_t>(starts[static_cast<std::size_t>(band - firstBand)]++)] =
+            RUN{band, RECT{r.left, top, r.right, bottom}};
+      }
+    }
+    // starts[k] now ends band k.
+    int from = 0;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+    {
+      std::sort(runs.begin() + from, runs.begin() + starts[k],
+                [](const RUN& p, const RUN& q) { return p.r.left < q.r.left; });
+      from = starts[k];
+    }
+    join(kJoinGap);
+    std::size_t bands = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      bands += i == 0 || runs[i].band != runs[i - 1].band ? 1 : 0;
+    if (runs.size() <= std::min(kMaxRecords, std::max<std::size_t>(64, bands * 4)))
+      break;
+    if (rows >= kLastBandRows)
+    {
+      join(INT_MAX / 2);
+      break;
+    }
+  }
+  // A record too large for the pool fails alone while the smaller ones
+  // after it may fit: the first failure ends the saving.
   for (const RUN& run : runs)
-    SaveArea(run.r);
+    if (!SaveArea(run.r))
+      return FALSE;
+  return TRUE;
 }
 
 // The square around (x, y) that a dot or pen stamp of the size reaches, with
@@ -211,11 +278,17 @@ void CLiveStep::Begin()
   m_nToken = undo.GetStepToken();
 }
 
-BOOL CLiveStep::End()
+BOOL CLiveStep::End(BOOL whole)
 {
   CUndoManager& undo = AppState().m_undo;
   undo.EndStep();
   m_bLive = undo.IsNewestStep(m_nToken);
+  // A step saved in part goes: nothing has been painted over it yet.
+  if (m_bLive && !whole)
+  {
+    undo.UndoWithoutRedo();
+    m_bLive = FALSE;
+  }
   return m_bLive;
 }
 
@@ -224,6 +297,13 @@ BOOL CLiveStep::Take()
   const BOOL newest = m_bLive && AppState().m_undo.IsNewestStep(m_nToken);
   m_bLive = FALSE;
   return newest && AppState().m_undo.Undo() == 0;
+}
+
+BOOL CLiveStep::TakeForRepaint()
+{
+  const BOOL newest = m_bLive && AppState().m_undo.IsNewestStep(m_nToken);
+  m_bLive = FALSE;
+  return newest && AppState().m_undo.UndoWithoutRedo() == 0;
 }
 
 CSquareTipGuard::CSquareTipGuard(BOOL force) : m_bSaved(AppState().m_bSquareTip)
@@ -254,24 +334,27 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
   // Nothing is painted that the step could not take back: a step that did not
   // fit the undo pool is gone.
   CUndoManager& undo = AppState().m_undo;
-  const auto saved = [&] { return step ? step->End() : undo.IsNewestStep(undo.GetStepToken()); };
+  const auto saved = [&](BOOL whole) {
+    return step ? step->End(whole) : whole && undo.IsNewestStep(undo.GetStepToken());
+  };
   // The raster's output stays in spanBuf until the painting is done.
   const int n = raster.m_nOut;
   if (r == TR_SUCCESS)
   {
     const SCANRUN* spans = static_cast<const SCANRUN*>(raster.m_pOut);
-    SaveAreas(n, [&](int i) {
+    const BOOL whole = SaveAreas(n, [&](int i) {
       return Grown(RECT{std::min(spans[i].x1, spans[i].x2), spans[i].y, std::max(spans[i].x1, spans[i].x2), spans[i].y + 1},
                    3);
     });
-    if (!saved())
+    if (!saved(whole))
       return FALSE;
     FillSpans(layer, colour, spans, n);
     return TRUE;
   }
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
-  SaveAreas(n, [&](int i) { return Grown(RECT{p[i].x, p[i].y, p[i].x + 1, p[i].y + 1}, std::max(width + 2, 5)); });
-  if (!saved())
+  const BOOL whole =
+      SaveAreas(n, [&](int i) { return Grown(RECT{p[i].x, p[i].y, p[i].x + 1, p[i].y + 1}, std::max(width + 2, 5)); });
+  if (!saved(whole))
     return FALSE;
   const CSquareTipGuard square(squareThin && width <= 3);
   for (int i = 0; i < n; ++i)
@@ -575,14 +658,14 @@ BOOL StampDotsAlongCurve(CTiledImage& layer, const POINT* points, int count, con
   CLiveStep& live = step ? *step : own;
   live.Begin();
   const int line = baseLine ? static_cast<int>(pixels.size()) : 0;
-  SaveAreas(line + static_cast<int>(dots.size()), [&](int i) {
+  const BOOL whole = SaveAreas(line + static_cast<int>(dots.size()), [&](int i) {
     if (i < line)
       return AroundPixel(pixels[i].x, pixels[i].y, penWidth);
     const DOTPLACE& dot = dots[static_cast<std::size_t>(i - line)];
     const POINT p = pixels[static_cast<std::size_t>(dot.nIndex)];
     return AroundPixel(p.x, p.y, dot.nSize);
   });
-  if (!live.End())
+  if (!live.End(whole))
     return FALSE;
   if (baseLine)
   {

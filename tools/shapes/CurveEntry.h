@@ -67,12 +67,17 @@ class CLiveStep
 public:
   // Opens the group; Save and the painting follow, End closes it. End
   // answers whether the group is live: FALSE when the saves did not fit the
-  // undo pool, and the caller then paints nothing.
+  // undo pool, and the caller then paints nothing. whole: every save of the
+  // group succeeded; a group saved in part is taken away.
   void Begin();
-  BOOL End();
+  BOOL End(BOOL whole = TRUE);
   // Takes the live group back when it is still the newest one. TRUE when
   // something was undone.
   BOOL Take();
+  // As Take, for a repaint that follows at once: the group is not kept for
+  // Redo (the repaint's step would give it up), which spares copying the
+  // painted pixels out.
+  BOOL TakeForRepaint();
   // The figure stays: nothing of it will be taken back.
   void Keep() { m_bLive = FALSE; }
   BOOL IsLive() const { return m_bLive; }
@@ -100,10 +105,10 @@ private:
 // One curve with the pen into the open undo step: for w > 10 the filled
 // stroke of width w - 1 (flat ends with the square tip), its rows grown by 3
 // saved; for w <= 10 dots of width w along the centre line, its pixels grown
-// by max(w + 2, 5). The rows are saved in bands of 32, each the extent of
-// its rows, not as the whole bounding box. squareThin forces square dots for w <= 3. With a
-// step the area is saved as that live step, else into the step the caller
-// opened. Returns TRUE when something was painted (nothing is saved else).
+// by max(w + 2, 5). The rows are saved in short bands, each as the runs its
+// rows reach, not as the whole bounding box. squareThin forces square dots
+// for w <= 3. With a step the area is saved as that live step, else into
+// the step the caller opened. Returns TRUE when something was painted (nothing is saved else).
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
                      BOOL closed, BOOL squareThin, CLiveStep* step);
 

@@ -51,7 +51,7 @@ void CLiveCurveTool::Repaint(BOOL erase)
 
 void CLiveCurveTool::Refresh()
 {
-  m_live.Take();
+  m_live.TakeForRepaint();
   Paint();
 }
 

@@ -354,6 +354,140 @@ TEST_F(CurveToolTest, LiveStepUndoGivesEveryPaintedPixelBack)
   App().m_bSquareTip = FALSE;
 }
 
+// The live step saves each painted span grown by 3 (each dot's square with
+// its margin), as short runs of rows instead of a figure's bounding box; a
+// tall figure still fits the undo ring in a bounded number of records.
+TEST_F(CurveToolTest, LiveStepSavesThePaintedAreaAndLittleElse)
+{
+  // The step's records as a mask over the layer.
+  const auto savedMask = [&](const CTiledImage& layer, int* records) {
+    std::vector<char> saved(static_cast<std::size_t>(layer.m_nWidth) * layer.m_nHeight, 0);
+    CUndoManager& undo = Undo();
+    *records = 0;
+    const int group = undo.GetNewestRecord()->nGroup;
+    for (int slot = undo.m_nHead; slot != undo.m_nTail;)
+    {
+      slot = (slot + UNDO_SLOTS - 1) % UNDO_SLOTS;
+      const CUndoRecord& r = undo.m_pRecords[slot];
+      if (r.nGroup != group)
+        break;
+      ++*records;
+      for (int y = std::max(0, r.y); y < std::min(layer.m_nHeight, r.y + r.cy); ++y)
+        for (int x = std::max(0, r.x); x < std::min(layer.m_nWidth, r.x + r.cx); ++x)
+          saved[static_cast<std::size_t>(y) * layer.m_nWidth + x] = 1;
+    }
+    return saved;
+  };
+  const auto mark = [](std::vector<char>& mask, const CTiledImage& layer, RECT r) {
+    for (LONG y = std::max<LONG>(0, r.top); y < std::min<LONG>(layer.m_nHeight, r.bottom); ++y)
+      for (LONG x = std::max<LONG>(0, r.left); x < std::min<LONG>(layer.m_nWidth, r.right); ++x)
+        mask[static_cast<std::size_t>(y) * layer.m_nWidth + x] = 1;
+  };
+  struct Case
+  {
+    std::vector<POINT> points;
+    int pen;
+    bool dots;
+  } cases[] = {
+      {{{10, 280}, {100, 20}, {200, 280}, {290, 30}}, 40, false},
+      {{{5, 150}, {150, 5}, {295, 150}, {150, 295}}, 11, false},
+      {{{10, 280}, {100, 20}, {200, 280}, {290, 30}}, 5, true},
+  };
+  for (const Case& c : cases)
+  {
+    CTiledImage* layer = Layer(300, 300);
+    std::vector<char> needed(300 * 300, 0);
+    CLiveStep step;
+    if (c.dots)
+    {
+      const DOTROW row;
+      ASSERT_TRUE(StampDotsAlongCurve(*layer, c.points.data(), 4, row, FALSE, c.pen, &step));
+      std::vector<POINT> ctrl = c.points, pixels(20000);
+      int n = 4;
+      CPathRaster raster;
+      ASSERT_EQ(raster.RasterizeThroughPoints(ctrl.data(), &n, FALSE, pixels.data(), 20000), TR_SUCCESS);
+      for (const DOTPLACE& d : PlanDotRow(raster.m_nOut, row))
+      {
+        const POINT p = pixels[static_cast<std::size_t>(d.nIndex)];
+        const int by = d.nSize / 2 + 2;
+        mark(needed, *layer, RECT{p.x - by, p.y - by, p.x + 1 + by, p.y + 1 + by});
+      }
+    }
+    else
+    {
+      ASSERT_TRUE(PaintCurvePiece(*layer, 7, c.points.data(), 4, c.pen, FALSE, FALSE, FALSE, &step));
+      std::vector<SCANRUN> spans(20000);
+      CPathRaster raster;
+      ASSERT_EQ(raster.RasterizeCurve(c.points.data(), 4, c.pen, FALSE, FALSE, spans.data(), 20000), TR_SUCCESS);
+      for (int i = 0; i < raster.m_nOut; ++i)
+        mark(needed, *layer, RECT{spans[i].x1 - 3, spans[i].y - 3, spans[i].x2 + 3, spans[i].y + 4});
+    }
+    int records = 0;
+    const std::vector<char> saved = savedMask(*layer, &records);
+    long long neededCount = 0, savedCount = 0;
+    for (std::size_t i = 0; i < saved.size(); ++i)
+    {
+      ASSERT_TRUE(saved[i] || !needed[i]) << "pixel " << i % 300 << ", " << i / 300 << " pen " << c.pen;
+      neededCount += needed[i];
+      savedCount += saved[i];
+    }
+    EXPECT_LT(savedCount, neededCount * 4 / 3) << c.pen;
+    EXPECT_TRUE(step.Take());
+  }
+
+  // A zigzag down 12000 rows: at most 1024 records, and Undo takes it all.
+  CTiledImage* tall = Layer(60, 12000);
+  std::vector<POINT> zigzag;
+  for (int y = 0; y <= 12000; y += 1000)
+    zigzag.push_back({y % 2000 == 0 ? 5 : 55, y});
+  CLiveStep step;
+  ASSERT_TRUE(PaintCurvePiece(*tall, 7, zigzag.data(), static_cast<int>(zigzag.size()), 11, FALSE, FALSE, FALSE,
+                              &step));
+  int records = 0;
+  savedMask(*tall, &records);
+  EXPECT_GT(records, 64);
+  EXPECT_LE(records, 1024);
+  ASSERT_TRUE(step.Take());
+  EXPECT_EQ(Count(*tall, '7'), 0);
+}
+
+// Pools that hold some of a curve's records but not its largest (growth
+// off): the curve is painted with an undo that gives every pixel back, or
+// not at all and without a step.
+TEST_F(CurveToolTest, ACurveSavedInPartIsNotPainted)
+{
+  CTiledImage* layer = Layer(200, 120);
+  const std::vector<std::string> blank = LayerRows(*layer);
+  UNDOCONFIG config = Undo().GetConfig();
+  config.m_bEnableAdd = FALSE;
+  Undo().ApplyConfig(config);
+  int painted = 0, refused = 0;
+  // Shifted down row by row, the curve's last rows fall into a band of their
+  // own: a small record after the large ones.
+  for (int dy = 0; dy < 8; ++dy)
+    for (int pen : {25, 5})
+      for (int pool = 64; pool <= 16384; pool *= 2)
+      {
+        const std::vector<POINT> points = {{5, 100 + dy}, {60, 5 + dy}, {120, 100 + dy}, {190, 10 + dy}};
+        ASSERT_EQ(Undo().ResizePool(pool), pool);
+        CLiveStep step;
+        if (PaintCurvePiece(*layer, 7, points.data(), 4, pen, FALSE, FALSE, FALSE, &step))
+        {
+          ++painted;
+          EXPECT_GT(Count(*layer, '7'), 0);
+          EXPECT_TRUE(step.Take()) << pen << " " << pool << " " << dy;
+        }
+        else
+        {
+          ++refused;
+          EXPECT_EQ(Undo().GetUndoCount(), 0) << pen << " " << pool << " " << dy;
+        }
+        ASSERT_TRUE(LayerRows(*layer) == blank) << pen << " " << pool << " " << dy;
+      }
+  EXPECT_GT(painted, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(CurveToolTest, NothingIsPaintedWithoutRoomToUndo)
 {
   CTiledImage* curve = Layer(60, 40);
