@@ -3,7 +3,9 @@
 // one undo step. The reference, in the same run, reads every row of a layer
 // of the floating image's size with GetRow and writes it with PutRow into a
 // second one. The counter "ratio" is the job's time over the copy's; the
-// goals are 4 or less for the transform and 1.5 or less for the stamp.
+// goals are 4 or less for the transform and 1.5 or less for the stamp. The
+// transform runs with a mask of zeros (a plain clip) and, apart from the
+// goal, with the mask of an elliptic shape, which it reads pixel by pixel.
 //
 // The stamp saves the whole covered area (68 MB) in the undo pool first.
 // The first save into a pool that was never written pays the kernel's
@@ -35,12 +37,21 @@ struct PasteInput
   {
     source.Create(kWidth, kHeight, 24, 0xFFFFFF);
     mask.Create(kWidth, kHeight, 8, 0);
-    std::vector<BYTE> row(static_cast<std::size_t>(kWidth) * 3);
+    shaped.Create(kWidth, kHeight, 8, 0);
+    std::vector<BYTE> row(static_cast<std::size_t>(kWidth) * 3), shape(static_cast<std::size_t>(kWidth));
     for (int y = 0; y < kHeight; ++y)
     {
       for (std::size_t i = 0; i < row.size(); ++i)
         row[i] = static_cast<BYTE>(i * 7 + y * 3);
       source.WriteRow(row.data(), y);
+      // The ellipse inside the source, as a lasso copy leaves it.
+      const double v = (y - kHeight / 2.0) / (kHeight / 2.0);
+      for (int x = 0; x < kWidth; ++x)
+      {
+        const double u = (x - kWidth / 2.0) / (kWidth / 2.0);
+        shape[x] = u * u + v * v <= 1 ? 0 : PASTE_OUTSIDE;
+      }
+      shaped.WriteRow(shape.data(), y);
     }
     FloatingSize(kWidth, kHeight, 1.0, 1.0, kAngle, &width, &height);
     ws.layer.Create(width, height, 24, 0x808080);
@@ -54,7 +65,7 @@ struct PasteInput
   }
   int PoolBytes() const { return width * height * 3 + (1 << 20); }
   COneLayerWorkspace ws;
-  CTiledImage source, mask, from, to;
+  CTiledImage source, mask, shaped, from, to;
   std::unique_ptr<CTiledImage> floating, floatMask;
   int width = 0, height = 0;
 };
@@ -70,14 +81,17 @@ void CopyRows(PasteInput& in)
   benchmark::ClobberMemory();
 }
 
+// The transform of the source with a mask of zeros (a plain clip, the goal's
+// case), or with the mask of an elliptic shape, read pixel by pixel.
 void BM_PasteTransform30(benchmark::State& state)
 {
   PasteInput& in = BenchInput<PasteInput>();
+  CTiledImage& sourceMask = state.range(0) ? in.shaped : in.mask;
   RunAgainstReference(
       state,
       [&] {
         std::unique_ptr<CTiledImage> image, mask;
-        TransformPasteSource(&in.source, &in.mask, 1.0, 1.0, kAngle, &image, &mask);
+        TransformPasteSource(&in.source, &sourceMask, 1.0, 1.0, kAngle, &image, &mask);
         if (!image || image->m_nWidth != in.width)
         {
           state.SkipWithError("no floating image of the turned size");
@@ -88,7 +102,13 @@ void BM_PasteTransform30(benchmark::State& state)
       },
       [&] { CopyRows(in); });
 }
-BENCHMARK(BM_PasteTransform30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PasteTransform30)
+    ->ArgName("shaped")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The floating image stamped at the layer's top-left corner as one undo step;
 // false (the benchmark stopped) when there is nothing to stamp or the undo
