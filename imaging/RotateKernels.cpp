@@ -11,7 +11,9 @@
 // pinned and their row starts kept in a table, so no pixel goes through a
 // tile lookup or a call. The general path clips each row of a block to the
 // part whose source lies inside once, by bisecting the monotone source
-// coordinates, instead of testing every pixel.
+// coordinates, instead of testing every pixel. The general path's bands of
+// destination tiles and the 24-bit quarter turns' bands of rows go to several
+// threads; only the calling thread steps the progress.
 #include "imaging/ImageRotate.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TileMemory.h"
