@@ -236,6 +236,9 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
       {180, 1, 1, 301, 157},     {179.9, 1, 1, 120, 90},  {0.0011 * 180 / kPi * 1.01, 1, 1, 301, 157},
       {45, 0.05, 0.05, 700, 180}, {135, 3.7, 0.4, 200, 80}, {-120, 0.3, 2.2, 301, 157},
       {30, 1, 1, 700, 180, 0},   {135, 3.7, 0.4, 200, 80, PASTE_KEYED},
+      // Outputs taller than a band of tiles (interleave x tile height) at
+      // every depth: the writes go on into a second band.
+      {90, 1, 1, 1100, 60},      {10, 1, 1, 60, 1150},
   };
   CToolBench bench;
   std::mt19937 random(56);
