@@ -48,112 +48,148 @@ BOOL SaveArea(RECT r)
   return image && !(cx > 0 && cy > 0 && image->ClipRectToRepeat(&x, &y, &cx, &cy) && cx > 0 && cy > 0);
 }
 
+struct SAVERUN
+{
+  int band;
+  RECT r;
+};
+
+// Joins the runs (sorted by band, then left edge) of one band less than gap
+// apart.
+void JoinRuns(std::vector<SAVERUN>& runs, int gap)
+{
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+  {
+    if (out > 0 && runs[out - 1].band == runs[i].band && runs[i].r.left <= runs[out - 1].r.right + gap)
+      runs[out - 1].r = Union(runs[out - 1].r, runs[i].r);
+    else
+      runs[out++] = runs[i];
+  }
+  runs.resize(out);
+}
+
+// The undo ring holds a few thousand records, and a figure of many pieces
+// saves them all into one step: more than max(64, 4 per band) runs, or more
+// than 1024, are too many.
+bool TooManyRuns(const std::vector<SAVERUN>& runs)
+{
+  std::size_t bands = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    bands += i == 0 || runs[i].band != runs[i - 1].band ? 1 : 0;
+  return runs.size() > std::min<std::size_t>(1024, std::max<std::size_t>(64, bands * 4));
+}
+
+long long RunsArea(const std::vector<SAVERUN>& runs)
+{
+  long long area = 0;
+  for (const SAVERUN& run : runs)
+    area += static_cast<long long>(run.r.right - run.r.left) * (run.r.bottom - run.r.top);
+  return area;
+}
+
+int BandOf(LONG y, int rows)
+{
+  return static_cast<int>(y >= 0 ? y / rows : -((-y + rows - 1) / rows));
+}
+
 // The undo area of a long figure, given as count rectangles (areaOf(i),
-// right and bottom exclusive). Each is cut at the lines between bands of
-// rows; in each band the pieces less than a gap apart are joined, each run
-// covering only the rows its pieces reach. Saved this way the undo holds the
-// painted pixels' surroundings and little more: a curve crosses a band of a
-// few rows in a short stretch, where a taller band's extent would hold much
-// of the band's width around a slanted stroke. The undo ring holds a few
-// thousand records and a figure of many pieces saves them all into one step:
-// a figure that needs more than max(64, 4 per band) records, or more than
-// 1024, is cut into taller bands, and past 64 rows saves one record per band.
-// A figure whose whole box holds a few thousand pixels saves that box.
+// right and bottom exclusive), laid out two ways. Coarse: each rectangle in
+// the band of 32 rows its top lies in, the band's rectangles less than 32
+// pixels apart joined. Fine: each rectangle cut at the lines between bands of
+// 8 rows, pieces less than 8 pixels apart joined, each run covering only the
+// rows its pieces reach; a curve crosses such a band in a short stretch,
+// where a taller band's extent holds much of its width around a slanted
+// stroke. The fine layout is taken where it saves at least a fifth of the
+// coarse one's pixels, else the coarse one keeps the step in fewer records.
+// Either, when it needs too many records, goes to taller bands (the fine one
+// up to 64 rows) and then saves one record per band. A figure whose whole
+// box holds a few thousand pixels saves that box.
 template <class Area>
 BOOL SaveAreas(int count, Area areaOf)
 {
-  constexpr int kJoinGap = 8, kFirstBandRows = 8, kLastBandRows = 64;
-  constexpr std::size_t kMaxRecords = 1024;
   constexpr long long kSmallArea = 4096;
-  struct RUN
+  RECT box{0, 0, 0, 0};
+  for (int i = 0; i < count; ++i)
   {
-    int band;
-    RECT r;
+    const RECT r = areaOf(i);
+    if (r.left < r.right && r.top < r.bottom)
+      box = Union(box, r);
+  }
+  if (box.left >= box.right)
+    return TRUE;
+  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) <= kSmallArea)
+    return SaveArea(box);
+  const auto byBandAndLeft = [](const SAVERUN& p, const SAVERUN& q) {
+    return p.band != q.band ? p.band < q.band : p.r.left < q.r.left;
   };
-  std::vector<RUN> runs;
-  const auto bandOf = [](LONG y, int rows) {
-    return static_cast<int>(y >= 0 ? y / rows : -((-y + rows - 1) / rows));
-  };
-  const auto join = [&](int gap) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-    {
-      if (out > 0 && runs[out - 1].band == runs[i].band && runs[i].r.left <= runs[out - 1].r.right + gap)
-        runs[out - 1].r = Union(runs[out - 1].r, runs[i].r);
-      else
-        runs[out++] = runs[i];
-    }
-    runs.resize(out);
-  };
+
+  std::vector<SAVERUN> coarse;
+  coarse.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+  {
+    const RECT r = areaOf(i);
+    if (r.left < r.right && r.top < r.bottom)
+      coarse.push_back({BandOf(r.top, 32), r});
+  }
+  std::sort(coarse.begin(), coarse.end(), byBandAndLeft);
+  JoinRuns(coarse, 32);
+  if (TooManyRuns(coarse))
+    JoinRuns(coarse, INT_MAX / 2);
+
+  std::vector<SAVERUN> fine;
   std::vector<int> starts;
-  for (int rows = kFirstBandRows;; rows *= 2)
+  const int firstRow = static_cast<int>(box.top), lastRow = static_cast<int>(box.bottom) - 1;
+  for (int rows = 8;; rows *= 2)
   {
     // The pieces go to their bands by counting (a long figure has thousands
     // of them), and each band's few are sorted by their left edge.
-    int firstBand = INT_MAX, lastBand = INT_MIN;
-    RECT box{0, 0, 0, 0};
-    for (int i = 0; i < count; ++i)
-    {
-      const RECT r = areaOf(i);
-      if (r.left < r.right && r.top < r.bottom)
-      {
-        firstBand = std::min(firstBand, bandOf(r.top, rows));
-        lastBand = std::max(lastBand, bandOf(r.bottom - 1, rows));
-        box = Union(box, r);
-      }
-    }
-    if (firstBand > lastBand)
-      return TRUE;
-    // A small figure is saved whole, as one record.
-    if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) <= kSmallArea)
-      return SaveArea(box);
+    const int firstBand = BandOf(firstRow, rows), lastBand = BandOf(lastRow, rows);
     starts.assign(static_cast<std::size_t>(lastBand - firstBand) + 2, 0);
     for (int i = 0; i < count; ++i)
     {
       const RECT r = areaOf(i);
       if (r.left < r.right && r.top < r.bottom)
-        for (int band = bandOf(r.top, rows), last = bandOf(r.bottom - 1, rows); band <= last; ++band)
+        for (int band = BandOf(r.top, rows), last = BandOf(r.bottom - 1, rows); band <= last; ++band)
           ++starts[static_cast<std::size_t>(band - firstBand) + 1];
     }
     for (std::size_t k = 1; k < starts.size(); ++k)
       starts[k] += starts[k - 1];
-    runs.resize(static_cast<std::size_t>(starts.back()));
+    fine.resize(static_cast<std::size_t>(starts.back()));
     for (int i = 0; i < count; ++i)
     {
       const RECT r = areaOf(i);
       if (r.left >= r.right || r.top >= r.bottom)
         continue;
-      for (int band = bandOf(r.top, rows), last = bandOf(r.bottom - 1, rows); band <= last; ++band)
+      for (int band = BandOf(r.top, rows), last = BandOf(r.bottom - 1, rows); band <= last; ++band)
       {
         const LONG top = std::max<LONG>(r.top, static_cast<LONG>(band) * rows);
         const LONG bottom = std::min<LONG>(r.bottom, static_cast<LONG>(band + 1) * rows);
-        runs[static_cast<std::size_t>(starts[static_cast<std::size_t>(band - firstBand)]++)] =
-            RUN{band, RECT{r.left, top, r.right, bottom}};
+        fine[static_cast<std::size_t>(starts[static_cast<std::size_t>(band - firstBand)]++)] =
+            SAVERUN{band, RECT{r.left, top, r.right, bottom}};
       }
     }
     // starts[k] now ends band k.
     int from = 0;
     for (std::size_t k = 0; k + 1 < starts.size(); ++k)
     {
-      std::sort(runs.begin() + from, runs.begin() + starts[k],
-                [](const RUN& p, const RUN& q) { return p.r.left < q.r.left; });
+      std::sort(fine.begin() + from, fine.begin() + starts[k],
+                [](const SAVERUN& p, const SAVERUN& q) { return p.r.left < q.r.left; });
       from = starts[k];
     }
-    join(kJoinGap);
-    std::size_t bands = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-      bands += i == 0 || runs[i].band != runs[i - 1].band ? 1 : 0;
-    if (runs.size() <= std::min(kMaxRecords, std::max<std::size_t>(64, bands * 4)))
+    JoinRuns(fine, 8);
+    if (!TooManyRuns(fine))
       break;
-    if (rows >= kLastBandRows)
+    if (rows >= 64)
     {
-      join(INT_MAX / 2);
+      JoinRuns(fine, INT_MAX / 2);
       break;
     }
   }
+
   // A record too large for the pool fails alone while the smaller ones
   // after it may fit: the first failure ends the saving.
-  for (const RUN& run : runs)
+  for (const SAVERUN& run : RunsArea(fine) * 5 <= RunsArea(coarse) * 4 ? fine : coarse)
     if (!SaveArea(run.r))
       return FALSE;
   return TRUE;
