@@ -237,7 +237,9 @@ public:
   // (right and bottom exclusive) of the inclusive rectangle left..right,
   // top..bottom turned by angle. The kernels fill dst, created at those
   // bounds' size, with the turned source (background where nothing maps;
-  // 24-bit: a 0x00RRGGBB word); Esc throws IDS_USER_BREAK. rowBytes is unused.
+  // 24-bit: a 0x00RRGGBB word); a dst of another size gets it from its
+  // top-left corner on, clipped to dst and slower. Esc throws IDS_USER_BREAK.
+  // rowBytes is unused.
   static void GetRotatedBounds(RECT* out, double angle, int left, int top, int right, int bottom, int cx, int cy);
   void RotateImage8(double angle, int left, int top, int right, int bottom, int cx, int cy, CTiledImage* src,
                     CTiledImage* dst, int rowBytes, BOOL antiAlias, int background);

@@ -16,22 +16,20 @@
 // threads; only the calling thread steps the progress.
 #include "imaging/ImageRotate.h"
 #include "imaging/PaintContext.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -514,76 +512,13 @@ int TurnThreads()
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }
 
-// Runs run(unit, scratch) for units 0 .. units - 1 on up to TurnThreads()
-// threads, the calling one included, each thread with a Scratch of its own.
-// Units go to whichever thread is free next. Only the calling thread calls
-// step(unit), in order, for every unit taken so far (its progress steps,
-// which throw at Esc), so Esc there or a failure on any thread stops the
-// others at their next unit; the failure goes on from the calling thread.
-template <class Scratch, class Run, class Step>
-void ShareUnits(int units, Run run, Step step)
+// Tile columns and tile rows of an image of width x height laid out in dst's
+// tiles and interleave.
+std::pair<int, int> TileGrid(const CTiledImage& dst, int width, int height)
 {
-  std::atomic<int> next{0};
-  std::atomic<bool> stop{false};
-  auto take = [&] { return stop.load(std::memory_order_relaxed) ? units : next.fetch_add(1); };
-  const int threads = std::min(TurnThreads(), units);
-  std::vector<std::thread> workers;
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(threads, 1)));
-  auto work = [&](int t) {
-    try
-    {
-      Scratch s;
-      for (int unit = take(); unit < units; unit = take())
-        run(unit, s);
-    }
-    catch (...)
-    {
-      failures[static_cast<std::size_t>(t)] = std::current_exception();
-      stop = true;
-    }
-  };
-  auto joinAll = [&] {
-    stop = true;
-    for (std::thread& worker : workers)
-      worker.join();
-    workers.clear();
-  };
-  try
-  {
-    for (int t = 1; t < threads; ++t)
-      workers.emplace_back(work, t);
-  }
-  catch (const std::system_error&)
-  {
-    // Fewer threads to be had: the others share the work.
-  }
-  int stepped = 0;
-  auto stepTo = [&](int claimed) {
-    for (; stepped < std::min(claimed, units) && !stop.load(std::memory_order_relaxed); ++stepped)
-      step(stepped);
-  };
-  try
-  {
-    Scratch s;
-    for (;;)
-    {
-      const int unit = take();
-      stepTo(unit + 1);
-      if (unit >= units)
-        break;
-      run(unit, s);
-    }
-    stepTo(units);
-  }
-  catch (...)
-  {
-    joinAll();
-    throw;
-  }
-  joinAll();
-  for (const std::exception_ptr& failure : failures)
-    if (failure)
-      std::rethrow_exception(failure);
+  const int il = std::max(dst.m_nInterleave, 1);
+  const int tileW = std::max(dst.m_nTileWidth, 1), band = il * std::max(dst.m_nTileHeight, 1);
+  return {(width + tileW - 1) / tileW, height / band * il + std::min(height % band, il)};
 }
 
 // Source column ranges and row ranges allowed for a sample's top-left pixel.
@@ -718,13 +653,16 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
     std::vector<BYTE*> starts; // destination row starts of the unit
   };
   // A unit of work: the destination tiles of one band of il x tileH rows in
-  // one tile column. A destination of the kernel's depth is written straight
-  // into its tiles, pinned for overwriting (a new tile needs no blank fill
-  // first); the source under each tile height of rows is pinned as it comes.
-  const bool straight = dst->m_nBits == 8 * Bpp;
+  // one tile column of the bounds. A destination of the kernel's depth and
+  // the bounds' size is written straight into its tiles, pinned for
+  // overwriting (a new tile needs no blank fill first); any other goes
+  // through the row writes, which convert and clip. The source under each
+  // tile height of rows is pinned as it comes.
+  const bool straight = dst->m_nBits == 8 * Bpp && dst->m_nWidth == width && dst->m_nHeight == height;
+  const auto [tilesAcross, tileRows] = TileGrid(*dst, width, height);
   const int bandsDown = (height + band - 1) / band;
-  const int units = dst->m_nTilesX * bandsDown;
-  auto tilesIn = [&](int unit) { return std::min(il, dst->m_nTileRows - unit % bandsDown * il); };
+  const int units = tilesAcross * bandsDown;
+  auto tilesIn = [&, tileRows = tileRows](int unit) { return std::min(il, tileRows - unit % bandsDown * il); };
   auto runUnit = [&](int unit, SCRATCH& s) {
     const int tileColumn = unit / bandsDown, bandIndex = unit % bandsDown;
     const int left = tileColumn * tileW, right = std::min(left + tileW, width);
@@ -770,7 +708,7 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
     }
   };
 
-  ShareUnits<SCRATCH>(units, runUnit, [&, stepped = 0](int unit) mutable {
+  ShareUnits(units, TurnThreads(), [] { return SCRATCH{}; }, runUnit, [&, stepped = 0](int unit) mutable {
     for (int k = 0; k < tilesIn(unit); ++k)
       StepOrBreak(progress, stepped++);
   });
@@ -951,7 +889,8 @@ void TurnQuarter24(int width, int height, int colBase, int colStep, int rowBase,
       dst->WriteRowSpan(s.row.data(), k, 0, width);
     }
   };
-  ShareUnits<SCRATCH>((height + kRows - 1) / kRows, runUnit, [&](int unit) { StepOrBreak(progress, unit * kRows); });
+  ShareUnits((height + kRows - 1) / kRows, TurnThreads(), [] { return SCRATCH{}; }, runUnit,
+             [&](int unit) { StepOrBreak(progress, unit * kRows); });
 }
 
 // The kernels read the source's tiles as pixels of their own depth. A source
@@ -1022,7 +961,8 @@ void Rotate(double angle, int left, int top, int right, int bottom, int cx, int 
     return;
   }
 
-  CTimedProgressCtrl progress(dst->m_nTileRows * dst->m_nTilesX, caption.c_str());
+  const auto [tilesAcross, tileRows] = TileGrid(*dst, width, height);
+  CTimedProgressCtrl progress(tilesAcross * tileRows, caption.c_str());
   const Limits rect{left, top, right, bottom};
   if (antiAlias)
     TurnGeneral<Bpp, true>(angle, bounds, rect, cx, cy, src, dst, background, progress);

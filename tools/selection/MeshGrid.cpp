@@ -2,19 +2,16 @@
 #include "tools/selection/MeshGrid.h"
 
 #include "imaging/AppState.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/TimedProgress.h"
 #include "tools/selection/Warp.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace
@@ -215,84 +212,19 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
                                                             changedPixels / kPixelsPerThread}));
   threads = std::min(threads, cellsY);
   {
+    // Bands go to the threads in turn, each with a sampler and window of its
+    // own, writing cells of the result no other band writes. This thread
+    // steps the progress over each band's cells as the band is taken, in
+    // order; Esc stops the others, and as the layer is not written before
+    // pass two, nothing is.
     CTimedProgressCtrl progress(total, caption1);
-    if (threads <= 1)
-    {
-      CBufferSampler sampler(image, TRUE, result.get(), L, T, W, H);
-      for (int i = 0; i < cellsY; ++i)
-      {
+    ShareUnits(
+      cellsY, threads, [&] { return CBufferSampler(image, TRUE, result.get(), L, T, W, H); },
+      [&](int i, CBufferSampler& sampler) { warpBand(sampler, i); },
+      [&](int i) {
         for (int j = 0; j < cellsX; ++j)
           StepOrBreak(progress, i * cellsX + j);
-        warpBand(sampler, i);
-      }
-    }
-    else
-    {
-      // Bands go to the workers in turn, each with a sampler and window of
-      // its own, writing cells of the result no other band writes. This
-      // thread steps the progress over each band's cells once the band is
-      // done, in order; Esc stops the workers, and as the layer is not
-      // written before pass two, nothing is.
-      std::mutex mutex;
-      std::condition_variable cv;
-      std::vector<char> done(static_cast<std::size_t>(cellsY), 0);
-      std::exception_ptr failure;
-      std::atomic<int> next{0};
-      std::atomic<bool> stop{false};
-      const auto work = [&] {
-        try
-        {
-          CBufferSampler sampler(image, TRUE, result.get(), L, T, W, H);
-          while (!stop)
-          {
-            const int i = next++;
-            if (i >= cellsY)
-              break;
-            warpBand(sampler, i);
-            std::lock_guard<std::mutex> lock(mutex);
-            done[i] = 1;
-            cv.notify_all();
-          }
-        }
-        catch (...)
-        {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (!failure)
-            failure = std::current_exception();
-          stop = true;
-          cv.notify_all();
-        }
-      };
-      std::vector<std::thread> workers;
-      const auto joinAll = [&] {
-        stop = true;
-        for (std::thread& t : workers)
-          t.join();
-        workers.clear();
-      };
-      try
-      {
-        for (int k = 0; k < threads; ++k)
-          workers.emplace_back(work);
-        for (int i = 0; i < cellsY; ++i)
-        {
-          {
-            std::unique_lock<std::mutex> lock(mutex);
-            cv.wait(lock, [&] { return done[i] || failure; });
-            if (failure)
-              std::rethrow_exception(failure);
-          }
-          for (int j = 0; j < cellsX; ++j)
-            StepOrBreak(progress, i * cellsX + j);
-        }
-      }
-      catch (...)
-      {
-        joinAll();
-        throw;
-      }
-      joinAll();
-    }
+      });
   }
   if (bpp == 1)
     DespeckleBuffer(result.get(), W, H);
