@@ -46,8 +46,9 @@ BOOL LayMeshGrid(const CTiledImage& image, POINT tl, POINT br, int xCells, int y
 // writes nothing and records no step, Esc in pass two keeps the cells written
 // and the step. Returns FALSE when nothing was written (Esc in pass one, or a
 // layer neither 8- nor 24-bit); Esc is thrown on as IDS_USER_BREAK after the
-// clean exit of the pass. Pass one runs its bands of cells on threads
-// (threads 0: one per 256 K changed pixels, up to eight; 1: none); the
-// bytes are the same at any count.
+// clean exit of the pass. Pass one runs its bands of cells on threads, the
+// calling thread among them (threads 0: one per 256 K changed pixels, up to
+// eight in all; 1: the calling thread alone); the bytes are the same at any
+// count.
 BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption1, const char* caption2,
                    int threads = 0);
