@@ -190,9 +190,7 @@ public:
     m_worker.Start([this, rows, make = std::move(make)] {
       for (int y = 0; y < rows; ++y)
       {
-        for (int taken = m_taken.load(std::memory_order_acquire); y - taken >= kAhead;
-             taken = m_taken.load(std::memory_order_acquire))
-          m_taken.wait(taken, std::memory_order_acquire);
+        Await(m_taken, [&](int taken) { return y - taken < kAhead; });
         if (m_stop.load(std::memory_order_acquire))
           return;
         make(y, Slot(y), Slot(y + kAhead - 1));
@@ -216,12 +214,33 @@ public:
     // The caller is done with the lines above y: their slots are free.
     m_taken.store(y, std::memory_order_release);
     m_taken.notify_one();
-    for (int made = m_made.load(std::memory_order_acquire); made <= y; made = m_made.load(std::memory_order_acquire))
-      m_made.wait(made, std::memory_order_acquire);
+    Await(m_made, [&](int made) { return made > y; });
     return Slot(y);
   }
 
 private:
+  // Waits until ready(counter) holds. The two threads go at about the same
+  // pace, so the other one is mostly a row away: a short spin first, and
+  // the sleeping wait (a system call each way) only when that runs out.
+  template <class Ready>
+  static void Await(const std::atomic<int>& counter, Ready&& ready)
+  {
+    for (int spins = 0;; ++spins)
+    {
+      const int value = counter.load(std::memory_order_acquire);
+      if (ready(value))
+        return;
+      if (spins < kSpins)
+      {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        continue;
+      }
+      counter.wait(value, std::memory_order_acquire);
+    }
+  }
+  static constexpr int kSpins = 4000;
   static constexpr int kAhead = 64;
   BYTE* Slot(int y) { return m_ring.data() + m_room * static_cast<std::size_t>(y % kAhead); }
   std::size_t m_room;
