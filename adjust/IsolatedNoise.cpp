@@ -150,7 +150,7 @@ bool FloodPatch(const CNoiseWindow& win, WINPOINT seed, int limit, std::vector<W
 
 // The patch's extent in x and y, taken on the image coordinates read as
 // unsigned numbers: a patch with pixels on both sides of the layer's left
-// or top edge gets a huge extent and is never a speck.
+// or top edge gets a huge extent and is never a stray spot.
 bool ExtentBelow(const CNoiseWindow& win, const std::vector<WINPOINT>& patch, int length)
 {
   std::uint32_t minX = UINT32_MAX, maxX = 0, minY = UINT32_MAX, maxY = 0;
@@ -167,7 +167,7 @@ bool ExtentBelow(const CNoiseWindow& win, const std::vector<WINPOINT>& patch, in
   return maxX - minX < len && maxY - minY < len;
 }
 
-// The colour a speck takes; FALSE when a speck seeded at (0, 0) has no
+// The colour a stray spot takes; FALSE when a stray spot seeded at (0, 0) has no
 // neighbour to take it from inside the window.
 bool ReplacementColour(const CNoiseWindow& win, const std::vector<WINPOINT>& patch, BYTE* out)
 {

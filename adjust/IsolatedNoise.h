@@ -1,9 +1,9 @@
 #pragma once
 // CIsolatedNoiseTool ("Isolated noise", command 32953): a box follows the
 // pointer over an 8-bit layer; a click repaints every small patch of one
-// colour (a speck) inside the box with the colour beside it. Area and Length
-// bound what counts as a speck (profile section "DeleteNoise1"); a picked
-// foreground index limits the removal to specks of that index. The dialog
+// colour (a stray spot) inside the box with the colour beside it. Area and Length
+// bound what counts as a stray spot (profile section "DeleteNoise1"); a picked
+// foreground index limits the removal to stray spots of that index. The dialog
 // (page "CIsolatedNoiseDlg") is made only for an 8-bit active layer; without
 // it the tool works on the values read from the profile. One undo step per
 // click.
@@ -28,8 +28,8 @@ NOISELIMITS EffectiveNoiseLimits(int area, int length);
 // included). The patches are judged in the search window two pixels wider
 // on the left and top and one on the right and bottom; colour -1 takes
 // every index, 0..255 only that one. Writes with PutRow (no selection), no
-// undo. An 8-bit image only; returns the number of specks repainted.
-// After each speck the window takes back only the pixels the writes changed
+// undo. An 8-bit image only; returns the number of stray spots repainted.
+// After each stray spot the window takes back only the pixels the writes changed
 // (on a repeating layer, every place of the window showing a written pixel).
 int RemoveIsolatedNoise(CTiledImage* image, int x, int y, int width, int height, int area, int length, int colour);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window filters of the filter frame (FilterFrame.h) on continuous-tone
 // grey layers, whose index 255 is the white background: "Delete noise"
-// (command 32839) removes specks in and around the background, "Blur"
+// (command 32839) removes stray spots in and around the background, "Blur"
 // (32843) takes the box mean while keeping white areas white, and "Seam
 // color" (32840) grows the toned areas into the white around them.
 //

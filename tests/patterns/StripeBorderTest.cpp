@@ -335,9 +335,9 @@ TEST_F(StripePass, MatchesThePixelByPixelWalkOnRandomDesigns)
     const int W = pick(1, 90), H = pick(1, 40);
     // Areas of three colours, some wide, some a pixel: runs inside one area
     // and runs across areas both occur.
-    const int cut = pick(0, W), speck = pick(0, 5);
+    const int cut = pick(0, W), spot = pick(0, 5);
     auto src = MakeImage(W, H, 8, [&](int x, int y) {
-      return BYTE((x + y) % 7 == speck ? 2 : x < cut + y % 3 ? 0 : 1);
+      return BYTE((x + y) % 7 == spot ? 2 : x < cut + y % 3 ? 0 : 1);
     });
     std::vector<double> widths;
     for (int k = pick(2, 5); k > 0; --k)

@@ -79,7 +79,7 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my)
   WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
   WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
   if (bpp == 1)
-    DespeckleLayerBox(image, L, T, R, B);
+    DropStrayPixelsInLayerBox(image, L, T, R, B);
   BYTE px[3];
   if (clampedRight)
     for (int y = T; y <= B; ++y)

@@ -227,7 +227,7 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
       });
   }
   if (bpp == 1)
-    DespeckleBuffer(result.get(), W, H);
+    DropStrayPixelsInBuffer(result.get(), W, H);
   CUndoManager& undo = AppState().m_undo;
   undo.BeginStep(FALSE);
   undo.SaveRectLTRB(L, T, grid.bClampedRight ? R + 1 : R, grid.bClampedBottom ? B + 1 : B);

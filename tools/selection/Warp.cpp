@@ -487,7 +487,7 @@ void CSnapshotSampler::SampleSpan(int dx, int dy, double sx, double sy, double e
 namespace
 {
 template <class Get, class Set>
-void DespeckleLine(int n, Get get, Set set)
+void DropStrayPixelsInLine(int n, Get get, Set set)
 {
   if (n < 3)
     return;
@@ -505,7 +505,7 @@ void DespeckleLine(int n, Get get, Set set)
 }
 } // namespace
 
-void DespeckleBuffer(BYTE* pixels, int width, int height)
+void DropStrayPixelsInBuffer(BYTE* pixels, int width, int height)
 {
   if (!pixels || width <= 0 || height <= 0)
     return;
@@ -513,17 +513,17 @@ void DespeckleBuffer(BYTE* pixels, int width, int height)
   for (int y = 0; y < height; ++y)
   {
     BYTE* row = pixels + W * y;
-    DespeckleLine(width, [row](int k) { return row[k]; }, [row](int k, BYTE v) { row[k] = v; });
+    DropStrayPixelsInLine(width, [row](int k) { return row[k]; }, [row](int k, BYTE v) { row[k] = v; });
   }
   for (int x = 0; x < width; ++x)
   {
     BYTE* col = pixels + x;
-    DespeckleLine(
+    DropStrayPixelsInLine(
         height, [col, W](int k) { return col[W * k]; }, [col, W](int k, BYTE v) { col[W * k] = v; });
   }
 }
 
-void DespeckleLayerBox(CTiledImage& image, int left, int top, int right, int bottom)
+void DropStrayPixelsInLayerBox(CTiledImage& image, int left, int top, int right, int bottom)
 {
   if (image.m_nBits != 8 || right < left || bottom < top)
     return;
@@ -536,12 +536,12 @@ void DespeckleLayerBox(CTiledImage& image, int left, int top, int right, int bot
   for (int y = 0; y < h - 1; ++y)
   {
     BYTE* row = box.data() + W * y;
-    DespeckleLine(w, [row](int k) { return row[k]; }, [row](int k, BYTE v) { row[k] = v; });
+    DropStrayPixelsInLine(w, [row](int k) { return row[k]; }, [row](int k, BYTE v) { row[k] = v; });
   }
   for (int x = 0; x < w - 1; ++x)
   {
     BYTE* col = box.data() + x;
-    DespeckleLine(
+    DropStrayPixelsInLine(
         h, [col, W](int k) { return col[W * k]; }, [col, W](int k, BYTE v) { col[W * k] = v; });
   }
   for (int y = 0; y < h; ++y)

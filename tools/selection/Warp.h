@@ -176,10 +176,10 @@ void ReadRowZeroOutside(CTiledImage& image, int left, int y, int width, BYTE* ro
 
 // Removes one-pixel interruptions of runs, first along every row, then down
 // every column; the first and last pixel of a line never change.
-void DespeckleBuffer(BYTE* pixels, int width, int height);
+void DropStrayPixelsInBuffer(BYTE* pixels, int width, int height);
 // The same rule on a box of the layer: rows top..bottom - 1 over columns
 // left..right, then columns left..right - 1 over rows top..bottom.
-void DespeckleLayerBox(CTiledImage& image, int left, int top, int right, int bottom);
+void DropStrayPixelsInLayerBox(CTiledImage& image, int left, int top, int right, int bottom);
 
 // Whether p lies inside the polygon of the eight neighbours, given in the
 // order (c-1, r-1), (c-1, r), (c-1, r+1), (c, r+1), (c+1, r+1), (c+1, r),

@@ -229,7 +229,7 @@ TEST(WarpTest, SkewSamplesOutsideTheExtentReadTheNearestPixelInside)
   EXPECT_EQ(px[2], 200);
 }
 
-TEST(WarpTest, DespeckleRunsRowsThenColumnsAndLeavesTheEndsAlone)
+TEST(WarpTest, StrayPixelPassRunsRowsThenColumnsAndLeavesTheEndsAlone)
 {
   struct CASE
   {
@@ -247,7 +247,7 @@ TEST(WarpTest, DespeckleRunsRowsThenColumnsAndLeavesTheEndsAlone)
   for (const CASE& c : cases)
   {
     std::vector<BYTE> buf = c.in;
-    DespeckleBuffer(buf.data(), c.w, c.h);
+    DropStrayPixelsInBuffer(buf.data(), c.w, c.h);
     EXPECT_EQ(buf, c.want);
   }
 }
