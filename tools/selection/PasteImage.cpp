@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ranges>
 #include <vector>
 
 namespace
@@ -115,12 +114,20 @@ public:
   // lo .. hi - 1 (empty when hi == lo).
   void InsideSpan(int j0, int j1, int* lo, int* hi) const
   {
-    const auto columns = std::views::iota(j0, j1);
     // The first column where a test that fails and then holds along the row
-    // holds; j1 when it never does.
+    // holds; j1 when it never does. (A bisection of our own: clang's build
+    // of the fuzz targets cannot take the standard ranges over an iota.)
     auto first = [&](auto holds) {
-      return j0 + static_cast<int>(std::ranges::partition_point(columns, [&](int j) { return !holds(j); }) -
-                                   columns.begin());
+      int below = j0, above = j1;
+      while (below < above)
+      {
+        const int mid = below + (above - below) / 2;
+        if (holds(mid))
+          above = mid;
+        else
+          below = mid + 1;
+      }
+      return below;
     };
     int from = j0, to = j1;
     // A growing coordinate enters the source at 0 and leaves it at the far
