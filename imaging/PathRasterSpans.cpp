@@ -152,12 +152,7 @@ void SortRuns(SCANRUN* runs, int n)
   for (std::size_t k = 0; k + 1 < at.size(); ++k)
   {
     const int to = at[k];
-    if (to - from > 16)
-      std::sort(runs + from, runs + to, RunLess());
-    else
-      for (int i = from + 1; i < to; ++i)
-        for (int j = i; j > from && RunLess()(runs[j], runs[j - 1]); --j)
-          std::swap(runs[j], runs[j - 1]);
+    std::sort(runs + from, runs + to, RunLess());
     from = to;
   }
 }

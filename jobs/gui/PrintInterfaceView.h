@@ -114,9 +114,9 @@ public:
   // *out gets that part's client rectangle. FALSE when nothing is drawn.
   BOOL DrawRecordInRect(CDC* pDC, RECT rc, RECT* out, CPlacedImage* p);
   BOOL DrawRecordInClipBox(CDC* pDC, RECT* out, CPlacedImage* p);
-  // Renders part (canvas px from p's top-left) of image scaled into the
+  // Renders the part of image that dst (client px) shows, scaled into the
   // display buffer, dst's size, with the record's on-screen colours.
-  BOOL DrawPlacedImagePart(RECT dst, RECT part, CPlacedImage* p, CTiledImage* image);
+  BOOL DrawPlacedImagePart(RECT dst, CPlacedImage* p, CTiledImage* image);
   // Combines the display buffer with what the DC shows at x, y (a
   // background template drawn there), so the template shows through.
   void BlendWithBackground(CDC* pDC, int x, int y);

@@ -141,10 +141,10 @@ BOOL CPrintInterfaceView::DrawRecordInRect(CDC* /*pDC*/, RECT rc, RECT* out, CPl
   if (!JobRecordClientRect(GetJobGeometry(), m_layout.m_nCanvasDpi, m_layout.m_dMediaWidth, p, rc, &dst))
     return FALSE;
   *out = dst;
-  return DrawPlacedImagePart(dst, RECT{}, p, image);
+  return DrawPlacedImagePart(dst, p, image);
 }
 
-BOOL CPrintInterfaceView::DrawPlacedImagePart(RECT dst, RECT /*part*/, CPlacedImage* p, CTiledImage* image)
+BOOL CPrintInterfaceView::DrawPlacedImagePart(RECT dst, CPlacedImage* p, CTiledImage* image)
 {
   const SharedImage& shared = p->m_pRotatedImage.get() == image ? p->m_pRotatedImage : p->m_pImage;
   if (shared.get() != image || IsEmpty(dst))

@@ -101,17 +101,6 @@ public:
   // The bytes of pixel (x, y). With nearestOutside (or nearest) a pixel
   // outside the extent reads the nearest pixel inside it; else 0.
   const BYTE* Pixel(int x, int y, BOOL nearest = FALSE);
-  // Pixel (x, y) when it and its right, lower and lower-right neighbours
-  // all lie inside the loaded window and the extent (the next row starts
-  // *stride bytes further); else null.
-  const BYTE* Block(int x, int y, std::size_t* stride) const
-  {
-    const int wx = x - m_nLeft, wy = y - m_nTop;
-    if (wx < 0 || wy < 0 || wx + 1 >= m_nWidth || wy + 1 >= m_nHeight)
-      return nullptr;
-    *stride = static_cast<std::size_t>(m_nWidth) * m_nBpp;
-    return m_window.data() + (static_cast<std::size_t>(wy) * m_nWidth + wx) * m_nBpp;
-  }
   // The loaded window (24-bit layers); it holds only pixels inside the
   // extent.
   WARPWINDOW Window() const

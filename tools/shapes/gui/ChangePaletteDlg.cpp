@@ -80,12 +80,11 @@ void CChangePaletteDlg::accept()
   m_nLen = LimitPaletteLen(m_nBegin, m_pLen->value());
   if (!PaletteRangeFits(m_nBegin, m_nLen))
   {
-    std::string text = LoadString(IDS_INTEGER_RANGE);
-    if (const auto at = text.find("%1"); at != std::string::npos)
-      text.replace(at, 2, std::to_string(m_pLen->minimum()));
-    if (const auto at = text.find("%2"); at != std::string::npos)
-      text.replace(at, 2, std::to_string(m_pLen->maximum()));
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(QString::fromStdString(LoadString(IDS_INTEGER_RANGE))
+                    .arg(m_pLen->minimum())
+                    .arg(m_pLen->maximum())
+                    .toStdString(),
+                  MB_OK | MB_ICONEXCLAMATION);
     m_pLen->setFocus();
     return;
   }
