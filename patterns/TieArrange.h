@@ -196,9 +196,9 @@ public:
   void PrepareRows(bool rotation);
   // Output row y (1-bit rows of (output width + 7) / 8 bytes; 8-bit rows of
   // W bytes).
-  void BuildMapRow(int y, BYTE* row);
-  void BuildSmoothMapRow(int y, BYTE* row);
-  void BuildSmoothMapRow8(int y, BYTE* row);
+  void BuildMapRow(int y, BYTE* row) { BuildMapRow(y, row, m_scratch); }
+  void BuildSmoothMapRow(int y, BYTE* row) { BuildSmoothMapRow(y, row, m_scratch); }
+  void BuildSmoothMapRow8(int y, BYTE* row) { BuildSmoothMapRow8(y, row, m_scratch); }
   void ReleaseImages();
 
   // --- Dialog state ---------------------------------------------------------------------
@@ -256,6 +256,9 @@ public:
   // the picture allow (a 1-bit picture whose bytes and sides fit 32 bits); a
   // lower one may be set after it.
   TIEVECTORPATH m_vectorPath = TIE_VECTOR_NONE;
+  // Threads a map is built on, the calling one included; 0 is one per
+  // processor. Every count gives the same map.
+  int m_nThreads = 0;
 
 private:
   // A run of one pattern row in pattern pixels: kind as in m_indexKind.
@@ -265,32 +268,45 @@ private:
     int nFrom;
     int nTo;
   };
+  // What building one row changes: each thread building rows has its own.
+  struct TIESCRATCH
+  {
+    std::vector<BYTE> patternRow;
+    std::vector<TIERUN> patternRuns;
+    int nPatternRowIndex = -1;
+    std::vector<std::int32_t> runX; // scratch of GatherRun, map width long
+    std::vector<std::int32_t> runY;
+    std::vector<BYTE> runBits;
+  };
+  void BuildMapRow(int y, BYTE* row, TIESCRATCH& s) const;
+  void BuildSmoothMapRow(int y, BYTE* row, TIESCRATCH& s) const;
+  void BuildSmoothMapRow8(int y, BYTE* row, TIESCRATCH& s) const;
+  // Writes the map's rows through the TIFF writer, built by build(y, row,
+  // scratch) on up to m_nThreads threads and written in order by the calling
+  // thread, which alone steps the progress.
+  template <class Build>
+  void WriteRows(int width, int height, int bits, const RGBQUAD* palette, Build build);
   // The runs of pattern row t / f that something maps or sets, found once
   // per pattern row.
-  const std::vector<TIERUN>& PatternRunsFor(int t);
-  // A method run mapped by the vector unit into m_runBits; false when this
+  const std::vector<TIERUN>& PatternRunsFor(int t, TIESCRATCH& s) const;
+  // A method run mapped by the vector unit into s.runBits; false when this
   // run cannot be (the caller then maps it pixel by pixel).
-  bool RotatedRunVector(const TIEROTATION& r, int t, int from, int n);
-  bool SmoothRunVector(const TieLayoutMethod& m, int t, int from, int n);
+  bool RotatedRunVector(const TIEROTATION& r, int t, int from, int n, TIESCRATCH& s) const;
+  bool SmoothRunVector(const TieLayoutMethod& m, int t, int from, int n, TIESCRATCH& s) const;
   template <class Pixel>
   void SmoothRun(const TieLayoutMethod& m, int t, int from, int to, Pixel pixel) const;
   void DrawMarks(int y, BYTE* row) const;
   template <class MapRun>
-  void FillMapRow(int y, BYTE* row, MapRun mapRun);
+  void FillMapRow(int y, BYTE* row, TIESCRATCH& s, MapRun mapRun) const;
 
-  // A run of map pixels whose picture points are px[0..n-1], py[0..n-1]
-  // (each rising or falling steadily, as the general rotation makes them):
-  // wrapped with Repeat (else pixels outside the picture stay clear), their
-  // picture bits ORed into row from bit pos on.
-  void GatherRun(BYTE* row, std::int64_t pos, int n);
-  // m_runX (returned) and m_runY at least n long.
-  std::int32_t* RunScratch(int n);
+  // A run of map pixels whose picture points are s.runX[0..n-1],
+  // s.runY[0..n-1] (each rising or falling steadily, as the general rotation
+  // makes them): wrapped with Repeat (else pixels outside the picture stay
+  // clear), their picture bits ORed into row from bit pos on.
+  void GatherRun(BYTE* row, std::int64_t pos, int n, TIESCRATCH& s) const;
+  // s.runX (returned), s.runY and s.runBits at least n pixels long.
+  static std::int32_t* RunScratch(int n, TIESCRATCH& s);
 
-  std::vector<BYTE> m_patternRow;
-  std::vector<TIERUN> m_patternRuns;
-  int m_nPatternRowIndex = -1;
-  std::vector<std::int32_t> m_runX; // scratch of GatherRun, map width long
-  std::vector<std::int32_t> m_runY;
-  std::vector<BYTE> m_runBits;
+  TIESCRATCH m_scratch; // of the public row builders
   int m_indexKind[256] = {}; // 0 nothing, 1 solid, 2 + k method k
 };

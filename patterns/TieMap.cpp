@@ -16,7 +16,12 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -944,7 +949,7 @@ TIEVECTORPATH TieBestVectorPath()
 
 void CTieArrangeDlg::PrepareRows(bool rotation)
 {
-  m_nPatternRowIndex = -1;
+  m_scratch.nPatternRowIndex = -1;
   // The vector paths read each pixel as the 32-bit word from its byte on, so
   // the picture gets three bytes more; indices and coordinates stay in 32
   // bits.
@@ -973,16 +978,16 @@ void CTieArrangeDlg::PrepareRows(bool rotation)
   }
 }
 
-const std::vector<CTieArrangeDlg::TIERUN>& CTieArrangeDlg::PatternRunsFor(int t)
+const std::vector<CTieArrangeDlg::TIERUN>& CTieArrangeDlg::PatternRunsFor(int t, TIESCRATCH& s) const
 {
   const int r = t / m_nFactor;
-  if (r != m_nPatternRowIndex)
+  if (r != s.nPatternRowIndex)
   {
-    m_patternRow.resize(static_cast<std::size_t>(m_nPatternWidth));
-    m_pPattern->ReadRow(m_patternRow.data(), r);
-    m_nPatternRowIndex = r;
-    m_patternRuns.clear();
-    const BYTE* pattern = m_patternRow.data();
+    s.patternRow.resize(static_cast<std::size_t>(m_nPatternWidth));
+    m_pPattern->ReadRow(s.patternRow.data(), r);
+    s.nPatternRowIndex = r;
+    s.patternRuns.clear();
+    const BYTE* pattern = s.patternRow.data();
     for (int x = 0; x < m_nPatternWidth;)
     {
       const BYTE index = pattern[x];
@@ -990,24 +995,24 @@ const std::vector<CTieArrangeDlg::TIERUN>& CTieArrangeDlg::PatternRunsFor(int t)
       while (end < m_nPatternWidth && pattern[end] == index)
         ++end;
       if (m_indexKind[index] != 0)
-        m_patternRuns.push_back({m_indexKind[index], x, end});
+        s.patternRuns.push_back({m_indexKind[index], x, end});
       x = end;
     }
   }
-  return m_patternRuns;
+  return s.patternRuns;
 }
 
 // Walks the runs of the map row's pattern row: solid runs are set (1-bit
 // maps), and mapRun(k, t, from, to) fills map pixels from..to-1 of a run of
 // method k's colour.
 template <class MapRun>
-void CTieArrangeDlg::FillMapRow(int y, BYTE* row, MapRun mapRun)
+void CTieArrangeDlg::FillMapRow(int y, BYTE* row, TIESCRATCH& s, MapRun mapRun) const
 {
   const int t = y - m_nTopMargin;
   if (t < 0 || t >= m_nMapHeight)
     return;
   const std::int64_t f = m_nFactor;
-  for (const TIERUN& run : PatternRunsFor(t))
+  for (const TIERUN& run : PatternRunsFor(t, s))
   {
     if (run.nKind >= 2)
       mapRun(run.nKind - 2, t, static_cast<int>(f * run.nFrom), static_cast<int>(f * run.nTo));
@@ -1045,39 +1050,39 @@ void CTieArrangeDlg::DrawMarks(int y, BYTE* row) const
   }
 }
 
-std::int32_t* CTieArrangeDlg::RunScratch(int n)
+std::int32_t* CTieArrangeDlg::RunScratch(int n, TIESCRATCH& s)
 {
-  if (m_runX.size() < static_cast<std::size_t>(n))
+  if (s.runX.size() < static_cast<std::size_t>(n))
   {
-    m_runX.resize(static_cast<std::size_t>(n));
-    m_runY.resize(static_cast<std::size_t>(n));
-    m_runBits.resize(static_cast<std::size_t>(n) / 8 + 1);
+    s.runX.resize(static_cast<std::size_t>(n));
+    s.runY.resize(static_cast<std::size_t>(n));
+    s.runBits.resize(static_cast<std::size_t>(n) / 8 + 1);
   }
-  return m_runX.data();
+  return s.runX.data();
 }
 
-void CTieArrangeDlg::GatherRun(BYTE* row, std::int64_t pos, int n)
+void CTieArrangeDlg::GatherRun(BYTE* row, std::int64_t pos, int n, TIESCRATCH& s) const
 {
   if (n <= 0)
     return;
-  std::int32_t* px = m_runX.data();
-  std::int32_t* py = m_runY.data();
+  std::int32_t* px = s.runX.data();
+  std::int32_t* py = s.runY.data();
   const auto stride = static_cast<std::size_t>(m_nPictureStride);
   const auto wp = static_cast<std::uint32_t>(m_nPictureWidth), hp = static_cast<std::uint32_t>(m_nPictureHeight);
   if (m_bRepeat)
   {
     const std::int64_t baseX = WrapBase(px, n, m_nPictureWidth);
     const std::int64_t baseY = WrapBase(py, n, m_nPictureHeight);
-    GatherBits<true>(m_picture.data(), stride, wp, hp, px, py, baseX, baseY, n, m_runBits.data());
+    GatherBits<true>(m_picture.data(), stride, wp, hp, px, py, baseX, baseY, n, s.runBits.data());
   }
   else
   {
-    GatherBits<false>(m_picture.data(), stride, wp, hp, px, py, 0, 0, n, m_runBits.data());
+    GatherBits<false>(m_picture.data(), stride, wp, hp, px, py, 0, 0, n, s.runBits.data());
   }
-  OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
+  OrBitsAt(row + (pos >> 3), s.runBits.data(), static_cast<int>(pos & 7), 0, n);
 }
 
-bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int n)
+bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int n, TIESCRATCH& s) const
 {
 #ifdef ORVO_TIE_VECTOR
   if (m_vectorPath == TIE_VECTOR_NONE)
@@ -1086,7 +1091,7 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
   const double* cosT = r.cosTable.data() + from;
   const double* sinT = r.sinTable.data() + from;
   const double rowX = r.sinTable[t], rowY = r.cosTable[t], c1 = r.dC1, c2 = r.dC2;
-  BYTE* out = m_runBits.data();
+  BYTE* out = s.runBits.data();
   if (!m_bRepeat)
   {
     RotatedBitsAvx2<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
@@ -1102,12 +1107,12 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
       RotatedBitsAvx2<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
     });
 #else
-  (void)r, (void)t, (void)from, (void)n;
+  (void)r, (void)t, (void)from, (void)n, (void)s;
   return false;
 #endif
 }
 
-bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, int n)
+bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, int n, TIESCRATCH& scratch) const
 {
 #ifdef ORVO_TIE_VECTOR
   if (m_vectorPath == TIE_VECTOR_NONE)
@@ -1115,7 +1120,7 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
   const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight};
   const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
   TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
-  BYTE* out = m_runBits.data();
+  BYTE* out = scratch.runBits.data();
   if (!m_bRepeat)
   {
     // Points far outside go the 64-bit way.
@@ -1137,16 +1142,16 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
                            s.ay, len, out + j / 8);
     });
 #else
-  (void)m, (void)t, (void)from, (void)n;
+  (void)m, (void)t, (void)from, (void)n, (void)scratch;
   return false;
 #endif
 }
 
-void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
+void CTieArrangeDlg::BuildMapRow(int y, BYTE* row, TIESCRATCH& s) const
 {
   std::memset(row, 0, static_cast<std::size_t>((m_nOutWidth + 7) / 8));
   const std::int64_t base = 8 * std::int64_t{m_nLeftMargin};
-  FillMapRow(y, row, [&](int k, int t, int from, int to) {
+  FillMapRow(y, row, s, [&](int k, int t, int from, int to) {
     const TIEROTATION& r = m_rotations[k];
     const double* cosTable = r.cosTable.data();
     const double* sinTable = r.sinTable.data();
@@ -1159,17 +1164,17 @@ void CTieArrangeDlg::BuildMapRow(int y, BYTE* row)
         InRunRange(rowY - sinTable[from] - c2) && InRunRange(rowY - sinTable[to - 1] - c2))
     {
       const int n = to - from;
-      std::int32_t* px = RunScratch(n);
-      if (RotatedRunVector(r, t, from, n))
+      std::int32_t* px = RunScratch(n, s);
+      if (RotatedRunVector(r, t, from, n, s))
       {
         const std::int64_t pos = base + from;
-        OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
+        OrBitsAt(row + (pos >> 3), s.runBits.data(), static_cast<int>(pos & 7), 0, n);
         return;
       }
-      std::int32_t* py = m_runY.data();
+      std::int32_t* py = s.runY.data();
       RoundRun<1>(cosTable + from, rowX, c1, n, px);
       RoundRun<-1>(sinTable + from, rowY, c2, n, py);
-      GatherRun(row, base + from, n);
+      GatherRun(row, base + from, n, s);
       return;
     }
     CBitWriter bits(row, base + from);
@@ -1218,35 +1223,36 @@ void CTieArrangeDlg::SmoothRun(const TieLayoutMethod& m, int t, int from, int to
   }
 }
 
-void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row)
+void CTieArrangeDlg::BuildSmoothMapRow(int y, BYTE* row, TIESCRATCH& scratch) const
 {
   std::memset(row, 0, static_cast<std::size_t>((m_nOutWidth + 7) / 8));
   const std::int64_t base = 8 * std::int64_t{m_nLeftMargin};
-  FillMapRow(y, row, [&](int k, int t, int from, int to) {
+  FillMapRow(y, row, scratch, [&](int k, int t, int from, int to) {
     const TieLayoutMethod& m = m_list[k];
     const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
     const TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
     const int n = to - from;
-    RunScratch(n);
-    if (!SmoothRunVector(m, t, from, n))
+    RunScratch(n, scratch);
+    BYTE* bits = scratch.runBits.data();
+    if (!SmoothRunVector(m, t, from, n, scratch))
     {
       if (m_bRepeat)
         SmoothBits<true>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
-                         m_runBits.data());
+                         bits);
       else
         SmoothBits<false>(m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight, start, s.ax, s.ay, n,
-                          m_runBits.data());
+                          bits);
     }
     const std::int64_t pos = base + from;
-    OrBitsAt(row + (pos >> 3), m_runBits.data(), static_cast<int>(pos & 7), 0, n);
+    OrBitsAt(row + (pos >> 3), bits, static_cast<int>(pos & 7), 0, n);
   });
   DrawMarks(y, row);
 }
 
-void CTieArrangeDlg::BuildSmoothMapRow8(int y, BYTE* row)
+void CTieArrangeDlg::BuildSmoothMapRow8(int y, BYTE* row, TIESCRATCH& s) const
 {
   std::memset(row, 0, static_cast<std::size_t>(m_nMapWidth));
-  FillMapRow(y, row, [&](int k, int t, int from, int to) {
+  FillMapRow(y, row, s, [&](int k, int t, int from, int to) {
     const TieLayoutMethod& m = m_list[k];
     SmoothRun(m, t, from, to, [&](int i, std::int64_t px, std::int64_t py, bool inside) {
       if (inside)
@@ -1267,61 +1273,201 @@ void CTieArrangeDlg::PrepareRotation()
 
 namespace {
 
-template <class BuildRow>
-void WriteRows(CImageFile& file, const std::string& dest, int width, int height, int bits, int dpi,
-               const RGBQUAD* palette, BuildRow buildRow)
+// Threads a map is built on by default, the calling one included.
+int DefaultMapThreads()
 {
-  if (CImageFile::GetFileType(dest.c_str()) != IMAGEFILE_TIFF)
-    throw IDS_FILE_TYPE_ERROR;
-  file.m_nWidth = width;
-  file.m_nHeight = height;
-  file.m_nBits = bits;
-  file.m_nDpi = dpi;
-  file.m_nPlanes = 1;
-  file.m_nCompression = g_nPlexoTiff != 0 ? 32773 : 1;
-  file.m_pSavePalette = palette;
-  file.BeginTiffWrite(dest.c_str());
-  std::vector<BYTE> row(static_cast<std::size_t>(bits == 1 ? (width + 7) / 8 : width) + 8);
-  CTimedProgressCtrl progress(height, kTieProgressText);
-  for (int y = 0; y < height; ++y)
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+}
+
+// Builds rows 0 .. height - 1 (each rowBytes long, with 8 bytes to spare)
+// in bands of consecutive rows on up to `threads` threads, the calling one
+// included, each with a scratch of its own from makeScratch(), and hands
+// every row to put(y, row) on the calling thread, in order. A band is taken
+// only while fewer than `slots` bands are built or being built ahead of the
+// next one put, so the rows held stay within a budget. A failure in put (the
+// writer, or the progress at Esc) or on any thread stops the others before
+// their next band; every thread is joined before the failure goes on from
+// the calling thread. A thread that cannot be started leaves its bands to the
+// others; the calling thread builds whatever nobody has taken when it needs
+// it.
+template <class MakeScratch, class Build, class Put>
+void BuildRowsInOrder(int height, std::size_t rowBytes, int threads, MakeScratch makeScratch, Build build, Put put)
+{
+  if (height <= 0)
+    return;
+  constexpr std::size_t kBudget = std::size_t{64} << 20;
+  constexpr int kBandRows = 16;
+  const std::size_t rowStride = rowBytes + 8;
+  threads = std::clamp(threads, 1, 64);
+  const int slots = static_cast<int>(std::clamp<std::size_t>(kBudget / rowStride, 1, 2 * static_cast<std::size_t>(threads)));
+  const int bandRows =
+    static_cast<int>(std::clamp<std::size_t>(kBudget / (static_cast<std::size_t>(slots) * rowStride), 1, kBandRows));
+  const int bands = (height - 1) / bandRows + 1;
+  threads = std::min({threads, slots, bands});
+  std::vector<BYTE> buffer(static_cast<std::size_t>(slots) * bandRows * rowStride);
+  auto rowAt = [&](int band, int r) {
+    return buffer.data() + (static_cast<std::size_t>(band % slots) * bandRows + r) * rowStride;
+  };
+  auto buildBand = [&](int band, auto& scratch) {
+    const int first = band * bandRows, end = std::min(height, first + bandRows);
+    for (int y = first; y < end; ++y)
+      build(y, rowAt(band, y - first), scratch);
+  };
+
+  std::mutex lock;
+  std::condition_variable changed;
+  int next = 0;                                      // the next band to take
+  int putBands = 0;                                  // bands put so far
+  std::vector<int> built(static_cast<std::size_t>(slots), -1); // the band a slot holds built
+  bool stop = false;
+  std::exception_ptr failure;
+  auto mayTake = [&] { return !stop && next < bands && next < putBands + slots; };
+  // Under the lock: takes the next band, builds it without the lock and marks it built.
+  auto takeAndBuild = [&](std::unique_lock<std::mutex>& hold, auto& scratch) {
+    const int band = next++;
+    hold.unlock();
+    buildBand(band, scratch);
+    hold.lock();
+    built[static_cast<std::size_t>(band % slots)] = band;
+    changed.notify_all();
+  };
+  auto work = [&] {
+    try
+    {
+      auto scratch = makeScratch();
+      std::unique_lock<std::mutex> hold(lock);
+      for (;;)
+      {
+        changed.wait(hold, [&] { return stop || next >= bands || mayTake(); });
+        if (!mayTake())
+          return;
+        takeAndBuild(hold, scratch);
+      }
+    }
+    catch (...)
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (!failure)
+        failure = std::current_exception();
+      stop = true;
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  // Reserved, so that adding a started thread never reallocates: a throw
+  // there would drop joinable threads while they build.
+  workers.reserve(static_cast<std::size_t>(threads - 1));
+  auto joinAll = [&] {
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers)
+      worker.join();
+    workers.clear();
+  };
+  try
   {
-    buildRow(y, row.data());
-    file.WriteTiffRow(row.data());
-    StepOrBreak(progress, y);
+    for (int t = 1; t < threads; ++t)
+      workers.emplace_back(work);
   }
-  file.EndTiffWrite();
+  catch (const std::system_error&)
+  {
+    // Fewer threads to be had: the others share the work.
+  }
+  catch (...)
+  {
+    joinAll();
+    throw;
+  }
+  try
+  {
+    auto scratch = makeScratch();
+    for (int band = 0; band < bands; ++band)
+    {
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        while (built[static_cast<std::size_t>(band % slots)] != band)
+        {
+          if (failure)
+            std::rethrow_exception(failure);
+          if (mayTake())
+            takeAndBuild(hold, scratch);
+          else
+            changed.wait(hold);
+        }
+      }
+      const int first = band * bandRows, end = std::min(height, first + bandRows);
+      for (int y = first; y < end; ++y)
+        put(y, rowAt(band, y - first));
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        built[static_cast<std::size_t>(band % slots)] = -1;
+        putBands = band + 1;
+      }
+      changed.notify_all();
+    }
+  }
+  catch (...)
+  {
+    joinAll();
+    throw;
+  }
+  joinAll();
 }
 
 } // namespace
 
+template <class Build>
+void CTieArrangeDlg::WriteRows(int width, int height, int bits, const RGBQUAD* palette, Build build)
+{
+  if (CImageFile::GetFileType(m_strDestFile.c_str()) != IMAGEFILE_TIFF)
+    throw IDS_FILE_TYPE_ERROR;
+  CImageFile& file = m_mapFile;
+  file.m_nWidth = width;
+  file.m_nHeight = height;
+  file.m_nBits = bits;
+  file.m_nDpi = m_nPictureDpi;
+  file.m_nPlanes = 1;
+  file.m_nCompression = g_nPlexoTiff != 0 ? 32773 : 1;
+  file.m_pSavePalette = palette;
+  file.BeginTiffWrite(m_strDestFile.c_str());
+  const std::size_t rowBytes = static_cast<std::size_t>(bits == 1 ? (width + 7) / 8 : width);
+  CTimedProgressCtrl progress(height, kTieProgressText);
+  BuildRowsInOrder(
+    height, rowBytes, m_nThreads > 0 ? m_nThreads : DefaultMapThreads(), [] { return TIESCRATCH{}; }, build,
+    [&](int y, BYTE* row) {
+      file.WriteTiffRow(row);
+      StepOrBreak(progress, y);
+    });
+  file.EndTiffWrite();
+}
+
 void CTieArrangeDlg::WriteMapFile()
 {
   PrepareRows(true);
-  WriteRows(m_mapFile, m_strDestFile, m_nOutWidth, m_nOutHeight, 1, m_nPictureDpi, nullptr,
-            [this](int y, BYTE* row) { BuildMapRow(y, row); });
+  WriteRows(m_nOutWidth, m_nOutHeight, 1, nullptr,
+            [this](int y, BYTE* row, TIESCRATCH& s) { BuildMapRow(y, row, s); });
 }
 
 void CTieArrangeDlg::WriteSmoothMapFile()
 {
   PrepareRows(false);
   if (m_b8BitOutput)
-    WriteRows(m_mapFile, m_strDestFile, m_nMapWidth, m_nMapHeight, 8, m_nPictureDpi, m_picturePalette,
-              [this](int y, BYTE* row) { BuildSmoothMapRow8(y, row); });
+    WriteRows(m_nMapWidth, m_nMapHeight, 8, m_picturePalette,
+              [this](int y, BYTE* row, TIESCRATCH& s) { BuildSmoothMapRow8(y, row, s); });
   else
-    WriteRows(m_mapFile, m_strDestFile, m_nOutWidth, m_nOutHeight, 1, m_nPictureDpi, nullptr,
-              [this](int y, BYTE* row) { BuildSmoothMapRow(y, row); });
+    WriteRows(m_nOutWidth, m_nOutHeight, 1, nullptr,
+              [this](int y, BYTE* row, TIESCRATCH& s) { BuildSmoothMapRow(y, row, s); });
 }
 
 void CTieArrangeDlg::ReleaseImages()
 {
   m_pPattern.reset();
   std::vector<BYTE>().swap(m_picture);
-  std::vector<BYTE>().swap(m_patternRow);
-  std::vector<std::int32_t>().swap(m_runX);
-  std::vector<std::int32_t>().swap(m_runY);
-  std::vector<BYTE>().swap(m_runBits);
-  std::vector<TIERUN>().swap(m_patternRuns);
-  m_nPatternRowIndex = -1;
+  m_scratch = {};
   m_vectorPath = TIE_VECTOR_NONE;
   m_rotations.clear();
   for (TIELABEL& label : m_labels)

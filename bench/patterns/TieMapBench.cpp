@@ -7,6 +7,8 @@
 // rotation, a solid colour, a colour nobody takes, trade mark, hint and
 // coverage labels and crosses. TieMapSmooth: the same pattern through the
 // smooth mapping (45, 135 and 225 degrees). Goal: the general map within 3x.
+// The rows are built on threads and written in order by the calling thread,
+// so on a loaded machine the ratio follows the cores to be had.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "fileio/ImageFile.h"
@@ -127,6 +129,7 @@ void Run(benchmark::State& state, bool smooth)
   TieInput& in = BenchInput<TieInput>();
   CTieArrangeDlg dlg;
   Prepare(dlg, in, smooth);
+  dlg.m_nThreads = static_cast<int>(state.range(0));
   const std::string reference = in.folder + "/plain.tif";
   RunAgainstReference(
     state,
@@ -150,5 +153,7 @@ void TieMapSmooth(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(TieMapGeneral)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(TieMapSmooth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument: threads, 0 for one per processor (as Arrange builds maps); 1
+// shows the row builders alone.
+BENCHMARK(TieMapGeneral)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TieMapSmooth)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
