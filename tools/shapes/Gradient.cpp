@@ -280,6 +280,19 @@ void CGradientJitter::Fill(int* out, int k)
     out[i] = Next();
 }
 
+void CGradientJitter::Skip(std::uint64_t k)
+{
+  // s -> A s + C composed by squaring: (A, C) twice is (A A, A C + C).
+  std::uint32_t A = 214013u, C = 2531011u;
+  for (; k; k >>= 1)
+  {
+    if (k & 1)
+      m_state = m_state * A + C;
+    C = A * C + C;
+    A *= A;
+  }
+}
+
 CGradientJitter::~CGradientJitter()
 {
   g_paintContext.m_nRandState = static_cast<int>(m_state);

@@ -125,6 +125,9 @@ public:
   // a group of lanes at a time from states jumped ahead along the sequence,
   // so that no draw waits for the one before it.
   void Fill(int* out, int k);
+  // Passes over the next k numbers (k >= 0) without working them out: the
+  // state after them in a few steps, by the step composed k times.
+  void Skip(std::uint64_t k);
 
 private:
   static int Step(std::uint32_t& state, std::uint32_t m, std::uint64_t magic, int n)

@@ -8,7 +8,10 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -34,7 +37,7 @@ struct MAPSCRATCH
 {
   std::vector<POINT> raster;
   std::vector<std::size_t> start, next;
-  std::vector<EDGEPOINT> sorted, merged;
+  std::vector<EDGEPOINT> sorted, merged, quad;
   std::vector<BYTE> span;
   std::vector<int> draws;
 };
@@ -115,8 +118,152 @@ void SortRowByColumn(EDGEPOINT* first, EDGEPOINT* last, std::vector<EDGEPOINT>& 
   }
 }
 
+// What a quadrilateral lays on each of its rows, and where each of its four
+// point lists (previous rung, first boundary's edge, next rung, second
+// boundary's edge) has its points on the row.
+struct ROWEXTENT
+{
+  int count;
+  int left;
+  int right;
+};
+struct QUADROWS
+{
+  int y0 = 0;
+  std::vector<ROWEXTENT> rows;
+  // Per row, each list's points [begin, end), sorted by column; only when
+  // ordered: every list keeps a row's points together and in column order
+  // or strictly against it (turned round in place, which keeps the order
+  // of equal columns since there are none).
+  std::vector<std::array<std::pair<std::uint32_t, std::uint32_t>, 4>> runs;
+  bool ordered = true;
+
+  // Row y is laid again over the whole of [left, right] by this quadrilateral.
+  bool Covers(int y, int left, int right) const
+  {
+    const std::size_t r = static_cast<std::size_t>(y - y0);
+    if (y < y0 || r >= rows.size())
+      return false;
+    const ROWEXTENT& e = rows[r];
+    return e.count >= 2 && e.left <= left && e.right >= right;
+  }
+};
+
+void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q)
+{
+  int lo = INT_MAX, hi = INT_MIN;
+  for (int l = 0; l < 4; ++l)
+    for (const EDGEPOINT& p : *lists[l])
+    {
+      lo = std::min(lo, p.y);
+      hi = std::max(hi, p.y);
+    }
+  q.ordered = true;
+  q.rows.clear();
+  q.runs.clear();
+  if (lo > hi)
+    return;
+  q.y0 = lo;
+  const std::size_t n = static_cast<std::size_t>(hi - lo) + 1;
+  q.rows.assign(n, ROWEXTENT{0, INT_MAX, INT_MIN});
+  q.runs.assign(n, {});
+  for (int l = 0; l < 4; ++l)
+  {
+    std::vector<EDGEPOINT>& pts = *lists[l];
+    for (std::size_t b = 0; b < pts.size();)
+    {
+      const int y = pts[b].y;
+      std::size_t e = b + 1;
+      bool rising = true, falling = true;
+      for (; e < pts.size() && pts[e].y == y; ++e)
+      {
+        rising = rising && pts[e].x >= pts[e - 1].x;
+        falling = falling && pts[e].x < pts[e - 1].x;
+      }
+      const std::size_t r = static_cast<std::size_t>(y - lo);
+      auto& run = q.runs[r][static_cast<std::size_t>(l)];
+      if (run.second != run.first || !(rising || falling))
+        q.ordered = false;
+      else if (!rising)
+        std::reverse(pts.begin() + static_cast<std::ptrdiff_t>(b), pts.begin() + static_cast<std::ptrdiff_t>(e));
+      run = {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)};
+      ROWEXTENT& x = q.rows[r];
+      x.count += static_cast<int>(e - b);
+      for (std::size_t i = b; i < e; ++i)
+      {
+        x.left = std::min(x.left, pts[i].x);
+        x.right = std::max(x.right, pts[i].x);
+      }
+      b = e;
+    }
+  }
+}
+
+// One row's spans: its n >= 2 points sorted by column. Neighbours cover the
+// row from the leftmost to the rightmost point, each span ending where the
+// next begins (which overwrites that pixel): the row is made in a buffer and
+// written once. A span draws one jitter number per pixel, the overwritten
+// end pixel included, so the row's numbers are drawn ahead in one batch and
+// only the pixels that stay are worked out.
+void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, const std::vector<int>& table,
+                   CGradientJitter* jitter, MAPSCRATCH& scratch)
+{
+  std::vector<BYTE>& span = scratch.span;
+  const int* values = table.data();
+  const int lastValue = static_cast<int>(table.size()) - 1;
+  const int left = points[0].x;
+  span.resize(static_cast<std::size_t>(points[n - 1].x - left) + 1);
+  BYTE* const out = span.data();
+  const int* drawn = nullptr;
+  if (jitter)
+  {
+    const std::size_t total = span.size() - 1 + (n - 1);
+    scratch.draws.resize(total);
+    jitter->Fill(scratch.draws.data(), static_cast<int>(total));
+    drawn = scratch.draws.data();
+  }
+  for (std::size_t k = 0; k + 1 < n; ++k)
+  {
+    const EDGEPOINT& p = points[k];
+    const EDGEPOINT& q = points[k + 1];
+    const int diff = q.x - p.x;
+    const int len = diff + 1;
+    // The last span keeps its end pixel; the others leave it to the next.
+    const int kept = k + 2 == n ? len : diff;
+    BYTE* o = out + (p.x - left);
+    if (diff >= 1 && kept > 1)
+    {
+      const double step = (q.t - p.t) / len;
+      double t = p.t;
+      if (drawn)
+        for (int i = 0; i < kept; ++i, t += step)
+          o[i] = MapValue(values, lastValue, t, drawn[i]);
+      else
+        for (int i = 0; i < kept; ++i, t += step)
+          o[i] = MapValue(values, lastValue, t, 0);
+    }
+    else if (kept)
+      o[0] = MapValue(values, lastValue, p.t, drawn ? drawn[0] : 0); // t starts at p.t
+    if (drawn)
+      drawn += len;
+  }
+  map.PutRow(left, points[0].y, static_cast<int>(span.size()), out);
+}
+
+// A row that the next quadrilateral lays again over its whole extent is not
+// worked out; its jitter numbers are passed over, so the sequence goes on as
+// if they had been drawn.
+bool SkipCoveredRow(const QUADROWS* later, int y, int left, int right, std::size_t n, CGradientJitter* jitter)
+{
+  if (!later || !later->Covers(y, left, right))
+    return false;
+  if (jitter)
+    jitter->Skip(static_cast<std::uint64_t>(right - left) + (n - 1));
+  return true;
+}
+
 void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither,
-                       MAPSCRATCH& scratch)
+                       MAPSCRATCH& scratch, const QUADROWS* later = nullptr)
 {
   // By row, then by column; points of one place keep their list order. A
   // quadrilateral spans few rows for many points, so the rows are counted
@@ -143,61 +290,72 @@ void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const s
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
     SortRowByColumn(sorted.data() + start[r], sorted.data() + start[r + 1], scratch.merged);
   points.swap(sorted);
-  // Neighbours on one row cover its points from the leftmost to the
-  // rightmost one, each span ending where the next begins (which overwrites
-  // that pixel): the row is made in a buffer and written once. A span draws
-  // one jitter number per pixel, the overwritten end pixel included, so the
-  // row's numbers are drawn ahead in one batch and only the pixels that stay
-  // are worked out.
-  std::vector<BYTE>& span = scratch.span;
-  std::vector<int>& draws = scratch.draws;
-  const int* values = table.data();
-  const int lastValue = static_cast<int>(table.size()) - 1;
   CGradientJitter jitter(dither);
+  CGradientJitter* const draws = dither ? &jitter : nullptr;
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
   {
-    const std::size_t first = start[r], last = start[r + 1];
-    if (last - first < 2)
+    const EDGEPOINT* row = points.data() + start[r];
+    const std::size_t n = start[r + 1] - start[r];
+    if (n >= 2 && !SkipCoveredRow(later, row[0].y, row[0].x, row[n - 1].x, n, draws))
+      FillSortedRow(map, row, n, table, draws, scratch);
+  }
+}
+
+// One quadrilateral from its four lists, indexed by IndexQuadRows: each
+// row's runs merged by column (a run of a lower list first on equal
+// columns, as the stable sort of the lists one after another has it), the
+// lists copied only where a row has points of more than one.
+void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], const QUADROWS& q,
+                  const std::vector<int>& table, int dither, MAPSCRATCH& scratch, const QUADROWS* later)
+{
+  if (!q.ordered)
+  {
+    std::vector<EDGEPOINT>& all = scratch.quad;
+    all.clear();
+    for (int l = 0; l < 4; ++l)
+      all.insert(all.end(), lists[l]->begin(), lists[l]->end());
+    FillEdgeSpansWith(map, all, table, dither, scratch, later);
+    return;
+  }
+  if (q.rows.empty())
+    return;
+  CGradientJitter jitter(dither);
+  CGradientJitter* const draws = dither ? &jitter : nullptr;
+  for (std::size_t r = 0; r < q.rows.size(); ++r)
+  {
+    const ROWEXTENT& e = q.rows[r];
+    const std::size_t n = static_cast<std::size_t>(e.count);
+    const int y = q.y0 + static_cast<int>(r);
+    if (n < 2 || SkipCoveredRow(later, y, e.left, e.right, n, draws))
       continue;
-    const int left = points[first].x;
-    span.resize(static_cast<std::size_t>(points[last - 1].x - left) + 1);
-    BYTE* const out = span.data();
-    const int* drawn = nullptr;
-    if (dither)
+    const EDGEPOINT* head[4];
+    const EDGEPOINT* tail[4];
+    int ways = 0;
+    for (int l = 0; l < 4; ++l)
     {
-      std::size_t total = 0;
-      for (std::size_t k = first; k + 1 < last; ++k)
-        total += static_cast<std::size_t>(points[k + 1].x - points[k].x) + 1;
-      draws.resize(total);
-      jitter.Fill(draws.data(), static_cast<int>(total));
-      drawn = draws.data();
-    }
-    for (std::size_t k = first; k + 1 < last; ++k)
-    {
-      const EDGEPOINT& p = points[k];
-      const EDGEPOINT& q = points[k + 1];
-      const int diff = q.x - p.x;
-      const int len = diff + 1;
-      // The last span keeps its end pixel; the others leave it to the next.
-      const int kept = k + 2 == last ? len : diff;
-      BYTE* o = out + (p.x - left);
-      if (diff >= 1 && kept > 1)
+      const auto [b, f] = q.runs[r][static_cast<std::size_t>(l)];
+      if (f > b)
       {
-        const double step = (q.t - p.t) / len;
-        double t = p.t;
-        if (drawn)
-          for (int i = 0; i < kept; ++i, t += step)
-            o[i] = MapValue(values, lastValue, t, drawn[i]);
-        else
-          for (int i = 0; i < kept; ++i, t += step)
-            o[i] = MapValue(values, lastValue, t, 0);
+        head[ways] = lists[l]->data() + b;
+        tail[ways++] = lists[l]->data() + f;
       }
-      else if (kept)
-        o[0] = MapValue(values, lastValue, p.t, drawn ? drawn[0] : 0); // t starts at p.t
-      if (drawn)
-        drawn += len;
     }
-    map.PutRow(left, points[first].y, static_cast<int>(span.size()), out);
+    if (ways == 1)
+    {
+      FillSortedRow(map, head[0], n, table, draws, scratch);
+      continue;
+    }
+    std::vector<EDGEPOINT>& merged = scratch.merged;
+    merged.resize(n);
+    for (EDGEPOINT& out : merged)
+    {
+      int pick = -1;
+      for (int w = 0; w < ways; ++w)
+        if (head[w] != tail[w] && (pick < 0 || head[w]->x < head[pick]->x))
+          pick = w;
+      out = *head[pick]++;
+    }
+    FillSortedRow(map, merged.data(), n, table, draws, scratch);
   }
 }
 } // namespace
@@ -237,25 +395,49 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
 
   const int e = std::max(nU, nW);
   MAPSCRATCH scratch;
-  std::vector<EDGEPOINT> rung, quad, next;
-  RasterizeEdgeInto(rung, U[0], W[0], origin, t0, t1, scratch.raster);
-  int ip = 0, jp = 0;
-  if (e > 2)
+  // Quadrilateral k lies between rung k - 1 and rung k, and rows they share
+  // are laid by both; the one after is made before a quadrilateral is
+  // filled, so that rows it lays again are not worked out twice. Three
+  // slots turn round: quadrilateral k's previous rung is the next rung of
+  // the slot before.
+  struct QUAD
   {
-    for (int k = 1; k <= (e - 1) / 2; ++k)
+    std::vector<EDGEPOINT> first, next, second; // boundary edges and rung k
+    std::vector<EDGEPOINT>* lists[4] = {};
+    QUADROWS rows;
+  };
+  QUAD slots[3];
+  std::vector<EDGEPOINT> rung0;
+  RasterizeEdgeInto(rung0, U[0], W[0], origin, t0, t1, scratch.raster);
+  const int quads = e > 2 ? (e - 1) / 2 : 0;
+  const auto make = [&](int k) {
+    QUAD& q = slots[k % 3];
+    const int ip = static_cast<int>(2LL * (k - 1) * nU / e), jp = static_cast<int>(2LL * (k - 1) * nW / e);
+    const int i = static_cast<int>(2LL * k * nU / e), j = static_cast<int>(2LL * k * nW / e);
+    q.first.clear();
+    q.next.clear();
+    q.second.clear();
+    RasterizeEdgeInto(q.first, U[ip], U[i], origin, t0, t0, scratch.raster);
+    RasterizeEdgeInto(q.next, U[i], W[j], origin, t0, t1, scratch.raster);
+    RasterizeEdgeInto(q.second, W[jp], W[j], origin, t1, t1, scratch.raster);
+    q.lists[0] = k == 1 ? &rung0 : &slots[(k - 1) % 3].next;
+    q.lists[1] = &q.first;
+    q.lists[2] = &q.next;
+    q.lists[3] = &q.second;
+    IndexQuadRows(q.lists, q.rows);
+  };
+  if (quads >= 1)
+    make(1);
+  for (int k = 1; k <= quads; ++k)
+  {
+    const QUADROWS* later = nullptr;
+    if (k < quads)
     {
-      const int i = static_cast<int>(2LL * k * nU / e), j = static_cast<int>(2LL * k * nW / e);
-      quad.assign(rung.begin(), rung.end());
-      RasterizeEdgeInto(quad, U[ip], U[i], origin, t0, t0, scratch.raster);
-      next.clear();
-      RasterizeEdgeInto(next, U[i], W[j], origin, t0, t1, scratch.raster);
-      quad.insert(quad.end(), next.begin(), next.end());
-      RasterizeEdgeInto(quad, W[jp], W[j], origin, t1, t1, scratch.raster);
-      FillEdgeSpansWith(*map, quad, table, dither, scratch);
-      rung.swap(next);
-      ip = i;
-      jp = j;
+      make(k + 1);
+      later = &slots[(k + 1) % 3].rows;
     }
+    const QUAD& q = slots[k % 3];
+    FillQuadRows(*map, q.lists, q.rows, table, dither, scratch, later);
   }
   *R = r;
   return map;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -392,6 +393,10 @@ TEST(GradientJitterTest, FillDrawsWhatNextDraws)
         single.push_back(g_paintContext.RandomOffset(n));
       EXPECT_EQ(batch, single) << n << " " << k;
       EXPECT_EQ(g_paintContext.m_nRandState, after) << n << " " << k;
+      // Passing over the numbers leaves the same state.
+      g_paintContext.SeedRandom(n + k);
+      CGradientJitter(n).Skip(static_cast<std::uint64_t>(k));
+      EXPECT_EQ(g_paintContext.m_nRandState, after) << n << " " << k;
     }
 }
 
@@ -557,6 +562,42 @@ std::vector<BYTE> MapBytes(CTiledImage& map)
     map.GetRow(0, y, map.m_nWidth, out.data() + static_cast<std::size_t>(y) * map.m_nWidth, 0xFFFFFFFF);
   return out;
 }
+
+// The map between U and W against every quadrilateral filled in turn by
+// the plain sort-and-fill, seeded alike: the same bytes and the same
+// generator state after.
+void ExpectMapOfThePlainFill(const std::vector<POINT>& U, const std::vector<POINT>& W, const std::vector<int>& table,
+                             int dither, const std::string& what)
+{
+  const int nU = static_cast<int>(U.size()), nW = static_cast<int>(W.size());
+  RECT R{};
+  g_paintContext.SeedRandom(7);
+  auto map = BuildGradientMap(&R, U.data(), nU, W.data(), nW, 0.0, 1.0, table, dither);
+  ASSERT_TRUE(map) << what;
+  const int after = g_paintContext.m_nRandState;
+  CTiledImage plain;
+  plain.Create(map->m_nWidth, map->m_nHeight, 8, 255);
+  const POINT o{R.left, R.top};
+  g_paintContext.SeedRandom(7);
+  const int e = std::max(nU, nW);
+  std::vector<EDGEPOINT> rung;
+  RasterizeEdge(rung, U[0], W[0], o, 0.0, 1.0);
+  for (int k = 1, ip = 0, jp = 0; e > 2 && k <= (e - 1) / 2; ++k)
+  {
+    const int i = 2 * k * nU / e, j = 2 * k * nW / e;
+    std::vector<EDGEPOINT> quad = rung, next;
+    RasterizeEdge(quad, U[ip], U[i], o, 0.0, 0.0);
+    RasterizeEdge(next, U[i], W[j], o, 0.0, 1.0);
+    quad.insert(quad.end(), next.begin(), next.end());
+    RasterizeEdge(quad, W[jp], W[j], o, 1.0, 1.0);
+    PlainSpans(plain, quad, table, dither);
+    rung = next;
+    ip = i;
+    jp = j;
+  }
+  EXPECT_EQ(MapBytes(*map), MapBytes(plain)) << what;
+  EXPECT_EQ(after, g_paintContext.m_nRandState) << what;
+}
 } // namespace
 
 // The map build sorts each row by its edges' pieces and keeps its buffers
@@ -598,33 +639,44 @@ TEST_F(GradientBench, MapSpansEqualAPlainSortAndFill)
       U.push_back({rnd(0, 60), rnd(0, 60)});
     for (int i = rnd(1, 40); i > 0; --i)
       W.push_back({rnd(0, 60), rnd(0, 60)});
-    const int nU = static_cast<int>(U.size()), nW = static_cast<int>(W.size());
-    RECT R{};
-    g_paintContext.SeedRandom(trial);
-    auto map = BuildGradientMap(&R, U.data(), nU, W.data(), nW, 0.0, 1.0, table, 5);
-    ASSERT_TRUE(map);
-    CTiledImage plain;
-    plain.Create(map->m_nWidth, map->m_nHeight, 8, 255);
-    const POINT o{R.left, R.top};
-    g_paintContext.SeedRandom(trial);
-    const int e = std::max(nU, nW);
-    std::vector<EDGEPOINT> rung;
-    RasterizeEdge(rung, U[0], W[0], o, 0.0, 1.0);
-    for (int k = 1, ip = 0, jp = 0; e > 2 && k <= (e - 1) / 2; ++k)
-    {
-      const int i = 2 * k * nU / e, j = 2 * k * nW / e;
-      std::vector<EDGEPOINT> quad = rung, next;
-      RasterizeEdge(quad, U[ip], U[i], o, 0.0, 0.0);
-      RasterizeEdge(next, U[i], W[j], o, 0.0, 1.0);
-      quad.insert(quad.end(), next.begin(), next.end());
-      RasterizeEdge(quad, W[jp], W[j], o, 1.0, 1.0);
-      PlainSpans(plain, quad, table, 5);
-      rung = next;
-      ip = i;
-      jp = j;
-    }
-    EXPECT_EQ(MapBytes(*map), MapBytes(plain)) << "map " << trial;
+    ExpectMapOfThePlainFill(U, W, table, trial % 4 == 0 ? 0 : 5, "random " + std::to_string(trial));
   }
+}
+
+// Boundaries whose rungs share rows with the next quadrilateral's (which
+// lays them again), run right to left, one point a row, or fan out from a
+// short boundary: the map and the jitter sequence after it stay those of
+// filling every quadrilateral in turn.
+TEST_F(GradientBench, MapOfShapedBoundariesEqualsThePlainFill)
+{
+  std::vector<int> table;
+  BuildRampTable(Flat(), 254, table);
+  const auto line = [](POINT a, POINT b, int n) {
+    std::vector<POINT> out;
+    for (int i = 0; i < n; ++i)
+      out.push_back({a.x + (b.x - a.x) * i / std::max(n - 1, 1), a.y + (b.y - a.y) * i / std::max(n - 1, 1)});
+    return out;
+  };
+  std::vector<POINT> zigzag;
+  for (int i = 0; i < 60; ++i)
+    zigzag.push_back({70 + (i % 4) * 3, i});
+  const struct
+  {
+    const char* name;
+    std::vector<POINT> U, W;
+  } cases[] = {
+    {"parallel columns", line({0, 0}, {0, 79}, 80), line({60, 0}, {60, 79}, 80)},
+    {"right to left", line({60, 0}, {60, 79}, 80), line({0, 0}, {0, 79}, 80)},
+    {"opposite directions", line({0, 0}, {0, 59}, 60), line({50, 59}, {50, 0}, 60)},
+    {"slanted", line({0, 0}, {30, 70}, 71), line({40, 0}, {70, 70}, 71)},
+    {"rows", line({0, 0}, {79, 0}, 80), line({0, 40}, {79, 40}, 80)},
+    {"fan", line({0, 0}, {0, 99}, 100), line({50, 40}, {55, 45}, 7)},
+    {"zigzag", line({0, 0}, {0, 59}, 60), zigzag},
+    {"one rung", {{3, 3}}, {{40, 9}}},
+  };
+  for (const auto& c : cases)
+    for (int dither : {0, 4})
+      ExpectMapOfThePlainFill(c.U, c.W, table, dither, std::string(c.name) + " dither " + std::to_string(dither));
 }
 
 // The edge pixels come from the path rasterizer with t by the distance from
