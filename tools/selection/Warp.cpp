@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -108,6 +109,132 @@ __attribute__((target("avx2"), flatten)) int BlendRunAvx2(const WARPWINDOW& w, d
 {
   return BlendRunBody<AVX2BLEND>(w, x, y, stepX, stepY, n, out);
 }
+
+// Four samples at a time, one in each lane, with no gathers. Each sample's
+// top row is read as 8 bytes from its top-left pixel (left B G R, right
+// B G R, 2 bytes not used) and its bottom row as 8 bytes ending at its
+// bottom-right pixel's last byte, so that no byte outside the block's rows
+// is touched. A byte shuffle moves one colour of one corner into the low
+// byte of each sample's 64-bit lane, beside the high bytes of 2^52 put into
+// the bytes not used; taking 2^52 away gives the byte's value as a double
+// exactly. The weights and sums are the plain build's operations in its
+// order, lane by lane, and the positions advance by the same additions.
+// Where any of the four blocks leaves the window, the rest goes sample by
+// sample.
+ORVO_AVX2 inline __m256d ByteLanes(__m256i rows, __m256i pick, __m256d twoTo52)
+{
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(rows, pick)), twoTo52);
+}
+
+// The shuffles taking byte `from` of each 64-bit lane to its low byte and
+// bytes `magicAt` .. magicAt + 1 (where 2^52's high bytes were blended in)
+// to its top two, clearing the rest: six for the top rows' bytes, six for
+// the bottom rows'.
+struct PICKMASKS
+{
+  alignas(32) signed char top[6][32];
+  alignas(32) signed char bottom[6][32];
+};
+
+constexpr void MakePick(signed char* m, int from, int magicAt)
+{
+  for (int b = 0; b < 32; ++b)
+  {
+    const int half = b & 8; // the byte's 64-bit lane within its 128-bit half
+    const int at = b & 7;
+    m[b] = at == 0 ? static_cast<signed char>(half + from)
+           : at >= 6 ? static_cast<signed char>(half + magicAt + at - 6)
+                     : static_cast<signed char>(-128);
+  }
+}
+
+constexpr PICKMASKS MakePickMasks()
+{
+  PICKMASKS p{};
+  for (int j = 0; j < 6; ++j)
+  {
+    MakePick(p.top[j], j, 6);        // left B G R at 0 .. 2, right at 3 .. 5
+    MakePick(p.bottom[j], 2 + j, 0); // left at 2 .. 4, right at 5 .. 7
+  }
+  return p;
+}
+
+constexpr PICKMASKS kPick = MakePickMasks();
+
+__attribute__((target("avx2"), flatten)) int BlendRunAvx2Four(const WARPWINDOW& w, double* px, double* py,
+                                                               double stepX, double stepY, int n, BYTE* out)
+{
+  double x = *px, y = *py;
+  int k = 0;
+  if (n >= 4)
+  {
+    // The high bytes of 2^52 (0x4330) in every 16-bit word, blended into
+    // the bytes a row does not use: the top rows' 6 .. 7, the bottom
+    // rows' 0 .. 1.
+    const __m256i magic = _mm256_set1_epi64x(static_cast<long long>(0x4330433043304330ULL));
+    const __m256d twoTo52 = _mm256_set1_pd(4503599627370496.0);
+    __m256i pickTop[6], pickBottom[6];
+    for (int j = 0; j < 6; ++j)
+    {
+      pickTop[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick.top[j]));
+      pickBottom[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPick.bottom[j]));
+    }
+    const __m256d lo = _mm256_set1_pd(w.left), hiX = _mm256_set1_pd(static_cast<double>(w.left) + w.width - 1);
+    const __m256d top = _mm256_set1_pd(w.top), hiY = _mm256_set1_pd(static_cast<double>(w.top) + w.height - 1);
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    for (; k + 4 <= n; k += 4, out += 12)
+    {
+      const double x1 = x + stepX, x2 = x1 + stepX, x3 = x2 + stepX;
+      const double y1 = y + stepY, y2 = y1 + stepY, y3 = y2 + stepY;
+      const __m256d X = _mm256_setr_pd(x, x1, x2, x3), Y = _mm256_setr_pd(y, y1, y2, y3);
+      const __m256d FX = _mm256_floor_pd(X), FY = _mm256_floor_pd(Y);
+      // Inside: left <= floor x < left + width - 1, the same down; a NaN
+      // is outside.
+      const __m256d in = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(FX, lo, _CMP_GE_OQ), _mm256_cmp_pd(FX, hiX, _CMP_LT_OQ)),
+          _mm256_and_pd(_mm256_cmp_pd(FY, top, _CMP_GE_OQ), _mm256_cmp_pd(FY, hiY, _CMP_LT_OQ)));
+      if (_mm256_movemask_pd(in) != 0xF)
+        break;
+      alignas(16) int ix[4], iy[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(ix), _mm256_cvttpd_epi32(_mm256_sub_pd(FX, lo)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(iy), _mm256_cvttpd_epi32(_mm256_sub_pd(FY, top)));
+      long long t[4], b[4];
+      for (int s = 0; s < 4; ++s)
+      {
+        const BYTE* p = w.pixels + static_cast<std::size_t>(iy[s]) * w.stride + static_cast<std::size_t>(ix[s]) * 3;
+        std::memcpy(&t[s], p, 8);
+        std::memcpy(&b[s], p + w.stride - 2, 8);
+      }
+      const __m256i T = _mm256_blend_epi16(_mm256_setr_epi64x(t[0], t[1], t[2], t[3]), magic, 0x88);
+      const __m256i B = _mm256_blend_epi16(_mm256_setr_epi64x(b[0], b[1], b[2], b[3]), magic, 0x11);
+      const __m256d fx = _mm256_sub_pd(X, FX), fy = _mm256_sub_pd(Y, FY);
+      const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+      const __m256d w0 = _mm256_mul_pd(gx, gy), w1 = _mm256_mul_pd(fx, gy), w2 = _mm256_mul_pd(gx, fy),
+                    w3 = _mm256_mul_pd(fx, fy);
+      __m128i c[3];
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        __m256d s = _mm256_mul_pd(w0, ByteLanes(T, pickTop[ch], twoTo52));
+        s = _mm256_add_pd(s, _mm256_mul_pd(w1, ByteLanes(T, pickTop[3 + ch], twoTo52)));
+        s = _mm256_add_pd(s, _mm256_mul_pd(w2, ByteLanes(B, pickBottom[ch], twoTo52)));
+        s = _mm256_add_pd(s, _mm256_mul_pd(w3, ByteLanes(B, pickBottom[3 + ch], twoTo52)));
+        c[ch] = _mm256_cvttpd_epi32(_mm256_add_pd(s, half));
+      }
+      // B0..3 G0..3 R0..3 as bytes, then B G R sample by sample.
+      const __m128i bytes = _mm_shuffle_epi8(
+          _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[2])), order);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+      const int last = _mm_extract_epi32(bytes, 2);
+      std::memcpy(out + 8, &last, 4);
+      x = x3 + stepX;
+      y = y3 + stepY;
+    }
+  }
+  *px = x;
+  *py = y;
+  return k + BlendRunBody<AVX2BLEND>(w, px, py, stepX, stepY, n - k, out);
+}
 #endif
 
 WARPBLENDRUN WidestBlend()
@@ -122,7 +249,10 @@ std::vector<WARPBLENDBUILD> WarpBlendBuilds()
   std::vector<WARPBLENDBUILD> builds{{"plain", BlendRunPlain}};
 #ifdef ORVO_WARP_DISPATCH
   if (__builtin_cpu_supports("avx2"))
+  {
     builds.push_back({"avx2", BlendRunAvx2});
+    builds.push_back({"avx2, four at a time", BlendRunAvx2Four});
+  }
 #endif
   return builds;
 }
@@ -436,9 +566,15 @@ void CSnapshotSampler::SampleSpan(int dx, int dy, double sx, double sy, double e
 {
   if (n <= 0 || (m_image.m_nBits != 8 && m_image.m_nBits != 24))
     return;
+  m_row.resize(static_cast<std::size_t>(n) * m_nBpp);
+  Sample(sx, sy, ex, ey, n, m_row.data());
+  m_image.PutRow(dx, dy, n, m_row.data());
+}
+
+void CSnapshotSampler::Sample(double sx, double sy, double ex, double ey, int n, BYTE* out)
+{
   const double stepX = (ex - sx) / n, stepY = (ey - sy) / n;
   const int rowLen = m_nSnapWidth + 1;
-  m_row.resize(static_cast<std::size_t>(n) * m_nBpp);
   double x = sx, y = sy;
   if (m_nBpp == 1)
   {
@@ -446,16 +582,15 @@ void CSnapshotSampler::SampleSpan(int dx, int dy, double sx, double sy, double e
     {
       const int px = std::clamp(RoundHalfAway(x) - m_nOriginX, 0, m_nSnapWidth);
       const int py = std::clamp(RoundHalfAway(y) - m_nOriginY, 0, m_nSnapHeight);
-      m_row[i] = m_pSnap[static_cast<std::size_t>(py) * rowLen + px];
+      out[i] = m_pSnap[static_cast<std::size_t>(py) * rowLen + px];
     }
-    m_image.PutRow(dx, dy, n, m_row.data());
     return;
   }
   const WARPWINDOW window = {m_pSnap, static_cast<std::size_t>(rowLen) * 3, m_nOriginX, m_nOriginY, rowLen,
                              m_nSnapHeight + 1};
   for (int i = 0; i < n; ++i, x += stepX, y += stepY)
   {
-    i += m_pBlend(window, &x, &y, stepX, stepY, n - i, &m_row[static_cast<std::size_t>(i) * 3]);
+    i += m_pBlend(window, &x, &y, stepX, stepY, n - i, out + static_cast<std::size_t>(i) * 3);
     if (i == n)
       break;
     // A block reaching past the snapshot's right or bottom end: the
@@ -477,9 +612,31 @@ void CSnapshotSampler::SampleSpan(int dx, int dy, double sx, double sy, double e
       sum[2] += wgt[k] * p[2];
     }
     for (int c = 0; c < 3; ++c)
-      m_row[static_cast<std::size_t>(i) * 3 + c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
+      out[static_cast<std::size_t>(i) * 3 + c] = static_cast<BYTE>(static_cast<int>(sum[c] + 0.5));
   }
-  m_image.PutRow(dx, dy, n, m_row.data());
+}
+
+CSnapshotBoxSampler::CSnapshotBoxSampler(CTiledImage& image, const BYTE* snapshot, int originX, int originY,
+                                         int snapWidth, int snapHeight, BYTE* box, std::size_t stride, int boxX,
+                                         int boxY, SNAPSHOTSPANS* spans, int rowFrom, int rowTo)
+    : CSnapshotSampler(image, snapshot, originX, originY, snapWidth, snapHeight), m_pBox(box), m_nStride(stride),
+      m_nBoxX(boxX), m_nBoxY(boxY), m_pSpans(spans), m_nRowFrom(rowFrom), m_nRowTo(rowTo)
+{
+}
+
+void CSnapshotBoxSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n)
+{
+  if (n <= 0 || dy < m_nRowFrom || dy >= m_nRowTo || (m_image.m_nBits != 8 && m_image.m_nBits != 24))
+    return;
+  SNAPSHOTSPANS& spans = m_pSpans[dy - m_nBoxY];
+  if (spans.count == SNAPSHOTSPANS::kMaxSpans)
+    throw std::logic_error("too many spans in a box row");
+  spans.x[spans.count] = dx;
+  spans.n[spans.count] = n;
+  ++spans.count;
+  Sample(sx, sy, ex, ey, n,
+         m_pBox + static_cast<std::size_t>(dy - m_nBoxY) * m_nStride +
+             static_cast<std::size_t>(dx - m_nBoxX) * m_image.GetBytesPerPixel());
 }
 
 // --- 8-bit clean-up -----------------------------------------------------------------------
