@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace
@@ -18,6 +19,20 @@ constexpr int kMaxSteps = 1000;
 int Luminance(const BYTE* bgr)
 {
   return static_cast<int>(0.30 * bgr[2] + 0.59 * bgr[1] + 0.11 * bgr[0] + 0.5);
+}
+
+// out = (dst (255 - w) + src w + 127) / 255 byte by byte. The sum stays
+// below 65536 and the division is exact as (v + (v >> 8)) >> 8 with
+// v = sum + 128, so the loop runs in 16-bit vector lanes.
+void BlendBytes(const BYTE* __restrict dst, const BYTE* __restrict src, const BYTE* __restrict weight,
+                BYTE* __restrict out, size_t n)
+{
+  for (size_t i = 0; i < n; ++i)
+  {
+    const auto w = static_cast<uint16_t>(weight[i]);
+    const auto v = static_cast<uint16_t>(dst[i] * (255 - w) + src[i] * w + 128);
+    out[i] = static_cast<BYTE>((v + (v >> 8)) >> 8);
+  }
 }
 
 DWORD PixelValue(CTiledImage* layer, int x, int y)
@@ -124,7 +139,12 @@ void CSmudgeTool::Step(CTiledImage* layer, POINT a, POINT b, int s, int strength
       return;
   }
   const int bpp = layer->m_nBits == 24 ? 3 : 1;
-  std::vector<BYTE> src(static_cast<size_t>(s) * bpp), dst(src.size()), out(src.size());
+  const size_t bytes = static_cast<size_t>(s) * bpp;
+  std::vector<BYTE> src(bytes), dst(bytes), out(bytes), weight(bytes);
+  // The profile column each dab column reads: the same in every row.
+  std::vector<int> column(static_cast<size_t>(s));
+  for (int col = 0; col < s; ++col)
+    column[static_cast<size_t>(col)] = col * m_nProfile / s;
   const bool upward = b.y > a.y;
   const int edge = b.x > a.x ? 0 : layer->m_nWidth - 1;
   // Only the part of the destination row inside the layer is written.
@@ -138,25 +158,25 @@ void CSmudgeTool::Step(CTiledImage* layer, POINT a, POINT b, int s, int strength
     const DWORD fill = PixelValue(layer, edge, dy);
     layer->GetRow(ax, ay + row, s, src.data(), fill);
     layer->GetRow(bx, dy, s, dst.data(), fill);
-    out = dst;
+    // The row's weights, one per byte, so that the blend below runs over
+    // bytes alone.
     const int* weights = &m_profile[static_cast<size_t>(row * m_nProfile / s) * m_nProfile];
     for (int col = 0; col < s; ++col)
-    {
-      const int w = (weights[col * m_nProfile / s] * strength + 50) / 100;
-      const BYTE* ps = &src[static_cast<size_t>(col) * bpp];
-      const BYTE* pd = &dst[static_cast<size_t>(col) * bpp];
-      BYTE blend[3];
-      for (int c = 0; c < bpp; ++c)
-        blend[c] = static_cast<BYTE>((pd[c] * (255 - w) + ps[c] * w + 127) / 255);
-      if (m_nMode != SMUDGE_NORMAL)
+      std::fill_n(&weight[static_cast<size_t>(col) * bpp], bpp,
+                  static_cast<BYTE>((weights[column[static_cast<size_t>(col)]] * strength + 50) / 100));
+    BlendBytes(dst.data(), src.data(), weight.data(), out.data(), bytes);
+    if (m_nMode != SMUDGE_NORMAL)
+      for (int col = 0; col < s; ++col)
       {
-        const int nv = bpp == 3 ? Luminance(blend) : blend[0];
+        // Lighten and Dark keep the old pixel where the blend does not
+        // lighten or darken it.
+        BYTE* po = &out[static_cast<size_t>(col) * bpp];
+        const BYTE* pd = &dst[static_cast<size_t>(col) * bpp];
+        const int nv = bpp == 3 ? Luminance(po) : po[0];
         const int ov = bpp == 3 ? Luminance(pd) : pd[0];
         if (m_nMode == SMUDGE_LIGHTEN ? nv <= ov : nv >= ov)
-          continue;
+          std::copy_n(pd, bpp, po);
       }
-      std::copy_n(blend, bpp, &out[static_cast<size_t>(col) * bpp]);
-    }
     CPaintContext::PutSpanMasked(layer, x0, dy, x1 - x0, &out[static_cast<size_t>(x0 - bx) * bpp]);
   }
 }
