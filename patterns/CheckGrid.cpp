@@ -177,33 +177,55 @@ inline void CopyRunOver(BYTE* to, const BYTE* from, int n)
 
 // The lines of rows 0..rows-1 made on a worker thread ahead of the rows
 // being compared, saved and written. Walking an oblique row's bands costs
-// about as much as writing the row, so on a big image the two overlap. The
-// lines wait in a ring of kAhead; the worker stops while the ring is full,
-// the caller while the line it asks for is not made yet. make(y, to, above)
-// makes row y's line in to, above holding row y - 1's line (unset for row 0).
+// about as much as writing the row, so on a big image the two overlap.
+//
+// The worker makes chunks of kChunk rows into a ring of kDepth chunks and
+// publishes each whole chunk. The caller never waits for it: a line whose
+// chunk is not there yet (the worker started late, or lost its core to
+// another program) the caller makes itself, with a maker of its own, and the
+// worker then skips to the chunk after the caller's. Either maker gives the
+// same line, so who made a row never shows in the image; at worst the
+// rendering takes what it takes without a thread. The worker sleeps while the
+// ring is full and is woken once half of it is free again, so the two
+// threads meet a few hundred times per rendering instead of once per row.
+//
+// make(y, to) makes row y's line in to; a maker may keep the last line it
+// made and copy it when the next row repeats it.
 class CLinesAhead
 {
 public:
-  using Maker = std::function<void(int y, BYTE* to, const BYTE* above)>;
-  CLinesAhead(int rows, std::size_t room, Maker make) : m_room(room), m_ring(room * kAhead)
+  using Maker = std::function<void(int y, BYTE* to)>;
+  CLinesAhead(int rows, std::size_t room, Maker workerMake, Maker ownMake)
+    : m_room(room), m_ring(room * kChunk * kDepth), m_own(room), m_make(std::move(ownMake))
   {
-    m_worker.Start([this, rows, make = std::move(make)] {
-      for (int y = 0; y < rows; ++y)
+    for (auto& done : m_done)
+      done.store(-1, std::memory_order_relaxed);
+    const int chunks = (rows + kChunk - 1) / kChunk;
+    m_worker.Start([this, rows, chunks, make = std::move(workerMake)] {
+      for (int c = 0; c < chunks; ++c)
       {
-        Await(m_taken, [&](int taken) { return y - taken < kAhead; });
+        // Chunk c goes into the slot of chunk c - kDepth, free once the
+        // caller has gone on past that chunk.
+        if (!SlotFree(c))
+          SleepUntilFree(c);
         if (m_stop.load(std::memory_order_acquire))
           return;
-        make(y, Slot(y), Slot(y + kAhead - 1));
-        m_made.store(y + 1, std::memory_order_release);
-        m_made.notify_one();
+        // Chunks the caller has reached it makes itself.
+        c = std::max(c, CallerChunk() + 1);
+        if (c >= chunks)
+          return;
+        const int end = std::min(rows, (c + 1) * kChunk);
+        for (int y = c * kChunk; y < end; ++y)
+          make(y, Slot(y));
+        m_done[static_cast<std::size_t>(c % kDepth)].store(c, std::memory_order_release);
       }
     });
   }
   // Stops the worker wherever it is (Esc, a failure while writing).
   ~CLinesAhead()
   {
-    m_stop.store(true, std::memory_order_release);
-    m_taken.store(INT_MAX / 2, std::memory_order_release);
+    m_stop.store(true, std::memory_order_seq_cst);
+    m_taken.store(INT_MAX / 2, std::memory_order_seq_cst);
     m_taken.notify_one();
   }
   CLinesAhead(const CLinesAhead&) = delete;
@@ -212,40 +234,56 @@ public:
   const BYTE* Line(int y)
   {
     // The caller is done with the lines above y: their slots are free.
-    m_taken.store(y, std::memory_order_release);
-    m_taken.notify_one();
-    Await(m_made, [&](int made) { return made > y; });
-    return Slot(y);
+    m_taken.store(y, std::memory_order_seq_cst);
+    // Only the caller that takes the worker's wake-up row away wakes it:
+    // a row stored for a later sleep is left for that sleep.
+    int wakeAt = m_wakeAt.load(std::memory_order_seq_cst);
+    if (y >= wakeAt && m_wakeAt.compare_exchange_strong(wakeAt, INT_MAX, std::memory_order_seq_cst))
+      m_taken.notify_one();
+    const int c = y / kChunk;
+    if (m_done[static_cast<std::size_t>(c % kDepth)].load(std::memory_order_acquire) == c)
+      return Slot(y);
+    m_make(y, m_own.data());
+    return m_own.data();
   }
 
 private:
-  // Waits until ready(counter) holds. The two threads go at about the same
-  // pace, so the other one is mostly a row away: a short spin first, and
-  // the sleeping wait (a system call each way) only when that runs out.
-  template <class Ready>
-  static void Await(const std::atomic<int>& counter, Ready&& ready)
+  // The chunk the caller is in, -1 before its first row.
+  int CallerChunk() const
   {
-    for (int spins = 0;; ++spins)
-    {
-      const int value = counter.load(std::memory_order_acquire);
-      if (ready(value))
-        return;
-      if (spins < kSpins)
-      {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        continue;
-      }
-      counter.wait(value, std::memory_order_acquire);
-    }
+    const int taken = m_taken.load(std::memory_order_seq_cst);
+    return taken < 0 ? -1 : taken / kChunk;
   }
-  static constexpr int kSpins = 4000;
-  static constexpr int kAhead = 64;
-  BYTE* Slot(int y) { return m_ring.data() + m_room * static_cast<std::size_t>(y % kAhead); }
+  bool SlotFree(int c) const { return CallerChunk() > c - kDepth; }
+  // Sleeps until the caller has reached the row where half the ring is free
+  // (or the rendering stops). The caller looks at m_wakeAt after each store
+  // to m_taken, and the worker at m_taken after its store to m_wakeAt: with
+  // both sequentially consistent, one of them sees the other's store, so no
+  // wake-up is lost.
+  void SleepUntilFree(int c)
+  {
+    const int wakeAt = (c - kDepth / 2 + 1) * kChunk;
+    for (;;)
+    {
+      m_wakeAt.store(wakeAt, std::memory_order_seq_cst);
+      const int taken = m_taken.load(std::memory_order_seq_cst);
+      if (taken >= wakeAt || m_stop.load(std::memory_order_acquire))
+        break;
+      m_taken.wait(taken, std::memory_order_seq_cst);
+    }
+    m_wakeAt.store(INT_MAX, std::memory_order_relaxed);
+  }
+  static constexpr int kChunk = 8;
+  static constexpr int kDepth = 16;
+  BYTE* Slot(int y)
+  {
+    return m_ring.data() + m_room * static_cast<std::size_t>(y % (kChunk * kDepth));
+  }
   std::size_t m_room;
-  std::vector<BYTE> m_ring;
-  std::atomic<int> m_made{0}, m_taken{0};
+  std::vector<BYTE> m_ring, m_own;
+  Maker m_make;
+  std::array<std::atomic<int>, kDepth> m_done;
+  std::atomic<int> m_taken{-1}, m_wakeAt{INT_MAX};
   std::atomic<bool> m_stop{false};
   // Last member: destroyed first, so the worker is joined while the ring
   // and the counters it uses still exist.
@@ -452,51 +490,58 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   // takes its pixels from one of the two. 16 bytes of room after each line
   // for the runs' last moves.
   const std::size_t room = static_cast<std::size_t>(W) + 16;
-  std::vector<BYTE> firsts(room), seconds(room);
-  const BYTE* from[2] = {seconds.data(), firsts.data()};
-  int r = -1;
-  double linePhase = 0;
-  auto make = [&](int y, BYTE* to, const BYTE* above) {
-    const double phase = RowPhase(g, y);
-    if (r < 0 || y >= rowEnds[static_cast<std::size_t>(r)])
-    {
-      while (y >= rowEnds[static_cast<std::size_t>(++r)])
+  // Each thread's maker keeps its own row of cells and last line. A line
+  // repeats the maker's last one when it is the next row of the same row of
+  // cells at the same phase (upright bands).
+  auto newMaker = [&] {
+    return [&, r = -1, lastY = -2, linePhase = 0.0, last = static_cast<BYTE*>(nullptr), firsts = std::vector<BYTE>(room),
+            seconds = std::vector<BYTE>(room)](int y, BYTE* to) mutable {
+      const double phase = RowPhase(g, y);
+      const bool next = y == lastY + 1;
+      lastY = y;
+      if (r < 0 || y >= rowEnds[static_cast<std::size_t>(r)])
       {
-      }
-      int x = 0;
-      for (int c = 0; c < Columns(); ++c)
-      {
-        const int right = columnEnds[static_cast<std::size_t>(c)];
-        const CheckCell cell = GetCell(r, c);
-        if (right > x)
+        while (y >= rowEnds[static_cast<std::size_t>(++r)])
         {
-          std::memset(firsts.data() + x, cell.nFirst, static_cast<std::size_t>(right - x));
-          std::memset(seconds.data() + x, cell.nSecond, static_cast<std::size_t>(right - x));
         }
-        x = std::max(x, right);
+        int x = 0;
+        for (int c = 0; c < Columns(); ++c)
+        {
+          const int right = columnEnds[static_cast<std::size_t>(c)];
+          const CheckCell cell = GetCell(r, c);
+          if (right > x)
+          {
+            std::memset(firsts.data() + x, cell.nFirst, static_cast<std::size_t>(right - x));
+            std::memset(seconds.data() + x, cell.nSecond, static_cast<std::size_t>(right - x));
+          }
+          x = std::max(x, right);
+        }
       }
-    }
-    else if (phase == linePhase)
-    {
-      // Upright bands: the row above's line.
-      if (to != above)
-        std::memcpy(to, above, static_cast<std::size_t>(used));
-      return;
-    }
-    linePhase = phase;
-    WalkBands(g, phase, used, [&](int x, int n, int band) { CopyRunOver(to + x, from[band] + x, n); });
+      else if (next && phase == linePhase)
+      {
+        if (to != last)
+          std::memcpy(to, last, static_cast<std::size_t>(used));
+        last = to;
+        return;
+      }
+      linePhase = phase;
+      last = to;
+      const BYTE* from[2] = {seconds.data(), firsts.data()};
+      WalkBands(g, phase, used, [&](int x, int n, int band) { CopyRunOver(to + x, from[band] + x, n); });
+    };
   };
   const int rows = rowEnds.back();
   // Below a million pixels a thread costs more than it saves.
   if (static_cast<long long>(rows) * used < (1LL << 20))
   {
     std::vector<BYTE> line(room);
+    auto make = newMaker();
     return RenderRows(image, rows, [&](int y) {
-      make(y, line.data(), line.data());
+      make(y, line.data());
       return line.data();
     }, used);
   }
-  CLinesAhead lines(rows, room, make);
+  CLinesAhead lines(rows, room, newMaker(), newMaker());
   return RenderRows(image, rows, [&](int y) { return lines.Line(y); }, used);
 }
 
