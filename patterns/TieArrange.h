@@ -307,6 +307,15 @@ private:
   // s.runX (returned), s.runY and s.runBits at least n pixels long.
   static std::int32_t* RunScratch(int n, TIESCRATCH& s);
 
+  // For the vector paths: counts of the picture's blocks of 8 x 8 pixels
+  // that are not all clear and not all set, summed over the blocks above and
+  // left of each block corner, so that a group of map pixels whose points lie
+  // in plain blocks is filled whole instead of read pixel by pixel. Empty
+  // when the picture has too few plain blocks.
+  void CountPlainBlocks();
+  std::vector<std::int32_t> m_blockNotClear;
+  std::vector<std::int32_t> m_blockNotSet;
+  int m_nBlockColumns = 0;
   TIESCRATCH m_scratch; // of the public row builders
   int m_indexKind[256] = {}; // 0 nothing, 1 solid, 2 + k method k
 };

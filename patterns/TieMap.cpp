@@ -337,7 +337,48 @@ struct TIEPICTURE
   std::int64_t stride;
   std::int64_t wp;
   std::int64_t hp;
+  // The blocks of 8 x 8 pixels (one byte of eight rows) above and left of
+  // each block corner that are not all clear, and those not all set: rows of
+  // blockColumns + 1 counts; null when the picture has too few plain blocks
+  // for them to be worth looking at.
+  const std::int32_t* notClear = nullptr;
+  const std::int32_t* notSet = nullptr;
+  std::int64_t blockColumns = 0;
 };
+
+inline const std::int32_t* OrNull(const std::vector<std::int32_t>& v)
+{
+  return v.empty() ? nullptr : v.data();
+}
+
+// Map pixels per look at the block counts: a byte of them for each of the
+// eight rows of a block.
+constexpr int kPlainGroup = 64;
+
+// Whether the pixels of the box x0..x1, y0..y1 all have one value, which
+// *fill then repeats eight times. A box reaching outside the picture is not
+// looked at.
+inline bool PlainBox(const TIEPICTURE& p, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, BYTE* fill)
+{
+  if (x0 < 0 || y0 < 0 || x1 >= p.wp || y1 >= p.hp)
+    return false;
+  const std::int64_t w = p.blockColumns + 1;
+  const std::int64_t bx0 = x0 >> 3, bx1 = (x1 >> 3) + 1, by0 = y0 >> 3, by1 = (y1 >> 3) + 1;
+  const auto count = [&](const std::int32_t* c) {
+    return c[by1 * w + bx1] - c[by0 * w + bx1] - c[by1 * w + bx0] + c[by0 * w + bx0];
+  };
+  if (count(p.notClear) == 0)
+  {
+    *fill = 0;
+    return true;
+  }
+  if (count(p.notSet) == 0)
+  {
+    *fill = 0xFF;
+    return true;
+  }
+  return false;
+}
 
 // One pixel of a vector run done one at a time (a run's last pixels short
 // of a whole byte): with Repeat the point less the run's bases, wrapped by
@@ -451,6 +492,20 @@ ORVO_TIE_AVX2 void RotatedBitsAvx2(const TIEPICTURE& p, const double* cosT, cons
   int j = 0;
   for (; j + 8 <= n; j += 8)
   {
+    if (p.notClear && j % kPlainGroup == 0 && j + kPlainGroup <= n)
+    {
+      // The points rise or fall steadily, so the ends bound the group's box.
+      const int last = j + kPlainGroup - 1;
+      const std::int64_t xa = RoundHalfAway(cosT[j] + rowX - c1) - baseX, xb = RoundHalfAway(cosT[last] + rowX - c1) - baseX;
+      const std::int64_t ya = RoundHalfAway(rowY - sinT[j] - c2) - baseY, yb = RoundHalfAway(rowY - sinT[last] - c2) - baseY;
+      BYTE fill;
+      if (PlainBox(p, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), &fill))
+      {
+        std::memset(out + (j >> 3), fill, kPlainGroup / 8);
+        j += kPlainGroup - 8;
+        continue;
+      }
+    }
     const __m256d x0 = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cosT + j), vRowX), vC1);
     const __m256d x1 = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cosT + j + 4), vRowX), vC1);
     const __m256d y0 = _mm256_sub_pd(_mm256_sub_pd(vRowY, _mm256_loadu_pd(sinT + j)), vC2);
@@ -483,6 +538,20 @@ ORVO_TIE_AVX2 void SmoothBitsAvx2(const TIEPICTURE& p, std::int64_t x, std::int6
   int j = 0;
   for (; j + 8 <= n; j += 8)
   {
+    if (p.notClear && j % kPlainGroup == 0 && j + kPlainGroup <= n)
+    {
+      const std::int64_t xa = x + std::int64_t{ax} * j, xb = xa + std::int64_t{ax} * (kPlainGroup - 1);
+      const std::int64_t ya = y + std::int64_t{ay} * j, yb = ya + std::int64_t{ay} * (kPlainGroup - 1);
+      BYTE fill;
+      if (PlainBox(p, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), &fill))
+      {
+        std::memset(out + (j >> 3), fill, kPlainGroup / 8);
+        px = _mm256_add_epi32(px, _mm256_set1_epi32(kPlainGroup * ax));
+        py = _mm256_add_epi32(py, _mm256_set1_epi32(kPlainGroup * ay));
+        j += kPlainGroup - 8;
+        continue;
+      }
+    }
     out[j >> 3] = PictureByteAvx2<Repeat>(c, px, py);
     px = _mm256_add_epi32(px, stepX);
     py = _mm256_add_epi32(py, stepY);
@@ -961,6 +1030,7 @@ void CTieArrangeDlg::PrepareRows(bool rotation)
     m_picture.resize(std::max(m_picture.size(), static_cast<std::size_t>(pictureBytes) + 3));
     m_vectorPath = TieBestVectorPath();
   }
+  CountPlainBlocks();
   m_rotations.clear();
   if (rotation)
     PrepareRotation();
@@ -976,6 +1046,52 @@ void CTieArrangeDlg::PrepareRows(bool rotation)
     if (n > 0 && n < 256)
       m_indexKind[n] = 1;
   }
+}
+
+void CTieArrangeDlg::CountPlainBlocks()
+{
+  std::vector<std::int32_t>().swap(m_blockNotClear);
+  std::vector<std::int32_t>().swap(m_blockNotSet);
+  m_nBlockColumns = 0;
+  // The vector paths alone look at the counts; a picture over 64 MiB goes
+  // without them rather than take as much again.
+  if (m_vectorPath == TIE_VECTOR_NONE || std::int64_t{m_nPictureStride} * m_nPictureHeight > (std::int64_t{64} << 20))
+    return;
+  const int columns = m_nPictureStride, rows = (m_nPictureHeight + 7) / 8;
+  const auto w = static_cast<std::size_t>(columns) + 1;
+  std::vector<std::int32_t> notClear(w * (static_cast<std::size_t>(rows) + 1), 0), notSet(notClear.size(), 0);
+  // The bits past the width do not count: cleared for the one test, set for the other.
+  const int tail = m_nPictureWidth & 7;
+  const BYTE padding = tail ? static_cast<BYTE>(0xFF >> tail) : 0;
+  std::int64_t plain = 0;
+  for (int by = 0; by < rows; ++by)
+  {
+    std::int32_t clearLeft = 0, setLeft = 0; // along this block row
+    for (int bx = 0; bx < columns; ++bx)
+    {
+      unsigned any = 0, all = 0xFF;
+      const BYTE pad = bx == columns - 1 ? padding : 0;
+      for (int y = 8 * by; y < std::min(8 * by + 8, m_nPictureHeight); ++y)
+      {
+        const BYTE b = m_picture[static_cast<std::size_t>(y) * m_nPictureStride + bx];
+        any |= b & static_cast<BYTE>(~pad);
+        all &= b | pad;
+      }
+      clearLeft += any != 0;
+      setLeft += all != 0xFF;
+      plain += any == 0 || all == 0xFF;
+      const std::size_t at = (static_cast<std::size_t>(by) + 1) * w + bx + 1;
+      notClear[at] = notClear[at - w] + clearLeft;
+      notSet[at] = notSet[at - w] + setLeft;
+    }
+  }
+  // A group of map pixels spans some forty blocks; with few plain ones a
+  // look would nearly always be in vain.
+  if (plain * 4 < std::int64_t{columns} * rows)
+    return;
+  m_blockNotClear = std::move(notClear);
+  m_blockNotSet = std::move(notSet);
+  m_nBlockColumns = columns;
 }
 
 const std::vector<CTieArrangeDlg::TIERUN>& CTieArrangeDlg::PatternRunsFor(int t, TIESCRATCH& s) const
@@ -1087,7 +1203,8 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
 #ifdef ORVO_TIE_VECTOR
   if (m_vectorPath == TIE_VECTOR_NONE)
     return false;
-  const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight};
+  const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight,
+                     OrNull(m_blockNotClear), OrNull(m_blockNotSet), m_nBlockColumns};
   const double* cosT = r.cosTable.data() + from;
   const double* sinT = r.sinTable.data() + from;
   const double rowX = r.sinTable[t], rowY = r.cosTable[t], c1 = r.dC1, c2 = r.dC2;
@@ -1117,7 +1234,8 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
 #ifdef ORVO_TIE_VECTOR
   if (m_vectorPath == TIE_VECTOR_NONE)
     return false;
-  const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight};
+  const TIEPICTURE p{m_picture.data(), m_nPictureStride, m_nPictureWidth, m_nPictureHeight,
+                     OrNull(m_blockNotClear), OrNull(m_blockNotSet), m_nBlockColumns};
   const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
   TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
   BYTE* out = scratch.runBits.data();
@@ -1468,6 +1586,8 @@ void CTieArrangeDlg::ReleaseImages()
   m_pPattern.reset();
   std::vector<BYTE>().swap(m_picture);
   m_scratch = {};
+  std::vector<std::int32_t>().swap(m_blockNotClear);
+  std::vector<std::int32_t>().swap(m_blockNotSet);
   m_vectorPath = TIE_VECTOR_NONE;
   m_rotations.clear();
   for (TIELABEL& label : m_labels)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <string>
@@ -71,6 +72,32 @@ protected:
     std::mt19937 random(seed);
     for (BYTE& b : m_dlg.m_picture)
       b = static_cast<BYTE>(random());
+  }
+  // The picture's pixels made plain in large parts, as a logo or text on a
+  // plain ground has them: a clear or set ground, rectangles of the other
+  // value and of noise; the bits past the width are random, as they do not
+  // count.
+  void MakePicturePlain(unsigned seed)
+  {
+    std::mt19937 random(seed);
+    const int w = m_dlg.m_nPictureWidth, h = m_dlg.m_nPictureHeight, stride = m_dlg.m_nPictureStride;
+    const bool setGround = seed % 2 != 0;
+    std::fill(m_dlg.m_picture.begin(), m_dlg.m_picture.end(), setGround ? 0xFF : 0);
+    for (int k = 0; k < 4; ++k)
+    {
+      const int x0 = static_cast<int>(random() % w), y0 = static_cast<int>(random() % h);
+      const int x1 = std::min(w, x0 + 1 + static_cast<int>(random() % (k == 3 ? 9 : w / 3)));
+      const int y1 = std::min(h, y0 + 1 + static_cast<int>(random() % (k == 3 ? 9 : h / 3)));
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+          BYTE& b = m_dlg.m_picture[static_cast<std::size_t>(y) * stride + x / 8];
+          const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+          b = (k == 3 ? (random() & 1) != 0 : (k == 2) == setGround) ? b | bit : b & ~bit;
+        }
+    }
+    for (int y = 0; y < h && w % 8; ++y)
+      m_dlg.m_picture[static_cast<std::size_t>(y) * stride + stride - 1] |= static_cast<BYTE>(random() & (0xFF >> (w % 8)));
   }
   // Pattern rows of palette indices given as digits, at factor f.
   void SetPattern(const std::vector<std::string>& rows, int f)
@@ -344,29 +371,33 @@ TEST_F(TieMapTest, VectorRowsAgreeWithThePerPixelMappingOnRandomMethods)
   // path the processor has must equal the mapping done pixel by pixel.
   // Pictures under nine pixels, runs longer than the picture (the run is
   // split), points beyond the 32-bit range and runs shorter than a byte all
-  // come up.
+  // come up. The last rounds take wide pictures plain in large parts, whose
+  // plain blocks fill groups of map pixels whole.
   std::mt19937 random(74);
   auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   std::vector<TIEVECTORPATH> paths{TIE_VECTOR_NONE};
   for (TIEVECTORPATH p = TieBestVectorPath(); p != TIE_VECTOR_NONE; p = static_cast<TIEVECTORPATH>(p - 1))
     paths.push_back(p);
-  for (int round = 0; round < 60; ++round)
+  for (int round = 0; round < 90; ++round)
   {
+    const bool plain = round >= 60;
     const int f = uniform(2, 8);
     const int pw = uniform(1, 60), ph = uniform(1, 5);
     std::vector<std::string> pattern(ph, std::string(pw, '0'));
     for (std::string& line : pattern)
       for (int x = 0; x < pw;)
       {
-        const int len = uniform(1, 25);
+        const int len = uniform(plain ? 12 : 1, 25);
         const char colour = static_cast<char>('0' + uniform(1, 6));
         for (int end = std::min(pw, x + len); x < end; ++x)
           line[x] = colour;
       }
     SetPattern(pattern, f);
-    const bool wide = uniform(0, 3) == 0;
+    const bool wide = uniform(0, 3) == 0 || plain;
     SetRandomPicture(wide ? uniform(100, 300) : uniform(1, 40), wide ? uniform(100, 300) : uniform(1, 40), 600,
                      static_cast<unsigned>(round));
+    if (plain)
+      MakePicturePlain(static_cast<unsigned>(round));
     const bool smooth = uniform(0, 2) == 0;
     m_dlg.m_bSmooth = smooth;
     m_dlg.m_bRepeat = uniform(0, 1) == 1;
