@@ -126,6 +126,11 @@ bool HugePagesOffered()
   return offered;
 }
 
+// nRowsFilled of a tile every row of which holds its bytes, and of one whose
+// rows are being filled blank (under the lock).
+constexpr int kAllRowsFilled = 0x7FFFFFFF;
+constexpr int kFillingRows = -1;
+
 // Tiles come and go in least-recently-used order, so the kernel copies
 // between the swap file and tile memory nobody has touched for a long time.
 // On virtual machines that shadow the page tables, copying straight from
@@ -584,6 +589,8 @@ void CTileMemory::EvictClaimed(Lock& lock, IMAGETILE* tile)
       tile->nSwapBlock = AllocSwapBlocksLocked(tile->nMemBytes);
       newBlocks = true;
     }
+    // A tile written in part row by row goes out whole: its other rows blank.
+    FillRowsLocked(tile);
     // The write happens without the lock: other threads go on with other
     // tiles, and those who want this one wait until it is idle.
     tile->bBusy = true;
@@ -642,7 +649,7 @@ void CTileMemory::EvictTile(IMAGETILE* tile)
 
 // Bringing tiles in.
 
-BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped)
+BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped, int row)
 {
   Lock lock(m_mutex);
   bool skippedBlank = false;
@@ -655,8 +662,10 @@ BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped)
         *skipped = skippedBlank;
       // Unpacked in memory. READY only goes away under the lock, so the pin
       // taken here cannot race an eviction.
-      if (mode == FetchMode::pin || mode == FetchMode::overwrite)
+      if (mode == FetchMode::pin || mode == FetchMode::overwrite || mode == FetchMode::row)
         tile->nPinState.fetch_add(1, std::memory_order_relaxed);
+      if (mode != FetchMode::row || !TakeRow(tile, row))
+        FillRowsLocked(tile);
       if (mode != FetchMode::peek)
       {
         Unlink(tile);
@@ -674,7 +683,7 @@ BYTE* CTileMemory::Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped)
     }
     if (mode == FetchMode::peek && !(tile->nFlags & (TILE_IN_SWAP | TILE_IN_FILE)))
       return nullptr;
-    skippedBlank = LoadTile(lock, tile, mode == FetchMode::overwrite);
+    skippedBlank = LoadTile(lock, tile, mode);
   }
 }
 
@@ -711,7 +720,7 @@ BYTE* CTileMemory::FillOutsideLock(Lock& lock, IMAGETILE* tile, std::int64_t siz
   return buffer;
 }
 
-bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank)
+bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, FetchMode mode)
 {
   enum
   {
@@ -757,7 +766,8 @@ bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank)
   // replaces; the rest of the row is made blank as in any new tile.
   const std::size_t pixelBytes =
     tile->pImage ? static_cast<std::size_t>(tile->width) * tile->pImage->m_nBits / 8 : 0;
-  skipBlank = skipBlank && source == blank && pixelBytes > 0;
+  const bool skipBlank =
+    (mode == FetchMode::overwrite || mode == FetchMode::row) && source == blank && pixelBytes > 0;
 
   tile->bBusy = true;
   const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
@@ -782,6 +792,8 @@ bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank)
   });
   tile->pData = buffer;
   tile->nMemBytes = static_cast<int>(size);
+  // Published with the tile by AddToMemory.
+  tile->nRowsFilled.store(skipBlank && mode == FetchMode::row ? 0 : kAllRowsFilled, std::memory_order_relaxed);
   if (source == blank)
     tile->nFlags = 0; // never written, no copy anywhere
   if (packed)
@@ -797,6 +809,30 @@ bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank)
   AddToMemory(tile);
   EndBusy(tile);
   return skipBlank;
+}
+
+void CTileMemory::FillRows(IMAGETILE* tile)
+{
+  Lock lock(m_mutex);
+  FillRowsLocked(tile);
+}
+
+// Whole-row writers take rows without the lock, so the rows are claimed first
+// (marked as being filled, which sends every such writer to this lock), then
+// filled, then released as all filled. Rows taken before stay the writers'.
+void CTileMemory::FillRowsLocked(IMAGETILE* tile)
+{
+  int filled = tile->nRowsFilled.load(std::memory_order_acquire);
+  while (filled >= 0 && filled < tile->rows)
+  {
+    if (!tile->nRowsFilled.compare_exchange_weak(filled, kFillingRows, std::memory_order_acq_rel))
+      continue;
+    const BYTE blankByte = tile->pImage ? tile->pImage->GetBlankByte() : 0xFF;
+    std::memset(tile->pData + static_cast<std::size_t>(filled) * tile->stride, blankByte,
+                static_cast<std::size_t>(tile->rows - filled) * tile->stride);
+    tile->nRowsFilled.store(kAllRowsFilled, std::memory_order_release);
+    return;
+  }
 }
 
 void CTileMemory::DecodeTile(const IMAGETILE* tile, BYTE* dst)

@@ -37,6 +37,14 @@
 // that is already in memory takes no lock at all (an atomic pin count), so
 // threads working on different tiles do not meet.
 //
+// A new tile that a writer fills row by row (CTilePin for a whole row) is not
+// filled blank first either: it records how many rows from the top hold their
+// bytes (nRowsFilled), and each whole-row writer that comes next in line takes
+// its row with one atomic step. Anyone else who wants the tile (a reader, a
+// writer of part of a row or of a row out of line, an eviction) first has the
+// rows not yet written filled blank, under the lock, so stale bytes of an
+// earlier tile in a reused buffer are never read, swapped out or kept.
+//
 // Buffers of evicted and destroyed tiles are kept in a pool for the next tile
 // of the same size, so paging through the swap file, or closing one image and
 // opening the next, reuses memory instead of returning it to the system and
@@ -126,6 +134,7 @@ public:
           // null for a tile that has no bytes anywhere
     overwrite, // as pin, for a caller who writes the pixels of every row
                // before anyone reads them (CTileOverwritePin)
+    row,       // as pin, for a caller who writes the pixels of one whole row
   };
   // overwrite: a tile that has no bytes anywhere yet skips its blank fill:
   // its pixel bytes hold whatever the buffer held, and only the bytes past
@@ -133,7 +142,32 @@ public:
   // blank. *skipped (when given) says whether that happened. A tile in
   // memory, in the swap file or in its tiled file comes in as with pin: its
   // bytes must survive a write that stops part way.
-  BYTE* Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped = nullptr);
+  //
+  // row: `row` is the tile row the caller writes. A tile that has no bytes
+  // anywhere yet comes in with no row filled (bytes past the pixels of each
+  // row blank, as for overwrite); the caller's row counts as filled when it
+  // is the next one from the top, and otherwise the rows not yet filled are
+  // made blank first.
+  BYTE* Fetch(IMAGETILE* tile, FetchMode mode, bool* skipped = nullptr, int row = -1);
+  // For a caller holding a pin: fills the rows of the tile that no writer has
+  // taken yet blank (see CTilePin). Waits for another thread doing the same.
+  void FillRows(IMAGETILE* tile);
+  // For a whole-row writer holding a pin: takes tile row `row` when it is the
+  // next one from the top, or finds it filled already. False when the rows
+  // above it are not all filled: FillRows first. Takes no lock.
+  static bool TakeRow(IMAGETILE* tile, int row)
+  {
+    int filled = tile->nRowsFilled.load(std::memory_order_acquire);
+    for (;;)
+    {
+      if (filled >= tile->rows || (filled >= 0 && row < filled))
+        return true;
+      if (row != filled) // out of line, or being filled right now
+        return false;
+      if (tile->nRowsFilled.compare_exchange_weak(filled, filled + 1, std::memory_order_acq_rel))
+        return true;
+    }
+  }
   // A tile record going away: out of the ring and the totals, its buffer
   // pooled or freed, its swap blocks released. Waits while the tile is busy.
   void ReleaseTile(IMAGETILE* tile);
@@ -202,7 +236,10 @@ private:
   // Brings a tile that is not in memory in, from the swap file, its tiled file
   // or as blank bytes (only past the pixels of each row when skipBlank);
   // packed copies stay packed. Answers whether the blank fill was skipped.
-  bool LoadTile(Lock& lock, IMAGETILE* tile, bool skipBlank);
+  bool LoadTile(Lock& lock, IMAGETILE* tile, FetchMode mode);
+  // Fills the rows no writer has taken blank; the tile is in memory, unpacked,
+  // and pinned or claimed by the caller.
+  void FillRowsLocked(IMAGETILE* tile);
   // Replaces a packed tile in memory by its unpacked bytes.
   void UnpackTile(Lock& lock, IMAGETILE* tile);
   // For a busy tile: makes room for `grow` more bytes, takes a buffer of
@@ -255,6 +292,23 @@ public:
   explicit CTilePin(IMAGETILE* tile) : m_pTile(tile)
   {
     m_pData = TryPinResident(tile) ? tile->pData : g_tileMemory.Fetch(tile, CTileMemory::FetchMode::pin);
+    if (tile->nRowsFilled.load(std::memory_order_acquire) < tile->rows)
+      g_tileMemory.FillRows(tile);
+  }
+  // A pin for a writer of every pixel of tile row `row` (a whole image row
+  // within this tile): a new tile that is being written row by row from the
+  // top skips its blank fill (see FetchMode::row). The row's pixels must all
+  // be written while the pin lives; the other rows are the tile's as usual.
+  CTilePin(IMAGETILE* tile, int row) : m_pTile(tile)
+  {
+    if (!TryPinResident(tile))
+      m_pData = g_tileMemory.Fetch(tile, CTileMemory::FetchMode::row, nullptr, row);
+    else
+    {
+      if (!CTileMemory::TakeRow(tile, row))
+        g_tileMemory.FillRows(tile);
+      m_pData = tile->pData;
+    }
   }
   ~CTilePin() { Release(); }
   CTilePin(CTilePin&& other) noexcept : m_pTile(other.m_pTile), m_pData(other.m_pData)

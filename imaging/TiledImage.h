@@ -59,6 +59,10 @@ struct IMAGETILE
   IMAGETILE* pNewer = nullptr;  // towards the most recently used end
   CTiledImage* pImage = nullptr;
   std::atomic<std::uint32_t> nPinState{0}; // pins and marks, TILE_PIN_*
+  // Rows 0 .. nRowsFilled - 1 of pData hold the tile's bytes; the rest of a
+  // new tile written row by row still holds what its buffer held before
+  // (the whole-row CTilePin). Every other user of the tile sees it filled.
+  std::atomic<int> nRowsFilled{0x7FFFFFFF};
   bool bBusy = false; // being read in, unpacked or written out (under the tile memory's lock)
 
   IMAGETILE() = default;

@@ -75,9 +75,12 @@ void ForEachPreviewSample(const CTiledImage& img, int y, int x, int count, Store
 // Walks a clipped row span tile by tile: piece(tile, tileRow, tileX, done, n)
 // gets the tile's row bytes of image row y, the span's first column within
 // the tile, the pixels done before this piece and its length. The tile is
-// pinned for its piece, so other threads' fetches cannot take it away.
+// pinned for its piece, so other threads' fetches cannot take it away. A
+// writer of every pixel of its pieces (writesPieces) pins a piece that spans
+// the tile's width as a whole-row writer, so that a new tile written row by
+// row skips its blank fill.
 template <class Piece>
-void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece)
+void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece, bool writesPieces = false)
 {
   int done = 0;
   while (done < count)
@@ -85,8 +88,9 @@ void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece)
     IMAGETILE* t = img.TileAt(x + done, y);
     int tx = x + done - t->x;
     int n = std::min(count - done, t->width - tx);
-    CTilePin pin(t);
-    BYTE* row = pin.Data() + static_cast<std::size_t>((y - t->y) / img.m_nInterleave) * t->stride;
+    const int tileRow = (y - t->y) / img.m_nInterleave;
+    CTilePin pin = writesPieces && tx == 0 && n == t->width ? CTilePin(t, tileRow) : CTilePin(t);
+    BYTE* row = pin.Data() + static_cast<std::size_t>(tileRow) * t->stride;
     piece(t, row, tx, done, n);
     done += n;
   }
@@ -277,7 +281,7 @@ void CTiledImage::WriteRowSpan(const BYTE* src, int y, int x, int count)
       std::memcpy(row + static_cast<std::size_t>(tx) * bpp, src + static_cast<std::size_t>(done) * bpp,
                   static_cast<std::size_t>(n) * bpp);
     MarkTileWritten(t);
-  });
+  }, true);
 }
 
 void CTiledImage::WriteRowSpanStrided(const BYTE* src, int y, int x, int count, int step)

@@ -359,3 +359,53 @@ TEST_F(TileMemoryThreadsTest, ThreadsReadAPackedTiledFileTogether)
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(g_tileMemory.GetSwapWrites(), 0) << "unchanged tiles of a file are dropped, never written";
 }
+
+// New tiles written row by row by several threads at once, each its own rows
+// from the top down, so rows are taken in line and out of line in every
+// order, while another thread keeps pinning the tiles (which fills the rows
+// nobody took yet). No row a writer took may be overwritten by a fill, and
+// rows nobody wrote read back blank.
+TEST_F(TileMemoryThreadsTest, RowWritersAndFillsOfOneNewTileNeverMeet)
+{
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 20;
+  auto value = [](int y, std::size_t k) { return static_cast<BYTE>(y * 13 + k); };
+  for (int round = 0; round < kRounds; ++round)
+  {
+    CTiledImage img;
+    img.AllocateTiles(2 * 300, 64, 24, 1, 300, 64); // two tiles of 64 rows
+    std::atomic<bool> done{false};
+    std::thread pinner([&] {
+      std::mt19937 random(round);
+      while (!done.load())
+        for (int i = 0; i < img.GetTileCount(); ++i)
+          if (random() % 3 == 0)
+            CTilePin{img.GetTile(i)};
+    });
+    std::vector<std::thread> writers;
+    for (int id = 0; id < kWriters; ++id)
+      writers.emplace_back([&, id] {
+        std::vector<BYTE> row(3 * 600);
+        // The last writer leaves its last rows out: they must read blank.
+        const int end = id == kWriters - 1 ? 48 : 64;
+        for (int y = id; y < end; y += kWriters)
+        {
+          for (std::size_t k = 0; k < row.size(); ++k)
+            row[k] = value(y, k);
+          img.WriteRow(row.data(), y);
+        }
+      });
+    for (std::thread& w : writers)
+      w.join();
+    done = true;
+    pinner.join();
+    std::vector<BYTE> got(3 * 600);
+    for (int y = 0; y < 64; ++y)
+    {
+      img.ReadRow(got.data(), y);
+      const bool written = y % kWriters != kWriters - 1 || y < 48;
+      for (std::size_t k = 0; k < got.size(); ++k)
+        ASSERT_EQ(got[k], written ? value(y, k) : 0xFF) << "round " << round << " row " << y << " byte " << k;
+    }
+  }
+}
