@@ -7,6 +7,9 @@
 // rotation, a solid colour, a colour nobody takes, trade mark, hint and
 // coverage labels and crosses. TieMapSmooth: the same pattern through the
 // smooth mapping (45, 135 and 225 degrees). Goal: the general map within 3x.
+// TieMapGeneralPlainPicture: the general map of a picture of random bits
+// only in one rectangle and plain elsewhere, whose plain parts the map fills
+// in groups.
 // The rows are built on threads and written in order by the calling thread,
 // so on a loaded machine the ratio follows the cores to be had.
 #include "bench/BenchInput.h"
@@ -57,6 +60,15 @@ struct TieInput
     picture.resize(static_cast<std::size_t>((1500 + 7) / 8) * 1100);
     for (BYTE& b : picture)
       b = static_cast<BYTE>(random());
+    // A picture plain in large parts, as a logo on a clear ground: set
+    // rectangles, one of them of noise.
+    plainPicture.assign(picture.size(), 0);
+    const int rects[4][4] = {{100, 100, 500, 300}, {700, 150, 1400, 500}, {200, 600, 900, 1000}, {1000, 700, 1300, 900}};
+    for (int k = 0; k < 4; ++k)
+      for (int y = rects[k][1]; y < rects[k][3]; ++y)
+        for (int x = rects[k][0]; x < rects[k][2]; ++x)
+          if (k < 3 || (random() & 1))
+            plainPicture[static_cast<std::size_t>(y) * ((1500 + 7) / 8) + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
     CPaintContext& pc = g_paintContext;
     const TIEBITMAP cross = Filled(200, 200);
     pc.m_pCrossBits = std::make_unique<BYTE[]>(cross.bits.size());
@@ -76,10 +88,11 @@ struct TieInput
   std::string folder;
   CTiledImage pattern;
   std::vector<BYTE> picture;
+  std::vector<BYTE> plainPicture;
 };
 
 // A model as PrepareArrangement leaves it, over the shared pattern.
-void Prepare(CTieArrangeDlg& dlg, TieInput& in, bool smooth)
+void Prepare(CTieArrangeDlg& dlg, TieInput& in, bool smooth, bool plain)
 {
   dlg.m_strDestFile = in.folder + "/map.tif";
   dlg.m_nPictureWidth = 1500;
@@ -87,7 +100,7 @@ void Prepare(CTieArrangeDlg& dlg, TieInput& in, bool smooth)
   dlg.m_nPictureDpi = 600;
   dlg.m_nPictureBits = 1;
   dlg.m_nPictureStride = (1500 + 7) / 8;
-  dlg.m_picture = in.picture;
+  dlg.m_picture = plain ? in.plainPicture : in.picture;
   dlg.m_pPattern.reset(new CTiledImage(in.pattern));
   dlg.m_nPatternWidth = dlg.m_nPatternHeight = kPatternSide;
   dlg.m_nPatternDpi = 150;
@@ -124,11 +137,11 @@ void WritePlainRows(const std::string& path, int width, int height)
   file.EndTiffWrite();
 }
 
-void Run(benchmark::State& state, bool smooth)
+void Run(benchmark::State& state, bool smooth, bool plain = false)
 {
   TieInput& in = BenchInput<TieInput>();
   CTieArrangeDlg dlg;
-  Prepare(dlg, in, smooth);
+  Prepare(dlg, in, smooth, plain);
   dlg.m_nThreads = static_cast<int>(state.range(0));
   const std::string reference = in.folder + "/plain.tif";
   RunAgainstReference(
@@ -151,9 +164,15 @@ void TieMapSmooth(benchmark::State& state)
   Run(state, true);
 }
 
+void TieMapGeneralPlainPicture(benchmark::State& state)
+{
+  Run(state, false, true);
+}
+
 } // namespace
 
 // Argument: threads, 0 for one per processor (as Arrange builds maps); 1
 // shows the row builders alone.
 BENCHMARK(TieMapGeneral)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(TieMapSmooth)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TieMapGeneralPlainPicture)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
