@@ -511,13 +511,7 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
     // Each step of putting the layer back may itself fail (its tiles are
     // pinned); the other still runs and the original failure is reported.
     log.Restore(layer);
-    try
-    {
-      backup.Restore();
-    }
-    catch (...)
-    {
-    }
+    backup.RestoreAfterFailure();
     layer->m_bModified = wasModified;
     RethrowAsSystemFailure();
   }

@@ -101,6 +101,18 @@ void CLayerBackup::Restore()
     std::rethrow_exception(failure);
 }
 
+void CLayerBackup::RestoreAfterFailure() noexcept
+{
+  try
+  {
+    Restore();
+  }
+  catch (...)
+  {
+    // What could be put back is; the palette always is.
+  }
+}
+
 void RethrowAsSystemFailure()
 {
   try

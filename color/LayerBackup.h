@@ -26,6 +26,9 @@ public:
   // tile that cannot be read back) is skipped, the rest still written, and
   // the first failure thrown at the end.
   void Restore();
+  // Restore on the way out of a failure: puts back what it can and never
+  // throws, so that the failure being handled is the one passed on.
+  void RestoreAfterFailure() noexcept;
 
 private:
   void AllocateOnce();
@@ -61,13 +64,7 @@ void ChangeLayerOrRestore(CTiledImage* layer, Change&& change)
   }
   catch (...)
   {
-    try
-    {
-      backup.Restore();
-    }
-    catch (...)
-    {
-    }
+    backup.RestoreAfterFailure();
     RethrowAsSystemFailure();
   }
 }

@@ -98,38 +98,81 @@ TEST_F(LayerBackupTest, ChangeLayerOrRestorePassesTheFailureOn)
   EXPECT_EQ(ReadPixels(img), before);
 }
 
-// The layer's top band of tiles is sent to the swap file and the file cut
-// short while the change runs, so those tiles cannot be read back when the
-// layer is put back: the lower band is still put back, and the change's own
-// failure is the one reported, not the swap file's.
+// A layer two bands of tiles high whose top band, once changed, is sent to
+// the swap file and the file cut short, so that those tiles cannot be read
+// back when the layer is put back.
+struct CLostTopBand
+{
+  explicit CLostTopBand(CTiledImage& img) : m_img(img)
+  {
+    img.Create(1, 1, 24, 0);
+    w = 2 * img.m_nTileWidth;
+    band = img.m_nInterleave * img.m_nTileHeight;
+    h = 2 * band;
+    img.Create(w, h, 24, 0);
+    FillNoise(img, 5);
+    before = ReadPixels(img);
+  }
+  // Saves and changes the whole layer, then loses the top band.
+  void ChangeAndLose(CLayerBackup& b)
+  {
+    std::set<IMAGETILE*> top;
+    for (int y = 0; y < band; ++y)
+      for (int x : {0, w - 1})
+        top.insert(m_img.TileAt(x, y));
+    b.SaveRect(0, 0, w, h);
+    m_img.FillRectRepeat(0, 0, w, h, 0x0000FF);
+    for (IMAGETILE* t : top)
+      g_tileMemory.EvictTile(t);
+    ASSERT_EQ(::truncate(g_tileMemory.GetSwapPath().c_str(), 0), 0);
+  }
+  void ExpectLowerBandBack()
+  {
+    std::vector<BYTE> row(std::size_t(w) * 3);
+    for (int y = band; y < h; ++y)
+    {
+      m_img.ReadRow(row.data(), y);
+      ASSERT_TRUE(std::equal(row.begin(), row.end(), before.begin() + std::ptrdiff_t(std::size_t(y) * row.size())))
+        << "row " << y << " of the lower band was not put back";
+    }
+  }
+  CTiledImage& m_img;
+  int w = 0, band = 0, h = 0;
+  std::vector<BYTE> before;
+};
+
+// The lower band is still put back, and the change's own failure is the one
+// reported, not the swap file's.
 TEST_F(LayerBackupTest, ARestoreThatLosesTilesPutsBackTheRestAndReportsTheChangesFailure)
 {
   CTiledImage img;
-  img.Create(1, 1, 24, 0);
-  const int w = 2 * img.m_nTileWidth, band = img.m_nInterleave * img.m_nTileHeight, h = 2 * band;
-  img.Create(w, h, 24, 0);
-  FillNoise(img, 5);
-  const std::vector<BYTE> before = ReadPixels(img);
-  std::set<IMAGETILE*> top;
-  for (int y = 0; y < band; ++y)
-    for (int x : {0, w - 1})
-      top.insert(img.TileAt(x, y));
+  CLostTopBand lost(img);
   EXPECT_THROW(ChangeLayerOrRestore(&img,
                                     [&](CLayerBackup& b) {
-                                      b.SaveRect(0, 0, w, h);
-                                      img.FillRectRepeat(0, 0, w, h, 0x0000FF);
-                                      for (IMAGETILE* t : top)
-                                        g_tileMemory.EvictTile(t);
-                                      ASSERT_EQ(::truncate(g_tileMemory.GetSwapPath().c_str(), 0), 0);
+                                      lost.ChangeAndLose(b);
                                       throw std::bad_alloc();
                                     }),
                CMemoryException);
-  std::vector<BYTE> row(std::size_t(w) * 3);
-  for (int y = band; y < h; ++y)
+  lost.ExpectLowerBandBack();
+}
+
+// Restore passes the lost tiles' failure on; the restore after a failure
+// puts back the same rows and lets nothing out, so that a caller's catch
+// goes on with its own failure.
+TEST_F(LayerBackupTest, TheRestoreAfterAFailureNeverThrows)
+{
+  for (bool afterFailure : {false, true})
   {
-    img.ReadRow(row.data(), y);
-    ASSERT_TRUE(std::equal(row.begin(), row.end(), before.begin() + std::ptrdiff_t(std::size_t(y) * row.size())))
-      << "row " << y << " of the lower band was not put back";
+    SCOPED_TRACE(afterFailure ? "RestoreAfterFailure" : "Restore");
+    CTiledImage img;
+    CLostTopBand lost(img);
+    CLayerBackup backup(&img);
+    lost.ChangeAndLose(backup);
+    if (afterFailure)
+      EXPECT_NO_THROW(backup.RestoreAfterFailure());
+    else
+      EXPECT_ANY_THROW(backup.Restore());
+    lost.ExpectLowerBandBack();
   }
 }
 
