@@ -403,30 +403,34 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
       }
     }
 
-    std::vector<BYTE> mask(static_cast<size_t>(mw) * bandRows), c(static_cast<size_t>(mw)), o(c.size(), 255);
+    // The mask is laid out one row at a time, just before the row is
+    // worked, so that it is still in the nearest cache when it is read.
+    std::vector<BYTE> mask(static_cast<size_t>(mw)), c(mask.size()), o(c.size(), 255);
     std::vector<BYTE> amounts(move ? c.size() : 0);
+    std::vector<const BOXAT*> reach;
     for (const BAND& band : bands)
     {
       const int n = band.x1 - band.x0;
-      for (int y = band.y0; y < band.y1; ++y)
-        std::fill_n(mask.begin() + static_cast<std::ptrdiff_t>(y - band.y0) * mw + band.x0, n, BYTE(0));
+      reach.clear();
       for (const BOXAT& box : boxes)
-      {
-        const int y0 = std::max(band.y0, box.y), y1 = std::min(band.y1, box.y + sh);
-        const int x0 = std::max(0, box.x), x1 = std::min(mw, box.x + sw);
-        for (int y = y0; y < y1; ++y)
-        {
-          const BYTE* s = stamp.data() + static_cast<size_t>(y - box.y) * sw + (x0 - box.x);
-          BYTE* m = mask.data() + static_cast<size_t>(y - band.y0) * mw;
-          for (int x = x0; x < x1; ++x, ++s)
-            m[x] = static_cast<BYTE>(std::min(255, m[x] + *s));
-        }
-      }
+        if (box.y < band.y1 && box.y + sh > band.y0)
+          reach.push_back(&box);
       for (int y = band.y0; y < band.y1; ++y)
       {
+        BYTE* m = mask.data() + band.x0;
+        std::fill_n(m, n, BYTE(0));
+        for (const BOXAT* box : reach)
+        {
+          if (y < box->y || y >= box->y + sh)
+            continue;
+          const int x0 = std::max(0, box->x), x1 = std::min(mw, box->x + sw);
+          const BYTE* s = stamp.data() + static_cast<size_t>(y - box->y) * sw + (x0 - box->x);
+          for (int x = x0; x < x1; ++x, ++s)
+            mask[static_cast<size_t>(x)] = static_cast<BYTE>(std::min(255, mask[static_cast<size_t>(x)] + *s));
+        }
         // The row's covered run; the pixels between that the operation
         // leaves alone are written back as they were read.
-        const BYTE* row = mask.data() + static_cast<size_t>(y - band.y0) * mw + band.x0;
+        const BYTE* row = m;
         int first = 0, last = n - 1;
         while (first < n && !row[first])
           ++first;
@@ -435,7 +439,7 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
         if (first >= n || !(curPixels || otherPixels))
           continue;
         const int len = last - first + 1, ly = t + y, lx = l + band.x0 + first;
-        const BYTE* m = row + first;
+        m = mask.data() + band.x0 + first;
         cur->GetRow(lx, ly, len, c.data(), 255);
         if (other)
           other->GetRow(lx, ly, len, o.data(), 255);
