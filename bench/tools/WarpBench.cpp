@@ -3,7 +3,8 @@
 // distort steps at half size 100. The reference, in the same run, is a
 // plain GetRow/PutRow copy of the same pixels: the outer rectangle of the
 // mesh, and each step's 201 x 201 box. The counter "ratio" is the warp's
-// time over the copy's; the goal is 4 or less.
+// time over the copy's; the goal is 4 or less. The argument is the thread
+// count the warps get: 0 their own choice, 1 the calling thread alone.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
@@ -75,7 +76,7 @@ void BM_MeshApplyEveryPointMoved(benchmark::State& state)
   RunAgainstReference(
     state,
     [&] {
-      ApplyMeshGrid(in.image, grid, nullptr, nullptr);
+      ApplyMeshGrid(in.image, grid, nullptr, nullptr, static_cast<int>(state.range(0)));
       return true;
     },
     [&] { CopyRect(in.image, L, T, W, H, row); });
@@ -101,7 +102,7 @@ void BM_DistortHundredSteps(benchmark::State& state)
   RunAgainstReference(
     state,
     [&] {
-      steps([&](POINT o, POINT n) { DistortStep(in.image, o, n, kHalf, kHalf); });
+      steps([&](POINT o, POINT n) { DistortStep(in.image, o, n, kHalf, kHalf, static_cast<int>(state.range(0))); });
       return true;
     },
     [&] {
@@ -111,5 +112,5 @@ void BM_DistortHundredSteps(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MeshApplyEveryPointMoved)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DistortHundredSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MeshApplyEveryPointMoved)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DistortHundredSteps)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -4,6 +4,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
@@ -15,9 +16,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace
 {
+// A distort step takes a thread per this many pixels of its box.
+constexpr std::size_t kDistortPixelsPerThread = 1 << 14;
+
 // No box shows until the pointer has moved over the view.
 constexpr POINT kNoCursor = {INT_MIN / 4, INT_MIN / 4};
 
@@ -53,7 +58,7 @@ void ClampBoxPoint(const CTiledImage& image, POINT* p, BOOL flag, BOOL* right, B
 }
 } // namespace
 
-BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my)
+BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads)
 {
   if (image.m_nBits != 8 && image.m_nBits != 24)
     return FALSE;
@@ -69,15 +74,57 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my)
   const std::size_t rowBytes = static_cast<std::size_t>(snapW + 1) * bpp;
   std::vector<BYTE> snapshot(rowBytes * (snapH + 1));
   for (int y = 0; y <= snapH; ++y)
-    ReadRowZeroOutside(image, L, T + y, snapW + 1, snapshot.data() + rowBytes * y);
-  CSnapshotSampler sampler(image, snapshot.data(), L, T, snapW, snapH);
+    image.GetRow(L, T + y, snapW + 1, snapshot.data() + rowBytes * y, 0);
   const LONG cx = n.x, cy = n.y;
   // Each quarter's three outer corners lie on the box's border and map to
   // themselves; the inner corner is the old centre.
-  WarpCell({L, T}, {cx, T}, {L, cy}, o, L, T, cx - L, cy - T, sampler);
-  WarpCell({cx, T}, {R, T}, o, {R, cy}, cx, T, R - cx, cy - T, sampler);
-  WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
-  WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
+  const auto quarters = [&](CWarpSampler& sampler) {
+    WarpCell({L, T}, {cx, T}, {L, cy}, o, L, T, cx - L, cy - T, sampler);
+    WarpCell({cx, T}, {R, T}, o, {R, cy}, cx, T, R - cx, cy - T, sampler);
+    WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
+    WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
+  };
+  if (image.m_bRepeat)
+  {
+    // Rows of the repeat's plane may show one pixel of the layer twice:
+    // the spans go to the layer one by one in the quarters' order.
+    CSnapshotSampler sampler(image, snapshot.data(), L, T, snapW, snapH);
+    quarters(sampler);
+  }
+  else
+  {
+    // Bands of rows are sampled on threads into a box of memory, each row
+    // noting its spans; the spans then go to the layer from here, row by
+    // row in the order they came (the second triangle of a cell over the
+    // first along their diagonal).
+    const std::size_t boxStride = static_cast<std::size_t>(snapW) * bpp;
+    std::vector<BYTE> box(boxStride * snapH);
+    std::vector<SNAPSHOTSPANS> spans(static_cast<std::size_t>(snapH));
+    const std::size_t pixels = static_cast<std::size_t>(snapW) * snapH;
+    if (threads <= 0)
+      threads = static_cast<int>(std::min<std::size_t>(
+          {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kDistortPixelsPerThread + 1}));
+    threads = std::clamp(threads, 1, snapH);
+    // Two bands a thread: every band passes all rows of the four quarters
+    // to find its own.
+    const int bands = threads == 1 ? 1 : std::min(2 * threads, snapH);
+    const int bandRows = (snapH + bands - 1) / bands;
+    ShareUnits(
+      bands, threads, [] { return 0; },
+      [&](int band, int) {
+        CSnapshotBoxSampler sampler(image, snapshot.data(), L, T, snapW, snapH, box.data(), boxStride, L, T,
+                                    spans.data(), T + band * bandRows, std::min(T + (band + 1) * bandRows, B));
+        quarters(sampler);
+      },
+      [](int) {});
+    for (int y = 0; y < snapH; ++y)
+    {
+      BYTE* row = box.data() + boxStride * y;
+      const SNAPSHOTSPANS& s = spans[static_cast<std::size_t>(y)];
+      for (int k = 0; k < s.count; ++k)
+        image.PutRow(s.x[k], T + y, s.n[k], row + static_cast<std::size_t>(s.x[k] - L) * bpp);
+    }
+  }
   if (bpp == 1)
     DropStrayPixelsInLayerBox(image, L, T, R, B);
   BYTE px[3];

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -186,15 +187,15 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   // of it and unchanged cells are never written back.
   if (bpp == 1)
     for (int y = 0; y < H; ++y)
-      ReadRowZeroOutside(image, L, T + y, W, result.get() + rowBytes * y);
+      image.GetRow(L, T + y, W, result.get() + rowBytes * y, 0);
   else
     for (int i = 0; i < cellsY; ++i)
       for (int j = 0; j < cellsX; ++j)
         if (changed[static_cast<std::size_t>(i) * cellsX + j] &&
             ClassifyQuad(grid.At(j, i), grid.At(j + 1, i), grid.At(j, i + 1), grid.At(j + 1, i + 1)) != 0)
           for (int y = ys[i]; y < ys[i + 1]; ++y)
-            ReadRowZeroOutside(image, xs[j], y, xs[j + 1] - xs[j],
-                               result.get() + rowBytes * (y - T) + static_cast<std::size_t>(xs[j] - L) * bpp);
+            image.GetRow(xs[j], y, xs[j + 1] - xs[j],
+                         result.get() + rowBytes * (y - T) + static_cast<std::size_t>(xs[j] - L) * bpp, 0);
   const auto warpBand = [&](CBufferSampler& sampler, int i) {
     const RECT& w = windows[i];
     if (w.left > w.right)
@@ -234,22 +235,38 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   undo.EndStep();
   // A band's cells are written together once the progress has passed all
   // of them; Esc at a cell writes the band's cells before it, as writing
-  // cell by cell would.
+  // cell by cell would. On a layer without a repeat (where different rows
+  // never show one pixel), bands go to threads a group at a time: the
+  // progress passes the group's cells here first, then the group's bands,
+  // up to the cell of an Esc, are written side by side.
   CTimedProgressCtrl progress(total, caption2);
-  for (int i = 0; i < cellsY; ++i)
+  const int group = image.m_bRepeat || threads <= 1 ? 1 : 2 * threads;
+  for (int g0 = 0; g0 < cellsY; g0 += group)
   {
-    int j = 0;
+    const int g1 = std::min(g0 + group, cellsY);
+    int i = g0, j = 0;
+    std::exception_ptr esc;
     try
     {
-      for (; j < cellsX; ++j)
-        StepOrBreak(progress, i * cellsX + j);
+      for (; i < g1; ++i)
+        for (j = 0; j < cellsX; ++j)
+          StepOrBreak(progress, i * cellsX + j);
     }
     catch (...)
     {
-      WriteBand(image, grid, xs, ys, changed, result.get(), i, j);
-      throw;
+      esc = std::current_exception();
     }
-    WriteBand(image, grid, xs, ys, changed, result.get(), i, cellsX);
+    // Bands g0 .. i - 1 whole, and band i up to cell j where Esc came.
+    const int units = i - g0 + (esc ? 1 : 0);
+    if (units == 1)
+      WriteBand(image, grid, xs, ys, changed, result.get(), g0, g0 == i ? j : cellsX);
+    else if (units > 1)
+      ShareUnits(
+        units, std::min(threads, units), [] { return 0; },
+        [&](int unit, int) { WriteBand(image, grid, xs, ys, changed, result.get(), g0 + unit, g0 + unit == i ? j : cellsX); },
+        [](int) {});
+    if (esc)
+      std::rethrow_exception(esc);
   }
   return TRUE;
 }

@@ -48,7 +48,8 @@ BOOL LayMeshGrid(const CTiledImage& image, POINT tl, POINT br, int xCells, int y
 // layer neither 8- nor 24-bit); Esc is thrown on as IDS_USER_BREAK after the
 // clean exit of the pass. Pass one runs its bands of cells on threads, the
 // calling thread among them (threads 0: one per 256 K changed pixels, up to
-// eight in all; 1: the calling thread alone); the bytes are the same at any
-// count.
+// eight in all; 1: the calling thread alone); on a layer without a repeat
+// pass two writes groups of bands on as many threads, once the progress has
+// passed a group. The bytes are the same at any count.
 BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption1, const char* caption2,
                    int threads = 0);

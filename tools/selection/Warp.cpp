@@ -388,24 +388,6 @@ CWarpSource::CWarpSource(CTiledImage& image, BOOL nearestOutside)
 {
 }
 
-void ReadRowZeroOutside(CTiledImage& image, int left, int y, int width, BYTE* row)
-{
-  if (width <= 0)
-    return;
-  const std::size_t bpp = image.GetBytesPerPixel();
-  int x = left, count = width;
-  image.ClipRowToRepeat(&x, y, &count);
-  if (count <= 0)
-  {
-    std::memset(row, 0, bpp * width);
-    return;
-  }
-  const std::size_t lead = bpp * (x - left), used = bpp * count;
-  std::memset(row, 0, lead);
-  image.ReadRowRepeat(x, y, count, row + lead);
-  std::memset(row + lead + used, 0, bpp * width - lead - used);
-}
-
 void CWarpSource::Load(int left, int top, int right, int bottom)
 {
   if (m_extent.bBounded)
@@ -425,7 +407,7 @@ void CWarpSource::Load(int left, int top, int right, int bottom)
   const std::size_t rowBytes = static_cast<std::size_t>(m_nWidth) * m_nBpp;
   m_window.resize(rowBytes * m_nHeight);
   for (int y = 0; y < m_nHeight; ++y)
-    ReadRowZeroOutside(m_image, m_nLeft, m_nTop + y, m_nWidth, m_window.data() + rowBytes * y);
+    m_image.GetRow(m_nLeft, m_nTop + y, m_nWidth, m_window.data() + rowBytes * y, 0);
 }
 
 const BYTE* CWarpSource::Pixel(int x, int y, BOOL nearest)
@@ -688,7 +670,7 @@ void DropStrayPixelsInLayerBox(CTiledImage& image, int left, int top, int right,
   const std::size_t W = static_cast<std::size_t>(w);
   std::vector<BYTE> box(W * h), before;
   for (int y = 0; y < h; ++y)
-    ReadRowZeroOutside(image, left, top + y, w, box.data() + W * y);
+    image.GetRow(left, top + y, w, box.data() + W * y, 0);
   before = box;
   for (int y = 0; y < h - 1; ++y)
   {

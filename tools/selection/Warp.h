@@ -151,17 +151,46 @@ public:
   CSnapshotSampler(CTiledImage& image, const BYTE* snapshot, int originX, int originY, int snapWidth, int snapHeight);
   void SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n) override;
 
-private:
+protected:
+  // The n samples of a span into out (n pixels of the layer's depth).
+  void Sample(double sx, double sy, double ex, double ey, int n, BYTE* out);
+
   CTiledImage& m_image;
+
+private:
   WARPBLENDRUN m_pBlend;
   const BYTE* m_pSnap;
   int m_nOriginX, m_nOriginY, m_nSnapWidth, m_nSnapHeight, m_nBpp;
   std::vector<BYTE> m_row;
 };
 
-// Pixels left .. left + width - 1 of layer row y into row, as one clipped
-// read gives them, and 0 where it leaves them out.
-void ReadRowZeroOutside(CTiledImage& image, int left, int y, int width, BYTE* row);
+// Variant D into a box of memory instead of the layer, for the rows
+// rowFrom .. rowTo - 1 only (spans on other rows are passed over): pixel
+// (0, 0) of the box is layer pixel (boxX, boxY), rows are stride bytes
+// apart, and each row notes its spans in the order they came, at most
+// kMaxSpans (a distort row crosses two quarters, each at most two
+// triangles). Samplers of different rows share a box.
+struct SNAPSHOTSPANS
+{
+  static constexpr int kMaxSpans = 4;
+  int count = 0;
+  int x[kMaxSpans] = {}, n[kMaxSpans] = {};
+};
+class CSnapshotBoxSampler : public CSnapshotSampler
+{
+public:
+  CSnapshotBoxSampler(CTiledImage& image, const BYTE* snapshot, int originX, int originY, int snapWidth,
+                      int snapHeight, BYTE* box, std::size_t stride, int boxX, int boxY, SNAPSHOTSPANS* spans,
+                      int rowFrom, int rowTo);
+  void SampleSpan(int dx, int dy, double sx, double sy, double ex, double ey, int n) override;
+
+private:
+  BYTE* m_pBox;
+  std::size_t m_nStride;
+  int m_nBoxX, m_nBoxY;
+  SNAPSHOTSPANS* m_pSpans;
+  int m_nRowFrom, m_nRowTo;
+};
 
 // Removes one-pixel interruptions of runs, first along every row, then down
 // every column; the first and last pixel of a line never change.

@@ -60,3 +60,28 @@ TEST(MeshApplyThreadsTest, EscInPassOneStopsTheWorkersAndWritesNothing)
     EXPECT_EQ(bench.App().m_undo.GetUndoCount(), undos);
   }
 }
+
+TEST(MeshApplyThreadsTest, EscInPassTwoOnWorkersWritesExactlyWhatOneThreadWrites)
+{
+  // Pass two writes a group of bands side by side once the progress has
+  // passed them: Esc at the first cell, inside a band, at a band's start
+  // and in a later group leaves the bytes one thread leaves.
+  std::mt19937 rng(6);
+  CToolBench bench;
+  auto probe = MakeFixture(24, 160, 150);
+  const MESHGRID grid = MovedGrid(*probe, rng);
+  const int cellsX = grid.nCols - 1, total = cellsX * (grid.nRows - 1);
+  for (const int escAt : {0, 3, cellsX, 2 * cellsX + 4, 5 * cellsX + 1})
+  {
+    SCOPED_TRACE(escAt);
+    auto one = MakeFixture(24, 160, 150), many = MakeFixture(24, 160, 150);
+    const std::vector<BYTE> before = ImageBytes(*one);
+    bench.Progress().m_nSteps = 0;
+    bench.Progress().m_nEscAt = total + escAt + 1;
+    EXPECT_THROW(ApplyMeshGrid(*one, grid, nullptr, nullptr, 1), int);
+    bench.Progress().m_nSteps = 0;
+    EXPECT_THROW(ApplyMeshGrid(*many, grid, nullptr, nullptr, 2), int);
+    EXPECT_EQ(ImageBytes(*many), ImageBytes(*one));
+    EXPECT_EQ(escAt == 0, ImageBytes(*one) == before);
+  }
+}

@@ -650,7 +650,7 @@ TEST(WarpTest, MeshApplyGivesTheBytesOfTheCellByCellPixelByPixelMapping)
     const int W = grid.outerBottomRight.x - L, H = grid.outerBottomRight.y - T;
     std::vector<BYTE> buffer(static_cast<std::size_t>(W) * H * 3);
     for (int y = 0; y < H; ++y)
-      ReadRowZeroOutside(*layer, L, T + y, W, buffer.data() + static_cast<std::size_t>(W) * 3 * y);
+      layer->GetRow(L, T + y, W, buffer.data() + static_cast<std::size_t>(W) * 3 * y, 0);
     CPixelByPixelSampler reference(*layer, true, buffer.data(), L, T, W, H);
     const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
     auto expected = MakeFixture(24, 90, 70);

@@ -1,0 +1,82 @@
+// The distort step's bands of rows on worker threads: the same bytes as the
+// spans written one by one into the layer, at every thread count.
+#include "tests/support/tools/ToolHarness.h"
+#include "tools/selection/DistortTool.h"
+#include "tools/selection/Warp.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+// The step as the spans go straight to the layer, one by one (no clamp at
+// the ends: the moves below keep the box inside).
+void StepSpanBySpan(CTiledImage& image, POINT o, POINT n, int mx, int my)
+{
+  const int L = n.x - mx, T = n.y - my, R = n.x + mx, B = n.y + my;
+  const int bpp = image.GetBytesPerPixel();
+  const std::size_t rowBytes = static_cast<std::size_t>(R - L + 1) * bpp;
+  std::vector<BYTE> snap(rowBytes * (B - T + 1));
+  for (int y = T; y <= B; ++y)
+    image.GetRow(L, y, R - L + 1, snap.data() + rowBytes * (y - T), 0);
+  CSnapshotSampler sampler(image, snap.data(), L, T, R - L, B - T);
+  const LONG cx = n.x, cy = n.y;
+  WarpCell({L, T}, {cx, T}, {L, cy}, o, L, T, cx - L, cy - T, sampler);
+  WarpCell({cx, T}, {R, T}, o, {R, cy}, cx, T, R - cx, cy - T, sampler);
+  WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
+  WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
+  if (bpp == 1)
+    DropStrayPixelsInLayerBox(image, L, T, R, B);
+}
+
+void FillRandom(CTiledImage& image, std::mt19937& rng)
+{
+  std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth) * image.GetBytesPerPixel());
+  for (int y = 0; y < image.m_nHeight; ++y)
+  {
+    for (BYTE& b : row)
+      b = static_cast<BYTE>(image.m_nBits == 8 ? rng() % 3 : rng());
+    image.WriteRow(row.data(), y);
+  }
+}
+} // namespace
+
+TEST(DistortThreadsTest, BandsOnWorkersGiveTheBytesOfTheSpansWrittenOneByOne)
+{
+  // Moves in every direction, some making reflex quarters (split into
+  // triangles that overlap along their diagonal), boxes wider than high and
+  // the other way round.
+  struct MOVE
+  {
+    POINT o, n;
+    int mx, my;
+  };
+  const MOVE moves[] = {
+      {{60, 50}, {66, 52}, 20, 14}, {{60, 50}, {41, 37}, 20, 14}, {{60, 50}, {60, 61}, 12, 25},
+      {{60, 50}, {47, 59}, 15, 15}, {{60, 50}, {79, 50}, 20, 3},  {{60, 50}, {60, 50}, 9, 9},
+  };
+  for (const int bits : {24, 8})
+    for (const MOVE& m : moves)
+    {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << m.n.x << ", " << m.n.y);
+      CToolBench bench;
+      std::mt19937 rng(9);
+      auto want = MakeFixture(bits, 120, 100);
+      FillRandom(*want, rng);
+      const std::vector<BYTE> before = ImageBytes(*want);
+      StepSpanBySpan(*want, m.o, m.n, m.mx, m.my);
+      if (m.o.x != m.n.x || m.o.y != m.n.y)
+      {
+        ASSERT_NE(ImageBytes(*want), before);
+      }
+      for (const int threads : {1, 2, 3, 8})
+      {
+        auto got = MakeFixture(bits, 120, 100);
+        rng.seed(9);
+        FillRandom(*got, rng);
+        ASSERT_TRUE(DistortStep(*got, m.o, m.n, m.mx, m.my, threads));
+        EXPECT_EQ(ImageBytes(*got), ImageBytes(*want)) << threads << " threads";
+      }
+    }
+}
