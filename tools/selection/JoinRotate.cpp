@@ -6,6 +6,7 @@
 #include "tools/selection/JoinSample.h"
 #include "tools/selection/JoinTool.h"
 
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/TimedProgress.h"
@@ -102,18 +103,33 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
   const __m128d tenth = _mm_set1_pd(0.1), minusTenth = _mm_set1_pd(-0.1), minusHalf = _mm_set1_pd(-0.5);
 #endif
-  std::vector<BYTE> band(static_cast<std::size_t>(tileW) * 3 * bandRows + 16);
-  std::vector<JOINSAMPLE> samples;
-  samples.reserve(static_cast<std::size_t>(chunk) * bandRows);
-  CBlockHolder window;
-  for (int bx = 0; bx < Wr; bx += tileW)
+  struct SCRATCH
   {
+    std::vector<BYTE> band;
+    std::vector<JOINSAMPLE> samples;
+    std::unique_ptr<CBlockHolder> window = std::make_unique<CBlockHolder>();
+  };
+  // Units of whole tiles (one tile wide, one band of interleaved tile rows
+  // high) go out to threads.
+  const int unitRows = std::max(R->m_nInterleave, 1) * tileH;
+  const int stripsAcross = (Wr + tileW - 1) / tileW, bandsDown = (Hr + unitRows - 1) / unitRows;
+  const auto makeScratch = [&] {
+    SCRATCH sc;
+    sc.band.resize(static_cast<std::size_t>(tileW) * 3 * bandRows + 16);
+    sc.samples.reserve(static_cast<std::size_t>(chunk) * bandRows);
+    return sc;
+  };
+  const auto runUnit = [&](int unit, SCRATCH& sc) {
+    const int bx = unit / bandsDown * tileW;
+    const int top = unit % bandsDown * unitRows, bottom = std::min(top + unitRows, Hr);
+    std::vector<BYTE>& band = sc.band;
+    std::vector<JOINSAMPLE>& samples = sc.samples;
     const int w = std::min(tileW, Wr - bx);
     const int last = bx + w - 1;
     const std::size_t rowBytes = static_cast<std::size_t>(w) * bpp;
-    for (int y0 = 0; y0 < Hr; y0 += bandRows)
+    for (int y0 = top; y0 < bottom; y0 += bandRows)
     {
-      const int rows = std::min(bandRows, Hr - y0);
+      const int rows = std::min(bandRows, bottom - y0);
       // Chunks of the strip's columns keep each chunk's source rectangle
       // close to its samples' area whatever the turn.
       for (int cx0 = bx; cx0 <= last; cx0 += chunk)
@@ -132,8 +148,6 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
           b = std::clamp<long long>(b, -1, Wr);
           if (cx0 == bx)
           {
-            if (y % tileH == 0)
-              StepOrBreak(progress, steps++);
             std::memset(row, 255, rowBytes);
             // The master part; the seam column belongs to it.
             if (y - oy >= 0 && y - oy < Hm)
@@ -224,13 +238,19 @@ std::unique_ptr<CTiledImage> RotateJoinImages(CTiledImage* M, CTiledImage* S, PO
             samples.push_back({at + static_cast<int>(x), ax.f, ay.f, ax.two ? ax.w0 : 1.0, ay.two ? ay.w0 : 1.0});
           }
         }
-        SampleJoinBand(S, samples, mix ? JOINMIX::rotate : JOINMIX::nearest, bpp, band.data(), window);
+        SampleJoinBand(S, samples, mix ? JOINMIX::rotate : JOINMIX::nearest, bpp, band.data(), *sc.window);
       }
       for (int line = 0; line < rows; ++line)
         R->WriteRowSpan(band.data() + line * rowBytes, y0 + line, bx, w);
     }
-  }
-  window.Free();
+  };
+  // Only this thread steps the progress (a step each tile height of rows),
+  // whose Esc stops the others.
+  ShareUnits(stripsAcross * bandsDown, JoinThreads(), makeScratch, runUnit, [&](int unit) {
+    const int top = unit % bandsDown * unitRows, bottom = std::min(top + unitRows, Hr);
+    for (int y = top; y < bottom; y += tileH)
+      StepOrBreak(progress, steps++);
+  });
 
   // Seam softening: each seam pixel (the master's) averaged with slave-side
   // neighbours.

@@ -4,7 +4,9 @@
 #include "tools/selection/JoinMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -243,4 +245,19 @@ bool AllowJoinSampleAvx2(bool allow)
   const bool old = g_bWidest;
   g_bWidest = allow;
   return old;
+}
+
+namespace
+{
+std::atomic<int> g_nJoinThreads{0};
+}
+
+int SetJoinThreads(int threads) { return g_nJoinThreads.exchange(std::max(threads, 0)); }
+
+int JoinThreads()
+{
+  const int set = g_nJoinThreads.load();
+  if (set > 0)
+    return set;
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }

@@ -40,3 +40,10 @@ void SampleJoinBand(CTiledImage* image, const std::vector<JOINSAMPLE>& samples, 
 // (the default); tests switch it off to check the SSE2 build against the
 // same pixels. Returns the previous setting.
 bool AllowJoinSampleAvx2(bool allow);
+
+// Threads the joins share their result tiles out to, the calling one
+// included: one a core (at most 16) by default. Tests set 1 to check the
+// shared work against a single thread; 0 brings the default back. Returns
+// the previous setting.
+int SetJoinThreads(int threads);
+int JoinThreads();

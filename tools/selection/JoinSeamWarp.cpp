@@ -8,6 +8,7 @@
 #include "tools/selection/JoinTools.h"
 
 #include "imaging/PaintContext.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/TimedProgress.h"
@@ -260,32 +261,45 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
     return x >= second.left && x < second.right && y >= second.top && y < second.bottom;
   };
 
-  // Each tile-wide strip goes down in bands of rows: the first pass fills
-  // the band's rows with the first image's side and lists the pixels the
-  // second image gives with their source positions; the second pass reads
-  // the source rectangle those cover once and samples it.
+  // The result goes out in units of whole tiles (one tile wide, one band
+  // of interleaved tile rows high), shared out to threads; each unit goes
+  // down in bands of rows: the first pass fills the band's rows with the
+  // first image's side and lists the pixels the second image gives with
+  // their source positions; the second pass reads the source rectangle
+  // those cover once and samples it.
   const int bandRows = 16;
 #if defined(__SSE2__)
   const __m128d one = _mm_set1_pd(1.0);
   const __m128d secondLow = _mm_set_pd(second.top, second.left), secondHigh = _mm_set_pd(second.bottom, second.right);
 #endif
-  std::vector<BYTE> band(static_cast<std::size_t>(tileW) * 3 * bandRows + 16);
-  std::vector<JOINSAMPLE> samples;
-  samples.reserve(static_cast<std::size_t>(tileW) * bandRows);
-  CBlockHolder window;
-  for (int bx = 0; bx < W; bx += tileW)
+  struct SCRATCH
   {
+    std::vector<BYTE> band;
+    std::vector<JOINSAMPLE> samples;
+    std::unique_ptr<CBlockHolder> window = std::make_unique<CBlockHolder>();
+  };
+  const int unitRows = std::max(R->m_nInterleave, 1) * tileH;
+  const int stripsAcross = (W + tileW - 1) / tileW, bandsDown = (H + unitRows - 1) / unitRows;
+  const auto makeScratch = [&] {
+    SCRATCH sc;
+    sc.band.resize(static_cast<std::size_t>(tileW) * 3 * bandRows + 16);
+    sc.samples.reserve(static_cast<std::size_t>(tileW) * bandRows);
+    return sc;
+  };
+  const auto runUnit = [&](int unit, SCRATCH& sc) {
+    const int bx = unit / bandsDown * tileW;
+    const int top = unit % bandsDown * unitRows, bottom = std::min(top + unitRows, H);
+    std::vector<BYTE>& band = sc.band;
+    std::vector<JOINSAMPLE>& samples = sc.samples;
     const int sw = std::min(tileW, W - bx);
     const std::size_t rowBytes = static_cast<std::size_t>(sw) * bpp;
-    for (int y0 = 0; y0 < H; y0 += bandRows)
+    for (int y0 = top; y0 < bottom; y0 += bandRows)
     {
-      const int rows = std::min(bandRows, H - y0);
+      const int rows = std::min(bandRows, bottom - y0);
       samples.clear();
       for (int r = 0; r < rows; ++r)
       {
         const int y = y0 + r;
-        if (y % tileH == 0)
-          StepOrBreak(progress, steps++);
         BYTE* row = band.data() + r * rowBytes;
         if (horiz)
         {
@@ -347,10 +361,17 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
 #endif
         }
       }
-      SampleJoinBand(S, samples, mix ? JOINMIX::seam : JOINMIX::nearest, bpp, band.data(), window);
+      SampleJoinBand(S, samples, mix ? JOINMIX::seam : JOINMIX::nearest, bpp, band.data(), *sc.window);
       for (int r = 0; r < rows; ++r)
         R->PutRow(bx, y0 + r, sw, band.data() + r * rowBytes);
     }
-  }
+  };
+  // Only this thread steps the progress (a step each tile height of rows),
+  // whose Esc stops the others.
+  ShareUnits(stripsAcross * bandsDown, JoinThreads(), makeScratch, runUnit, [&](int unit) {
+    const int top = unit % bandsDown * unitRows, bottom = std::min(top + unitRows, H);
+    for (int y = top; y < bottom; y += tileH)
+      StepOrBreak(progress, steps++);
+  });
   return R;
 }
