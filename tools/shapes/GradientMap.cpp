@@ -59,7 +59,9 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
   if (raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())) != TR_SUCCESS)
     return 0;
   const POINT* p = static_cast<const POINT*>(raster.m_pOut);
-  out.reserve(out.size() + static_cast<std::size_t>(raster.m_nOut));
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(raster.m_nOut));
+  EDGEPOINT* o = out.data() + at;
   for (int i = 0; i < raster.m_nOut; ++i)
   {
     // hypot(x, 0) is |x| exactly: points in line with A need no root.
@@ -67,7 +69,7 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
     const double dist = ey == 0   ? static_cast<double>(std::abs(ex))
                         : ex == 0 ? static_cast<double>(std::abs(ey))
                                   : std::hypot(static_cast<double>(ex), static_cast<double>(ey));
-    out.push_back({static_cast<int>(p[i].x), static_cast<int>(p[i].y), tA + dist / len * (tB - tA)});
+    o[i] = {static_cast<int>(p[i].x), static_cast<int>(p[i].y), tA + dist / len * (tB - tA)};
   }
   return raster.m_nOut;
 }
@@ -153,11 +155,23 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q)
 {
   int lo = INT_MAX, hi = INT_MIN;
   for (int l = 0; l < 4; ++l)
-    for (const EDGEPOINT& p : *lists[l])
-    {
-      lo = std::min(lo, p.y);
-      hi = std::max(hi, p.y);
-    }
+  {
+    const std::vector<EDGEPOINT>& pts = *lists[l];
+    if (pts.empty())
+      continue;
+    // A straight edge's rows run one way: its ends hold its extreme rows,
+    // unless the runs below find it otherwise.
+    int a = std::min(pts.front().y, pts.back().y), z = std::max(pts.front().y, pts.back().y);
+    if (!std::is_sorted(pts.begin(), pts.end(), [](const EDGEPOINT& u, const EDGEPOINT& v) { return u.y < v.y; }) &&
+        !std::is_sorted(pts.begin(), pts.end(), [](const EDGEPOINT& u, const EDGEPOINT& v) { return u.y > v.y; }))
+      for (const EDGEPOINT& p : pts)
+      {
+        a = std::min(a, p.y);
+        z = std::max(z, p.y);
+      }
+    lo = std::min(lo, a);
+    hi = std::max(hi, z);
+  }
   q.ordered = true;
   q.rows.clear();
   q.runs.clear();
@@ -177,8 +191,8 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q)
       bool rising = true, falling = true;
       for (; e < pts.size() && pts[e].y == y; ++e)
       {
-        rising = rising && pts[e].x >= pts[e - 1].x;
-        falling = falling && pts[e].x < pts[e - 1].x;
+        rising &= pts[e].x >= pts[e - 1].x;
+        falling &= pts[e].x < pts[e - 1].x;
       }
       const std::size_t r = static_cast<std::size_t>(y - lo);
       auto& run = q.runs[r][static_cast<std::size_t>(l)];
@@ -189,11 +203,17 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q)
       run = {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)};
       ROWEXTENT& x = q.rows[r];
       x.count += static_cast<int>(e - b);
-      for (std::size_t i = b; i < e; ++i)
+      if (rising || falling) // now rising: its ends are its extent
       {
-        x.left = std::min(x.left, pts[i].x);
-        x.right = std::max(x.right, pts[i].x);
+        x.left = std::min(x.left, pts[b].x);
+        x.right = std::max(x.right, pts[e - 1].x);
       }
+      else
+        for (std::size_t i = b; i < e; ++i)
+        {
+          x.left = std::min(x.left, pts[i].x);
+          x.right = std::max(x.right, pts[i].x);
+        }
       b = e;
     }
   }
@@ -224,6 +244,23 @@ void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, con
   }
   for (std::size_t k = 0; k + 1 < n; ++k)
   {
+    // Neighbours one column apart (a rung along the row): each keeps its own
+    // value and draws two numbers.
+    if (points[k + 1].x == points[k].x + 1 && k + 2 < n)
+    {
+      std::size_t m = k + 1;
+      while (m + 2 < n && points[m + 1].x == points[m].x + 1)
+        ++m;
+      BYTE* o = out + (points[k].x - left);
+      if (drawn)
+        for (std::size_t i = k; i < m; ++i, drawn += 2)
+          *o++ = MapValue(values, lastValue, points[i].t, drawn[0]);
+      else
+        for (std::size_t i = k; i < m; ++i)
+          *o++ = MapValue(values, lastValue, points[i].t, 0);
+      k = m - 1;
+      continue;
+    }
     const EDGEPOINT& p = points[k];
     const EDGEPOINT& q = points[k + 1];
     const int diff = q.x - p.x;
@@ -347,13 +384,28 @@ void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], cons
     }
     std::vector<EDGEPOINT>& merged = scratch.merged;
     merged.resize(n);
-    for (EDGEPOINT& out : merged)
+    // The run with the leftmost head gives points until another run's head
+    // comes first: one lower in the list order on an equal column too.
+    for (EDGEPOINT* out = merged.data(); out != merged.data() + n;)
     {
       int pick = -1;
       for (int w = 0; w < ways; ++w)
         if (head[w] != tail[w] && (pick < 0 || head[w]->x < head[pick]->x))
           pick = w;
-      out = *head[pick]++;
+      int below = INT_MAX, upTo = INT_MAX;
+      for (int w = 0; w < ways; ++w)
+        if (w != pick && head[w] != tail[w])
+        {
+          if (w < pick)
+            below = std::min(below, head[w]->x);
+          else
+            upTo = std::min(upTo, head[w]->x);
+        }
+      const EDGEPOINT* p = head[pick];
+      do
+        *out++ = *p++;
+      while (p != tail[pick] && p->x < below && p->x <= upTo);
+      head[pick] = p;
     }
     FillSortedRow(map, merged.data(), n, table, draws, scratch);
   }
@@ -510,6 +562,19 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
       layer->GetRow(R.left, R.top + i, w, row.data(), 0xFFFFFFFF);
       if (templateStyle)
         s.pTemplate->GetRow(ox, oy + i, w, trow.data(), 0xFFFFFFFF);
+      if (copy && rgb && !templateStyle)
+      {
+        // The ramp colour itself wherever the map holds a value.
+        BYTE* px = row.data();
+        for (int x = 0; x < w; ++x, px += 3)
+          if (const int m = mrow[x]; m != 255)
+          {
+            const BYTE* c = colours.data() + static_cast<std::size_t>(m) * 3;
+            px[0] = c[0], px[1] = c[1], px[2] = c[2];
+          }
+        CPaintContext::PutSpanMasked(layer, R.left, R.top + i, w, row.data());
+        continue;
+      }
       for (int x = 0; x < w; ++x)
       {
         const int m = mrow[x];
