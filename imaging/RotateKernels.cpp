@@ -18,6 +18,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/ShareUnits.h"
 #include "imaging/TileMemory.h"
+#include "imaging/TileRows.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
@@ -70,105 +71,6 @@ void FillBackground(BYTE* buf, int n, int bpp, int background)
   for (std::size_t done = 3; done < total; done *= 2)
     std::memcpy(buf + done, buf, std::min(done, total - done));
 }
-
-// The rows of a rectangle of an image, straight in its tiles: every tile the
-// rectangle overlaps stays pinned until the next Pin or the end, and the start
-// of each of its rows in the rectangle is kept per tile column.
-class TileRows
-{
-public:
-  // Columns x0 .. x1 - 1 and rows y0 .. y1 - 1, inside the image, not empty.
-  void Pin(CTiledImage& image, int x0, int y0, int x1, int y1)
-  {
-    m_pins.clear();
-    const int il = image.m_nInterleave, band = il * image.m_nTileHeight;
-    m_tileWidth = image.m_nTileWidth;
-    m_firstColumn = x0 / m_tileWidth;
-    m_top = y0;
-    m_height = y1 - y0;
-    const int columns = (x1 - 1) / m_tileWidth - m_firstColumn + 1;
-    m_starts.assign(static_cast<std::size_t>(columns) * m_height, nullptr);
-    // Tile row k of a band holds the band's rows k, k + il, k + 2 il, ...
-    for (int bandTop = y0 - y0 % band; bandTop < y1; bandTop += band)
-      for (int k = 0; k < il; ++k)
-      {
-        const int tileRow = bandTop / band * il + k;
-        if (tileRow >= image.m_nTileRows)
-          break;
-        for (int c = 0; c < columns; ++c)
-        {
-          IMAGETILE* t = image.GetTile(tileRow * image.m_nTilesX + m_firstColumn + c);
-          const int first = y0 > t->y ? (y0 - t->y + il - 1) / il : 0;
-          const int last = std::min(t->rows - 1, (y1 - 1 - t->y) / il);
-          if (y1 - 1 < t->y || first > last)
-            continue;
-          const BYTE* data = m_pins.emplace_back(t).Data();
-          for (int m = first; m <= last; ++m)
-            m_starts[static_cast<std::size_t>(c) * m_height + (t->y + m * il - y0)] =
-              data + static_cast<std::size_t>(m) * t->stride;
-        }
-      }
-  }
-
-  // Unpins every tile.
-  void Release() { m_pins.clear(); }
-
-  int TileWidth() const { return m_tileWidth; }
-
-  // Pixel x of row y of the rectangle.
-  template <int Bpp>
-  const BYTE* At(int x, int y) const
-  {
-    const int c = x / m_tileWidth;
-    return m_starts[static_cast<std::size_t>(c - m_firstColumn) * m_height + (y - m_top)] +
-           static_cast<std::size_t>(x - c * m_tileWidth) * Bpp;
-  }
-
-  // Asks the cache for columns x0 .. x1 - 1 of row y before they are read.
-  // Rows next to each other lie in different tiles, so the hardware does not
-  // see a stream to fetch ahead; a run of short reads down the rows would
-  // otherwise wait for memory at every row.
-  template <int Bpp>
-  void Prefetch(int x0, int x1, int y) const
-  {
-    for (int x = x0; x < x1;)
-    {
-      const int end = std::min(x1, (x / m_tileWidth + 1) * m_tileWidth);
-      const BYTE* p = At<Bpp>(x, y);
-      for (std::size_t k = 0; k < static_cast<std::size_t>(end - x) * Bpp; k += 64)
-        __builtin_prefetch(p + k);
-      __builtin_prefetch(p + static_cast<std::size_t>(end - x) * Bpp - 1);
-      x = end;
-    }
-  }
-
-  // Copies columns x0 .. x1 - 1 of rows y0 .. y1 - 1 (inside the pinned
-  // rectangle) to out, rows stride bytes apart (upwards when negative).
-  template <int Bpp>
-  void Copy(int x0, int y0, int x1, int y1, BYTE* out, std::ptrdiff_t stride) const
-  {
-    for (int y = y0; y < std::min(y0 + kAhead, y1); ++y)
-      Prefetch<Bpp>(x0, x1, y);
-    for (int y = y0; y < y1; ++y, out += stride)
-    {
-      if (y + kAhead < y1)
-        Prefetch<Bpp>(x0, x1, y + kAhead);
-      for (int x = x0; x < x1;)
-      {
-        const int end = std::min(x1, (x / m_tileWidth + 1) * m_tileWidth);
-        std::memcpy(out + static_cast<std::size_t>(x - x0) * Bpp, At<Bpp>(x, y), static_cast<std::size_t>(end - x) * Bpp);
-        x = end;
-      }
-    }
-  }
-
-  static constexpr int kAhead = 8; // rows asked for ahead of the one read
-
-private:
-  std::vector<CTilePin> m_pins;
-  std::vector<const BYTE*> m_starts;
-  int m_tileWidth = 1, m_firstColumn = 0, m_top = 0, m_height = 0;
-};
 
 // Bytes a window has to spare after its last pixel, for reads of whole words.
 constexpr std::size_t kWindowSpare = 8;
@@ -589,7 +491,7 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
   // the block small enough for the first-level cache. Read in place, the
   // source rows a destination row crosses would each lie in a page of its
   // own. The source tiles under the rows are pinned in `rows`.
-  auto turnRect = [&](int j0Rect, int i0Rect, int j1Rect, int i1Rect, BYTE* const* starts, const TileRows& rows,
+  auto turnRect = [&](int j0Rect, int i0Rect, int j1Rect, int i1Rect, BYTE* const* starts, const CTileRows& rows,
                       std::vector<BYTE>& window) {
     for (int i0 = i0Rect; i0 < i1Rect; i0 += kBlock)
       for (int j0 = j0Rect; j0 < j1Rect; j0 += kBlock)
@@ -647,7 +549,7 @@ void TurnGeneral(double angle, const RECT& bounds, const Limits& rect, int cx, i
   // where a destination image of another depth is turned before its write.
   struct SCRATCH
   {
-    TileRows rows;
+    CTileRows rows;
     std::vector<BYTE> window;
     std::vector<BYTE> lines;
     std::vector<BYTE*> starts; // destination row starts of the unit
@@ -742,7 +644,7 @@ inline void Transpose8(std::uint64_t a[8])
 // neighbouring columns of the quarter turn's block, from `out` on: source
 // column c goes to block row colStep (c - colBase) - k0. Squares of eight by
 // eight go as words, the rest byte by byte.
-void TurnEightRows(const TileRows& rows, BYTE* out, std::size_t pitch, int r, int step, int c0, int c1, int colBase,
+void TurnEightRows(const CTileRows& rows, BYTE* out, std::size_t pitch, int r, int step, int c0, int c1, int colBase,
                    int colStep, int k0)
 {
   auto to = [&](int c) { return out + (colStep * (c - colBase) - k0) * static_cast<std::ptrdiff_t>(pitch); };
@@ -783,7 +685,7 @@ void TurnQuarter8(int width, int height, int colBase, int colStep, int rowBase, 
   // cache while a source row is spread down them: an odd count of lines.
   const std::size_t pitch = ((static_cast<std::size_t>(chunk) + 63) / 64 | 1) * 64;
   std::vector<BYTE> block(pitch * kRows);
-  TileRows rows;
+  CTileRows rows;
   for (int k0 = 0; k0 < height; k0 += kRows)
   {
     StepOrBreak(progress, k0);
@@ -805,22 +707,22 @@ void TurnQuarter8(int width, int height, int colBase, int colStep, int rowBase, 
         const std::ptrdiff_t down = colStep * static_cast<std::ptrdiff_t>(pitch); // next source column
         // The source rows in the order of rising j, eight at a time.
         const int first = rowStep > 0 ? r0 : r1, count = r1 - r0 + 1;
-        for (int n = 0; n < std::min(TileRows::kAhead, count); ++n)
+        for (int n = 0; n < std::min(CTileRows::kAhead, count); ++n)
           rows.Prefetch<1>(c0, c1 + 1, first + rowStep * n);
         for (int n = 0; n < count; ++n)
         {
           const int r = first + rowStep * n;
           if (n + 8 <= count)
           {
-            for (int m = 0; m < 8 && n + TileRows::kAhead + m < count; ++m)
-              rows.Prefetch<1>(c0, c1 + 1, r + rowStep * (TileRows::kAhead + m));
+            for (int m = 0; m < 8 && n + CTileRows::kAhead + m < count; ++m)
+              rows.Prefetch<1>(c0, c1 + 1, r + rowStep * (CTileRows::kAhead + m));
             TurnEightRows(rows, block.data() + (rowStep * (r - rowBase) - j0), pitch, r, rowStep, c0, c1, colBase,
                           colStep, k0);
             n += 7;
             continue;
           }
-          if (n + TileRows::kAhead < count)
-            rows.Prefetch<1>(c0, c1 + 1, r + rowStep * TileRows::kAhead);
+          if (n + CTileRows::kAhead < count)
+            rows.Prefetch<1>(c0, c1 + 1, r + rowStep * CTileRows::kAhead);
           const int j = rowStep * (r - rowBase);
           BYTE* column = block.data() + (j - j0);
           for (int c = c0; c <= c1;)
@@ -854,7 +756,7 @@ void TurnQuarter24(int width, int height, int colBase, int colStep, int rowBase,
   struct SCRATCH
   {
     std::vector<BYTE> band, row;
-    TileRows rows;
+    CTileRows rows;
   };
   // One unit: the kRows destination rows from k0 on, which different
   // threads write side by side (different rows of one tile).

@@ -720,6 +720,88 @@ int CUndoManager::SaveRect(RECT rect)
   return 0;
 }
 
+int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std::function<void(int y)>& change)
+{
+  if (!bands || count <= 0)
+    return -1;
+  auto rows = [&](const RECT& b) {
+    return std::pair<int, int>(std::min(b.top, b.bottom), std::max(b.top, b.bottom));
+  };
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  bool inside = image && !m_bMerge;
+  for (int i = 0; i < count && inside; ++i)
+  {
+    const RECT& b = bands[i];
+    const int x = std::min(b.left, b.right), y = std::min(b.top, b.bottom);
+    const std::int64_t cx = std::int64_t(std::max(b.left, b.right)) - x;
+    const std::int64_t cy = std::int64_t(std::max(b.top, b.bottom)) - y;
+    inside = cx > 0 && cy > 0 && cx <= INT_MAX && cy <= INT_MAX &&
+             InsideImage(*image, x, y, static_cast<int>(cx), static_cast<int>(cy)) &&
+             (i == 0 || y >= rows(bands[i - 1]).second);
+  }
+  if (!inside)
+  {
+    // Through the repeat or a merge the rows of a record are not the rows
+    // changed: every band is saved whole before anything changes.
+    for (int i = 0; i < count; ++i)
+      if (SaveRect(bands[i]) != 0)
+        return -1;
+    for (int i = 0; i < count; ++i)
+      for (auto [y, end] = rows(bands[i]); y < end; ++y)
+        change(y);
+    return 0;
+  }
+  image->m_bModified = TRUE;
+  if (m_bStepLost)
+    return -1;
+  // Room for every band first: a band refused later would leave the rows
+  // changed before it without their undo. On a refusal the records given
+  // room so far go again (unless the refusal dropped the whole step).
+  int first = -1;
+  auto refuse = [&] {
+    if (first >= 0 && !m_bStepLost)
+      m_nHead = first;
+    return -1;
+  };
+  for (int i = 0; i < count; ++i)
+  {
+    const RECT& b = bands[i];
+    const int x = std::min(b.left, b.right), y = std::min(b.top, b.bottom);
+    const int cx = std::max(b.left, b.right) - x, cy = std::max(b.top, b.bottom) - y;
+    const std::int64_t bytes = RecordBytes(image->m_nBits, cx, cy);
+    if (!MakeSlot())
+      return refuse();
+    BYTE* place = PlaceBytes(static_cast<std::size_t>(bytes));
+    if (!place)
+      return refuse();
+    // A pool grown for the first band starts a new history.
+    if (i == 0)
+      first = m_nHead;
+    CUndoRecord& r = m_pRecords[m_nHead];
+    StartRecord(r, image, m_pWritePos = place, static_cast<int>(bytes), m_nGroupId);
+    r.x = x;
+    r.y = y;
+    r.cx = cx;
+    r.cy = cy;
+    if (image->m_nBits == 24)
+      r.pData[r.nBytes - 1] = 0;
+    m_nHead = Next(m_nHead);
+    m_nRedoCount = 0;
+  }
+  for (int slot = first; slot != m_nHead; slot = Next(slot))
+  {
+    const CUndoRecord& r = m_pRecords[slot];
+    const std::size_t rowBytes =
+        image->m_nBits == 1 ? PackedRowBytes(r.cx) : static_cast<std::size_t>(r.cx) * image->GetBytesPerPixel();
+    for (int k = 0; k < r.cy; ++k)
+    {
+      ReadRecordPixels(*image, r.x, r.y + k, r.cx, 1, r.pData + k * rowBytes);
+      change(r.y + k);
+    }
+  }
+  return 0;
+}
+
 namespace {
 
 // Bounding box of points.
@@ -869,22 +951,21 @@ bool CUndoManager::SwapRecord(CUndoRecord& r)
 
 int CUndoManager::Undo()
 {
-  if (IsEmpty())
-    return -1;
-  const int group = m_pRecords[Prev(m_nHead)].nGroup;
-  while (!IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == group)
-    if (UndoRecord() == -1)
-      return -1;
-  return 0;
+  return TakeBackStep(true);
 }
 
 int CUndoManager::UndoWithoutRedo()
+{
+  return TakeBackStep(false);
+}
+
+int CUndoManager::TakeBackStep(bool keep)
 {
   if (IsEmpty())
     return -1;
   const int group = m_pRecords[Prev(m_nHead)].nGroup;
   while (!IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == group)
-    if (TakeBackRecord(false) == -1)
+    if (TakeBackRecord(keep) == -1)
       return -1;
   return 0;
 }

@@ -27,6 +27,7 @@
 #include "platform/core/Types.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class CTiledImage;
@@ -107,6 +108,18 @@ public:
   // nothing inside the image, no room).
   int SaveRect(RECT rect);
   int SaveRectLTRB(int left, int top, int right, int bottom);
+  // Saves bands of the active layer for a change made row by row: the
+  // rectangles (right and bottom exclusive) lie one below the other, each
+  // starting at or below the previous one's bottom, one record each, and
+  // change(y) is called for every row y of every band, top to bottom, after
+  // the pixels that row's change may touch are saved. Bands inside the layer,
+  // outside a merging step, are all given their room before anything
+  // changes, and then each row is saved just before its change, while its
+  // pixels are in the cache (one pass over the layer instead of two); other
+  // bands are saved whole first, as SaveRect does. change must not save.
+  // 0 saved and changed; -1 not all saved and change never called (the
+  // change would not be undoable).
+  int SaveBandsChangingRows(const RECT* bands, int count, const std::function<void(int y)>& change);
   // Bounding box of points (image coordinates) grown by margin.
   int SavePolygonArea(const POINT* points, int count, int margin, RECT* out);
   // Bounding box grown by left + 1, top + 1, right + 1, bottom + 1, so that
@@ -200,6 +213,8 @@ private:
   bool SwapRecord(CUndoRecord& record);
   // The newest record taken back; keep: its place starts the redo side.
   int TakeBackRecord(bool keep);
+  // Every record of the newest step taken back as TakeBackRecord does.
+  int TakeBackStep(bool keep);
   void ReleasePool();
 
   // Set when the step being written lost its records; its saves fail until

@@ -7,9 +7,10 @@
 // transform runs with a mask of zeros (a plain clip) and, apart from the
 // goal, with the mask of an elliptic shape, which it reads pixel by pixel.
 //
-// The stamp saves the whole covered area (68 MB) in the undo pool first.
-// The first save into a pool that was never written pays the kernel's
-// first-touch faults of all those pages, which on these machines cost more
+// The stamp saves, row by row just before it stamps them, bands of the
+// layer as wide as the turned image's rows reach (about 40 of the 68 MB the
+// whole rectangle takes) in the undo pool. The first save into a pool that
+// was never written pays the kernel's first-touch faults of those pages, which on these machines cost more
 // than the stamp itself; the pool is a ring that is reused from then on.
 // BM_PasteStampCopy times stamps into a pool that has been written before
 // (the input stamps once before the timing); BM_PasteStampFirst times the

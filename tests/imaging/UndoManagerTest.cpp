@@ -276,6 +276,128 @@ TEST_F(UndoManagerTest, UndoWithoutRedoWritesTheStepBackAndKeepsNothing)
   }
 }
 
+// Bands saved row by row as a change goes down them: the change sees every
+// row of every band once, top to bottom, and Undo and Redo give back each
+// state whole, also where the change fills a row before the next is saved.
+// Inside the layer each band is a record of its own; in a merging step and
+// through the repeat the bands are saved whole first.
+TEST_F(UndoManagerTest, BandsSavedRowByRowUndoAndRedoExactly)
+{
+  struct Case
+  {
+    WORD bits;
+    BOOL merge;
+    bool repeat;
+    std::vector<RECT> bands;
+  };
+  const Case cases[] = {
+      {1, FALSE, false, {{3, 2, 30, 9}, {0, 9, 40, 12}, {17, 20, 18, 31}}},
+      {8, FALSE, false, {{3, 2, 30, 9}, {0, 9, 40, 12}, {17, 20, 18, 31}}},
+      {24, FALSE, false, {{3, 2, 30, 9}, {0, 9, 40, 12}, {17, 20, 18, 31}}},
+      {24, FALSE, false, {{30, 9, 3, 2}}}, // corners the other way round
+      {8, TRUE, false, {{3, 2, 30, 9}, {5, 9, 12, 15}}},
+      {24, FALSE, true, {{30, 2, 60, 9}, {-4, 9, 10, 40}}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, merge " << c.merge << ", repeat " << c.repeat << ", "
+                                    << c.bands.size() << " bands");
+    MakeLayers(1, 40, 32, c.bits);
+    Layer(0).m_nRepeatType = 3;
+    Layer(0).m_bRepeat = c.repeat;
+    const Snapshot original = Take(Layer(0));
+    m_undo.BeginStep(c.merge);
+    // A first record of the step, on rows the bands reach too.
+    ASSERT_EQ(SaveAndFill(0, 0, 8, 12, 1), 0);
+    const Snapshot before = Take(Layer(0));
+    const int records = m_undo.GetUndoCount();
+    std::vector<int> rows, want;
+    for (const RECT& b : c.bands)
+      for (int y = std::min(b.top, b.bottom); y < std::max(b.top, b.bottom); ++y)
+        want.push_back(y);
+    ASSERT_EQ(m_undo.SaveBandsChangingRows(c.bands.data(), static_cast<int>(c.bands.size()),
+                                           [&](int y) {
+                                             rows.push_back(y);
+                                             // Each band's row, as wide as the band.
+                                             for (const RECT& b : c.bands)
+                                               if (y >= std::min(b.top, b.bottom) && y < std::max(b.top, b.bottom))
+                                                 g_paintContext.FillRect(&Layer(0), static_cast<int>(y % 2),
+                                                                         std::min(b.left, b.right), y,
+                                                                         std::max(b.left, b.right), y + 1);
+                                           }),
+              0);
+    m_undo.EndStep();
+    EXPECT_EQ(rows, want);
+    if (!c.merge && !c.repeat)
+    {
+      EXPECT_EQ(m_undo.GetUndoCount(), records + static_cast<int>(c.bands.size()));
+    }
+    const Snapshot after = Take(Layer(0));
+    ASSERT_NE(after, before);
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), original);
+    ASSERT_EQ(m_undo.Redo(), 0);
+    EXPECT_EQ(Take(Layer(0)), after);
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), original);
+    m_undo.Clear();
+  }
+}
+
+// Bands that do not all fit change nothing and leave no record of theirs;
+// the step before stays to be undone. A pool too small for the first band
+// (the pool may not grow), one that holds the first band but has no room for
+// the second, and one that holds the first but is smaller than the second.
+TEST_F(UndoManagerTest, BandsRefusedByAFullPoolChangeNothing)
+{
+  struct Case
+  {
+    int pool, secondBottom;
+  };
+  for (const Case c : {Case{100, 30}, Case{700, 30}, Case{700, 35}})
+  {
+    SCOPED_TRACE(testing::Message() << c.pool << ", " << c.secondBottom);
+    MakeLayers(1, 40, 40, 8);
+    m_undo.m_bEnableAdd = FALSE;
+    ASSERT_EQ(m_undo.ResizePool(c.pool), c.pool);
+    const Snapshot original = Take(Layer(0));
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(0, 0, 5, 5, 1), 0);
+    m_undo.EndStep();
+    const Snapshot before = Take(Layer(0));
+    const RECT bands[] = {{0, 0, 40, 15}, {0, 15, 40, c.secondBottom}}; // 600 bytes, then 600 or 800
+    bool changed = false;
+    m_undo.BeginStep(FALSE);
+    EXPECT_EQ(m_undo.SaveBandsChangingRows(bands, 2, [&](int) { changed = true; }), -1);
+    m_undo.EndStep();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(Take(Layer(0)), before);
+    EXPECT_EQ(m_undo.GetUndoCount(), 1);
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), original);
+    m_undo.m_bEnableAdd = TRUE;
+    m_undo.Clear();
+  }
+  // A pool that may grow: the one band larger than it makes a new history of
+  // its own.
+  MakeLayers(1, 40, 40, 8);
+  ASSERT_EQ(m_undo.ResizePool(100), 100);
+  const Snapshot before = Take(Layer(0));
+  m_undo.BeginStep(FALSE);
+  ASSERT_EQ(SaveAndFill(0, 0, 5, 5, 1), 0);
+  m_undo.EndStep();
+  m_undo.BeginStep(FALSE);
+  const RECT band = {0, 10, 40, 25};
+  ASSERT_EQ(m_undo.SaveBandsChangingRows(&band, 1, [&](int y) { g_paintContext.FillRect(&Layer(0), 3, 0, y, 40, y + 1); }),
+            0);
+  m_undo.EndStep();
+  EXPECT_EQ(m_undo.GetUndoCount(), 1);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  const Snapshot now = Take(Layer(0));
+  for (std::size_t i = 0; i < now.pixels.size(); ++i)
+    ASSERT_EQ(now.pixels[i], i / 40 < 5 && i % 40 < 5 ? 1 : before.pixels[i]) << i;
+}
+
 TEST_F(UndoManagerTest, StepTokenIsNewestUntilAnotherStepOpensOrItIsUndone)
 {
   MakeLayers(1, 20, 20, 8);

@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TileMemory.h"
+#include "imaging/TileRows.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
@@ -188,11 +189,7 @@ public:
   COLUMN Column(int x) const
   {
     const int c = x / m_tileWidth, tileX = c * m_tileWidth;
-    return {m_starts.data() + static_cast<std::size_t>(c - m_firstColumn) * (m_bottom - m_top),
-            std::max(m_left, tileX),
-            std::min(m_right, tileX + m_tileWidth),
-            m_top,
-            m_bottom,
+    return {m_rows.ColumnStarts(c), std::max(m_left, tileX), std::min(m_right, tileX + m_tileWidth), m_top, m_bottom,
             tileX};
   }
   // Moves the window over the pixels (x0, y0) .. (x1, y1) of a row's run
@@ -204,7 +201,7 @@ public:
     m_top = Start(y0, y1, m_height, m_image.m_nHeight, downward);
     m_right = m_left + m_width;
     m_bottom = m_top + m_height;
-    Pin();
+    m_rows.Pin(m_image, m_left, m_top, m_right, m_bottom);
   }
 
 private:
@@ -218,41 +215,11 @@ private:
       start = b >= a ? a : a - size + 1;
     return std::clamp(start, 0, extent - size);
   }
-  void Pin()
-  {
-    m_pins.clear();
-    CTiledImage& im = m_image;
-    const int il = im.m_nInterleave, band = il * im.m_nTileHeight, rows = m_bottom - m_top;
-    m_firstColumn = m_left / m_tileWidth;
-    const int columns = (m_right - 1) / m_tileWidth - m_firstColumn + 1;
-    m_starts.assign(static_cast<std::size_t>(columns) * rows, nullptr);
-    // Tile row k of a band holds the band's rows k, k + il, k + 2 il, ...
-    for (int bandTop = m_top - m_top % band; bandTop < m_bottom; bandTop += band)
-      for (int k = 0; k < il && bandTop / band * il + k < im.m_nTileRows; ++k)
-      {
-        int y = bandTop + k;
-        if (y < m_top)
-          y += (m_top - y + il - 1) / il * il;
-        const int end = std::min(m_bottom, bandTop + band);
-        if (y >= end)
-          continue;
-        const int tileRow = bandTop / band * il + k;
-        for (int c = 0; c < columns; ++c)
-        {
-          IMAGETILE* t = im.GetTile(tileRow * im.m_nTilesX + m_firstColumn + c);
-          const BYTE* data = m_pins.emplace_back(t).Data();
-          for (int r = y; r < end; r += il)
-            m_starts[static_cast<std::size_t>(c) * rows + (r - m_top)] =
-              data + static_cast<std::size_t>((r - t->y) / il) * t->stride;
-        }
-      }
-  }
 
   CTiledImage& m_image;
   const int m_tileWidth, m_width, m_height;
-  int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0, m_firstColumn = 0;
-  std::vector<const BYTE*> m_starts;
-  std::vector<CTilePin> m_pins;
+  int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
+  CTileRows m_rows;
 };
 
 // Hands put(k, row, tx) every source pixel k of a run whose coordinates are
@@ -328,6 +295,12 @@ inline std::uint64_t Opaque(std::uint64_t w) { return ~Transparent(w) & kTop; }
 // Runs shorter than this on average cost more as calls of their own than as
 // part of a whole row.
 constexpr std::size_t kShortRun = 32;
+// The stamp's undo bands: at least this many rows each, and at most this
+// many bands.
+constexpr int kStampBandRows = 64;
+constexpr int kStampBands = 512;
+// Runs of the stamp's mask kept from finding the bands to the stamp itself.
+constexpr std::size_t kKeptRuns = 1 << 20;
 
 // Calls run(a, b) for every run a .. b - 1 of row[0 .. n - 1] whose bytes pass
 // the test, left to right.
@@ -740,8 +713,6 @@ void StampPasteImage(CTiledImage& layer, CTiledImage& floating, CTiledImage& mas
     CUndoManager& undo;
     ~CEndStep() { undo.EndStep(); }
   } end{undo};
-  if (undo.SaveRectLTRB(left, top, left + W, top + H) != 0)
-    return;
   const int fb = floating.GetBytesPerPixel(), lb = layer.GetBytesPerPixel();
   CNearestIndexCache nearest(layer.m_pPalette, layer.GetPaletteSize());
   // The converted pixels a .. b - 1 of floating row from into layer row to.
@@ -784,33 +755,95 @@ void StampPasteImage(CTiledImage& layer, CTiledImage& floating, CTiledImage& mas
                       static_cast<std::int64_t>(top) + H <= layer.m_nHeight;
   std::vector<BYTE> from(static_cast<std::size_t>(W) * fb), shown(static_cast<std::size_t>(W));
   std::vector<BYTE> row(static_cast<std::size_t>(W) * lb);
+  // The runs of opaque mask, all rows' one after the other: rowRuns[i] is
+  // where row i's start and how many there are, or -1 when the row is read
+  // again as it is stamped (before the runs found are too many to keep).
   std::vector<std::pair<int, int>> runs;
-  for (int i = 0; i < H; ++i)
-  {
+  std::vector<std::pair<int, int>> rowRuns;
+  std::size_t keptRuns = 0;
+  auto findRuns = [&](int i) {
+    mask.ReadRow(shown.data(), i);
+    ForEachRun(shown.data(), W, Opaque, Transparent, [&](int a, int b) { runs.emplace_back(a, b); });
+  };
+  auto stampRow = [&](int y) {
+    const int i = y - top;
     if (progress)
       progress->Step(i); // the stamp does not stop on Esc
-    mask.ReadRow(shown.data(), i);
-    runs.clear();
-    ForEachRun(shown.data(), W, Opaque, Transparent, [&](int a, int b) { runs.emplace_back(a, b); });
-    if (runs.empty())
-      continue;
-    if (inside && runs.size() * kShortRun <= static_cast<std::size_t>(W))
+    const std::pair<int, int>* first = nullptr;
+    std::size_t count = 0;
+    if (!rowRuns.empty() && rowRuns[i].first >= 0)
     {
-      for (const auto& [a, b] : runs)
+      first = runs.data() + rowRuns[i].first;
+      count = static_cast<std::size_t>(rowRuns[i].second);
+    }
+    else
+    {
+      runs.resize(keptRuns);
+      findRuns(i);
+      first = runs.data() + keptRuns;
+      count = runs.size() - keptRuns;
+    }
+    if (count == 0)
+      return;
+    if (inside && count * kShortRun <= static_cast<std::size_t>(W))
+    {
+      for (std::size_t k = 0; k < count; ++k)
       {
+        const auto [a, b] = first[k];
         // A copy reads straight into the row it writes.
         BYTE* in = variant == PasteStamp::Copy ? row.data() : from.data();
         floating.ReadRowSpan(in + static_cast<std::size_t>(a) * fb, i, a, b - a);
         if (variant != PasteStamp::Copy)
           convert(from.data(), row.data(), a, b);
-        CPaintContext::PutSpanMasked(&layer, left + a, top + i, b - a, row.data() + static_cast<std::size_t>(a) * lb);
+        CPaintContext::PutSpanMasked(&layer, left + a, y, b - a, row.data() + static_cast<std::size_t>(a) * lb);
       }
-      continue;
+      return;
     }
     floating.ReadRow(from.data(), i);
-    layer.GetRow(left, top + i, W, row.data(), 0xFFFFFFFF);
-    for (const auto& [a, b] : runs)
-      convert(from.data(), row.data(), a, b);
-    CPaintContext::PutSpanMasked(&layer, left, top + i, W, row.data());
+    layer.GetRow(left, y, W, row.data(), 0xFFFFFFFF);
+    for (std::size_t k = 0; k < count; ++k)
+      convert(from.data(), row.data(), first[k].first, first[k].second);
+    CPaintContext::PutSpanMasked(&layer, left, y, W, row.data());
+  };
+  // Wholly inside the layer only the pixels under the runs change: the undo
+  // saves bands of rows, each as wide as its rows' runs reach, instead of the
+  // whole rectangle (a turned image leaves its corners out). Bands are few,
+  // so a stamp stays a handful of records. The runs found on the way are
+  // kept for the stamp, up to a bound.
+  std::vector<RECT> bands;
+  if (inside)
+  {
+    rowRuns.assign(static_cast<std::size_t>(H), {-1, 0});
+    const int bandRows = std::max(kStampBandRows, (H + kStampBands - 1) / kStampBands);
+    for (int i0 = 0; i0 < H; i0 += bandRows)
+    {
+      int x0 = W, x1 = 0, y0 = -1, y1 = -1;
+      for (int i = i0; i < std::min(H, i0 + bandRows); ++i)
+      {
+        const std::size_t start = runs.size();
+        findRuns(i);
+        if (runs.size() > start)
+        {
+          x0 = std::min(x0, runs[start].first);
+          x1 = std::max(x1, runs.back().second);
+          if (y0 < 0)
+            y0 = i;
+          y1 = i + 1;
+        }
+        if (runs.size() <= kKeptRuns)
+          rowRuns[i] = {static_cast<int>(start), static_cast<int>(runs.size() - start)};
+        else
+          runs.resize(start);
+      }
+      if (y0 >= 0)
+        bands.push_back(RECT{left + x0, top + y0, left + x1, top + y1});
+    }
+    keptRuns = runs.size();
   }
+  // Nothing opaque, or not inside: the whole rectangle, as one record.
+  if (bands.empty())
+    bands.push_back(RECT{left, top, left + W, top + H});
+  // Each layer row is saved for Undo just before it is stamped, while its
+  // pixels are in the cache; a refused save stamps nothing.
+  undo.SaveBandsChangingRows(bands.data(), static_cast<int>(bands.size()), stampRow);
 }

@@ -423,3 +423,136 @@ TEST(NearestIndexCacheTest, AnswersAsTheFullSearchForColoursThatShareSlots)
       for (int again = 0; again < 2; ++again)
         ASSERT_EQ(cache.Find(c[0], c[1], c[2]), NearestPaletteIndex(palette, 256, c[0], c[1], c[2]));
 }
+
+// A turned image stamped wholly inside the layer, taller than one undo band:
+// where its mask is opaque the layer takes its pixels, elsewhere it keeps its
+// own; the undo saves less than the whole rectangle, in several records; and
+// Undo, Redo and Undo again give back every byte of each state. A pool that
+// cannot hold the saves leaves the layer as it was.
+TEST_F(PasteCommitTest, TurnedStampsSaveBandsThatUndoAndRedoEveryByte)
+{
+  struct CASE
+  {
+    int layerBits, floatBits;
+  };
+  std::mt19937 random(56);
+  for (const CASE c : {CASE{24, 24}, CASE{8, 8}, CASE{1, 1}, CASE{24, 8}})
+  {
+    SCOPED_TRACE(std::to_string(c.layerBits) + " <- " + std::to_string(c.floatBits));
+    m_layers.clear();
+    App().m_undo.LoadSettings();
+    CTiledImage* layer = AddLayer(static_cast<WORD>(c.layerBits), {"0"}, {kBlack});
+    layer->Create(260, 240, static_cast<WORD>(c.layerBits), 0);
+    CTiledImage source, sourceMask;
+    source.Create(150, 120, static_cast<WORD>(c.floatBits), 0);
+    sourceMask.Create(150, 120, 8, 0);
+    for (CTiledImage* image : {layer, &source})
+    {
+      std::vector<BYTE> row(static_cast<std::size_t>(image->m_nWidth) * image->GetBytesPerPixel());
+      for (int y = 0; y < image->m_nHeight; ++y)
+      {
+        for (BYTE& v : row)
+          v = static_cast<BYTE>(image->m_nBits == 1 ? random() & 1 : random());
+        image->WriteRow(row.data(), y);
+      }
+    }
+    if (source.m_pPalette && c.floatBits == 8)
+      for (int i = 0; i < 256; ++i)
+        source.m_pPalette[i] = {static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random()), 0};
+    if (layer->m_pPalette && source.m_pPalette)
+      std::copy_n(source.m_pPalette, 256, layer->m_pPalette);
+    std::unique_ptr<CTiledImage> floating, mask;
+    TransformPasteSource(&source, &sourceMask, 1.0, 1.0, 0.5, &floating, &mask);
+    ASSERT_TRUE(floating && mask);
+    const int W = floating->m_nWidth, H = floating->m_nHeight, at = 20;
+    ASSERT_GT(H, 150);
+    const std::vector<BYTE> before = ImageBytes(*layer);
+    std::vector<BYTE> want = before;
+    const int lb = layer->GetBytesPerPixel(), fb = floating->GetBytesPerPixel();
+    std::vector<BYTE> from(static_cast<std::size_t>(W) * fb), shown(static_cast<std::size_t>(W));
+    for (int y = 0; y < H; ++y)
+    {
+      floating->ReadRow(from.data(), y);
+      mask->ReadRow(shown.data(), y);
+      for (int x = 0; x < W; ++x)
+      {
+        if (shown[x] >= PASTE_OPAQUE_BELOW)
+          continue;
+        BYTE* l = &want[(static_cast<std::size_t>(y + at) * layer->m_nWidth + x + at) * lb];
+        const BYTE* f = &from[static_cast<std::size_t>(x) * fb];
+        if (c.layerBits == c.floatBits)
+          std::copy_n(f, fb, l);
+        else
+        {
+          const RGBQUAD& q = floating->m_pPalette[f[0]];
+          l[0] = q.rgbBlue;
+          l[1] = q.rgbGreen;
+          l[2] = q.rgbRed;
+        }
+      }
+    }
+    const int records = App().m_undo.GetUndoCount();
+    StampPasteImage(*layer, *floating, *mask, at, at, TRUE);
+    const std::vector<BYTE> after = ImageBytes(*layer);
+    EXPECT_EQ(after, want);
+    ASSERT_GT(App().m_undo.GetUndoCount(), records + 1);
+    std::int64_t saved = 0, bytes = 0;
+    for (int slot = records; slot < App().m_undo.GetUndoCount(); ++slot)
+    {
+      const CUndoRecord& r = App().m_undo.m_pRecords[slot];
+      saved += std::int64_t(r.cx) * r.cy;
+      bytes += r.nBytes;
+    }
+    EXPECT_LT(saved, std::int64_t(W) * H * 9 / 10);
+    ASSERT_EQ(App().m_undo.Undo(), 0);
+    EXPECT_EQ(ImageBytes(*layer), before);
+    ASSERT_EQ(App().m_undo.Redo(), 0);
+    EXPECT_EQ(ImageBytes(*layer), after);
+    ASSERT_EQ(App().m_undo.Undo(), 0);
+    EXPECT_EQ(ImageBytes(*layer), before);
+
+    // A pool of half what the saves need, which may not grow.
+    App().m_undo.m_bEnableAdd = FALSE;
+    ASSERT_GT(App().m_undo.ResizePool(static_cast<int>(bytes / 2)), 0);
+    StampPasteImage(*layer, *floating, *mask, at, at, TRUE);
+    EXPECT_EQ(ImageBytes(*layer), before);
+    EXPECT_EQ(App().m_undo.GetUndoCount(), 0);
+    App().m_undo.m_bEnableAdd = TRUE;
+  }
+}
+
+// A mask of runs one pixel long on every row: more runs than the stamp keeps
+// from finding its bands, so the last rows are read again as they are
+// stamped; every row still follows the pixel rule, and Undo gives it back.
+TEST_F(PasteCommitTest, StampsOfMoreRunsThanKeptReadTheLastRowsAgain)
+{
+  constexpr int kW = 2100, kH = 1002;
+  m_layers.clear();
+  App().m_undo.LoadSettings();
+  CTiledImage* layer = AddLayer(8, {"0"}, {kBlack});
+  layer->Create(kW, kH, 8, 0);
+  CTiledImage floating, mask;
+  floating.Create(kW, kH, 8, 0);
+  mask.Create(kW, kH, 8, 0);
+  std::vector<BYTE> values(kW), shown(kW);
+  for (int y = 0; y < kH; ++y)
+  {
+    for (int x = 0; x < kW; ++x)
+    {
+      values[x] = static_cast<BYTE>(1 + (x + y) % 200);
+      shown[x] = (x + y) % 2 ? PASTE_OUTSIDE : 0;
+    }
+    floating.WriteRow(values.data(), y);
+    mask.WriteRow(shown.data(), y);
+  }
+  StampPasteImage(*layer, floating, mask, 0, 0, TRUE);
+  std::vector<BYTE> row(kW);
+  for (int y = 0; y < kH; ++y)
+  {
+    layer->ReadRow(row.data(), y);
+    for (int x = 0; x < kW; ++x)
+      ASSERT_EQ(row[x], (x + y) % 2 ? 0 : 1 + (x + y) % 200) << x << ", " << y;
+  }
+  ASSERT_EQ(App().m_undo.Undo(), 0);
+  EXPECT_EQ(ImageBytes(*layer), std::vector<BYTE>(static_cast<std::size_t>(kW) * kH, 0));
+}
