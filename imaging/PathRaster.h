@@ -109,6 +109,10 @@ public:
   void* m_pOutEnd = nullptr;       // one past its last item
   int m_nOut = 0;                  // number of items
   int m_nResult = 0;               // result code of the last operation
+  // Every curve this object steps takes the full-precision root search for
+  // each pixel: the slow reference the quick search must match pixel for
+  // pixel.
+  bool m_bFullSearch = false;
 
   // --- Polylines and the interpolating spline ---------------------------
 
@@ -220,7 +224,12 @@ private:
     // (nothing when e is the current point).
     void FillTo(int ex, int ey);
   };
-  static void StepSegment(const SPLINESEG& seg, PointWriter& w);
+  // One segment's pixels: the quick search, and where it cannot vouch for a
+  // pixel, the whole segment again by the full search.
+  static void StepSegment(const SPLINESEG& seg, PointWriter& w, bool quick);
+  static void StepSegmentExact(const SPLINESEG& seg, PointWriter& w);
+  // FALSE when it gave up; the points written then mean nothing.
+  static bool StepSegmentQuick(const SPLINESEG& seg, PointWriter& w);
   void SetPointResult(POINT* out, int n);
   // The smallest rectangle holding the n points (corners inclusive).
   static RECT PointBounds(const POINT* pts, int n);

@@ -4,6 +4,7 @@
 #include "imaging/PathRaster.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -249,6 +250,35 @@ const double* ClosedFilterWeights()
   return weights.w;
 }
 
+// The stretch of a segment between two diagonal breaks: the axis it moves
+// along most, that axis's turning points and the direction of its steps.
+struct Stretch
+{
+  bool majorX;
+  const double* major;
+  const double* minor;
+  const double* crit;
+  int nCrit;
+  int dir;
+};
+
+Stretch StretchOf(const SPLINESEG& seg, double t0, double t1, bool hasBreak, const double* critX, int nCritX,
+                  const double* critY, int nCritY)
+{
+  const double mid = (t0 + t1) / 2.0;
+  const double dX = Deriv(seg.x, mid), dY = Deriv(seg.y, mid);
+  Stretch st;
+  st.majorX = std::fabs(dX) > std::fabs(dY);
+  st.major = st.majorX ? seg.x : seg.y;
+  st.minor = st.majorX ? seg.y : seg.x;
+  st.crit = st.majorX ? critX : critY;
+  st.nCrit = st.majorX ? nCritX : nCritY;
+  if (!hasBreak && Flat(st.major))
+    throw TR_DEGENERATE;
+  st.dir = (st.majorX ? dX : dY) > 0.0 ? 1 : -1;
+  return st;
+}
+
 } // namespace
 
 int CPathRaster::SplineControlPointCount(const DPOINT* pts, int n, BOOL closed)
@@ -418,7 +448,7 @@ int CPathRaster::RasterizeBSpline(const DPOINT* ctrl, int m, POINT* out, int cap
   return RasterizeSplineSegments(ctrl, m, out, cap, BSplineStartPoint, BSplineSegmentCoeffs);
 }
 
-void CPathRaster::StepSegment(const SPLINESEG& seg, PointWriter& w)
+void CPathRaster::StepSegmentExact(const SPLINESEG& seg, PointWriter& w)
 {
   double br[5];
   const int nb = SegmentBreaks(seg, br);
@@ -431,16 +461,10 @@ void CPathRaster::StepSegment(const SPLINESEG& seg, PointWriter& w)
   for (int i = 0; i < nb; ++i)
   {
     const double t1 = br[i];
-    const double mid = (t0 + t1) / 2.0;
-    const double dX = Deriv(seg.x, mid), dY = Deriv(seg.y, mid);
-    const bool majorX = std::fabs(dX) > std::fabs(dY);
-    const double* major = majorX ? seg.x : seg.y;
-    const double* minor = majorX ? seg.y : seg.x;
-    const double* crit = majorX ? critX : critY;
-    const int nCrit = majorX ? nCritX : nCritY;
-    if (!hasBreak && Flat(major))
-      throw TR_DEGENERATE;
-    const int dir = (majorX ? dX : dY) > 0.0 ? 1 : -1;
+    const Stretch st = StretchOf(seg, t0, t1, hasBreak, critX, nCritX, critY, nCritY);
+    const bool majorX = st.majorX;
+    const double *major = st.major, *minor = st.minor, *crit = st.crit;
+    const int nCrit = st.nCrit, dir = st.dir;
     for (;;)
     {
       const POINT cur = w.Last();
@@ -464,6 +488,170 @@ void CPathRaster::StepSegment(const SPLINESEG& seg, PointWriter& w)
   w.FillTo(RoundPixel(Eval(seg.x, 1.0)), RoundPixel(Eval(seg.y, 1.0)));
 }
 
+// The quick search steps the same crossings as StepSegmentExact but takes
+// each parameter only as precisely as the pixel needs. The full search's
+// parameter depends on where its Newton steps start (the last crossing's
+// parameter), so the two parameters differ in their last bits; what both
+// share is a bound: each lies where the major coordinate is within the
+// rounding error of the target, so both lie within a radius of the quick
+// parameter that its residual and the slope give. Where the minor coordinate
+// rounds to the same pixel over that whole radius, the pixel is the full
+// search's. Anything less certain (a near tie, a crossing beyond a turning
+// point, a slope too small for the bound) gives up, and the caller steps the
+// segment again with the full search.
+bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
+{
+  constexpr double kEps = DBL_EPSILON;
+  double br[5];
+  const int nb = SegmentBreaks(seg, br);
+  const bool hasBreak = nb > 1;
+  if (hasBreak && (Flat(seg.x) || Flat(seg.y)))
+    throw TR_DEGENERATE;
+  double critX[2], critY[2];
+  const int nCritX = CriticalPoints(seg.x, critX), nCritY = CriticalPoints(seg.y, critY);
+  // Rounding error of Eval on [0, 1] (a few units in the last place of the
+  // largest term), and bounds of the first and second derivatives there.
+  const auto evalError = [](const double* c) {
+    return 8.0 * kEps * (std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]) + std::fabs(c[3]));
+  };
+  const auto slopeBound = [](const double* c) {
+    return std::fabs(c[1]) + 2.0 * std::fabs(c[2]) + 3.0 * std::fabs(c[3]);
+  };
+  const auto bendBound = [](const double* c) { return 2.0 * std::fabs(c[2]) + 6.0 * std::fabs(c[3]); };
+  double tLast = 0.0, t0 = 0.0;
+  for (int i = 0; i < nb; ++i)
+  {
+    const double t1 = br[i];
+    const Stretch st = StretchOf(seg, t0, t1, hasBreak, critX, nCritX, critY, nCritY);
+    const bool majorX = st.majorX;
+    const double *major = st.major, *minor = st.minor, *crit = st.crit;
+    const int nCrit = st.nCrit, dir = st.dir;
+    const double bendMajor = bendBound(major);
+    // The certainty test's terms: the radius is (2 |ft| + errSlack +
+    // errSlope |da|) / |da|, and the minor coordinate may differ by
+    // radius * spreadPerRadius + errMinor2 between the two parameters.
+    const double errSlack = 6.0 * evalError(major), errSlope = 16.0 * kEps;
+    const double spreadPerRadius = 2.0 * (slopeBound(minor) + bendBound(minor) * 1e-3);
+    const double errMinor2 = 2.0 * evalError(minor) + 4.0 * kEps + 1e-12;
+    // The major coordinate at the stops the full search looks at: the
+    // turning points and the stretch's end (the same values it computes).
+    double stopAt[3], stopValue[3];
+    int nStops = 0;
+    for (int k = 0; k < nCrit; ++k)
+      if (crit[k] > tLast && crit[k] < t1)
+        stopAt[nStops] = crit[k], stopValue[nStops++] = Eval(major, crit[k]);
+    stopAt[nStops] = t1, stopValue[nStops++] = Eval(major, t1);
+    int stop = 0;
+    // The major coordinate, slope and its inverse at tLast, kept from the
+    // last crossing.
+    double pa = Eval(major, tLast), da = Deriv(major, tLast), inv = 1.0 / da;
+    for (;;)
+    {
+      if (!(tLast < t1))
+        break;
+      while (stop + 1 < nStops && !(stopAt[stop] > tLast))
+        ++stop;
+      const POINT cur = w.Last();
+      const int curMajor = majorX ? cur.x : cur.y;
+      const int curMinor = majorX ? cur.y : cur.x;
+      const int target = curMajor + dir;
+      const double fa = pa - target;
+      // tLast lies within half a pixel of the current pixel's line, so fa
+      // is about a pixel: its sign is the full search's too.
+      if (!(std::fabs(fa) > 0.25))
+        return false;
+      const double b = stopAt[stop];
+      const double fb = stopValue[stop] - target;
+      if (!((fa < 0.0 && fb >= 0.0) || (fa > 0.0 && fb <= 0.0)))
+      {
+        if (stop + 1 == nStops)
+          break; // no crossing left in this stretch
+        return false; // a crossing past a turning point
+      }
+      double t, ev;
+      int nm;
+      if (fb == 0.0)
+      {
+        t = b; // the full search takes the stop itself
+        ev = stopValue[stop];
+        da = Deriv(major, t);
+        inv = 1.0 / da;
+        nm = RoundPixel(Eval(minor, t));
+      }
+      else
+      {
+        // Newton's step from tLast with its second-order correction, then
+        // Newton steps inside (tLast, b) (bisection where one would leave)
+        // until the pixel is certain.
+        const double h = -fa * inv;
+        t = tLast + h - (major[2] + 3.0 * major[3] * tLast) * h * h * inv;
+        double lo = tLast, hi = b;
+        for (int it = 0;; ++it)
+        {
+          if (it == 60 || !(hi - lo > 4e-16))
+            return false;
+          if (!(t > lo && t < hi))
+            t = 0.5 * (lo + hi);
+          ev = Eval(major, t);
+          const double ft = ev - target;
+          da = Deriv(major, t);
+          inv = 1.0 / da;
+          // Radius around t that holds the true crossing and the full
+          // search's parameter, valid while the slope stays above |da| / 2.
+          const double ad = std::fabs(da);
+          const double radius = (2.0 * std::fabs(ft) + errSlack + errSlope * ad) * std::fabs(inv);
+          if (bendMajor * radius <= 0.5 * ad && radius < 1e-3)
+          {
+            const double v = Eval(minor, t);
+            if (!(std::fabs(v) < 536870912.0))
+              return false; // beyond any image: RoundPixel's clamp
+            // floor(v + 0.5) as RoundPixel takes it (the value is well
+            // inside the range of a long long).
+            const double h5 = v + 0.5;
+            double fl = static_cast<double>(static_cast<long long>(h5));
+            if (fl > h5)
+              fl -= 1.0;
+            const double frac = h5 - fl;
+            const double margin = radius * spreadPerRadius + errMinor2 + 4.0 * kEps * std::fabs(v);
+            if (frac > margin && 1.0 - frac > margin)
+            {
+              nm = static_cast<int>(fl);
+              break;
+            }
+            if (radius <= 1e-15)
+              return false; // a tie no precision here settles
+          }
+          if ((ft < 0.0) == (fa < 0.0))
+            lo = t;
+          else
+            hi = t;
+          t = ad > 0.0 ? t - ft * inv : 0.5 * (lo + hi);
+        }
+      }
+      if (std::abs(nm - curMinor) > 1)
+      {
+        const int fill = nm - (nm > curMinor ? 1 : -1);
+        majorX ? w.Emit(curMajor, fill) : w.Emit(fill, curMajor);
+      }
+      majorX ? w.Emit(target, nm) : w.Emit(nm, target);
+      tLast = t;
+      pa = ev;
+    }
+    t0 = t1;
+  }
+  w.FillTo(RoundPixel(Eval(seg.x, 1.0)), RoundPixel(Eval(seg.y, 1.0)));
+  return true;
+}
+
+void CPathRaster::StepSegment(const SPLINESEG& seg, PointWriter& w, bool quick)
+{
+  const int start = w.n;
+  if (quick && StepSegmentQuick(seg, w))
+    return;
+  w.n = start;
+  StepSegmentExact(seg, w);
+}
+
 int CPathRaster::RasterizeSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start,
                                          SplineCoeffFn coeffs)
 {
@@ -481,7 +669,7 @@ int CPathRaster::RasterizeSplineSegments(const DPOINT* ctrl, int m, POINT* out, 
     {
       SPLINESEG seg;
       coeffs(window, seg);
-      StepSegment(seg, w);
+      StepSegment(seg, w, !m_bFullSearch);
     }
   }
   catch (TranslateResult r)

@@ -503,3 +503,88 @@ TEST_F(PathRasterSplineTest, DefaultBufferIsTheScreenScratchBuffer)
   EXPECT_EQ(pr.m_pOut, static_cast<void*>(AppState().m_pScreenBuf));
   EXPECT_TRUE(IsEightConnected(static_cast<POINT*>(pr.m_pOut), pr.m_nOut));
 }
+
+// The quick crossing search against the full-precision one it stands in for:
+// the same pixels, spans and result codes for random curves at small and
+// large scales, far from the origin, through integer and half-integer points
+// (where crossings fall exactly on pixel edges), for thick strokes with
+// round and square caps, tapered strokes and parallel curves.
+TEST_F(PathRasterSplineTest, QuickSearchMatchesTheFullSearch)
+{
+  std::mt19937 rng(5767);
+  CPathRaster quick, full;
+  full.m_bFullSearch = true;
+  std::vector<POINT> a(400000), b(400000);
+  std::vector<SCANRUN> sa(400000), sb(400000);
+  const auto samePoints = [&](int ra, int rb, const char* what, int trial) {
+    ASSERT_EQ(ra, rb) << what << " trial " << trial;
+    ASSERT_EQ(quick.m_nOut, full.m_nOut) << what << " trial " << trial;
+    if (ra == TR_SUCCESS)
+    {
+      ASSERT_EQ(Str(a.data(), quick.m_nOut), Str(b.data(), full.m_nOut)) << what << " trial " << trial;
+    }
+  };
+  const auto sameSpans = [&](int ra, int rb, const char* what, int trial) {
+    ASSERT_EQ(ra, rb) << what << " trial " << trial;
+    ASSERT_EQ(quick.m_nOut, full.m_nOut) << what << " trial " << trial;
+    if (ra == TR_SUCCESS)
+    {
+      ASSERT_EQ(Str(sa.data(), quick.m_nOut), Str(sb.data(), full.m_nOut)) << what << " trial " << trial;
+    }
+  };
+  struct Family
+  {
+    double range;  // spread of the points
+    double origin; // where they lie
+    int grid;      // 0: real points, 1: integers, 2: half-integers
+    int maxPoints;
+  };
+  const Family families[] = {{12, 0, 0, 6},   {12, 0, 1, 6},     {400, 0, 0, 12},    {400, 0, 1, 12},
+                             {400, 0, 2, 8},  {3000, -900, 0, 5}, {60, 250000, 0, 6}, {40000, 0, 1, 4},
+                             {3, 0, 1, 5},    {900, 0, 1, 2}};
+  int trial = 0;
+  for (const Family& f : families)
+    for (int k = 0; k < 150; ++k, ++trial)
+    {
+      std::uniform_real_distribution<double> d(f.origin, f.origin + f.range);
+      const int n = 2 + static_cast<int>(rng() % static_cast<unsigned>(f.maxPoints - 1));
+      std::vector<DPOINT> q(static_cast<std::size_t>(n));
+      for (auto& p : q)
+      {
+        p = {d(rng), d(rng)};
+        if (f.grid > 0)
+          p = {std::floor(p.x) + (f.grid == 2 ? 0.5 : 0.0), std::floor(p.y) + (f.grid == 2 ? 0.5 : 0.0)};
+      }
+      const BOOL closed = k % 4 == 3 && n > 2;
+      std::vector<DPOINT> qa = q, qb = q;
+      int na = n, nb = n;
+      samePoints(quick.RasterizeThroughPointsF(qa.data(), &na, closed, a.data(), static_cast<int>(a.size())),
+                 full.RasterizeThroughPointsF(qb.data(), &nb, closed, b.data(), static_cast<int>(b.size())),
+                 "curve", trial);
+      // Thick curves on the smaller figures (their spans cost the time).
+      if (f.range * (1 + std::abs(f.origin) / 1e4) > 500 || n < 2)
+        continue;
+      const double width = std::uniform_real_distribution<double>(1.0, 120.0)(rng);
+      const BOOL square = k % 2;
+      sameSpans(square ? quick.RasterizeThickCurveSquareCaps(q.data(), n, width, closed, sa.data(), 400000)
+                       : quick.RasterizeThickOpenCurve(q.data(), n, width, closed, sa.data(), 400000),
+                square ? full.RasterizeThickCurveSquareCaps(q.data(), n, width, closed, sb.data(), 400000)
+                       : full.RasterizeThickOpenCurve(q.data(), n, width, closed, sb.data(), 400000),
+                "thick", trial);
+      const std::vector<DPOINT> profile = DPoints({{0, 0}, {30, width / 2}, {70, width / 3}, {100, 0}});
+      sameSpans(quick.RasterizeVariableWidthStroke(q.data(), n, profile.data(), 4, sa.data(), 400000),
+                full.RasterizeVariableWidthStroke(q.data(), n, profile.data(), 4, sb.data(), 400000), "tapered",
+                trial);
+      const double offset = std::uniform_real_distribution<double>(-80.0, 80.0)(rng);
+      const int ra = quick.RasterizeOffsetCurveF(q.data(), n, offset, closed);
+      const std::vector<POINT> offsetQuick(static_cast<const POINT*>(quick.m_pOut),
+                                           static_cast<const POINT*>(quick.m_pOut) + (ra == TR_SUCCESS ? quick.m_nOut : 0));
+      const int rb = full.RasterizeOffsetCurveF(q.data(), n, offset, closed);
+      ASSERT_EQ(ra, rb) << "offset trial " << trial;
+      if (ra == TR_SUCCESS)
+      {
+        ASSERT_EQ(Str(offsetQuick), Str(static_cast<const POINT*>(full.m_pOut), full.m_nOut))
+            << "offset trial " << trial;
+      }
+    }
+}
