@@ -353,6 +353,14 @@ CSquareTipGuard::~CSquareTipGuard()
   AppState().m_bSquareTip = m_bSaved;
 }
 
+BOOL SaveSpansArea(const SCANRUN* spans, int n, RECT grow)
+{
+  return SaveAreas(n, [&](int i) {
+    return RECT{std::min(spans[i].x1, spans[i].x2) - grow.left, spans[i].y - grow.top,
+                std::max(spans[i].x1, spans[i].x2) + grow.right, spans[i].y + 1 + grow.bottom};
+  });
+}
+
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
                      BOOL closed, BOOL squareThin, CLiveStep* step)
 {
@@ -378,10 +386,7 @@ BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int co
   if (r == TR_SUCCESS)
   {
     const SCANRUN* spans = static_cast<const SCANRUN*>(raster.m_pOut);
-    const BOOL whole = SaveAreas(n, [&](int i) {
-      return Grown(RECT{std::min(spans[i].x1, spans[i].x2), spans[i].y, std::max(spans[i].x1, spans[i].x2), spans[i].y + 1},
-                   3);
-    });
+    const BOOL whole = SaveSpansArea(spans, n, RECT{3, 3, 3, 3});
     if (!saved(whole))
       return FALSE;
     FillSpans(layer, colour, spans, n);

@@ -112,6 +112,12 @@ private:
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
                      BOOL closed, BOOL squareThin, CLiveStep* step);
 
+// The undo area of spans (y, x1, x2 with x2 exclusive, either order) into the
+// open step: each span's row grown by the margins of grow (left, top, right,
+// bottom), laid out in short bands as PaintCurvePiece saves, so rows that
+// several spans reach are saved once. FALSE when a save did not fit.
+BOOL SaveSpansArea(const SCANRUN* spans, int n, RECT grow);
+
 // A figure of pieces that share their end points: piece k + 1 starts at the
 // last point of piece k. Curve pieces are smooth curves through their
 // points, the others polylines.

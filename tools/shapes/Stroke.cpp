@@ -176,38 +176,23 @@ BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width,
   return TRUE;
 }
 
-void SaveStrokeArea(const std::vector<SCANRUN>& spans, const RECT& box)
+BOOL SaveStrokeArea(const std::vector<SCANRUN>& spans)
 {
-  constexpr int kBand = 8;
-  const int bands = (box.bottom - box.top + kBand - 1) / kBand;
-  std::vector<RECT> ext(static_cast<std::size_t>(std::max(bands, 0)), RECT{INT_MAX, 0, INT_MIN, 0});
-  for (const SCANRUN& r : spans)
-  {
-    RECT& e = ext[static_cast<std::size_t>((r.y - box.top) / kBand)];
-    e.left = std::min<LONG>(e.left, std::min(r.x1, r.x2));
-    e.right = std::max<LONG>(e.right, std::max(r.x1, r.x2) + 1);
-  }
-  for (int b = 0; b < bands; ++b)
-  {
-    const RECT& e = ext[static_cast<std::size_t>(b)];
-    if (e.left < e.right)
-      AppState().m_undo.SaveRectLTRB(e.left, box.top + b * kBand, e.right,
-                                     std::min<LONG>(box.top + (b + 1) * kBand, box.bottom));
-  }
+  // One pixel more on the right, as the spans' boxes reach.
+  return SaveSpansArea(spans.data(), static_cast<int>(spans.size()), RECT{0, 0, 1, 0});
 }
 
 BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                      CLiveStep& step)
 {
   thread_local std::vector<SCANRUN> spans;
-  RECT box{0, 0, 0, 0};
   // No outline opens no step: an empty step would take the user's next
   // Undo and change nothing.
-  if (!StrokeOutline(points, count, width, shape, &spans, &box))
+  if (!StrokeOutline(points, count, width, shape, &spans, nullptr))
     return FALSE;
   step.Begin();
-  SaveStrokeArea(spans, box);
-  if (!step.End())
+  // A step saved in part goes, and nothing is painted over it.
+  if (!step.End(SaveStrokeArea(spans)))
     return FALSE;
   FillStrokeSpans(layer, spans);
   return TRUE;

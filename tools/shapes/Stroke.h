@@ -61,16 +61,18 @@ BOOL StrokeOutline(const POINT* points, int count, int width, const std::vector<
 BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                   RECT* out);
 
-// The stroke as the tools paint it: its box saved as one live step, then
+// The stroke as the tools paint it: its area saved as one live step, then
 // the same outline filled (made once). FALSE, with nothing saved or painted,
 // when there is no outline or the save did not fit.
 class CLiveStep;
 BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                      CLiveStep& step);
-// The undo area of an outline (its spans and bounds) into the open step:
-// bands of 8 rows, each as wide as its spans, so a thin or slanted stroke
-// saves little more than it paints.
-void SaveStrokeArea(const std::vector<SCANRUN>& spans, const RECT& box);
+// The undo area of an outline's spans (or of several outlines' spans
+// together) into the open step: short bands, each as the runs its rows
+// reach, so a thin or slanted stroke saves little more than it paints and
+// overlapping strokes save their shared pixels once. FALSE when a save did
+// not fit.
+BOOL SaveStrokeArea(const std::vector<SCANRUN>& spans);
 // The spans in the layer's foreground colour.
 void FillStrokeSpans(CTiledImage& layer, const std::vector<SCANRUN>& spans);
 

@@ -85,21 +85,21 @@ STROKEFAMILY GenerateAlongThreeEdges(const POINT* e0, const POINT* e1, const POI
 BOOL PaintStrokeFamily(CTiledImage& layer, const STROKEFAMILY& family, int width, const std::vector<POINT>& shape,
                        CLiveStep& step)
 {
-  // Every outline is made once; all boxes are saved before any stroke is
-  // painted.
+  // Every outline is made once; the area of all of them is saved, the
+  // pixels where strokes overlap once, before any stroke is painted.
   std::vector<std::vector<SCANRUN>> spans(family.size());
-  std::vector<RECT> boxes(family.size(), RECT{0, 0, 0, 0});
+  std::vector<SCANRUN> all;
   bool any = false;
   for (std::size_t i = 0; i < family.size(); ++i)
-    any |= StrokeOutline(family[i].data(), static_cast<int>(family[i].size()), width, shape, &spans[i], &boxes[i]) !=
-           FALSE;
+    if (StrokeOutline(family[i].data(), static_cast<int>(family[i].size()), width, shape, &spans[i], nullptr))
+    {
+      any = true;
+      all.insert(all.end(), spans[i].begin(), spans[i].end());
+    }
   if (!any)
     return FALSE; // nothing to paint opens no step to eat the next Undo
   step.Begin();
-  for (std::size_t i = 0; i < family.size(); ++i)
-    if (boxes[i].left < boxes[i].right)
-      SaveStrokeArea(spans[i], boxes[i]);
-  if (!step.End())
+  if (!step.End(SaveStrokeArea(all)))
     return FALSE;
   for (const std::vector<SCANRUN>& s : spans)
     FillStrokeSpans(layer, s);

@@ -125,6 +125,46 @@ TEST_F(StrokeRenderTest, DefaultProfileNarrowsToAPoint)
   EXPECT_FALSE(RenderStroke(*layer, line, 1, 20, shape, nullptr)) << "one point is no stroke";
 }
 
+// A stroke paints only what its step can take back: in pools that hold part
+// of its area it paints nothing and leaves no step, else Undo restores the
+// layer. Two strokes over the same pixels save those pixels once, so the
+// smallest pool that takes one stroke also takes the family of both.
+TEST_F(StrokeRenderTest, StrokesPaintOnlyWhatTheyCanUndoAndSaveSharedRowsOnce)
+{
+  CTiledImage* layer = AddLayer(8, Blank(200, 120));
+  App().m_nForeIndex = 5;
+  const std::vector<BYTE> blank = ImageBytes(*layer);
+  const std::vector<POINT> line = {{10, 100}, {100, 20}, {190, 90}};
+  const std::vector<POINT> shape = ParseStrokeShape(kDefaultStrokeShape);
+  int painted = 0, refused = 0, smallest = 0;
+  for (int pool = 256; pool <= 65536; pool += 256)
+  {
+    ASSERT_EQ(App().m_undo.ResizePool(pool), pool);
+    CLiveStep step;
+    if (PaintStrokeStep(*layer, line.data(), 3, 24, shape, step))
+    {
+      ++painted;
+      smallest = smallest ? smallest : pool;
+      EXPECT_GT(Painted(*layer), 0);
+      EXPECT_TRUE(step.Take()) << pool;
+    }
+    else
+    {
+      ++refused;
+      EXPECT_EQ(App().m_undo.GetUndoCount(), 0) << pool;
+    }
+    ASSERT_EQ(ImageBytes(*layer), blank) << pool;
+  }
+  ASSERT_GT(painted, 0);
+  ASSERT_GT(refused, 0);
+  ASSERT_EQ(App().m_undo.ResizePool(smallest), smallest);
+  CLiveStep step;
+  ASSERT_TRUE(PaintStrokeFamily(*layer, STROKEFAMILY{line, line}, 24, shape, step));
+  EXPECT_GT(Painted(*layer), 0);
+  EXPECT_TRUE(step.Take());
+  EXPECT_EQ(ImageBytes(*layer), blank);
+}
+
 class StrokeToolTest : public StrokeBenchTest
 {
 protected:
