@@ -614,7 +614,7 @@ void CIccTiffReader::LoadPreview(CTiledImage* image)
 //   CMYK files: 4 bytes a pixel, the samples as stored (the high byte of
 //     16-bit samples), extra samples dropped;
 //   all others: 3 bytes a pixel, red, green, blue as a load gives them.
-BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath)
+BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath, const RawRowsWritten& rowsWritten)
 {
   Open(tiffPath);
   if (!m_pTiff || m_nWidth == 0 || m_nHeight == 0 || m_nWidth > kMaxSide || m_nHeight > kMaxSide)
@@ -644,6 +644,7 @@ BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath)
   header.nBytesPerPixel = inks ? 4 : 3;
   header.nKind = RAW_KIND_COLOR;
   out.WriteHeader(header);
+  out.SetRowsWritten(rowsWritten, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(header.nBytesPerPixel));
   m_strCaption = layout.strips ? "Loading" : "Loading...";
   if (m_bShowProgress)
     m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());

@@ -21,6 +21,7 @@
 // ConvertToRaw answers FALSE for layouts it does not handle, for files too
 // short for their image and for failed reads, and then leaves no raw file.
 #include "color/LittleCms.h"
+#include "fileio/RawImage.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 #include "platform/core/Types.h"
@@ -65,7 +66,9 @@ public:
   void LoadImage(const char* path, CTiledImage* image, int* fullWidth, int* fullHeight);
   // The file as a raw cache file: 4 bytes a pixel (C, M, Y, K) for CMYK and
   // 1-bit files, else 3 (R, G, B). TRUE when every row was written.
-  BOOL ConvertToRaw(const char* tiffPath, const char* rawPath);
+  // rowsWritten, when given, hears of the rows as they reach the file, so a
+  // reader can start on the first rows while the rest are converted.
+  BOOL ConvertToRaw(const char* tiffPath, const char* rawPath, const RawRowsWritten& rowsWritten = {});
 
   BOOL m_bCmyk = FALSE;
   BOOL m_bShowProgress = TRUE;

@@ -343,7 +343,8 @@ public:
   void ConvertPcxToRaw(const char* source, const char* rawPath);
   // RGB and grey as red, green, blue; CMYK as its inks (4 bytes).
   void ConvertJpegToRaw(const char* source, const char* rawPath);
-  void ConvertZusToRaw(const char* source, const char* rawPath);
+  // rowsWritten, when given, hears of the rows as they reach the file.
+  void ConvertZusToRaw(const char* source, const char* rawPath, const RawRowsWritten& rowsWritten = {});
   // m_nWidth and m_nHeight from the header; closes.
   void ReadRawInfo(const char* path);
   void OpenRawForRead(const char* path);

@@ -77,7 +77,7 @@ void CImageFile::ConvertPcxToRaw(const char* source, const char* rawPath)
   out.Commit();
 }
 
-void CImageFile::ConvertZusToRaw(const char* source, const char* rawPath)
+void CImageFile::ConvertZusToRaw(const char* source, const char* rawPath, const RawRowsWritten& rowsWritten)
 {
   // Everything that could refuse the source (planar files, compressions
   // nothing decodes, pixels without ink amounts) is checked by the open,
@@ -97,6 +97,7 @@ void CImageFile::ConvertZusToRaw(const char* source, const char* rawPath)
   std::memcpy(header.aChannels, m_InkChannels + 1, std::min(channels, 16));
   header.nKind = RAW_KIND_INK;
   out.WriteHeader(header);
+  out.SetRowsWritten(rowsWritten, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(channels));
 
   const std::size_t w = static_cast<std::size_t>(m_nWidth);
   std::vector<BYTE> row(w * std::max<std::size_t>(channels, 3) + static_cast<std::size_t>(RowBytesOf(m_nWidth, m_nBits)) + 16);

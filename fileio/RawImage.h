@@ -17,7 +17,9 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 constexpr int RAW_HEADER_SIZE = 36;
 constexpr int RAW_KIND_INK = 0;
@@ -39,6 +41,13 @@ void EncodeRawHeader(const RAWHEADER& header, BYTE out[RAW_HEADER_SIZE]);
 // Reads and checks a header: sides in 1..2^24, bytes per pixel in 1..32;
 // anything else throws IDS_FILE_BAD_DATA.
 void DecodeRawHeader(const BYTE in[RAW_HEADER_SIZE], RAWHEADER& header);
+
+// What a raw cache converter tells, on its own thread, each time more rows
+// have reached the file it writes: that file (until the conversion ends a
+// temporary of another name: the header, then whole rows) and how many
+// rows it holds now. A reader may read those rows from it at once, while
+// the conversion goes on; a conversion that fails later removes the file.
+using RawRowsWritten = std::function<void(const std::string& writingPath, int rows)>;
 
 class CRawImage
 {

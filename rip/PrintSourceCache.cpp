@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +75,14 @@ void RemoveFoldersOfEndedPrints()
   }
 }
 
+// Whether a converted image of these sides is read into memory whole.
+bool HeldInMemory(int width, int height, int references)
+{
+  const std::int64_t bytes = static_cast<std::int64_t>(width) * height * 3;
+  return bytes < PRINTSOURCE_MEMORY_LIMIT ||
+         (bytes < PRINTSOURCE_SHARED_MEMORY_LIMIT && references > PRINTSOURCE_SHARED_REFERENCES);
+}
+
 // A PostScript page named without a resolution is rendered at the
 // interpreter's own.
 constexpr double kPostScriptDefaultDpi = 72;
@@ -84,6 +95,68 @@ bool PRINTSOURCE::SameEntry(const PRINTSOURCE& other) const
          dXRes == other.dXRes && dYRes == other.dYRes;
 }
 
+// The file of a raw conversion in progress, open for reading, and the rows
+// it holds so far (under the cache's lock).
+struct CPrintSourceCache::PartialFile
+{
+  int fd = -1;
+  RAWHEADER header;
+  int nRows = 0;
+
+  PartialFile() = default;
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+  ~PartialFile()
+  {
+    if (fd >= 0)
+      ::close(fd);
+  }
+
+  // Every row of the image the inclusive rows y0..y1 touch is on the file.
+  bool Holds(int y0, int y1) const
+  {
+    const int last = std::min(y1, header.nHeight - 1);
+    return last < std::max(y0, 0) || last < nRows;
+  }
+
+  // The inclusive rectangle as CImageFile::ReadRect gives it from the
+  // finished file: outside the image zero.
+  std::unique_ptr<CRawImage> ReadRect(int x0, int y0, int x1, int y1) const
+  {
+    constexpr std::int64_t kMaxSide = std::int64_t(1) << 24;
+    const std::int64_t w = std::int64_t(x1) - x0 + 1, h = std::int64_t(y1) - y0 + 1;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+      throw IDS_FILE_BAD_DATA;
+    const std::int64_t bpp = header.nBytesPerPixel;
+    std::unique_ptr<BYTE[]> pixels(new BYTE[static_cast<std::size_t>(w * h * bpp)]());
+    const std::int64_t cx0 = std::max<std::int64_t>(x0, 0), cx1 = std::min<std::int64_t>(x1, header.nWidth - 1);
+    for (std::int64_t i = 0; cx0 <= cx1 && i < h; ++i)
+    {
+      const std::int64_t y = y0 + i;
+      if (y < 0 || y >= header.nHeight)
+        continue;
+      BYTE* to = pixels.get() + (i * w + (cx0 - x0)) * bpp;
+      std::size_t left = static_cast<std::size_t>((cx1 - cx0 + 1) * bpp);
+      off_t at = static_cast<off_t>(RAW_HEADER_SIZE + (y * header.nWidth + cx0) * bpp);
+      while (left > 0)
+      {
+        const ssize_t got = ::pread(fd, to, left, at);
+        if (got < 0 && errno == EINTR)
+          continue;
+        if (got <= 0)
+          throw IDS_FILE_BAD_DATA;
+        to += got;
+        at += got;
+        left -= static_cast<std::size_t>(got);
+      }
+    }
+    auto image = std::make_unique<CRawImage>();
+    image->Attach(static_cast<int>(w), static_cast<int>(h), header.nBytesPerPixel, nullptr, RAW_HEADER_SIZE,
+                  header.nKind, std::move(pixels));
+    return image;
+  }
+};
+
 struct CPrintSourceCache::Entry
 {
   PRINTSOURCE source;
@@ -94,6 +167,8 @@ struct CPrintSourceCache::Entry
   bool bFailed = false;
   bool bConverting = false; // the conversion thread works on it outside the lock
   std::shared_ptr<const CRawImage> pImage; // the whole image when in memory
+  // While a raw conversion runs: its file and the rows readable so far.
+  std::shared_ptr<PartialFile> pPartial;
   std::exception_ptr failure;
   int nReferences = 0;
   // Advances with every reset, so a conversion that finishes after its entry
@@ -214,7 +289,14 @@ std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const PRINTSOURCE& source,
 {
   std::unique_lock<std::mutex> lock(m_mutex);
   Entry& entry = FindOrAdd(source, 1);
-  while (!entry.bReady)
+  std::shared_ptr<const PartialFile> partial;
+  // Ready, or the rectangle's rows already on the file being converted.
+  auto readable = [&] {
+    if (!entry.bReady && entry.pPartial && entry.pPartial->Holds(y0, y1))
+      partial = entry.pPartial;
+    return entry.bReady || partial;
+  };
+  while (!readable())
   {
     // Requested again when another thread's last release emptied the entry
     // meanwhile, so the wait always has a conversion to end it.
@@ -236,7 +318,7 @@ std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const PRINTSOURCE& source,
       lock.lock();
       if (stop)
         return nullptr;
-      if (entry.bReady)
+      if (readable())
         break;
     }
     m_changed.wait_for(lock, kWaitSlice);
@@ -245,6 +327,8 @@ std::unique_ptr<CRawImage> CPrintSourceCache::GetRows(const PRINTSOURCE& source,
   std::string converted = entry.strConverted;
   lock.unlock();
 
+  if (partial)
+    return partial->ReadRect(x0, y0, x1, y1);
   if (image)
     return image->CopyRect(x0, y0, x1, y1);
   CImageFile reader;
@@ -278,6 +362,7 @@ void CPrintSourceCache::ResetEntry(Entry& entry)
   entry.bFailed = false;
   entry.failure = nullptr;
   entry.pImage.reset();
+  entry.pPartial.reset();
   ++entry.nGeneration;
 }
 
@@ -326,7 +411,8 @@ std::string CPrintSourceCache::NextTempName(const char* extension)
   return m_strTempFolder + "temp" + std::to_string(m_nTempCounter++) + extension;
 }
 
-std::string CPrintSourceCache::ConvertSource(const PRINTSOURCE& source, bool& temporary)
+std::string CPrintSourceCache::ConvertSource(const PRINTSOURCE& source, bool& temporary,
+                                             const RawRowsWritten& rowsWritten)
 {
   const char* src = source.strFile.c_str();
   int type = CImageFile::GetFileType(src);
@@ -341,7 +427,7 @@ std::string CPrintSourceCache::ConvertSource(const PRINTSOURCE& source, bool& te
   std::string target;
   try
   {
-    ConvertInto(source, type, target);
+    ConvertInto(source, type, target, rowsWritten);
   }
   catch (...)
   {
@@ -359,7 +445,8 @@ std::string CPrintSourceCache::ConvertSource(const PRINTSOURCE& source, bool& te
   return target;
 }
 
-void CPrintSourceCache::ConvertInto(const PRINTSOURCE& source, int type, std::string& target)
+void CPrintSourceCache::ConvertInto(const PRINTSOURCE& source, int type, std::string& target,
+                                    const RawRowsWritten& rowsWritten)
 {
   const char* src = source.strFile.c_str();
   switch (type)
@@ -376,7 +463,7 @@ void CPrintSourceCache::ConvertInto(const PRINTSOURCE& source, int type, std::st
   {
     target = NextTempName(".ZUT");
     CIccTiffReader reader;
-    if (!reader.ConvertToRaw(src, target.c_str()))
+    if (!reader.ConvertToRaw(src, target.c_str(), rowsWritten))
       throw IDS_NOT_SUPPORT_FORMAT;
     break;
   }
@@ -386,7 +473,7 @@ void CPrintSourceCache::ConvertInto(const PRINTSOURCE& source, int type, std::st
     break;
   case IMAGEFILE_ZUS:
     target = NextTempName(".ZUT");
-    CImageFile().ConvertZusToRaw(src, target.c_str());
+    CImageFile().ConvertZusToRaw(src, target.c_str(), rowsWritten);
     break;
   case IMAGEFILE_POSTSCRIPT:
   {
@@ -411,6 +498,49 @@ void CPrintSourceCache::ConvertInto(const PRINTSOURCE& source, int type, std::st
     break;
   }
   }
+}
+
+bool CPrintSourceCache::PublishRows(Entry& entry, unsigned generation, int references, const std::string& path,
+                                    int rows)
+{
+  std::shared_ptr<PartialFile> partial;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (entry.nGeneration != generation || m_bStop)
+      return false;
+    partial = entry.pPartial;
+  }
+  if (!partial)
+  {
+    // Opened once, on the first report: the header is on the file by then.
+    auto opened = std::make_shared<PartialFile>();
+    opened->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    BYTE bytes[RAW_HEADER_SIZE];
+    if (opened->fd < 0 || ::pread(opened->fd, bytes, RAW_HEADER_SIZE, 0) != RAW_HEADER_SIZE)
+      return false; // no early reads: GetRows waits for the whole file
+    try
+    {
+      DecodeRawHeader(bytes, opened->header);
+    }
+    catch (...)
+    {
+      return false;
+    }
+    // An image read into memory at the end converts quickly: its readers
+    // wait for that.
+    if (HeldInMemory(opened->header.nWidth, opened->header.nHeight, references))
+      return false;
+    partial = std::move(opened);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (entry.nGeneration != generation)
+      return false;
+    partial->nRows = std::min(rows, partial->header.nHeight);
+    entry.pPartial = partial;
+  }
+  m_changed.notify_all();
+  return true;
 }
 
 void CPrintSourceCache::ConvertThread()
@@ -439,12 +569,13 @@ void CPrintSourceCache::ConvertThread()
     std::exception_ptr failure;
     try
     {
-      converted = ConvertSource(source, temporary);
+      converted = ConvertSource(source, temporary, [&](const std::string& path, int rows) {
+        if (PublishRows(*entry, generation, references, path, rows))
+          RowsReadable(source, rows);
+      });
       CImageFile header;
       header.ReadHeaderInfo(converted.c_str(), 0);
-      std::int64_t bytes = static_cast<std::int64_t>(header.m_nWidth) * header.m_nHeight * 3;
-      if (bytes < PRINTSOURCE_MEMORY_LIMIT ||
-          (bytes < PRINTSOURCE_SHARED_MEMORY_LIMIT && references > PRINTSOURCE_SHARED_REFERENCES))
+      if (HeldInMemory(header.m_nWidth, header.m_nHeight, references))
         image = CImageFile().ReadRect(converted.c_str(), 0, 0, header.m_nWidth - 1, header.m_nHeight - 1);
     }
     catch (...)
@@ -456,6 +587,7 @@ void CPrintSourceCache::ConvertThread()
 
     lock.lock();
     entry->bConverting = false;
+    entry->pPartial.reset();
     if (entry->nGeneration != generation)
     {
       // Released while it was converted: nobody will read or delete it.

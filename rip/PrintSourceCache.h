@@ -18,6 +18,14 @@
 // the conversion thread at its next progress step and join it. StartThread,
 // StopThread and the destructor belong to the cache's owner.
 //
+// A raw conversion (TIFF, .zus) of an image too large to be held in memory
+// makes its rows readable as they reach its file: GetRows waits only until
+// the rows of its rectangle are written, not
+// for the whole file, so a job's first bands print while the rest of the
+// source is converted. Those rows are read from the file being written
+// through a descriptor the entry holds, which outlives the file's rename at
+// the end and its removal on a failure.
+//
 // A conversion that fails marks its entry failed and keeps the failure:
 // GetRows rethrows it on the caller's thread instead of waiting, and the
 // conversion thread goes on with the other entries.
@@ -67,7 +75,7 @@ public:
   // with the cache. Such a cache's thread first removes the folders there of
   // processes that no longer run: prints that were killed.
   explicit CPrintSourceCache(std::string tempFolder = {});
-  ~CPrintSourceCache();
+  virtual ~CPrintSourceCache();
   CPrintSourceCache(const CPrintSourceCache&) = delete;
   CPrintSourceCache& operator=(const CPrintSourceCache&) = delete;
 
@@ -105,8 +113,16 @@ public:
   // The name given to the next temporary file ("temp" + counter).
   int GetTempCounter() const;
 
+protected:
+  // Called on the conversion thread each time more of a source's rows have
+  // become readable while it is converted (rows: how many, from the top).
+  // Tests override it to hold a conversion part way; a class that does must
+  // call StopThread in its own destructor.
+  virtual void RowsReadable(const PRINTSOURCE& /*source*/, int /*rows*/) {}
+
 private:
   struct Entry;
+  struct PartialFile;
 
   Entry* Find(const PRINTSOURCE& source) const;
   Entry& FindOrAdd(const PRINTSOURCE& source, int initialReferences);
@@ -114,11 +130,16 @@ private:
   void ConvertThread();
   // Converts one source; returns the file to read from and whether it is a
   // temporary of the cache. Throws what the conversion throws.
-  std::string ConvertSource(const PRINTSOURCE& source, bool& temporary);
+  std::string ConvertSource(const PRINTSOURCE& source, bool& temporary, const RawRowsWritten& rowsWritten);
   // Converts the source's file of the given type into a temporary file, whose
   // name is set in target before anything is written; leaves target empty
   // for the types that are read as they are.
-  void ConvertInto(const PRINTSOURCE& source, int type, std::string& target);
+  void ConvertInto(const PRINTSOURCE& source, int type, std::string& target, const RawRowsWritten& rowsWritten);
+  // The conversion thread's report of rows on the file of the entry as it
+  // was at generation (with references then): made readable to GetRows;
+  // false when they are not (the entry was released meanwhile, the file
+  // cannot be opened, the image will be held in memory).
+  bool PublishRows(Entry& entry, unsigned generation, int references, const std::string& path, int rows);
   std::string NextTempName(const char* extension);
   void ResetEntry(Entry& entry);
   void DeleteTemporary(const std::string& path) const;

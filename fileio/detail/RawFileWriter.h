@@ -8,8 +8,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/File.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imagefile_detail {
@@ -50,6 +52,13 @@ public:
     else
       m_buffer.insert(m_buffer.end(), data, data + count);
   }
+  // After the header: each time whole rows of rowBytes bytes have reached
+  // the file, report hears the temporary's path and their count.
+  void SetRowsWritten(RawRowsWritten report, std::size_t rowBytes)
+  {
+    m_rowsWritten = std::move(report);
+    m_nRowBytes = rowBytes;
+  }
   void WriteHeader(const RAWHEADER& header)
   {
     BYTE bytes[RAW_HEADER_SIZE];
@@ -84,11 +93,25 @@ private:
       e.m_strFileName = m_strPath;
       throw;
     }
+    m_nOnFile += count;
+    if (m_rowsWritten && m_nRowBytes > 0 && m_nOnFile > RAW_HEADER_SIZE)
+    {
+      const auto rows = static_cast<int>((m_nOnFile - RAW_HEADER_SIZE) / m_nRowBytes);
+      if (rows > m_nRowsReported)
+      {
+        m_nRowsReported = rows;
+        m_rowsWritten(m_strTemp, rows);
+      }
+    }
   }
 
   CFile m_file;
   std::string m_strPath, m_strTarget, m_strTemp;
   std::vector<BYTE> m_buffer;
+  RawRowsWritten m_rowsWritten;
+  std::size_t m_nRowBytes = 0;
+  std::uint64_t m_nOnFile = 0; // bytes handed to the file so far
+  int m_nRowsReported = 0;
 };
 
 } // namespace imagefile_detail

@@ -265,6 +265,50 @@ TEST_F(PrintJobThreadsTest, AFailingStageIsShownOnceAndStopsTheJob)
   }
 }
 
+// A TIFF whose last strip does not decode: its first rows reach the file
+// while the job already prints, and the failure further down still fails the
+// job with the conversion's own message. The rows printed before it are the
+// good file's rows, the job is cancelled, and no row of the damaged part or
+// below it reaches the printer.
+TEST_F(PrintJobThreadsTest, AConversionFailingPartWayFailsTheJobWithItsMessage)
+{
+  // Too large for the source cache to hold in memory.
+  constexpr int W = 2000, H = 1200;
+  const std::string good = m_folder.File("good.tif"), damaged = m_folder.File("damaged.tif");
+  ASSERT_TRUE(WriteTiffDamagedAtTheBottom(good, damaged, W, H, 3));
+
+  std::vector<SentRow> printed[2];
+  for (int k = 0; k < 2; ++k)
+  {
+    // One source pixel a dot, in bands of 40 rows.
+    Place(k == 0 ? good : damaged, 1.0, 0.5, W * 2.54 / 72, H * 2.54 / 72, W, H);
+    CTestPrintJob job(m_folder);
+    job.m_nBandRows = 40;
+    EXPECT_LT(Run(job), 30s);
+    EXPECT_TRUE(job.Pipeline().IsIdle());
+    printed[k] = CRecordingPrinter::Last()->Rows();
+    if (k == 0)
+    {
+      EXPECT_EQ(std::vector<std::string>{}, Messages());
+      ASSERT_EQ(std::size_t(job.m_nJobRows) * 4, printed[0].size());
+    }
+    else
+    {
+      EXPECT_EQ(std::vector<std::string>{LoadString(IDS_NOT_SUPPORT_FORMAT)}, Messages());
+      EXPECT_TRUE(CRecordingPrinter::Last()->m_bCancel);
+      EXPECT_EQ(0, job.GetHeldSourceRefs());
+    }
+    FreePlacedImageList(m_pList);
+  }
+  ASSERT_LT(printed[1].size(), std::size_t(H - 20) * 4);
+  for (std::size_t i = 0; i < printed[1].size(); ++i)
+  {
+    ASSERT_EQ(printed[0][i].nRow, printed[1][i].nRow) << i;
+    ASSERT_EQ(printed[0][i].nChannel, printed[1][i].nChannel) << i;
+    ASSERT_EQ(printed[0][i].dots, printed[1][i].dots) << i;
+  }
+}
+
 // Printing never changes the scheduling of the thread that runs the job.
 TEST_F(PrintJobThreadsTest, TheCallingThreadKeepsItsPriority)
 {

@@ -3,12 +3,16 @@
 // source leaves a waiter a way out, and readers on several threads share
 // the conversion thread safely.
 #include "rip/PrintSourceCache.h"
+#include "fileio/IccTiffReader.h"
 #include "tests/rip/PrintSourceFiles.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -202,6 +206,124 @@ TEST_F(PrintSourceCacheThreadsTest, StoppingTheThreadBreaksOffAConversionAndARes
   std::size_t last = (std::size_t(1200) * 1600 - 1) * 3;
   EXPECT_EQ(piece->m_pBits[0], rgb[last]);
   EXPECT_EQ(piece->m_pBits[2], rgb[last + 2]);
+}
+
+} // namespace
+
+namespace {
+
+// A cache whose conversion thread stops at the first rows it makes readable
+// of one source until the test lets it go on.
+class CHeldCache : public CPrintSourceCache
+{
+public:
+  CHeldCache(const std::string& folder, std::string held) : CPrintSourceCache(folder), m_strHeld(std::move(held)) {}
+  ~CHeldCache() override
+  {
+    Let();
+    StopThread();
+  }
+  // Rows readable when the conversion stopped; 0 when it did not within 20 s.
+  int WaitHeld()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_nHeldRows > 0; });
+    return m_nHeldRows;
+  }
+  void Let()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bLet = true;
+    m_changed.notify_all();
+  }
+
+protected:
+  void RowsReadable(const PRINTSOURCE& source, int rows) override
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (source.strFile != m_strHeld || m_nHeldRows > 0)
+      return;
+    m_nHeldRows = rows;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_bLet; });
+  }
+
+private:
+  std::string m_strHeld;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_nHeldRows = 0;
+  bool m_bLet = false;
+};
+
+// The rows of a raw file as CImageFile reads them.
+std::vector<BYTE> RectBytes(const CRawImage& image)
+{
+  return std::vector<BYTE>(image.m_pBits.get(), image.m_pBits.get() + image.GetPixelBytes());
+}
+
+// A TIFF is readable row by row while it converts: the rows on the file come out as the finished file has
+// them, rows not yet written are waited for, and a conversion that fails
+// further down ends that wait with its failure.
+TEST_F(PrintSourceCacheThreadsTest, RowsAreReadWhileTheirSourceConvertsAndAFailureFurtherDownEndsTheWait)
+{
+  // Too large to be held in memory (the cache's files are read as they grow
+  // only then).
+  constexpr int W = 2100, H = 1100;
+  const std::string good = File("good.tif"), damaged = File("damaged.tif"), reference = File("reference.zut");
+  ASSERT_TRUE(WriteTiffDamagedAtTheBottom(good, damaged, W, H, 5));
+  ASSERT_TRUE(CIccTiffReader().ConvertToRaw(good.c_str(), reference.c_str()));
+
+  for (const std::string& source : {good, damaged})
+  {
+    SCOPED_TRACE(source);
+    CHeldCache cache(m_files.Path() + "/", source);
+    cache.AddRef(source.c_str());
+    cache.Request(source.c_str());
+    const int rows = cache.WaitHeld();
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, H); // the conversion is held part way
+    EXPECT_FALSE(cache.GetState(source.c_str()).bReady);
+
+    // Rows on the file already: read at once, as the finished file has them.
+    std::unique_ptr<CRawImage> top = cache.GetRows(source.c_str(), -2, rows - 3, W + 1, rows - 1);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(RectBytes(*top), RectBytes(*CImageFile().ReadRect(reference.c_str(), -2, rows - 3, W + 1, rows - 1)));
+
+    // A row below them waits for the conversion.
+    std::atomic<bool> returned{false};
+    std::unique_ptr<CRawImage> bottom;
+    std::exception_ptr failure;
+    std::thread reader([&] {
+      try
+      {
+        bottom = cache.GetRows(source.c_str(), 0, H - 2, W - 1, H - 1);
+      }
+      catch (...)
+      {
+        failure = std::current_exception();
+      }
+      returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_FALSE(returned);
+    cache.Let();
+    reader.join();
+    if (source == good)
+    {
+      ASSERT_TRUE(bottom);
+      EXPECT_EQ(RectBytes(*bottom), RectBytes(*CImageFile().ReadRect(reference.c_str(), 0, H - 2, W - 1, H - 1)));
+    }
+    else
+    {
+      ASSERT_TRUE(failure);
+      EXPECT_FALSE(bottom);
+      EXPECT_TRUE(cache.GetState(source.c_str()).bFailed);
+      // The rows read before are no way around the failure now.
+      EXPECT_ANY_THROW(cache.GetRows(source.c_str(), 0, 0, 0, 0));
+    }
+    cache.Release(source.c_str());
+  }
 }
 
 } // namespace

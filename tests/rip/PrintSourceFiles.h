@@ -4,6 +4,7 @@
 // can recompute.
 #include "fileio/RawImage.h"
 #include "tests/fileio/ImageFileTestSupport.h"
+#include "tests/fileio/TiffWriting.h"
 
 #include <fstream>
 #include <string>
@@ -58,4 +59,36 @@ inline void WritePostScriptPages(const std::string& path, int pages)
         << c[0] / 255 << " " << c[1] / 255 << " " << c[2] / 255 << " fillpage showpage\n";
   }
   out << "%%Trailer\n%%EOF\n";
+}
+
+// Two deflated RGB TIFFs of the same random pixels in strips of 20 rows,
+// good and damaged: the damaged one's last strip no longer inflates, though
+// its header says the bytes are there, so a conversion starts on it and
+// fails at the bottom. False when libtiff refuses.
+inline bool WriteTiffDamagedAtTheBottom(const std::string& good, const std::string& damaged, int width, int height,
+                                        unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * 3);
+  for (auto& v : samples)
+    v = static_cast<std::uint8_t>(rng());
+  TIFFFILELAYOUT layout;
+  layout.width = width;
+  layout.height = height;
+  layout.compression = COMPRESSION_ADOBE_DEFLATE;
+  layout.rowsPerStrip = 20;
+  if (!WriteTiffFile(good, layout, samples) || !WriteTiffFile(damaged, layout, samples))
+    return false;
+  TIFF* t = TIFFOpen(damaged.c_str(), "r");
+  if (!t)
+    return false;
+  const tstrip_t last = TIFFNumberOfStrips(t) - 1;
+  const auto offset = TIFFGetStrileOffset(t, last), bytes = TIFFGetStrileByteCount(t, last);
+  TIFFClose(t);
+  std::vector<BYTE> file = ReadBytes(damaged);
+  if (offset + bytes > file.size())
+    return false;
+  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(offset), bytes, 0xFF);
+  WriteBytes(damaged, file);
+  return true;
 }
