@@ -7,15 +7,6 @@
 
 namespace {
 
-constexpr double kInchPerCm = 0.39370078740157477;
-
-// Canvas px of a length in cm, multiplied in the view's order so that both
-// give the same last bit.
-double CmToCanvas(double cm, int canvasDpi)
-{
-  return cm * canvasDpi * kInchPerCm;
-}
-
 // A truncated source coordinate kept inside 0 .. limit - 1.
 int SourceStart(double v, int limit)
 {
@@ -37,10 +28,10 @@ BOOL JobDisplaySource(const CPlacedImage* p, int imageWidth, int imageHeight, in
   const int T = cropped ? p->m_nCropTop : p->m_nImageTop;
   const int R = cropped ? p->m_nCropRight : p->m_nImageRight;
   const int B = cropped ? p->m_nCropBottom : p->m_nImageBottom;
-  const double frameW = (cropped ? p->m_dCropWidth : p->m_dBaseWidth) * canvasDpi * kInchPerCm;
-  const double frameH = (cropped ? p->m_dCropHeight : p->m_dBaseHeight) * canvasDpi * kInchPerCm;
-  const double Wc = p->m_dWidth * canvasDpi * kInchPerCm;
-  const double Hc = p->m_dHeight * canvasDpi * kInchPerCm;
+  const double frameW = JobCmToCanvas(cropped ? p->m_dCropWidth : p->m_dBaseWidth, canvasDpi);
+  const double frameH = JobCmToCanvas(cropped ? p->m_dCropHeight : p->m_dBaseHeight, canvasDpi);
+  const double Wc = JobCmToCanvas(p->m_dWidth, canvasDpi);
+  const double Hc = JobCmToCanvas(p->m_dHeight, canvasDpi);
   if (!(frameW > 0) || !(frameH > 0))
     return FALSE;
   int a = p->m_nSrcLeft, b = p->m_nSrcRight;
@@ -259,10 +250,10 @@ BOOL JobRecordClientRect(const JOBVIEWGEOMETRY& geo, int canvasDpi, double media
     return FALSE;
   const JOBPOINT a = JobClientToCanvas(geo, rc.left, rc.top);
   const JOBPOINT b = JobClientToCanvas(geo, rc.right, rc.bottom);
-  const double rx0 = CmToCanvas(p->m_dX, canvasDpi);
-  const double rx1 = CmToCanvas(std::min(p->m_dX + p->m_dWidth, mediaWidth), canvasDpi);
-  const double ry0 = CmToCanvas(p->m_dY, canvasDpi);
-  const double ry1 = CmToCanvas(p->m_dY + p->m_dHeight, canvasDpi);
+  const double rx0 = JobCmToCanvas(p->m_dX, canvasDpi);
+  const double rx1 = JobCmToCanvas(std::min(p->m_dX + p->m_dWidth, mediaWidth), canvasDpi);
+  const double ry0 = JobCmToCanvas(p->m_dY, canvasDpi);
+  const double ry1 = JobCmToCanvas(p->m_dY + p->m_dHeight, canvasDpi);
   const double x0 = std::max(a.x, rx0), x1 = std::min(b.x, rx1);
   const double y0 = std::max(a.y, ry0), y1 = std::min(b.y, ry1);
   if (!(x1 > x0) || !(y1 > y0))
@@ -283,10 +274,10 @@ BOOL JobSampleGrid(const JOBVIEWGEOMETRY& geo, int canvasDpi, const CPlacedImage
   if (!p || !out || dst.right <= dst.left || dst.bottom <= dst.top)
     return FALSE;
   JOBDISPLAYSOURCE whole;
-  if (!JobDisplaySource(p, imageWidth, imageHeight, canvasDpi, 0, 0, CmToCanvas(p->m_dWidth, canvasDpi),
-                        CmToCanvas(p->m_dHeight, canvasDpi), &whole))
+  if (!JobDisplaySource(p, imageWidth, imageHeight, canvasDpi, 0, 0, JobCmToCanvas(p->m_dWidth, canvasDpi),
+                        JobCmToCanvas(p->m_dHeight, canvasDpi), &whole))
     return FALSE;
-  const double rx0 = CmToCanvas(p->m_dX, canvasDpi), ry0 = CmToCanvas(p->m_dY, canvasDpi);
+  const double rx0 = JobCmToCanvas(p->m_dX, canvasDpi), ry0 = JobCmToCanvas(p->m_dY, canvasDpi);
   const int w = dst.right - dst.left, h = dst.bottom - dst.top;
   out->nLeft = dst.left;
   out->nTop = dst.top;
@@ -314,9 +305,9 @@ namespace {
 // The client rectangle a whole record would cover if nothing cut it.
 RECT RecordClientExtent(const JOBVIEWGEOMETRY& geo, int canvasDpi, const CPlacedImage* p)
 {
-  const JOBPOINT a = JobCanvasToClient(geo, CmToCanvas(p->m_dX, canvasDpi), CmToCanvas(p->m_dY, canvasDpi));
-  const JOBPOINT b = JobCanvasToClient(geo, CmToCanvas(p->m_dX + p->m_dWidth, canvasDpi),
-                                       CmToCanvas(p->m_dY + p->m_dHeight, canvasDpi));
+  const JOBPOINT a = JobCanvasToClient(geo, JobCmToCanvas(p->m_dX, canvasDpi), JobCmToCanvas(p->m_dY, canvasDpi));
+  const JOBPOINT b = JobCanvasToClient(geo, JobCmToCanvas(p->m_dX + p->m_dWidth, canvasDpi),
+                                       JobCmToCanvas(p->m_dY + p->m_dHeight, canvasDpi));
   const auto lo = [](double v) { return static_cast<LONG>(std::max(std::floor(v), -1e9)); };
   const auto hi = [](double v) { return static_cast<LONG>(std::min(std::ceil(v), 1e9)); };
   return RECT{lo(a.x), lo(a.y), hi(b.x), hi(b.y)};

@@ -8,6 +8,7 @@
 // position of each client pixel, never from the start of the rectangle being
 // drawn. So a band drawn after a scroll, a part drawn for a small invalid
 // rectangle and a whole redraw give the same pixels.
+#include "jobs/JobUnits.h"
 #include "jobs/PlacedImage.h"
 #include "jobs/PrintInterfaceRules.h"
 
@@ -16,6 +17,13 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+// Canvas px of a length in cm at the canvas's dots per inch. The view and
+// the display rules both use it, so a record's edges land on the same bit.
+inline double JobCmToCanvas(double cm, int canvasDpi)
+{
+  return cm * canvasDpi * INCHES_PER_CENTIMETRE;
+}
 
 // The part of the drawn image (its pixels) that the record's visible part
 // stands for, and the scale from canvas px of the record to drawn-image px.

@@ -59,7 +59,7 @@ public:
   BOOL ClientToCanvas(double x, double y, JOBPOINT* out) const;
   BOOL CanvasToClient(double x, double y, JOBPOINT* out) const;
   // Canvas px per cm is m_layout.m_nCanvasDpi / 2.54.
-  double CmToCanvas(double cm) const { return cm * m_layout.m_nCanvasDpi * 0.39370078740157477; }
+  double CmToCanvas(double cm) const { return JobCmToCanvas(cm, m_layout.m_nCanvasDpi); }
 
   void OnInitialUpdate() override;
   void UpdateScrollSizes() override;
