@@ -29,6 +29,7 @@ public:
 
   // Ok: the shift of the chosen direction when the edge was moved.
   void Ok();
+  void OkClicked() override { Ok(); }
   void Reset() override;
   // Esc or the close box: the tool ends.
   void Cancel();

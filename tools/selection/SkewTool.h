@@ -34,6 +34,8 @@ public:
   // A click on "Hor" (0) or "Ver" (1): stands in the rectangle phase and is
   // undone in the next phase.
   void DirectionClicked(int direction);
+  // The dialog's OK button.
+  virtual void OkClicked() = 0;
 
   int m_nDirection = 0;
 
@@ -77,6 +79,7 @@ public:
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
   void Apply();
+  void OkClicked() override { Apply(); }
   void Reset() override;
   // The dialog's close box: the tool ends.
   void Close();

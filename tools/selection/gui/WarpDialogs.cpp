@@ -157,10 +157,9 @@ void CStretchDlg::keyPressEvent(QKeyEvent* event)
 
 // --- Skew and rectangle skew --------------------------------------------------------------
 
-CWarpDirectionDlg::CWarpDirectionDlg(const QString& title, const QString& okText, bool okFirst, int& direction,
-                                     std::function<void(int)> clicked, std::function<void()> ok,
-                                     std::function<void()> reset)
-    : m_nDirection(direction)
+CWarpDirectionDlg::CWarpDirectionDlg(const QString& title, const QString& okText, bool okFirst,
+                                     CWarpDirectionTool& tool)
+    : m_direction(tool)
 {
   setWindowTitle(title);
   setModal(false);
@@ -181,29 +180,26 @@ CWarpDirectionDlg::CWarpDirectionDlg(const QString& title, const QString& okText
   buttons->addWidget(okFirst ? m_pOk : m_pReset);
   buttons->addWidget(okFirst ? m_pReset : m_pOk);
   outer->addLayout(buttons);
-  QObject::connect(m_pHor, &QRadioButton::clicked, this, [clicked] { clicked(0); });
-  QObject::connect(m_pVer, &QRadioButton::clicked, this, [clicked] { clicked(1); });
-  QObject::connect(m_pOk, &QPushButton::clicked, this, std::move(ok));
-  QObject::connect(m_pReset, &QPushButton::clicked, this, std::move(reset));
+  QObject::connect(m_pHor, &QRadioButton::clicked, this, [&tool] { tool.DirectionClicked(0); });
+  QObject::connect(m_pVer, &QRadioButton::clicked, this, [&tool] { tool.DirectionClicked(1); });
+  QObject::connect(m_pOk, &QPushButton::clicked, this, [&tool] { tool.OkClicked(); });
+  QObject::connect(m_pReset, &QPushButton::clicked, this, [&tool] { tool.Reset(); });
   RefreshDialog();
   show();
 }
 
 void CWarpDirectionDlg::ReadDialog()
 {
-  m_nDirection = m_pVer->isChecked() ? 1 : 0;
+  m_direction.m_nDirection = m_pVer->isChecked() ? 1 : 0;
 }
 
 void CWarpDirectionDlg::RefreshDialog()
 {
-  (m_nDirection ? m_pVer : m_pHor)->setChecked(true);
+  (m_direction.m_nDirection ? m_pVer : m_pHor)->setChecked(true);
 }
 
 CSkewDlg::CSkewDlg(CSkewTool& tool)
-    : CWarpDirectionDlg(
-          PageText(kSkew), PageText(kOK), true, tool.m_nDirection, [&tool](int d) { tool.DirectionClicked(d); },
-          [&tool] { tool.Apply(); }, [&tool] { tool.Reset(); }),
-      m_tool(tool)
+    : CWarpDirectionDlg(PageText(kSkew), PageText(kOK), true, tool), m_tool(tool)
 {
 }
 
@@ -260,10 +256,7 @@ void CDistortDlg::closeEvent(QCloseEvent* event)
 // --- Rectangle skew -----------------------------------------------------------------------
 
 CSkewRectDlg::CSkewRectDlg(CSkewRectTool& tool)
-    : CWarpDirectionDlg(
-          PageText(kSkewDialog), PageText(kOk), false, tool.m_nDirection, [&tool](int d) { tool.DirectionClicked(d); },
-          [&tool] { tool.Ok(); }, [&tool] { tool.Reset(); }),
-      m_tool(tool)
+    : CWarpDirectionDlg(PageText(kSkewDialog), PageText(kOk), false, tool), m_tool(tool)
 {
 }
 

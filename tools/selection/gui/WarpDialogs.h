@@ -12,8 +12,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -58,12 +56,11 @@ public:
   QPushButton* m_pReset = nullptr; // 1084
 
 protected:
-  // okFirst: OK left of Reset. clicked gets 0 for "Hor" and 1 for "Ver".
-  CWarpDirectionDlg(const QString& title, const QString& okText, bool okFirst, int& direction,
-                    std::function<void(int)> clicked, std::function<void()> ok, std::function<void()> reset);
+  // okFirst: OK left of Reset. The buttons go to the tool.
+  CWarpDirectionDlg(const QString& title, const QString& okText, bool okFirst, CWarpDirectionTool& tool);
 
 private:
-  int& m_nDirection;
+  CWarpDirectionTool& m_direction;
 };
 
 class CSkewDlg : public CWarpDirectionDlg
