@@ -20,8 +20,9 @@
 
 namespace
 {
-// A distort step takes a thread per this many pixels of its box.
-constexpr std::size_t kDistortPixelsPerThread = 1 << 14;
+// A distort step takes a thread per this many pixels of its box: starting
+// threads for every step of a drag costs more than a small box saves.
+constexpr std::size_t kDistortPixelsPerThread = 1 << 17;
 
 // No box shows until the pointer has moved over the view.
 constexpr POINT kNoCursor = {INT_MIN / 4, INT_MIN / 4};

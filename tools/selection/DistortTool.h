@@ -30,7 +30,7 @@ public:
 // cleaned of one-pixel interruptions; a cut box repeats its last column or
 // row. FALSE when the box has no width or height or the layer is neither 8-
 // nor 24-bit. On a layer without a repeat, bands of the box's rows are
-// sampled on threads, the calling one included (threads 0: one per 16 K
+// sampled on threads, the calling one included (threads 0: one per 128 K
 // pixels of the box, up to eight; 1: the calling thread alone); the bytes
 // are the same at any count.
 BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads = 0);
