@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -172,24 +177,260 @@ ORVO_GAUSS_INLINE void FilterLanesBody(BYTE* data, int count, int lanes, size_t 
   }
 }
 
-#define ORVO_GAUSS_VARIANT(name, attributes)                                                                       \
-  attributes void name(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c, double* work)          \
-  {                                                                                                                \
-    if (lanes == kLaneBytes)                                                                                       \
-      FilterLanesBody<kLaneBytes>(data, count, lanes, step, c, work);                                              \
-    else if (lanes == 1)                                                                                           \
-      FilterLanesBody<1>(data, count, lanes, step, c, work);                                                       \
-    else if (lanes == 3)                                                                                           \
-      FilterLanesBody<3>(data, count, lanes, step, c, work);                                                       \
-    else                                                                                                           \
-      FilterLanesBody<0>(data, count, lanes, step, c, work);                                                       \
-  }
+// The helpers take and give vectors by reference: a vector wider than the
+// base instruction set's would otherwise be passed differently by each
+// build.
+typedef double GAUSSVEC2 __attribute__((vector_size(16)));
+typedef double GAUSSVEC4 __attribute__((vector_size(32)));
+typedef double GAUSSVEC8 __attribute__((vector_size(64)));
 
-ORVO_GAUSS_VARIANT(FilterLanesBaseline, )
+// A vector's samples from their bytes, and whole levels 0..255 (already
+// clamped) truncated into bytes: element by element in the plain build, by
+// the widening and narrowing instructions in the wider ones (inlined where
+// the builds below flatten their calls, the instruction set being theirs).
+ORVO_GAUSS_INLINE void LoadSamples(GAUSSVEC2& v, const BYTE* p)
+{
+  v = GAUSSVEC2{double(p[0]), double(p[1])};
+}
+
+ORVO_GAUSS_INLINE void StoreLevels(BYTE* p, const GAUSSVEC2& level)
+{
+  p[0] = BYTE(int(level[0]));
+  p[1] = BYTE(int(level[1]));
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ORVO_GAUSS_DISPATCH 1
-ORVO_GAUSS_VARIANT(FilterLanesAvx2, __attribute__((target("avx2"))))
-ORVO_GAUSS_VARIANT(FilterLanesAvx512, __attribute__((target("avx512f"))))
+
+__attribute__((target("avx2"))) inline void LoadSamples(GAUSSVEC4& v, const BYTE* p)
+{
+  std::int32_t four;
+  std::memcpy(&four, p, sizeof four);
+  v = GAUSSVEC4(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four))));
+}
+
+__attribute__((target("avx2"))) inline void StoreLevels(BYTE* p, const GAUSSVEC4& level)
+{
+  const __m128i ints = _mm256_cvttpd_epi32(__m256d(level));
+  const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(ints, ints), _mm_setzero_si128());
+  const std::int32_t four = _mm_cvtsi128_si32(bytes);
+  std::memcpy(p, &four, sizeof four);
+}
+
+__attribute__((target("avx512f"))) inline void LoadSamples(GAUSSVEC8& v, const BYTE* p)
+{
+  // The zero-masked forms with every lane kept: the plain ones start from
+  // an undefined register that the compiler's flow check flags.
+  v = GAUSSVEC8(
+    _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))));
+}
+
+__attribute__((target("avx512f"))) inline void StoreLevels(BYTE* p, const GAUSSVEC8& level)
+{
+  const __m256i ints = _mm512_maskz_cvttpd_epi32(0xFF, __m512d(level));
+  const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(ints), _mm256_extracti128_si256(ints, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, _mm_setzero_si128()));
+}
+#endif
+
+template <class Vec>
+ORVO_GAUSS_INLINE void LoadDoubles(Vec& v, const double* p)
+{
+  std::memcpy(&v, p, sizeof v);
+}
+
+template <class Vec>
+ORVO_GAUSS_INLINE void StoreDoubles(double* p, const Vec& v)
+{
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The newest value into a register ring, each older one a place on.
+template <class Vec>
+ORVO_GAUSS_INLINE void Push(const Vec& newest, Vec& r1, Vec& r2, Vec& r3)
+{
+  r3 = r2;
+  r2 = r1;
+  r1 = newest;
+}
+
+template <class Vec>
+ORVO_GAUSS_INLINE void Push(const Vec& newest, Vec& r1, Vec& r2, Vec& r3, Vec& r4)
+{
+  r4 = r3;
+  Push(newest, r1, r2, r3);
+}
+
+// causal + anticausal, clamped to 0..255 (NaN gives 0) and truncated, as
+// SumsToBytes does.
+template <class Vec>
+ORVO_GAUSS_INLINE void StoreSums(BYTE* p, const Vec& causal, const Vec& anticausal)
+{
+  const Vec zero{}, top = zero + 255.0;
+  const Vec v = causal + anticausal;
+  const Vec high = v > top ? top : v;
+  const Vec level = high >= zero ? high : zero;
+  StoreLevels(p, level);
+}
+
+// A block of lanes filtered with its recursion state in vector registers:
+// Vec holds Width doubles and V of them make the block, so the steady steps
+// load only the new samples and store only the causal values, and the
+// several vectors' recursions overlap. The edge rows and every sum are those
+// of FilterLanesBody, in the same order, so the bytes are the same. Lines of
+// at least five samples; work holds count x Width x V doubles.
+template <class Vec, int V>
+ORVO_GAUSS_INLINE void FilterBlock(BYTE* data, int count, size_t step, const GAUSSCOEFFS& c, double* work)
+{
+  constexpr int Width = int(sizeof(Vec) / sizeof(double));
+  constexpr int B = Width * V;
+  auto at = [&](int i) { return data + size_t(i) * step; };
+  auto y = [&](int i) { return work + size_t(i) * B; };
+
+  // Causal edge rows, as the general form of FilterLanesBody.
+  double xe[4][B];
+  for (int i = 0; i < 4; ++i)
+    for (int l = 0; l < B; ++l)
+      xe[i][l] = double(at(i)[l]);
+  for (int i = 0; i < 4; ++i)
+    for (int l = 0; l < B; ++l)
+    {
+      const double first = xe[0][l];
+      double s = c.N[0] * xe[i][l];
+      for (int k = 1; k <= i; ++k)
+        s += c.N[k] * xe[i - k][l] - c.D[k] * y(i - k)[l];
+      for (int k = i + 1; k <= 4; ++k)
+        s += first * (c.N[k] - c.P[k]);
+      y(i)[l] = s;
+    }
+
+  const double n0 = c.N[0], n1 = c.N[1], n2 = c.N[2], n3 = c.N[3];
+  const double d1 = c.D[1], d2 = c.D[2], d3 = c.D[3], d4 = c.D[4];
+  {
+    Vec x1[V], x2[V], x3[V], y1[V], y2[V], y3[V], y4[V];
+    for (int v = 0; v < V; ++v)
+    {
+      LoadDoubles(x1[v], &xe[3][v * Width]);
+      LoadDoubles(x2[v], &xe[2][v * Width]);
+      LoadDoubles(x3[v], &xe[1][v * Width]);
+      LoadDoubles(y1[v], y(3) + v * Width);
+      LoadDoubles(y2[v], y(2) + v * Width);
+      LoadDoubles(y3[v], y(1) + v * Width);
+      LoadDoubles(y4[v], y(0) + v * Width);
+    }
+    for (int i = 4; i < count; ++i)
+      for (int v = 0; v < V; ++v)
+      {
+        Vec x0;
+        LoadSamples(x0, at(i) + v * Width);
+        const Vec out = n0 * x0 + n1 * x1[v] + n2 * x2[v] + n3 * x3[v] - d1 * y1[v] - d2 * y2[v] - d3 * y3[v] -
+                        d4 * y4[v];
+        StoreDoubles(y(i) + v * Width, out);
+        Push(x0, x1[v], x2[v], x3[v]);
+        Push(out, y1[v], y2[v], y3[v], y4[v]);
+      }
+  }
+
+  // Anticausal edge rows (the last four samples), then the steady steps
+  // from count - 5 down; a sample is read before its output replaces it.
+  double xl[4][B], me[4][B]; // [k]: sample count - 4 + k
+  for (int k = 0; k < 4; ++k)
+    for (int l = 0; l < B; ++l)
+      xl[k][l] = double(at(count - 4 + k)[l]);
+  for (int k = 3; k >= 0; --k)
+  {
+    const int reach = 3 - k;
+    for (int l = 0; l < B; ++l)
+    {
+      const double last = xl[3][l];
+      double s = 0;
+      for (int q = 1; q <= reach; ++q)
+        s += c.M[q] * xl[k + q][l] - c.D[q] * me[k + q][l];
+      for (int q = reach + 1; q <= 4; ++q)
+        s += last * (c.M[q] - c.Q[q]);
+      me[k][l] = s;
+    }
+  }
+  for (int k = 3; k >= 0; --k)
+    for (int v = 0; v < V; ++v)
+    {
+      Vec causal, anticausal;
+      LoadDoubles(causal, y(count - 4 + k) + v * Width);
+      LoadDoubles(anticausal, &me[k][v * Width]);
+      StoreSums(at(count - 4 + k) + v * Width, causal, anticausal);
+    }
+
+  const double m1 = c.M[1], m2 = c.M[2], m3 = c.M[3], m4 = c.M[4];
+  Vec x1[V], x2[V], x3[V], x4[V], a1[V], a2[V], a3[V], a4[V];
+  for (int v = 0; v < V; ++v)
+  {
+    LoadDoubles(x1[v], &xl[0][v * Width]);
+    LoadDoubles(x2[v], &xl[1][v * Width]);
+    LoadDoubles(x3[v], &xl[2][v * Width]);
+    LoadDoubles(x4[v], &xl[3][v * Width]);
+    LoadDoubles(a1[v], &me[0][v * Width]);
+    LoadDoubles(a2[v], &me[1][v * Width]);
+    LoadDoubles(a3[v], &me[2][v * Width]);
+    LoadDoubles(a4[v], &me[3][v * Width]);
+  }
+  for (int j = count - 5; j >= 0; --j)
+    for (int v = 0; v < V; ++v)
+    {
+      BYTE* const p = at(j) + v * Width;
+      Vec x0, causal;
+      LoadSamples(x0, p);
+      LoadDoubles(causal, y(j) + v * Width);
+      const Vec out = m1 * x1[v] + m2 * x2[v] + m3 * x3[v] + m4 * x4[v] - d1 * a1[v] - d2 * a2[v] - d3 * a3[v] -
+                      d4 * a4[v];
+      StoreSums(p, causal, out);
+      Push(x0, x1[v], x2[v], x3[v], x4[v]);
+      Push(out, a1[v], a2[v], a3[v], a4[v]);
+    }
+}
+
+// Whole blocks of the lanes in registers, the rest (and lines too short
+// for the steady steps) row by row.
+template <class Vec, int V>
+ORVO_GAUSS_INLINE void FilterLanesBlocks(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c,
+                                         double* work)
+{
+  constexpr int B = int(sizeof(Vec) / sizeof(double)) * V;
+  int done = 0;
+  if (count >= 5)
+    for (; done + B <= lanes; done += B)
+      FilterBlock<Vec, V>(data + done, count, step, c, work);
+  if (done == lanes)
+    return;
+  if (lanes - done == 1)
+    FilterLanesBody<1>(data + done, count, 1, step, c, work);
+  else if (lanes - done == 3)
+    FilterLanesBody<3>(data + done, count, 3, step, c, work);
+  else
+    FilterLanesBody<0>(data + done, count, lanes - done, step, c, work);
+}
+
+// The row-by-row filter alone: the plain reference the block builds are
+// held to.
+void FilterLanesRows(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c, double* work)
+{
+  if (lanes == 1)
+    FilterLanesBody<1>(data, count, lanes, step, c, work);
+  else if (lanes == 3)
+    FilterLanesBody<3>(data, count, lanes, step, c, work);
+  else
+    FilterLanesBody<0>(data, count, lanes, step, c, work);
+}
+
+#define ORVO_GAUSS_VARIANT(name, attributes, Vec, V)                                                               \
+  attributes void name(BYTE* data, int count, int lanes, size_t step, const GAUSSCOEFFS& c, double* work)          \
+  {                                                                                                                \
+    FilterLanesBlocks<Vec, V>(data, count, lanes, step, c, work);                                                  \
+  }
+
+ORVO_GAUSS_VARIANT(FilterLanesBaseline, , GAUSSVEC2, 4)
+#ifdef ORVO_GAUSS_DISPATCH
+ORVO_GAUSS_VARIANT(FilterLanesAvx2, __attribute__((target("avx2"), flatten)), GAUSSVEC4, 3)
+ORVO_GAUSS_VARIANT(FilterLanesAvx512, __attribute__((target("avx512f"), flatten)), GAUSSVEC8, 3)
 #endif
 
 // Turns a band of n rows (Bpp bytes a pixel, rowBytes apart) on its side:
@@ -223,7 +464,7 @@ FILTERLANES PickFilterLanes()
 
 std::vector<GAUSSLANESBUILD> GaussianLanesBuilds()
 {
-  std::vector<GAUSSLANESBUILD> builds{{"baseline", FilterLanesBaseline}};
+  std::vector<GAUSSLANESBUILD> builds{{"baseline", FilterLanesRows}, {"blocks", FilterLanesBaseline}};
 #ifdef ORVO_GAUSS_DISPATCH
   if (__builtin_cpu_supports("avx2"))
     builds.push_back({"avx2", FilterLanesAvx2});

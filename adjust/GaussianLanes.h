@@ -14,6 +14,9 @@ struct GAUSSLANESBUILD
   void (*filter)(BYTE* data, int count, int lanes, std::size_t step, const GAUSSCOEFFS& c, double* work);
 };
 
-// The builds this processor runs, the plain one (no vector extension
-// beyond the base instruction set) first, then ever wider ones.
+// The builds this processor runs: first the plain row-by-row filter (each
+// row of samples across all lanes, no vector extension beyond the base
+// instruction set), the reference the others are held to; then the filter
+// in blocks of lanes kept in registers, for the base instruction set and
+// then ever wider ones.
 std::vector<GAUSSLANESBUILD> GaussianLanesBuilds();

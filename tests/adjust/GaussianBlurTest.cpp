@@ -239,9 +239,11 @@ TEST(GaussianBlurTest, PictureStripsEqualOneLineAtATime)
 TEST(GaussianBlurTest, EveryInstructionSetBuildGivesTheBaselineBytes)
 {
   // The blur runs the widest build the processor has, so each build must
-  // give the plain one's bytes: lane counts that fill no vector, one and
-  // the strips' width, lines as short as one sample, narrow and wide
-  // Gaussians. A row of padding after each sample's lanes must stay.
+  // give the plain row-by-row filter's bytes: lane counts that fill no
+  // vector or leave lanes after the last whole block of registers, one and
+  // the strips' width, lines as short as one sample and long enough for
+  // many steady steps, narrow and wide Gaussians. A row of padding after
+  // each sample's lanes must stay.
   const std::vector<GAUSSLANESBUILD> builds = GaussianLanesBuilds();
   ASSERT_FALSE(builds.empty());
   ASSERT_STREQ(builds.front().name, "baseline");
@@ -250,7 +252,7 @@ TEST(GaussianBlurTest, EveryInstructionSetBuildGivesTheBaselineBytes)
   {
     const GAUSSCOEFFS c = GaussianCoefficients(GaussianSigma(radius));
     for (int lanes : {1, 3, 5, 7, 17, 33, 95, 96, 97, 191})
-      for (int count : {1, 2, 3, 4, 5, 6, 9, 16, 23, 40})
+      for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 23, 40, 131})
       {
         const size_t step = size_t(lanes) + 3;
         std::vector<BYTE> input(size_t(count) * step);
