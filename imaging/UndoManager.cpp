@@ -790,13 +790,35 @@ int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std:
   }
   for (int slot = first; slot != m_nHead; slot = Next(slot))
   {
-    const CUndoRecord& r = m_pRecords[slot];
+    CUndoRecord& r = m_pRecords[slot];
     const std::size_t rowBytes =
         image->m_nBits == 1 ? PackedRowBytes(r.cx) : static_cast<std::size_t>(r.cx) * image->GetBytesPerPixel();
-    for (int k = 0; k < r.cy; ++k)
+    int saved = 0;
+    try
     {
-      ReadRecordPixels(*image, r.x, r.y + k, r.cx, 1, r.pData + k * rowBytes);
-      change(r.y + k);
+      for (int k = 0; k < r.cy; ++k)
+      {
+        ReadRecordPixels(*image, r.x, r.y + k, r.cx, 1, r.pData + k * rowBytes);
+        saved = k + 1;
+        change(r.y + k);
+      }
+    }
+    catch (...)
+    {
+      // The rows not yet saved hold the pool's old bytes: an Undo would
+      // write them over the layer. The step keeps only the rows saved (the
+      // row being changed among them), and the later bands' records go.
+      if (saved == 0)
+        m_nHead = slot;
+      else
+      {
+        r.cy = saved;
+        r.nBytes = static_cast<int>(RecordBytes(image->m_nBits, r.cx, saved));
+        if (image->m_nBits == 24)
+          r.pData[r.nBytes - 1] = 0;
+        m_nHead = Next(slot);
+      }
+      throw;
     }
   }
   return 0;

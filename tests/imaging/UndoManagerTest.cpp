@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <random>
 #include <vector>
 
@@ -396,6 +397,40 @@ TEST_F(UndoManagerTest, BandsRefusedByAFullPoolChangeNothing)
   const Snapshot now = Take(Layer(0));
   for (std::size_t i = 0; i < now.pixels.size(); ++i)
     ASSERT_EQ(now.pixels[i], i / 40 < 5 && i % 40 < 5 ? 1 : before.pixels[i]) << i;
+}
+
+// A change that fails part way down the bands leaves a step that gives back
+// exactly the rows it reached: the rows below, never saved, must not come
+// back from the pool's old bytes. The failure comes at the first row of a
+// band and inside a band.
+TEST_F(UndoManagerTest, BandsChangedInPartUndoOnlyTheRowsReached)
+{
+  const RECT bands[] = {{2, 1, 30, 6}, {0, 6, 40, 14}, {5, 14, 20, 30}};
+  for (WORD bits : {WORD(8), WORD(24)})
+    for (int failAt : {6, 10, 14})
+    {
+      SCOPED_TRACE(testing::Message() << bits << " bits, failing at row " << failAt);
+      MakeLayers(1, 40, 32, bits);
+      // Old bytes in the pool where the bands' records will lie.
+      m_undo.BeginStep(FALSE);
+      ASSERT_EQ(SaveAndFill(0, 0, 40, 32, 2), 0);
+      m_undo.EndStep();
+      const Snapshot before = Take(Layer(0));
+      m_undo.BeginStep(FALSE);
+      EXPECT_THROW(m_undo.SaveBandsChangingRows(bands, 3,
+                                                [&](int y) {
+                                                  for (const RECT& b : bands)
+                                                    if (y >= b.top && y < b.bottom)
+                                                      g_paintContext.FillRect(&Layer(0), 1, b.left, y, b.right, y + 1);
+                                                  if (y == failAt)
+                                                    throw std::runtime_error("lost tile");
+                                                }),
+                   std::runtime_error);
+      m_undo.EndStep();
+      ASSERT_EQ(m_undo.Undo(), 0);
+      EXPECT_EQ(Take(Layer(0)), before);
+      m_undo.Clear();
+    }
 }
 
 TEST_F(UndoManagerTest, StepTokenIsNewestUntilAnotherStepOpensOrItIsUndone)

@@ -85,10 +85,11 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
     WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
   };
-  if (image.m_bRepeat)
+  if (image.m_bRepeat || cx < L || cx > R || cy < T || cy > B)
   {
-    // Rows of the repeat's plane may show one pixel of the layer twice:
-    // the spans go to the layer one by one in the quarters' order.
+    // Rows of the repeat's plane may show one pixel of the layer twice, and
+    // a centre outside the layer gives spans outside the box: the spans go
+    // to the layer one by one in the quarters' order, clipped there.
     CSnapshotSampler sampler(image, snapshot.data(), L, T, snapW, snapH);
     quarters(sampler);
   }

@@ -80,3 +80,27 @@ TEST(DistortThreadsTest, BandsOnWorkersGiveTheBytesOfTheSpansWrittenOneByOne)
       }
     }
 }
+
+// A centre dragged outside the layer (the tool keeps it inside, other
+// callers may not) gives spans beyond the clamped box: they are clipped at
+// the layer, whatever the thread count.
+TEST(DistortThreadsTest, ACentreOutsideTheLayerWritesOnlyInsideIt)
+{
+  for (const POINT n : {POINT{-5, 50}, POINT{125, 50}, POINT{60, -4}, POINT{60, 104}})
+  {
+    SCOPED_TRACE(testing::Message() << n.x << ", " << n.y);
+    CToolBench bench;
+    std::vector<BYTE> first;
+    for (const int threads : {1, 4})
+    {
+      std::mt19937 rng(5);
+      auto image = MakeFixture(24, 120, 100);
+      FillRandom(*image, rng);
+      DistortStep(*image, {20, 50}, n, 20, 20, threads);
+      if (first.empty())
+        first = ImageBytes(*image);
+      else
+        EXPECT_EQ(ImageBytes(*image), first);
+    }
+  }
+}
