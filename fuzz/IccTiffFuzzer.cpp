@@ -7,6 +7,7 @@
 // cache file that was written holds its header and every row, and none is
 // left behind by a conversion that failed.
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RowReports.h"
 
 #include "fileio/IccTiffReader.h"
 #include "fileio/RawImage.h"
@@ -69,15 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CIccTiffReader converter;
   converter.m_bShowProgress = FALSE;
   BOOL written = FALSE;
-  Accepts([&] { written = converter.ConvertToRaw(path.c_str(), raw.c_str()); }, kImageFileIds);
+  RowReports reports;
+  Accepts([&] { written = converter.ConvertToRaw(path.c_str(), raw.c_str(), reports.Listener()); }, kImageFileIds);
   const bool exists = std::filesystem::exists(raw, ec);
   Check(written == (exists ? TRUE : FALSE), "a raw cache file left by a failed conversion, or none by one that worked");
+  std::uintmax_t pixelBytes = 3;
   if (exists)
   {
     const std::uintmax_t bytes = std::filesystem::file_size(raw, ec);
     const std::uintmax_t rgb = RAW_HEADER_SIZE + std::uintmax_t(width) * height * 3;
     const std::uintmax_t ink = RAW_HEADER_SIZE + std::uintmax_t(width) * height * 4;
     Check(bytes == rgb || bytes == ink, "a raw cache file without every row");
+    pixelBytes = bytes == ink ? 4 : 3;
   }
+  reports.CheckAgainst(std::uintmax_t(width) * pixelBytes, height, exists);
   return 0;
 }

@@ -8,6 +8,7 @@
 // every pixel of the loaded layer (1-bit layers in their layer colour on
 // white).
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RowReports.h"
 
 #include "fileio/ImageFile.h"
 
@@ -62,13 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   std::filesystem::remove(raw, ec);
 
+  RowReports reports;
   bool converted = Accepts(
     [&] {
       CImageFile file;
       if (ext == "pcx")
         file.ConvertPcxToRaw(source.c_str(), raw.c_str());
       else
-        file.ConvertZusToRaw(source.c_str(), raw.c_str());
+        file.ConvertZusToRaw(source.c_str(), raw.c_str(), reports.Listener());
     },
     kImageFileIds);
   if (!converted)
@@ -87,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t pixels = std::int64_t(cache.m_nWidth) * cache.m_nHeight;
   Check(std::int64_t(std::filesystem::file_size(raw, ec)) == RAW_HEADER_SIZE + pixels * bpp,
         "the cache file does not hold every row");
+  if (ext != "pcx")
+    reports.CheckAgainst(std::uintmax_t(cache.m_nWidth) * std::uintmax_t(bpp), cache.m_nHeight, true);
 
   if (ext != "pcx" || pixels > kMaxComparedPixels)
     return 0;

@@ -569,8 +569,15 @@ void CPrintSourceCache::ConvertThread()
     std::exception_ptr failure;
     try
     {
+      // A source that is not read early (held in memory at the end, a file
+      // that cannot be opened, released meanwhile) stays so for the whole
+      // conversion: ask once, not at every report.
+      bool readEarly = true;
       converted = ConvertSource(source, temporary, [&](const std::string& path, int rows) {
-        if (PublishRows(*entry, generation, references, path, rows))
+        if (!readEarly)
+          return;
+        readEarly = PublishRows(*entry, generation, references, path, rows);
+        if (readEarly)
           RowsReadable(source, rows);
       });
       CImageFile header;
