@@ -8,7 +8,8 @@
 //   one core).
 // - a layer smudge Move between two 4000 x 4000 grey layers, the drag's
 //   soft 200 x 200 boxes covering the whole layer; the reference moves ink
-//   between the two layers' rows over the same rectangle.
+//   between the two layers' rows over the same rectangle. The Move runs with
+//   the tool's own choice of threads and on one thread.
 #include "bench/BenchInput.h"
 #include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
@@ -155,11 +156,13 @@ struct LayerWorkspace
   CAppState app;
 };
 
-void BM_LayerSmudgeMove4000(benchmark::State& state)
+// threads: the tool's own choice (0) or a fixed count.
+void LayerSmudgeMove4000(benchmark::State& state, int threads)
 {
   LayerWorkspace ws;
   auto* tool = new CSmudgeLayerTool;
   g_paintContext.m_pTool = tool;
+  tool->m_nThreads = threads;
   tool->m_nType = SMUDGELAYER_MOVE;
   tool->m_nDirection = 1;
   tool->m_nLayerItem = 1;
@@ -214,8 +217,20 @@ void BM_LayerSmudgeMove4000(benchmark::State& state)
       },
       [&] { ws.app.m_undo.Clear(); });
 }
+
+void BM_LayerSmudgeMove4000(benchmark::State& state)
+{
+  LayerSmudgeMove4000(state, 0);
+}
+
+// The same on the calling thread alone.
+void BM_LayerSmudgeMove4000OneThread(benchmark::State& state)
+{
+  LayerSmudgeMove4000(state, 1);
+}
 } // namespace
 
 BENCHMARK(BM_CopyPenCommit2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SmudgeMoves200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LayerSmudgeMove4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LayerSmudgeMove4000OneThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

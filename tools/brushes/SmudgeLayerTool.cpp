@@ -3,11 +3,13 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace
@@ -224,6 +226,10 @@ constexpr int kStampMargin = 2;
 constexpr int kMinBandRows = 64;
 constexpr int kMaxBands = 512;
 
+// A thread more for every so many pixels the bands cover: below it, starting
+// a thread costs more than it saves.
+constexpr std::size_t kPixelsPerThread = 1 << 18;
+
 struct BOXAT
 {
   int x, y; // the stamp's top-left corner in mask coordinates
@@ -403,30 +409,47 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
       }
     }
 
-    // The mask is laid out one row at a time, just before the row is
-    // worked, so that it is still in the nearest cache when it is read.
-    std::vector<BYTE> mask(static_cast<size_t>(mw)), c(mask.size()), o(c.size(), 255);
-    std::vector<BYTE> amounts(move ? c.size() : 0);
-    std::vector<const BOXAT*> reach;
-    for (const BAND& band : bands)
+    // Each band's mask is laid out one row at a time, just before the row is
+    // worked, so that it is still in the nearest cache when it is read. Rows
+    // never read or write another row's pixels, so bands go to threads, each
+    // with a mask and rows of its own. Through a repeat, rows of the plane
+    // may show one pixel of a layer twice: one thread works every band there,
+    // in order.
+    struct SCRATCH
     {
+      std::vector<BYTE> mask, c, o, amounts;
+      std::vector<const BOXAT*> reach;
+    };
+    const auto makeScratch = [&] {
+      SCRATCH s;
+      s.mask.resize(static_cast<size_t>(mw));
+      s.c.resize(s.mask.size());
+      s.o.assign(s.mask.size(), 255);
+      s.amounts.resize(move ? s.mask.size() : 0);
+      return s;
+    };
+    const auto workBand = [&](int unit, SCRATCH& s) {
+      const BAND& band = bands[static_cast<size_t>(unit)];
+      BYTE* const mask = s.mask.data();
+      BYTE* const c = s.c.data();
+      BYTE* const o = s.o.data();
       const int n = band.x1 - band.x0;
-      reach.clear();
+      s.reach.clear();
       for (const BOXAT& box : boxes)
         if (box.y < band.y1 && box.y + sh > band.y0)
-          reach.push_back(&box);
+          s.reach.push_back(&box);
       for (int y = band.y0; y < band.y1; ++y)
       {
-        BYTE* m = mask.data() + band.x0;
+        BYTE* m = mask + band.x0;
         std::fill_n(m, n, BYTE(0));
-        for (const BOXAT* box : reach)
+        for (const BOXAT* box : s.reach)
         {
           if (y < box->y || y >= box->y + sh)
             continue;
           const int x0 = std::max(0, box->x), x1 = std::min(mw, box->x + sw);
-          const BYTE* s = stamp.data() + static_cast<size_t>(y - box->y) * sw + (x0 - box->x);
-          for (int x = x0; x < x1; ++x, ++s)
-            mask[static_cast<size_t>(x)] = static_cast<BYTE>(std::min(255, mask[static_cast<size_t>(x)] + *s));
+          const BYTE* p = stamp.data() + static_cast<size_t>(y - box->y) * sw + (x0 - box->x);
+          for (int x = x0; x < x1; ++x, ++p)
+            mask[x] = static_cast<BYTE>(std::min(255, mask[x] + *p));
         }
         // The row's covered run; the pixels between that the operation
         // leaves alone are written back as they were read.
@@ -439,17 +462,17 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
         if (first >= n || !(curPixels || otherPixels))
           continue;
         const int len = last - first + 1, ly = t + y, lx = l + band.x0 + first;
-        m = mask.data() + band.x0 + first;
-        cur->GetRow(lx, ly, len, c.data(), 255);
+        m = mask + band.x0 + first;
+        cur->GetRow(lx, ly, len, c, 255);
         if (other)
-          other->GetRow(lx, ly, len, o.data(), 255);
+          other->GetRow(lx, ly, len, o, 255);
         if (move)
         {
           // Ink flows to the receiving layer: To gives the current layer's
           // ink away, From takes the other layer's.
-          BYTE* give = m_nDirection == 1 ? c.data() : o.data();
-          BYTE* take = m_nDirection == 1 ? o.data() : c.data();
-          PassInk(m, give, take, amounts.data(), flow.data(), len);
+          BYTE* give = m_nDirection == 1 ? c : o;
+          BYTE* take = m_nDirection == 1 ? o : c;
+          PassInk(m, give, take, s.amounts.data(), flow.data(), len);
         }
         else
           for (int i = 0; i < len; ++i)
@@ -478,11 +501,23 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
             }
           }
         if (curPixels)
-          CPaintContext::PutSpanMasked(cur, lx, ly, len, c.data());
+          CPaintContext::PutSpanMasked(cur, lx, ly, len, c);
         if (otherPixels && ly < other->m_nHeight)
-          CPaintContext::PutSpanMasked(other, lx, ly, len, o.data());
+          CPaintContext::PutSpanMasked(other, lx, ly, len, o);
       }
+    };
+    int threads = m_nThreads;
+    if (cur->m_bRepeat || (other && other->m_bRepeat))
+      threads = 1;
+    else if (threads <= 0)
+    {
+      std::size_t pixels = 0;
+      for (const BAND& band : bands)
+        pixels += static_cast<std::size_t>(band.x1 - band.x0) * (band.y1 - band.y0);
+      threads = static_cast<int>(std::min<std::size_t>(
+          {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kPixelsPerThread + 1}));
     }
+    ShareUnits(static_cast<int>(bands.size()), threads, makeScratch, workBand, [](int) {});
     cur->m_bModified = TRUE;
     if (writesOther)
       other->m_bModified = TRUE;

@@ -74,6 +74,10 @@ public:
   std::vector<LAYERITEM> m_layers;
   bool BlendEnabled() const;
 
+  // Threads the operation's bands of rows go to; 0: one per 256 K pixels
+  // the bands cover, up to one a core and at most 8.
+  int m_nThreads = 0;
+
   CSpheroidProfile m_profile{40, 40};
   std::vector<POINT> m_points;
 
