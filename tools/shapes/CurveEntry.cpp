@@ -93,6 +93,31 @@ int BandOf(LONG y, int rows)
   return static_cast<int>(y >= 0 ? y / rows : -((-y + rows - 1) / rows));
 }
 
+// Whether the fine layout in bands of rows is the one to keep: it is when
+// it needs few enough records, and at 64 rows, where each band becomes one
+// record.
+bool FineLayoutDone(std::vector<SAVERUN>& fine, int rows)
+{
+  if (!TooManyRuns(fine))
+    return true;
+  if (rows < 64)
+    return false;
+  JoinRuns(fine, INT_MAX / 2);
+  return true;
+}
+
+// Saves the fine layout where it holds at most four fifths of the coarse
+// one's pixels, else the coarse one. A record too large for the pool fails
+// alone while the smaller ones after it may fit: the first failure ends the
+// saving.
+BOOL SaveLayout(const std::vector<SAVERUN>& fine, const std::vector<SAVERUN>& coarse)
+{
+  for (const SAVERUN& run : RunsArea(fine) * 5 <= RunsArea(coarse) * 4 ? fine : coarse)
+    if (!SaveArea(run.r))
+      return FALSE;
+  return TRUE;
+}
+
 // The undo area of a long figure, given as count rectangles (areaOf(i),
 // right and bottom exclusive), laid out two ways. Coarse: each rectangle in
 // the band of 32 rows its top lies in, the band's rectangles less than 32
@@ -178,21 +203,102 @@ BOOL SaveAreas(int count, Area areaOf)
       from = starts[k];
     }
     JoinRuns(fine, 8);
-    if (!TooManyRuns(fine))
+    if (FineLayoutDone(fine, rows))
       break;
-    if (rows >= 64)
-    {
-      JoinRuns(fine, INT_MAX / 2);
-      break;
-    }
   }
 
-  // A record too large for the pool fails alone while the smaller ones
-  // after it may fit: the first failure ends the saving.
-  for (const SAVERUN& run : RunsArea(fine) * 5 <= RunsArea(coarse) * 4 ? fine : coarse)
-    if (!SaveArea(run.r))
-      return FALSE;
-  return TRUE;
+  return SaveLayout(fine, coarse);
+}
+
+// Adds r to the runs of one band, runs[first ..] (sorted by left edge, each
+// more than gap pixels from the next): r and every run within gap of it
+// become one run, in its place by left edge. The runs of a band are the
+// groups that JoinRuns makes of the same rectangles in any order: groups of
+// rectangles chained less than gap apart.
+void AddToBand(std::vector<SAVERUN>& runs, std::size_t first, int band, const RECT& r, long long gap)
+{
+  const std::size_t end = runs.size();
+  std::size_t k = first;
+  while (k < end && !(runs[k].r.left <= r.right + gap && r.left <= runs[k].r.right + gap))
+    ++k;
+  if (k == end)
+  {
+    std::size_t at = end;
+    while (at > first && runs[at - 1].r.left > r.left)
+      --at;
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), SAVERUN{band, r});
+    return;
+  }
+  // The runs before k are further than gap from r, so also from r joined
+  // with run k; the runs it now reaches follow k.
+  RECT& m = runs[k].r;
+  m = RECT{std::min(m.left, r.left), std::min(m.top, r.top), std::max(m.right, r.right), std::max(m.bottom, r.bottom)};
+  std::size_t next = k + 1;
+  for (; next < end && runs[next].r.left <= m.right + gap; ++next)
+    m = Union(m, runs[next].r);
+  if (next > k + 1)
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, runs.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+// SaveAreas for rectangles of one height whose tops never decrease (spans
+// in row order): the same records, laid out in one pass per layout. The
+// rectangles of a band are then consecutive, and each goes straight into its
+// band's few runs instead of being sorted with all the others. areas holds
+// the non-empty rectangles; coarse and fine are scratch.
+BOOL SaveAreasInRowOrder(const std::vector<RECT>& areas, std::vector<SAVERUN>& coarse, std::vector<SAVERUN>& fine)
+{
+  constexpr long long kSmallArea = 4096;
+  if (areas.empty())
+    return TRUE;
+  RECT box = areas.front();
+  for (const RECT& r : areas)
+    box = Union(box, r);
+  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) <= kSmallArea)
+    return SaveArea(box);
+
+  coarse.clear();
+  std::size_t first = 0;
+  for (const RECT& r : areas)
+  {
+    const int band = BandOf(r.top, 32);
+    if (coarse.empty() || coarse.back().band != band)
+      first = coarse.size();
+    AddToBand(coarse, first, band, r, 32);
+  }
+  if (TooManyRuns(coarse))
+    JoinRuns(coarse, INT_MAX / 2);
+
+  for (int rows = 8;; rows *= 2)
+  {
+    fine.clear();
+    std::size_t lo = 0;
+    int band = BandOf(areas.front().top, rows);
+    while (lo < areas.size())
+    {
+      const LONG top = static_cast<LONG>(band) * rows, bottom = top + rows;
+      while (lo < areas.size() && areas[lo].bottom <= top)
+        ++lo;
+      if (lo == areas.size())
+        break;
+      if (areas[lo].top >= bottom)
+      {
+        band = BandOf(areas[lo].top, rows);
+        continue;
+      }
+      first = fine.size();
+      for (std::size_t i = lo; i < areas.size() && areas[i].top < bottom; ++i)
+      {
+        const RECT& r = areas[i];
+        AddToBand(fine, first, band,
+                  RECT{r.left, std::max<LONG>(r.top, top), r.right, std::min<LONG>(r.bottom, bottom)}, 8);
+      }
+      ++band;
+    }
+    if (FineLayoutDone(fine, rows))
+      break;
+  }
+
+  return SaveLayout(fine, coarse);
 }
 
 // The square around (x, y) that a dot or pen stamp of the size reaches, with
@@ -355,10 +461,27 @@ CSquareTipGuard::~CSquareTipGuard()
 
 BOOL SaveSpansArea(const SCANRUN* spans, int n, RECT grow)
 {
-  return SaveAreas(n, [&](int i) {
+  const auto areaOf = [&](int i) {
     return RECT{std::min(spans[i].x1, spans[i].x2) - grow.left, spans[i].y - grow.top,
                 std::max(spans[i].x1, spans[i].x2) + grow.right, spans[i].y + 1 + grow.bottom};
-  });
+  };
+  for (int i = 1; i < n; ++i)
+    if (spans[i].y < spans[i - 1].y)
+      return SaveAreas(n, areaOf);
+  // The rasteriser's spans come in row order: the quick layout. Its scratch
+  // stays from one live repaint to the next.
+  thread_local std::vector<RECT> areas;
+  thread_local std::vector<SAVERUN> coarse, fine;
+  const CScratch<RECT> keepAreas(areas);
+  const CScratch<SAVERUN> keepCoarse(coarse), keepFine(fine);
+  areas.clear();
+  for (int i = 0; i < n; ++i)
+  {
+    const RECT r = areaOf(i);
+    if (r.left < r.right && r.top < r.bottom)
+      areas.push_back(r);
+  }
+  return SaveAreasInRowOrder(areas, coarse, fine);
 }
 
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,

@@ -451,6 +451,81 @@ TEST_F(CurveToolTest, LiveStepSavesThePaintedAreaAndLittleElse)
   EXPECT_EQ(Count(*tall, '7'), 0);
 }
 
+// Spans in row order (the rasteriser's) take a quicker layout of the undo
+// area: it must save the very records the layout of spans in any order
+// saves. The same spans shuffled go through the general layout.
+TEST_F(CurveToolTest, SpansInRowOrderSaveTheRecordsOfAnyOrder)
+{
+  CTiledImage* layer = Layer(700, 900);
+  const auto records = [&](const std::vector<SCANRUN>& spans, RECT grow) {
+    std::vector<RECT> out;
+    Undo().BeginStep(FALSE);
+    const int token = Undo().GetStepToken();
+    EXPECT_TRUE(SaveSpansArea(spans.data(), static_cast<int>(spans.size()), grow));
+    Undo().EndStep();
+    if (!Undo().IsNewestStep(token))
+      return out;
+    for (int slot = Undo().m_nTail; slot != Undo().m_nHead; slot = (slot + 1) % UNDO_SLOTS)
+    {
+      const CUndoRecord& r = Undo().m_pRecords[slot];
+      if (r.nGroup == token)
+        out.push_back(RECT{r.x, r.y, r.x + r.cx, r.y + r.cy});
+    }
+    Undo().UndoWithoutRedo();
+    return out;
+  };
+  std::mt19937 rng(57);
+  const auto random = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  std::vector<std::vector<SCANRUN>> cases;
+  // Wide and thin strokes of curves, also running off the layer.
+  for (int k = 0; k < 6; ++k)
+  {
+    std::vector<POINT> points(static_cast<std::size_t>(random(3, 6)));
+    for (POINT& p : points)
+      p = POINT{random(-40, 740), random(-40, 940)};
+    std::vector<SCANRUN> spans(200000);
+    CPathRaster raster;
+    ASSERT_EQ(raster.RasterizeCurve(points.data(), static_cast<int>(points.size()), k % 2 ? 40 : 12, FALSE, FALSE,
+                                    spans.data(), 200000),
+              TR_SUCCESS);
+    spans.resize(static_cast<std::size_t>(raster.m_nOut));
+    cases.push_back(spans);
+  }
+  // Rows with several spans, rows skipped, spans of no length; tall sets
+  // whose records need taller bands, and a small one saved as one box.
+  for (int rowsPerSpan : {1, 3, 40})
+    for (int perRow : {1, 4, 30})
+    {
+      std::vector<SCANRUN> spans;
+      for (int y = random(-10, 5); y < 900; y += random(1, rowsPerSpan))
+        for (int i = random(1, perRow); i > 0; --i)
+        {
+          const int x = random(-20, 700);
+          spans.push_back(SCANRUN{y, x, x + random(0, 60)});
+        }
+      cases.push_back(spans);
+    }
+  cases.push_back({{5, 10, 30}, {6, 12, 28}, {9, 40, 41}});
+  int joined = 0;
+  for (std::size_t k = 0; k < cases.size(); ++k)
+    for (RECT grow : {RECT{3, 3, 3, 3}, RECT{0, 0, 1, 0}})
+    {
+      std::vector<SCANRUN> shuffled = cases[k];
+      std::shuffle(shuffled.begin(), shuffled.end(), rng);
+      const std::vector<RECT> want = records(shuffled, grow);
+      ASSERT_FALSE(want.empty()) << k;
+      const std::vector<RECT> got = records(cases[k], grow);
+      ASSERT_EQ(got.size(), want.size()) << k;
+      for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_TRUE(got[i].left == want[i].left && got[i].top == want[i].top && got[i].right == want[i].right &&
+                    got[i].bottom == want[i].bottom)
+            << k << " record " << i;
+      joined += want.size() < 200 && cases[k].size() > 5000;
+    }
+  EXPECT_GT(joined, 0);
+  EXPECT_EQ(Count(*layer, '7'), 0);
+}
+
 // Pools that hold some of a curve's records but not its largest (growth
 // off): the curve is painted with an undo that gives every pixel back, or
 // not at all and without a step.
