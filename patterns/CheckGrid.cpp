@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -175,33 +178,272 @@ inline void CopyRunOver(BYTE* to, const BYTE* from, int n)
     std::memcpy(to + 48, from + 48, static_cast<std::size_t>(n - 48));
 }
 
+// The band walks of several rows at once. A row's walk is one chain of
+// additions, each waiting for the one before it, so a row alone keeps the
+// processor mostly idle; kLanes rows walked side by side fill that time.
+// Each lane does exactly the additions, truncations and subtractions
+// BandWalk does, so the runs are the same to the last pixel.
+//
+// Once a row's first run is made, what is left of a band is below one
+// pixel; with both bands at least a pixel wide every later run is then one
+// band, the bands alternate, and every lane takes the same steps. Narrower
+// bands (and sizes whose pixel counts could leave 32 bits) walk each row
+// alone with BandWalk.
+class CBandRuns
+{
+public:
+  static constexpr int kLanes = 8;
+
+  CBandRuns(const CHECKGEOMETRY& g, int width) : m_g(g), m_width(width)
+  {
+    if (!(g.A >= 1 && g.B >= 1) || width <= 0)
+      return;
+    // Every run after a row's first is at least floor(min(A, B)) pixels and
+    // the first at least one, so this many steps end every row; the walk
+    // stops at the first block boundary after that.
+    const double shortest = std::trunc(std::min(g.A, g.B));
+    const double steps = (std::floor(std::ceil(width / shortest) / kBlock) + 1) * kBlock;
+    // Rows already ended go on stepping with the others: their ends stay in
+    // 32 bits as long as all steps of the longest band do.
+    if (width + steps * (std::max(g.A, g.B) + 1) >= 2147483647.0)
+      return;
+    m_steps = static_cast<int>(steps);
+    m_ends.resize(static_cast<std::size_t>(m_steps) * kLanes);
+  }
+
+  // Walks the rows starting at phases[0 .. count-1], count at most kLanes.
+  void Walk(const double* phases, int count)
+  {
+    double d[kLanes], wNext[kLanes], wAfter[kLanes];
+    int x[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+    {
+      m_phase[l] = l < count ? phases[l] : 0;
+      BandWalk w{m_phase[l]};
+      if (l < count && m_width > 0)
+        w.Next(m_g, m_width);
+      else
+        w = {0, 1, m_width};
+      m_firstBand[l] = w.band;
+      m_firstEnd[l] = w.x;
+      d[l] = w.d;
+      x[l] = w.x;
+      // Band 0 (A) is followed by band 1 (B) and the other way round.
+      wNext[l] = w.band == 0 ? m_g.B : m_g.A;
+      wAfter[l] = w.band == 0 ? m_g.A : m_g.B;
+    }
+    if (m_steps > 0)
+      m_walked = Steps(d, x, wNext, wAfter);
+  }
+
+  // fill(x, n, band) for the runs of lane's row, as WalkBands gives them.
+  template <class F>
+  void ForEachRun(int lane, F&& fill) const
+  {
+    if (m_steps == 0)
+    {
+      WalkBands(m_g, m_phase[lane], m_width, fill);
+      return;
+    }
+    int x = m_firstEnd[lane], band = m_firstBand[lane];
+    if (x > 0)
+      fill(0, x, band);
+    const int* end = m_ends.data() + lane;
+    for (int k = 0; x < m_width && k < m_walked; ++k, end += kLanes)
+    {
+      band ^= 1;
+      const int e = std::min(*end, m_width);
+      fill(x, e - x, band);
+      x = e;
+    }
+  }
+
+private:
+  static constexpr int kBlock = 8; // steps between looks at whether all rows ended
+
+  // Steps every lane from its state after the first run until every row has
+  // ended; the end of step k of lane l goes to m_ends[k * kLanes + l].
+  // Answers the number of steps taken.
+  int Steps(double* d, int* x, const double* wNext, const double* wAfter)
+  {
+    int k = 0;
+#if defined(__SSE2__)
+    constexpr int kRegs = kLanes / 2;
+    __m128d vd[kRegs], wn[kRegs], wa[kRegs];
+    __m128i vx[kRegs];
+    for (int j = 0; j < kRegs; ++j)
+    {
+      vd[j] = _mm_loadu_pd(d + 2 * j);
+      wn[j] = _mm_loadu_pd(wNext + 2 * j);
+      wa[j] = _mm_loadu_pd(wAfter + 2 * j);
+      vx[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + 2 * j));
+    }
+    const __m128i width = _mm_set1_epi32(m_width);
+    auto step = [](__m128d& dj, __m128d w, __m128i& xj, int* to) {
+      dj = _mm_add_pd(dj, w);
+      const __m128i whole = _mm_cvttpd_epi32(dj);
+      dj = _mm_sub_pd(dj, _mm_cvtepi32_pd(whole));
+      xj = _mm_add_epi32(xj, whole);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), xj);
+    };
+    while (k < m_steps)
+    {
+      for (int s = 0; s < kBlock; s += 2, k += 2)
+      {
+        int* to = m_ends.data() + static_cast<std::size_t>(k) * kLanes;
+        for (int j = 0; j < kRegs; ++j)
+          step(vd[j], wn[j], vx[j], to + 2 * j);
+        for (int j = 0; j < kRegs; ++j)
+          step(vd[j], wa[j], vx[j], to + kLanes + 2 * j);
+      }
+      __m128i open = _mm_setzero_si128();
+      for (int j = 0; j < kRegs; ++j)
+        open = _mm_or_si128(open, _mm_cmplt_epi32(vx[j], width));
+      // Only the low two 32-bit lanes of each register hold ends.
+      if ((_mm_movemask_epi8(open) & 0xFF) == 0)
+        break;
+    }
+#else
+    while (k < m_steps)
+    {
+      for (int s = 0; s < kBlock; ++s, ++k)
+        for (int l = 0; l < kLanes; ++l)
+        {
+          d[l] += s % 2 ? wAfter[l] : wNext[l];
+          const double whole = static_cast<double>(static_cast<int>(d[l]));
+          d[l] -= whole;
+          x[l] += static_cast<int>(whole);
+          m_ends[static_cast<std::size_t>(k) * kLanes + l] = x[l];
+        }
+      if (*std::min_element(x, x + kLanes) >= m_width)
+        break;
+    }
+#endif
+    return k;
+  }
+
+  CHECKGEOMETRY m_g;
+  int m_width;
+  int m_steps = 0; // 0: each row walked alone
+  int m_walked = 0;
+  std::vector<int> m_ends;
+  double m_phase[kLanes] = {};
+  int m_firstBand[kLanes] = {}, m_firstEnd[kLanes] = {};
+};
+
+// Makes the lines of an oblique rendering, a few rows at a time: the row of
+// cells in their first and in their second colours, and per row the runs of
+// its bands taking their pixels from one of the two. A line repeats the
+// last one made when it is the next row of the same row of cells at the
+// same phase (upright bands); such rows need no walk.
+class CObliqueLines
+{
+public:
+  static constexpr int kRows = CBandRuns::kLanes; // rows per Make at most
+
+  // room: bytes of every line, at least 16 more than the columns use.
+  CObliqueLines(const CCheckGrid& grid, const CHECKGEOMETRY& g, const std::vector<int>& rowEnds,
+                const std::vector<int>& columnEnds, std::size_t room)
+    : m_grid(grid), m_g(g), m_rowEnds(rowEnds), m_columnEnds(columnEnds), m_used(columnEnds.back()),
+      m_runs(g, m_used), m_firsts(room), m_seconds(room)
+  {
+  }
+
+  // Lines of rows y .. y + count - 1 at to, to + stride, ...
+  void Make(int y, int count, BYTE* to, std::size_t stride)
+  {
+    double phase[kRows], walks[kRows];
+    int lane[kRows], lanes = 0;
+    for (int i = 0; i < count; ++i)
+    {
+      phase[i] = RowPhase(m_g, y + i);
+      if (i == 0 || phase[i] != phase[i - 1])
+        walks[lanes++] = phase[i];
+      lane[i] = lanes - 1;
+    }
+    bool walked = false;
+    for (int i = 0; i < count; ++i, to += stride)
+    {
+      const bool next = y + i == m_lastY + 1;
+      m_lastY = y + i;
+      if (m_r < 0 || y + i >= m_rowEnds[static_cast<std::size_t>(m_r)])
+        StartRowOfCells(y + i);
+      else if (next && phase[i] == m_linePhase)
+      {
+        if (to != m_last)
+          std::memcpy(to, m_last, static_cast<std::size_t>(m_used));
+        m_last = to;
+        continue;
+      }
+      if (!walked)
+        m_runs.Walk(walks, lanes);
+      walked = true;
+      m_linePhase = phase[i];
+      m_last = to;
+      const BYTE* from[2] = {m_seconds.data(), m_firsts.data()};
+      BYTE* line = to;
+      m_runs.ForEachRun(lane[i], [&](int x, int n, int band) { CopyRunOver(line + x, from[band] + x, n); });
+    }
+  }
+
+private:
+  void StartRowOfCells(int y)
+  {
+    while (y >= m_rowEnds[static_cast<std::size_t>(++m_r)])
+    {
+    }
+    int x = 0;
+    for (int c = 0; c < m_grid.Columns(); ++c)
+    {
+      const int right = m_columnEnds[static_cast<std::size_t>(c)];
+      const CheckCell cell = m_grid.GetCell(m_r, c);
+      if (right > x)
+      {
+        std::memset(m_firsts.data() + x, cell.nFirst, static_cast<std::size_t>(right - x));
+        std::memset(m_seconds.data() + x, cell.nSecond, static_cast<std::size_t>(right - x));
+      }
+      x = std::max(x, right);
+    }
+  }
+
+  const CCheckGrid& m_grid;
+  const CHECKGEOMETRY& m_g;
+  const std::vector<int>&m_rowEnds, &m_columnEnds;
+  int m_used;
+  CBandRuns m_runs;
+  std::vector<BYTE> m_firsts, m_seconds;
+  int m_r = -1, m_lastY = -2;
+  double m_linePhase = 0;
+  BYTE* m_last = nullptr;
+};
+
 // The lines of rows 0..rows-1 made on a worker thread ahead of the rows
-// being compared, saved and written. Walking an oblique row's bands costs
-// about as much as writing the row, so on a big image the two overlap.
+// being compared, saved and written, so that making them overlaps the
+// writing.
 //
 // The worker makes chunks of kChunk rows into a ring of kDepth chunks and
-// publishes each whole chunk. The caller never waits for it: a line whose
+// publishes each whole chunk. The caller never waits for it: from a row whose
 // chunk is not there yet (the worker started late, or lost its core to
-// another program) the caller makes itself, with a maker of its own, and the
-// worker then skips to the chunk after the caller's. Either maker gives the
-// same line, so who made a row never shows in the image; at worst the
-// rendering takes what it takes without a thread. The worker sleeps while the
-// ring is full and is woken once half of it is free again, so the two
-// threads meet a few hundred times per rendering instead of once per row.
-//
-// make(y, to) makes row y's line in to; a maker may keep the last line it
-// made and copy it when the next row repeats it.
+// another program) the caller makes the rest of that chunk itself, with a
+// maker of its own, and the worker then skips to the chunk after the
+// caller's. Either maker gives the same lines, so who made a row never shows
+// in the image; at worst the rendering takes what it takes without a thread.
+// The worker sleeps while the ring is full and is woken once half of it is
+// free again, so the two threads meet a few hundred times per rendering
+// instead of once per row.
 class CLinesAhead
 {
 public:
-  using Maker = std::function<void(int y, BYTE* to)>;
-  CLinesAhead(int rows, std::size_t room, Maker workerMake, Maker ownMake)
-    : m_room(room), m_ring(room * kChunk * kDepth), m_own(room), m_make(std::move(ownMake))
+  static constexpr int kChunk = CObliqueLines::kRows;
+  CLinesAhead(int rows, std::size_t room, std::unique_ptr<CObliqueLines> workerMake,
+              std::unique_ptr<CObliqueLines> ownMake)
+    : m_rows(rows), m_room(room), m_ring(room * kChunk * kDepth), m_own(room * kChunk), m_make(std::move(ownMake)),
+      m_workerMake(std::move(workerMake))
   {
     for (auto& done : m_done)
       done.store(-1, std::memory_order_relaxed);
     const int chunks = (rows + kChunk - 1) / kChunk;
-    m_worker.Start([this, rows, chunks, make = std::move(workerMake)] {
+    m_worker.Start([this, rows, chunks] {
       for (int c = 0; c < chunks; ++c)
       {
         // Chunk c goes into the slot of chunk c - kDepth, free once the
@@ -214,9 +456,8 @@ public:
         c = std::max(c, CallerChunk() + 1);
         if (c >= chunks)
           return;
-        const int end = std::min(rows, (c + 1) * kChunk);
-        for (int y = c * kChunk; y < end; ++y)
-          make(y, Slot(y));
+        const int y = c * kChunk;
+        m_workerMake->Make(y, std::min(rows - y, kChunk), Slot(y), m_room);
         m_done[static_cast<std::size_t>(c % kDepth)].store(c, std::memory_order_release);
       }
     });
@@ -241,10 +482,14 @@ public:
     if (y >= wakeAt && m_wakeAt.compare_exchange_strong(wakeAt, INT_MAX, std::memory_order_seq_cst))
       m_taken.notify_one();
     const int c = y / kChunk;
+    BYTE* own = m_own.data() + m_room * static_cast<std::size_t>(y % kChunk);
+    if (m_ownChunk == c)
+      return own;
     if (m_done[static_cast<std::size_t>(c % kDepth)].load(std::memory_order_acquire) == c)
       return Slot(y);
-    m_make(y, m_own.data());
-    return m_own.data();
+    m_make->Make(y, std::min(m_rows, (c + 1) * kChunk) - y, own, m_room);
+    m_ownChunk = c;
+    return own;
   }
 
 private:
@@ -273,15 +518,16 @@ private:
     }
     m_wakeAt.store(INT_MAX, std::memory_order_relaxed);
   }
-  static constexpr int kChunk = 8;
   static constexpr int kDepth = 16;
   BYTE* Slot(int y)
   {
     return m_ring.data() + m_room * static_cast<std::size_t>(y % (kChunk * kDepth));
   }
+  int m_rows;
   std::size_t m_room;
   std::vector<BYTE> m_ring, m_own;
-  Maker m_make;
+  int m_ownChunk = -1; // the chunk whose rest the caller made itself last
+  std::unique_ptr<CObliqueLines> m_make, m_workerMake;
   std::array<std::atomic<int>, kDepth> m_done;
   std::atomic<int> m_taken{-1}, m_wakeAt{INT_MAX};
   std::atomic<bool> m_stop{false};
@@ -486,62 +732,24 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   const CHECKGEOMETRY g = Geometry(W, H);
   // The columns end at the last boundary: pixels beyond it belong to none.
   const int used = columnEnds.back();
-  // The row of cells in their first and in their second colours; a band
-  // takes its pixels from one of the two. 16 bytes of room after each line
-  // for the runs' last moves.
+  // 16 bytes of room after each line for the runs' last moves.
   const std::size_t room = static_cast<std::size_t>(W) + 16;
-  // Each thread's maker keeps its own row of cells and last line. A line
-  // repeats the maker's last one when it is the next row of the same row of
-  // cells at the same phase (upright bands).
-  auto newMaker = [&] {
-    return [&, r = -1, lastY = -2, linePhase = 0.0, last = static_cast<BYTE*>(nullptr), firsts = std::vector<BYTE>(room),
-            seconds = std::vector<BYTE>(room)](int y, BYTE* to) mutable {
-      const double phase = RowPhase(g, y);
-      const bool next = y == lastY + 1;
-      lastY = y;
-      if (r < 0 || y >= rowEnds[static_cast<std::size_t>(r)])
-      {
-        while (y >= rowEnds[static_cast<std::size_t>(++r)])
-        {
-        }
-        int x = 0;
-        for (int c = 0; c < Columns(); ++c)
-        {
-          const int right = columnEnds[static_cast<std::size_t>(c)];
-          const CheckCell cell = GetCell(r, c);
-          if (right > x)
-          {
-            std::memset(firsts.data() + x, cell.nFirst, static_cast<std::size_t>(right - x));
-            std::memset(seconds.data() + x, cell.nSecond, static_cast<std::size_t>(right - x));
-          }
-          x = std::max(x, right);
-        }
-      }
-      else if (next && phase == linePhase)
-      {
-        if (to != last)
-          std::memcpy(to, last, static_cast<std::size_t>(used));
-        last = to;
-        return;
-      }
-      linePhase = phase;
-      last = to;
-      const BYTE* from[2] = {seconds.data(), firsts.data()};
-      WalkBands(g, phase, used, [&](int x, int n, int band) { CopyRunOver(to + x, from[band] + x, n); });
-    };
-  };
+  auto maker = [&] { return std::make_unique<CObliqueLines>(*this, g, rowEnds, columnEnds, room); };
   const int rows = rowEnds.back();
   // Below a million pixels a thread costs more than it saves.
   if (static_cast<long long>(rows) * used < (1LL << 20))
   {
-    std::vector<BYTE> line(room);
-    auto make = newMaker();
+    constexpr int kRows = CObliqueLines::kRows;
+    std::vector<BYTE> lines(room * kRows);
+    const auto make = maker();
     return RenderRows(image, rows, [&](int y) {
-      make(y, line.data());
-      return line.data();
+      BYTE* line = lines.data() + room * static_cast<std::size_t>(y % kRows);
+      if (y % kRows == 0)
+        make->Make(y, std::min(kRows, rows - y), line, room);
+      return line;
     }, used);
   }
-  CLinesAhead lines(rows, room, newMaker(), newMaker());
+  CLinesAhead lines(rows, room, maker(), maker());
   return RenderRows(image, rows, [&](int y) { return lines.Line(y); }, used);
 }
 

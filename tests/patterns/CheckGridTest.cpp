@@ -154,6 +154,52 @@ TEST_F(CheckGridTest, ObliqueBandsMoveOnePixelPerRowAt45Degrees)
   }
 }
 
+TEST_F(CheckGridTest, ObliqueRenderingEqualsTheRowByRowWalk)
+{
+  // The whole rendering walks several rows side by side; the cell repaint
+  // walks each row of each cell alone. Angles across the three geometries,
+  // whole and fractional steps, offsets, the constant rounding, bands wider
+  // than the image and bands narrower than a pixel.
+  const struct
+  {
+    double angle, period, w1, w2, offset;
+    bool constant;
+  } cases[] = {
+    {0, 2.5, 1, 1, 0, false},     {0.01, 3, 2, 1, 1.7, false}, {45, 10, 1, 1, 0, false},
+    {45, 10, 1, 1, 0, true},      {90, 8, 2, 6, 0, false},     {89.5, 7, 3, 1, 2.5, false},
+    {13.7, 23, 5, 2, 3.3, false}, {-33, 6.5, 1, 4, 11, false}, {61.2, 40, 1, 2, -5, true},
+    {40, 1.5, 1, 1, 0.4, false},  {30, 2, 1, 1, 0, false},     {75, 1000, 1, 1, 0, false},
+    {-70, 3, 1, 30, 0, false},    {20, 3, 0, 1, 0.5, false},   {-5, 17, 7, 3, 100, true},
+  };
+  for (const auto& c : cases)
+    for (int width : {1, 17, 203})
+      for (bool shortColumns : {false, true})
+      {
+        const int height = 29;
+        m_layers.clear();
+        CTiledImage* whole = Blank(width, height);
+        CTiledImage* cells = Blank(width, height);
+        // Rows of cells one pixel high and rows crossing the rows walked
+        // together; columns ending a pixel short of the right edge.
+        const double w = width - (shortColumns ? 0.6 : 0);
+        CheckDesign d = Design(width, height, Widths({1, 2.5, 7.2, height - 10.7}, {1, 2, 3, 4}),
+                               Widths({w * 0.3, w * 0.45, w * 0.25}, {5, 6, 7}), c.angle, c.period, c.w1, c.w2,
+                               c.constant);
+        d.dOffset = c.offset;
+        CCheckGrid grid(std::move(d));
+        grid.Start(nullptr);
+        for (int r = 0; r < grid.Rows(); ++r)
+          for (int col = 0; col < grid.Columns(); ++col)
+            grid.SetCell(r, col, static_cast<BYTE>(20 + 3 * r + col), static_cast<BYTE>(60 + 3 * r + col));
+        ASSERT_TRUE(grid.RenderOblique(whole));
+        for (int r = 0; r < grid.Rows(); ++r)
+          for (int col = 0; col < grid.Columns(); ++col)
+            grid.RenderCell(cells, r, col);
+        EXPECT_EQ(ImageBytes(*whole), ImageBytes(*cells))
+          << c.angle << " " << c.period << " width " << width << (shortColumns ? " short" : "");
+      }
+}
+
 TEST_F(CheckGridTest, VerticalAndHorizontalBands)
 {
   // 90 degrees: the same row everywhere, period 8 split 2 : 6.

@@ -55,6 +55,8 @@ TEST_F(CheckGridThreadsTest, BigObliqueRenderingEqualsTheCellByCellRepaint)
     {90, 13, 2, 5},   // upright bands: rows repeat the line above
     {-70, 3, 1, 30},  // bands narrower than a pixel
     {0, 2.5, 1, 1},   // the pattern moves a whole row per row
+    {13.7, 23, 5, 2}, // wide bands of unequal fractional widths
+    {-61, 1.5, 1, 1}, // bands little more than a pixel wide
   };
   for (const auto& c : cases)
   {
