@@ -89,6 +89,8 @@ void BM_DistortHundredSteps(benchmark::State& state)
   SetAppState(&in.app);
   constexpr int kHalf = 100;
   std::vector<BYTE> row;
+  // As in a drag, the steps share one scratch.
+  DISTORTSCRATCH scratch;
   // Both walk the same 100 centres, each from {1000, 2000}.
   const auto steps = [](auto&& step) {
     POINT o = {1000, 2000};
@@ -102,7 +104,7 @@ void BM_DistortHundredSteps(benchmark::State& state)
   RunAgainstReference(
     state,
     [&] {
-      steps([&](POINT o, POINT n) { DistortStep(in.image, o, n, kHalf, kHalf, static_cast<int>(state.range(0))); });
+      steps([&](POINT o, POINT n) { DistortStep(in.image, o, n, kHalf, kHalf, static_cast<int>(state.range(0)), &scratch); });
       return true;
     },
     [&] {

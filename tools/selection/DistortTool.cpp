@@ -59,7 +59,7 @@ void ClampBoxPoint(const CTiledImage& image, POINT* p, BOOL flag, BOOL* right, B
 }
 } // namespace
 
-BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads)
+BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads, DISTORTSCRATCH* scratch)
 {
   if (image.m_nBits != 8 && image.m_nBits != 24)
     return FALSE;
@@ -72,8 +72,13 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     return FALSE;
   const int bpp = image.GetBytesPerPixel();
   const int snapW = R - L, snapH = B - T;
+  DISTORTSCRATCH local;
+  DISTORTSCRATCH& buffers = scratch ? *scratch : local;
+  // Every byte of the snapshot is read from the layer and every byte of the
+  // box that is written out was sampled first: neither needs clearing.
   const std::size_t rowBytes = static_cast<std::size_t>(snapW + 1) * bpp;
-  std::vector<BYTE> snapshot(rowBytes * (snapH + 1));
+  std::vector<BYTE>& snapshot = buffers.snapshot;
+  snapshot.resize(rowBytes * (snapH + 1));
   for (int y = 0; y <= snapH; ++y)
     image.GetRow(L, T + y, snapW + 1, snapshot.data() + rowBytes * y, 0);
   const LONG cx = n.x, cy = n.y;
@@ -100,8 +105,10 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     // row in the order they came (the second triangle of a cell over the
     // first along their diagonal).
     const std::size_t boxStride = static_cast<std::size_t>(snapW) * bpp;
-    std::vector<BYTE> box(boxStride * snapH);
-    std::vector<SNAPSHOTSPANS> spans(static_cast<std::size_t>(snapH));
+    std::vector<BYTE>& box = buffers.box;
+    box.resize(boxStride * snapH);
+    std::vector<SNAPSHOTSPANS>& spans = buffers.spans;
+    spans.assign(static_cast<std::size_t>(snapH), SNAPSHOTSPANS{});
     const std::size_t pixels = static_cast<std::size_t>(snapW) * snapH;
     if (threads <= 0)
       threads = static_cast<int>(std::min<std::size_t>(
@@ -119,12 +126,29 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
         quarters(sampler);
       },
       [](int) {});
+    // The box row holds at every pixel the span written there last, which
+    // is what the spans written one by one leave: each run of touching or
+    // overlapping spans goes out as one write.
     for (int y = 0; y < snapH; ++y)
     {
       BYTE* row = box.data() + boxStride * y;
       const SNAPSHOTSPANS& s = spans[static_cast<std::size_t>(y)];
+      int order[SNAPSHOTSPANS::kMaxSpans];
       for (int k = 0; k < s.count; ++k)
-        image.PutRow(s.x[k], T + y, s.n[k], row + static_cast<std::size_t>(s.x[k] - L) * bpp);
+      {
+        int at = k;
+        for (; at > 0 && s.x[order[at - 1]] > s.x[k]; --at)
+          order[at] = order[at - 1];
+        order[at] = k;
+      }
+      for (int k = 0; k < s.count;)
+      {
+        const int x0 = s.x[order[k]];
+        int x1 = x0 + s.n[order[k]];
+        for (++k; k < s.count && s.x[order[k]] <= x1; ++k)
+          x1 = std::max(x1, s.x[order[k]] + s.n[order[k]]);
+        image.PutRow(x0, T + y, x1 - x0, row + static_cast<std::size_t>(x0 - L) * bpp);
+      }
     }
   }
   if (bpp == 1)
@@ -275,7 +299,7 @@ void CDistortTool::MoveStep(POINT pointer)
     save(n);
     m_ptSaved = n;
   }
-  DistortStep(image, o, n, mx, my);
+  DistortStep(image, o, n, mx, my, 0, &m_scratch);
   PaintHost().InvalidateView(m_pView, nullptr, TRUE);
   m_ptCentre = n;
 }
@@ -327,6 +351,7 @@ void CDistortTool::OnLButtonUp(UINT, int, int)
   m_bLButtonDown = FALSE;
   host.ReleaseViewCapture(m_pView);
   host.SetStandardCursor(IDC_ARROW);
+  m_scratch = DISTORTSCRATCH(); // the buffers live for one drag
   Reset();
 }
 

@@ -7,6 +7,7 @@
 // button resizes the box. The modeless dialog "CDistortDlg" (219) holds the
 // half sizes; its Esc only hides it.
 #include "imaging/PaintTool.h"
+#include "tools/selection/Warp.h"
 #include "tools/selection/WarpRect.h"
 
 #include <memory>
@@ -32,8 +33,15 @@ public:
 // nor 24-bit. On a layer without a repeat, bands of the box's rows are
 // sampled on threads, the calling one included (threads 0: one per 128 K
 // pixels of the box, up to eight; 1: the calling thread alone); the bytes
-// are the same at any count.
-BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads = 0);
+// are the same at any count. A drag passes the same scratch to every step,
+// so that the steps do not allocate and clear their buffers again.
+struct DISTORTSCRATCH
+{
+  std::vector<BYTE> snapshot, box;
+  std::vector<SNAPSHOTSPANS> spans;
+};
+BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads = 0,
+                 DISTORTSCRATCH* scratch = nullptr);
 
 class CDistortTool : public CPaintTool
 {
@@ -65,6 +73,7 @@ public:
   int m_nPreviewHalfX = 30, m_nPreviewHalfY = 30;
   BOOL m_bUndoSaved = FALSE;
   POINT m_ptResize[4] = {}; // top-left, top-right, bottom-right, bottom-left
+  DISTORTSCRATCH m_scratch;
 
 private:
   void MoveStep(POINT pointer);

@@ -3,6 +3,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/ShareUnits.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/TimedProgress.h"
@@ -155,7 +156,8 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   const int R = grid.outerBottomRight.x, B = grid.outerBottomRight.y;
   const int W = std::max(R - L, 0), H = std::max(B - T, 0);
   const std::size_t rowBytes = static_cast<std::size_t>(W) * bpp;
-  std::unique_ptr<BYTE[]> result(new BYTE[std::max<std::size_t>(rowBytes * H, 1)]);
+  // From the tile arena, as the source windows (see TILEBYTESFREE).
+  const std::unique_ptr<BYTE[], TILEBYTESFREE> result(AllocTileBytes(std::max<std::size_t>(rowBytes * H, 1)));
   const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
   const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
   const int total = cellsX * cellsY;

@@ -4,6 +4,7 @@
 #include "tools/selection/Warp.h"
 
 #include "imaging/AppState.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 
@@ -235,6 +236,117 @@ __attribute__((target("avx2"), flatten)) int BlendRunAvx2Four(const WARPWINDOW& 
   *py = y;
   return k + BlendRunBody<AVX2BLEND>(w, px, py, stepX, stepY, n - k, out);
 }
+
+// Eight samples at a time in the lanes of 512-bit vectors, where the
+// processor has AVX-512: the four-at-a-time build's reads (each block's rows
+// as two 8-byte loads, here gathered), its weights and its sums, lane by
+// lane in the plain build's order. A byte is picked into the low byte of a
+// cleared 64-bit lane and converted exactly. The eight positions come from
+// the same chain of additions, run ahead in scalars; the rest of a run goes
+// four and one at a time.
+#define ORVO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+
+struct PICKMASKS512
+{
+  alignas(64) signed char top[6][64];
+  alignas(64) signed char bottom[6][64];
+};
+
+constexpr void MakePick512(signed char* m, int from)
+{
+  for (int b = 0; b < 64; ++b)
+    m[b] = (b & 7) == 0 ? static_cast<signed char>((b & 8) + from) : static_cast<signed char>(-128);
+}
+
+constexpr PICKMASKS512 MakePickMasks512()
+{
+  PICKMASKS512 p{};
+  for (int j = 0; j < 6; ++j)
+  {
+    MakePick512(p.top[j], j);        // left B G R at 0 .. 2, right at 3 .. 5
+    MakePick512(p.bottom[j], 2 + j); // left at 2 .. 4, right at 5 .. 7
+  }
+  return p;
+}
+
+constexpr PICKMASKS512 kPick512 = MakePickMasks512();
+
+ORVO_AVX512 inline __m512d ByteLanes512(__m512i rows, __m512i pick)
+{
+  return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(rows, pick));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"), flatten)) int
+BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, double stepY, int n, BYTE* out)
+{
+  double x = *px, y = *py;
+  int k = 0;
+  if (n >= 8)
+  {
+    __m512i pickTop[6], pickBottom[6];
+    for (int j = 0; j < 6; ++j)
+    {
+      pickTop[j] = _mm512_load_si512(kPick512.top[j]);
+      pickBottom[j] = _mm512_load_si512(kPick512.bottom[j]);
+    }
+    const __m512d lo = _mm512_set1_pd(w.left), hiX = _mm512_set1_pd(static_cast<double>(w.left) + w.width - 1);
+    const __m512d top = _mm512_set1_pd(w.top), hiY = _mm512_set1_pd(static_cast<double>(w.top) + w.height - 1);
+    const __m512d one = _mm512_set1_pd(1.0), half = _mm512_set1_pd(0.5);
+    // The forms with an explicit source or zeroing: the plain ones start
+    // from an undefined vector, which this compiler warns of.
+    const __mmask8 all = 0xFF;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i stride = _mm512_set1_epi64(static_cast<long long>(w.stride));
+    const __m512i toBottom = _mm512_set1_epi64(static_cast<long long>(w.stride) - 2);
+    // B0..7 G0..7 R0..7 to B G R sample by sample.
+    const __m256i order = _mm256_setr_epi8(0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13, 21, 6, 14, 22, 7,
+                                           15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (; k + 8 <= n; k += 8, out += 24)
+    {
+      alignas(64) double xs[8], ys[8];
+      double cx = x, cy = y;
+      for (int s = 0; s < 8; ++s, cx += stepX, cy += stepY)
+      {
+        xs[s] = cx;
+        ys[s] = cy;
+      }
+      const __m512d X = _mm512_load_pd(xs), Y = _mm512_load_pd(ys);
+      const __m512d FX = _mm512_maskz_roundscale_pd(all, X, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512d FY = _mm512_maskz_roundscale_pd(all, Y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      // Inside: left <= floor x < left + width - 1, the same down; a NaN
+      // is outside.
+      const __mmask8 in = _mm512_cmp_pd_mask(FX, lo, _CMP_GE_OQ) & _mm512_cmp_pd_mask(FX, hiX, _CMP_LT_OQ) &
+                          _mm512_cmp_pd_mask(FY, top, _CMP_GE_OQ) & _mm512_cmp_pd_mask(FY, hiY, _CMP_LT_OQ);
+      if (in != 0xFF)
+        break;
+      const __m512i ix = _mm512_cvttpd_epi64(_mm512_sub_pd(FX, lo)), iy = _mm512_cvttpd_epi64(_mm512_sub_pd(FY, top));
+      const __m512i at = _mm512_add_epi64(_mm512_maskz_mul_epu32(all, iy, stride), _mm512_add_epi64(ix, _mm512_add_epi64(ix, ix)));
+      const __m512i T = _mm512_mask_i64gather_epi64(zero, all, at, w.pixels, 1);
+      const __m512i B = _mm512_mask_i64gather_epi64(zero, all, _mm512_add_epi64(at, toBottom), w.pixels, 1);
+      const __m512d fx = _mm512_sub_pd(X, FX), fy = _mm512_sub_pd(Y, FY);
+      const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
+      const __m512d w0 = _mm512_mul_pd(gx, gy), w1 = _mm512_mul_pd(fx, gy), w2 = _mm512_mul_pd(gx, fy),
+                    w3 = _mm512_mul_pd(fx, fy);
+      __m128i c[3];
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        __m512d s = _mm512_mul_pd(w0, ByteLanes512(T, pickTop[ch]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(w1, ByteLanes512(T, pickTop[3 + ch])));
+        s = _mm512_add_pd(s, _mm512_mul_pd(w2, ByteLanes512(B, pickBottom[ch])));
+        s = _mm512_add_pd(s, _mm512_mul_pd(w3, ByteLanes512(B, pickBottom[3 + ch])));
+        // The sums lie in 0.5 .. 255.5: the truncating narrowing keeps them.
+        c[ch] = _mm256_maskz_cvtepi32_epi8(all, _mm512_maskz_cvttpd_epi32(all, _mm512_add_pd(s, half)));
+      }
+      const __m256i planes = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(c[0], c[1])), c[2], 1);
+      _mm256_mask_storeu_epi8(out, 0x00FFFFFF, _mm256_maskz_permutexvar_epi8(~0u, order, planes));
+      x = cx;
+      y = cy;
+    }
+  }
+  *px = x;
+  *py = y;
+  return k + BlendRunAvx2Four(w, px, py, stepX, stepY, n - k, out);
+}
 #endif
 
 WARPBLENDRUN WidestBlend()
@@ -252,6 +364,10 @@ std::vector<WARPBLENDBUILD> WarpBlendBuilds()
   {
     builds.push_back({"avx2", BlendRunAvx2});
     builds.push_back({"avx2, four at a time", BlendRunAvx2Four});
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi"))
+      builds.push_back({"avx512, eight at a time", BlendRunAvx512Eight});
   }
 #endif
   return builds;
@@ -383,6 +499,11 @@ void WarpCell(POINT p00, POINT p10, POINT p01, POINT p11, int x0, int y0, int w,
 
 // --- Source pixels ------------------------------------------------------------------------
 
+void TILEBYTESFREE::operator()(BYTE* p) const
+{
+  FreeTileBytes(p);
+}
+
 CWarpSource::CWarpSource(CTiledImage& image, BOOL nearestOutside)
     : m_image(image), m_extent(GetWarpExtent(image)), m_bNearest(nearestOutside), m_nBpp(image.GetBytesPerPixel())
 {
@@ -400,14 +521,24 @@ void CWarpSource::Load(int left, int top, int right, int bottom)
   m_nWidth = m_nHeight = 0;
   if (right < left || bottom < top)
     return;
+  const std::size_t rowBytes = static_cast<std::size_t>(right - left + 1) * m_nBpp;
+  const std::size_t bytes = rowBytes * (bottom - top + 1);
+  if (bytes > m_nCapacity)
+  {
+    // Bands differ a little in height: some room to spare saves a new
+    // buffer for each. A failed allocation leaves an empty window.
+    m_window.reset();
+    m_nCapacity = 0;
+    const std::size_t capacity = bytes + bytes / 4;
+    m_window.reset(AllocTileBytes(capacity));
+    m_nCapacity = capacity;
+  }
   m_nLeft = left;
   m_nTop = top;
   m_nWidth = right - left + 1;
   m_nHeight = bottom - top + 1;
-  const std::size_t rowBytes = static_cast<std::size_t>(m_nWidth) * m_nBpp;
-  m_window.resize(rowBytes * m_nHeight);
   for (int y = 0; y < m_nHeight; ++y)
-    m_image.GetRow(m_nLeft, m_nTop + y, m_nWidth, m_window.data() + rowBytes * y, 0);
+    m_image.GetRow(m_nLeft, m_nTop + y, m_nWidth, m_window.get() + rowBytes * y, 0);
 }
 
 const BYTE* CWarpSource::Pixel(int x, int y, BOOL nearest)
@@ -424,7 +555,7 @@ const BYTE* CWarpSource::Pixel(int x, int y, BOOL nearest)
   }
   const unsigned wx = static_cast<unsigned>(x - m_nLeft), wy = static_cast<unsigned>(y - m_nTop);
   if (wx < static_cast<unsigned>(m_nWidth) && wy < static_cast<unsigned>(m_nHeight))
-    return m_window.data() + (static_cast<std::size_t>(wy) * m_nWidth + wx) * m_nBpp;
+    return m_window.get() + (static_cast<std::size_t>(wy) * m_nWidth + wx) * m_nBpp;
   std::memset(m_scratch, 0, sizeof m_scratch);
   int cx = x, count = 1;
   m_image.GetRowClipped(&cx, y, &count, m_scratch);

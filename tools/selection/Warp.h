@@ -12,6 +12,7 @@
 // other depths the samplers write nothing.
 #include "platform/core/Types.h"
 
+#include <memory>
 #include <vector>
 
 class CTiledImage;
@@ -89,6 +90,15 @@ struct WARPBLENDBUILD
 // all give the same bytes; the samplers use the last.
 std::vector<WARPBLENDBUILD> WarpBlendBuilds();
 
+// Gives back a buffer of the tile arena (imaging/TileMemory.h). The warps'
+// large buffers come from there: fresh memory mapped in one small page at a
+// time costs more than the warp itself on some machines, and the arena maps
+// huge pages and keeps an empty region for the next use.
+struct TILEBYTESFREE
+{
+  void operator()(BYTE* p) const;
+};
+
 // Source pixels of a layer, read a window at a time. Inside the window a
 // read costs a pointer computation; outside it, one clipped read.
 class CWarpSource
@@ -105,7 +115,7 @@ public:
   // extent.
   WARPWINDOW Window() const
   {
-    return {m_window.data(), static_cast<std::size_t>(m_nWidth) * m_nBpp, m_nLeft, m_nTop, m_nWidth, m_nHeight};
+    return {m_window.get(), static_cast<std::size_t>(m_nWidth) * m_nBpp, m_nLeft, m_nTop, m_nWidth, m_nHeight};
   }
   const WARPEXTENT& Extent() const { return m_extent; }
   int Bpp() const { return m_nBpp; }
@@ -116,7 +126,8 @@ private:
   BOOL m_bNearest;
   int m_nBpp;
   int m_nLeft = 0, m_nTop = 0, m_nWidth = 0, m_nHeight = 0;
-  std::vector<BYTE> m_window;
+  std::unique_ptr<BYTE[], TILEBYTESFREE> m_window;
+  std::size_t m_nCapacity = 0;
   BYTE m_scratch[4] = {};
 };
 

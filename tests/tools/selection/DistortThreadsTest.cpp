@@ -30,6 +30,13 @@ void StepSpanBySpan(CTiledImage& image, POINT o, POINT n, int mx, int my)
     DropStrayPixelsInLayerBox(image, L, T, R, B);
 }
 
+// One step of a drag: from centre o to n, half sizes mx and my.
+struct MOVE
+{
+  POINT o, n;
+  int mx, my;
+};
+
 void FillRandom(CTiledImage& image, std::mt19937& rng)
 {
   std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth) * image.GetBytesPerPixel());
@@ -47,11 +54,6 @@ TEST(DistortThreadsTest, BandsOnWorkersGiveTheBytesOfTheSpansWrittenOneByOne)
   // Moves in every direction, some making reflex quarters (split into
   // triangles that overlap along their diagonal), boxes wider than high and
   // the other way round.
-  struct MOVE
-  {
-    POINT o, n;
-    int mx, my;
-  };
   const MOVE moves[] = {
       {{60, 50}, {66, 52}, 20, 14}, {{60, 50}, {41, 37}, 20, 14}, {{60, 50}, {60, 61}, 12, 25},
       {{60, 50}, {47, 59}, 15, 15}, {{60, 50}, {79, 50}, 20, 3},  {{60, 50}, {60, 50}, 9, 9},
@@ -103,4 +105,33 @@ TEST(DistortThreadsTest, ACentreOutsideTheLayerWritesOnlyInsideIt)
         EXPECT_EQ(ImageBytes(*image), first);
     }
   }
+}
+
+// A drag keeps one scratch for all its steps: boxes growing and shrinking,
+// cut at the layer's end, and on a layer with a repeat (the direct path)
+// leave the bytes of steps that start their buffers afresh.
+TEST(DistortThreadsTest, AScratchKeptAcrossStepsGivesTheBytesOfFreshBuffers)
+{
+  const MOVE steps[] = {
+      {{60, 50}, {66, 52}, 20, 14}, {{66, 52}, {70, 49}, 6, 5},   {{70, 49}, {58, 60}, 25, 30},
+      {{58, 60}, {110, 60}, 15, 9}, {{110, 60}, {114, 92}, 9, 12}, {{114, 92}, {100, 80}, 3, 3},
+  };
+  for (const int repeat : {0, 3})
+    for (const int bits : {24, 8})
+    {
+      SCOPED_TRACE(testing::Message() << bits << " bits, repeat " << repeat);
+      CToolBench bench;
+      std::mt19937 rng(12);
+      auto kept = MakeFixture(bits, 120, 100, repeat), fresh = MakeFixture(bits, 120, 100, repeat);
+      FillRandom(*kept, rng);
+      rng.seed(12);
+      FillRandom(*fresh, rng);
+      DISTORTSCRATCH scratch;
+      for (const MOVE& s : steps)
+      {
+        ASSERT_TRUE(DistortStep(*kept, s.o, s.n, s.mx, s.my, 2, &scratch));
+        ASSERT_TRUE(DistortStep(*fresh, s.o, s.n, s.mx, s.my, 2));
+        ASSERT_EQ(ImageBytes(*kept), ImageBytes(*fresh)) << s.n.x << ", " << s.n.y;
+      }
+    }
 }
