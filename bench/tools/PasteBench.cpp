@@ -5,7 +5,9 @@
 // second one. The counter "ratio" is the job's time over the copy's; the
 // goals are 4 or less for the transform and 1.5 or less for the stamp. The
 // transform runs with a mask of zeros (a plain clip) and, apart from the
-// goal, with the mask of an elliptic shape, which it reads pixel by pixel.
+// goal, with the mask of an elliptic shape, which it reads pixel by pixel;
+// each with the threads the size chooses (threads:0, the goal's) and, apart
+// from the goal, on one thread.
 //
 // The stamp saves, row by row just before it stamps them, bands of the
 // layer as wide as the turned image's rows reach (about 40 of the 68 MB the
@@ -83,11 +85,13 @@ void CopyRows(PasteInput& in)
 }
 
 // The transform of the source with a mask of zeros (a plain clip, the goal's
-// case), or with the mask of an elliptic shape, read pixel by pixel.
+// case), or with the mask of an elliptic shape, read pixel by pixel; on the
+// threads the size chooses (0) or on the count given.
 void BM_PasteTransform30(benchmark::State& state)
 {
   PasteInput& in = BenchInput<PasteInput>();
   CTiledImage& sourceMask = state.range(0) ? in.shaped : in.mask;
+  const int oldThreads = SetPasteThreads(static_cast<int>(state.range(1)));
   RunAgainstReference(
       state,
       [&] {
@@ -102,11 +106,11 @@ void BM_PasteTransform30(benchmark::State& state)
         return true;
       },
       [&] { CopyRows(in); });
+  SetPasteThreads(oldThreads);
 }
 BENCHMARK(BM_PasteTransform30)
-    ->ArgName("shaped")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"shaped", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -5,16 +5,19 @@
 #include "imaging/ByteWords.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TileRows.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -83,20 +86,25 @@ public:
       m_colSin[j] = dx * sinPhi;
     }
   }
-  void StartRow(int i)
+  // The products of output row i. The map itself is only read, so threads
+  // share it, each with the rows it works.
+  struct ROW
+  {
+    double sin, cos;
+  };
+  ROW RowAt(int i) const
   {
     const double dy = i - m_cH;
-    m_rowSin = dy * m_sin;
-    m_rowCos = dy * m_cos;
+    return {dy * m_sin, dy * m_cos};
   }
-  int X(int j) const { return static_cast<int>((m_colCos[j] - m_rowSin) / m_sx + m_cw); }
-  int Y(int j) const { return static_cast<int>((m_colSin[j] + m_rowCos) / m_sy + m_ch); }
+  int X(const ROW& r, int j) const { return static_cast<int>((m_colCos[j] - r.sin) / m_sx + m_cw); }
+  int Y(const ROW& r, int j) const { return static_cast<int>((m_colSin[j] + r.cos) / m_sy + m_ch); }
   // The coordinates of columns j0 .. j1 - 1 of the row. A division by 1
   // changes nothing, so unit scales leave it out.
-  void Row(int j0, int j1, int* xs, int* ys) const
+  void Row(const ROW& r, int j0, int j1, int* xs, int* ys) const
   {
     const double *c = m_colCos.data() + j0, *s = m_colSin.data() + j0;
-    const double rs = m_rowSin, rc = m_rowCos, cw = m_cw, ch = m_ch, sx = m_sx, sy = m_sy;
+    const double rs = r.sin, rc = r.cos, cw = m_cw, ch = m_ch, sx = m_sx, sy = m_sy;
     const int n = j1 - j0;
     if (sx == 1.0)
       for (int k = 0; k < n; ++k)
@@ -111,9 +119,9 @@ public:
       for (int k = 0; k < n; ++k)
         ys[k] = static_cast<int>((s[k] + rc) / sy + ch);
   }
-  // The columns of j0 .. j1 - 1 whose source pixel lies inside the source:
-  // lo .. hi - 1 (empty when hi == lo).
-  void InsideSpan(int j0, int j1, int* lo, int* hi) const
+  // The columns of j0 .. j1 - 1 of the row whose source pixel lies inside
+  // the source: lo .. hi - 1 (empty when hi == lo).
+  void InsideSpan(const ROW& r, int j0, int j1, int* lo, int* hi) const
   {
     // The first column where a test that fails and then holds along the row
     // holds; j1 when it never does. (A bisection of our own: clang's build
@@ -145,8 +153,8 @@ public:
         to = std::min(to, first([&](int j) { return coordinate(j) < 0; }));
       }
     };
-    keepInside(m_cos >= 0, m_w, [this](int j) { return X(j); });
-    keepInside(m_sin >= 0, m_h, [this](int j) { return Y(j); });
+    keepInside(m_cos >= 0, m_w, [&](int j) { return X(r, j); });
+    keepInside(m_sin >= 0, m_h, [&](int j) { return Y(r, j); });
     *lo = from;
     *hi = std::max(from, to);
   }
@@ -158,7 +166,6 @@ public:
 private:
   double m_cos, m_sin, m_sx, m_sy, m_cw, m_ch;
   int m_w, m_h, m_cH;
-  double m_rowSin = 0, m_rowCos = 0;
   std::vector<double> m_colCos, m_colSin;
 };
 
@@ -315,6 +322,20 @@ void ForEachRun(const BYTE* row, int n, In in, Out out, Run run)
   }
 }
 
+// The thread count SetPasteThreads set, 0 for the size's choice.
+std::atomic<int> g_nPasteThreads{0};
+// A thread costs its start and a window of source tiles of its own: small
+// pastes, which a drag turns again at every release, stay on one.
+constexpr std::int64_t kPastePixelsPerThread = 1 << 18;
+
+int PasteThreads(std::int64_t pixels)
+{
+  if (const int set = g_nPasteThreads.load(); set > 0)
+    return set;
+  return static_cast<int>(std::min<std::int64_t>(
+    {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kPastePixelsPerThread + 1}));
+}
+
 // The one value of every pixel of an 8-bit image, or -1 when there are two
 // or more (or the image is not 8-bit). A pasted image without a shape and
 // without colour keys has a mask of zeros: its turned mask needs no reads.
@@ -360,97 +381,107 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
   CTimedProgressCtrl progress(image->m_nTilesX * image->m_nTileRows + newMask->m_nTilesX * newMask->m_nTileRows,
                               nullptr);
   int step = 0;
-  // The output in vertical strips as wide as a tile of the image written,
-  // each top to bottom, so that the source reads of neighbouring rows stay
-  // in one window of tiles. A strip covers its tiles whole: with direct set
-  // its rows go straight into the tiles of one band at a time, pinned to be
-  // overwritten (no blank fill first), and segment(x0, count, i, to) fills
+  const int threads = PasteThreads(static_cast<std::int64_t>(W) * H);
+  // The output in units of whole tiles: one band (interleave x tile height
+  // rows) of one tile column of the image written, taken top to bottom, so
+  // that the source reads of neighbouring rows stay in one window of tiles.
+  // Units are shared out to threads, each with a scratch of its own from
+  // makeScratch(); only the calling thread steps the progress, a tile at a
+  // time, so Esc there (or a failure anywhere) stops them all. With direct
+  // set a unit's rows go straight into its tiles, pinned to be overwritten
+  // (no blank fill first), and segment(scratch, row, x0, count, i, to) fills
   // all count pixels of row i at to; otherwise to is null and segment
   // writes its row itself.
-  auto pass = [&](CTiledImage& out, bool direct, auto&& segment) {
-    const int strip = std::max(out.m_nTileWidth, 1), tileRows = std::max(out.m_nTileHeight, 1);
-    const int il = out.m_nInterleave, band = il * tileRows;
-    std::vector<std::unique_ptr<CTileOverwritePin>> pins;
-    auto finish = [&] {
+  auto pass = [&](CTiledImage& out, bool direct, auto makeScratch, auto segment) {
+    const int tileWidth = std::max(out.m_nTileWidth, 1), tileRows = std::max(out.m_nTileHeight, 1);
+    const int il = std::max(out.m_nInterleave, 1), band = il * tileRows;
+    const int bandsDown = (H + band - 1) / band;
+    auto tilesIn = [&](int unit) { return std::min(il, out.m_nTileRows - unit % bandsDown * il); };
+    auto run = [&](int unit, auto& scratch) {
+      const int column = unit / bandsDown, top = unit % bandsDown * band, bottom = std::min(top + band, H);
+      const int x0 = column * tileWidth, count = std::min(tileWidth, W - x0);
+      std::vector<std::unique_ptr<CTileOverwritePin>> pins;
+      if (direct)
+        for (int k = 0; k < tilesIn(unit); ++k)
+          pins.push_back(
+            std::make_unique<CTileOverwritePin>(out.GetTile((top / band * il + k) * out.m_nTilesX + column)));
+      for (int i = top; i < bottom; ++i)
+      {
+        BYTE* to = nullptr;
+        if (direct)
+        {
+          const CTileOverwritePin& pin = *pins[static_cast<std::size_t>((i - top) % il)];
+          to = pin.Data() + static_cast<std::size_t>((i - top) / il) * pin.Tile()->stride;
+        }
+        segment(scratch, map.RowAt(i), x0, count, i, to);
+        if (direct)
+          out.UpdatePreview(i, x0, count, to);
+      }
       for (auto& pin : pins)
       {
         pin->Written();
         out.MarkTileWritten(pin->Tile());
       }
-      pins.clear();
     };
-    for (int x0 = 0, column = 0; x0 < W; x0 += strip, ++column)
-    {
-      const int count = std::min(strip, W - x0);
-      for (int i = 0; i < H; ++i)
-      {
-        const int inBand = i % band;
-        if (direct && inBand == 0)
-          finish();
-        if (i % tileRows == 0)
-          StepOrBreak(progress, ++step);
-        BYTE* to = nullptr;
-        if (direct)
-        {
-          if (inBand == 0)
-            for (int k = 0; k < il && i / band * il + k < out.m_nTileRows; ++k)
-              pins.push_back(
-                std::make_unique<CTileOverwritePin>(out.GetTile((i / band * il + k) * out.m_nTilesX + column)));
-          const CTileOverwritePin& pin = *pins[static_cast<std::size_t>(inBand % il)];
-          to = pin.Data() + static_cast<std::size_t>(inBand / il) * pin.Tile()->stride;
-        }
-        map.StartRow(i);
-        segment(x0, count, i, to);
-        if (direct)
-          out.UpdatePreview(i, x0, count, to);
-      }
-      finish();
-    }
+    ShareUnits(out.m_nTilesX * bandsDown, threads, makeScratch, run, [&](int unit) {
+      for (int k = 0; k < tilesIn(unit); ++k)
+        StepOrBreak(progress, ++step);
+    });
   };
   const std::size_t widest = static_cast<std::size_t>(std::max({image->m_nTileWidth, newMask->m_nTileWidth, 1}));
-  std::vector<int> xs(widest), ys(widest);
+  // What a thread holds: the window of source tiles it reads, the source
+  // coordinates of a run, and the rows of a strip the image pass works.
+  struct SCRATCH
   {
-    CTileWindow window(*mask);
+    CTileWindow window;
+    std::vector<int> xs, ys;
+    std::vector<BYTE> shown, pixels;
+  };
+  auto scratchOn = [widest](CTiledImage& from) {
+    return [&from, widest] { return SCRATCH{CTileWindow(from), std::vector<int>(widest), std::vector<int>(widest),
+                                            std::vector<BYTE>(widest), std::vector<BYTE>(widest)}; };
+  };
+  {
     const bool bits = mask->m_nBits == 1;
     const int uniform = UniformValue(*mask);
-    pass(*newMask, true, [&](int x0, int count, int, BYTE* row) {
-      int lo, hi;
-      map.InsideSpan(x0, x0 + count, &lo, &hi);
-      std::fill_n(row, count, PASTE_OUTSIDE);
-      if (lo < hi && uniform >= 0)
-        std::fill_n(row + (lo - x0), hi - lo, static_cast<BYTE>(uniform));
-      else if (lo < hi)
-      {
-        map.Row(lo, hi, xs.data(), ys.data());
-        BYTE* to = row + (lo - x0);
-        if (bits)
-          GatherRun(window, xs.data(), ys.data(), hi - lo, rightward, downward,
-                    [to](int k, const BYTE* from, int tx) { to[k] = BitAt(from, tx); });
-        else
-          GatherRun(window, xs.data(), ys.data(), hi - lo, rightward, downward,
-                    [to](int k, const BYTE* from, int tx) { to[k] = from[tx]; });
-      }
-    });
+    pass(*newMask, true, scratchOn(*mask),
+         [&](SCRATCH& s, const CTurnMap::ROW& r, int x0, int count, int, BYTE* row) {
+           int lo, hi;
+           map.InsideSpan(r, x0, x0 + count, &lo, &hi);
+           std::fill_n(row, count, PASTE_OUTSIDE);
+           if (lo < hi && uniform >= 0)
+             std::fill_n(row + (lo - x0), hi - lo, static_cast<BYTE>(uniform));
+           else if (lo < hi)
+           {
+             map.Row(r, lo, hi, s.xs.data(), s.ys.data());
+             BYTE* to = row + (lo - x0);
+             if (bits)
+               GatherRun(s.window, s.xs.data(), s.ys.data(), hi - lo, rightward, downward,
+                         [to](int k, const BYTE* from, int tx) { to[k] = BitAt(from, tx); });
+             else
+               GatherRun(s.window, s.xs.data(), s.ys.data(), hi - lo, rightward, downward,
+                         [to](int k, const BYTE* from, int tx) { to[k] = from[tx]; });
+           }
+         });
   }
   // Pixels whose new mask is 255 are not sampled: they keep the new image's
   // blank bytes. 1-bit rows, packed in their tiles, are written run by run.
-  CTileWindow window(*src);
   const bool direct = src->m_nBits != 1;
-  std::vector<BYTE> shown(widest), pixels(direct ? 0 : widest);
   auto imagePass = [&](auto read) {
-    pass(*image, direct, [&](int x0, int count, int i, BYTE* row) {
-      newMask->ReadRowSpan(shown.data(), i, x0, count);
-      if (direct)
-        std::memset(row, image->GetBlankByte(), static_cast<std::size_t>(count) * bpp);
-      ForEachRun(shown.data(), count, NotOutside, Outside, [&](int a, int b) {
-        map.Row(x0 + a, x0 + b, xs.data(), ys.data());
-        BYTE* to = (direct ? row : pixels.data()) + static_cast<std::size_t>(a) * bpp;
-        GatherRun(window, xs.data(), ys.data(), b - a, rightward, downward,
-                  [to, read](int k, const BYTE* from, int tx) { read(to, k, from, tx); });
-        if (!direct)
-          image->WriteRowSpan(to, i, x0 + a, b - a);
-      });
-    });
+    pass(*image, direct, scratchOn(*src),
+         [&](SCRATCH& s, const CTurnMap::ROW& r, int x0, int count, int i, BYTE* row) {
+           newMask->ReadRowSpan(s.shown.data(), i, x0, count);
+           if (direct)
+             std::memset(row, image->GetBlankByte(), static_cast<std::size_t>(count) * bpp);
+           ForEachRun(s.shown.data(), count, NotOutside, Outside, [&](int a, int b) {
+             map.Row(r, x0 + a, x0 + b, s.xs.data(), s.ys.data());
+             BYTE* to = (direct ? row : s.pixels.data()) + static_cast<std::size_t>(a) * bpp;
+             GatherRun(s.window, s.xs.data(), s.ys.data(), b - a, rightward, downward,
+                       [to, read](int k, const BYTE* from, int tx) { read(to, k, from, tx); });
+             if (!direct)
+               image->WriteRowSpan(to, i, x0 + a, b - a);
+           });
+         });
   };
   if (src->m_nBits == 24)
     imagePass([](BYTE* to, int k, const BYTE* from, int tx) {
@@ -488,6 +519,8 @@ std::vector<std::int64_t> CountIndices(CTiledImage& image)
   return counts;
 }
 } // namespace
+
+int SetPasteThreads(int threads) { return g_nPasteThreads.exchange(std::max(threads, 0)); }
 
 void FloatingSize(int w, int h, double sx, double sy, double angle, int* width, int* height)
 {

@@ -37,6 +37,12 @@ void FloatingSize(int w, int h, double sx, double sy, double angle, int* width, 
 void TransformPasteSource(CTiledImage* src, CTiledImage* mask, double sx, double sy, double angle,
                           std::unique_ptr<CTiledImage>* outImage, std::unique_ptr<CTiledImage>* outMask);
 
+// The threads the turned path builds the floating pair on, the calling one
+// included: 0 (the start) lets the size choose, one a quarter million output
+// pixels up to eight; any other count is taken as it is (the tests compare
+// counts). Returns the count set before. The bytes are the same at any count.
+int SetPasteThreads(int threads);
+
 // A colour key as a COLORREF (red low) turned into the comparison form of
 // palette entries and stored pixels: 0x00RRGGBB.
 DWORD PasteKeyForm(COLORREF colour);
