@@ -178,6 +178,38 @@ inline void CopyRunOver(BYTE* to, const BYTE* from, int n)
     std::memcpy(to + 48, from + 48, static_cast<std::size_t>(n - 48));
 }
 
+// Copies exactly n > 0 bytes, in moves that overlap rather than run past
+// the end: the bytes after the run are already right.
+inline void CopyRun(BYTE* to, const BYTE* from, int n)
+{
+  if (n > 48)
+    std::memcpy(to, from, static_cast<std::size_t>(n));
+  else if (n >= 16)
+  {
+    // Inline moves, as in CopyRunOver.
+    std::memcpy(to, from, 16);
+    if (n > 32)
+      std::memcpy(to + 16, from + 16, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  }
+  else if (n >= 8)
+  {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  }
+  else if (n >= 4)
+  {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  }
+  else
+  {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // The band walks of several rows at once. A row's walk is one chain of
 // additions, each waiting for the one before it, so a row alone keeps the
 // processor mostly idle; kLanes rows walked side by side fill that time.
@@ -236,25 +268,31 @@ public:
       m_walked = Steps(d, x, wNext, wAfter);
   }
 
-  // fill(x, n, band) for the runs of lane's row, as WalkBands gives them.
-  template <class F>
-  void ForEachRun(int lane, F&& fill) const
+  // Lane's row as WalkBands paints it: from[band] over each run of band.
+  void Paint(int lane, BYTE* line, const BYTE* const from[2]) const
   {
     if (m_steps == 0)
     {
-      WalkBands(m_g, m_phase[lane], m_width, fill);
+      WalkBands(m_g, m_phase[lane], m_width, [&](int x, int n, int band) { CopyRunOver(line + x, from[band] + x, n); });
       return;
     }
-    int x = m_firstEnd[lane], band = m_firstBand[lane];
-    if (x > 0)
-      fill(0, x, band);
-    const int* end = m_ends.data() + lane;
-    for (int k = 0; x < m_width && k < m_walked; ++k, end += kLanes)
+    // The wider band's pixels everywhere, then the narrower band's runs over
+    // them: half the runs to copy. The runs after the first alternate, so
+    // step k (ending at m_ends[k]) is a run of the narrower band when k has
+    // the parity p.
+    const int wide = m_g.A >= m_g.B ? 0 : 1, narrow = wide ^ 1;
+    std::memcpy(line, from[wide], static_cast<std::size_t>(m_width));
+    const int first = m_firstEnd[lane];
+    if (m_firstBand[lane] == narrow)
+      CopyRun(line, from[narrow], first);
+    const int p = m_firstBand[lane] == narrow ? 1 : 0;
+    for (int k = p; k < m_walked; k += 2)
     {
-      band ^= 1;
-      const int e = std::min(*end, m_width);
-      fill(x, e - x, band);
-      x = e;
+      const int x = k == 0 ? first : m_ends[static_cast<std::size_t>(k - 1) * kLanes + static_cast<std::size_t>(lane)];
+      if (x >= m_width)
+        break;
+      const int end = std::min(m_ends[static_cast<std::size_t>(k) * kLanes + static_cast<std::size_t>(lane)], m_width);
+      CopyRun(line + x, from[narrow] + x, end - x);
     }
   }
 
@@ -380,9 +418,8 @@ public:
       walked = true;
       m_linePhase = phase[i];
       m_last = to;
-      const BYTE* from[2] = {m_seconds.data(), m_firsts.data()};
-      BYTE* line = to;
-      m_runs.ForEachRun(lane[i], [&](int x, int n, int band) { CopyRunOver(line + x, from[band] + x, n); });
+      const BYTE* const from[2] = {m_seconds.data(), m_firsts.data()};
+      m_runs.Paint(lane[i], to, from);
     }
   }
 
