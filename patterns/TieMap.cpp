@@ -380,6 +380,47 @@ inline bool PlainBox(const TIEPICTURE& p, std::int64_t x0, std::int64_t y0, std:
   return false;
 }
 
+// Fills the group of map pixels from j on whole when the box from (xa, ya)
+// to (xb, yb) that their points lie in holds only plain blocks. Only at the
+// start of a whole group, and only with the block counts.
+inline bool FillPlainGroup(const TIEPICTURE& p, int j, std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb,
+                           BYTE* out)
+{
+  BYTE fill;
+  if (!PlainBox(p, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), &fill))
+    return false;
+  std::memset(out + (j >> 3), fill, kPlainGroup / 8);
+  return true;
+}
+
+inline bool AtWholeGroup(const TIEPICTURE& p, int j, int n)
+{
+  return p.notClear && j % kPlainGroup == 0 && j + kPlainGroup <= n;
+}
+
+// FillPlainGroup for the general rotation's run (as RotatedBitsAvx2 takes
+// it): its points rise or fall steadily, so the group's ends bound its box.
+inline bool RotatedPlainGroup(const TIEPICTURE& p, const double* cosT, const double* sinT, double rowX, double rowY,
+                              double c1, double c2, std::int64_t baseX, std::int64_t baseY, int j, int n, BYTE* out)
+{
+  if (!AtWholeGroup(p, j, n))
+    return false;
+  const int last = j + kPlainGroup - 1;
+  return FillPlainGroup(p, j, RoundHalfAway(cosT[j] + rowX - c1) - baseX, RoundHalfAway(rowY - sinT[j] - c2) - baseY,
+                        RoundHalfAway(cosT[last] + rowX - c1) - baseX, RoundHalfAway(rowY - sinT[last] - c2) - baseY,
+                        out);
+}
+
+// FillPlainGroup for the smooth mapping's run from (x, y) in steps of (ax, ay).
+inline bool SmoothPlainGroup(const TIEPICTURE& p, std::int64_t x, std::int64_t y, int ax, int ay, int j, int n, BYTE* out)
+{
+  if (!AtWholeGroup(p, j, n))
+    return false;
+  const std::int64_t xa = x + std::int64_t{ax} * j, ya = y + std::int64_t{ay} * j;
+  return FillPlainGroup(p, j, xa, ya, xa + std::int64_t{ax} * (kPlainGroup - 1), ya + std::int64_t{ay} * (kPlainGroup - 1),
+                        out);
+}
+
 // One pixel of a vector run done one at a time (a run's last pixels short
 // of a whole byte): with Repeat the point less the run's bases, wrapped by
 // one size; without it 0 outside the picture.
@@ -492,19 +533,10 @@ ORVO_TIE_AVX2 void RotatedBitsAvx2(const TIEPICTURE& p, const double* cosT, cons
   int j = 0;
   for (; j + 8 <= n; j += 8)
   {
-    if (p.notClear && j % kPlainGroup == 0 && j + kPlainGroup <= n)
+    if (RotatedPlainGroup(p, cosT, sinT, rowX, rowY, c1, c2, baseX, baseY, j, n, out))
     {
-      // The points rise or fall steadily, so the ends bound the group's box.
-      const int last = j + kPlainGroup - 1;
-      const std::int64_t xa = RoundHalfAway(cosT[j] + rowX - c1) - baseX, xb = RoundHalfAway(cosT[last] + rowX - c1) - baseX;
-      const std::int64_t ya = RoundHalfAway(rowY - sinT[j] - c2) - baseY, yb = RoundHalfAway(rowY - sinT[last] - c2) - baseY;
-      BYTE fill;
-      if (PlainBox(p, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), &fill))
-      {
-        std::memset(out + (j >> 3), fill, kPlainGroup / 8);
-        j += kPlainGroup - 8;
-        continue;
-      }
+      j += kPlainGroup - 8;
+      continue;
     }
     const __m256d x0 = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cosT + j), vRowX), vC1);
     const __m256d x1 = _mm256_sub_pd(_mm256_add_pd(_mm256_loadu_pd(cosT + j + 4), vRowX), vC1);
@@ -538,19 +570,12 @@ ORVO_TIE_AVX2 void SmoothBitsAvx2(const TIEPICTURE& p, std::int64_t x, std::int6
   int j = 0;
   for (; j + 8 <= n; j += 8)
   {
-    if (p.notClear && j % kPlainGroup == 0 && j + kPlainGroup <= n)
+    if (SmoothPlainGroup(p, x, y, ax, ay, j, n, out))
     {
-      const std::int64_t xa = x + std::int64_t{ax} * j, xb = xa + std::int64_t{ax} * (kPlainGroup - 1);
-      const std::int64_t ya = y + std::int64_t{ay} * j, yb = ya + std::int64_t{ay} * (kPlainGroup - 1);
-      BYTE fill;
-      if (PlainBox(p, std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb), &fill))
-      {
-        std::memset(out + (j >> 3), fill, kPlainGroup / 8);
-        px = _mm256_add_epi32(px, _mm256_set1_epi32(kPlainGroup * ax));
-        py = _mm256_add_epi32(py, _mm256_set1_epi32(kPlainGroup * ay));
-        j += kPlainGroup - 8;
-        continue;
-      }
+      px = _mm256_add_epi32(px, _mm256_set1_epi32(kPlainGroup * ax));
+      py = _mm256_add_epi32(py, _mm256_set1_epi32(kPlainGroup * ay));
+      j += kPlainGroup - 8;
+      continue;
     }
     out[j >> 3] = PictureByteAvx2<Repeat>(c, px, py);
     px = _mm256_add_epi32(px, stepX);
@@ -562,6 +587,136 @@ ORVO_TIE_AVX2 void SmoothBitsAvx2(const TIEPICTURE& p, std::int64_t x, std::int6
     for (int i = j; i < j + 8; ++i)
       acc = (acc << 1) | (i < n ? RunPixel<Repeat>(p, x + std::int64_t{ax} * i, y + std::int64_t{ay} * i) : 0u);
     out[j >> 3] = static_cast<BYTE>(acc);
+  }
+}
+
+
+// The same mappings sixteen pixels at a time with AVX-512: the sixteen
+// picture words come in one gather (fast where AVX-512 is), the two output
+// bytes from one compare of the shifted bits' signs.
+#define ORVO_TIE_AVX512 __attribute__((target("avx512f")))
+
+constexpr __mmask16 kAll16 = 0xFFFF;
+
+struct AVX512PICTURE
+{
+  const BYTE* bits;
+  __m512i wp, hp, stride, seven, twentyFour, reverse;
+};
+
+ORVO_TIE_AVX512 inline AVX512PICTURE Avx512Picture(const TIEPICTURE& p)
+{
+  AVX512PICTURE c;
+  c.bits = p.bits;
+  c.wp = _mm512_set1_epi32(static_cast<int>(p.wp));
+  c.hp = _mm512_set1_epi32(static_cast<int>(p.hp));
+  c.stride = _mm512_set1_epi32(static_cast<int>(p.stride));
+  c.seven = _mm512_set1_epi32(7);
+  c.twentyFour = _mm512_set1_epi32(24);
+  // Each group of eight lanes turned round, so that the first point of a
+  // group gives the high bit of its byte.
+  c.reverse = _mm512_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  return c;
+}
+
+// The picture bits of sixteen points (lanes beyond `lanes` clear), the
+// first eight in the low byte, each byte's first point in its high bit; as
+// PictureByteAvx2 otherwise.
+template <bool Repeat>
+ORVO_TIE_AVX512 inline unsigned PictureBitsAvx512(const AVX512PICTURE& c, __m512i px, __m512i py, __mmask16 lanes)
+{
+  __mmask16 read = lanes;
+  if constexpr (Repeat)
+  {
+    px = _mm512_mask_sub_epi32(px, _mm512_cmpge_epu32_mask(px, c.wp), px, c.wp);
+    py = _mm512_mask_sub_epi32(py, _mm512_cmpge_epu32_mask(py, c.hp), py, c.hp);
+  }
+  else
+  {
+    read &= _mm512_cmplt_epu32_mask(px, c.wp) & _mm512_cmplt_epu32_mask(py, c.hp);
+  }
+  // The zero-masked forms throughout: the plain ones start from an undefined
+  // register, which the compiler takes for a read of an uninitialised one.
+  const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(py, c.stride), _mm512_maskz_srli_epi32(kAll16, px, 3));
+  const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), read, at, c.bits, 1);
+  const __m512i bits =
+    _mm512_maskz_sllv_epi32(kAll16, words, _mm512_add_epi32(_mm512_and_si512(px, c.seven), c.twentyFour));
+  return _mm512_cmplt_epi32_mask(_mm512_maskz_permutexvar_epi32(kAll16, c.reverse, bits), _mm512_setzero_si512());
+}
+
+// RoundHalfAway4 on eight values.
+ORVO_TIE_AVX512 inline __m256i RoundHalfAwayAvx512(__m512d v)
+{
+  const __m512i sign = _mm512_and_epi64(_mm512_castpd_si512(v), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)));
+  const __m512i half = _mm512_or_epi64(sign, _mm512_castpd_si512(_mm512_set1_pd(0.49999999999999994)));
+  return _mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(v, _mm512_castsi512_pd(half)));
+}
+
+ORVO_TIE_AVX512 inline __m512i Join(__m256i low, __m256i high)
+{
+  return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), low, 0), high, 1);
+}
+
+// Writes the bytes of sixteen pixels' bits, of which `pixels` count.
+inline void PutBits16(unsigned bits, int pixels, BYTE* out)
+{
+  out[0] = static_cast<BYTE>(bits);
+  if (pixels > 8)
+    out[1] = static_cast<BYTE>(bits >> 8);
+}
+
+// RotatedBitsAvx2 sixteen pixels at a time; the last pixels short of
+// sixteen are masked.
+template <bool Repeat>
+ORVO_TIE_AVX512 void RotatedBitsAvx512(const TIEPICTURE& p, const double* cosT, const double* sinT, double rowX,
+                                       double rowY, double c1, double c2, std::int64_t baseX, std::int64_t baseY, int n,
+                                       BYTE* out)
+{
+  const AVX512PICTURE c = Avx512Picture(p);
+  const __m512d vRowX = _mm512_set1_pd(rowX), vRowY = _mm512_set1_pd(rowY);
+  const __m512d vC1 = _mm512_set1_pd(c1), vC2 = _mm512_set1_pd(c2);
+  const __m512i vBaseX = _mm512_set1_epi32(static_cast<int>(baseX));
+  const __m512i vBaseY = _mm512_set1_epi32(static_cast<int>(baseY));
+  for (int j = 0; j < n; j += 16)
+  {
+    if (RotatedPlainGroup(p, cosT, sinT, rowX, rowY, c1, c2, baseX, baseY, j, n, out))
+    {
+      j += kPlainGroup - 16;
+      continue;
+    }
+    const int left = n - j;
+    const __mmask16 lanes = left >= 16 ? kAll16 : static_cast<__mmask16>((1u << left) - 1);
+    const __mmask8 low = static_cast<__mmask8>(lanes), high = static_cast<__mmask8>(lanes >> 8);
+    const __m512d x0 = _mm512_sub_pd(_mm512_add_pd(_mm512_maskz_loadu_pd(low, cosT + j), vRowX), vC1);
+    const __m512d x1 = _mm512_sub_pd(_mm512_add_pd(_mm512_maskz_loadu_pd(high, cosT + j + 8), vRowX), vC1);
+    const __m512d y0 = _mm512_sub_pd(_mm512_sub_pd(vRowY, _mm512_maskz_loadu_pd(low, sinT + j)), vC2);
+    const __m512d y1 = _mm512_sub_pd(_mm512_sub_pd(vRowY, _mm512_maskz_loadu_pd(high, sinT + j + 8)), vC2);
+    const __m512i px = _mm512_sub_epi32(Join(RoundHalfAwayAvx512(x0), RoundHalfAwayAvx512(x1)), vBaseX);
+    const __m512i py = _mm512_sub_epi32(Join(RoundHalfAwayAvx512(y0), RoundHalfAwayAvx512(y1)), vBaseY);
+    PutBits16(PictureBitsAvx512<Repeat>(c, px, py, lanes), left, out + (j >> 3));
+  }
+}
+
+// SmoothBitsAvx2 sixteen pixels at a time.
+template <bool Repeat>
+ORVO_TIE_AVX512 void SmoothBitsAvx512(const TIEPICTURE& p, std::int64_t x, std::int64_t y, int ax, int ay, int n, BYTE* out)
+{
+  const AVX512PICTURE c = Avx512Picture(p);
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i vx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(x)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(ax)));
+  const __m512i vy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(y)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(ay)));
+  for (int j = 0; j < n; j += 16)
+  {
+    if (SmoothPlainGroup(p, x, y, ax, ay, j, n, out))
+    {
+      j += kPlainGroup - 16;
+      continue;
+    }
+    const int left = n - j;
+    const __mmask16 valid = left >= 16 ? kAll16 : static_cast<__mmask16>((1u << left) - 1);
+    const __m512i px = _mm512_add_epi32(vx, _mm512_set1_epi32(ax * j));
+    const __m512i py = _mm512_add_epi32(vy, _mm512_set1_epi32(ay * j));
+    PutBits16(PictureBitsAvx512<Repeat>(c, px, py, valid), left, out + (j >> 3));
   }
 }
 
@@ -598,16 +753,6 @@ bool SplitRepeatRun(const TIEPICTURE& p, int n, Ends ends, Piece piece)
     j += len;
   }
   return true;
-}
-
-bool HasAvx2()
-{
-#ifdef ORVO_TIE_VECTOR
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-#else
-  return false;
-#endif
 }
 
 // The smooth mapping's steps: px = FromX + ax dx + bx dy, py = FromY + ay dx + by dy.
@@ -1013,7 +1158,14 @@ void CTieArrangeDlg::LayoutMarks()
 
 TIEVECTORPATH TieBestVectorPath()
 {
-  return HasAvx2() ? TIE_VECTOR_AVX2 : TIE_VECTOR_NONE;
+#ifdef ORVO_TIE_VECTOR
+  static const TIEVECTORPATH best = __builtin_cpu_supports("avx512f") ? TIE_VECTOR_AVX512
+                                    : __builtin_cpu_supports("avx2")  ? TIE_VECTOR_AVX2
+                                                                      : TIE_VECTOR_NONE;
+  return best;
+#else
+  return TIE_VECTOR_NONE;
+#endif
 }
 
 void CTieArrangeDlg::PrepareRows(bool rotation)
@@ -1209,9 +1361,13 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
   const double* sinT = r.sinTable.data() + from;
   const double rowX = r.sinTable[t], rowY = r.cosTable[t], c1 = r.dC1, c2 = r.dC2;
   BYTE* out = s.runBits.data();
+  const bool wide = m_vectorPath == TIE_VECTOR_AVX512;
   if (!m_bRepeat)
   {
-    RotatedBitsAvx2<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
+    if (wide)
+      RotatedBitsAvx512<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
+    else
+      RotatedBitsAvx2<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
     return true;
   }
   return SplitRepeatRun(
@@ -1221,7 +1377,10 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
       b = {RoundHalfAway(cosT[j + len - 1] + rowX - c1), RoundHalfAway(rowY - sinT[j + len - 1] - c2)};
     },
     [&](int j, int len, std::int64_t baseX, std::int64_t baseY) {
-      RotatedBitsAvx2<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
+      if (wide)
+        RotatedBitsAvx512<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
+      else
+        RotatedBitsAvx2<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
     });
 #else
   (void)r, (void)t, (void)from, (void)n, (void)s;
@@ -1239,13 +1398,17 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
   const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
   TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
   BYTE* out = scratch.runBits.data();
+  const bool wide = m_vectorPath == TIE_VECTOR_AVX512;
   if (!m_bRepeat)
   {
     // Points far outside go the 64-bit way.
     const std::int64_t lastX = start.x + std::int64_t{s.ax} * (n - 1), lastY = start.y + std::int64_t{s.ay} * (n - 1);
     if (std::min({start.x, start.y, lastX, lastY}) <= -kRunLimit || std::max({start.x, start.y, lastX, lastY}) >= kRunLimit)
       return false;
-    SmoothBitsAvx2<false>(p, start.x, start.y, s.ax, s.ay, n, out);
+    if (wide)
+      SmoothBitsAvx512<false>(p, start.x, start.y, s.ax, s.ay, n, out);
+    else
+      SmoothBitsAvx2<false>(p, start.x, start.y, s.ax, s.ay, n, out);
     return true;
   }
   start = {Wrap(start.x, p.wp), Wrap(start.y, p.hp)};
@@ -1256,8 +1419,11 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
       b = {a.x + std::int64_t{s.ax} * (len - 1), a.y + std::int64_t{s.ay} * (len - 1)};
     },
     [&](int j, int len, std::int64_t baseX, std::int64_t baseY) {
-      SmoothBitsAvx2<true>(p, start.x + std::int64_t{s.ax} * j - baseX, start.y + std::int64_t{s.ay} * j - baseY, s.ax,
-                           s.ay, len, out + j / 8);
+      const std::int64_t x = start.x + std::int64_t{s.ax} * j - baseX, y = start.y + std::int64_t{s.ay} * j - baseY;
+      if (wide)
+        SmoothBitsAvx512<true>(p, x, y, s.ax, s.ay, len, out + j / 8);
+      else
+        SmoothBitsAvx2<true>(p, x, y, s.ax, s.ay, len, out + j / 8);
     });
 #else
   (void)m, (void)t, (void)from, (void)n, (void)scratch;
@@ -1397,58 +1563,76 @@ int DefaultMapThreads()
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }
 
-// Builds rows 0 .. height - 1 (each rowBytes long, with 8 bytes to spare)
-// in bands of consecutive rows on up to `threads` threads, the calling one
-// included, each with a scratch of its own from makeScratch(), and hands
-// every row to put(y, row) on the calling thread, in order. A band is taken
-// only while fewer than `slots` bands are built or being built ahead of the
-// next one put, so the rows held stay within a budget. A failure in put (the
-// writer, or the progress at Esc) or on any thread stops the others before
-// their next band; every thread is joined before the failure goes on from
-// the calling thread. A thread that cannot be started leaves its bands to the
-// others; the calling thread builds whatever nobody has taken when it needs
-// it.
+// Builds rows 0 .. height - 1 (each rowBytes long, with 8 bytes to spare) on
+// up to `threads` threads, the calling one included, each with a scratch of
+// its own from makeScratch(), and hands every row to put(y, row) on the
+// calling thread, in order.
+//
+// On one thread each row is built and put at once. On more, the other
+// threads build bands of consecutive rows (about 64 KiB each, and at least
+// four per thread) into a ring of slots, and a band is taken only while
+// fewer than `slots` are built or being built ahead of the next one put, so
+// the rows held stay within a budget. The calling thread puts the bands in
+// order; while the band it needs is not built it builds a band of its own a
+// row at a time, looking after each row whether the band it needs has come,
+// so it goes back to putting within a row's time. A worker wakes the calling
+// thread only when it finished the band that thread waits for, and a band
+// put wakes one idle worker: with bands this large the handing over costs
+// nothing next to the building, and no thread wakes to find nothing to do.
+//
+// A failure in put (the writer, or the progress at Esc) or on any thread
+// stops the others before their next band; every thread is joined before the
+// failure goes on from the calling thread. A thread that cannot be started
+// leaves its bands to the others.
 template <class MakeScratch, class Build, class Put>
 void BuildRowsInOrder(int height, std::size_t rowBytes, int threads, MakeScratch makeScratch, Build build, Put put)
 {
   if (height <= 0)
     return;
   constexpr std::size_t kBudget = std::size_t{64} << 20;
-  constexpr int kBandRows = 16;
+  constexpr std::size_t kBandBytes = std::size_t{64} << 10;
+  constexpr int kBandsPerThread = 4;
   const std::size_t rowStride = rowBytes + 8;
   threads = std::clamp(threads, 1, 64);
-  const int slots = static_cast<int>(std::clamp<std::size_t>(kBudget / rowStride, 1, 2 * static_cast<std::size_t>(threads)));
-  const int bandRows =
-    static_cast<int>(std::clamp<std::size_t>(kBudget / (static_cast<std::size_t>(slots) * rowStride), 1, kBandRows));
+  const int perThread = (height - 1) / (kBandsPerThread * threads) + 1;
+  const int bandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / rowStride, 1, static_cast<std::size_t>(perThread)));
   const int bands = (height - 1) / bandRows + 1;
+  const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * rowStride;
+  const int slots =
+    static_cast<int>(std::clamp<std::size_t>(kBudget / bandBytes, 1, 2 * static_cast<std::size_t>(threads)));
   threads = std::min({threads, slots, bands});
-  std::vector<BYTE> buffer(static_cast<std::size_t>(slots) * bandRows * rowStride);
-  auto rowAt = [&](int band, int r) {
-    return buffer.data() + (static_cast<std::size_t>(band % slots) * bandRows + r) * rowStride;
+  if (threads == 1)
+  {
+    std::vector<BYTE> row(rowStride);
+    auto scratch = makeScratch();
+    for (int y = 0; y < height; ++y)
+    {
+      build(y, row.data(), scratch);
+      put(y, row.data());
+    }
+    return;
+  }
+
+  std::vector<BYTE> buffer(static_cast<std::size_t>(slots) * bandBytes);
+  auto rowAt = [&](int y) {
+    const int band = y / bandRows;
+    return buffer.data() + static_cast<std::size_t>(band % slots) * bandBytes +
+           static_cast<std::size_t>(y - band * bandRows) * rowStride;
   };
-  auto buildBand = [&](int band, auto& scratch) {
-    const int first = band * bandRows, end = std::min(height, first + bandRows);
-    for (int y = first; y < end; ++y)
-      build(y, rowAt(band, y - first), scratch);
-  };
+  auto bandEnd = [&](int band) { return std::min(height, (band + 1) * bandRows); };
 
   std::mutex lock;
-  std::condition_variable changed;
-  int next = 0;                                      // the next band to take
-  int putBands = 0;                                  // bands put so far
+  std::condition_variable slotFree;  // idle workers wait here for a band to take
+  std::condition_variable bandBuilt; // the calling thread waits here for the band it puts next
+  int next = 0;                      // the next band to take
+  int putBands = 0;                  // bands put so far
+  int idleWorkers = 0;
+  int awaited = -1; // the band the calling thread waits for
   std::vector<int> built(static_cast<std::size_t>(slots), -1); // the band a slot holds built
   bool stop = false;
   std::exception_ptr failure;
+  auto isBuilt = [&](int band) { return built[static_cast<std::size_t>(band % slots)] == band; };
   auto mayTake = [&] { return !stop && next < bands && next < putBands + slots; };
-  // Under the lock: takes the next band, builds it without the lock and marks it built.
-  auto takeAndBuild = [&](std::unique_lock<std::mutex>& hold, auto& scratch) {
-    const int band = next++;
-    hold.unlock();
-    buildBand(band, scratch);
-    hold.lock();
-    built[static_cast<std::size_t>(band % slots)] = band;
-    changed.notify_all();
-  };
   auto work = [&] {
     try
     {
@@ -1456,10 +1640,23 @@ void BuildRowsInOrder(int height, std::size_t rowBytes, int threads, MakeScratch
       std::unique_lock<std::mutex> hold(lock);
       for (;;)
       {
-        changed.wait(hold, [&] { return stop || next >= bands || mayTake(); });
         if (!mayTake())
-          return;
-        takeAndBuild(hold, scratch);
+        {
+          if (stop || next >= bands)
+            return;
+          ++idleWorkers;
+          slotFree.wait(hold, [&] { return stop || next >= bands || mayTake(); });
+          --idleWorkers;
+          continue;
+        }
+        const int band = next++;
+        hold.unlock();
+        for (int y = band * bandRows; y < bandEnd(band); ++y)
+          build(y, rowAt(y), scratch);
+        hold.lock();
+        built[static_cast<std::size_t>(band % slots)] = band;
+        if (band == awaited)
+          bandBuilt.notify_one();
       }
     }
     catch (...)
@@ -1468,7 +1665,8 @@ void BuildRowsInOrder(int height, std::size_t rowBytes, int threads, MakeScratch
       if (!failure)
         failure = std::current_exception();
       stop = true;
-      changed.notify_all();
+      slotFree.notify_all();
+      bandBuilt.notify_all();
     }
   };
 
@@ -1481,7 +1679,7 @@ void BuildRowsInOrder(int height, std::size_t rowBytes, int threads, MakeScratch
       const std::lock_guard<std::mutex> hold(lock);
       stop = true;
     }
-    changed.notify_all();
+    slotFree.notify_all();
     for (std::thread& worker : workers)
       worker.join();
     workers.clear();
@@ -1503,29 +1701,47 @@ void BuildRowsInOrder(int height, std::size_t rowBytes, int threads, MakeScratch
   try
   {
     auto scratch = makeScratch();
+    int ownBand = -1; // the band the calling thread builds, and its next row
+    int ownRow = 0;
     for (int band = 0; band < bands; ++band)
     {
+      for (;;)
       {
-        std::unique_lock<std::mutex> hold(lock);
-        while (built[static_cast<std::size_t>(band % slots)] != band)
         {
+          std::unique_lock<std::mutex> hold(lock);
           if (failure)
             std::rethrow_exception(failure);
-          if (mayTake())
-            takeAndBuild(hold, scratch);
-          else
-            changed.wait(hold);
+          if (isBuilt(band))
+            break;
+          if (ownBand < 0 && mayTake())
+          {
+            ownBand = next++;
+            ownRow = ownBand * bandRows;
+          }
+          if (ownBand < 0)
+          {
+            // Taken by a worker, which wakes this thread when it is built.
+            awaited = band;
+            bandBuilt.wait(hold, [&] { return failure || isBuilt(band); });
+            awaited = -1;
+            continue;
+          }
+        }
+        build(ownRow, rowAt(ownRow), scratch);
+        if (++ownRow == bandEnd(ownBand))
+        {
+          const std::lock_guard<std::mutex> hold(lock);
+          built[static_cast<std::size_t>(ownBand % slots)] = ownBand;
+          ownBand = -1;
         }
       }
-      const int first = band * bandRows, end = std::min(height, first + bandRows);
-      for (int y = first; y < end; ++y)
-        put(y, rowAt(band, y - first));
-      {
-        const std::lock_guard<std::mutex> hold(lock);
-        built[static_cast<std::size_t>(band % slots)] = -1;
-        putBands = band + 1;
-      }
-      changed.notify_all();
+      for (int y = band * bandRows; y < bandEnd(band); ++y)
+        put(y, rowAt(y));
+      const std::lock_guard<std::mutex> hold(lock);
+      built[static_cast<std::size_t>(band % slots)] = -1;
+      putBands = band + 1;
+      if (idleWorkers > 0)
+        slotFree.notify_one();
     }
   }
   catch (...)
