@@ -533,6 +533,10 @@ bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
     const double errSlack = 6.0 * evalError(major), errSlope = 16.0 * kEps;
     const double spreadPerRadius = 2.0 * (slopeBound(minor) + bendBound(minor) * 1e-3);
     const double errMinor2 = 2.0 * evalError(minor) + 4.0 * kEps + 1e-12;
+    // How far the major coordinate at either search's parameter of a
+    // crossing may lie from the target (as in the radius above), with room
+    // to spare.
+    const double errMajorRun = 8.0 * evalError(major) + 32.0 * kEps * slopeBound(major) + 1e-9;
     // The major coordinate at the stops the full search looks at: the
     // turning points and the stretch's end (the same values it computes).
     double stopAt[3], stopValue[3];
@@ -556,8 +560,9 @@ bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
       const int curMinor = majorX ? cur.y : cur.x;
       const int target = curMajor + dir;
       const double fa = pa - target;
-      // tLast lies within half a pixel of the current pixel's line, so fa
-      // is about a pixel: its sign is the full search's too.
+      // tLast lies within half a pixel of the line of the current pixel, or
+      // of a pixel before it on a flat run, so fa is a pixel or more: its
+      // sign is the full search's too.
       if (!(std::fabs(fa) > 0.25))
         return false;
       const double b = stopAt[stop];
@@ -636,6 +641,42 @@ bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
       majorX ? w.Emit(target, nm) : w.Emit(nm, target);
       tLast = t;
       pa = ev;
+      // Where the curve runs flat, the next crossings up to some tE share
+      // this pixel's minor line: the minor coordinate over [t, tE] stays
+      // inside its rounding interval by more than both searches' errors
+      // (its slope at t and a bound of its bend), and every crossing the
+      // major coordinate makes before tE on this monotonic piece lies
+      // inside. Those pixels are the full search's without a parameter of
+      // their own; the next search starts from t, as its bracket allows.
+      const double dm = Deriv(minor, t);
+      if (std::fabs(dm) < 0.5 * std::fabs(da))
+      {
+        const double v = Eval(minor, t);
+        const double reach = b - t;
+        const double margin = 4.0 * evalError(minor) + 8.0 * kEps * std::fabs(v) + 1e-9;
+        const double below = v - (nm - 0.5) - margin, above = (nm + 0.5) - v - margin;
+        const double ahead = dm >= 0.0 ? above : below, behind = dm >= 0.0 ? below : above;
+        if (ahead > 0.0 && behind > 0.0 && reach > 0.0)
+        {
+          const double bend = std::fabs(2.0 * minor[2] + 6.0 * minor[3] * t) + 6.0 * std::fabs(minor[3]) * reach;
+          const double adm = std::fabs(dm);
+          // The step within which |dm| s + bend s^2 / 2 stays below ahead and
+          // bend s^2 / 2 below behind.
+          double delta = 2.0 * ahead / (adm + std::sqrt(adm * adm + 2.0 * bend * ahead));
+          if (bend > 0.0)
+            delta = std::min(delta, std::sqrt(2.0 * behind / bend));
+          const double tE = t + std::min(delta, reach);
+          const double mE = Eval(major, tE);
+          if (std::fabs(mE) < 536870912.0)
+          {
+            const double slack = errMajorRun;
+            const int last = dir > 0 ? static_cast<int>(std::ceil(mE - slack)) - 1
+                                     : static_cast<int>(std::floor(mE + slack)) + 1;
+            for (int k = target + dir; (last - k) * dir >= 0; k += dir)
+              majorX ? w.Emit(k, nm) : w.Emit(nm, k);
+          }
+        }
+      }
     }
     t0 = t1;
   }

@@ -507,8 +507,9 @@ TEST_F(PathRasterSplineTest, DefaultBufferIsTheScreenScratchBuffer)
 // The quick crossing search against the full-precision one it stands in for:
 // the same pixels, spans and result codes for random curves at small and
 // large scales, far from the origin, through integer and half-integer points
-// (where crossings fall exactly on pixel edges), for thick strokes with
-// round and square caps, tapered strokes and parallel curves.
+// (where crossings fall exactly on pixel edges), long flat curves (whose
+// pixels run many to a minor line), for thick strokes with round and square
+// caps, tapered strokes and parallel curves.
 TEST_F(PathRasterSplineTest, QuickSearchMatchesTheFullSearch)
 {
   std::mt19937 rng(5767);
@@ -538,10 +539,12 @@ TEST_F(PathRasterSplineTest, QuickSearchMatchesTheFullSearch)
     double origin; // where they lie
     int grid;      // 0: real points, 1: integers, 2: half-integers
     int maxPoints;
+    double flat = 1; // the spread across, as a part of the spread along
   };
-  const Family families[] = {{12, 0, 0, 6},   {12, 0, 1, 6},     {400, 0, 0, 12},    {400, 0, 1, 12},
-                             {400, 0, 2, 8},  {3000, -900, 0, 5}, {60, 250000, 0, 6}, {40000, 0, 1, 4},
-                             {3, 0, 1, 5},    {900, 0, 1, 2}};
+  const Family families[] = {{12, 0, 0, 6},         {12, 0, 1, 6},          {400, 0, 0, 12},    {400, 0, 1, 12},
+                             {400, 0, 2, 8},        {3000, -900, 0, 5},     {60, 250000, 0, 6}, {40000, 0, 1, 4},
+                             {3, 0, 1, 5},          {900, 0, 1, 2},         {2500, 0, 0, 4, 0.03}, {2000, 0, 1, 5, 0.02},
+                             {600, -300, 2, 6, 0.05}, {300, 250000, 0, 3, 0.1}};
   int trial = 0;
   for (const Family& f : families)
     for (int k = 0; k < 150; ++k, ++trial)
@@ -552,6 +555,9 @@ TEST_F(PathRasterSplineTest, QuickSearchMatchesTheFullSearch)
       for (auto& p : q)
       {
         p = {d(rng), d(rng)};
+        // Flat curves run along x or along y.
+        if (f.flat < 1)
+          (k % 2 ? p.x : p.y) = f.origin + (p.y - f.origin) * f.flat;
         if (f.grid > 0)
           p = {std::floor(p.x) + (f.grid == 2 ? 0.5 : 0.0), std::floor(p.y) + (f.grid == 2 ? 0.5 : 0.0)};
       }
@@ -562,7 +568,7 @@ TEST_F(PathRasterSplineTest, QuickSearchMatchesTheFullSearch)
                  full.RasterizeThroughPointsF(qb.data(), &nb, closed, b.data(), static_cast<int>(b.size())),
                  "curve", trial);
       // Thick curves on the smaller figures (their spans cost the time).
-      if (f.range * (1 + std::abs(f.origin) / 1e4) > 500 || n < 2)
+      if (f.range * f.flat * (1 + std::abs(f.origin) / 1e4) > 500 || n < 2)
         continue;
       const double width = std::uniform_real_distribution<double>(1.0, 120.0)(rng);
       const BOOL square = k % 2;
