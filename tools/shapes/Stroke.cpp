@@ -5,7 +5,9 @@
 #include "imaging/PaintHost.h"
 #include "imaging/PathRaster.h"
 #include "imaging/ScanRun.h"
+#include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
+#include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
 #include "tools/shapes/CurveEntry.h"
 
@@ -182,6 +184,156 @@ BOOL SaveStrokeArea(const std::vector<SCANRUN>& spans)
   return SaveSpansArea(spans.data(), static_cast<int>(spans.size()), RECT{0, 0, 1, 0});
 }
 
+namespace
+{
+// Spans of a row less than this apart count as one run, as the band layout
+// of SaveStrokeArea joins them.
+constexpr int kJoinGap = 8;
+// A band takes the next row while it saves at most this many pixels a row
+// that the rows' runs do not reach, and up to kMaxBandRows rows.
+constexpr long long kBandSlack = 8;
+constexpr long long kMaxBandRows = 64;
+// The undo ring holds a few thousand records; strokes that need more bands
+// take the band layout of SaveStrokeArea.
+constexpr std::size_t kMaxBands = 1024;
+
+struct ROWSPAN
+{
+  int y, x1, x2;
+};
+
+// The undo bands of the strokes' spans inside the layer, one below the
+// other: consecutive rows grouped while their common box wastes little,
+// each band as wide as its rows' spans. FALSE when the bands would save a
+// quarter more than the runs reach (the two arms of a bent stroke, strokes
+// side by side: a band holds the space between them), or on a layer whose
+// repeat paints copies outside it.
+bool StrokeBands(const CTiledImage& layer, const std::vector<SCANRUN>* const* strokes, int count,
+                 std::vector<RECT>& bands)
+{
+  bands.clear();
+  const RECT extent = layer.GetRepeatExtent();
+  if (extent.left != 0 || extent.top != 0 || extent.right != layer.m_nWidth || extent.bottom != layer.m_nHeight)
+    return false;
+  thread_local std::vector<ROWSPAN> pieces;
+  pieces.clear();
+  for (int k = 0; k < count; ++k)
+    for (const SCANRUN& s : *strokes[k])
+    {
+      const int x1 = std::max(std::min(s.x1, s.x2), 0);
+      const int x2 = std::min(std::max(s.x1, s.x2), layer.m_nWidth);
+      if (s.y >= 0 && s.y < layer.m_nHeight && x1 < x2)
+        pieces.push_back({s.y, x1, x2});
+    }
+  // One stroke's spans come by row and left edge; a family's are merged.
+  if (count > 1)
+    std::sort(pieces.begin(), pieces.end(),
+              [](const ROWSPAN& a, const ROWSPAN& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
+  RECT band{0, 0, 0, 0};
+  long long bandReach = 0; // pixels the band's rows' runs reach
+  long long area = 0, reach = 0, rows = 0;
+  const auto close = [&] {
+    if (band.bottom <= band.top)
+      return true;
+    area += static_cast<long long>(band.right - band.left) * (band.bottom - band.top);
+    if (bands.size() == kMaxBands)
+      return false;
+    bands.push_back(band);
+    return true;
+  };
+  for (std::size_t i = 0; i < pieces.size();)
+  {
+    const int y = pieces[i].y;
+    int left = pieces[i].x1, right = pieces[i].x2;
+    long long rowReach = right - left;
+    for (++i; i < pieces.size() && pieces[i].y == y; ++i)
+    {
+      // A run apart from the last counts alone; a run near it or over it
+      // counts from the last one's end.
+      const int from = pieces[i].x1 > right + kJoinGap ? pieces[i].x1 : right;
+      rowReach += std::max(pieces[i].x2 - from, 0);
+      right = std::max(right, pieces[i].x2);
+    }
+    reach += rowReach;
+    ++rows;
+    if (band.bottom > band.top)
+    {
+      const long long height = band.bottom - band.top + 1;
+      const long long wide = std::max<long long>(band.right, right) - std::min<long long>(band.left, left);
+      if (y == band.bottom && height <= kMaxBandRows && wide * height <= bandReach + rowReach + kBandSlack * height)
+      {
+        band = {std::min<LONG>(band.left, left), band.top, std::max<LONG>(band.right, right), y + 1};
+        bandReach += rowReach;
+        continue;
+      }
+    }
+    if (!close())
+      return false;
+    band = {left, y, right, y + 1};
+    bandReach = rowReach;
+  }
+  return close() && area <= reach + reach / 4 + kBandSlack * rows;
+}
+} // namespace
+
+BOOL PaintStrokeSpans(CTiledImage& layer, const std::vector<SCANRUN>* const* strokes, int count, CLiveStep& step)
+{
+  thread_local std::vector<RECT> bands;
+  step.Begin();
+  if (&layer != g_paintContext.GetActiveImage(nullptr) || !StrokeBands(layer, strokes, count, bands))
+  {
+    BOOL whole;
+    if (count == 1)
+      whole = SaveStrokeArea(*strokes[0]);
+    else
+    {
+      std::vector<SCANRUN> all;
+      for (int k = 0; k < count; ++k)
+        all.insert(all.end(), strokes[k]->begin(), strokes[k]->end());
+      whole = SaveStrokeArea(all);
+    }
+    // A step saved in part goes, and nothing is painted over it.
+    if (!step.End(whole))
+      return FALSE;
+    for (int k = 0; k < count; ++k)
+      FillStrokeSpans(layer, *strokes[k]);
+    return TRUE;
+  }
+  if (bands.empty())
+    return step.End(TRUE); // nothing on the layer: no record, no step
+  // Each row is saved just before it is painted, while it is in the cache;
+  // the strokes paint a row in their order, so every pixel sees the same
+  // fills in the same order as stroke after stroke.
+  const int colour = ForegroundOf(layer);
+  thread_local std::vector<std::size_t> next;
+  next.assign(static_cast<std::size_t>(count), 0);
+  const auto paintRow = [&](int y) {
+    for (int k = 0; k < count; ++k)
+    {
+      const std::vector<SCANRUN>& spans = *strokes[k];
+      std::size_t& i = next[static_cast<std::size_t>(k)];
+      while (i < spans.size() && spans[i].y < y)
+        ++i;
+      for (; i < spans.size() && spans[i].y == y; ++i)
+        g_paintContext.FillSpan(&layer, colour, std::min(spans[i].x1, spans[i].x2), y,
+                                std::abs(spans[i].x2 - spans[i].x1));
+    }
+  };
+  int saved;
+  try
+  {
+    saved = AppState().m_undo.SaveBandsChangingRows(bands.data(), static_cast<int>(bands.size()), paintRow);
+  }
+  catch (...)
+  {
+    // The step keeps the rows saved, the one being painted among them.
+    step.End(TRUE);
+    throw;
+  }
+  // A refused save changed nothing and left no record.
+  return step.End(saved == 0);
+}
+
 BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                      CLiveStep& step)
 {
@@ -190,12 +342,8 @@ BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int wid
   // Undo and change nothing.
   if (!StrokeOutline(points, count, width, shape, &spans, nullptr))
     return FALSE;
-  step.Begin();
-  // A step saved in part goes, and nothing is painted over it.
-  if (!step.End(SaveStrokeArea(spans)))
-    return FALSE;
-  FillStrokeSpans(layer, spans);
-  return TRUE;
+  const std::vector<SCANRUN>* const one = &spans;
+  return PaintStrokeSpans(layer, &one, 1, step);
 }
 
 // --- The tools' base ----------------------------------------------------------------------

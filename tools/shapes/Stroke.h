@@ -67,6 +67,13 @@ BOOL RenderStroke(CTiledImage& layer, const POINT* points, int count, int width,
 class CLiveStep;
 BOOL PaintStrokeStep(CTiledImage& layer, const POINT* points, int count, int width, const std::vector<POINT>& shape,
                      CLiveStep& step);
+// The spans of count strokes (each sorted by row) in the foreground colour
+// as one live step: each row of the layer is saved just before it is
+// painted, in bands of rows as wide as their spans, where no row's spans lie
+// apart; else the area is saved first as SaveStrokeArea lays it out. FALSE,
+// with nothing painted, when the save did not fit or nothing lies on the
+// layer.
+BOOL PaintStrokeSpans(CTiledImage& layer, const std::vector<SCANRUN>* const* strokes, int count, CLiveStep& step);
 // The undo area of an outline's spans (or of several outlines' spans
 // together) into the open step: short bands, each as the runs its rows
 // reach, so a thin or slanted stroke saves little more than it paints and

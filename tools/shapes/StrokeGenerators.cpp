@@ -86,22 +86,13 @@ BOOL PaintStrokeFamily(CTiledImage& layer, const STROKEFAMILY& family, int width
                        CLiveStep& step)
 {
   // Every outline is made once; the area of all of them is saved, the
-  // pixels where strokes overlap once, before any stroke is painted.
+  // pixels where strokes overlap once, as they are painted.
   std::vector<std::vector<SCANRUN>> spans(family.size());
-  std::vector<SCANRUN> all;
-  bool any = false;
+  std::vector<const std::vector<SCANRUN>*> made;
   for (std::size_t i = 0; i < family.size(); ++i)
     if (StrokeOutline(family[i].data(), static_cast<int>(family[i].size()), width, shape, &spans[i], nullptr))
-    {
-      any = true;
-      all.insert(all.end(), spans[i].begin(), spans[i].end());
-    }
-  if (!any)
+      made.push_back(&spans[i]);
+  if (made.empty())
     return FALSE; // nothing to paint opens no step to eat the next Undo
-  step.Begin();
-  if (!step.End(SaveStrokeArea(all)))
-    return FALSE;
-  for (const std::vector<SCANRUN>& s : spans)
-    FillStrokeSpans(layer, s);
-  return TRUE;
+  return PaintStrokeSpans(layer, made.data(), static_cast<int>(made.size()), step);
 }

@@ -25,8 +25,9 @@ STROKEFAMILY GenerateBetweenTwoEdges(const POINT* e0, const POINT* e1, int n, in
 // curves cannot be rasterised.
 STROKEFAMILY GenerateAlongThreeEdges(const POINT* e0, const POINT* e1, const POINT* e2, int n, int count, int diff);
 
-// The family with the stroke rendering at width in one live step: every
-// stroke's box saved first, then the strokes painted. FALSE (nothing
-// painted) when no stroke has an outline or the saves did not fit.
+// The family with the stroke rendering at width in one live step
+// (PaintStrokeSpans: the strokes' area saved once, the strokes painted in
+// their order). FALSE (nothing painted) when no stroke has an outline or the
+// saves did not fit.
 BOOL PaintStrokeFamily(CTiledImage& layer, const STROKEFAMILY& family, int width, const std::vector<POINT>& shape,
                        CLiveStep& step);

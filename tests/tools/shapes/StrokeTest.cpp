@@ -128,41 +128,108 @@ TEST_F(StrokeRenderTest, DefaultProfileNarrowsToAPoint)
 // A stroke paints only what its step can take back: in pools that hold part
 // of its area it paints nothing and leaves no step, else Undo restores the
 // layer. Two strokes over the same pixels save those pixels once, so the
-// smallest pool that takes one stroke also takes the family of both.
+// smallest pool that takes one stroke also takes the family of both. A bent
+// stroke saves its area before painting, a flat one each row as it paints it.
 TEST_F(StrokeRenderTest, StrokesPaintOnlyWhatTheyCanUndoAndSaveSharedRowsOnce)
 {
-  CTiledImage* layer = AddLayer(8, Blank(200, 120));
-  App().m_nForeIndex = 5;
-  const std::vector<BYTE> blank = ImageBytes(*layer);
-  const std::vector<POINT> line = {{10, 100}, {100, 20}, {190, 90}};
-  const std::vector<POINT> shape = ParseStrokeShape(kDefaultStrokeShape);
-  int painted = 0, refused = 0, smallest = 0;
-  for (int pool = 256; pool <= 65536; pool += 256)
+  const std::vector<POINT> lines[] = {{{10, 100}, {100, 20}, {190, 90}}, {{5, 40}, {100, 55}, {195, 70}}};
+  for (const std::vector<POINT>& line : lines)
   {
-    ASSERT_EQ(App().m_undo.ResizePool(pool), pool);
+    CTiledImage* layer = AddLayer(8, Blank(200, 120));
+    App().m_nForeIndex = 5;
+    const std::vector<BYTE> blank = ImageBytes(*layer);
+    const std::vector<POINT> shape = ParseStrokeShape(kDefaultStrokeShape);
+    int painted = 0, refused = 0, smallest = 0;
+    for (int pool = 256; pool <= 65536; pool += 256)
+    {
+      ASSERT_EQ(App().m_undo.ResizePool(pool), pool);
+      CLiveStep step;
+      if (PaintStrokeStep(*layer, line.data(), 3, 24, shape, step))
+      {
+        ++painted;
+        smallest = smallest ? smallest : pool;
+        EXPECT_GT(Painted(*layer), 0);
+        EXPECT_TRUE(step.Take()) << pool;
+      }
+      else
+      {
+        ++refused;
+        EXPECT_EQ(App().m_undo.GetUndoCount(), 0) << pool;
+      }
+      ASSERT_EQ(ImageBytes(*layer), blank) << pool;
+    }
+    ASSERT_GT(painted, 0);
+    ASSERT_GT(refused, 0);
+    ASSERT_EQ(App().m_undo.ResizePool(smallest), smallest);
     CLiveStep step;
-    if (PaintStrokeStep(*layer, line.data(), 3, 24, shape, step))
-    {
-      ++painted;
-      smallest = smallest ? smallest : pool;
-      EXPECT_GT(Painted(*layer), 0);
-      EXPECT_TRUE(step.Take()) << pool;
-    }
-    else
-    {
-      ++refused;
-      EXPECT_EQ(App().m_undo.GetUndoCount(), 0) << pool;
-    }
-    ASSERT_EQ(ImageBytes(*layer), blank) << pool;
+    ASSERT_TRUE(PaintStrokeFamily(*layer, STROKEFAMILY{line, line}, 24, shape, step));
+    EXPECT_GT(Painted(*layer), 0);
+    EXPECT_TRUE(step.Take());
+    EXPECT_EQ(ImageBytes(*layer), blank);
   }
-  ASSERT_GT(painted, 0);
-  ASSERT_GT(refused, 0);
-  ASSERT_EQ(App().m_undo.ResizePool(smallest), smallest);
-  CLiveStep step;
-  ASSERT_TRUE(PaintStrokeFamily(*layer, STROKEFAMILY{line, line}, 24, shape, step));
-  EXPECT_GT(Painted(*layer), 0);
-  EXPECT_TRUE(step.Take());
-  EXPECT_EQ(ImageBytes(*layer), blank);
+}
+
+// A stroke step paints exactly what the strokes' plain fill paints, stroke
+// after stroke, whether it saves each row as it paints it (a flat stroke, one
+// partly off the layer, a family over each other, through a selection) or
+// saves the area first (a bent stroke whose arms lie apart, strokes side by
+// side, a repeating layer); one Undo gives the layer back.
+TEST_F(StrokeRenderTest, StrokeStepsPaintAsThePlainFillAndUndoWhole)
+{
+  struct CASE
+  {
+    const char* what;
+    STROKEFAMILY strokes;
+    int width;
+    bool repeat;
+    bool select;
+  };
+  const CASE cases[] = {
+    {"flat", {{{5, 40}, {100, 30}, {195, 45}}}, 30, false, false},
+    {"off the layer", {{{-20, 10}, {100, 0}, {230, 15}}}, 40, false, false},
+    {"bent", {{{10, 100}, {100, 20}, {190, 90}}}, 24, false, false},
+    {"family over each other", {{{10, 20}, {100, 25}, {190, 20}}, {{10, 26}, {100, 31}, {190, 26}}}, 14, false, false},
+    {"family side by side", {{{10, 20}, {100, 25}, {190, 20}}, {{10, 80}, {100, 70}, {190, 85}}, {{20, 30}, {25, 70}, {20, 110}}},
+     14, false, false},
+    {"repeat", {{{-30, 50}, {100, 60}, {230, 40}}}, 30, true, false},
+    {"selection", {{{5, 40}, {100, 30}, {195, 45}}}, 30, false, true},
+  };
+  std::vector<std::string> rows;
+  for (int y = 0; y < 120; ++y)
+  {
+    std::string row;
+    for (int x = 0; x < 200; ++x)
+      row += static_cast<char>('0' + (x / 3 + y) % 5);
+    rows.push_back(row);
+  }
+  const std::vector<POINT> shape = ParseStrokeShape(kDefaultStrokeShape);
+  App().m_nForeIndex = 7;
+  for (const CASE& c : cases)
+  {
+    std::vector<POINT> selected;
+    for (int y = 0; y < 120 && c.select; ++y)
+      for (int x = (y * 7) % 3; x < 200; x += 3)
+        selected.push_back({x, y});
+    if (c.select)
+      SetSelection(RECT{0, 0, 200, 120}, selected);
+    CTiledImage* plain = AddLayer(8, rows);
+    plain->m_bRepeat = c.repeat;
+    for (const std::vector<POINT>& line : c.strokes)
+      ASSERT_TRUE(RenderStroke(*plain, line.data(), static_cast<int>(line.size()), c.width, shape, nullptr)) << c.what;
+    CTiledImage* layer = AddLayer(8, rows);
+    layer->m_bRepeat = c.repeat;
+    const CUndoCheck before(*layer);
+    CLiveStep step;
+    ASSERT_TRUE(c.strokes.size() == 1 ? PaintStrokeStep(*layer, c.strokes[0].data(), 3, c.width, shape, step)
+                                      : PaintStrokeFamily(*layer, c.strokes, c.width, shape, step))
+        << c.what;
+    EXPECT_EQ(ImageBytes(*layer), ImageBytes(*plain)) << c.what;
+    EXPECT_NE(ImageBytes(*layer), before.Before()) << c.what;
+    EXPECT_TRUE(step.Take()) << c.what;
+    EXPECT_TRUE(before.Restored()) << c.what << ": " << before.Difference();
+    if (c.select)
+      Host().SetSelection(nullptr, RECT{});
+  }
 }
 
 class StrokeToolTest : public StrokeBenchTest
