@@ -409,3 +409,46 @@ TEST_F(TileMemoryThreadsTest, RowWritersAndFillsOfOneNewTileNeverMeet)
     }
   }
 }
+
+// Tiles written ahead while threads keep changing them: a copy written before
+// a change must never be taken for the tile. Each thread changes tiles of its
+// own, each time to new bytes, in an image a quarter larger than the budget,
+// so tiles are written ahead, changed again, evicted and brought back all the
+// time; every tile ends with the bytes of its last change.
+TEST_F(TileMemoryThreadsTest, TilesChangedWhileWrittenAheadKeepTheirLastBytes)
+{
+  constexpr int kThreads = 4;
+  constexpr int kChanges = 150;
+  StartWithTileBudget(16 << 20);
+  CTiledImage img;
+  img.Create(1024 * 10, 2048, 8, 255); // 80 tiles of 256 KB
+  const int count = img.GetTileCount();
+  std::vector<int> last(count, -1); // tile i belongs to thread i % kThreads
+  std::vector<std::thread> threads;
+  for (int id = 0; id < kThreads; ++id)
+    threads.emplace_back([&, id] {
+      std::mt19937 random(id);
+      for (int change = 0; change < kChanges; ++change)
+      {
+        const int i = id + kThreads * static_cast<int>(random() % (count / kThreads));
+        IMAGETILE* t = img.GetTile(i);
+        CTilePin pin(t);
+        std::memset(pin.Data(), change, static_cast<std::size_t>(t->nBytes));
+        img.MarkTileWritten(t);
+        last[i] = change;
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  g_tileMemory.WaitForWriteAhead();
+  EXPECT_GT(g_tileMemory.GetSwapWrites(), 0);
+  for (int i = 0; i < count; ++i)
+  {
+    IMAGETILE* t = img.GetTile(i);
+    CTilePin pin(t);
+    const BYTE want = last[i] < 0 ? 0xFF : static_cast<BYTE>(last[i]);
+    for (int k = 0; k < t->nBytes; k += 4096)
+      ASSERT_EQ(pin.Data()[k], want) << "tile " << i << " byte " << k;
+    ASSERT_EQ(pin.Data()[t->nBytes - 1], want) << "tile " << i;
+  }
+}
