@@ -124,14 +124,13 @@ TIEPOINT TieRotatedPoint(const TIEROTATION& rotation, int i, int t);
 // turns 0, 90, 180 and 270 turn at full size; other angles take 45).
 TIEPOINT TieSmoothPoint(const TieLayoutMethod& method, int factor, int i, int t);
 
-// How the method runs of 1-bit map rows are mapped: pixel by pixel, eight
-// pixels at a time with AVX2, or sixteen with AVX-512. The best is the
-// widest this processor has; every path gives the same rows.
+// How the method runs of 1-bit map rows are mapped: pixel by pixel, or
+// eight pixels at a time with AVX2. The best is the widest this processor
+// has; every path gives the same rows.
 enum TIEVECTORPATH
 {
   TIE_VECTOR_NONE,
   TIE_VECTOR_AVX2,
-  TIE_VECTOR_AVX512,
 };
 TIEVECTORPATH TieBestVectorPath();
 

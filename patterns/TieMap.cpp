@@ -591,135 +591,6 @@ ORVO_TIE_AVX2 void SmoothBitsAvx2(const TIEPICTURE& p, std::int64_t x, std::int6
 }
 
 
-// The same mappings sixteen pixels at a time with AVX-512: the sixteen
-// picture words come in one gather (fast where AVX-512 is), the two output
-// bytes from one compare of the shifted bits' signs.
-#define ORVO_TIE_AVX512 __attribute__((target("avx512f")))
-
-constexpr __mmask16 kAll16 = 0xFFFF;
-
-struct AVX512PICTURE
-{
-  const BYTE* bits;
-  __m512i wp, hp, stride, seven, twentyFour, reverse;
-};
-
-ORVO_TIE_AVX512 inline AVX512PICTURE Avx512Picture(const TIEPICTURE& p)
-{
-  AVX512PICTURE c;
-  c.bits = p.bits;
-  c.wp = _mm512_set1_epi32(static_cast<int>(p.wp));
-  c.hp = _mm512_set1_epi32(static_cast<int>(p.hp));
-  c.stride = _mm512_set1_epi32(static_cast<int>(p.stride));
-  c.seven = _mm512_set1_epi32(7);
-  c.twentyFour = _mm512_set1_epi32(24);
-  // Each group of eight lanes turned round, so that the first point of a
-  // group gives the high bit of its byte.
-  c.reverse = _mm512_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
-  return c;
-}
-
-// The picture bits of sixteen points (lanes beyond `lanes` clear), the
-// first eight in the low byte, each byte's first point in its high bit; as
-// PictureByteAvx2 otherwise.
-template <bool Repeat>
-ORVO_TIE_AVX512 inline unsigned PictureBitsAvx512(const AVX512PICTURE& c, __m512i px, __m512i py, __mmask16 lanes)
-{
-  __mmask16 read = lanes;
-  if constexpr (Repeat)
-  {
-    px = _mm512_mask_sub_epi32(px, _mm512_cmpge_epu32_mask(px, c.wp), px, c.wp);
-    py = _mm512_mask_sub_epi32(py, _mm512_cmpge_epu32_mask(py, c.hp), py, c.hp);
-  }
-  else
-  {
-    read &= _mm512_cmplt_epu32_mask(px, c.wp) & _mm512_cmplt_epu32_mask(py, c.hp);
-  }
-  // The zero-masked forms throughout: the plain ones start from an undefined
-  // register, which the compiler takes for a read of an uninitialised one.
-  const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(py, c.stride), _mm512_maskz_srli_epi32(kAll16, px, 3));
-  const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), read, at, c.bits, 1);
-  const __m512i bits =
-    _mm512_maskz_sllv_epi32(kAll16, words, _mm512_add_epi32(_mm512_and_si512(px, c.seven), c.twentyFour));
-  return _mm512_cmplt_epi32_mask(_mm512_maskz_permutexvar_epi32(kAll16, c.reverse, bits), _mm512_setzero_si512());
-}
-
-// RoundHalfAway4 on eight values.
-ORVO_TIE_AVX512 inline __m256i RoundHalfAwayAvx512(__m512d v)
-{
-  const __m512i sign = _mm512_and_epi64(_mm512_castpd_si512(v), _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull)));
-  const __m512i half = _mm512_or_epi64(sign, _mm512_castpd_si512(_mm512_set1_pd(0.49999999999999994)));
-  return _mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(v, _mm512_castsi512_pd(half)));
-}
-
-ORVO_TIE_AVX512 inline __m512i Join(__m256i low, __m256i high)
-{
-  return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), low, 0), high, 1);
-}
-
-// Writes the bytes of sixteen pixels' bits, of which `pixels` count.
-inline void PutBits16(unsigned bits, int pixels, BYTE* out)
-{
-  out[0] = static_cast<BYTE>(bits);
-  if (pixels > 8)
-    out[1] = static_cast<BYTE>(bits >> 8);
-}
-
-// RotatedBitsAvx2 sixteen pixels at a time; the last pixels short of
-// sixteen are masked.
-template <bool Repeat>
-ORVO_TIE_AVX512 void RotatedBitsAvx512(const TIEPICTURE& p, const double* cosT, const double* sinT, double rowX,
-                                       double rowY, double c1, double c2, std::int64_t baseX, std::int64_t baseY, int n,
-                                       BYTE* out)
-{
-  const AVX512PICTURE c = Avx512Picture(p);
-  const __m512d vRowX = _mm512_set1_pd(rowX), vRowY = _mm512_set1_pd(rowY);
-  const __m512d vC1 = _mm512_set1_pd(c1), vC2 = _mm512_set1_pd(c2);
-  const __m512i vBaseX = _mm512_set1_epi32(static_cast<int>(baseX));
-  const __m512i vBaseY = _mm512_set1_epi32(static_cast<int>(baseY));
-  for (int j = 0; j < n; j += 16)
-  {
-    if (RotatedPlainGroup(p, cosT, sinT, rowX, rowY, c1, c2, baseX, baseY, j, n, out))
-    {
-      j += kPlainGroup - 16;
-      continue;
-    }
-    const int left = n - j;
-    const __mmask16 lanes = left >= 16 ? kAll16 : static_cast<__mmask16>((1u << left) - 1);
-    const __mmask8 low = static_cast<__mmask8>(lanes), high = static_cast<__mmask8>(lanes >> 8);
-    const __m512d x0 = _mm512_sub_pd(_mm512_add_pd(_mm512_maskz_loadu_pd(low, cosT + j), vRowX), vC1);
-    const __m512d x1 = _mm512_sub_pd(_mm512_add_pd(_mm512_maskz_loadu_pd(high, cosT + j + 8), vRowX), vC1);
-    const __m512d y0 = _mm512_sub_pd(_mm512_sub_pd(vRowY, _mm512_maskz_loadu_pd(low, sinT + j)), vC2);
-    const __m512d y1 = _mm512_sub_pd(_mm512_sub_pd(vRowY, _mm512_maskz_loadu_pd(high, sinT + j + 8)), vC2);
-    const __m512i px = _mm512_sub_epi32(Join(RoundHalfAwayAvx512(x0), RoundHalfAwayAvx512(x1)), vBaseX);
-    const __m512i py = _mm512_sub_epi32(Join(RoundHalfAwayAvx512(y0), RoundHalfAwayAvx512(y1)), vBaseY);
-    PutBits16(PictureBitsAvx512<Repeat>(c, px, py, lanes), left, out + (j >> 3));
-  }
-}
-
-// SmoothBitsAvx2 sixteen pixels at a time.
-template <bool Repeat>
-ORVO_TIE_AVX512 void SmoothBitsAvx512(const TIEPICTURE& p, std::int64_t x, std::int64_t y, int ax, int ay, int n, BYTE* out)
-{
-  const AVX512PICTURE c = Avx512Picture(p);
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i vx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(x)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(ax)));
-  const __m512i vy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(y)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(ay)));
-  for (int j = 0; j < n; j += 16)
-  {
-    if (SmoothPlainGroup(p, x, y, ax, ay, j, n, out))
-    {
-      j += kPlainGroup - 16;
-      continue;
-    }
-    const int left = n - j;
-    const __mmask16 valid = left >= 16 ? kAll16 : static_cast<__mmask16>((1u << left) - 1);
-    const __m512i px = _mm512_add_epi32(vx, _mm512_set1_epi32(ax * j));
-    const __m512i py = _mm512_add_epi32(vy, _mm512_set1_epi32(ay * j));
-    PutBits16(PictureBitsAvx512<Repeat>(c, px, py, valid), left, out + (j >> 3));
-  }
-}
-
 #endif // ORVO_TIE_VECTOR
 
 // Splits a run of n map pixels for the vector paths: with Repeat into
@@ -1159,9 +1030,7 @@ void CTieArrangeDlg::LayoutMarks()
 TIEVECTORPATH TieBestVectorPath()
 {
 #ifdef ORVO_TIE_VECTOR
-  static const TIEVECTORPATH best = __builtin_cpu_supports("avx512f") ? TIE_VECTOR_AVX512
-                                    : __builtin_cpu_supports("avx2")  ? TIE_VECTOR_AVX2
-                                                                      : TIE_VECTOR_NONE;
+  static const TIEVECTORPATH best = __builtin_cpu_supports("avx2") ? TIE_VECTOR_AVX2 : TIE_VECTOR_NONE;
   return best;
 #else
   return TIE_VECTOR_NONE;
@@ -1361,13 +1230,9 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
   const double* sinT = r.sinTable.data() + from;
   const double rowX = r.sinTable[t], rowY = r.cosTable[t], c1 = r.dC1, c2 = r.dC2;
   BYTE* out = s.runBits.data();
-  const bool wide = m_vectorPath == TIE_VECTOR_AVX512;
   if (!m_bRepeat)
   {
-    if (wide)
-      RotatedBitsAvx512<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
-    else
-      RotatedBitsAvx2<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
+    RotatedBitsAvx2<false>(p, cosT, sinT, rowX, rowY, c1, c2, 0, 0, n, out);
     return true;
   }
   return SplitRepeatRun(
@@ -1377,10 +1242,7 @@ bool CTieArrangeDlg::RotatedRunVector(const TIEROTATION& r, int t, int from, int
       b = {RoundHalfAway(cosT[j + len - 1] + rowX - c1), RoundHalfAway(rowY - sinT[j + len - 1] - c2)};
     },
     [&](int j, int len, std::int64_t baseX, std::int64_t baseY) {
-      if (wide)
-        RotatedBitsAvx512<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
-      else
-        RotatedBitsAvx2<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
+      RotatedBitsAvx2<true>(p, cosT + j, sinT + j, rowX, rowY, c1, c2, baseX, baseY, len, out + j / 8);
     });
 #else
   (void)r, (void)t, (void)from, (void)n, (void)s;
@@ -1398,17 +1260,13 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
   const SMOOTHSTEPS s = SmoothSteps(m.dAngle);
   TIEPOINT start = TieSmoothPoint(m, m_nFactor, from, t);
   BYTE* out = scratch.runBits.data();
-  const bool wide = m_vectorPath == TIE_VECTOR_AVX512;
   if (!m_bRepeat)
   {
     // Points far outside go the 64-bit way.
     const std::int64_t lastX = start.x + std::int64_t{s.ax} * (n - 1), lastY = start.y + std::int64_t{s.ay} * (n - 1);
     if (std::min({start.x, start.y, lastX, lastY}) <= -kRunLimit || std::max({start.x, start.y, lastX, lastY}) >= kRunLimit)
       return false;
-    if (wide)
-      SmoothBitsAvx512<false>(p, start.x, start.y, s.ax, s.ay, n, out);
-    else
-      SmoothBitsAvx2<false>(p, start.x, start.y, s.ax, s.ay, n, out);
+    SmoothBitsAvx2<false>(p, start.x, start.y, s.ax, s.ay, n, out);
     return true;
   }
   start = {Wrap(start.x, p.wp), Wrap(start.y, p.hp)};
@@ -1419,11 +1277,8 @@ bool CTieArrangeDlg::SmoothRunVector(const TieLayoutMethod& m, int t, int from, 
       b = {a.x + std::int64_t{s.ax} * (len - 1), a.y + std::int64_t{s.ay} * (len - 1)};
     },
     [&](int j, int len, std::int64_t baseX, std::int64_t baseY) {
-      const std::int64_t x = start.x + std::int64_t{s.ax} * j - baseX, y = start.y + std::int64_t{s.ay} * j - baseY;
-      if (wide)
-        SmoothBitsAvx512<true>(p, x, y, s.ax, s.ay, len, out + j / 8);
-      else
-        SmoothBitsAvx2<true>(p, x, y, s.ax, s.ay, len, out + j / 8);
+      SmoothBitsAvx2<true>(p, start.x + std::int64_t{s.ax} * j - baseX, start.y + std::int64_t{s.ay} * j - baseY, s.ax,
+                           s.ay, len, out + j / 8);
     });
 #else
   (void)m, (void)t, (void)from, (void)n, (void)scratch;
