@@ -339,26 +339,40 @@ int PasteThreads(std::int64_t pixels)
 // The one value of every pixel of an 8-bit image, or -1 when there are two
 // or more (or the image is not 8-bit). A pasted image without a shape and
 // without colour keys has a mask of zeros: its turned mask needs no reads.
-int UniformValue(CTiledImage& image)
+// Bands of rows are checked on up to `threads` threads.
+int UniformValue(CTiledImage& image, int threads)
 {
   if (image.m_nBits != 8 || image.m_nWidth <= 0 || image.m_nHeight <= 0)
     return -1;
-  std::vector<BYTE> row(static_cast<std::size_t>(image.m_nWidth));
-  image.ReadRow(row.data(), 0);
-  const BYTE value = row[0];
+  const int width = image.m_nWidth;
+  std::vector<BYTE> first(static_cast<std::size_t>(width));
+  image.ReadRow(first.data(), 0);
+  const BYTE value = first[0];
   const std::uint64_t word = kOnes * value;
-  for (int y = 0; y < image.m_nHeight; ++y)
-  {
-    image.ReadRow(row.data(), y);
-    int x = 0;
-    for (; x + 8 <= image.m_nWidth; x += 8)
-      if (LoadWord(&row[x]) != word)
-        return -1;
-    for (; x < image.m_nWidth; ++x)
-      if (row[x] != value)
-        return -1;
-  }
-  return value;
+  constexpr int kBandRows = 64;
+  std::atomic<bool> differs{false};
+  ShareUnits(
+    (image.m_nHeight + kBandRows - 1) / kBandRows, threads,
+    [width] { return std::vector<BYTE>(static_cast<std::size_t>(width)); },
+    [&](int band, std::vector<BYTE>& row) {
+      for (int y = band * kBandRows; y < std::min(image.m_nHeight, (band + 1) * kBandRows); ++y)
+      {
+        if (differs.load(std::memory_order_relaxed))
+          return;
+        image.ReadRow(row.data(), y);
+        int x = 0;
+        for (; x + 8 <= width; x += 8)
+          if (LoadWord(&row[x]) != word)
+            break;
+        for (; x < width; ++x)
+          if (row[x] != value)
+            break;
+        if (x < width)
+          differs.store(true, std::memory_order_relaxed);
+      }
+    },
+    [](int) {});
+  return differs.load() ? -1 : value;
 }
 
 void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double angle,
@@ -443,7 +457,7 @@ void Turned(CTiledImage* src, CTiledImage* mask, double sx, double sy, double an
   };
   {
     const bool bits = mask->m_nBits == 1;
-    const int uniform = UniformValue(*mask);
+    const int uniform = UniformValue(*mask, threads);
     pass(*newMask, true, scratchOn(*mask),
          [&](SCRATCH& s, const CTurnMap::ROW& r, int x0, int count, int, BYTE* row) {
            int lo, hi;

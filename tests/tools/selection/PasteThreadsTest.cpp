@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -102,6 +103,29 @@ TEST(PasteTransformThreadsTest, ThreadsGiveTheBytesAndStepsOfOneThread)
       EXPECT_TRUE(many.image == one.image) << threads << " threads";
     }
   }
+}
+
+// The mask is checked for one value in bands of rows on threads: a single
+// left-out pixel in the last band still makes the turned mask read it (at
+// scale 2 it covers several output pixels).
+TEST(PasteTransformThreadsTest, AMaskOfOneValueButForAPixelInTheLastRowIsReadPixelByPixel)
+{
+  CToolBench bench;
+  std::mt19937 random(7);
+  CTiledImage src, mask;
+  MakeSource(8, 600, 700, 0, random, src, mask);
+  auto outside = [&](int threads) {
+    const int old = SetPasteThreads(threads);
+    std::unique_ptr<CTiledImage> image, newMask;
+    TransformPasteSource(&src, &mask, 2, 2, kPi / 6, &image, &newMask);
+    SetPasteThreads(old);
+    const std::vector<BYTE> bytes = ImageBytes(*newMask);
+    return std::count(bytes.begin(), bytes.end(), PASTE_OUTSIDE);
+  };
+  const auto plain = outside(8);
+  mask.SetPixelRaw(PASTE_OUTSIDE, 599, 699);
+  EXPECT_GE(outside(8), plain + 3);
+  EXPECT_EQ(outside(1), outside(8));
 }
 
 TEST(PasteTransformThreadsTest, EscInTheProgressStopsEveryThreadAndLeavesNoFloatingPair)
