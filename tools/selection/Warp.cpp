@@ -246,6 +246,28 @@ __attribute__((target("avx2"), flatten)) int BlendRunAvx2Four(const WARPWINDOW& 
 // four and one at a time.
 #define ORVO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
+// Whether the positions p + i * step (i = 1..n) taken by repeated addition
+// are exactly p + i * *d, so that they can be had without the chain of
+// additions. They are when p and all of them lie in one binade
+// [2^(e-1), 2^e) of positive numbers, away from its ends, and step is not
+// halfway between two multiples of the binade's spacing u: every addition
+// then rounds to the same multiple *d of u, and each product and sum of
+// the formula is a multiple of u inside the binade, so exact. The margin of
+// two spacings covers the rounding of the test's own arithmetic.
+bool EvenSteps(double p, double step, int n, double* d)
+{
+  if (!(p > 0) || !std::isfinite(p) || !std::isfinite(step))
+    return false;
+  int e = 0;
+  std::frexp(p, &e);
+  const double lo = std::ldexp(1.0, e - 1), hi = std::ldexp(1.0, e), u = std::ldexp(1.0, e - 53);
+  const double first = p + step, last = p + n * (first - p);
+  if (first < lo + 2 * u || first > hi - 2 * u || last < lo + 2 * u || last > hi - 2 * u)
+    return false;
+  *d = first - p; // exact: both lie in the binade
+  return std::fabs(step - *d) != u / 2;
+}
+
 struct PICKMASKS512
 {
   alignas(64) signed char top[6][64];
@@ -301,16 +323,34 @@ BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, d
     // B0..7 G0..7 R0..7 to B G R sample by sample.
     const __m256i order = _mm256_setr_epi8(0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13, 21, 6, 14, 22, 7,
                                            15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
+    double dx = 0, dy = 0;
+    const bool even = EvenSteps(x, stepX, n, &dx) && EvenSteps(y, stepY, n, &dy);
+    const __m512d x0 = _mm512_set1_pd(x), y0 = _mm512_set1_pd(y), dX = _mm512_set1_pd(dx), dY = _mm512_set1_pd(dy);
+    const __m512d lane = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     for (; k + 8 <= n; k += 8, out += 24)
     {
-      alignas(64) double xs[8], ys[8];
+      __m512d X, Y;
       double cx = x, cy = y;
-      for (int s = 0; s < 8; ++s, cx += stepX, cy += stepY)
+      if (even)
       {
-        xs[s] = cx;
-        ys[s] = cy;
+        // x0 + (k + lane) * d: every product and sum exact, no chain.
+        const __m512d at = _mm512_add_pd(_mm512_set1_pd(k), lane);
+        X = _mm512_add_pd(x0, _mm512_mul_pd(at, dX));
+        Y = _mm512_add_pd(y0, _mm512_mul_pd(at, dY));
+        cx = *px + (k + 8) * dx;
+        cy = *py + (k + 8) * dy;
       }
-      const __m512d X = _mm512_load_pd(xs), Y = _mm512_load_pd(ys);
+      else
+      {
+        alignas(64) double xs[8], ys[8];
+        for (int s = 0; s < 8; ++s, cx += stepX, cy += stepY)
+        {
+          xs[s] = cx;
+          ys[s] = cy;
+        }
+        X = _mm512_load_pd(xs);
+        Y = _mm512_load_pd(ys);
+      }
       const __m512d FX = _mm512_maskz_roundscale_pd(all, X, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
       const __m512d FY = _mm512_maskz_roundscale_pd(all, Y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
       // Inside: left <= floor x < left + width - 1, the same down; a NaN

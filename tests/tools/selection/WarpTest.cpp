@@ -505,6 +505,50 @@ TEST(WarpTest, EveryBlendBuildGivesTheBytesOfTheBlendTakenColourByColour)
   }
 }
 
+TEST(WarpTest, LongBlendRunsGiveThePlainBuildsPositionsAndBytes)
+{
+  // Long runs over a wide window, where a wide build may take positions
+  // without the chain of additions: across powers of two (where the
+  // additions round differently), with steps halfway between two multiples
+  // of the spacing, backwards, and leaving the window part way.
+  struct RUN
+  {
+    double x, y, stepX, stepY;
+    int n;
+  };
+  const RUN runs[] = {
+      {1000.3, 40.1, 0.37, 0.001, 120},           {1020.0, 50.5, 1.0 / 3, 1.0 / 7, 100},
+      {1030.25, 45.0, -0.37, 0.0, 60},            {1001.5, 40.0, 0.5, 0.25, 90},
+      {1030.0 + 0x1p-42, 40.0 + 0x1p-47, 0.25 + 0x1p-43, 0x1p-48, 64}, {1030.123, 40.77, 0.731, -0.0123, 500},
+      {1500.2, 60.0, 0.9, 0.2, 200},              {1100.0, 31.5, 0.0, 0.0, 40},
+  };
+  std::mt19937 rng(21);
+  const int left = 990, top = 30, w = 700, h = 40;
+  std::vector<BYTE> pixels(static_cast<std::size_t>(w) * h * 3);
+  for (BYTE& b : pixels)
+    b = static_cast<BYTE>(rng());
+  const WARPWINDOW window = {pixels.data(), static_cast<std::size_t>(w) * 3, left, top, w, h};
+  const std::vector<WARPBLENDBUILD> builds = WarpBlendBuilds();
+  for (const RUN& r : runs)
+  {
+    SCOPED_TRACE(testing::Message() << r.x << ", " << r.y);
+    std::vector<BYTE> want(static_cast<std::size_t>(r.n) * 3 + 1, 0xA5);
+    double wx = r.x, wy = r.y;
+    const int expected = builds.front().run(window, &wx, &wy, r.stepX, r.stepY, r.n, want.data());
+    EXPECT_GT(expected, 0);
+    for (const WARPBLENDBUILD& build : builds)
+    {
+      SCOPED_TRACE(build.name);
+      std::vector<BYTE> got(want.size(), 0xA5);
+      double gx = r.x, gy = r.y;
+      EXPECT_EQ(build.run(window, &gx, &gy, r.stepX, r.stepY, r.n, got.data()), expected);
+      EXPECT_EQ(gx, wx);
+      EXPECT_EQ(gy, wy);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 TEST(WarpTest, MeshAndSkewSamplersGiveTheBytesOfThePixelByPixelMapping)
 {
   // Random cells, reflex ones among them, over the whole layer and across
