@@ -305,11 +305,13 @@ int CPathRaster::RasterizeThroughPointsImpl(DPOINT* pts, int n, BOOL closed, POI
   }
 }
 
-int CPathRaster::RasterizeOpenThrough(const DPOINT* pts, int n, POINT* out, int cap)
+int CPathRaster::RasterizeOpenThrough(const DPOINT* pts, int n, POINT* out, int cap, bool bounds)
 {
   std::vector<DPOINT> ctrl;
   const int r = SolveWorking(pts, n, ctrl, FALSE);
   if (r != TR_SUCCESS)
     return r;
-  return RasterizeBSpline(ctrl.data(), static_cast<int>(ctrl.size()), out, cap);
+  const int m = static_cast<int>(ctrl.size());
+  return bounds ? RasterizeBSpline(ctrl.data(), m, out, cap)
+                : StepSplineSegments(ctrl.data(), m, out, cap, BSplineStartPoint, BSplineSegmentCoeffs);
 }

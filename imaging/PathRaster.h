@@ -238,8 +238,12 @@ private:
   // object's output then describes nothing (the array is the caller's).
   int SolveWorking(const DPOINT* pts, int n, std::vector<DPOINT>& ctrl, BOOL closed);
   int RasterizeThroughPointsImpl(DPOINT* pts, int n, BOOL closed, POINT* out, int cap);
-  // Open interpolating spline through the points, rasterized into out.
-  int RasterizeOpenThrough(const DPOINT* pts, int n, POINT* out, int cap);
+  // Open interpolating spline through the points, rasterized into out;
+  // m_rcBounds is left alone when bounds is false (an outline's pieces,
+  // whose spans get their own).
+  int RasterizeOpenThrough(const DPOINT* pts, int n, POINT* out, int cap, bool bounds = true);
+  // RasterizeSplineSegments without the bounds.
+  int StepSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start, SplineCoeffFn coeffs);
   enum CapStyle
   {
     CAP_ROUND,

@@ -696,6 +696,15 @@ void CPathRaster::StepSegment(const SPLINESEG& seg, PointWriter& w, bool quick)
 int CPathRaster::RasterizeSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start,
                                          SplineCoeffFn coeffs)
 {
+  const int r = StepSplineSegments(ctrl, m, out, cap, start, coeffs);
+  if (r == TR_SUCCESS)
+    m_rcBounds = PointBounds(static_cast<const POINT*>(m_pOut), m_nOut);
+  return r;
+}
+
+int CPathRaster::StepSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start,
+                                    SplineCoeffFn coeffs)
+{
   out = PickBuffer(out, cap);
   m_pOut = out;
   if (m < 4)
@@ -718,7 +727,6 @@ int CPathRaster::RasterizeSplineSegments(const DPOINT* ctrl, int m, POINT* out, 
     return m_nResult = r;
   }
   SetPointResult(out, w.n);
-  m_rcBounds = PointBounds(out, w.n);
   return m_nResult = TR_SUCCESS;
 }
 

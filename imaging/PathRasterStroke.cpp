@@ -326,18 +326,18 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
         {
           DPOINT e[3] = {a, {}, b};
           FlatCapPoints(e);
-          return RasterizeOpenThrough(e, 3, o, c);
+          return RasterizeOpenThrough(e, 3, o, c, false);
         }
         DPOINT e[9] = {a};
         e[8] = b;
         RoundCapPoints(e);
-        return RasterizeOpenThrough(e, 9, o, c);
+        return RasterizeOpenThrough(e, 9, o, c, false);
       });
     };
     const int nl = static_cast<int>(left.size());
-    piece([&](POINT* o, int c) { return RasterizeOpenThrough(left.data(), nl, o, c); });
+    piece([&](POINT* o, int c) { return RasterizeOpenThrough(left.data(), nl, o, c, false); });
     drawCap(left.back(), right.front());
-    piece([&](POINT* o, int c) { return RasterizeOpenThrough(right.data(), nl, o, c); });
+    piece([&](POINT* o, int c) { return RasterizeOpenThrough(right.data(), nl, o, c, false); });
     drawCap(right.back(), left.front());
 
     // The last point closes onto the first; the copy frees the default
