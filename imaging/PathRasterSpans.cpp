@@ -78,7 +78,8 @@ void ContourRuns(const POINT* p, int n, RunWriter& w)
     {
       e = std::min(e, p[i].x);
       d = std::max(d, p[i].x);
-      i = (i + 1) % n;
+      if (++i == n)
+        i = 0;
       ++done;
     }
     const int h = p[i].y;
