@@ -128,7 +128,10 @@ void CTileArena::RetireRegion(REGION* region)
   const std::size_t bytes = region->bytes;
   m_regions.erase(base);
   Close(base, bytes);
-  if (!m_pSpare)
+  // Only a region of the usual size is kept: a larger one served a single
+  // big buffer (a warp's result), and keeping it would hold that memory,
+  // resident and outside the tile budget, until the program ends.
+  if (!m_pSpare && bytes == kRegionBytes)
   {
     m_pSpare = base;
     m_nSpareBytes = bytes;

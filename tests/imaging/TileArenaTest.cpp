@@ -68,6 +68,8 @@ TEST(TileArenaTest, BufferBiggerThanARegionGetsOneOfItsOwn)
   EXPECT_EQ(arena.GetRegionCount(), 2u);
   EXPECT_TRUE(arena.Free(p));
   EXPECT_TRUE(arena.Free(q));
+  // Neither is kept as the spare: the memory goes back to the system.
+  EXPECT_EQ(arena.GetRegionCount(), 0u);
 }
 
 TEST(TileArenaTest, ForeignPointersAreNotTheArenas)
