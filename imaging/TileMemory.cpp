@@ -603,6 +603,10 @@ IMAGETILE* CTileMemory::ClaimVictim(IMAGETILE** writing)
 
 void CTileMemory::WriteToSwap(Lock& lock, IMAGETILE* tile, bool evicting)
 {
+  // A forked child's swap file is its parent's, whose tiles still take their
+  // copies there as valid: a write would change the parent's design.
+  if (m_nSwapOwner != GetCurrentProcessId())
+    ThrowFileException(CFileException::accessDenied, m_strSwapPath);
   bool newBlocks = false;
   // A tile keeps its blocks, but one whose size changed since it reserved
   // them (a packed tile evicted later unpacked, or the reverse) would either
@@ -741,7 +745,7 @@ IMAGETILE* CTileMemory::ClaimChangedTile()
 void CTileMemory::WakeWriter()
 {
   if (this != &g_tileMemory || m_nWriterHolds > 0 || m_bWriteAheadFailed || !m_swapFile.IsOpen() ||
-      WriteAheadWindow() < kWriteAheadMin)
+      m_nSwapOwner != GetCurrentProcessId() || WriteAheadWindow() < kWriteAheadMin)
     return;
   if (m_bWriterRunning)
   {
@@ -817,8 +821,8 @@ void CTileMemory::WaitForWriteAhead()
 
 // The locks (the tile memory's, then the arena's, the order of every other
 // path) stay taken from before the fork until after it, in both processes,
-// and no tile is in mid-write: the child finds the tile memory as consistent
-// as the parent goes on with it.
+// and the writer is between tiles, so the child never finds the lock held by
+// a thread it does not have. (What a child may do: see the class comment.)
 void CTileMemory::BeforeFork()
 {
   Lock lock(g_tileMemory.m_mutex);

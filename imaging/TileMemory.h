@@ -56,12 +56,19 @@
 // written ahead is busy like one being evicted (pins wait for it), and an
 // eviction that reaches it waits for it, so tiles go in the order they would
 // have gone; the head of the ring, tiles pinned, packed or being filled row
-// by row are left alone. Only the program's one tile memory writes ahead. A tile changed after its copy was written has a stale copy again
-// and is written at its eviction as usual. A write ahead that fails leaves
-// the tile changed, and writing ahead rests until an eviction's own write
-// succeeds: the eviction reports the failure. The thread ends after a while
-// with nothing to do, and while a process forks (pthread_atfork) it is held
-// between tiles, so a child never inherits a tile in mid-write or the lock.
+// by row are left alone. Only the program's one tile memory writes ahead. A
+// tile changed after its copy was written has a stale copy again and is
+// written at its eviction as usual. A write ahead that fails leaves the tile
+// changed, and writing ahead rests until an eviction's own write succeeds:
+// the eviction reports the failure. The thread ends after a while with
+// nothing to do, and while a process forks (pthread_atfork) it is held
+// between tiles, so a child never inherits the lock held or the writer in
+// mid-write. A forked child shares the parent's swap file, whose copies the
+// parent's tiles still count as valid: the child writes nothing to it (its
+// evictions of changed tiles fail, and it has no writer), so it may read
+// tiles, shut the tile memory down or exec, but not change tiles that must
+// leave memory. Tiles that other threads were loading or evicting at the
+// fork stay busy in the child.
 //
 // Buffers of evicted and destroyed tiles are kept in a pool for the next tile
 // of the same size, so paging through the swap file, or closing one image and

@@ -44,6 +44,12 @@ public:
   explicit PagedImage(int seed) : m_nSeed(seed)
   {
     m_image.AllocateTiles(kSide, kSide, 8, 4, 64, 16);
+    WriteOver(seed);
+  }
+  // Writes the pattern of `seed` over every pixel (ReadsBack still expects
+  // the image's own).
+  void WriteOver(int seed)
+  {
     std::vector<BYTE> row(kSide);
     for (int y = 0; y < kSide; ++y)
     {
@@ -380,6 +386,30 @@ TEST_F(TileMemorySwapFileTest, AForkWhileTilesAreWrittenAheadLeavesTheChildAWork
   }
   stop = true;
   pager.join();
+}
+
+// A forked child shares the swap file, where the parent's evicted tiles keep
+// the copies they count as valid: the child's changes never reach it.
+TEST_F(TileMemorySwapFileTest, AChildChangingTilesLeavesTheParentsSwapCopiesAlone)
+{
+  StartSmall(m_dir.Path());
+  PagedImage image(1);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    try
+    {
+      image.WriteOver(2); // fails at the first eviction of a changed tile
+    }
+    catch (...)
+    {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(image.ReadsBack());
 }
 
 TEST_F(TileMemorySwapFileTest, NoSwapFileRemainsAfterShutdownRestartOrExit)
