@@ -28,6 +28,22 @@ protected:
   TempDir m_dir;
 };
 
+// Evicting the tile with the swap file on a full disk reports it, and the
+// tile stays in memory.
+inline void ExpectEvictionReportsAFullDisk(IMAGETILE* t)
+{
+  try
+  {
+    g_tileMemory.EvictTile(t);
+    FAIL() << "a full disk must be reported";
+  }
+  catch (const CFileException& e)
+  {
+    EXPECT_EQ(e.m_cause, CFileException::diskFull);
+  }
+  EXPECT_TRUE(t->nFlags & TILE_IN_MEMORY);
+}
+
 // The tiled file a layer is bound to, held in memory. Counts reads, and can be
 // cut short to show what a damaged file does.
 class CMemoryTiledFile : public CTiledFileBinding

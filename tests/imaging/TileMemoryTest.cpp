@@ -61,22 +61,6 @@ CMemoryTiledFile* BindTileZero(CTiledImage& img, std::vector<BYTE> bytes, bool p
   return raw;
 }
 
-// Evicting the tile with the swap file on a full disk reports it, and the
-// tile stays in memory.
-void ExpectEvictionReportsAFullDisk(IMAGETILE* t)
-{
-  try
-  {
-    g_tileMemory.EvictTile(t);
-    FAIL() << "a full disk must be reported";
-  }
-  catch (const CFileException& e)
-  {
-    EXPECT_EQ(e.m_cause, CFileException::diskFull);
-  }
-  EXPECT_TRUE(t->nFlags & TILE_IN_MEMORY);
-}
-
 } // namespace
 
 TEST(TileMemoryReserve, ClampsToTwentyMegabytesAndHalfOfMemory)

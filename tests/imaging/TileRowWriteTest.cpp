@@ -164,16 +164,7 @@ TEST_F(TileRowWriteTest, FailedSwapWritePartWayKeepsEveryWrittenRow)
   const std::string swapPath = g_tileMemory.GetSwapPath();
   ASSERT_TRUE(g_tileMemory.m_swapFile.Open("/dev/full", CFile::modeReadWrite));
   IMAGETILE* t = img.GetTile(0);
-  try
-  {
-    g_tileMemory.EvictTile(t);
-    FAIL() << "a full disk must be reported";
-  }
-  catch (const CFileException& e)
-  {
-    EXPECT_EQ(e.m_cause, CFileException::diskFull);
-  }
-  EXPECT_TRUE(t->nFlags & TILE_IN_MEMORY);
+  ExpectEvictionReportsAFullDisk(t);
   EXPECT_FALSE(t->nFlags & TILE_IN_SWAP);
   ExpectTiles(img, ExpectedTiles(8, rows));
 
