@@ -2,7 +2,6 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
-#include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "platform/core/TimedProgress.h"
@@ -12,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -20,30 +20,212 @@ int Trunc(double v)
   return static_cast<int>(v);
 }
 
+// The table entry of t: t x 254 rounded half away from zero, held in
+// 0..last. It never falls as t grows.
+inline int TableIndex(double t, int last)
+{
+  const double scaled = t * 254;
+  return std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0, last);
+}
+
 // A map pixel: the table value at t, plus its jitter number, held in 0..254.
 inline BYTE MapValue(const int* table, int last, double t, int jitter)
 {
-  const double scaled = t * 254;
-  const int idx = std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0, last);
-  return static_cast<BYTE>(std::clamp(table[idx] + jitter, 0, 254));
+  return static_cast<BYTE>(std::clamp(table[TableIndex(t, last)] + jitter, 0, 254));
+}
+
+// Pixels [k, end) of o take the table value v, each plus its own jitter
+// number when there are any.
+inline void LayRun(BYTE* o, int k, int end, int v, const int* drawn)
+{
+  if (drawn)
+    for (int i = k; i < end; ++i)
+      o[i] = static_cast<BYTE>(std::clamp(v + drawn[i], 0, 254));
+  else
+    std::memset(o + k, std::clamp(v, 0, 254), static_cast<std::size_t>(end - k));
+}
+
+// A span's t goes from its start by adding the step once per pixel, each sum
+// rounded. While the sums stay inside one binade [lo, 2 lo) (a margin of one
+// spacing u from its ends), each is rounded to a multiple of u, so every
+// addition adds the same amount d, the step rounded to a multiple of u -
+// unless the step lies halfway between two multiples, where the rounding to
+// even depends on the sum. Then the k-th sum is t + k x d exactly (both
+// multiples of u inside the binade). Answers how many additions from t
+// (at most most) are known so, with d; 0 when none.
+int UniformStretch(double t, double step, int most, double& d)
+{
+  if (most < 1 || !(t > 0x1p-900 && t < 0x1p900))
+    return 0;
+  int e = 0;
+  std::frexp(t, &e);
+  const double lo = std::ldexp(1.0, e - 1), hi = 2 * lo, u = std::ldexp(lo, -52);
+  const double r = step / u; // exact: u is a power of two
+  if (!(std::fabs(r) < 0x1p51))
+    return 0;
+  const double whole = std::floor(r);
+  if (r - whole == 0.5)
+    return 0;
+  d = (r - whole < 0.5 ? whole : whole + 1) * u;
+  const auto inside = [&](double v) { return v >= lo + u && v <= hi - u; };
+  double room = most;
+  if (d > 0)
+    room = std::floor((hi - u - t) / d);
+  else if (d < 0)
+    room = std::floor((t - lo - u) / -d);
+  else if (!inside(t))
+    return 0;
+  int m = static_cast<int>(std::clamp(room, 0.0, static_cast<double>(most)));
+  // The estimate may be one too many: the last sum is checked exactly.
+  while (m > 0 && !inside(t + m * d))
+    --m;
+  return m;
+}
+
+// m pixels at t + k x d (k = 0 .. m - 1, each exact): the table entry
+// changes monotonically along them, so they are laid in runs of one entry,
+// each run's end guessed from where t x 254 passes the entry's half and then
+// settled by the entries themselves.
+void LayUniform(const int* values, int last, double t, double d, int m, BYTE* o, const int* drawn)
+{
+  for (int k = 0; k < m;)
+  {
+    const int idx = TableIndex(t + k * d, last);
+    int end = m;
+    if (!(d == 0 || (d > 0 && idx == last) || (d < 0 && idx == 0)))
+    {
+      const double edge = (d > 0 ? idx + 0.5 : idx - 0.5) / 254;
+      const double guess = std::floor((edge - t) / d) + 1;
+      end = static_cast<int>(std::clamp(guess, static_cast<double>(k + 1), static_cast<double>(m)));
+      while (end < m && TableIndex(t + end * d, last) == idx)
+        ++end;
+      while (end > k + 1 && TableIndex(t + (end - 1) * d, last) != idx)
+        --end;
+    }
+    LayRun(o, k, end, values[idx], drawn);
+    k = end;
+  }
+}
+
+// The kept pixels of a span from t by step: where the additions are known
+// to add one amount, by runs of one table entry; elsewhere one by one.
+void LaySpanValues(const int* values, int last, double t, double step, int kept, BYTE* o, const int* drawn)
+{
+  constexpr int kShortest = 16;
+  for (int i = 0; i < kept;)
+  {
+    double d = 0;
+    const int m = UniformStretch(t, step, kept - i, d);
+    if (m < kShortest)
+    {
+      o[i] = MapValue(values, last, t, drawn ? drawn[i] : 0);
+      t += step;
+      ++i;
+      continue;
+    }
+    LayUniform(values, last, t, d, m, o + i, drawn ? drawn + i : nullptr);
+    t += m * d;
+    i += m;
+  }
 }
 } // namespace
 
 namespace
 {
+// One row's points of a list, found by IndexQuadRows before the rows are
+// counted out.
+struct LISTRUN
+{
+  int list;
+  int y;
+  std::uint32_t begin, end;
+  int left, right;
+  bool inOrder; // rising, or strictly falling (then turned round)
+};
+
 // Buffers that live through one map build, so the thousands of rungs and
 // quadrilaterals allocate nothing once the largest has been seen.
 struct MAPSCRATCH
 {
-  std::vector<POINT> raster;
   std::vector<std::size_t> start, next;
   std::vector<EDGEPOINT> sorted, merged, quad;
   std::vector<BYTE> span;
   std::vector<int> draws;
+  std::vector<LISTRUN> runs;
 };
 
-int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
-                      std::vector<POINT>& px)
+// The edge's points from A: one per column where the edge runs more across
+// than down, one per row otherwise. The other coordinate follows the line by
+// adding the slope once per step from the start, rounded half up, so the
+// pixels are those of the path rasterizer's straight line; t runs by the
+// distance from A (in line with A the distance needs no root: hypot(x, 0) is
+// |x| exactly). Edges along a row or a column take their points in a loop of
+// their own.
+class CEdgeWalk
+{
+public:
+  CEdgeWalk(std::vector<EDGEPOINT>& out, POINT a, double len, double tA, double tB)
+      : m_out(out), m_at(out.size()), m_a(a), m_len(len), m_tA(tA), m_dt(tB - tA)
+  {
+  }
+  void Emit(int x, int y)
+  {
+    const int ex = x - m_a.x, ey = y - m_a.y;
+    const double dist = ey == 0   ? static_cast<double>(std::abs(ex))
+                        : ex == 0 ? static_cast<double>(std::abs(ey))
+                                  : std::hypot(static_cast<double>(ex), static_cast<double>(ey));
+    m_out.push_back({x, y, m_tA + dist / m_len * m_dt});
+  }
+  // The next point of a slanted walk: where the rounded coordinate jumps by
+  // more than one (only far from the origin, where the additions lose
+  // precision), the corner between is laid first.
+  void Step(int x, int y, bool xMajor)
+  {
+    const EDGEPOINT& l = m_out.back();
+    if (xMajor && std::abs(y - l.y) > 1)
+      Emit(l.x, y - (y > l.y ? 1 : -1));
+    else if (!xMajor && std::abs(x - l.x) > 1)
+      Emit(x - (x > l.x ? 1 : -1), l.y);
+    Emit(x, y);
+  }
+  // The straight run along a row (dx steps) or a column from A, past A.
+  void Run(int dx, int dy, int steps)
+  {
+    const std::size_t from = m_out.size();
+    m_out.resize(from + static_cast<std::size_t>(steps));
+    EDGEPOINT* o = m_out.data() + from;
+    for (int k = 1; k <= steps; ++k)
+      o[k - 1] = {m_a.x + dx * k, m_a.y + dy * k, m_tA + static_cast<double>(k) / m_len * m_dt};
+  }
+  // Joins the last point to (x, y) when rounding left them apart: a step
+  // along the row, one along the column, then the end.
+  void JoinTo(int x, int y)
+  {
+    int cx = m_out.back().x, cy = m_out.back().y;
+    if (cx == x && cy == y)
+      return;
+    if (std::abs(x - cx) > 1)
+      Emit(cx = x - (x > cx ? 1 : -1), cy);
+    if (std::abs(cy - y) > 1)
+      Emit(cx, y - (y > cy ? 1 : -1));
+    Emit(x, y);
+  }
+  const EDGEPOINT& Last() const { return m_out.back(); }
+  int Count() const { return static_cast<int>(m_out.size() - m_at); }
+
+private:
+  std::vector<EDGEPOINT>& m_out;
+  std::size_t m_at;
+  POINT m_a;
+  double m_len, m_tA, m_dt;
+};
+
+int RoundHalfUp(double v)
+{
+  return static_cast<int>(std::floor(v + 0.5));
+}
+
+int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
 {
   const POINT a{A.x - origin.x, A.y - origin.y}, b{B.x - origin.x, B.y - origin.y};
   const double len = std::hypot(static_cast<double>(B.x - A.x), static_cast<double>(B.y - A.y));
@@ -52,26 +234,48 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
     out.push_back({static_cast<int>(a.x), static_cast<int>(a.y), tA});
     return 1;
   }
-  const POINT pts[2] = {a, b};
-  const long long span = std::max(std::llabs(b.x - a.x), std::llabs(b.y - a.y));
-  px.resize(static_cast<std::size_t>(span) + 4);
-  CPathRaster raster;
-  if (raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())) != TR_SUCCESS)
-    return 0;
-  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(raster.m_nOut));
-  EDGEPOINT* o = out.data() + at;
-  for (int i = 0; i < raster.m_nOut; ++i)
+  const int dx = b.x - a.x, dy = b.y - a.y;
+  const int major = std::max(std::abs(dx), std::abs(dy));
+  out.reserve(out.size() + static_cast<std::size_t>(major) + 4);
+  CEdgeWalk walk(out, a, len, tA, tB);
+  walk.Emit(a.x, a.y);
+  if (std::abs(dy) > std::abs(dx))
   {
-    // hypot(x, 0) is |x| exactly: points in line with A need no root.
-    const LONG ex = p[i].x - a.x, ey = p[i].y - a.y;
-    const double dist = ey == 0   ? static_cast<double>(std::abs(ex))
-                        : ex == 0 ? static_cast<double>(std::abs(ey))
-                                  : std::hypot(static_cast<double>(ex), static_cast<double>(ey));
-    o[i] = {static_cast<int>(p[i].x), static_cast<int>(p[i].y), tA + dist / len * (tB - tA)};
+    const int s = dy > 0 ? 1 : -1;
+    if (dx == 0)
+      walk.Run(0, s, major);
+    else
+    {
+      const double u = static_cast<double>(dx) / major;
+      double f = a.x;
+      for (int k = 1; k <= major; ++k)
+      {
+        f += u;
+        walk.Step(RoundHalfUp(f), a.y + s * k, false);
+      }
+    }
+    if (walk.Last().x != b.x)
+      walk.JoinTo(b.x, b.y);
   }
-  return raster.m_nOut;
+  else
+  {
+    const int s = dx > 0 ? 1 : -1;
+    if (dy == 0)
+      walk.Run(s, 0, major);
+    else
+    {
+      const double v = static_cast<double>(dy) / major;
+      double g = a.y;
+      for (int k = 1; k <= major; ++k)
+      {
+        g += v;
+        walk.Step(a.x + s * k, RoundHalfUp(g), true);
+      }
+    }
+    if (walk.Last().y != b.y)
+      walk.JoinTo(b.x, b.y);
+  }
+  return walk.Count();
 }
 
 // A stable sort of one row's points by column. The row is made of the few
@@ -151,26 +355,62 @@ struct QUADROWS
   }
 };
 
-void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q)
+void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q, std::vector<LISTRUN>& found)
 {
+  // One pass over each list: where a row's points begin and end, whether
+  // they keep to one direction along the row, and the rows reached.
+  found.clear();
   int lo = INT_MAX, hi = INT_MIN;
   for (int l = 0; l < 4; ++l)
   {
-    const std::vector<EDGEPOINT>& pts = *lists[l];
-    if (pts.empty())
-      continue;
-    // A straight edge's rows run one way: its ends hold its extreme rows,
-    // unless the runs below find it otherwise.
-    int a = std::min(pts.front().y, pts.back().y), z = std::max(pts.front().y, pts.back().y);
-    if (!std::is_sorted(pts.begin(), pts.end(), [](const EDGEPOINT& u, const EDGEPOINT& v) { return u.y < v.y; }) &&
-        !std::is_sorted(pts.begin(), pts.end(), [](const EDGEPOINT& u, const EDGEPOINT& v) { return u.y > v.y; }))
-      for (const EDGEPOINT& p : pts)
+    std::vector<EDGEPOINT>& pts = *lists[l];
+    const std::size_t n = pts.size();
+    const EDGEPOINT* p = pts.data();
+    for (std::size_t b = 0; b < n;)
+    {
+      const int y = p[b].y;
+      std::size_t e = b + 1;
+      bool rising = true, falling = true;
+      if (e < n && p[e].y == y)
       {
-        a = std::min(a, p.y);
-        z = std::max(z, p.y);
+        // An edge along the row steps one column at a time: that stretch
+        // needs no comparison of order.
+        const int d = p[e].x - p[b].x;
+        if (d == 1 || d == -1)
+        {
+          for (++e; e < n && p[e].y == y && p[e].x - p[e - 1].x == d; ++e)
+          {
+          }
+          rising = d == 1;
+          falling = d == -1;
+        }
+        for (; e < n && p[e].y == y; ++e)
+        {
+          rising &= p[e].x >= p[e - 1].x;
+          falling &= p[e].x < p[e - 1].x;
+        }
       }
-    lo = std::min(lo, a);
-    hi = std::max(hi, z);
+      LISTRUN run{l, y, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e), 0, 0, rising || falling};
+      if (rising)
+        run.left = p[b].x, run.right = p[e - 1].x;
+      else if (falling)
+        run.left = p[e - 1].x, run.right = p[b].x;
+      else
+      {
+        run.left = INT_MAX, run.right = INT_MIN;
+        for (std::size_t i = b; i < e; ++i)
+        {
+          run.left = std::min(run.left, p[i].x);
+          run.right = std::max(run.right, p[i].x);
+        }
+      }
+      if (falling && e - b > 1)
+        std::reverse(pts.begin() + static_cast<std::ptrdiff_t>(b), pts.begin() + static_cast<std::ptrdiff_t>(e));
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+      found.push_back(run);
+      b = e;
+    }
   }
   q.ordered = true;
   q.rows.clear();
@@ -178,44 +418,22 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q)
   if (lo > hi)
     return;
   q.y0 = lo;
-  const std::size_t n = static_cast<std::size_t>(hi - lo) + 1;
-  q.rows.assign(n, ROWEXTENT{0, INT_MAX, INT_MIN});
-  q.runs.assign(n, {});
-  for (int l = 0; l < 4; ++l)
+  const std::size_t rows = static_cast<std::size_t>(hi - lo) + 1;
+  q.rows.assign(rows, ROWEXTENT{0, INT_MAX, INT_MIN});
+  q.runs.assign(rows, {});
+  for (const LISTRUN& f : found)
   {
-    std::vector<EDGEPOINT>& pts = *lists[l];
-    for (std::size_t b = 0; b < pts.size();)
-    {
-      const int y = pts[b].y;
-      std::size_t e = b + 1;
-      bool rising = true, falling = true;
-      for (; e < pts.size() && pts[e].y == y; ++e)
-      {
-        rising &= pts[e].x >= pts[e - 1].x;
-        falling &= pts[e].x < pts[e - 1].x;
-      }
-      const std::size_t r = static_cast<std::size_t>(y - lo);
-      auto& run = q.runs[r][static_cast<std::size_t>(l)];
-      if (run.second != run.first || !(rising || falling))
-        q.ordered = false;
-      else if (!rising)
-        std::reverse(pts.begin() + static_cast<std::ptrdiff_t>(b), pts.begin() + static_cast<std::ptrdiff_t>(e));
-      run = {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)};
-      ROWEXTENT& x = q.rows[r];
-      x.count += static_cast<int>(e - b);
-      if (rising || falling) // now rising: its ends are its extent
-      {
-        x.left = std::min(x.left, pts[b].x);
-        x.right = std::max(x.right, pts[e - 1].x);
-      }
-      else
-        for (std::size_t i = b; i < e; ++i)
-        {
-          x.left = std::min(x.left, pts[i].x);
-          x.right = std::max(x.right, pts[i].x);
-        }
-      b = e;
-    }
+    const std::size_t r = static_cast<std::size_t>(f.y - lo);
+    auto& run = q.runs[r][static_cast<std::size_t>(f.list)];
+    // A list that comes back to a row, or a row's points out of order, is
+    // sorted by the general fill.
+    if (run.second != run.first || !f.inOrder)
+      q.ordered = false;
+    run = {f.begin, f.end};
+    ROWEXTENT& x = q.rows[r];
+    x.count += static_cast<int>(f.end - f.begin);
+    x.left = std::min(x.left, f.left);
+    x.right = std::max(x.right, f.right);
   }
 }
 
@@ -270,14 +488,7 @@ void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, con
     BYTE* o = out + (p.x - left);
     if (diff >= 1 && kept > 1)
     {
-      const double step = (q.t - p.t) / len;
-      double t = p.t;
-      if (drawn)
-        for (int i = 0; i < kept; ++i, t += step)
-          o[i] = MapValue(values, lastValue, t, drawn[i]);
-      else
-        for (int i = 0; i < kept; ++i, t += step)
-          o[i] = MapValue(values, lastValue, t, 0);
+      LaySpanValues(values, lastValue, p.t, (q.t - p.t) / len, kept, o, drawn);
     }
     else if (kept)
       o[0] = MapValue(values, lastValue, p.t, drawn ? drawn[0] : 0); // t starts at p.t
@@ -414,8 +625,7 @@ void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], cons
 
 int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
 {
-  std::vector<POINT> px;
-  return RasterizeEdgeInto(out, A, B, origin, tA, tB, px);
+  return RasterizeEdgeInto(out, A, B, origin, tA, tB);
 }
 
 void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)
@@ -460,7 +670,7 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
   };
   QUAD slots[3];
   std::vector<EDGEPOINT> rung0;
-  RasterizeEdgeInto(rung0, U[0], W[0], origin, t0, t1, scratch.raster);
+  RasterizeEdgeInto(rung0, U[0], W[0], origin, t0, t1);
   const int quads = e > 2 ? (e - 1) / 2 : 0;
   const auto make = [&](int k) {
     QUAD& q = slots[k % 3];
@@ -469,14 +679,14 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
     q.first.clear();
     q.next.clear();
     q.second.clear();
-    RasterizeEdgeInto(q.first, U[ip], U[i], origin, t0, t0, scratch.raster);
-    RasterizeEdgeInto(q.next, U[i], W[j], origin, t0, t1, scratch.raster);
-    RasterizeEdgeInto(q.second, W[jp], W[j], origin, t1, t1, scratch.raster);
+    RasterizeEdgeInto(q.first, U[ip], U[i], origin, t0, t0);
+    RasterizeEdgeInto(q.next, U[i], W[j], origin, t0, t1);
+    RasterizeEdgeInto(q.second, W[jp], W[j], origin, t1, t1);
     q.lists[0] = k == 1 ? &rung0 : &slots[(k - 1) % 3].next;
     q.lists[1] = &q.first;
     q.lists[2] = &q.next;
     q.lists[3] = &q.second;
-    IndexQuadRows(q.lists, q.rows);
+    IndexQuadRows(q.lists, q.rows, scratch.runs);
   };
   if (quads >= 1)
     make(1);

@@ -643,6 +643,53 @@ TEST_F(GradientBench, MapSpansEqualAPlainSortAndFill)
   }
 }
 
+// Long spans lay their t's by runs of one table entry wherever the sums of
+// the step are known exactly: every pixel and every draw must stay those of
+// adding the step pixel by pixel, for spans rising and falling, starting at
+// 0, crossing 0, running past 1, nearly flat or flat, and of many lengths.
+TEST_F(GradientBench, LongSpansEqualTheStepAddedPixelByPixel)
+{
+  std::mt19937 rng(731);
+  const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  const auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<int> ramp, steep;
+  BuildRampTable(Flat(), 254, ramp);
+  GRADIENTSETTINGS palette = Flat();
+  palette.bPaletteMode = TRUE;
+  palette.nPaletteLen = 40;
+  palette.curve = {{0, 0}, {30, 80}, {100, 100}};
+  BuildRampTable(palette, 254, steep);
+  constexpr int kWidth = 12000;
+  for (int trial = 0; trial < 48; ++trial)
+  {
+    double tA = real(0, 1), tB = real(0, 1);
+    switch (trial % 8)
+    {
+    case 0: tA = 0, tB = 1; break;
+    case 1: tA = 1, tB = 0; break;
+    case 2: tB = tA + real(-1e-6, 1e-6); break;
+    case 3: tA = real(-0.6, 0), tB = real(0.5, 1.6); break;
+    case 4: tB = tA; break;
+    case 5: tA = 0, tB = real(0, 1e-3); break;
+    default: break;
+    }
+    const int len = trial % 3 == 0 ? rnd(kWidth / 2, kWidth - 1) : rnd(1, 3000);
+    std::vector<EDGEPOINT> pts{{0, 1, tA}, {len, 1, tB}, {rnd(0, len), 2, tB}, {len, 2, tA}};
+    const int dither = trial % 2 ? 0 : rnd(1, 20);
+    const std::vector<int>& table = trial % 4 == 3 ? steep : ramp;
+    CTiledImage fast, plain;
+    fast.Create(kWidth, 3, 8, 255);
+    plain.Create(kWidth, 3, 8, 255);
+    g_paintContext.SeedRandom(trial);
+    FillEdgeSpans(fast, pts, table, dither);
+    const int after = g_paintContext.m_nRandState;
+    g_paintContext.SeedRandom(trial);
+    PlainSpans(plain, pts, table, dither);
+    EXPECT_EQ(MapBytes(fast), MapBytes(plain)) << "trial " << trial << " t " << tA << " to " << tB << " over " << len;
+    EXPECT_EQ(after, g_paintContext.m_nRandState) << "trial " << trial;
+  }
+}
+
 // Boundaries whose rungs share rows with the next quadrilateral's (which
 // lays them again), run right to left, one point a row, or fan out from a
 // short boundary: the map and the jitter sequence after it stay those of
@@ -679,9 +726,52 @@ TEST_F(GradientBench, MapOfShapedBoundariesEqualsThePlainFill)
       ExpectMapOfThePlainFill(c.U, c.W, table, dither, std::string(c.name) + " dither " + std::to_string(dither));
 }
 
-// The edge pixels come from the path rasterizer with t by the distance from
-// A (hypot); edges along a row or a column take the distance without a root,
-// which must be the same number.
+namespace
+{
+// The edge read plainly: the path rasterizer's straight line between the
+// ends, each pixel's t by hypot of its distance from A.
+std::vector<EDGEPOINT> RasterizerEdge(POINT A, POINT B, POINT o, double tA, double tB)
+{
+  const POINT a{A.x - o.x, A.y - o.y}, b{B.x - o.x, B.y - o.y};
+  const double len = std::hypot(double(B.x - A.x), double(B.y - A.y));
+  std::vector<EDGEPOINT> want;
+  if (len == 0.0)
+  {
+    want.push_back({a.x, a.y, tA});
+    return want;
+  }
+  std::vector<POINT> px(static_cast<std::size_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 4);
+  const POINT pts[2] = {a, b};
+  CPathRaster raster;
+  EXPECT_EQ(raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())), TR_SUCCESS);
+  const POINT* p = static_cast<const POINT*>(raster.m_pOut);
+  for (int i = 0; i < raster.m_nOut; ++i)
+    want.push_back(
+        {p[i].x, p[i].y, tA + std::hypot(double(p[i].x - a.x), double(p[i].y - a.y)) / len * (tB - tA)});
+  return want;
+}
+
+void ExpectEdgeOfTheRasterizer(POINT A, POINT B, POINT o, double tA, double tB, const std::string& what)
+{
+  std::vector<EDGEPOINT> got{{-7, -7, 0.5}}; // appended after what is there
+  const int n = RasterizeEdge(got, A, B, o, tA, tB);
+  const std::vector<EDGEPOINT> want = RasterizerEdge(A, B, o, tA, tB);
+  ASSERT_EQ(n, static_cast<int>(want.size())) << what;
+  ASSERT_EQ(got.size(), want.size() + 1) << what;
+  for (std::size_t i = 0; i < want.size(); ++i)
+  {
+    const EDGEPOINT& g = got[i + 1];
+    ASSERT_TRUE(g.x == want[i].x && g.y == want[i].y && g.t == want[i].t)
+        << what << " point " << i << ": " << g.x << "," << g.y << " t " << g.t << " against " << want[i].x << ","
+        << want[i].y << " t " << want[i].t;
+  }
+}
+} // namespace
+
+// The map's own edge walk must lay the path rasterizer's pixels with t by
+// the distance from A (hypot): edges along a row or a column, diagonals,
+// slopes whose rounding meets halves (1 in 2, 1 in 3), and the four sides of
+// many random quadrilaterals small and large, in every direction.
 TEST(GradientMapTest, EdgePointsEqualTheRasterizerWithHypot)
 {
   std::mt19937 rng(17);
@@ -693,33 +783,25 @@ TEST(GradientMapTest, EdgePointsEqualTheRasterizerWithHypot)
       B.y = A.y;
     else if (trial % 3 == 1)
       B.x = A.x;
-    const POINT o{rnd(-60, 10), rnd(-60, 10)};
-    const double tA = rnd(0, 100) / 100.0, tB = rnd(0, 100) / 100.0;
-    std::vector<EDGEPOINT> got;
-    const int n = RasterizeEdge(got, A, B, o, tA, tB);
-    const POINT a{A.x - o.x, A.y - o.y}, b{B.x - o.x, B.y - o.y};
-    const double len = std::hypot(double(B.x - A.x), double(B.y - A.y));
-    std::vector<EDGEPOINT> want;
-    if (len == 0.0)
-      want.push_back({a.x, a.y, tA});
-    else
-    {
-      std::vector<POINT> px(static_cast<std::size_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 4);
-      const POINT pts[2] = {a, b};
-      CPathRaster raster;
-      ASSERT_EQ(raster.RasterizePolyline(pts, 2, px.data(), static_cast<int>(px.size())), TR_SUCCESS);
-      const POINT* p = static_cast<const POINT*>(raster.m_pOut);
-      for (int i = 0; i < raster.m_nOut; ++i)
-        want.push_back({p[i].x, p[i].y,
-                        tA + std::hypot(double(p[i].x - a.x), double(p[i].y - a.y)) / len * (tB - tA)});
-    }
-    ASSERT_EQ(n, static_cast<int>(want.size())) << trial;
-    for (std::size_t i = 0; i < want.size(); ++i)
-    {
-      EXPECT_EQ(got[i].x, want[i].x) << trial << " " << i;
-      EXPECT_EQ(got[i].y, want[i].y) << trial << " " << i;
-      EXPECT_EQ(got[i].t, want[i].t) << trial << " " << i;
-    }
+    ExpectEdgeOfTheRasterizer(A, B, {rnd(-60, 10), rnd(-60, 10)}, rnd(0, 100) / 100.0, rnd(0, 100) / 100.0,
+                              "axis trial " + std::to_string(trial));
+  }
+  for (const POINT d : {POINT{5, 5}, POINT{-7, 7}, POINT{1, 2}, POINT{2, 1}, POINT{-3, 6}, POINT{6, -3}, POINT{3, 9},
+                        POINT{10, 3}, POINT{0, 0}, POINT{1, 0}, POINT{0, -1}, POINT{999, 1000}, POINT{1000, 999}})
+    for (const int scale : {1, 7, 100})
+      ExpectEdgeOfTheRasterizer({3, 4}, {3 + d.x * scale, 4 + d.y * scale}, {-5, 2}, 0.0, 1.0,
+                                "slope " + std::to_string(d.x) + "/" + std::to_string(d.y) + " x" +
+                                    std::to_string(scale));
+  for (int quad = 0; quad < 1200; ++quad)
+  {
+    const int span = quad % 30 == 0 ? 20000 : quad % 3 == 0 ? 12 : quad % 3 == 1 ? 600 : 3000;
+    POINT c[4];
+    for (POINT& p : c)
+      p = {rnd(-span, span), rnd(-span, span)};
+    const POINT o{rnd(-span, 0), rnd(-span, 0)};
+    for (int k = 0; k < 4; ++k)
+      ExpectEdgeOfTheRasterizer(c[k], c[(k + 1) % 4], o, (k & 1) ? 1.0 : 0.0, k == 2 ? 0.0 : 1.0,
+                                "quad " + std::to_string(quad) + " side " + std::to_string(k));
   }
 }
 
