@@ -40,11 +40,6 @@ public:
   // Regions mapped now, the kept empty one included (for tests).
   std::size_t GetRegionCount() const;
 
-  // Around a fork: the lock is taken before and let go after it in both
-  // processes, so a child never inherits it held by a thread it does not have.
-  void LockForFork() { m_mutex.lock(); }
-  void UnlockAfterFork() { m_mutex.unlock(); }
-
 private:
   struct REGION
   {

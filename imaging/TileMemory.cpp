@@ -11,19 +11,15 @@
 #include <cassert>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <pthread.h>
 #include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -247,11 +243,6 @@ void CTileMemory::Init()
 void CTileMemory::Init(std::int64_t totalPhys, int freeMemMB, const std::string& tmpDisk)
 {
   Shutdown();
-  if (this == &g_tileMemory)
-  {
-    static std::once_flag forkHandlers;
-    std::call_once(forkHandlers, [] { ::pthread_atfork(BeforeFork, AfterFork, AfterFork); });
-  }
   Lock lock(m_mutex);
   m_nTotalPhys = totalPhys;
   m_nReserve = ComputeReserve(freeMemMB, totalPhys);
@@ -340,7 +331,6 @@ bool CTileMemory::CreateSwapFile(const std::string& path)
 void CTileMemory::Shutdown()
 {
   Lock lock(m_mutex);
-  HoldWriter(lock);
   g_fatalSwapOwner.store(0, std::memory_order_release);
   m_swapFile.Close();
   if (m_nSwapLock >= 0)
@@ -360,8 +350,6 @@ void CTileMemory::Shutdown()
   m_nSwapBlocksUsed = 0;
   m_nFirstFreeBlock = 0;
   m_nSwapReserved.store(0, std::memory_order_relaxed);
-  m_bWriteAheadFailed = false;
-  --m_nWriterHolds;
 }
 
 void CTileMemory::RemoveSwapFileOnFatalError() noexcept
@@ -534,8 +522,6 @@ void CTileMemory::MakeRoom(std::int64_t bytes)
 
 void CTileMemory::MakeRoomLocked(Lock& lock, std::int64_t bytes, std::int64_t reuseSize)
 {
-  if (InWriteAheadWindow(bytes))
-    WakeWriter();
   for (;;)
   {
     // A pooled buffer of the size wanted is taken instead of new memory.
@@ -551,22 +537,14 @@ void CTileMemory::MakeRoomLocked(Lock& lock, std::int64_t bytes, std::int64_t re
     }
     if (m_nTiles <= 1)
       return;
-    IMAGETILE* writing = nullptr;
-    IMAGETILE* victim = ClaimVictim(&writing);
-    if (writing)
-    {
-      // The next victim is being written ahead: it goes once its copy is
-      // there, as it would have gone without the writer.
-      m_idle.wait(lock, [&] { return m_pWritingAhead != writing; });
-      continue;
-    }
+    IMAGETILE* victim = ClaimVictim();
     if (!victim)
       return; // everything else is pinned or busy: the allocation goes ahead
     EvictClaimed(lock, victim);
   }
 }
 
-IMAGETILE* CTileMemory::ClaimVictim(IMAGETILE** writing)
+IMAGETILE* CTileMemory::ClaimVictim()
 {
   // Walk from the least recently used end towards the head. Pins taken
   // without the lock do not reorder the ring; they mark the tile used, and a
@@ -575,11 +553,6 @@ IMAGETILE* CTileMemory::ClaimVictim(IMAGETILE** writing)
   for (int steps = 2 * m_nTiles + 1; steps > 0 && tile != m_pLruHead; --steps)
   {
     IMAGETILE* next = tile->pNewer;
-    if (tile->bBusy && tile == m_pWritingAhead)
-    {
-      *writing = tile;
-      return nullptr;
-    }
     if (!tile->bBusy)
     {
       std::uint32_t s = tile->nPinState.load(std::memory_order_acquire);
@@ -601,68 +574,61 @@ IMAGETILE* CTileMemory::ClaimVictim(IMAGETILE** writing)
   return nullptr;
 }
 
-void CTileMemory::WriteToSwap(Lock& lock, IMAGETILE* tile, bool evicting)
-{
-  // A forked child's swap file is its parent's, whose tiles still take their
-  // copies there as valid: a write would change the parent's design.
-  if (m_nSwapOwner != GetCurrentProcessId())
-    ThrowFileException(CFileException::accessDenied, m_strSwapPath);
-  bool newBlocks = false;
-  // A tile keeps its blocks, but one whose size changed since it reserved
-  // them (a packed tile evicted later unpacked, or the reverse) would either
-  // overrun its neighbours or be read back at the wrong length: it moves.
-  if (tile->nSwapBlock >= 0 && m_aSwapBlocks[tile->nSwapBlock].bytes != tile->nMemBytes)
-    FreeSwapBlocksLocked(tile);
-  if (tile->nSwapBlock < 0)
-  {
-    tile->nSwapBlock = AllocSwapBlocksLocked(tile->nMemBytes);
-    newBlocks = true;
-  }
-  // A tile written in part row by row goes out whole: its other rows blank.
-  FillRowsLocked(tile);
-  // The write happens without the lock: other threads go on with other
-  // tiles, and those who want this one wait until it is idle.
-  tile->bBusy = true;
-  const BYTE* data = tile->pData;
-  const std::int64_t bytes = tile->nMemBytes;
-  const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
-  const std::int64_t freeing = evicting ? bytes : 0;
-  m_nEvictingBytes += freeing;
-  lock.unlock();
-  try
-  {
-    GrowSwapFile(offset + bytes);
-    WriteSwap(m_swapFile, data, bytes, offset);
-  }
-  catch (...)
-  {
-    // The tile stays in memory and in the ring; blocks it took just now go back.
-    lock.lock();
-    m_nEvictingBytes -= freeing;
-    if (newBlocks)
-      FreeSwapBlocksLocked(tile);
-    if (!(tile->nFlags & TILE_PACKED))
-      tile->nPinState.fetch_or(TILE_PIN_READY, std::memory_order_release);
-    EndBusy(tile);
-    throw;
-  }
-  lock.lock();
-  m_nEvictingBytes -= freeing;
-  ++m_nSwapWrites;
-  tile->nFlags |= TILE_IN_SWAP;
-  if (tile->nFlags & TILE_PACKED)
-    tile->nFlags |= TILE_SWAP_PACKED;
-  else
-    tile->nFlags &= ~TILE_SWAP_PACKED;
-  EndBusy(tile);
-}
-
 void CTileMemory::EvictClaimed(Lock& lock, IMAGETILE* tile)
 {
   if (!(tile->nFlags & (TILE_IN_FILE | TILE_IN_SWAP)))
   {
-    WriteToSwap(lock, tile, true);
-    m_bWriteAheadFailed = false;
+    // A forked child's swap file is its parent's, whose tiles still take
+    // their copies there as valid: a write would change the parent's design.
+    if (m_nSwapOwner != GetCurrentProcessId())
+      ThrowFileException(CFileException::accessDenied, m_strSwapPath);
+    bool newBlocks = false;
+    // A tile keeps its blocks, but one whose size changed since it reserved
+    // them (a packed tile evicted later unpacked, or the reverse) would either
+    // overrun its neighbours or be read back at the wrong length: it moves.
+    if (tile->nSwapBlock >= 0 && m_aSwapBlocks[tile->nSwapBlock].bytes != tile->nMemBytes)
+      FreeSwapBlocksLocked(tile);
+    if (tile->nSwapBlock < 0)
+    {
+      tile->nSwapBlock = AllocSwapBlocksLocked(tile->nMemBytes);
+      newBlocks = true;
+    }
+    // A tile written in part row by row goes out whole: its other rows blank.
+    FillRowsLocked(tile);
+    // The write happens without the lock: other threads go on with other
+    // tiles, and those who want this one wait until it is idle.
+    tile->bBusy = true;
+    const BYTE* data = tile->pData;
+    const std::int64_t bytes = tile->nMemBytes;
+    const std::int64_t offset = static_cast<std::int64_t>(tile->nSwapBlock) * m_nBlockSize;
+    m_nEvictingBytes += bytes;
+    lock.unlock();
+    try
+    {
+      GrowSwapFile(offset + bytes);
+      WriteSwap(m_swapFile, data, bytes, offset);
+    }
+    catch (...)
+    {
+      // The tile stays in memory and in the ring; blocks it took just now go back.
+      lock.lock();
+      m_nEvictingBytes -= bytes;
+      if (newBlocks)
+        FreeSwapBlocksLocked(tile);
+      if (!(tile->nFlags & TILE_PACKED))
+        tile->nPinState.fetch_or(TILE_PIN_READY, std::memory_order_release);
+      EndBusy(tile);
+      throw;
+    }
+    lock.lock();
+    m_nEvictingBytes -= bytes;
+    ++m_nSwapWrites;
+    tile->nFlags |= TILE_IN_SWAP;
+    if (tile->nFlags & TILE_PACKED)
+      tile->nFlags |= TILE_SWAP_PACKED;
+    else
+      tile->nFlags &= ~TILE_SWAP_PACKED;
+    EndBusy(tile);
   }
   RemoveFromMemory(tile);
   ReleaseBuffer(tile->pData, tile->nMemBytes, !(tile->nFlags & TILE_PACKED));
@@ -683,159 +649,6 @@ void CTileMemory::EvictTile(IMAGETILE* tile)
       !tile->nPinState.compare_exchange_strong(s, s & ~TILE_PIN_READY, std::memory_order_acq_rel))
     return;
   EvictClaimed(lock, tile);
-}
-
-// Writing ahead.
-
-namespace {
-
-// The window's share of the budget, and its largest size.
-constexpr std::int64_t kWriteAheadShare = 16;
-constexpr std::int64_t kWriteAheadMax = 0x4000000; // 64 MB
-// Below this the window holds a few tiles at most, and writing ahead would
-// only race the eviction that comes next.
-constexpr std::int64_t kWriteAheadMin = 0x100000; // 1 MB
-// A writer with nothing to do for this long ends.
-constexpr std::chrono::milliseconds kWriterIdle{500};
-
-} // namespace
-
-std::int64_t CTileMemory::WriteAheadWindow() const
-{
-  return std::min(kWriteAheadMax, (m_nTotalPhys - m_nReserve) / kWriteAheadShare);
-}
-
-bool CTileMemory::InWriteAheadWindow(std::int64_t bytes) const
-{
-  const std::int64_t tiles = m_nPackedBytes + m_nUnpackedBytes + m_nPendingBytes - m_nEvictingBytes;
-  return tiles + bytes + m_nReserve + WriteAheadWindow() >= m_nTotalPhys;
-}
-
-// Only the tiles the next evictions take are worth writing: the least
-// recently used ones, up to the window's bytes. The head is never taken: a
-// caller of GetTileData may still be writing into it without a pin. Flags are
-// read atomically, as pinned writers clear the copy flags without the lock.
-IMAGETILE* CTileMemory::ClaimChangedTile()
-{
-  if (!m_pLruHead)
-    return nullptr;
-  const std::int64_t window = WriteAheadWindow();
-  std::int64_t seen = 0;
-  for (IMAGETILE* tile = m_pLruHead->pNewer; tile != m_pLruHead && seen < window; tile = tile->pNewer)
-  {
-    seen += tile->nMemBytes;
-    if (tile->bBusy || (std::atomic_ref<int>(tile->nFlags).load(std::memory_order_relaxed) &
-                        (TILE_IN_FILE | TILE_IN_SWAP | TILE_PACKED)))
-      continue;
-    if (tile->nRowsFilled.load(std::memory_order_acquire) < tile->rows)
-      continue; // being written row by row
-    std::uint32_t s = tile->nPinState.load(std::memory_order_acquire);
-    if ((s & TILE_PIN_READY) && !(s & TILE_PIN_COUNT) &&
-        tile->nPinState.compare_exchange_strong(s, s & ~TILE_PIN_READY, std::memory_order_acq_rel))
-    {
-      // Claimed: no pin can reach it now, so no writer is left to change it.
-      if (!(std::atomic_ref<int>(tile->nFlags).load(std::memory_order_relaxed) & (TILE_IN_FILE | TILE_IN_SWAP)))
-        return tile;
-      tile->nPinState.fetch_or(TILE_PIN_READY, std::memory_order_release);
-    }
-  }
-  return nullptr;
-}
-
-void CTileMemory::WakeWriter()
-{
-  if (this != &g_tileMemory || m_nWriterHolds > 0 || m_bWriteAheadFailed || !m_swapFile.IsOpen() ||
-      m_nSwapOwner != GetCurrentProcessId() || WriteAheadWindow() < kWriteAheadMin)
-    return;
-  if (m_bWriterRunning)
-  {
-    if (m_bWriterWaiting && !m_bWriterKicked)
-    {
-      m_bWriterKicked = true;
-      m_writerWake.notify_one();
-    }
-    return;
-  }
-  try
-  {
-    // Detached: a forked child has no such thread to join. Shutdown and
-    // forks wait for m_bWriterRunning to go instead.
-    std::thread([this] { WriterMain(); }).detach();
-    m_bWriterRunning = true;
-    m_bWriterKicked = false;
-  }
-  catch (const std::system_error&)
-  {
-    // No thread to be had: evictions write as before.
-  }
-}
-
-// Runs with the lock except around each tile's write. Touches nothing of
-// the tile memory after it has said it ended.
-void CTileMemory::WriterMain()
-{
-  Lock lock(m_mutex);
-  while (m_nWriterHolds == 0)
-  {
-    IMAGETILE* tile = !m_bWriteAheadFailed && InWriteAheadWindow(0) ? ClaimChangedTile() : nullptr;
-    if (tile)
-    {
-      m_pWritingAhead = tile;
-      try
-      {
-        WriteToSwap(lock, tile, false);
-      }
-      catch (...)
-      {
-        m_bWriteAheadFailed = true; // the tile stays changed; its eviction reports the failure
-      }
-      tile->nPinState.fetch_or(TILE_PIN_READY, std::memory_order_release);
-      m_pWritingAhead = nullptr;
-      m_idle.notify_all();
-      continue;
-    }
-    m_bWriterWaiting = true;
-    m_bWriterKicked = false;
-    m_writerDone.notify_all();
-    const bool woken = m_writerWake.wait_for(lock, kWriterIdle, [&] { return m_bWriterKicked || m_nWriterHolds > 0; });
-    m_bWriterWaiting = false;
-    if (!woken)
-      break;
-  }
-  m_bWriterRunning = false;
-  m_writerDone.notify_all();
-}
-
-void CTileMemory::HoldWriter(Lock& lock)
-{
-  ++m_nWriterHolds;
-  m_writerWake.notify_all();
-  m_writerDone.wait(lock, [&] { return !m_bWriterRunning; });
-}
-
-void CTileMemory::WaitForWriteAhead()
-{
-  Lock lock(m_mutex);
-  m_writerDone.wait(lock, [&] { return !m_bWriterRunning || (m_bWriterWaiting && !m_bWriterKicked); });
-}
-
-// The locks (the tile memory's, then the arena's, the order of every other
-// path) stay taken from before the fork until after it, in both processes,
-// and the writer is between tiles, so the child never finds the lock held by
-// a thread it does not have. (What a child may do: see the class comment.)
-void CTileMemory::BeforeFork()
-{
-  Lock lock(g_tileMemory.m_mutex);
-  g_tileMemory.HoldWriter(lock);
-  TileArena().LockForFork();
-  lock.release();
-}
-
-void CTileMemory::AfterFork()
-{
-  TileArena().UnlockAfterFork();
-  --g_tileMemory.m_nWriterHolds;
-  g_tileMemory.m_mutex.unlock();
 }
 
 // Bringing tiles in.

@@ -45,30 +45,10 @@
 // rows not yet written filled blank, under the lock, so stale bytes of an
 // earlier tile in a reused buffer are never read, swapped out or kept.
 //
-// Writing ahead. Once the tiles fill the budget to within a window of its end
-// (1/16 of the budget, at most 64 MB; none in budgets under 16 MB, where the
-// window would hold a few tiles at most), a thread of the tile memory's own
-// writes the changed tiles among the least recently used ones of that window
-// to the swap file while they stay in memory, so that the eviction which
-// follows finds them with a valid copy and drops them without waiting for a
-// write: the caller's copying and the file's writing overlap. Nothing is
-// evicted early, so the budget caches exactly what it did. A tile being
-// written ahead is busy like one being evicted (pins wait for it), and an
-// eviction that reaches it waits for it, so tiles go in the order they would
-// have gone; the head of the ring, tiles pinned, packed or being filled row
-// by row are left alone. Only the program's one tile memory writes ahead. A
-// tile changed after its copy was written has a stale copy again and is
-// written at its eviction as usual. A write ahead that fails leaves the tile
-// changed, and writing ahead rests until an eviction's own write succeeds:
-// the eviction reports the failure. The thread ends after a while with
-// nothing to do, and while a process forks (pthread_atfork) it is held
-// between tiles, so a child never inherits the lock held or the writer in
-// mid-write. A forked child shares the parent's swap file, whose copies the
-// parent's tiles still count as valid: the child writes nothing to it (its
-// evictions of changed tiles fail, and it has no writer), so it may read
-// tiles, shut the tile memory down or exec, but not change tiles that must
-// leave memory. Tiles that other threads were loading or evicting at the
-// fork stay busy in the child.
+// A forked child shares the parent's swap file, whose copies the parent's
+// tiles still count as valid: the child writes nothing to it (its evictions of
+// changed tiles fail), so it may read tiles, shut the tile memory down or
+// exec, but not change tiles that must leave memory.
 //
 // Buffers of evicted and destroyed tiles are kept in a pool for the next tile
 // of the same size, so paging through the swap file, or closing one image and
@@ -206,8 +186,6 @@ public:
   // Bytes of the swap file reserved on disc ahead of its writes, from its
   // start (0 where the file system cannot reserve).
   std::int64_t GetSwapReserved() const;
-  // Waits until writing ahead has nothing left to do now (tests).
-  void WaitForWriteAhead();
 
   // Read these only while no other thread uses tiles.
   std::int64_t m_nTotalPhys = 0;
@@ -257,31 +235,9 @@ private:
   // The least recently used tile nobody pins or uses, claimed so that no pin
   // can reach it; null when there is none. Tiles pinned since the last pass
   // get a second chance at the head of the ring.
-  // When the walk meets the tile being written ahead first, *writing is set
-  // to it and nothing is claimed: the caller waits for the write.
-  IMAGETILE* ClaimVictim(IMAGETILE** writing);
+  IMAGETILE* ClaimVictim();
   // Evicts a tile claimed by ClaimVictim (or an unpinned one claimed by the caller).
   void EvictClaimed(Lock& lock, IMAGETILE* tile);
-  // Writes a claimed, changed tile to its swap blocks without the lock; the
-  // tile is busy meanwhile and idle again (still claimed) when this returns
-  // or throws. `evicting`: its bytes are about to be freed, so they stop
-  // counting against the budget while the write runs.
-  void WriteToSwap(Lock& lock, IMAGETILE* tile, bool evicting);
-
-  // Writing ahead (see the class comment). The size of the window, whether
-  // the tiles fill the budget into it, and the next changed tile in it,
-  // claimed and marked busy (null when there is none).
-  std::int64_t WriteAheadWindow() const;
-  bool InWriteAheadWindow(std::int64_t bytes) const;
-  IMAGETILE* ClaimChangedTile();
-  // Starts the writer or wakes it when it waits.
-  void WakeWriter();
-  void WriterMain();
-  // Fork handlers: the writer is held between tiles and the lock is taken
-  // across the fork.
-  static void BeforeFork();
-  static void AfterFork();
-  void HoldWriter(Lock& lock);
   // Brings a tile that is not in memory in, from the swap file, its tiled file
   // or as blank bytes (only past the pixels of each row when skipBlank);
   // packed copies stay packed. Answers whether the blank fill was skipped.
@@ -321,15 +277,6 @@ private:
   int m_nSwapOwner = 0; // process that made the swap file
   int m_nSwapLock = -1; // descriptor holding the swap file's flock (read-write)
   std::atomic<std::int64_t> m_nSwapReserved{0}; // see GrowSwapFile
-  // Writing ahead, under m_mutex.
-  std::condition_variable m_writerWake; // work, or the writer is to stop
-  std::condition_variable m_writerDone; // the writer ended or waits idle
-  bool m_bWriterRunning = false; // a writer thread exists in this process
-  bool m_bWriterWaiting = false; // ... and waits for work
-  bool m_bWriterKicked = false;  // woken for work since it began waiting
-  int m_nWriterHolds = 0;        // Shutdown or a fork keeps the writer away
-  bool m_bWriteAheadFailed = false; // rests until an eviction writes again
-  IMAGETILE* m_pWritingAhead = nullptr; // the tile in mid-write, busy
 };
 
 // The program's one tile memory.

@@ -6,15 +6,12 @@
 #include "tests/imaging/TileMemoryFixture.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -335,57 +332,6 @@ TEST_F(TileMemorySwapFileTest, TwoProcessesOnOneFolderEachKeepTheirOwn)
   EXPECT_EQ(ExitCodeOf(child), 0);
   EXPECT_TRUE(image.ReadsBack()) << "after the second instance ended";
   EXPECT_EQ(SwapFilesIn(m_dir.Path()), std::vector<std::string>{mine}) << "the second instance removed its own";
-}
-
-// Tiles are written ahead by a thread of the tile memory's own. A fork in
-// the middle of that must leave the child a tile memory it can use: no lock
-// held by a thread it does not have, no writer it would wait for.
-TEST_F(TileMemorySwapFileTest, AForkWhileTilesAreWrittenAheadLeavesTheChildAWorkingTileMemory)
-{
-  g_tileMemory.Init(32 << 20, 20, m_dir.Path()); // a 16 MB budget: tiles are written ahead
-  std::atomic<bool> stop{false};
-  std::thread pager([&] {
-    std::vector<BYTE> row(6000);
-    for (int round = 0; !stop.load(); ++round)
-    {
-      CTiledImage img; // 24 MB of 8-bit tiles
-      img.Create(6000, 4000, 8, 255);
-      for (int y = 0; y < 4000 && !stop.load(); ++y)
-      {
-        std::fill(row.begin(), row.end(), static_cast<BYTE>(round + y));
-        img.WriteRow(row.data(), y);
-      }
-    }
-  });
-  for (int i = 0; i < 8; ++i)
-  {
-    const std::int64_t writes = g_tileMemory.GetSwapWrites();
-    while (g_tileMemory.GetSwapWrites() == writes)
-      std::this_thread::yield();
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-      g_tileMemory.Shutdown(); // takes the lock and waits for any writer
-      ::_exit(0);
-    }
-    int status = 0;
-    pid_t ended = 0;
-    for (int ms = 0; ms < 30000 && ended == 0; ms += 10)
-    {
-      ended = ::waitpid(child, &status, WNOHANG);
-      if (ended == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (ended == 0)
-    {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    EXPECT_EQ(ended, child) << "the child of fork " << i << " hung in its tile memory";
-  }
-  stop = true;
-  pager.join();
 }
 
 // A forked child shares the swap file, where the parent's evicted tiles keep

@@ -424,53 +424,6 @@ TEST_F(TileMemoryTest, FailedSwapWriteLeavesTheTileInMemory)
   ExpectTile(img, 0, 3);
 }
 
-// Once the tiles fill the budget to within its last sixteenth, the changed
-// tiles at the old end of the ring are written to the swap file while they
-// stay in memory; their eviction then drops them without a second write, and
-// a tile changed after its copy was written is written again.
-TEST_F(TileMemoryTest, TilesAboutToGoAreWrittenAheadAndDroppedWithoutAWrite)
-{
-  StartWithTileBudget(16 * MB); // 64 tiles; the last megabyte is the window
-  CTiledImage img;
-  img.Create(1024 * 10, 2048, 8, 255);
-  ASSERT_EQ(img.GetTile(0)->nBytes, 256 * 1024);
-  for (int i = 0; i < 60; ++i) // the 60th takes the tiles into the window
-    FillTile(img, i, BYTE(i));
-  g_tileMemory.WaitForWriteAhead();
-  EXPECT_EQ(g_tileMemory.m_nTiles, 60) << "nothing goes early";
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(img.GetTile(i)->nFlags, TILE_IN_MEMORY | TILE_IN_SWAP) << "tile " << i;
-  EXPECT_EQ(img.GetTile(4)->nFlags, TILE_IN_MEMORY) << "beyond the window";
-  EXPECT_EQ(g_tileMemory.GetSwapWrites(), 4);
-
-  FillTile(img, 1, 101); // its copy is stale now
-  for (int i = 0; i < 3; ++i)
-    g_tileMemory.EvictTile(img.GetTile(i));
-  EXPECT_EQ(g_tileMemory.GetSwapWrites(), 5) << "only the changed tile is written at its eviction";
-  ExpectTile(img, 0, 0);
-  ExpectTile(img, 1, 101);
-  ExpectTile(img, 2, 2);
-}
-
-// A write ahead that fails loses nothing and hides nothing: the tile stays
-// changed in memory, and its eviction writes it and reports the failure.
-TEST_F(TileMemoryTest, AFailedWriteAheadLeavesTheFailureToTheEviction)
-{
-  StartWithTileBudget(16 * MB);
-  ASSERT_TRUE(g_tileMemory.m_swapFile.Open("/dev/full", CFile::modeReadWrite));
-  CTiledImage img;
-  img.Create(1024 * 10, 2048, 8, 255);
-  for (int i = 0; i < 60; ++i)
-    FillTile(img, i, BYTE(i));
-  g_tileMemory.WaitForWriteAhead();
-  EXPECT_EQ(g_tileMemory.GetSwapWrites(), 0);
-  IMAGETILE* t0 = img.GetTile(0);
-  EXPECT_EQ(t0->nFlags, TILE_IN_MEMORY);
-  EXPECT_EQ(t0->nSwapBlock, -1);
-  ExpectEvictionReportsAFullDisk(t0);
-  ExpectTile(img, 0, 0);
-}
-
 TEST_F(TileMemoryTest, DestroyedImageLeavesTheRingAndTheTotals)
 {
   CTiledImage keep;

@@ -410,12 +410,12 @@ TEST_F(TileMemoryThreadsTest, RowWritersAndFillsOfOneNewTileNeverMeet)
   }
 }
 
-// Tiles written ahead while threads keep changing them: a copy written before
-// a change must never be taken for the tile. Each thread changes tiles of its
+// Tiles paged while threads keep changing them: a copy written before a
+// change must never be taken for the tile. Each thread changes tiles of its
 // own, each time to new bytes, in an image a quarter larger than the budget,
-// so tiles are written ahead, changed again, evicted and brought back all the
+// so tiles are written out, changed again, evicted and brought back all the
 // time; every tile ends with the bytes of its last change.
-TEST_F(TileMemoryThreadsTest, TilesChangedWhileWrittenAheadKeepTheirLastBytes)
+TEST_F(TileMemoryThreadsTest, TilesChangedWhilePagedKeepTheirLastBytes)
 {
   constexpr int kThreads = 4;
   constexpr int kChanges = 150;
@@ -440,7 +440,6 @@ TEST_F(TileMemoryThreadsTest, TilesChangedWhileWrittenAheadKeepTheirLastBytes)
     });
   for (std::thread& t : threads)
     t.join();
-  g_tileMemory.WaitForWriteAhead();
   EXPECT_GT(g_tileMemory.GetSwapWrites(), 0);
   for (int i = 0; i < count; ++i)
   {
