@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -108,82 +109,45 @@ struct RunLess
   }
 };
 
-// Sorts runs by RunLess. An outline gives a few runs a row over many rows,
-// so the runs are counted into their rows first and each row's few sorted
-// after; rows spread far wider than the runs are many go through one sort.
-void SortRuns(SCANRUN* runs, int n)
+// A run's order within its row as one number: the start in signed order,
+// then the packed length and tag unsigned, as RunLess orders them.
+std::uint64_t RowKey(const SCANRUN& r)
 {
-  if (n < 64)
-  {
-    std::sort(runs, runs + n, RunLess());
-    return;
-  }
-  int lo = runs[0].y, hi = runs[0].y;
-  for (int i = 1; i < n; ++i)
-  {
-    lo = std::min(lo, runs[i].y);
-    hi = std::max(hi, runs[i].y);
-  }
-  const long long rows = static_cast<long long>(hi) - lo + 1;
-  if (rows > 4LL * n)
-  {
-    std::sort(runs, runs + n, RunLess());
-    return;
-  }
-  std::vector<int> at;
-  std::vector<SCANRUN> copy;
-  try
-  {
-    at.assign(static_cast<std::size_t>(rows) + 1, 0);
-    copy.assign(runs, runs + n);
-  }
-  catch (const std::bad_alloc&)
-  {
-    std::sort(runs, runs + n, RunLess());
-    return;
-  }
-  for (int i = 0; i < n; ++i)
-    ++at[static_cast<std::size_t>(runs[i].y - lo) + 1];
-  for (std::size_t k = 1; k < at.size(); ++k)
-    at[k] += at[k - 1];
-  for (const SCANRUN& r : copy)
-    runs[at[static_cast<std::size_t>(r.y - lo)]++] = r;
-  // at[k] now ends row k.
-  int from = 0;
-  for (std::size_t k = 0; k + 1 < at.size(); ++k)
-  {
-    const int to = at[k];
-    std::sort(runs + from, runs + to, RunLess());
-    from = to;
-  }
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.x1) ^ 0x80000000u) << 32 |
+         static_cast<std::uint32_t>(r.x2);
 }
 
-} // namespace
-
-// Sorts and merges the runs in place into spans and sets the result.
-int CPathRaster::FinishSpans(SCANRUN* out, int nRuns)
+SCANRUN RunOfKey(int y, std::uint64_t key)
 {
-  SortRuns(out, nRuns);
-  int w = 0;
+  return {y, static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u),
+          static_cast<int>(static_cast<std::uint32_t>(key))};
+}
+
+// Appends the spans of one row's runs, at(0) .. at(n - 1) in RunLess order,
+// to out[w ..]. A tagged run opens a span that the runs after it close by
+// the non-zero winding rule. Every run taken in belongs to the outline, so
+// the span reaches the furthest of them; a row whose tags do not cancel
+// (not possible for a closed outline) ends its span at the row's end. The
+// spans may go where the runs were: w never passes the runs still unread.
+template <class At>
+void MergeRow(int y, int n, At at, SCANRUN* out, int& w)
+{
+  const int rowStart = w;
   int i = 0;
-  while (i < nRuns)
+  while (i < n)
   {
-    const SCANRUN r = out[i++];
-    const int y = r.y, x1 = r.x1;
+    const SCANRUN r = at(i++);
+    const int x1 = r.x1;
     long long end = static_cast<long long>(r.x1) + RunLength(r);
     int sum = RunTag(r);
-    // A tagged run opens a span that the runs after it close by the
-    // non-zero winding rule. Every run taken in belongs to the outline, so
-    // the span reaches the furthest of them; a row whose tags do not cancel
-    // (not possible for a closed outline) ends its span at the row's end.
-    while (sum != 0 && i < nRuns && out[i].y == y)
+    while (sum != 0 && i < n)
     {
-      sum += RunTag(out[i]);
-      end = std::max(end, static_cast<long long>(out[i].x1) + RunLength(out[i]));
-      ++i;
+      const SCANRUN q = at(i++);
+      sum += RunTag(q);
+      end = std::max(end, static_cast<long long>(q.x1) + RunLength(q));
     }
     const int x2 = static_cast<int>(std::min<long long>(end, INT_MAX));
-    if (w > 0 && out[w - 1].y == y && x1 < out[w - 1].x2)
+    if (w > rowStart && x1 < out[w - 1].x2)
     {
       // Overlapping spans of a row (an outline that runs over itself) become
       // one, so that no pixel is painted twice.
@@ -194,6 +158,114 @@ int CPathRaster::FinishSpans(SCANRUN* out, int nRuns)
       out[w++] = {y, x1, x2};
     }
   }
+}
+
+// Sorts and merges the runs of rows spread far wider than the runs are many:
+// one sort of them all, then row by row in place.
+int SortAndMergeSparse(SCANRUN* runs, int n)
+{
+  std::sort(runs, runs + n, RunLess());
+  int w = 0;
+  for (int from = 0; from < n;)
+  {
+    int to = from + 1;
+    while (to < n && runs[to].y == runs[from].y)
+      ++to;
+    MergeRow(runs[from].y, to - from, [&](int k) { return runs[from + k]; }, runs, w);
+    from = to;
+  }
+  return w;
+}
+
+// The working memory of the row sort, kept from one outline to the next
+// (a live repaint fills an outline at every change) unless it grew large.
+struct RowSortScratch
+{
+  std::vector<int> at;
+  std::vector<std::uint64_t> keys;
+  void Trim()
+  {
+    if (keys.capacity() > (std::size_t{1} << 19) || at.capacity() > (std::size_t{1} << 20))
+    {
+      std::vector<int>().swap(at);
+      std::vector<std::uint64_t>().swap(keys);
+    }
+  }
+};
+
+// Sorts and merges runs[0 .. n) into spans at the front of runs; answers
+// their number. An outline gives a few runs a row over many rows, so the
+// runs are counted into their rows, and each row's few sorted by their key
+// as they are merged.
+int SortAndMergeRuns(SCANRUN* runs, int n)
+{
+  if (n < 64)
+    return SortAndMergeSparse(runs, n);
+  int lo = runs[0].y, hi = runs[0].y;
+  for (int i = 1; i < n; ++i)
+  {
+    lo = std::min(lo, runs[i].y);
+    hi = std::max(hi, runs[i].y);
+  }
+  const long long rows = static_cast<long long>(hi) - lo + 1;
+  if (rows > 4LL * n)
+    return SortAndMergeSparse(runs, n);
+  thread_local RowSortScratch scratch;
+  std::vector<int>& at = scratch.at;
+  std::vector<std::uint64_t>& keys = scratch.keys;
+  try
+  {
+    at.assign(static_cast<std::size_t>(rows) + 1, 0);
+    keys.resize(static_cast<std::size_t>(n));
+  }
+  catch (const std::bad_alloc&)
+  {
+    scratch.Trim();
+    return SortAndMergeSparse(runs, n);
+  }
+  for (int i = 0; i < n; ++i)
+    ++at[static_cast<std::size_t>(runs[i].y - lo) + 1];
+  for (std::size_t k = 1; k < at.size(); ++k)
+    at[k] += at[k - 1];
+  for (int i = 0; i < n; ++i)
+    keys[static_cast<std::size_t>(at[static_cast<std::size_t>(runs[i].y - lo)]++)] = RowKey(runs[i]);
+  // at[k] now ends row k.
+  int w = 0;
+  int from = 0;
+  for (std::size_t k = 0; k + 1 < at.size(); ++k)
+  {
+    const int to = at[k];
+    std::uint64_t* row = keys.data() + from;
+    const int m = to - from;
+    if (m <= 16)
+    {
+      for (int i = 1; i < m; ++i)
+      {
+        const std::uint64_t v = row[i];
+        int j = i;
+        for (; j > 0 && row[j - 1] > v; --j)
+          row[j] = row[j - 1];
+        row[j] = v;
+      }
+    }
+    else
+    {
+      std::sort(row, row + m);
+    }
+    const int y = lo + static_cast<int>(k);
+    MergeRow(y, m, [&](int i) { return RunOfKey(y, row[i]); }, runs, w);
+    from = to;
+  }
+  scratch.Trim();
+  return w;
+}
+
+} // namespace
+
+// Sorts and merges the runs in place into spans and sets the result.
+int CPathRaster::FinishSpans(SCANRUN* out, int nRuns)
+{
+  const int w = SortAndMergeRuns(out, nRuns);
   RECT rc = {0, 0, 0, 0};
   if (w > 0)
   {

@@ -60,6 +60,21 @@ std::set<std::pair<int, int>> Pixels(const SCANRUN* s, int n)
   return px;
 }
 
+// The pixel outline of a closed polyline through n random vertices, its
+// closing pixel left out.
+std::vector<POINT> RandomOutline(std::mt19937& rng, std::uniform_int_distribution<int>& d, int n)
+{
+  std::vector<POINT> v(n + 1);
+  for (int i = 0; i < n; ++i)
+    v[i] = {d(rng), d(rng)};
+  v[n] = v[0];
+  CPathRaster line;
+  std::vector<POINT> outline(40000);
+  EXPECT_EQ(line.RasterizePolyline(v.data(), n + 1, outline.data(), 40000), TR_SUCCESS);
+  outline.resize(line.m_nOut > 1 ? line.m_nOut - 1 : 1);
+  return outline;
+}
+
 } // namespace
 
 TEST_F(PathRasterSpansTest, SquareAndOneRowOutlines)
@@ -199,19 +214,11 @@ TEST_F(PathRasterSpansTest, CrowdedRowsAndFarApartContoursFillByTheRule)
 {
   std::mt19937 rng(5759);
   std::uniform_int_distribution<int> d(0, 60);
-  CPathRaster line;
   std::vector<SCANRUN> out(40000);
   constexpr int kFar = 200000;
   for (int trial = 0; trial < 30; ++trial)
   {
-    const int n = 12 + static_cast<int>(rng() % 20);
-    std::vector<POINT> v(n + 1);
-    for (int i = 0; i < n; ++i)
-      v[i] = {d(rng), d(rng)};
-    v[n] = v[0];
-    std::vector<POINT> outline(20000);
-    ASSERT_EQ(line.RasterizePolyline(v.data(), n + 1, outline.data(), 20000), TR_SUCCESS);
-    outline.resize(line.m_nOut - 1);
+    const std::vector<POINT> outline = RandomOutline(rng, d, 12 + static_cast<int>(rng() % 20));
     const int count = static_cast<int>(outline.size());
     std::set<std::pair<int, int>> expected = ReferenceFill(outline);
     ASSERT_EQ(pr.OutlineToSpans(outline.data(), count, out.data(), static_cast<int>(out.size())), TR_SUCCESS);
@@ -227,6 +234,34 @@ TEST_F(PathRasterSpansTest, CrowdedRowsAndFarApartContoursFillByTheRule)
               TR_SUCCESS);
     EXPECT_TRUE(IsSortedDisjoint(out.data(), pr.m_nOut)) << "trial " << trial;
     EXPECT_EQ(Pixels(out.data(), pr.m_nOut), expected) << "trial " << trial;
+  }
+}
+
+// An outline's runs are sorted row by row where its rows are few for its
+// runs, and all at once where a far contour spreads them: both must give the
+// same spans, split and joined alike, also for thick self-crossing outlines
+// with many runs on a row.
+TEST_F(PathRasterSpansTest, RowSortGivesTheSpansOfOneSort)
+{
+  std::mt19937 rng(2291);
+  std::uniform_int_distribution<int> d(-50, 90);
+  std::vector<SCANRUN> out(60000);
+  constexpr int kFar = 5000000;
+  for (int trial = 0; trial < 40; ++trial)
+  {
+    const std::vector<POINT> outline = RandomOutline(rng, d, 4 + static_cast<int>(rng() % 40));
+    const int count = static_cast<int>(outline.size());
+    ASSERT_EQ(pr.OutlineToSpans(outline.data(), count, out.data(), static_cast<int>(out.size())), TR_SUCCESS);
+    const std::string alone = Str(out.data(), pr.m_nOut);
+
+    std::vector<POINT> both(outline);
+    both.push_back({7, kFar});
+    const int counts[2] = {count, 1};
+    ASSERT_EQ(pr.ContoursToSpans(both.data(), count + 1, out.data(), static_cast<int>(out.size()), 2, counts),
+              TR_SUCCESS);
+    ASSERT_GE(pr.m_nOut, 1);
+    EXPECT_EQ(Str(out.data(), pr.m_nOut - 1), alone) << "trial " << trial;
+    EXPECT_EQ(Str(out.data() + pr.m_nOut - 1, 1), "{" + std::to_string(kFar) + ",7,8}");
   }
 }
 
