@@ -193,9 +193,18 @@ public:
   {
     const std::size_t from = m_out.size();
     m_out.resize(from + static_cast<std::size_t>(steps));
-    EDGEPOINT* o = m_out.data() + from;
-    for (int k = 1; k <= steps; ++k)
-      o[k - 1] = {m_a.x + dx * k, m_a.y + dy * k, m_tA + static_cast<double>(k) / m_len * m_dt};
+    EDGEPOINT* o = m_out.data() + from - 1;
+    // The divisions in a loop of their own, which runs in vector registers.
+    constexpr int kChunk = 256;
+    double share[kChunk];
+    for (int k0 = 1; k0 <= steps; k0 += kChunk)
+    {
+      const int n = std::min(kChunk, steps - k0 + 1);
+      for (int j = 0; j < n; ++j)
+        share[j] = static_cast<double>(k0 + j) / m_len * m_dt;
+      for (int j = 0, k = k0; j < n; ++j, ++k)
+        o[k] = {m_a.x + dx * k, m_a.y + dy * k, m_tA + share[j]};
+    }
   }
   // Joins the last point to (x, y) when rounding left them apart: a step
   // along the row, one along the column, then the end.
@@ -736,13 +745,17 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
     const bool rgb = layer->m_nBits == 24;
     // Overlaid at full opacity gives the ramp colour itself.
     const bool copy = a == 1.0 && s.nCommand == GRADIENT_OVERLAID;
-    std::vector<BYTE> colours;
+    std::vector<BYTE> colours, colours4;
     if (!templateStyle && rgb)
     {
       const CGradientRamp ramp(app.m_crForeColor, app.m_crBackColor, 255);
       colours.resize(255 * 3);
+      colours4.resize(255 * 4);
       for (int q = 0; q < 255; ++q)
+      {
         ramp.At(q, colours.data() + q * 3);
+        std::memcpy(colours4.data() + q * 4, colours.data() + q * 3, 3);
+      }
     }
     const int B = s.nPaletteBegin, P = s.nPaletteLen - 1;
     const int F = app.m_nForeIndex;
@@ -774,14 +787,23 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
         s.pTemplate->GetRow(ox, oy + i, w, trow.data(), 0xFFFFFFFF);
       if (copy && rgb && !templateStyle)
       {
-        // The ramp colour itself wherever the map holds a value.
+        // The ramp colour itself wherever the map holds a value: each run
+        // of such pixels stores four bytes a pixel (the fourth is the next
+        // pixel's, laid right after) and three for its last.
+        const BYTE* m = mrow.data();
         BYTE* px = row.data();
-        for (int x = 0; x < w; ++x, px += 3)
-          if (const int m = mrow[x]; m != 255)
-          {
-            const BYTE* c = colours.data() + static_cast<std::size_t>(m) * 3;
-            px[0] = c[0], px[1] = c[1], px[2] = c[2];
-          }
+        const BYTE* c4 = colours4.data();
+        for (int x = 0; x < w;)
+        {
+          const void* outside = std::memchr(m + x, 255, static_cast<std::size_t>(w - x));
+          const int end = outside ? static_cast<int>(static_cast<const BYTE*>(outside) - m) : w;
+          int p = x;
+          for (; p + 1 < end; ++p)
+            std::memcpy(px + static_cast<std::size_t>(p) * 3, c4 + static_cast<std::size_t>(m[p]) * 4, 4);
+          if (p < end)
+            std::memcpy(px + static_cast<std::size_t>(p) * 3, c4 + static_cast<std::size_t>(m[p]) * 4, 3);
+          x = end + 1;
+        }
         CPaintContext::PutSpanMasked(layer, R.left, R.top + i, w, row.data());
         continue;
       }

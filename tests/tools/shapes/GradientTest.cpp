@@ -489,6 +489,78 @@ TEST_F(GradientBench, ParallelBoundariesRampToOneStepShortOfTheBack)
   EXPECT_EQ(Grey(*layer, 30, 60), 0x64);
 }
 
+// Overlaid at full opacity on 24-bit lays the ramp colour of each map value
+// and leaves every pixel the map holds outside: rows that go in and out of
+// the region (a fan, a zigzag) and regions that reach the layer's last
+// column, over a layer whose pixels all differ.
+TEST_F(GradientBench, FullOpacityBetweenBoundariesLaysTheMapsColoursOnly)
+{
+  const auto line = [](POINT a, POINT b, int n) {
+    std::vector<POINT> out;
+    for (int i = 0; i < n; ++i)
+      out.push_back({a.x + (b.x - a.x) * i / (n - 1), a.y + (b.y - a.y) * i / (n - 1)});
+    return out;
+  };
+  std::vector<POINT> zigzag;
+  for (int i = 0; i < 60; ++i)
+    zigzag.push_back({70 + (i % 4) * 9, 5 + i});
+  const struct
+  {
+    const char* name;
+    std::vector<POINT> U, W;
+  } cases[] = {
+    {"fan", line({2, 2}, {2, 95}, 94), line({60, 40}, {70, 48}, 9)},
+    {"zigzag", line({5, 5}, {20, 64}, 60), zigzag},
+    {"to the last column", line({0, 0}, {0, 89}, 90), line({119, 0}, {119, 89}, 90)},
+  };
+  for (const auto& c : cases)
+    for (const int dither : {0, 3})
+    {
+      auto layer = Layer(24, 120, 100, 0);
+      std::vector<BYTE> row(120 * 3);
+      for (int y = 0; y < 100; ++y)
+      {
+        for (int i = 0; i < 360; ++i)
+          row[i] = static_cast<BYTE>(i * 7 + y * 13);
+        layer->WriteRow(row.data(), y);
+      }
+      UseLayer(layer.get());
+      m_bench.App().m_crForeColor = RGB(200, 30, 10);
+      m_bench.App().m_crBackColor = RGB(10, 60, 220);
+      GRADIENTSETTINGS s = Flat(dither);
+      std::vector<int> table;
+      BuildRampTable(s, 254, table);
+      const int nU = static_cast<int>(c.U.size()), nW = static_cast<int>(c.W.size());
+      RECT R{};
+      g_paintContext.SeedRandom(5);
+      auto map = BuildGradientMap(&R, c.U.data(), nU, c.W.data(), nW, 0.0, 1.0, table, dither);
+      ASSERT_TRUE(map) << c.name;
+      g_paintContext.SeedRandom(5);
+      ASSERT_TRUE(RenderBetweenBoundaries(layer.get(), s, c.U.data(), nU, c.W.data(), nW)) << c.name;
+      const CGradientRamp ramp(RGB(200, 30, 10), RGB(10, 60, 220), 255);
+      int laid = 0, kept = 0;
+      for (int y = 0; y < 100; ++y)
+      {
+        layer->GetRow(0, y, 120, row.data(), 0xFFFFFFFF);
+        for (int x = 0; x < 120; ++x)
+        {
+          BYTE want[3];
+          for (int k = 0; k < 3; ++k)
+            want[k] = static_cast<BYTE>((x * 3 + k) * 7 + y * 13);
+          const bool inR = x >= R.left && x < R.right && y >= R.top && y < R.bottom;
+          const int m = inR ? Grey(*map, x - R.left, y - R.top) : 255;
+          if (m != 255)
+            ramp.At(m, want);
+          (m != 255 ? laid : kept) += 1;
+          ASSERT_TRUE(std::equal(want, want + 3, row.data() + x * 3))
+              << c.name << " dither " << dither << " at " << x << "," << y << " map " << m;
+        }
+      }
+      EXPECT_GT(laid, 0) << c.name;
+      EXPECT_GT(kept, 0) << c.name;
+    }
+}
+
 TEST_F(GradientBench, DitheredMapNeverReaches255AndIndexedResultsStayInTheRange)
 {
   const auto U = Row(2, 2, 40), W = Row(42, 2, 40);
