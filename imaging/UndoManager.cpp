@@ -40,6 +40,12 @@ std::size_t PackedRowBytes(int cx)
   return (static_cast<std::size_t>(cx) + 7) / 8;
 }
 
+// Bytes of one row of a pixel record cx pixels wide.
+std::size_t RecordRowBytes(const CTiledImage& image, int cx)
+{
+  return image.m_nBits == 1 ? PackedRowBytes(cx) : static_cast<std::size_t>(cx) * image.GetBytesPerPixel();
+}
+
 bool InsideImage(const CTiledImage& image, int x, int y, int cx, int cy)
 {
   return x >= 0 && y >= 0 && std::int64_t(x) + cx <= image.m_nWidth && std::int64_t(y) + cy <= image.m_nHeight;
@@ -247,8 +253,7 @@ bool ExchangePixels(CTiledImage& image, const CUndoRecord& r)
   {
     if (InsideImage(image, r.x, r.y, r.cx, r.cy))
     {
-      const std::size_t rowBytes =
-          image.m_nBits == 1 ? PackedRowBytes(r.cx) : static_cast<std::size_t>(r.cx) * image.GetBytesPerPixel();
+      const std::size_t rowBytes = RecordRowBytes(image, r.cx);
       std::vector<BYTE> current(rowBytes);
       for (int k = 0; k < r.cy; ++k)
       {
@@ -600,6 +605,22 @@ BYTE* CUndoManager::PlaceBytes(std::size_t n)
 
 // --- Saving -----------------------------------------------------------------------------
 
+CUndoRecord& CUndoManager::AddPixelRecord(CTiledImage& image, BYTE* place, int x, int y, int cx, int cy)
+{
+  CUndoRecord& r = m_pRecords[m_nHead];
+  StartRecord(r, &image, m_pWritePos = place, static_cast<int>(RecordBytes(image.m_nBits, cx, cy)), m_nGroupId);
+  r.x = x;
+  r.y = y;
+  r.cx = cx;
+  r.cy = cy;
+  if (image.m_nBits == 24)
+    r.pData[r.nBytes - 1] = 0;
+  m_nHead = Next(m_nHead);
+  // A new record takes the place the redo side starts at.
+  m_nRedoCount = 0;
+  return r;
+}
+
 int CUndoManager::SaveRectLTRB(int left, int top, int right, int bottom)
 {
   return SaveRect(RECT{left, top, right, bottom});
@@ -674,18 +695,8 @@ int CUndoManager::SaveRect(RECT rect)
   if (!place)
     return -1;
 
-  CUndoRecord& r = m_pRecords[m_nHead];
-  StartRecord(r, image, m_pWritePos = place, static_cast<int>(bytes), m_nGroupId);
-  r.x = x;
-  r.y = y;
-  r.cx = cx;
-  r.cy = cy;
+  CUndoRecord& r = AddPixelRecord(*image, place, x, y, cx, cy);
   ReadRecordPixels(*image, x, y, cx, cy, r.pData);
-  if (bits == 24)
-    r.pData[r.nBytes - 1] = 0;
-  m_nHead = Next(m_nHead);
-  // A new record takes the place the redo side starts at.
-  m_nRedoCount = 0;
 
   if (!oldBytes.empty())
   {
@@ -727,6 +738,13 @@ int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std:
   auto rows = [&](const RECT& b) {
     return std::pair<int, int>(std::min(b.top, b.bottom), std::max(b.top, b.bottom));
   };
+  // A band over the rows of the one before it, starting at or right of its
+  // right edge, lies beside it: the two are saved and changed row by row
+  // together.
+  auto beside = [&](int i) {
+    return i > 0 && rows(bands[i]) == rows(bands[i - 1]) &&
+           std::min(bands[i].left, bands[i].right) >= std::max(bands[i - 1].left, bands[i - 1].right);
+  };
   CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   bool inside = image && !m_bMerge;
   for (int i = 0; i < count && inside; ++i)
@@ -737,7 +755,7 @@ int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std:
     const std::int64_t cy = std::int64_t(std::max(b.top, b.bottom)) - y;
     inside = cx > 0 && cy > 0 && cx <= INT_MAX && cy <= INT_MAX &&
              InsideImage(*image, x, y, static_cast<int>(cx), static_cast<int>(cy)) &&
-             (i == 0 || y >= rows(bands[i - 1]).second);
+             (i == 0 || beside(i) || y >= rows(bands[i - 1]).second);
   }
   if (!inside)
   {
@@ -747,8 +765,9 @@ int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std:
       if (SaveRect(bands[i]) != 0)
         return -1;
     for (int i = 0; i < count; ++i)
-      for (auto [y, end] = rows(bands[i]); y < end; ++y)
-        change(y);
+      if (!beside(i))
+        for (auto [y, end] = rows(bands[i]); y < end; ++y)
+          change(y);
     return 0;
   }
   image->m_bModified = TRUE;
@@ -768,58 +787,61 @@ int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std:
     const RECT& b = bands[i];
     const int x = std::min(b.left, b.right), y = std::min(b.top, b.bottom);
     const int cx = std::max(b.left, b.right) - x, cy = std::max(b.top, b.bottom) - y;
-    const std::int64_t bytes = RecordBytes(image->m_nBits, cx, cy);
     if (!MakeSlot())
       return refuse();
-    BYTE* place = PlaceBytes(static_cast<std::size_t>(bytes));
+    BYTE* place = PlaceBytes(static_cast<std::size_t>(RecordBytes(image->m_nBits, cx, cy)));
     if (!place)
       return refuse();
     // A pool grown for the first band starts a new history.
     if (i == 0)
       first = m_nHead;
-    CUndoRecord& r = m_pRecords[m_nHead];
-    StartRecord(r, image, m_pWritePos = place, static_cast<int>(bytes), m_nGroupId);
-    r.x = x;
-    r.y = y;
-    r.cx = cx;
-    r.cy = cy;
-    if (image->m_nBits == 24)
-      r.pData[r.nBytes - 1] = 0;
-    m_nHead = Next(m_nHead);
-    m_nRedoCount = 0;
+    AddPixelRecord(*image, place, x, y, cx, cy);
   }
-  for (int slot = first; slot != m_nHead; slot = Next(slot))
+  // The records of bands side by side follow each other in the ring, and
+  // the next rows' records start lower: a run of records starting on the
+  // same row is one group of rows.
+  for (int slot = first; slot != m_nHead;)
   {
-    CUndoRecord& r = m_pRecords[slot];
-    const std::size_t rowBytes =
-        image->m_nBits == 1 ? PackedRowBytes(r.cx) : static_cast<std::size_t>(r.cx) * image->GetBytesPerPixel();
-    int saved = 0;
+    const int top = m_pRecords[slot].y, height = m_pRecords[slot].cy;
+    int end = Next(slot);
+    while (end != m_nHead && m_pRecords[end].y == top)
+      end = Next(end);
+    int row = 0, read = 0; // read: records of the group holding row `row`
     try
     {
-      for (int k = 0; k < r.cy; ++k)
+      for (; row < height; ++row)
       {
-        ReadRecordPixels(*image, r.x, r.y + k, r.cx, 1, r.pData + k * rowBytes);
-        saved = k + 1;
-        change(r.y + k);
+        read = 0;
+        for (int k = slot; k != end; k = Next(k), ++read)
+        {
+          CUndoRecord& r = m_pRecords[k];
+          ReadRecordPixels(*image, r.x, top + row, r.cx, 1, r.pData + row * RecordRowBytes(*image, r.cx));
+        }
+        change(top + row);
       }
     }
     catch (...)
     {
       // The rows not yet saved hold the pool's old bytes: an Undo would
       // write them over the layer. The step keeps only the rows saved (the
-      // row being changed among them), and the later bands' records go.
-      if (saved == 0)
-        m_nHead = slot;
-      else
+      // row being changed among them); records left without a row, the
+      // group's last ones, go with the later groups' records.
+      m_nHead = slot;
+      for (int k = slot, i = 0; k != end; k = Next(k), ++i)
       {
+        const int saved = i < read ? row + 1 : row;
+        if (saved == 0)
+          break;
+        CUndoRecord& r = m_pRecords[k];
         r.cy = saved;
         r.nBytes = static_cast<int>(RecordBytes(image->m_nBits, r.cx, saved));
         if (image->m_nBits == 24)
           r.pData[r.nBytes - 1] = 0;
-        m_nHead = Next(slot);
+        m_nHead = Next(k);
       }
       throw;
     }
+    slot = end;
   }
   return 0;
 }

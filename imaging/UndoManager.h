@@ -110,13 +110,15 @@ public:
   int SaveRectLTRB(int left, int top, int right, int bottom);
   // Saves bands of the active layer for a change made row by row: the
   // rectangles (right and bottom exclusive) lie one below the other, each
-  // starting at or below the previous one's bottom, one record each, and
-  // change(y) is called for every row y of every band, top to bottom, after
-  // the pixels that row's change may touch are saved. Bands inside the layer,
-  // outside a merging step, are all given their room before anything
-  // changes, and then each row is saved just before its change, while its
-  // pixels are in the cache (one pass over the layer instead of two); other
-  // bands are saved whole first, as SaveRect does. change must not save.
+  // starting at or below the previous one's bottom, or beside the previous
+  // one (over the same rows, starting at or right of its right edge), one
+  // record each, and change(y) is called once for every row y of the bands,
+  // top to bottom, after the pixels of that row in every band over it are
+  // saved. Bands inside the layer, outside a merging step, are all given
+  // their room before anything changes, and then each row is saved just
+  // before its change, while its pixels are in the cache (one pass over the
+  // layer instead of two); other bands are saved whole first, as SaveRect
+  // does. change must not save.
   // 0 saved and changed; -1 not all saved and change never called (the
   // change would not be undoable).
   int SaveBandsChangingRows(const RECT* bands, int count, const std::function<void(int y)>& change);
@@ -203,6 +205,9 @@ private:
   static int Next(int slot) { return (slot + 1) % UNDO_SLOTS; }
   static int Prev(int slot) { return (slot + UNDO_SLOTS - 1) % UNDO_SLOTS; }
   BYTE* PlaceBytes(std::size_t bytes);
+  // The next record of the step: cx x cy pixels of image at (x, y), its
+  // bytes at place (room for them already found), not yet read.
+  CUndoRecord& AddPixelRecord(CTiledImage& image, BYTE* place, int x, int y, int cx, int cy);
   // A free slot for the next record, dropping the oldest step when the ring
   // is full; false (the step dropped) when the step alone fills the ring.
   bool MakeSlot();

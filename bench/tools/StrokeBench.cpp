@@ -1,6 +1,7 @@
 // A tapered stroke 2000 pixels long at width 100 with the default profile,
-// painted as the stroke tool paints it: the outline made, its box saved as
-// one undo step and its spans filled; each stroke is undone, untimed, before the
+// painted as the stroke tool paints it: the outline made, then each row saved
+// for undo just before its spans are filled (the rows below the arch hold the
+// two arms, saved side by side); each stroke is undone, untimed, before the
 // next iteration. The reference, in the same run, fills
 // the same spans with FillSpan. The counter "ratio" is the stroke's time
 // over the reference's; the goal is 3 or less.

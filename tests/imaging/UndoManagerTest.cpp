@@ -433,6 +433,82 @@ TEST_F(UndoManagerTest, BandsChangedInPartUndoOnlyTheRowsReached)
     }
 }
 
+// Bands side by side over the same rows (the arms of a bent stroke): every
+// band of a row is saved before the row's one change, and Undo and Redo give
+// back each state byte for byte, at every depth (1-bit bands starting and
+// ending inside a byte) and in a merging step, where the bands are saved
+// whole first. A change failing on a group's first row or
+// inside it leaves a step that gives back exactly the rows reached.
+TEST_F(UndoManagerTest, BandsSideBySideSaveEachRowOnceAndUndoExactly)
+{
+  // Three bands over rows 2..8, one across, two touching, one alone.
+  const std::vector<RECT> bands = {{3, 2, 10, 9},  {14, 2, 21, 9},  {25, 2, 39, 9}, {0, 9, 40, 12},
+                                   {5, 12, 9, 20}, {9, 12, 30, 20}, {17, 20, 18, 31}};
+  std::vector<int> want;
+  for (int y = 2; y < 31; ++y)
+    want.push_back(y);
+  struct Case
+  {
+    WORD bits;
+    BOOL merge;
+    int failAt; // -1: the change goes through
+  };
+  const Case cases[] = {
+      {1, FALSE, -1}, {8, FALSE, -1}, {24, FALSE, -1}, {24, TRUE, -1}, {1, FALSE, 2},
+      {8, FALSE, 5},  {24, FALSE, 12}, {24, FALSE, 2}, {8, FALSE, 14},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, merge " << c.merge << ", failing at " << c.failAt);
+    MakeLayers(1, 40, 32, c.bits);
+    const Snapshot original = Take(Layer(0));
+    // Old bytes in the pool where the bands' records will lie.
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(0, 0, 40, 32, 2), 0);
+    m_undo.EndStep();
+    const Snapshot before = Take(Layer(0));
+    m_undo.BeginStep(c.merge);
+    const int records = m_undo.GetUndoCount();
+    std::vector<int> rows;
+    const auto change = [&](int y) {
+      rows.push_back(y);
+      for (const RECT& b : bands)
+        if (y >= b.top && y < b.bottom)
+          g_paintContext.FillRect(&Layer(0), static_cast<int>(y % 2), b.left, y, b.right, y + 1);
+      if (y == c.failAt)
+        throw std::runtime_error("lost tile");
+    };
+    if (c.failAt >= 0)
+    {
+      EXPECT_THROW(m_undo.SaveBandsChangingRows(bands.data(), static_cast<int>(bands.size()), change),
+                   std::runtime_error);
+      m_undo.EndStep();
+      ASSERT_EQ(m_undo.Undo(), 0);
+      EXPECT_EQ(Take(Layer(0)), before);
+      ASSERT_EQ(m_undo.Undo(), 0);
+      EXPECT_EQ(Take(Layer(0)), original);
+      m_undo.Clear();
+      continue;
+    }
+    ASSERT_EQ(m_undo.SaveBandsChangingRows(bands.data(), static_cast<int>(bands.size()), change), 0);
+    m_undo.EndStep();
+    EXPECT_EQ(rows, want);
+    if (!c.merge)
+    {
+      EXPECT_EQ(m_undo.GetUndoCount(), records + static_cast<int>(bands.size()));
+    }
+    const Snapshot after = Take(Layer(0));
+    ASSERT_NE(after, before);
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before);
+    ASSERT_EQ(m_undo.Redo(), 0);
+    EXPECT_EQ(Take(Layer(0)), after);
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before);
+    m_undo.Clear();
+  }
+}
+
 TEST_F(UndoManagerTest, StepTokenIsNewestUntilAnotherStepOpensOrItIsUndone)
 {
   MakeLayers(1, 20, 20, 8);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -203,11 +204,11 @@ struct ROWSPAN
 };
 
 // The undo bands of the strokes' spans inside the layer, one below the
-// other: consecutive rows grouped while their common box wastes little,
-// each band as wide as its rows' spans. FALSE when the bands would save a
-// quarter more than the runs reach (the two arms of a bent stroke, strokes
-// side by side: a band holds the space between them), or on a layer whose
-// repeat paints copies outside it.
+// other or side by side. A row's spans less than kJoinGap apart make one
+// run; consecutive rows with as many runs are grouped while their boxes, one
+// a run, stay apart and waste little, each box as wide as its runs. FALSE
+// when the bands would save a quarter more than the runs reach, or on a
+// layer whose repeat paints copies outside it.
 bool StrokeBands(const CTiledImage& layer, const std::vector<SCANRUN>* const* strokes, int count,
                  std::vector<RECT>& bands)
 {
@@ -229,47 +230,68 @@ bool StrokeBands(const CTiledImage& layer, const std::vector<SCANRUN>* const* st
   if (count > 1)
     std::sort(pieces.begin(), pieces.end(),
               [](const ROWSPAN& a, const ROWSPAN& b) { return a.y != b.y ? a.y < b.y : a.x1 < b.x1; });
-  RECT band{0, 0, 0, 0};
+  // The open band: its rows and one box (left, right) a run.
+  thread_local std::vector<std::pair<int, int>> boxes, runs;
+  boxes.clear();
+  int top = 0, bottom = 0;
   long long bandReach = 0; // pixels the band's rows' runs reach
   long long area = 0, reach = 0, rows = 0;
   const auto close = [&] {
-    if (band.bottom <= band.top)
-      return true;
-    area += static_cast<long long>(band.right - band.left) * (band.bottom - band.top);
-    if (bands.size() == kMaxBands)
+    if (bands.size() + boxes.size() > kMaxBands)
       return false;
-    bands.push_back(band);
+    for (const auto& [left, right] : boxes)
+    {
+      area += static_cast<long long>(right - left) * (bottom - top);
+      bands.push_back(RECT{left, top, right, bottom});
+    }
     return true;
   };
   for (std::size_t i = 0; i < pieces.size();)
   {
     const int y = pieces[i].y;
-    int left = pieces[i].x1, right = pieces[i].x2;
-    long long rowReach = right - left;
+    runs.assign(1, {pieces[i].x1, pieces[i].x2});
+    long long rowReach = pieces[i].x2 - pieces[i].x1;
     for (++i; i < pieces.size() && pieces[i].y == y; ++i)
     {
-      // A run apart from the last counts alone; a run near it or over it
-      // counts from the last one's end.
-      const int from = pieces[i].x1 > right + kJoinGap ? pieces[i].x1 : right;
-      rowReach += std::max(pieces[i].x2 - from, 0);
+      // A span apart from the run before starts a run; a span near it or
+      // over it counts from the run's end.
+      int& right = runs.back().second;
+      if (pieces[i].x1 > right + kJoinGap)
+      {
+        runs.push_back({pieces[i].x1, pieces[i].x2});
+        rowReach += pieces[i].x2 - pieces[i].x1;
+        continue;
+      }
+      rowReach += std::max(pieces[i].x2 - right, 0);
       right = std::max(right, pieces[i].x2);
     }
     reach += rowReach;
     ++rows;
-    if (band.bottom > band.top)
+    if (y == bottom && runs.size() == boxes.size())
     {
-      const long long height = band.bottom - band.top + 1;
-      const long long wide = std::max<long long>(band.right, right) - std::min<long long>(band.left, left);
-      if (y == band.bottom && height <= kMaxBandRows && wide * height <= bandReach + rowReach + kBandSlack * height)
+      const long long height = bottom - top + 1;
+      long long wide = 0;
+      bool apart = true;
+      for (std::size_t k = 0; k < runs.size(); ++k)
       {
-        band = {std::min<LONG>(band.left, left), band.top, std::max<LONG>(band.right, right), y + 1};
+        const int left = std::min(boxes[k].first, runs[k].first);
+        wide += std::max(boxes[k].second, runs[k].second) - left;
+        apart = apart && (k == 0 || left >= std::max(boxes[k - 1].second, runs[k - 1].second));
+      }
+      if (apart && height <= kMaxBandRows && wide * height <= bandReach + rowReach + kBandSlack * height)
+      {
+        for (std::size_t k = 0; k < runs.size(); ++k)
+          boxes[k] = {std::min(boxes[k].first, runs[k].first), std::max(boxes[k].second, runs[k].second)};
+        bottom = y + 1;
         bandReach += rowReach;
         continue;
       }
     }
     if (!close())
       return false;
-    band = {left, y, right, y + 1};
+    boxes.swap(runs);
+    top = y;
+    bottom = y + 1;
     bandReach = rowReach;
   }
   return close() && area <= reach + reach / 4 + kBandSlack * rows;

@@ -128,8 +128,8 @@ TEST_F(StrokeRenderTest, DefaultProfileNarrowsToAPoint)
 // A stroke paints only what its step can take back: in pools that hold part
 // of its area it paints nothing and leaves no step, else Undo restores the
 // layer. Two strokes over the same pixels save those pixels once, so the
-// smallest pool that takes one stroke also takes the family of both. A bent
-// stroke saves its area before painting, a flat one each row as it paints it.
+// smallest pool that takes one stroke also takes the family of both. A flat
+// stroke saves each row as it paints it, a bent one each row's two arms.
 TEST_F(StrokeRenderTest, StrokesPaintOnlyWhatTheyCanUndoAndSaveSharedRowsOnce)
 {
   const std::vector<POINT> lines[] = {{{10, 100}, {100, 20}, {190, 90}}, {{5, 40}, {100, 55}, {195, 70}}};
@@ -171,9 +171,9 @@ TEST_F(StrokeRenderTest, StrokesPaintOnlyWhatTheyCanUndoAndSaveSharedRowsOnce)
 
 // A stroke step paints exactly what the strokes' plain fill paints, stroke
 // after stroke, whether it saves each row as it paints it (a flat stroke, one
-// partly off the layer, a family over each other, through a selection) or
-// saves the area first (a bent stroke whose arms lie apart, strokes side by
-// side, a repeating layer); one Undo gives the layer back.
+// partly off the layer, a family over each other, through a selection, a bent
+// stroke whose arms lie apart, strokes side by side) or saves the area first
+// (a repeating layer); one Undo gives the layer back.
 TEST_F(StrokeRenderTest, StrokeStepsPaintAsThePlainFillAndUndoWhole)
 {
   struct CASE
