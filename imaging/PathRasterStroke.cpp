@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -340,8 +341,15 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
     piece([&](POINT* o, int c) { return RasterizeOpenThrough(right.data(), nl, o, c, false); });
     drawCap(right.back(), left.front());
 
-    // The last point closes onto the first; the copy frees the default
-    // buffer for a caller whose spans go there.
+    // The last point closes onto the first. Spans going where the outline
+    // lies (the default buffer) would overwrite it as they are made: the
+    // outline moves out first.
+    const auto outline0 = reinterpret_cast<std::uintptr_t>(buf);
+    const auto outline1 = outline0 + sizeof(POINT) * static_cast<std::size_t>(total);
+    const auto spans0 = reinterpret_cast<std::uintptr_t>(out);
+    const auto spans1 = spans0 + sizeof(SCANRUN) * static_cast<std::size_t>(std::max(cap, 0));
+    if (out && cap > 0 && (spans1 <= outline0 || outline1 <= spans0))
+      return OutlineToSpans(buf, total - 1, out, cap);
     std::vector<POINT> outline(buf, buf + (total - 1));
     return OutlineToSpans(outline.data(), total - 1, out, cap);
   }
