@@ -234,10 +234,15 @@ int RoundHalfUp(double v)
   return static_cast<int>(std::floor(v + 0.5));
 }
 
-int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
+// alongRow, when given, answers whether the points lie on one row, each one
+// column from the one before.
+int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
+                      bool* alongRow = nullptr)
 {
   const POINT a{A.x - origin.x, A.y - origin.y}, b{B.x - origin.x, B.y - origin.y};
   const double len = std::hypot(static_cast<double>(B.x - A.x), static_cast<double>(B.y - A.y));
+  if (alongRow)
+    *alongRow = len == 0.0 || a.y == b.y;
   if (len == 0.0)
   {
     out.push_back({static_cast<int>(a.x), static_cast<int>(a.y), tA});
@@ -364,7 +369,8 @@ struct QUADROWS
   }
 };
 
-void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q, std::vector<LISTRUN>& found)
+void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], const bool alongRow[4], QUADROWS& q,
+                   std::vector<LISTRUN>& found)
 {
   // One pass over each list: where a row's points begin and end, whether
   // they keep to one direction along the row, and the rows reached.
@@ -375,6 +381,19 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], QUADROWS& q, std::vec
     std::vector<EDGEPOINT>& pts = *lists[l];
     const std::size_t n = pts.size();
     const EDGEPOINT* p = pts.data();
+    if (alongRow[l] && n > 0)
+    {
+      // An edge along a row (perhaps turned round already): one run, its
+      // order told by its ends.
+      const int y = p[0].y;
+      const bool falling = n > 1 && p[n - 1].x < p[0].x;
+      if (falling)
+        std::reverse(pts.begin(), pts.end());
+      found.push_back({l, y, 0, static_cast<std::uint32_t>(n), p[0].x, p[n - 1].x, true});
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+      continue;
+    }
     for (std::size_t b = 0; b < n;)
     {
       const int y = p[b].y;
@@ -675,11 +694,13 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
   {
     std::vector<EDGEPOINT> first, next, second; // boundary edges and rung k
     std::vector<EDGEPOINT>* lists[4] = {};
+    bool alongRow[4] = {}, nextAlongRow = false;
     QUADROWS rows;
   };
   QUAD slots[3];
   std::vector<EDGEPOINT> rung0;
-  RasterizeEdgeInto(rung0, U[0], W[0], origin, t0, t1);
+  bool rung0AlongRow = false;
+  RasterizeEdgeInto(rung0, U[0], W[0], origin, t0, t1, &rung0AlongRow);
   const int quads = e > 2 ? (e - 1) / 2 : 0;
   const auto make = [&](int k) {
     QUAD& q = slots[k % 3];
@@ -688,14 +709,16 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
     q.first.clear();
     q.next.clear();
     q.second.clear();
-    RasterizeEdgeInto(q.first, U[ip], U[i], origin, t0, t0);
-    RasterizeEdgeInto(q.next, U[i], W[j], origin, t0, t1);
-    RasterizeEdgeInto(q.second, W[jp], W[j], origin, t1, t1);
+    RasterizeEdgeInto(q.first, U[ip], U[i], origin, t0, t0, &q.alongRow[1]);
+    RasterizeEdgeInto(q.next, U[i], W[j], origin, t0, t1, &q.nextAlongRow);
+    RasterizeEdgeInto(q.second, W[jp], W[j], origin, t1, t1, &q.alongRow[3]);
     q.lists[0] = k == 1 ? &rung0 : &slots[(k - 1) % 3].next;
+    q.alongRow[0] = k == 1 ? rung0AlongRow : slots[(k - 1) % 3].nextAlongRow;
     q.lists[1] = &q.first;
     q.lists[2] = &q.next;
+    q.alongRow[2] = q.nextAlongRow;
     q.lists[3] = &q.second;
-    IndexQuadRows(q.lists, q.rows, scratch.runs);
+    IndexQuadRows(q.lists, q.alongRow, q.rows, scratch.runs);
   };
   if (quads >= 1)
     make(1);
