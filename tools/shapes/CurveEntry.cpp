@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -210,35 +211,74 @@ BOOL SaveAreas(int count, Area areaOf)
   return SaveLayout(fine, coarse);
 }
 
-// Adds r to the runs of one band, runs[first ..] (sorted by left edge, each
-// more than gap pixels from the next): r and every run within gap of it
-// become one run, in its place by left edge. The runs of a band are the
-// groups that JoinRuns makes of the same rectangles in any order: groups of
-// rectangles chained less than gap apart.
-void AddToBand(std::vector<SAVERUN>& runs, std::size_t first, int band, const RECT& r, long long gap)
+// Joins run k with the runs after it that it reaches (less than gap apart,
+// chained).
+void JoinFollowing(std::vector<SAVERUN>& runs, std::size_t k, long long gap)
 {
   const std::size_t end = runs.size();
-  std::size_t k = first;
-  while (k < end && !(runs[k].r.left <= r.right + gap && r.left <= runs[k].r.right + gap))
-    ++k;
-  if (k == end)
+  RECT& m = runs[k].r;
+  std::size_t next = k + 1;
+  for (; next < end && runs[next].r.left <= m.right + gap; ++next)
+    m = Union(m, runs[next].r);
+  runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, runs.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+// Adds r to the runs of one band (sorted by left edge, each more than gap
+// pixels from the next), given the first of them, k, that does not lie more
+// than gap pixels left of r: r and every run within gap of it become one
+// run, in its place by left edge. Answers where that run is. The runs of a
+// band are the groups that JoinRuns makes of the same rectangles in any
+// order: groups of rectangles chained less than gap apart.
+inline std::size_t JoinInBand(std::vector<SAVERUN>& runs, std::size_t k, int band, const RECT& r, long long gap)
+{
+  const std::size_t end = runs.size();
+  if (k == end || runs[k].r.left > r.right + gap)
   {
-    std::size_t at = end;
-    while (at > first && runs[at - 1].r.left > r.left)
-      --at;
-    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(at), SAVERUN{band, r});
-    return;
+    // The runs from k on start further right than gap: r goes before them.
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(k), SAVERUN{band, r});
+    return k;
   }
   // The runs before k are further than gap from r, so also from r joined
   // with run k; the runs it now reaches follow k.
   RECT& m = runs[k].r;
   m = RECT{std::min(m.left, r.left), std::min(m.top, r.top), std::max(m.right, r.right), std::max(m.bottom, r.bottom)};
-  std::size_t next = k + 1;
-  for (; next < end && runs[next].r.left <= m.right + gap; ++next)
-    m = Union(m, runs[next].r);
-  if (next > k + 1)
-    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, runs.begin() + static_cast<std::ptrdiff_t>(next));
+  if (k + 1 < end && runs[k + 1].r.left <= m.right + gap)
+    JoinFollowing(runs, k, gap);
+  return k;
 }
+
+// Adds rectangles to the runs of one band, runs[first ..]. Rectangles that
+// come in order of their left edges (the spans of a row) start the search
+// where the last one was joined, since the runs left of it lie left of them
+// too; one further left starts again at the band's first run.
+class CBandJoiner
+{
+public:
+  CBandJoiner(std::vector<SAVERUN>& runs, long long gap) : m_runs(runs), m_nGap(gap) {}
+  void StartBand(int band)
+  {
+    m_nBand = band;
+    m_nFirst = m_nAt = m_runs.size();
+    m_nLastLeft = std::numeric_limits<LONG>::min();
+  }
+  int Band() const { return m_nBand; }
+  void Add(const RECT& r)
+  {
+    if (r.left < m_nLastLeft)
+      m_nAt = m_nFirst;
+    m_nLastLeft = r.left;
+    while (m_nAt < m_runs.size() && m_runs[m_nAt].r.right + m_nGap < r.left)
+      ++m_nAt;
+    m_nAt = JoinInBand(m_runs, m_nAt, m_nBand, r, m_nGap);
+  }
+
+private:
+  std::vector<SAVERUN>& m_runs;
+  long long m_nGap;
+  int m_nBand = 0;
+  std::size_t m_nFirst = 0, m_nAt = 0;
+  LONG m_nLastLeft = std::numeric_limits<LONG>::min();
+};
 
 // SaveAreas for rectangles of one height whose tops never decrease (spans
 // in row order): the same records, laid out in one pass per layout. The
@@ -257,13 +297,13 @@ BOOL SaveAreasInRowOrder(const std::vector<RECT>& areas, std::vector<SAVERUN>& c
     return SaveArea(box);
 
   coarse.clear();
-  std::size_t first = 0;
+  CBandJoiner coarseBand(coarse, 32);
   for (const RECT& r : areas)
   {
     const int band = BandOf(r.top, 32);
-    if (coarse.empty() || coarse.back().band != band)
-      first = coarse.size();
-    AddToBand(coarse, first, band, r, 32);
+    if (coarse.empty() || coarseBand.Band() != band)
+      coarseBand.StartBand(band);
+    coarseBand.Add(r);
   }
   if (TooManyRuns(coarse))
     JoinRuns(coarse, INT_MAX / 2);
@@ -271,6 +311,7 @@ BOOL SaveAreasInRowOrder(const std::vector<RECT>& areas, std::vector<SAVERUN>& c
   for (int rows = 8;; rows *= 2)
   {
     fine.clear();
+    CBandJoiner fineBand(fine, 8);
     std::size_t lo = 0;
     int band = BandOf(areas.front().top, rows);
     while (lo < areas.size())
@@ -285,12 +326,11 @@ BOOL SaveAreasInRowOrder(const std::vector<RECT>& areas, std::vector<SAVERUN>& c
         band = BandOf(areas[lo].top, rows);
         continue;
       }
-      first = fine.size();
+      fineBand.StartBand(band);
       for (std::size_t i = lo; i < areas.size() && areas[i].top < bottom; ++i)
       {
         const RECT& r = areas[i];
-        AddToBand(fine, first, band,
-                  RECT{r.left, std::max<LONG>(r.top, top), r.right, std::min<LONG>(r.bottom, bottom)}, 8);
+        fineBand.Add(RECT{r.left, std::max<LONG>(r.top, top), r.right, std::min<LONG>(r.bottom, bottom)});
       }
       ++band;
     }
