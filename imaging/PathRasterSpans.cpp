@@ -68,30 +68,46 @@ void ContourRuns(const POINT* p, int n, RunWriter& w)
     return;
   }
   const int start = (j + 1) % n;
-  int i = start;
-  int done = 0;
   int enter = p[j].y > p[start].y ? 1 : -1;
-  while (done < n)
+  // One run: row c from x lo to hi, the outline going on to row h.
+  const auto emitRun = [&](int c, int lo, int hi, int h) {
+    const int leave = h < c ? 1 : -1;
+    const int tag = leave == enter ? leave : 0;
+    const long long len = static_cast<long long>(hi) - lo + 1;
+    w.Emit(c, lo, len, tag);
+    const int step = h > c ? 1 : -1;
+    for (int row = c + step; row != h; row += step)
+      w.Emit(row, lo, len, tag);
+    enter = leave;
+  };
+  // The first run is the one on p[0]'s row: p[start ..] (where start > 0)
+  // and p[0] up to the first point of another row. From there the points
+  // run to p[j] without wrapping round, and the last run goes on to
+  // p[start].
+  const int c0 = p[0].y;
+  int lo = p[0].x, hi = p[0].x;
+  for (int i = start > 0 ? start : n; i < n; ++i)
+  {
+    lo = std::min(lo, p[i].x);
+    hi = std::max(hi, p[i].x);
+  }
+  int i = 0;
+  for (; p[i].y == c0; ++i)
+  {
+    lo = std::min(lo, p[i].x);
+    hi = std::max(hi, p[i].x);
+  }
+  emitRun(c0, lo, hi, p[i].y);
+  while (i <= j)
   {
     const int c = p[i].y;
     int e = p[i].x, d = p[i].x;
-    while (done < n && p[i].y == c)
+    for (++i; i <= j && p[i].y == c; ++i)
     {
       e = std::min(e, p[i].x);
       d = std::max(d, p[i].x);
-      if (++i == n)
-        i = 0;
-      ++done;
     }
-    const int h = p[i].y;
-    const int leave = h < c ? 1 : -1;
-    const int tag = leave == enter ? leave : 0;
-    const long long len = static_cast<long long>(d) - e + 1;
-    w.Emit(c, e, len, tag);
-    const int step = h > c ? 1 : -1;
-    for (int row = c + step; row != h; row += step)
-      w.Emit(row, e, len, tag);
-    enter = leave;
+    emitRun(c, e, d, i <= j ? p[i].y : p[start].y);
   }
 }
 
