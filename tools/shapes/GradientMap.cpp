@@ -24,25 +24,16 @@ int Trunc(double v)
 // 0..last. It never falls as t grows.
 inline int TableIndex(double t, int last)
 {
+  // The half taken with the sign of the product (the same sums as choosing
+  // + or - 0.5 by a test), so a loop of these needs no branch.
   const double scaled = t * 254;
-  return std::clamp(static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), 0, last);
+  return std::clamp(static_cast<int>(scaled + std::copysign(0.5, scaled)), 0, last);
 }
 
 // A map pixel: the table value at t, plus its jitter number, held in 0..254.
 inline BYTE MapValue(const int* table, int last, double t, int jitter)
 {
   return static_cast<BYTE>(std::clamp(table[TableIndex(t, last)] + jitter, 0, 254));
-}
-
-// Pixels [k, end) of o take the table value v, each plus its own jitter
-// number when there are any.
-inline void LayRun(BYTE* o, int k, int end, int v, const int* drawn)
-{
-  if (drawn)
-    for (int i = k; i < end; ++i)
-      o[i] = static_cast<BYTE>(std::clamp(v + drawn[i], 0, 254));
-  else
-    std::memset(o + k, std::clamp(v, 0, 254), static_cast<std::size_t>(end - k));
 }
 
 // A span's t goes from its start by adding the step once per pixel, each sum
@@ -83,10 +74,10 @@ int UniformStretch(double t, double step, int most, double& d)
 }
 
 // m pixels at t + k x d (k = 0 .. m - 1, each exact): the table entry
-// changes monotonically along them, so they are laid in runs of one entry,
-// each run's end guessed from where t x 254 passes the entry's half and then
-// settled by the entries themselves.
-void LayUniform(const int* values, int last, double t, double d, int m, BYTE* o, const int* drawn)
+// changes monotonically along them, so their table values are laid in runs
+// of one entry, each run's end guessed from where t x 254 passes the entry's
+// half and then settled by the entries themselves.
+void LayUniform(const int* values, int last, double t, double d, int m, int* base)
 {
   for (int k = 0; k < m;)
   {
@@ -102,14 +93,16 @@ void LayUniform(const int* values, int last, double t, double d, int m, BYTE* o,
       while (end > k + 1 && TableIndex(t + (end - 1) * d, last) != idx)
         --end;
     }
-    LayRun(o, k, end, values[idx], drawn);
+    std::fill(base + k, base + end, values[idx]);
     k = end;
   }
 }
 
-// The kept pixels of a span from t by step: where the additions are known
-// to add one amount, by runs of one table entry; elsewhere one by one.
-void LaySpanValues(const int* values, int last, double t, double step, int kept, BYTE* o, const int* drawn)
+// The kept pixels of a span from t by step: their table values where the
+// additions are known to add one amount by runs of one table entry,
+// elsewhere one by one; then each pixel plus its jitter number in one pass.
+void LaySpanValues(const int* values, int last, double t, double step, int kept, BYTE* o, const int* drawn,
+                   int* base)
 {
   constexpr int kShortest = 16;
   for (int i = 0; i < kept;)
@@ -118,15 +111,21 @@ void LaySpanValues(const int* values, int last, double t, double step, int kept,
     const int m = UniformStretch(t, step, kept - i, d);
     if (m < kShortest)
     {
-      o[i] = MapValue(values, last, t, drawn ? drawn[i] : 0);
+      base[i] = values[TableIndex(t, last)];
       t += step;
       ++i;
       continue;
     }
-    LayUniform(values, last, t, d, m, o + i, drawn ? drawn + i : nullptr);
+    LayUniform(values, last, t, d, m, base + i);
     t += m * d;
     i += m;
   }
+  if (drawn)
+    for (int i = 0; i < kept; ++i)
+      o[i] = static_cast<BYTE>(std::clamp(base[i] + drawn[i], 0, 254));
+  else
+    for (int i = 0; i < kept; ++i)
+      o[i] = static_cast<BYTE>(std::clamp(base[i], 0, 254));
 }
 } // namespace
 
@@ -150,7 +149,7 @@ struct MAPSCRATCH
   std::vector<std::size_t> start, next;
   std::vector<EDGEPOINT> sorted, merged, quad;
   std::vector<BYTE> span;
-  std::vector<int> draws;
+  std::vector<int> draws, entries;
   std::vector<LISTRUN> runs;
 };
 
@@ -191,10 +190,9 @@ public:
   // The straight run along a row (dx steps) or a column from A, past A.
   void Run(int dx, int dy, int steps)
   {
-    const std::size_t from = m_out.size();
-    m_out.resize(from + static_cast<std::size_t>(steps));
-    EDGEPOINT* o = m_out.data() + from - 1;
-    // The divisions in a loop of their own, which runs in vector registers.
+    // The divisions in a loop of their own, which runs in vector registers;
+    // the points are added a chunk at a time, so the chunk cleared by the
+    // resize is still in the cache when it is written.
     constexpr int kChunk = 256;
     double share[kChunk];
     for (int k0 = 1; k0 <= steps; k0 += kChunk)
@@ -202,8 +200,13 @@ public:
       const int n = std::min(kChunk, steps - k0 + 1);
       for (int j = 0; j < n; ++j)
         share[j] = static_cast<double>(k0 + j) / m_len * m_dt;
+      const std::size_t from = m_out.size();
+      m_out.resize(from + static_cast<std::size_t>(n));
+      EDGEPOINT* o = m_out.data() + from;
+      const int ax = m_a.x, ay = m_a.y;
+      const double tA = m_tA;
       for (int j = 0, k = k0; j < n; ++j, ++k)
-        o[k] = {m_a.x + dx * k, m_a.y + dy * k, m_tA + share[j]};
+        o[j] = {ax + dx * k, ay + dy * k, tA + share[j]};
     }
   }
   // Joins the last point to (x, y) when rounding left them apart: a step
@@ -480,6 +483,7 @@ void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, con
   const int left = points[0].x;
   span.resize(static_cast<std::size_t>(points[n - 1].x - left) + 1);
   BYTE* const out = span.data();
+  scratch.entries.resize(span.size());
   const int* drawn = nullptr;
   if (jitter)
   {
@@ -495,15 +499,28 @@ void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, con
     if (points[k + 1].x == points[k].x + 1 && k + 2 < n)
     {
       std::size_t m = k + 1;
+      // Four neighbours at a time while the row goes on one column a step.
+      while (m + 5 < n && points[m + 1].x == points[m].x + 1 && points[m + 2].x == points[m].x + 2 &&
+             points[m + 3].x == points[m].x + 3 && points[m + 4].x == points[m].x + 4)
+        m += 4;
       while (m + 2 < n && points[m + 1].x == points[m].x + 1)
         ++m;
       BYTE* o = out + (points[k].x - left);
+      // The entries first, in a loop free of the table and the draws.
+      const std::size_t count = m - k;
+      int* entry = scratch.entries.data();
+      const EDGEPOINT* from = points + k;
+      for (std::size_t i = 0; i < count; ++i)
+        entry[i] = TableIndex(from[i].t, lastValue);
       if (drawn)
-        for (std::size_t i = k; i < m; ++i, drawn += 2)
-          *o++ = MapValue(values, lastValue, points[i].t, drawn[0]);
+      {
+        for (std::size_t i = 0; i < count; ++i)
+          o[i] = static_cast<BYTE>(std::clamp(values[entry[i]] + drawn[2 * i], 0, 254));
+        drawn += 2 * count;
+      }
       else
-        for (std::size_t i = k; i < m; ++i)
-          *o++ = MapValue(values, lastValue, points[i].t, 0);
+        for (std::size_t i = 0; i < count; ++i)
+          o[i] = static_cast<BYTE>(std::clamp(values[entry[i]], 0, 254));
       k = m - 1;
       continue;
     }
@@ -516,7 +533,7 @@ void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, con
     BYTE* o = out + (p.x - left);
     if (diff >= 1 && kept > 1)
     {
-      LaySpanValues(values, lastValue, p.t, (q.t - p.t) / len, kept, o, drawn);
+      LaySpanValues(values, lastValue, p.t, (q.t - p.t) / len, kept, o, drawn, scratch.entries.data());
     }
     else if (kept)
       o[0] = MapValue(values, lastValue, p.t, drawn ? drawn[0] : 0); // t starts at p.t
@@ -640,11 +657,13 @@ void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], cons
           else
             upTo = std::min(upTo, head[w]->x);
         }
+      // The run is in column order: its points up to the first that another
+      // run's head comes before are found by halving, and copied in one go.
       const EDGEPOINT* p = head[pick];
-      do
-        *out++ = *p++;
-      while (p != tail[pick] && p->x < below && p->x <= upTo);
-      head[pick] = p;
+      const EDGEPOINT* stop = std::partition_point(
+          p + 1, tail[pick], [below, upTo](const EDGEPOINT& pt) { return pt.x < below && pt.x <= upTo; });
+      out = std::copy(p, stop, out);
+      head[pick] = stop;
     }
     FillSortedRow(map, merged.data(), n, table, draws, scratch);
   }
