@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -145,41 +147,72 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // two shares, from the pixel above (down) and from the pixel after that one
 // (down-back), so it is stored once, whole, when the second arrives: the row
 // below needs no clearing.
+//
+// The pixels run in chunks. Each chunk's table indexes (value x 32 +
+// selector byte) are made first in one pass of the chunk's columns, which
+// the compiler vectorizes, so the serial loop starts each pixel with one load
+// of its index.
 template <int D, bool Gray, class Pixel, class Key>
 void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, std::ptrdiff_t at,
                  const KernelEntry* entries, Key key, RowCarry& carry)
 {
+  // 8-bit values reach index 8191; 16-bit levels (up to 2550) need more.
+  using Index = std::conditional_t<sizeof(Pixel) == 1, std::uint16_t, std::uint32_t>;
+  constexpr int kChunk = 512;
   constexpr int kDot = Gray ? 255 : 1;
   constexpr int kCur = D > 0 ? 1 : 0, kNext = 1 - kCur;
-  int aheadBefore = carry.nAheadBefore, pairTwoBack = carry.nPairTwoBack, pairOneBack = carry.nPairOneBack;
-  int down = carry.nDown;
-  for (int x = from; x != to + D; x += D)
+  Index index[kChunk];
+  int aheadBefore = carry.nAheadBefore, down = carry.nDown;
+  // The pair shares of the two pixels before: each pixel adds the older one
+  // and puts its own in its place, so two pixels in a row take them in turn
+  // and the two never change registers.
+  int olderPair = carry.nPairTwoBack, newerPair = carry.nPairOneBack;
+  const int count = (to - from) * D + 1;
+  for (int done = 0; done < count; done += kChunk)
   {
-    // Everything the pixel needs but its error comes by value and selector
-    // byte from one look-up, with no branch on the selector, which is
-    // random and would be mispredicted half the time.
-    const KernelEntry& k = entries[key(px[x]) * 32 + selector[x + at]];
-    const int level = k.nLevel, pair = k.nPair, mulAhead = k.wAhead, mulDownBack = k.wDownBack;
-    // The chain from pixel to pixel runs through aheadBefore: everything
-    // else is added up first, so the chain takes one add here.
-    const int e0 = (errors[2 * x + kCur] + level + pairTwoBack) + aheadBefore;
-    // All ones for a dot; a subtraction and a shift are as short as the
-    // product below, so the dot never holds up the chain.
-    const int isDot = (CErrorDiffusion::THRESHOLD - 1 - e0) >> 31;
-    px[x] = static_cast<Pixel>(kDot & isDot);
-    const int e = e0 - (CErrorDiffusion::MAX_LEVEL & isDot);
-    // (e x ahead) >> 16, with the product started before the dot is
-    // decided.
-    const int ahead = (e0 * mulAhead - ((CErrorDiffusion::MAX_LEVEL * mulAhead) & isDot)) >> 16;
-    const int b = (e * mulDownBack) >> 16;
-    const int rest = e - ahead;
-    errors[2 * (x - D) + kNext] = down + b;
-    pairTwoBack = pairOneBack;
-    pairOneBack = rest & pair;
-    down = rest - b - pairOneBack; // 0 after a pair split, whose b is 0
-    aheadBefore = ahead;
+    const int n = std::min(kChunk, count - done);
+    const int lo = D > 0 ? from + done : from - done - n + 1; // the chunk's leftmost column
+    for (int i = 0; i < n; ++i)
+      index[i] = static_cast<Index>(key(px[lo + i]) * 32 + selector[lo + i + at]);
+    // Column lo + i of the chunk.
+    Pixel* const chunkPx = px + lo;
+    int* const chunkErrors = errors + 2 * lo;
+    const auto diffuse = [&](int i, int& pairTwoBack) {
+      // Everything the pixel needs but its error comes by value and
+      // selector byte from one look-up, with no branch on the selector,
+      // which is random and would be mispredicted half the time.
+      const KernelEntry& k = entries[index[i]];
+      const int level = k.nLevel, pair = k.nPair, mulAhead = k.wAhead, mulDownBack = k.wDownBack;
+      // The chain from pixel to pixel runs through aheadBefore: everything
+      // else is added up first, so the chain takes one add here, then a
+      // compare and a conditional move (the dot is random too), the
+      // product and its shift.
+      const int e0 = (chunkErrors[2 * i + kCur] + level + pairTwoBack) + aheadBefore;
+      const bool dot = e0 >= CErrorDiffusion::THRESHOLD;
+      const int e = e0 - (dot ? CErrorDiffusion::MAX_LEVEL : 0);
+      chunkPx[i] = static_cast<Pixel>(kDot * dot);
+      const int ahead = (e * mulAhead) >> 16;
+      const int b = (e * mulDownBack) >> 16;
+      const int rest = e - ahead;
+      chunkErrors[2 * (i - D) + kNext] = down + b;
+      pairTwoBack = rest & pair;
+      down = rest - b - pairTwoBack; // 0 after a pair split, whose b is 0
+      aheadBefore = ahead;
+    };
+    int i = D > 0 ? 0 : n - 1;
+    if (n % 2 != 0)
+    {
+      diffuse(i, olderPair);
+      std::swap(olderPair, newerPair);
+      i += D;
+    }
+    for (const int end = D > 0 ? n : -1; i != end; i += 2 * D)
+    {
+      diffuse(i, olderPair);
+      diffuse(i + D, newerPair);
+    }
   }
-  carry = {aheadBefore, pairTwoBack, pairOneBack, down};
+  carry = {aheadBefore, olderPair, newerPair, down};
 }
 
 // The tables of HalftoneLevelRows, by level.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -246,6 +247,49 @@ TEST(ErrorDiffusionTest, LevelAndGrayRowsMatchTheReferenceToo)
   std::vector<unsigned char> grayOut = gray;
   g.HalftoneGrayRows(grayOut.data(), width, rows);
   EXPECT_EQ(AsInts(grayOut), refdiffusion::Diffuse(Levels(gray), width, rows, 0, selector, true));
+}
+
+// Level and gray rows of some thousand columns, odd and even counts, with
+// starts inside the row and levels above the scale (taken as 2550): the
+// 16-bit levels index tables eight times larger than the 8-bit values do.
+TEST(ErrorDiffusionTest, LongLevelAndGrayRowsMatchTheReference)
+{
+  std::mt19937 rng(4117);
+  const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
+  const int rows = 6;
+  struct
+  {
+    int width, start;
+  } cases[] = {{1537, 0}, {1030, 0}, {2050, 3}, {1024, 513}};
+  for (const auto& c : cases)
+  {
+    std::vector<unsigned short> levels(static_cast<std::size_t>(c.width) * rows);
+    for (unsigned short& v : levels)
+      v = static_cast<unsigned short>(rng() % 3000);
+    std::vector<int> clamped;
+    for (unsigned short v : levels)
+      clamped.push_back(std::min<int>(v, 2550));
+    CErrorDiffusion ed;
+    Start(ed, c.width);
+    std::vector<unsigned short> out = levels;
+    ed.HalftoneLevelRows(out.data(), c.width, c.width, 3, c.start);
+    ed.HalftoneLevelRows(out.data() + 3 * c.width, c.width, c.width, rows - 3, c.start);
+    const std::vector<int> expected = refdiffusion::Diffuse(clamped, c.width, rows, c.start, selector, false);
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+      const bool before = static_cast<int>(i % static_cast<std::size_t>(c.width)) < c.start;
+      ASSERT_EQ(out[i], before ? levels[i] : expected[i]) << "width " << c.width << " pixel " << i;
+    }
+
+    std::vector<unsigned char> gray(levels.size());
+    for (unsigned char& v : gray)
+      v = static_cast<unsigned char>(rng() & 0xFF);
+    CErrorDiffusion g;
+    Start(g, c.width);
+    std::vector<unsigned char> grayOut = gray;
+    g.HalftoneGrayRows(grayOut.data(), c.width, rows);
+    EXPECT_EQ(AsInts(grayOut), refdiffusion::Diffuse(Levels(gray), c.width, rows, 0, selector, true)) << c.width;
+  }
 }
 
 TEST(ErrorDiffusionTest, ZeroNeverPrintsFullAlwaysPrintsAndTheMiddlePrintsTheFirstPixelVisited)
