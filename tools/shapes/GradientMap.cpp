@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -48,9 +49,10 @@ int UniformStretch(double t, double step, int most, double& d)
 {
   if (most < 1 || !(t > 0x1p-900 && t < 0x1p900))
     return 0;
-  int e = 0;
-  std::frexp(t, &e);
-  const double lo = std::ldexp(1.0, e - 1), hi = 2 * lo, u = std::ldexp(lo, -52);
+  // The binade's start is t with its mantissa cleared (t is positive and
+  // normal here); its spacing is that times 2^-52, exactly.
+  const double lo = std::bit_cast<double>(std::bit_cast<std::uint64_t>(t) & 0xFFF0000000000000ULL);
+  const double hi = 2 * lo, u = lo * 0x1p-52;
   const double r = step / u; // exact: u is a power of two
   if (!(std::fabs(r) < 0x1p51))
     return 0;
@@ -840,6 +842,9 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
           const void* outside = std::memchr(m + x, 255, static_cast<std::size_t>(w - x));
           const int end = outside ? static_cast<int>(static_cast<const BYTE*>(outside) - m) : w;
           int p = x;
+          for (; p + 4 < end; p += 4)
+            for (int j = 0; j < 4; ++j)
+              std::memcpy(px + static_cast<std::size_t>(p + j) * 3, c4 + static_cast<std::size_t>(m[p + j]) * 4, 4);
           for (; p + 1 < end; ++p)
             std::memcpy(px + static_cast<std::size_t>(p) * 3, c4 + static_cast<std::size_t>(m[p]) * 4, 4);
           if (p < end)
