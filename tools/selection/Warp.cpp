@@ -237,6 +237,247 @@ __attribute__((target("avx2"), flatten)) int BlendRunAvx2Four(const WARPWINDOW& 
   return k + BlendRunBody<AVX2BLEND>(w, px, py, stepX, stepY, n - k, out);
 }
 
+// Eight positions by the chain of additions from (*x, *y), which move on
+// past them.
+inline void ChainEight(double* x, double* y, double stepX, double stepY, double* xs, double* ys)
+{
+  for (int s = 0; s < 8; ++s, *x += stepX, *y += stepY)
+  {
+    xs[s] = *x;
+    ys[s] = *y;
+  }
+}
+
+// Positions p + i * step taken by repeated addition, without the chain of
+// additions where that gives the same numbers: while p and every later
+// position lie in one binade [b, 2b) of positive numbers, two spacings u
+// away from its ends, and step is not halfway between two multiples of u,
+// every addition adds the same multiple d of u (see EvenSteps), so the
+// positions are p + i * d, each exact. The binade and d are kept from block
+// to block and found again only where the positions leave it.
+struct EVENSTEPS
+{
+  explicit EVENSTEPS(double s) : step(s) {}
+
+  // Whether the positions i = 0 .. m from p are p + i * d.
+  bool Covers(double p, int m)
+  {
+    if (!(p >= lo && p <= hi) && !Fit(p))
+      return false;
+    const double last = p + m * d; // exact when inside; outside it fails either way
+    return last >= lo && last <= hi;
+  }
+
+  bool Fit(double p)
+  {
+    lo = 1;
+    hi = 0; // nothing fits until a binade is found
+    if (step == 0)
+    {
+      // p + 0 is p for every finite p (-0 gives +0 either way).
+      if (!std::isfinite(p))
+        return false;
+      d = 0;
+      lo = -HUGE_VAL;
+      hi = HUGE_VAL;
+      return true;
+    }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &p, sizeof bits);
+    const std::uint64_t e = bits >> 52; // the sign bit is 0 for positive p
+    if (e <= 53 || e >= 0x7FF || !std::isfinite(step))
+      return false;
+    const std::uint64_t bBits = e << 52, uBits = (e - 52) << 52;
+    double b = 0, u = 0;
+    std::memcpy(&b, &bBits, sizeof b);
+    std::memcpy(&u, &uBits, sizeof u);
+    const double first = p + step, marginLo = b + 2 * u, marginHi = 2 * b - 2 * u;
+    if (!(first >= marginLo && first <= marginHi))
+      return false;
+    d = first - p; // exact: both lie in the binade
+    if (std::fabs(step - d) == u / 2)
+      return false;
+    lo = marginLo;
+    hi = marginHi;
+    return true;
+  }
+
+  double step, d = 0, lo = 1, hi = 0;
+};
+
+// Eight samples at a time in single-precision lanes, each checked against
+// the plain build's result. The float sum differs from the exact bilinear
+// value by less than 2^-12: the fractions rounded to float move it by at
+// most 255 * 2^-24, the weights' three roundings by 255 * 4 * 3 * 2^-25,
+// the four fused multiply-adds below 256 by 4 * 2^-17, about 1.4e-4 in
+// all, and the plain build's doubles are within 1e-12 of it. So where the
+// float sum + 0.5 lies at least 2^-10 from a whole number, both truncate to
+// the same byte; a sample nearer to one (about one in 170 on random
+// pixels, and every blend that lands on x.5 exactly) is taken again by the
+// plain build. Positions come from the same chain of additions, or
+// without it where EVENSTEPS finds them equal; the blocks' reads are the
+// four-at-a-time build's, two 8-byte loads a block. Where a block leaves
+// the window the rest goes four and one at a time.
+#define ORVO_FMA __attribute__((target("avx2,fma")))
+
+struct PICKMASKS8
+{
+  // Each 128-bit half of a register holds two samples' 8-byte rows: byte
+  // j of each row goes to the low byte of 32-bit lane 0 or 1 of the half
+  // (first) or 2 or 3 (second), the rest cleared.
+  alignas(32) signed char first[6][32];
+  alignas(32) signed char second[6][32];
+};
+
+constexpr PICKMASKS8 MakePickMasks8(int offset)
+{
+  PICKMASKS8 p{};
+  for (int j = 0; j < 6; ++j)
+    for (int b = 0; b < 32; ++b)
+    {
+      const int lane = (b & 15) >> 2, at = b & 3;
+      const bool mine = lane < 2;
+      p.first[j][b] = at == 0 && mine ? static_cast<signed char>(lane * 8 + offset + j) : static_cast<signed char>(-128);
+      p.second[j][b] =
+          at == 0 && !mine ? static_cast<signed char>((lane - 2) * 8 + offset + j) : static_cast<signed char>(-128);
+    }
+  return p;
+}
+
+constexpr PICKMASKS8 kPickTop8 = MakePickMasks8(0);    // left B G R at 0 .. 2, right at 3 .. 5
+constexpr PICKMASKS8 kPickBottom8 = MakePickMasks8(2); // left at 2 .. 4, right at 5 .. 7
+
+ORVO_FMA inline __m256 ByteFloats(__m256i a, __m256i b, const PICKMASKS8& m, int j)
+{
+  const __m256i pa = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.first[j]));
+  const __m256i pb = _mm256_load_si256(reinterpret_cast<const __m256i*>(m.second[j]));
+  return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_shuffle_epi8(a, pa), _mm256_shuffle_epi8(b, pb)));
+}
+
+inline long long Load8(const BYTE* p)
+{
+  long long v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+__attribute__((target("avx2,fma"), flatten)) int BlendRunFloatEight(const WARPWINDOW& w, double* px, double* py,
+                                                                    double stepX, double stepY, int n, BYTE* out)
+{
+  double x = *px, y = *py;
+  int k = 0;
+  // Offsets within the window are taken in 32-bit lanes; a window narrower
+  // or lower than a block holds none.
+  if (n >= 8 && w.width >= 2 && w.height >= 2 &&
+      w.stride * static_cast<std::size_t>(w.height) <= static_cast<std::size_t>(INT32_MAX))
+  {
+    EVENSTEPS evenX(stepX), evenY(stepY);
+    const __m256i stride = _mm256_set1_epi32(static_cast<int>(w.stride));
+    const __m256d lo = _mm256_set1_pd(w.left), top = _mm256_set1_pd(w.top);
+    const __m256d lanesLow = _mm256_setr_pd(0, 1, 2, 3), lanesHigh = _mm256_setr_pd(4, 5, 6, 7);
+    const __m256i lastX = _mm256_set1_epi32(w.width - 2), lastY = _mm256_set1_epi32(w.height - 2);
+    const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), sign = _mm256_set1_ps(-0.0f);
+    const __m256 nearWhole = _mm256_set1_ps(1.0f / 1024);
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2,
+                                           6, 10, 3, 7, 11, -1, -1, -1, -1);
+    for (; k + 8 <= n; k += 8, out += 24)
+    {
+      __m256d X0, X1, Y0, Y1;
+      double nx = x, ny = y;
+      if (evenX.Covers(x, 8) && evenY.Covers(y, 8))
+      {
+        const __m256d dX = _mm256_set1_pd(evenX.d), dY = _mm256_set1_pd(evenY.d);
+        X0 = _mm256_add_pd(_mm256_set1_pd(x), _mm256_mul_pd(lanesLow, dX));
+        X1 = _mm256_add_pd(_mm256_set1_pd(x), _mm256_mul_pd(lanesHigh, dX));
+        Y0 = _mm256_add_pd(_mm256_set1_pd(y), _mm256_mul_pd(lanesLow, dY));
+        Y1 = _mm256_add_pd(_mm256_set1_pd(y), _mm256_mul_pd(lanesHigh, dY));
+        nx = x + 8 * evenX.d;
+        ny = y + 8 * evenY.d;
+      }
+      else
+      {
+        alignas(32) double xs[8], ys[8];
+        ChainEight(&nx, &ny, stepX, stepY, xs, ys);
+        X0 = _mm256_load_pd(xs);
+        X1 = _mm256_load_pd(xs + 4);
+        Y0 = _mm256_load_pd(ys);
+        Y1 = _mm256_load_pd(ys + 4);
+      }
+      const __m256d FX0 = _mm256_floor_pd(X0), FX1 = _mm256_floor_pd(X1);
+      const __m256d FY0 = _mm256_floor_pd(Y0), FY1 = _mm256_floor_pd(Y1);
+      // Window columns and rows of the blocks' top-left pixels; a position
+      // out of int's range or a NaN converts to INT_MIN, outside. Taken as
+      // unsigned, a negative one is outside too.
+      const __m256i ix = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_sub_pd(FX1, lo)),
+                                          _mm256_cvttpd_epi32(_mm256_sub_pd(FX0, lo)));
+      const __m256i iy = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_sub_pd(FY1, top)),
+                                          _mm256_cvttpd_epi32(_mm256_sub_pd(FY0, top)));
+      const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(ix, lastX), ix),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(iy, lastY), iy));
+      if (_mm256_movemask_epi8(in) != -1)
+        break;
+      alignas(32) int at[8];
+      const __m256i offsets =
+          _mm256_add_epi32(_mm256_mullo_epi32(iy, stride), _mm256_add_epi32(ix, _mm256_add_epi32(ix, ix)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+      const BYTE* p[8];
+      for (int s = 0; s < 8; ++s)
+        p[s] = w.pixels + at[s];
+      const std::size_t down = w.stride - 2;
+      // Samples 0, 1, 4, 5 in the first registers, 2, 3, 6, 7 in the
+      // second: the picks put them in lanes 0 .. 7 in order.
+      const __m256i T0 = _mm256_setr_epi64x(Load8(p[0]), Load8(p[1]), Load8(p[4]), Load8(p[5]));
+      const __m256i T1 = _mm256_setr_epi64x(Load8(p[2]), Load8(p[3]), Load8(p[6]), Load8(p[7]));
+      const __m256i B0 =
+          _mm256_setr_epi64x(Load8(p[0] + down), Load8(p[1] + down), Load8(p[4] + down), Load8(p[5] + down));
+      const __m256i B1 =
+          _mm256_setr_epi64x(Load8(p[2] + down), Load8(p[3] + down), Load8(p[6] + down), Load8(p[7] + down));
+      const __m256 fx = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(X1, FX1)), _mm256_cvtpd_ps(_mm256_sub_pd(X0, FX0)));
+      const __m256 fy = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(Y1, FY1)), _mm256_cvtpd_ps(_mm256_sub_pd(Y0, FY0)));
+      const __m256 gx = _mm256_sub_ps(one, fx), gy = _mm256_sub_ps(one, fy);
+      const __m256 w0 = _mm256_mul_ps(gx, gy), w1 = _mm256_mul_ps(fx, gy), w2 = _mm256_mul_ps(gx, fy),
+                   w3 = _mm256_mul_ps(fx, fy);
+      __m256i c[3];
+      __m256 close = _mm256_setzero_ps();
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        __m256 s = _mm256_fmadd_ps(w0, ByteFloats(T0, T1, kPickTop8, ch), half);
+        s = _mm256_fmadd_ps(w1, ByteFloats(T0, T1, kPickTop8, 3 + ch), s);
+        s = _mm256_fmadd_ps(w2, ByteFloats(B0, B1, kPickBottom8, ch), s);
+        s = _mm256_fmadd_ps(w3, ByteFloats(B0, B1, kPickBottom8, 3 + ch), s);
+        const __m256 off = _mm256_andnot_ps(sign, _mm256_sub_ps(s, _mm256_round_ps(s, _MM_FROUND_TO_NEAREST_INT |
+                                                                                          _MM_FROUND_NO_EXC)));
+        close = _mm256_or_ps(close, _mm256_cmp_ps(off, nearWhole, _CMP_LT_OQ));
+        c[ch] = _mm256_cvttps_epi32(s);
+      }
+      // B0..3 G0..3 R0..3 in each half's bytes, then B G R sample by sample.
+      const __m256i bytes = _mm256_shuffle_epi8(
+          _mm256_packus_epi16(_mm256_packs_epi32(c[0], c[1]), _mm256_packs_epi32(c[2], c[2])), order);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+      const __m128i high = _mm256_extracti128_si256(bytes, 1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), high);
+      const int last = _mm_extract_epi32(high, 2);
+      std::memcpy(out + 20, &last, 4);
+      if (const int redo = _mm256_movemask_ps(close))
+      {
+        alignas(32) double xs[8], ys[8];
+        _mm256_store_pd(xs, X0);
+        _mm256_store_pd(xs + 4, X1);
+        _mm256_store_pd(ys, Y0);
+        _mm256_store_pd(ys + 4, Y1);
+        for (int s = 0; s < 8; ++s)
+          if (redo & (1 << s))
+            PLAINBLEND::Blend(p[s], w.stride, xs[s] - std::floor(xs[s]), ys[s] - std::floor(ys[s]), out + 3 * s);
+      }
+      x = nx;
+      y = ny;
+    }
+  }
+  *px = x;
+  *py = y;
+  return k + BlendRunAvx2Four(w, px, py, stepX, stepY, n - k, out);
+}
+
 // Eight samples at a time in the lanes of 512-bit vectors, where the
 // processor has AVX-512: the four-at-a-time build's reads (each block's rows
 // as two 8-byte loads, here gathered), its weights and its sums, lane by
@@ -343,11 +584,7 @@ BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, d
       else
       {
         alignas(64) double xs[8], ys[8];
-        for (int s = 0; s < 8; ++s, cx += stepX, cy += stepY)
-        {
-          xs[s] = cx;
-          ys[s] = cy;
-        }
+        ChainEight(&cx, &cy, stepX, stepY, xs, ys);
         X = _mm512_load_pd(xs);
         Y = _mm512_load_pd(ys);
       }
@@ -404,6 +641,8 @@ std::vector<WARPBLENDBUILD> WarpBlendBuilds()
   {
     builds.push_back({"avx2", BlendRunAvx2});
     builds.push_back({"avx2, four at a time", BlendRunAvx2Four});
+    if (__builtin_cpu_supports("fma"))
+      builds.push_back({"avx2 and fma, eight at a time in floats, checked", BlendRunFloatEight});
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512vbmi"))

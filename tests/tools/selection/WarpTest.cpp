@@ -549,6 +549,52 @@ TEST(WarpTest, LongBlendRunsGiveThePlainBuildsPositionsAndBytes)
   }
 }
 
+TEST(WarpTest, BlendBuildsGiveThePlainBytesWhereSamplesLieOnOrNearARoundingBoundary)
+{
+  // A build working in narrower numbers must take again every sample whose
+  // sum lies near a whole number after the + 0.5. Pixels of a few values
+  // next to 0, 128 and 255 with fractions of halves, quarters, sevenths,
+  // powers of two down to 2^-40 and just below 1 make blends land on x.5
+  // exactly and next to it; random pixels and fractions fill in the rest.
+  std::mt19937 rng(29);
+  const int left = 100, top = 200, w = 40, h = 12;
+  std::vector<BYTE> pixels(static_cast<std::size_t>(w) * h * 3);
+  const WARPWINDOW window = {pixels.data(), static_cast<std::size_t>(w) * 3, left, top, w, h};
+  const BYTE values[] = {0, 1, 2, 127, 128, 129, 253, 254, 255};
+  auto fraction = [&rng]() -> double {
+    switch (rng() % 5)
+    {
+    case 0: return static_cast<double>(rng() % 8) / 8;
+    case 1: return static_cast<double>(rng() % 7) / 7;
+    case 2: return std::ldexp(1.0, -static_cast<int>(rng() % 41));
+    case 3: return 1 - std::ldexp(1.0, -static_cast<int>(20 + rng() % 34));
+    default: return std::uniform_real_distribution<double>(0, 1)(rng);
+    }
+  };
+  auto sign = [&rng] { return rng() % 2 ? 1.0 : -1.0; };
+  const std::vector<WARPBLENDBUILD> builds = WarpBlendBuilds();
+  for (int run = 0; run < 3000; ++run)
+  {
+    for (BYTE& b : pixels)
+      b = run % 3 ? values[rng() % std::size(values)] : static_cast<BYTE>(rng());
+    const double x = left + static_cast<int>(rng() % 12) + fraction(), y = top + static_cast<int>(rng() % 8) + fraction();
+    const double stepX = rng() % 4 ? sign() * fraction() : 0.0, stepY = rng() % 4 ? sign() * fraction() / 16 : 0.0;
+    const int n = 8 + static_cast<int>(rng() % 41);
+    std::vector<BYTE> want(static_cast<std::size_t>(n) * 3 + 1, 0xA5);
+    double wx = x, wy = y;
+    const int expected = builds.front().run(window, &wx, &wy, stepX, stepY, n, want.data());
+    for (const WARPBLENDBUILD& build : builds)
+    {
+      std::vector<BYTE> got(want.size(), 0xA5);
+      double gx = x, gy = y;
+      ASSERT_EQ(build.run(window, &gx, &gy, stepX, stepY, n, got.data()), expected) << build.name << ", run " << run;
+      ASSERT_EQ(gx, wx) << build.name << ", run " << run;
+      ASSERT_EQ(gy, wy) << build.name << ", run " << run;
+      ASSERT_EQ(got, want) << build.name << ", run " << run;
+    }
+  }
+}
+
 TEST(WarpTest, MeshAndSkewSamplersGiveTheBytesOfThePixelByPixelMapping)
 {
   // Random cells, reflex ones among them, over the whole layer and across
