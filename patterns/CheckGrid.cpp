@@ -4,12 +4,9 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
-#include "platform/core/WorkerThread.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -240,6 +237,12 @@ public:
     if (width + steps * (std::max(g.A, g.B) + 1) >= 2147483647.0)
       return;
     m_steps = static_cast<int>(steps);
+    // A run after a row's first is the whole part of what was left of a
+    // band (below one pixel) plus the band's width: that width's whole part
+    // or one more.
+    for (int move : {16, 8})
+      if (m_narrowMove == 0 && shortest >= move && shortest + 1 <= 2 * move)
+        m_narrowMove = move;
     m_ends.resize(static_cast<std::size_t>(m_steps) * kLanes);
   }
 
@@ -281,23 +284,58 @@ public:
     // step k (ending at m_ends[k]) is a run of the narrower band when k has
     // the parity p.
     const int wide = m_g.A >= m_g.B ? 0 : 1, narrow = wide ^ 1;
-    std::memcpy(line, from[wide], static_cast<std::size_t>(m_width));
+    // In locals: the stores into the line could alias the members as far as
+    // the compiler knows, and it would load them again for every run.
+    const int width = m_width, walked = m_walked;
+    const int* const ends = m_ends.data() + lane;
+    const BYTE* const over = from[narrow];
+    std::memcpy(line, from[wide], static_cast<std::size_t>(width));
     const int first = m_firstEnd[lane];
     if (m_firstBand[lane] == narrow)
-      CopyRun(line, from[narrow], first);
-    const int p = m_firstBand[lane] == narrow ? 1 : 0;
-    for (int k = p; k < m_walked; k += 2)
+      CopyRun(line, over, first);
+    int k = m_firstBand[lane] == narrow ? 1 : 0;
+    if (k == 0)
     {
-      const int x = k == 0 ? first : m_ends[static_cast<std::size_t>(k - 1) * kLanes + static_cast<std::size_t>(lane)];
-      if (x >= m_width)
+      if (first >= width)
+        return;
+      CopyRun(line + first, over + first, std::min(ends[0], width) - first);
+      k = 2;
+    }
+    // Step k's run starts where step k - 1 ended. The runs wholly inside
+    // the row first, then the one the row's end cuts.
+    if (m_narrowMove == 16)
+      k = CopyInnerRuns<16>(line, over, ends, k, walked, width);
+    else if (m_narrowMove == 8)
+      k = CopyInnerRuns<8>(line, over, ends, k, walked, width);
+    for (; k < walked; k += 2)
+    {
+      const int x = ends[static_cast<std::size_t>(k - 1) * kLanes];
+      if (x >= width)
         break;
-      const int end = std::min(m_ends[static_cast<std::size_t>(k) * kLanes + static_cast<std::size_t>(lane)], m_width);
-      CopyRun(line + x, from[narrow] + x, end - x);
+      CopyRun(line + x, over + x, std::min(ends[static_cast<std::size_t>(k) * kLanes], width) - x);
     }
   }
 
 private:
   static constexpr int kBlock = 8; // steps between looks at whether all rows ended
+
+  // Copies the runs of steps k, k + 2, ... that end inside the row, each
+  // between move and 2 * move pixels long: two moves of move bytes, from
+  // its start and up to its end, need no look at its length. Answers the
+  // first step not copied.
+  template <int move>
+  static int CopyInnerRuns(BYTE* line, const BYTE* over, const int* ends, int k, int walked, int width)
+  {
+    for (; k < walked; k += 2)
+    {
+      const int x = ends[static_cast<std::size_t>(k - 1) * kLanes], end = ends[static_cast<std::size_t>(k) * kLanes];
+      if (end > width)
+        break;
+      std::memcpy(line + x, over + x, move);
+      std::memcpy(line + end - move, over + end - move, move);
+    }
+    return k;
+  }
 
   // Steps every lane from its state after the first run until every row has
   // ended; the end of step k of lane l goes to m_ends[k * kLanes + l].
@@ -364,20 +402,22 @@ private:
   int m_width;
   int m_steps = 0; // 0: each row walked alone
   int m_walked = 0;
+  int m_narrowMove = 0; // see CopyInnerRuns; 0 when the narrower band fits neither
   std::vector<int> m_ends;
   double m_phase[kLanes] = {};
   int m_firstBand[kLanes] = {}, m_firstEnd[kLanes] = {};
 };
 
-// Makes the lines of an oblique rendering, a few rows at a time: the row of
-// cells in their first and in their second colours, and per row the runs of
-// its bands taking their pixels from one of the two. A line repeats the
-// last one made when it is the next row of the same row of cells at the
-// same phase (upright bands); such rows need no walk.
+// Makes the lines of an oblique rendering, row after row, the bands of a
+// few rows walked together: the row of cells in their first and in their
+// second colours, and per row the runs of its bands taking their pixels
+// from one of the two. A line repeats the last one made when it is the next
+// row of the same row of cells at the same phase (upright bands); such rows
+// need no walk, and none at all when they go where the last one is.
 class CObliqueLines
 {
 public:
-  static constexpr int kRows = CBandRuns::kLanes; // rows per Make at most
+  static constexpr int kRows = CBandRuns::kLanes; // rows per Start at most
 
   // room: bytes of every line, at least 16 more than the columns use.
   CObliqueLines(const CCheckGrid& grid, const CHECKGEOMETRY& g, const std::vector<int>& rowEnds,
@@ -387,40 +427,45 @@ public:
   {
   }
 
-  // Lines of rows y .. y + count - 1 at to, to + stride, ...
-  void Make(int y, int count, BYTE* to, std::size_t stride)
+  // Rows y .. y + count - 1 for Line; their bands are walked when the first
+  // of them needs it.
+  void Start(int y, int count)
   {
-    double phase[kRows], walks[kRows];
-    int lane[kRows], lanes = 0;
+    m_y = y;
+    m_lanes = 0;
+    m_walked = false;
     for (int i = 0; i < count; ++i)
     {
-      phase[i] = RowPhase(m_g, y + i);
-      if (i == 0 || phase[i] != phase[i - 1])
-        walks[lanes++] = phase[i];
-      lane[i] = lanes - 1;
+      m_phase[i] = RowPhase(m_g, y + i);
+      if (i == 0 || m_phase[i] != m_phase[i - 1])
+        m_walks[m_lanes++] = m_phase[i];
+      m_lane[i] = m_lanes - 1;
     }
-    bool walked = false;
-    for (int i = 0; i < count; ++i, to += stride)
+  }
+
+  // Row i of those started at to; rows in order. A line repeating the last
+  // one is not made again when to is where that one is.
+  void Line(int i, BYTE* to)
+  {
+    const int y = m_y + i;
+    const bool next = y == m_lastY + 1;
+    m_lastY = y;
+    if (m_r < 0 || y >= m_rowEnds[static_cast<std::size_t>(m_r)])
+      StartRowOfCells(y);
+    else if (next && m_phase[i] == m_linePhase)
     {
-      const bool next = y + i == m_lastY + 1;
-      m_lastY = y + i;
-      if (m_r < 0 || y + i >= m_rowEnds[static_cast<std::size_t>(m_r)])
-        StartRowOfCells(y + i);
-      else if (next && phase[i] == m_linePhase)
-      {
-        if (to != m_last)
-          std::memcpy(to, m_last, static_cast<std::size_t>(m_used));
-        m_last = to;
-        continue;
-      }
-      if (!walked)
-        m_runs.Walk(walks, lanes);
-      walked = true;
-      m_linePhase = phase[i];
+      if (to != m_last)
+        std::memcpy(to, m_last, static_cast<std::size_t>(m_used));
       m_last = to;
-      const BYTE* const from[2] = {m_seconds.data(), m_firsts.data()};
-      m_runs.Paint(lane[i], to, from);
+      return;
     }
+    if (!m_walked)
+      m_runs.Walk(m_walks, m_lanes);
+    m_walked = true;
+    m_linePhase = m_phase[i];
+    m_last = to;
+    const BYTE* const from[2] = {m_seconds.data(), m_firsts.data()};
+    m_runs.Paint(m_lane[i], to, from);
   }
 
 private:
@@ -450,127 +495,13 @@ private:
   CBandRuns m_runs;
   std::vector<BYTE> m_firsts, m_seconds;
   int m_r = -1, m_lastY = -2;
+  // The rows started: the first, each one's phase and lane, the phases walked.
+  int m_y = 0, m_lanes = 0;
+  bool m_walked = false;
+  double m_phase[kRows] = {}, m_walks[kRows] = {};
+  int m_lane[kRows] = {};
   double m_linePhase = 0;
   BYTE* m_last = nullptr;
-};
-
-// The lines of rows 0..rows-1 made on a worker thread ahead of the rows
-// being compared, saved and written, so that making them overlaps the
-// writing.
-//
-// The worker makes chunks of kChunk rows into a ring of kDepth chunks and
-// publishes each whole chunk. The caller never waits for it: from a row whose
-// chunk is not there yet (the worker started late, or lost its core to
-// another program) the caller makes the rest of that chunk itself, with a
-// maker of its own, and the worker then skips to the chunk after the
-// caller's. Either maker gives the same lines, so who made a row never shows
-// in the image; at worst the rendering takes what it takes without a thread.
-// The worker sleeps while the ring is full and is woken once half of it is
-// free again, so the two threads meet a few hundred times per rendering
-// instead of once per row.
-class CLinesAhead
-{
-public:
-  static constexpr int kChunk = CObliqueLines::kRows;
-  CLinesAhead(int rows, std::size_t room, std::unique_ptr<CObliqueLines> workerMake,
-              std::unique_ptr<CObliqueLines> ownMake)
-    : m_rows(rows), m_room(room), m_ring(room * kChunk * kDepth), m_own(room * kChunk), m_make(std::move(ownMake)),
-      m_workerMake(std::move(workerMake))
-  {
-    for (auto& done : m_done)
-      done.store(-1, std::memory_order_relaxed);
-    const int chunks = (rows + kChunk - 1) / kChunk;
-    m_worker.Start([this, rows, chunks] {
-      for (int c = 0; c < chunks; ++c)
-      {
-        // Chunk c goes into the slot of chunk c - kDepth, free once the
-        // caller has gone on past that chunk.
-        if (!SlotFree(c))
-          SleepUntilFree(c);
-        if (m_stop.load(std::memory_order_acquire))
-          return;
-        // Chunks the caller has reached it makes itself.
-        c = std::max(c, CallerChunk() + 1);
-        if (c >= chunks)
-          return;
-        const int y = c * kChunk;
-        m_workerMake->Make(y, std::min(rows - y, kChunk), Slot(y), m_room);
-        m_done[static_cast<std::size_t>(c % kDepth)].store(c, std::memory_order_release);
-      }
-    });
-  }
-  // Stops the worker wherever it is (Esc, a failure while writing).
-  ~CLinesAhead()
-  {
-    m_stop.store(true, std::memory_order_seq_cst);
-    m_taken.store(INT_MAX / 2, std::memory_order_seq_cst);
-    m_taken.notify_one();
-  }
-  CLinesAhead(const CLinesAhead&) = delete;
-  CLinesAhead& operator=(const CLinesAhead&) = delete;
-  // Row y's line, good until Line(y + 1); rows are asked for in order.
-  const BYTE* Line(int y)
-  {
-    // The caller is done with the lines above y: their slots are free.
-    m_taken.store(y, std::memory_order_seq_cst);
-    // Only the caller that takes the worker's wake-up row away wakes it:
-    // a row stored for a later sleep is left for that sleep.
-    int wakeAt = m_wakeAt.load(std::memory_order_seq_cst);
-    if (y >= wakeAt && m_wakeAt.compare_exchange_strong(wakeAt, INT_MAX, std::memory_order_seq_cst))
-      m_taken.notify_one();
-    const int c = y / kChunk;
-    BYTE* own = m_own.data() + m_room * static_cast<std::size_t>(y % kChunk);
-    if (m_ownChunk == c)
-      return own;
-    if (m_done[static_cast<std::size_t>(c % kDepth)].load(std::memory_order_acquire) == c)
-      return Slot(y);
-    m_make->Make(y, std::min(m_rows, (c + 1) * kChunk) - y, own, m_room);
-    m_ownChunk = c;
-    return own;
-  }
-
-private:
-  // The chunk the caller is in, -1 before its first row.
-  int CallerChunk() const
-  {
-    const int taken = m_taken.load(std::memory_order_seq_cst);
-    return taken < 0 ? -1 : taken / kChunk;
-  }
-  bool SlotFree(int c) const { return CallerChunk() > c - kDepth; }
-  // Sleeps until the caller has reached the row where half the ring is free
-  // (or the rendering stops). The caller looks at m_wakeAt after each store
-  // to m_taken, and the worker at m_taken after its store to m_wakeAt: with
-  // both sequentially consistent, one of them sees the other's store, so no
-  // wake-up is lost.
-  void SleepUntilFree(int c)
-  {
-    const int wakeAt = (c - kDepth / 2 + 1) * kChunk;
-    for (;;)
-    {
-      m_wakeAt.store(wakeAt, std::memory_order_seq_cst);
-      const int taken = m_taken.load(std::memory_order_seq_cst);
-      if (taken >= wakeAt || m_stop.load(std::memory_order_acquire))
-        break;
-      m_taken.wait(taken, std::memory_order_seq_cst);
-    }
-    m_wakeAt.store(INT_MAX, std::memory_order_relaxed);
-  }
-  static constexpr int kDepth = 16;
-  BYTE* Slot(int y)
-  {
-    return m_ring.data() + m_room * static_cast<std::size_t>(y % (kChunk * kDepth));
-  }
-  int m_rows;
-  std::size_t m_room;
-  std::vector<BYTE> m_ring, m_own;
-  int m_ownChunk = -1; // the chunk whose rest the caller made itself last
-  std::unique_ptr<CObliqueLines> m_make, m_workerMake;
-  std::array<std::atomic<int>, kDepth> m_done;
-  std::atomic<int> m_taken{-1}, m_wakeAt{INT_MAX};
-  std::atomic<bool> m_stop{false};
-  // Last member: destroyed first, so the worker is joined while the ring
-  // and the counters it uses still exist.
-  CWorkerThread m_worker;
 };
 
 BYTE BandColor(const CheckCell& cell, int band)
@@ -771,23 +702,18 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   const int used = columnEnds.back();
   // 16 bytes of room after each line for the runs' last moves.
   const std::size_t room = static_cast<std::size_t>(W) + 16;
-  auto maker = [&] { return std::make_unique<CObliqueLines>(*this, g, rowEnds, columnEnds, room); };
   const int rows = rowEnds.back();
-  // Below a million pixels a thread costs more than it saves.
-  if (static_cast<long long>(rows) * used < (1LL << 20))
-  {
-    constexpr int kRows = CObliqueLines::kRows;
-    std::vector<BYTE> lines(room * kRows);
-    const auto make = maker();
-    return RenderRows(image, rows, [&](int y) {
-      BYTE* line = lines.data() + room * static_cast<std::size_t>(y % kRows);
-      if (y % kRows == 0)
-        make->Make(y, std::min(kRows, rows - y), line, room);
-      return line;
-    }, used);
-  }
-  CLinesAhead lines(rows, room, maker(), maker());
-  return RenderRows(image, rows, [&](int y) { return lines.Line(y); }, used);
+  constexpr int kRows = CObliqueLines::kRows;
+  // Every row's line in the same buffer, made just before the row is
+  // compared and written, while it is still in the nearest cache.
+  std::vector<BYTE> line(room);
+  CObliqueLines make(*this, g, rowEnds, columnEnds, room);
+  return RenderRows(image, rows, [&](int y) {
+    if (y % kRows == 0)
+      make.Start(y, std::min(kRows, rows - y));
+    make.Line(y % kRows, line.data());
+    return line.data();
+  }, used);
 }
 
 template <class F>

@@ -200,6 +200,56 @@ TEST_F(CheckGridTest, ObliqueRenderingEqualsTheRowByRowWalk)
       }
 }
 
+TEST_F(CheckGridTest, ObliqueRunsOfEveryLengthEqualTheRowByRowWalk)
+{
+  // Band runs copied with fixed moves when the narrower band's runs are
+  // 8 to 16 or 16 to 32 pixels, and with moves fitted to each run outside
+  // those ranges; the steps chosen so that the narrower band (a third of
+  // the step) lies just inside or just outside each range. Odd widths of
+  // rows and columns that round, an empty row of cells, and a width that
+  // is no multiple of the moves.
+  const struct
+  {
+    double angle, period, w1, w2;
+  } cases[] = {
+    {90, 49.5, 1, 2},   // runs of 16 and 17
+    {90, 95.7, 1, 2},   // 31 and 32
+    {90, 96.3, 1, 2},   // 32 and 33: past the 16-byte range
+    {90, 47.7, 1, 2},   // 15 and 16
+    {90, 24.3, 1, 2},   // 8 and 9
+    {90, 23.7, 2, 1},   // 7 and 8, the second band the narrower
+    {45, 25, 1, 2},     // 11.79
+    {-45, 34, 2, 1},    // 16.03
+    {13.7, 23, 5, 2},   // 27.7 beside 69.3
+    {-61.3, 20, 1, 1},  // equal bands of 11.4
+    {71, 30, 1, 1},     // 15.86
+    {33, 9, 2, 3},      // 6.6: narrower than any move
+    {0, 2.5, 1, 30},    // the image as one long line
+    {0.1, 3, 1, 2},     // practically horizontal
+  };
+  const int width = 347, height = 45;
+  for (const auto& c : cases)
+    for (bool constant : {false, true})
+    {
+      m_layers.clear();
+      CTiledImage* whole = Blank(width, height);
+      CTiledImage* cells = Blank(width, height);
+      CheckDesign d = Design(width, height, Widths({3.5, 9, 0.5, 32}, {1, 2, 3, 4}),
+                             Widths({80.5, 100.25, 0.5, 165.75}, {5, 6, 7, 8}), c.angle, c.period, c.w1, c.w2,
+                             constant);
+      d.dOffset = 1.25;
+      CCheckGrid grid(std::move(d));
+      grid.Start(nullptr);
+      // Every cell in colours of its own, both bands.
+      for (int k = 0; k < grid.Rows() * grid.Columns(); ++k)
+        grid.SetCell(k / grid.Columns(), k % grid.Columns(), static_cast<BYTE>(20 + k), static_cast<BYTE>(60 + k));
+      ASSERT_TRUE(grid.RenderOblique(whole));
+      for (int k = 0; k < grid.Rows() * grid.Columns(); ++k)
+        grid.RenderCell(cells, k / grid.Columns(), k % grid.Columns());
+      EXPECT_EQ(ImageBytes(*whole), ImageBytes(*cells)) << c.angle << " " << c.period << (constant ? " constant" : "");
+    }
+}
+
 TEST_F(CheckGridTest, VerticalAndHorizontalBands)
 {
   // 90 degrees: the same row everywhere, period 8 split 2 : 6.

@@ -1,7 +1,7 @@
-// The oblique rendering of a big image, whose lines are made on a worker
-// thread ahead of the rows being written: the same pixels as the cell by cell
-// repaint (which walks each row alone), and Esc part way through stopping the
-// worker and putting the image back.
+// The oblique rendering of a big image, whose lines are made a few rows at a
+// time with the bands of those rows walked side by side: the same pixels as
+// the cell by cell repaint (which walks each row alone), and Esc part way
+// through putting the image back.
 #include "patterns/CheckGrid.h"
 
 #include "imaging/TiledImage.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-// Big enough for the worker: more than a million pixels.
+// More than a million pixels.
 constexpr int kWidth = 1100, kHeight = 1000;
 
 CheckDesign ObliqueDesign(double angleDegrees, double period, double w1, double w2)
@@ -74,7 +74,7 @@ TEST_F(CheckGridThreadsTest, BigObliqueRenderingEqualsTheCellByCellRepaint)
   }
 }
 
-TEST_F(CheckGridThreadsTest, EscPartWayStopsTheWorkerAndPutsTheImageBack)
+TEST_F(CheckGridThreadsTest, EscPartWayPutsTheImageBack)
 {
   CTiledImage* layer = Blank();
   CCheckGrid grid(ObliqueDesign(40, 40, 1, 2));
