@@ -373,6 +373,10 @@ struct LINEARPASS
   BYTE fore[3];              // TemplateRgb: B, G, R of the fore colour
   int F;                     // fore index
   CTiledImage* tmpl = nullptr;
+
+  // Overlaid at full opacity without a mask: the 24-bit renderer lays every
+  // pixel from the colour table alone, whatever the layer held.
+  bool CopiesColours(bool masked) const { return !masked && a == 1.0 && s->nCommand == GRADIENT_OVERLAID; }
 };
 
 // Buffers of one render, reused by every block row.
@@ -506,7 +510,7 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
   const bool skipBeyond = command == GRADIENT_DARKEN || command == GRADIENT_LIGHTEN;
   const int B = s.nPaletteBegin, P = s.nPaletteLen - 1;
   const int* table = pass.table.data();
-  const bool copy = !mask && pass.a == 1.0 && command == GRADIENT_OVERLAID;
+  const bool copy = pass.CopiesColours(mask != nullptr);
   int* dist = scratch.dist.data();
   if constexpr (R == GradientRenderer::GradientRgb)
   {
@@ -702,6 +706,9 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
       maskRow.resize(static_cast<std::size_t>(tileW));
     if (pass.tmpl)
       tmplRow.resize(static_cast<std::size_t>(tileW));
+    // Where every pixel of a block row is laid from the colour table alone,
+    // the layer's row is not read.
+    const bool overwrites = renderer == GradientRenderer::GradientRgb && pass.CopiesColours(mask != nullptr);
     LINEARSCRATCH scratch;
     scratch.dist.resize(static_cast<std::size_t>(tileW));
     scratch.draws.resize(static_cast<std::size_t>(tileW));
@@ -719,7 +726,8 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
           const int count = bxEnd - bx;
           for (int y = by; y < byEnd; ++y)
           {
-            layer.GetRow(bx, y, count, row.data(), 0xFFFFFFFF);
+            if (!overwrites)
+              layer.GetRow(bx, y, count, row.data(), 0xFFFFFFFF);
             if (mask)
               mask->GetRow(bx - sel.left, y - sel.top, count, maskRow.data(), 0xFFFFFFFF);
             if (pass.tmpl)
