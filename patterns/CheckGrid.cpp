@@ -281,8 +281,8 @@ public:
     }
     // The wider band's pixels everywhere, then the narrower band's runs over
     // them: half the runs to copy. The runs after the first alternate, so
-    // step k (ending at m_ends[k]) is a run of the narrower band when k has
-    // the parity p.
+    // step k (ending at m_ends[k]) is a run of the narrower band when k is
+    // odd after a first run of that band, even otherwise.
     const int wide = m_g.A >= m_g.B ? 0 : 1, narrow = wide ^ 1;
     // In locals: the stores into the line could alias the members as far as
     // the compiler knows, and it would load them again for every run.
