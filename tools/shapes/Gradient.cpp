@@ -434,12 +434,15 @@ __attribute__((target("avx2"))) int CopyColoursAvx2(const PROJECTION& proj, int 
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   const __m256i seven = _mm256_set1_epi32(7), fifteen = _mm256_set1_epi32(15);
   const int first = x0 - proj.p0.x;
+  // The eight columns as doubles, stepped by eight: whole numbers, so the
+  // same values as converting each column.
+  const __m256i xi = _mm256_add_epi32(_mm256_set1_epi32(first), lanes);
+  __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(xi));
+  __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(xi, 1));
+  const __m256d eight = _mm256_set1_pd(8.0);
   int i = 0;
-  for (; i + 11 <= count; i += 8)
+  for (; i + 11 <= count; i += 8, a = _mm256_add_pd(a, eight), b = _mm256_add_pd(b, eight))
   {
-    const __m256i xi = _mm256_add_epi32(_mm256_set1_epi32(first + i), lanes);
-    const __m256d a = _mm256_cvtepi32_pd(_mm256_castsi256_si128(xi));
-    const __m256d b = _mm256_cvtepi32_pd(_mm256_extracti128_si256(xi, 1));
     __m256d va, vb;
     if (round)
     {
