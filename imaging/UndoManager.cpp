@@ -167,43 +167,45 @@ void SpreadFirstSaved(CTiledImage& image, const CUndoRecord& old, const BYTE* ol
   });
 }
 
+// One row of a record inside the image, read straight from the tiles.
+void ReadInsideRow(CTiledImage& image, int x, int y, int cx, BYTE* dst)
+{
+  if (image.m_nBits == 1)
+  {
+    std::memset(dst, 0, PackedRowBytes(cx));
+    image.ReadRowSpanBits(dst, y, x, cx);
+  }
+  else
+  {
+    image.ReadRowSpan(dst, y, x, cx);
+  }
+}
+
 // Reads the rectangle of image in the record layout into dst (without the
 // spare byte of 24-bit records). A rectangle inside the image is read row by
 // row straight from the tiles; any other goes through the repeat, with 255
 // where no copy lies.
 void ReadRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* dst)
 {
-  const bool inside = InsideImage(image, x, y, cx, cy);
+  if (InsideImage(image, x, y, cx, cy))
+  {
+    const std::size_t rowBytes = RecordRowBytes(image, cx);
+    for (int r = 0; r < cy; ++r)
+      ReadInsideRow(image, x, y + r, cx, dst + r * rowBytes);
+    return;
+  }
   if (image.m_nBits == 1)
   {
     const std::size_t rowBytes = PackedRowBytes(cx);
-    std::vector<BYTE> pixels(inside ? 0 : cx);
+    std::vector<BYTE> pixels(cx);
     for (int r = 0; r < cy; ++r)
     {
-      BYTE* row = dst + r * rowBytes;
-      if (inside)
-      {
-        std::memset(row, 0, rowBytes);
-        image.ReadRowSpanBits(row, y + r, x, cx);
-      }
-      else
-      {
-        image.GetRow(x, y + r, cx, pixels.data(), 255);
-        PackRow(pixels.data(), cx, row);
-      }
+      image.GetRow(x, y + r, cx, pixels.data(), 255);
+      PackRow(pixels.data(), cx, dst + r * rowBytes);
     }
     return;
   }
-  if (inside)
-  {
-    const std::size_t rowBytes = static_cast<std::size_t>(cx) * image.GetBytesPerPixel();
-    for (int r = 0; r < cy; ++r)
-      image.ReadRowSpan(dst + r * rowBytes, y + r, x, cx);
-  }
-  else
-  {
-    image.GetRect(x, y, cx, cy, dst, 255);
-  }
+  image.GetRect(x, y, cx, cy, dst, 255);
 }
 
 // Writes record bytes into the rectangle of image. src is scratch: writes
@@ -258,7 +260,7 @@ bool ExchangePixels(CTiledImage& image, const CUndoRecord& r)
       for (int k = 0; k < r.cy; ++k)
       {
         BYTE* saved = r.pData + k * rowBytes;
-        ReadRecordPixels(image, r.x, r.y + k, r.cx, 1, current.data());
+        ReadInsideRow(image, r.x, r.y + k, r.cx, current.data());
         WriteRecordPixels(image, r.x, r.y + k, r.cx, 1, saved);
         std::memcpy(saved, current.data(), rowBytes);
       }
@@ -815,7 +817,7 @@ int CUndoManager::SaveBandsChangingRows(const RECT* bands, int count, const std:
         for (int k = slot; k != end; k = Next(k), ++read)
         {
           CUndoRecord& r = m_pRecords[k];
-          ReadRecordPixels(*image, r.x, top + row, r.cx, 1, r.pData + row * RecordRowBytes(*image, r.cx));
+          ReadInsideRow(*image, r.x, top + row, r.cx, r.pData + row * RecordRowBytes(*image, r.cx));
         }
         change(top + row);
       }
