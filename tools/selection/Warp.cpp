@@ -268,6 +268,20 @@ struct EVENSTEPS
     return last >= lo && last <= hi;
   }
 
+  // After Covers(p, 8): how many blocks of eight from p, at least 1 and at
+  // most `most`, keep their positions p + i * d.
+  int Blocks(double p, int most) const
+  {
+    if (d == 0)
+      return most;
+    const double room = ((d > 0 ? hi : lo) - p) / (8 * d);
+    int j = room >= most ? most : std::max(static_cast<int>(room), 1);
+    for (; j > 1; --j)
+      if (const double last = p + 8.0 * j * d; last >= lo && last <= hi)
+        break;
+    return j;
+  }
+
   bool Fit(double p)
   {
     lo = 1;
@@ -380,17 +394,33 @@ __attribute__((target("avx2,fma"), flatten)) int BlendRunFloatEight(const WARPWI
     const __m256 nearWhole = _mm256_set1_ps(1.0f / 1024);
     const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2,
                                            6, 10, 3, 7, 11, -1, -1, -1, -1);
+    // Blocks left whose positions are the last block's + 8 d, each exact.
+    int even = 0;
+    __m256d X0 = _mm256_setzero_pd(), X1 = X0, Y0 = X0, Y1 = X0, eightX = X0, eightY = X0;
     for (; k + 8 <= n; k += 8, out += 24)
     {
-      __m256d X0, X1, Y0, Y1;
       double nx = x, ny = y;
-      if (evenX.Covers(x, 8) && evenY.Covers(y, 8))
+      if (even > 0)
       {
+        X0 = _mm256_add_pd(X0, eightX);
+        X1 = _mm256_add_pd(X1, eightX);
+        Y0 = _mm256_add_pd(Y0, eightY);
+        Y1 = _mm256_add_pd(Y1, eightY);
+      }
+      else if (evenX.Covers(x, 8) && evenY.Covers(y, 8))
+      {
+        even = std::min(evenX.Blocks(x, (n - k) / 8), evenY.Blocks(y, (n - k) / 8));
         const __m256d dX = _mm256_set1_pd(evenX.d), dY = _mm256_set1_pd(evenY.d);
         X0 = _mm256_add_pd(_mm256_set1_pd(x), _mm256_mul_pd(lanesLow, dX));
         X1 = _mm256_add_pd(_mm256_set1_pd(x), _mm256_mul_pd(lanesHigh, dX));
         Y0 = _mm256_add_pd(_mm256_set1_pd(y), _mm256_mul_pd(lanesLow, dY));
         Y1 = _mm256_add_pd(_mm256_set1_pd(y), _mm256_mul_pd(lanesHigh, dY));
+        eightX = _mm256_set1_pd(8 * evenX.d);
+        eightY = _mm256_set1_pd(8 * evenY.d);
+      }
+      if (even > 0)
+      {
+        --even;
         nx = x + 8 * evenX.d;
         ny = y + 8 * evenY.d;
       }
