@@ -5,10 +5,10 @@
 #include "imaging/PaintHost.h"
 #include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
+#include "imaging/ToolErrors.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -522,9 +522,10 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
     if (writesOther)
       other->m_bModified = TRUE;
   }
-  catch (const std::bad_alloc&)
+  catch (...)
   {
-    host.ShowMemoryError();
+    // Memory, or a tile the swap file could not give back on a worker.
+    ReportCaughtException();
   }
   undo.EndStep();
   host.InvalidateView(m_pView, nullptr, FALSE);

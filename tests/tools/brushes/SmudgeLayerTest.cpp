@@ -3,6 +3,7 @@
 // type every session starts with.
 #include "tools/brushes/SmudgeLayerTool.h"
 
+#include "imaging/TileMemory.h"
 #include "platform/core/Profile.h"
 #include "tools/brushes/BrushTools.h"
 #include "tests/support/tools/ToolHarness.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -185,6 +187,22 @@ TEST(SmudgeLayerTest, WithoutRoomForTheUndoRecordNothingIsPainted)
     EXPECT_EQ(b.At(b.m_cur, 45, 40), 30u) << direction;
     EXPECT_EQ(b.At(b.m_other, 45, 40), 220u) << direction;
   }
+}
+
+// A layer whose tiles cannot be read back from the swap file fails on a
+// worker thread: the file box is shown and the view updated like any other
+// failed dab, and the exception goes no further.
+TEST(SmudgeLayerTest, AFileErrorOnAWorkerShowsTheFileBox)
+{
+  CLayerBench b(30, 220);
+  CSmudgeLayerTool* tool = b.Tool(SMUDGELAYER_COPY_GRAY, 0, 1);
+  for (int i = 0; i < b.m_other.GetTileCount(); ++i)
+    g_tileMemory.EvictTile(b.m_other.GetTile(i));
+  ASSERT_EQ(::truncate(g_tileMemory.GetSwapPath().c_str(), 0), 0);
+  const int invalidated = b.Host().CountOf("InvalidateView");
+  EXPECT_NO_THROW(tool->Operate({{50, 50}, {53, 52}}));
+  EXPECT_EQ(b.Host().m_messages, std::vector<int>{HARNESS_FILE_ERROR_BOX});
+  EXPECT_EQ(b.Host().CountOf("InvalidateView"), invalidated + 1);
 }
 
 TEST(SmudgeLayerTest, CopyToChangesOnlyTheOtherLayerAndOneUndoRestoresIt)
