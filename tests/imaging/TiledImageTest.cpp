@@ -571,3 +571,104 @@ TEST_F(TiledImageTest, LoadFileKeepsOnlyATiledFileBound)
   EXPECT_EQ(file->m_nReads, 1) << "a tile in memory is not read again";
   SetImageFileLoader(nullptr);
 }
+
+// The rectangle copies, tile by tile, against the row spans row after row:
+// small tiles at odd widths (1-bit pieces start at every bit offset) and an
+// interleave of 3, random rectangles across many tile edges. The pixels, the
+// preview, the modified flag and the buffer must all come out the same.
+TEST_F(TiledImageTest, RectanglesCopyTileByTileAsTheRowSpansDo)
+{
+  constexpr int W = 500, H = 300;
+  std::mt19937 rng(67);
+  auto fillRandom = [&](CTiledImage& img, int bits) {
+    std::vector<BYTE> row(static_cast<std::size_t>(W) * 3);
+    for (int y = 0; y < H; ++y)
+    {
+      for (BYTE& b : row)
+        b = bits == 1 ? rng() % 2 : static_cast<BYTE>(rng());
+      img.WriteRow(row.data(), y);
+    }
+    img.m_bModified = FALSE;
+  };
+  auto pixels = [&](CTiledImage& img) {
+    std::vector<BYTE> all(static_cast<std::size_t>(W) * H * 3);
+    for (int y = 0; y < H; ++y)
+      img.ReadRow(all.data() + static_cast<std::size_t>(y) * W * 3, y);
+    return all;
+  };
+  enum Op { Read, Write, Exchange };
+  for (int bits : {1, 8, 24})
+  {
+    CTiledImage tiled, rows;
+    tiled.AllocateTiles(W, H, bits, 3, 37, 5);
+    rows.AllocateTiles(W, H, bits, 3, 37, 5);
+    fillRandom(tiled, bits);
+    for (int y = 0; y < H; ++y)
+    {
+      std::vector<BYTE> row(static_cast<std::size_t>(W) * 3);
+      tiled.ReadRow(row.data(), y);
+      rows.WriteRow(row.data(), y);
+    }
+    rows.m_bModified = FALSE;
+    const int bpp = bits == 24 ? 3 : 1;
+    for (int trial = 0; trial < 60; ++trial)
+    {
+      const Op op = static_cast<Op>(trial % 3);
+      const int x = trial < 3 ? 0 : static_cast<int>(rng() % W), y = trial < 3 ? 0 : static_cast<int>(rng() % H);
+      const int cx = trial < 3 ? W : 1 + static_cast<int>(rng() % std::min(W - x, 120));
+      const int cy = trial < 3 ? H : 1 + static_cast<int>(rng() % std::min(H - y, 60));
+      const std::size_t pitch = bits == 1 ? (static_cast<std::size_t>(cx) + 7) / 8 : std::size_t(cx) * bpp;
+      std::vector<BYTE> buffer(pitch * cy);
+      for (BYTE& b : buffer)
+        b = static_cast<BYTE>(rng());
+      std::vector<BYTE> expected = buffer;
+      std::vector<BYTE> current(pitch);
+      for (int r = 0; r < cy; ++r)
+      {
+        BYTE* e = expected.data() + r * pitch;
+        if (op != Write)
+        {
+          std::fill(current.begin(), current.end(), 0);
+          if (bits == 1)
+            rows.ReadRowSpanBits(current.data(), y + r, x, cx);
+          else
+            rows.ReadRowSpan(current.data(), y + r, x, cx);
+        }
+        if (op != Read)
+        {
+          if (bits == 1)
+            rows.WriteRowSpanBits(e, y + r, x, cx);
+          else
+            rows.WriteRowSpan(e, y + r, x, cx);
+        }
+        if (op != Write)
+          std::copy(current.begin(), current.end(), e);
+      }
+      if (op == Read)
+        tiled.ReadRectInside(buffer.data(), pitch, x, y, cx, cy);
+      else if (op == Write)
+        tiled.WriteRectInside(buffer.data(), pitch, x, y, cx, cy);
+      else
+        tiled.ExchangeRectInside(buffer.data(), pitch, x, y, cx, cy);
+      const auto where = testing::Message() << bits << " bits, op " << op << ", " << cx << "x" << cy << " at " << x
+                                            << "," << y;
+      ASSERT_EQ(buffer, expected) << where;
+      ASSERT_EQ(tiled.m_bModified, rows.m_bModified) << where;
+      ASSERT_EQ(tiled.m_pPreview->pBits, rows.m_pPreview->pBits) << where;
+      if (trial % 10 == 0)
+      {
+        ASSERT_EQ(pixels(tiled), pixels(rows)) << where;
+      }
+    }
+    ASSERT_EQ(pixels(tiled), pixels(rows)) << bits << " bits";
+
+    // Rectangles reaching out of the image are left alone.
+    std::vector<BYTE> buffer(64 * 3, 9);
+    const std::vector<BYTE> before = pixels(tiled);
+    tiled.WriteRectInside(buffer.data(), 3, -1, 0, 2, 2);
+    tiled.ExchangeRectInside(buffer.data(), 3, W - 1, H - 1, 2, 1);
+    tiled.ReadRectInside(buffer.data(), 3, 0, H, 1, 1);
+    EXPECT_EQ(pixels(tiled), before);
+    EXPECT_EQ(buffer, std::vector<BYTE>(64 * 3, 9));
+  }
+}
