@@ -675,7 +675,25 @@ int CUndoManager::SaveRect(RECT rect)
     return -1;
 
   CUndoRecord& r = AddPixelRecord(*image, place, x, y, cx, cy);
-  ReadRecordPixels(*image, x, y, cx, cy, r.pData);
+  try
+  {
+    ReadRecordPixels(*image, x, y, cx, cy, r.pData);
+  }
+  catch (...)
+  {
+    // A tile that cannot be read leaves no record of bytes never read: the
+    // new record goes, and one it was to merge with comes back as it was
+    // (its bytes may lie where the new record was placed).
+    if (oldBytes.empty())
+      m_nHead = Prev(m_nHead);
+    else
+    {
+      std::memcpy(place, oldBytes.data(), oldBytes.size());
+      r = old;
+      r.pData = place;
+    }
+    throw;
+  }
 
   if (!oldBytes.empty())
   {

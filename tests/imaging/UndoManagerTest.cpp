@@ -1,18 +1,24 @@
 #include "imaging/UndoManager.h"
 
 #include "imaging/PaintContext.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "tests/imaging/FakePaintHost.h"
 #include "tests/imaging/TileMemoryFixture.h"
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +62,18 @@ Snapshot Take(CTiledImage& img)
     s.palette.assign(p, p + 1024);
   }
   return s;
+}
+
+std::vector<char> ReadWholeFile(const std::string& path)
+{
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<char>& bytes)
+{
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 class UndoManagerTest : public TileMemoryTest
@@ -593,6 +611,37 @@ TEST_F(UndoManagerTest, MergeKeepsThePixelsSavedFirst)
 
     ASSERT_EQ(m_undo.Undo(), 0);
     EXPECT_EQ(Take(Layer(0)), before) << bits;
+    m_undo.Clear();
+  }
+}
+
+// A save whose read of the layer fails (a tile the swap file cannot give back
+// for the moment) leaves no record of bytes it never read: a record of its
+// own goes, and the record it was to merge with stays as it was, so Undo
+// still gives back the pixels saved first.
+TEST_F(UndoManagerTest, ASaveWhoseReadFailsLeavesTheStepAsItWas)
+{
+  for (BOOL merge : {FALSE, TRUE})
+  {
+    MakeLayers(1, 256, 256, 8);
+    const Snapshot original = Take(Layer(0));
+    m_undo.BeginStep(merge);
+    ASSERT_EQ(SaveAndFill(0, 0, 64, 64, 2), 0);
+    const int records = m_undo.GetUndoCount();
+
+    for (int i = 0; i < Layer(0).GetTileCount(); ++i)
+      g_tileMemory.EvictTile(Layer(0).GetTile(i));
+    const std::string swap = g_tileMemory.GetSwapPath();
+    const std::vector<char> kept = ReadWholeFile(swap);
+    ASSERT_FALSE(kept.empty());
+    ASSERT_EQ(::truncate(swap.c_str(), 0), 0);
+    EXPECT_THROW(m_undo.SaveRectLTRB(32, 32, 256, 256), CFileException) << merge;
+    WriteWholeFile(swap, kept); // the disk answers again
+    m_undo.EndStep();
+
+    EXPECT_EQ(m_undo.GetUndoCount(), records) << merge;
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), original) << merge;
     m_undo.Clear();
   }
 }
