@@ -13,7 +13,6 @@
 #include "platform/core/Types.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -214,17 +213,6 @@ public:
   void WriteRowSpanBitsStrided(BYTE* bits, int y, int x, int count, int step);
   void ReadRowSpanBits(BYTE* bits, int y, int x, int count);
   void FillRowSpan(DWORD value, int y, int x, int count);
-  // Rectangles that lie wholly inside the image (anything else is left
-  // alone), copied tile by tile: each tile the rectangle touches is pinned
-  // once for all its rows. The buffer holds cy rows pitch bytes apart, each
-  // row as the spans hold it: bytes for 8- and 24-bit images, packed bits
-  // from the row's first bit for 1-bit ones, whose unused low bits of a
-  // row's last byte read as 0. Pixels, preview and tile bookkeeping end as
-  // the row spans leave them row after row. Exchange swaps the buffer with
-  // the image's pixels.
-  void ReadRectInside(BYTE* dst, std::size_t pitch, int x, int y, int cx, int cy);
-  void WriteRectInside(const BYTE* src, std::size_t pitch, int x, int y, int cx, int cy);
-  void ExchangeRectInside(BYTE* buffer, std::size_t pitch, int x, int y, int cx, int cy);
   // Column spans.
   void WriteColumnSpan(const BYTE* src, int x, int y, int count);
   void ReadColumnSpan(BYTE* dst, int x, int y, int count);

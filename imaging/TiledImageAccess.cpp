@@ -96,114 +96,36 @@ void ForEachRowPiece(CTiledImage& img, int y, int x, int count, Piece piece, boo
   }
 }
 
-// Walks a rectangle inside the image tile by tile: each tile it touches is
-// pinned once, and row(tile, tileRowBytes, tileX, done, n, r) is called for
-// each of the rectangle's rows r within it (done: the rectangle's columns
-// left of the piece, n: its length), then tileDone(tile). Every pixel of the
-// rectangle lies in exactly one tile, so the order of the tiles does not
-// matter to anything copied.
-template <class Row, class TileDone>
-void ForEachTileRun(CTiledImage& img, int x, int y, int cx, int cy, Row row, TileDone tileDone)
-{
-  const int il = img.m_nInterleave;
-  const int band = il * img.m_nTileHeight;
-  const int end = y + cy - 1;
-  const int firstColumn = x / img.m_nTileWidth, lastColumn = (x + cx - 1) / img.m_nTileWidth;
-  for (int bandTop = y - y % band; bandTop <= end; bandTop += band)
-  {
-    for (int k = 0; k < il; ++k)
-    {
-      const int tileRow = (bandTop / band) * il + k;
-      if (tileRow >= img.m_nTileRows)
-        break;
-      const IMAGETILE* first = img.GetTile(tileRow * img.m_nTilesX);
-      const int top = y > first->y ? (y - first->y + il - 1) / il : 0;
-      const int bottom = std::min(first->rows - 1, (end - first->y) / il);
-      if (end < first->y || top > bottom)
-        continue;
-      for (int column = firstColumn; column <= lastColumn; ++column)
-      {
-        IMAGETILE* t = img.GetTile(tileRow * img.m_nTilesX + column);
-        const int from = std::max(x, t->x), to = std::min(x + cx, t->x + t->width);
-        CTilePin pin(t);
-        BYTE* data = pin.Data();
-        for (int r = top; r <= bottom; ++r)
-          row(t, data + static_cast<std::size_t>(r) * t->stride, from - t->x, from - x, to - from, t->y + r * il - y);
-        tileDone(t);
-      }
-    }
-  }
-}
-
-bool InsideImage(const CTiledImage& img, int x, int y, int cx, int cy)
-{
-  return img.m_bTilesAllocated && cx > 0 && cy > 0 && x >= 0 && y >= 0 &&
-         static_cast<long long>(x) + cx <= img.m_nWidth && static_cast<long long>(y) + cy <= img.m_nHeight;
-}
-
-// ForEachPreviewSample for every row of a rectangle: store(previewPixel, r,
-// i) for pixel i of the rectangle's row r. The preview rows that sample the
-// rectangle are found at once rather than row by row, as the few sampled
-// rows are all that store anything; a row sampled by several preview rows
-// stores into the first only, as the row by row walk does.
-template <class Store>
-void ForEachPreviewSampleInRect(const CTiledImage& img, int x, int y, int cx, int cy, Store store)
-{
-  IMAGEPREVIEW* p = img.m_pPreview.get();
-  if (!p || cx <= 0 || cy <= 0)
-    return;
-  const int bpp = p->nBits / 8;
-  const std::int64_t firstColumn = (static_cast<std::int64_t>(x) * p->width + img.m_nWidth - 1) / img.m_nWidth;
-  std::int64_t last = -1; // the image row the preview row before sampled
-  for (std::int64_t j = (static_cast<std::int64_t>(y) * p->height + img.m_nHeight - 1) / img.m_nHeight; j < p->height;
-       ++j)
-  {
-    const std::int64_t sy = j * img.m_nHeight / p->height;
-    if (sy >= static_cast<std::int64_t>(y) + cy)
-      break;
-    if (sy == last)
-      continue;
-    last = sy;
-    BYTE* row = p->pBits.data() + j * p->stride;
-    for (std::int64_t i = firstColumn; i < p->width; ++i)
-    {
-      std::int64_t sx = i * img.m_nWidth / p->width;
-      if (sx >= x + cx)
-        break;
-      store(row + i * bpp, static_cast<int>(sy - y), sx - x);
-    }
-  }
-}
-
-// The preview of a rectangle about to be written from buffer rows pitch
-// bytes apart, laid out as the rectangle copies take them.
-void UpdatePreviewRect(const CTiledImage& img, int x, int y, int cx, int cy, const BYTE* src, std::size_t pitch)
-{
-  const int bpp = img.GetBytesPerPixel();
-  ForEachPreviewSampleInRect(img, x, y, cx, cy, [&](BYTE* px, int r, std::int64_t i) {
-    const BYTE* row = src + r * pitch;
-    if (img.m_nBits == 1)
-      *px = (row[i >> 3] >> (7 - (i & 7))) & 1;
-    else
-      std::memcpy(px, row + i * bpp, bpp);
-  });
-}
-
-// Clears the unused low bits of the last byte of a packed row of count bits.
-void ClearSpareBits(BYTE* row, int count)
-{
-  if (count % 8)
-    row[count / 8] &= static_cast<BYTE>(0xFF00 >> (count % 8));
-}
-
 // Walks a clipped column span: pixel(tile, pixelPtrRow, tileX, i) for each
 // pixel i of the span, going down the tile rows of each band in turn so that
 // every tile is pinned once per span.
 template <class Pixel>
 void ForEachColumnPixel(CTiledImage& img, int x, int y, int count, Pixel pixel)
 {
-  ForEachTileRun(img, x, y, 1, count, [&](IMAGETILE* t, BYTE* row, int tx, int, int, int i) { pixel(t, row, tx, i); },
-                 [](IMAGETILE*) {});
+  const int il = img.m_nInterleave;
+  const int band = il * img.m_nTileHeight;
+  const int end = y + count - 1;
+  const int column = x / img.m_nTileWidth;
+  for (int bandTop = y - y % band; bandTop <= end; bandTop += band)
+  {
+    for (int k = 0; k < il; ++k)
+    {
+      int tileRow = (bandTop / band) * il + k;
+      if (tileRow >= img.m_nTileRows)
+        break;
+      IMAGETILE* t = img.GetTile(tileRow * img.m_nTilesX + column);
+      // The tile's rows are t->y, t->y + il, ...; take those within y..end.
+      int first = y > t->y ? (y - t->y + il - 1) / il : 0;
+      int last = std::min(t->rows - 1, (end - t->y) / il);
+      if (end < t->y || first > last)
+        continue;
+      CTilePin pin(t);
+      BYTE* data = pin.Data();
+      int tx = x - t->x;
+      for (int r = first; r <= last; ++r)
+        pixel(t, data + static_cast<std::size_t>(r) * t->stride, tx, t->y + r * il - y);
+    }
+  }
 }
 
 // Sets or clears bit k of a packed row.
@@ -460,70 +382,6 @@ void CTiledImage::FillRowSpan(DWORD value, int y, int x, int count)
     }
     MarkTileWritten(t);
   });
-}
-
-// Rectangles inside the image.
-
-void CTiledImage::ReadRectInside(BYTE* dst, std::size_t pitch, int x, int y, int cx, int cy)
-{
-  if (!InsideImage(*this, x, y, cx, cy))
-    return;
-  const int bpp = GetBytesPerPixel();
-  if (m_nBits == 1)
-    for (int r = 0; r < cy; ++r)
-      std::memset(dst + r * pitch, 0, (static_cast<std::size_t>(cx) + 7) / 8);
-  ForEachTileRun(*this, x, y, cx, cy, [&](IMAGETILE*, const BYTE* row, int tx, int done, int n, int r) {
-    BYTE* d = dst + r * pitch;
-    if (m_nBits == 1)
-      CopyBits(d + done / 8, row + tx / 8, done % 8, tx % 8, n);
-    else
-      std::memcpy(d + static_cast<std::size_t>(done) * bpp, row + static_cast<std::size_t>(tx) * bpp,
-                  static_cast<std::size_t>(n) * bpp);
-  }, [](IMAGETILE*) {});
-}
-
-void CTiledImage::WriteRectInside(const BYTE* src, std::size_t pitch, int x, int y, int cx, int cy)
-{
-  if (!InsideImage(*this, x, y, cx, cy))
-    return;
-  const int bpp = GetBytesPerPixel();
-  UpdatePreviewRect(*this, x, y, cx, cy, src, pitch);
-  ForEachTileRun(*this, x, y, cx, cy, [&](IMAGETILE*, BYTE* row, int tx, int done, int n, int r) {
-    const BYTE* s = src + r * pitch;
-    if (m_nBits == 1)
-      CopyBits(row + tx / 8, s + done / 8, tx % 8, done % 8, n);
-    else
-      std::memcpy(row + static_cast<std::size_t>(tx) * bpp, s + static_cast<std::size_t>(done) * bpp,
-                  static_cast<std::size_t>(n) * bpp);
-  }, [&](IMAGETILE* t) { MarkTileWritten(t); });
-}
-
-void CTiledImage::ExchangeRectInside(BYTE* buffer, std::size_t pitch, int x, int y, int cx, int cy)
-{
-  if (!InsideImage(*this, x, y, cx, cy))
-    return;
-  const int bpp = GetBytesPerPixel();
-  // A piece of a 1-bit row goes through here on its way out of the tile.
-  std::vector<BYTE> piece(m_nBits == 1 ? (static_cast<std::size_t>(std::min(cx, m_nTileWidth)) + 7) / 8 + 1 : 0);
-  // The preview shows what goes into the image: the buffer before the swap.
-  UpdatePreviewRect(*this, x, y, cx, cy, buffer, pitch);
-  ForEachTileRun(*this, x, y, cx, cy, [&](IMAGETILE*, BYTE* row, int tx, int done, int n, int r) {
-    BYTE* b = buffer + r * pitch;
-    if (m_nBits == 1)
-    {
-      CopyBits(piece.data(), row + tx / 8, 0, tx % 8, n);
-      CopyBits(row + tx / 8, b + done / 8, tx % 8, done % 8, n);
-      CopyBits(b + done / 8, piece.data(), done % 8, 0, n);
-    }
-    else
-    {
-      BYTE* p = row + static_cast<std::size_t>(tx) * bpp;
-      std::swap_ranges(p, p + static_cast<std::size_t>(n) * bpp, b + static_cast<std::size_t>(done) * bpp);
-    }
-  }, [&](IMAGETILE* t) { MarkTileWritten(t); });
-  if (m_nBits == 1)
-    for (int r = 0; r < cy; ++r)
-      ClearSpareBits(buffer + r * pitch, cx);
 }
 
 // Column spans.

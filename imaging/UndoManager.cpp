@@ -182,14 +182,16 @@ void ReadInsideRow(CTiledImage& image, int x, int y, int cx, BYTE* dst)
 }
 
 // Reads the rectangle of image in the record layout into dst (without the
-// spare byte of 24-bit records). A rectangle inside the image is read
-// straight from the tiles, tile by tile; any other goes through the repeat,
-// with 255 where no copy lies.
+// spare byte of 24-bit records). A rectangle inside the image is read row by
+// row straight from the tiles; any other goes through the repeat, with 255
+// where no copy lies.
 void ReadRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* dst)
 {
   if (InsideImage(image, x, y, cx, cy))
   {
-    image.ReadRectInside(dst, RecordRowBytes(image, cx), x, y, cx, cy);
+    const std::size_t rowBytes = RecordRowBytes(image, cx);
+    for (int r = 0; r < cy; ++r)
+      ReadInsideRow(image, x, y + r, cx, dst + r * rowBytes);
     return;
   }
   if (image.m_nBits == 1)
@@ -210,37 +212,58 @@ void ReadRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* ds
 // through mirrored copies reverse pieces of it.
 void WriteRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* src)
 {
-  if (InsideImage(image, x, y, cx, cy))
-  {
-    image.WriteRectInside(src, RecordRowBytes(image, cx), x, y, cx, cy);
-    return;
-  }
+  const bool inside = InsideImage(image, x, y, cx, cy);
   if (image.m_nBits == 1)
   {
     const std::size_t rowBytes = PackedRowBytes(cx);
-    std::vector<BYTE> pixels(cx);
+    std::vector<BYTE> pixels(inside ? 0 : cx);
     for (int r = 0; r < cy; ++r)
     {
-      UnpackRow(src + r * rowBytes, cx, pixels.data());
-      image.PutRow(x, y + r, cx, pixels.data());
+      if (inside)
+      {
+        image.WriteRowSpanBits(src + r * rowBytes, y + r, x, cx);
+      }
+      else
+      {
+        UnpackRow(src + r * rowBytes, cx, pixels.data());
+        image.PutRow(x, y + r, cx, pixels.data());
+      }
     }
     return;
   }
-  image.PutRect(x, y, cx, cy, src);
+  if (inside)
+  {
+    const std::size_t rowBytes = static_cast<std::size_t>(cx) * image.GetBytesPerPixel();
+    for (int r = 0; r < cy; ++r)
+      image.WriteRowSpan(src + r * rowBytes, y + r, x, cx);
+  }
+  else
+  {
+    image.PutRect(x, y, cx, cy, src);
+  }
 }
 
 // Exchanges the record's bytes with the image's pixels of its rectangle.
 // Inside the image every pixel of the rectangle is a pixel of its own, so the
-// bytes are swapped in place, tile by tile; through the repeat two rows may
-// show the same pixels, so the whole rectangle is read before anything is
-// written. Returns false (nothing changed) when no buffer could be had.
+// exchange goes row by row through one row buffer; through the repeat two
+// rows may show the same pixels, so the whole rectangle is read before
+// anything is written. Returns false (nothing changed) when no buffer could
+// be had.
 bool ExchangePixels(CTiledImage& image, const CUndoRecord& r)
 {
   try
   {
     if (InsideImage(image, r.x, r.y, r.cx, r.cy))
     {
-      image.ExchangeRectInside(r.pData, RecordRowBytes(image, r.cx), r.x, r.y, r.cx, r.cy);
+      const std::size_t rowBytes = RecordRowBytes(image, r.cx);
+      std::vector<BYTE> current(rowBytes);
+      for (int k = 0; k < r.cy; ++k)
+      {
+        BYTE* saved = r.pData + k * rowBytes;
+        ReadInsideRow(image, r.x, r.y + k, r.cx, current.data());
+        WriteRecordPixels(image, r.x, r.y + k, r.cx, 1, saved);
+        std::memcpy(saved, current.data(), rowBytes);
+      }
       return true;
     }
     std::vector<BYTE> current(static_cast<std::size_t>(r.nBytes));
