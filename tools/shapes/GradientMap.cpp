@@ -2,6 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "platform/core/TimedProgress.h"
@@ -234,11 +235,6 @@ private:
   double m_len, m_tA, m_dt;
 };
 
-int RoundHalfUp(double v)
-{
-  return static_cast<int>(std::floor(v + 0.5));
-}
-
 // alongRow, when given, answers whether the points lie on one row, each one
 // column from the one before.
 int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
@@ -270,7 +266,7 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
       for (int k = 1; k <= major; ++k)
       {
         f += u;
-        walk.Step(RoundHalfUp(f), a.y + s * k, false);
+        walk.Step(CPathRaster::RoundPixel(f), a.y + s * k, false);
       }
     }
     if (walk.Last().x != b.x)
@@ -288,7 +284,7 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
       for (int k = 1; k <= major; ++k)
       {
         g += v;
-        walk.Step(a.x + s * k, RoundHalfUp(g), true);
+        walk.Step(a.x + s * k, CPathRaster::RoundPixel(g), true);
       }
     }
     if (walk.Last().y != b.y)
