@@ -91,7 +91,6 @@ protected:
     g_paintContext.DeleteCurrentTool();
     ResetToolPageFactories();
     ResetToolFactories();
-    SetImageFileLoader(nullptr);
     SetStringLanguage(LANGUAGE_ENGLISH);
   }
   template <class Tool> std::pair<Tool*, CCmdGradientProperty*> Run(UINT id)
