@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/ToolErrors.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -177,9 +179,14 @@ COLORREF CGradientRamp::ColorAt(int q) const
   return RGB(bgr[2], bgr[1], bgr[0]);
 }
 
-CGradientJitter::CGradientJitter(int n)
+CGradientJitter::CGradientJitter(int n) : CGradientJitter(n, static_cast<std::uint32_t>(g_paintContext.m_nRandState))
+{
+  m_bBound = true;
+}
+
+CGradientJitter::CGradientJitter(int n, std::uint32_t state)
     : m_n(n), m_m(static_cast<std::uint32_t>(2 * std::max(n, 1))), m_magic((std::uint64_t{1} << 32) / m_m + 1),
-      m_state(static_cast<std::uint32_t>(g_paintContext.m_nRandState))
+      m_state(state)
 {
   int l = 0;
   while ((std::uint32_t{1} << l) < m_m)
@@ -295,7 +302,8 @@ void CGradientJitter::Skip(std::uint64_t k)
 
 CGradientJitter::~CGradientJitter()
 {
-  g_paintContext.m_nRandState = static_cast<int>(m_state);
+  if (m_bBound)
+    g_paintContext.m_nRandState = static_cast<int>(m_state);
 }
 
 int BlendIndexedRamp(int command, int p, int q, int B, int P, double a)
@@ -611,9 +619,8 @@ void LaySpan(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const 
 }
 
 void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const BYTE* mask, const BYTE* tmpl,
-            LINEARSCRATCH& scratch)
+            CGradientJitter& jitter, LINEARSCRATCH& scratch)
 {
-  CGradientJitter jitter(pass.s->nDither);
   switch (pass.renderer)
   {
   case GradientRenderer::GradientRgb:
@@ -633,10 +640,86 @@ void LayRow(const LINEARPASS& pass, int x0, int y, int count, BYTE* row, const B
     break;
   }
 }
+
+// The jitter numbers a pixel the mask leaves open draws: the template
+// renderers on indexed layers jitter the position and the share, the others
+// one of them.
+int DrawsPerPixel(const LINEARPASS& pass)
+{
+  if (!pass.s->nDither)
+    return 0;
+  return pass.renderer == GradientRenderer::TemplateIndexed || pass.renderer == GradientRenderer::TemplatePaletteRange
+             ? 2
+             : 1;
+}
+
+// A tile block of a linear render: columns bx .. bx + count - 1 of rows
+// by .. byEnd - 1, and how many jitter numbers the blocks before it draw.
+struct LINEARBLOCK
+{
+  int bx, by, byEnd, count;
+  std::uint64_t drawsBefore;
+};
+
+// What every block of one render reads and writes.
+struct LINEARTARGET
+{
+  CTiledImage* layer;
+  CTiledImage* mask; // or null
+  RECT sel;          // the mask's place on the layer
+  bool overwrites;   // every pixel laid from the colour table: the layer's row is not read
+};
+
+// The row buffers of one thread.
+struct LINEARROWS
+{
+  LINEARROWS(const LINEARPASS& pass, const LINEARTARGET& t, int tileW)
+      : row(static_cast<std::size_t>(tileW) * t.layer->GetBytesPerPixel()),
+        maskRow(t.mask ? static_cast<std::size_t>(tileW) : 0), tmplRow(pass.tmpl ? static_cast<std::size_t>(tileW) : 0)
+  {
+    scratch.dist.resize(static_cast<std::size_t>(tileW));
+    scratch.draws.resize(static_cast<std::size_t>(tileW));
+  }
+  std::vector<BYTE> row, maskRow, tmplRow;
+  LINEARSCRATCH scratch;
+};
+
+// The pixels of a block the mask leaves open.
+std::uint64_t OpenPixels(const LINEARTARGET& t, const LINEARBLOCK& b, LINEARROWS& rows)
+{
+  std::uint64_t open = 0;
+  for (int y = b.by; y < b.byEnd; ++y)
+  {
+    t.mask->GetRow(b.bx - t.sel.left, y - t.sel.top, b.count, rows.maskRow.data(), 0xFFFFFFFF);
+    open += static_cast<std::uint64_t>(b.count - std::count(rows.maskRow.begin(), rows.maskRow.begin() + b.count, 255));
+  }
+  return open;
+}
+
+void LayBlock(const LINEARPASS& pass, const LINEARTARGET& t, const LINEARBLOCK& b, CGradientJitter& jitter,
+              LINEARROWS& rows)
+{
+  for (int y = b.by; y < b.byEnd; ++y)
+  {
+    if (!t.overwrites)
+      t.layer->GetRow(b.bx, y, b.count, rows.row.data(), 0xFFFFFFFF);
+    if (t.mask)
+      t.mask->GetRow(b.bx - t.sel.left, y - t.sel.top, b.count, rows.maskRow.data(), 0xFFFFFFFF);
+    if (pass.tmpl)
+      pass.tmpl->GetRow(b.bx, y, b.count, rows.tmplRow.data(), 0xFFFFFFFF);
+    LayRow(pass, b.bx, y, b.count, rows.row.data(), t.mask ? rows.maskRow.data() : nullptr,
+           pass.tmpl ? rows.tmplRow.data() : nullptr, jitter, rows.scratch);
+    CPaintContext::PutSpanMasked(t.layer, b.bx, y, b.count, rows.row.data());
+  }
+}
+
+// A thread more for every so many pixels of the region: below it, starting
+// a thread costs more than it saves.
+constexpr std::size_t kLinearPixelsPerThread = 1 << 18;
 } // namespace
 
 GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& s, POINT p0, POINT p1,
-                                    GradientRenderer renderer)
+                                    GradientRenderer renderer, int threads)
 {
   const double dx = p1.x - p0.x, dy = p1.y - p0.y;
   const int L = RoundHalfAway(std::sqrt(dx * dx + dy * dy));
@@ -701,47 +784,97 @@ GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& 
     undo.SaveRect(region);
     undo.EndStep();
 
-    const int bpp = layer.GetBytesPerPixel();
     const int tileW = std::max(layer.m_nTileWidth, 1);
     const int band = std::max(layer.m_nTileHeight * layer.m_nInterleave, 1);
-    std::vector<BYTE> row(static_cast<std::size_t>(tileW) * bpp), maskRow, tmplRow;
-    if (mask)
-      maskRow.resize(static_cast<std::size_t>(tileW));
-    if (pass.tmpl)
-      tmplRow.resize(static_cast<std::size_t>(tileW));
     // Where every pixel of a block row is laid from the colour table alone,
     // the layer's row is not read.
-    const bool overwrites = renderer == GradientRenderer::GradientRgb && pass.CopiesColours(mask != nullptr);
-    LINEARSCRATCH scratch;
-    scratch.dist.resize(static_cast<std::size_t>(tileW));
-    scratch.draws.resize(static_cast<std::size_t>(tileW));
+    const LINEARTARGET target{&layer, mask, sel,
+                              renderer == GradientRenderer::GradientRgb && pass.CopiesColours(mask != nullptr)};
+    const int perPixel = DrawsPerPixel(pass);
+    const std::size_t pixels = static_cast<std::size_t>(rows) * static_cast<std::size_t>(region.right - region.left);
+    if (threads <= 0)
+      threads = static_cast<int>(std::min<std::size_t>(
+          {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kLinearPixelsPerThread + 1}));
+    // Blocks write tiles of their own, but the repeat maps a region reaching
+    // outside the layer onto pixels inside it, where two blocks could meet:
+    // there the blocks are laid one by one.
+    if (layer.m_bRepeat && (region.left < 0 || region.top < 0 || region.right > layer.m_nWidth ||
+                            region.bottom > layer.m_nHeight))
+      threads = 1;
+    // One thread lays the blocks in order with one run of the sequence.
+    // On several, each block starts its own run where the draws of the
+    // blocks before it leave the sequence; this one is passed over the
+    // group's draws as the group is handed out, and gives the paint context
+    // the state after the blocks laid.
+    CGradientJitter sequence(s.nDither);
+    // The progress passes a group of bands (and takes Esc) here before the
+    // group's blocks are laid side by side; Esc at a band lays the bands
+    // before it, as the bands laid one by one would.
+    const int group = threads == 1 ? 1 : 2 * threads;
+    const auto makeRows = [&] { return LINEARROWS(pass, target, tileW); };
+    std::vector<LINEARBLOCK> blocks;
+    std::vector<std::uint64_t> open;
     CTimedProgressCtrl progress(rows, nullptr);
     try
     {
       for (int by = region.top; by < region.bottom;)
       {
-        const int byEnd = std::min(region.bottom, (FloorDiv(by, band) + 1) * band);
-        if (progress.Step(by - region.top) == VK_ESCAPE)
-          throw IDS_USER_BREAK;
-        for (int bx = region.left; bx < region.right;)
+        blocks.clear();
+        bool esc = false;
+        for (int bands = 0; bands < group && by < region.bottom; ++bands)
         {
-          const int bxEnd = std::min(region.right, (FloorDiv(bx, tileW) + 1) * tileW);
-          const int count = bxEnd - bx;
-          for (int y = by; y < byEnd; ++y)
+          if (progress.Step(by - region.top) == VK_ESCAPE)
           {
-            if (!overwrites)
-              layer.GetRow(bx, y, count, row.data(), 0xFFFFFFFF);
-            if (mask)
-              mask->GetRow(bx - sel.left, y - sel.top, count, maskRow.data(), 0xFFFFFFFF);
-            if (pass.tmpl)
-              pass.tmpl->GetRow(bx, y, count, tmplRow.data(), 0xFFFFFFFF);
-            LayRow(pass, bx, y, count, row.data(), mask ? maskRow.data() : nullptr,
-                   pass.tmpl ? tmplRow.data() : nullptr, scratch);
-            CPaintContext::PutSpanMasked(&layer, bx, y, count, row.data());
+            esc = true;
+            break;
           }
-          bx = bxEnd;
+          const int byEnd = std::min(region.bottom, (FloorDiv(by, band) + 1) * band);
+          for (int bx = region.left; bx < region.right;)
+          {
+            const int bxEnd = std::min(region.right, (FloorDiv(bx, tileW) + 1) * tileW);
+            blocks.push_back({bx, by, byEnd, bxEnd - bx, 0});
+            bx = bxEnd;
+          }
+          by = byEnd;
         }
-        by = byEnd;
+        const int units = static_cast<int>(blocks.size());
+        if (threads > 1 && perPixel && mask)
+        {
+          open.assign(blocks.size(), 0);
+          ShareUnits(
+            units, threads, makeRows,
+            [&](int i, LINEARROWS& r) {
+              open[static_cast<std::size_t>(i)] = OpenPixels(target, blocks[static_cast<std::size_t>(i)], r);
+            },
+            [](int) {});
+        }
+        const std::uint32_t groupFirst = sequence.State();
+        std::uint64_t drawn = 0;
+        for (std::size_t i = 0; i < blocks.size() && threads > 1 && perPixel; ++i)
+        {
+          LINEARBLOCK& b = blocks[i];
+          b.drawsBefore = drawn;
+          drawn += static_cast<std::uint64_t>(perPixel) *
+                   (mask ? open[i] : static_cast<std::uint64_t>(b.byEnd - b.by) * static_cast<std::uint64_t>(b.count));
+        }
+        if (threads > 1)
+          sequence.Skip(drawn);
+        ShareUnits(
+          units, threads, makeRows,
+          [&](int i, LINEARROWS& r) {
+            const LINEARBLOCK& b = blocks[static_cast<std::size_t>(i)];
+            if (threads == 1)
+            {
+              LayBlock(pass, target, b, sequence, r);
+              return;
+            }
+            CGradientJitter jitter(s.nDither, groupFirst);
+            jitter.Skip(b.drawsBefore);
+            LayBlock(pass, target, b, jitter, r);
+          },
+          [](int) {});
+        if (esc)
+          throw IDS_USER_BREAK;
       }
     }
     catch (int id)

@@ -105,6 +105,9 @@ class CGradientJitter
 {
 public:
   explicit CGradientJitter(int n);
+  // A sequence of its own from the given state, for a thread other than the
+  // paint context's: that state is neither read nor handed back.
+  CGradientJitter(int n, std::uint32_t state);
   ~CGradientJitter();
   CGradientJitter(const CGradientJitter&) = delete;
   CGradientJitter& operator=(const CGradientJitter&) = delete;
@@ -128,6 +131,7 @@ public:
   // Passes over the next k numbers (k >= 0) without working them out: the
   // state after them in a few steps, by the step composed k times.
   void Skip(std::uint64_t k);
+  std::uint32_t State() const { return m_state; }
 
 private:
   static int Step(std::uint32_t& state, std::uint32_t m, std::uint64_t magic, int n)
@@ -147,6 +151,7 @@ private:
   // is too large for it, and Fill draws one by one.
   std::uint32_t m_mul = 0;
   int m_shift = 0;
+  bool m_bBound = false; // hands its state back to the paint context when it goes
 };
 
 // The renderer the release chooses for the style and the layer.
@@ -174,9 +179,11 @@ enum class GradientResult
 // mask, else the whole layer. One undo step saved before the first pixel
 // changes; the work follows the tile grid with row blocks outermost, so the
 // random jitter is drawn in one fixed order. Esc on the progress shows
-// "User Break".
+// "User Break". Blocks are laid on up to `threads` threads (0: as many as the
+// region's size is worth), each starting its jitter where the draws of the
+// blocks before it leave the sequence, so the bytes are those of one thread.
 GradientResult RenderLinearGradient(CTiledImage& layer, const GRADIENTSETTINGS& s, POINT p0, POINT p1,
-                                    GradientRenderer renderer);
+                                    GradientRenderer renderer, int threads = 0);
 
 // Change Palette: ramp entries B .. B + Len - 1 of the layer from the fore to
 // the back colour (the last stops one step short of the back colour); the
