@@ -190,9 +190,13 @@ namespace
 // Spans of a row less than this apart count as one run, as the band layout
 // of SaveStrokeArea joins them.
 constexpr int kJoinGap = 8;
-// A band takes the next row while it saves at most this many pixels a row
-// that the rows' runs do not reach, and up to kMaxBandRows rows.
+// A band takes the next row while the pixels it saves that the rows' runs
+// do not reach stay within kBandSlack a row plus a kBandShare-th of what
+// the runs reach, and up to kMaxBandRows rows. The share lets the slanted
+// edges of a wide stroke share one record among several rows: a record
+// costs as much bookkeeping as a few hundred pixels copied.
 constexpr long long kBandSlack = 8;
+constexpr long long kBandShare = 8;
 constexpr long long kMaxBandRows = 64;
 // The undo ring holds a few thousand records; strokes that need more bands
 // take the band layout of SaveStrokeArea.
@@ -278,7 +282,8 @@ bool StrokeBands(const CTiledImage& layer, const std::vector<SCANRUN>* const* st
         wide += std::max(boxes[k].second, runs[k].second) - left;
         apart = apart && (k == 0 || left >= std::max(boxes[k - 1].second, runs[k - 1].second));
       }
-      if (apart && height <= kMaxBandRows && wide * height <= bandReach + rowReach + kBandSlack * height)
+      const long long bandRuns = bandReach + rowReach;
+      if (apart && height <= kMaxBandRows && wide * height <= bandRuns + kBandSlack * height + bandRuns / kBandShare)
       {
         for (std::size_t k = 0; k < runs.size(); ++k)
           boxes[k] = {std::min(boxes[k].first, runs[k].first), std::max(boxes[k].second, runs[k].second)};

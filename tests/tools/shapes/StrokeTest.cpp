@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace
@@ -229,6 +230,52 @@ TEST_F(StrokeRenderTest, StrokeStepsPaintAsThePlainFillAndUndoWhole)
     EXPECT_TRUE(before.Restored()) << c.what << ": " << before.Difference();
     if (c.select)
       Host().SetSelection(nullptr, RECT{});
+  }
+}
+
+// Random strokes and families, slanted, bent, wide and partly off the layer,
+// whose rows the step saves in bands grown over edges that move from row to
+// row: each step paints what the plain fill paints, and Undo gives the
+// layer back.
+TEST_F(StrokeRenderTest, RandomStrokeStepsPaintAsThePlainFillAndUndoWhole)
+{
+  std::vector<std::string> rows;
+  for (int y = 0; y < 120; ++y)
+  {
+    std::string row;
+    for (int x = 0; x < 200; ++x)
+      row += static_cast<char>('0' + (x / 5 + y / 3) % 6);
+    rows.push_back(row);
+  }
+  const std::vector<POINT> shape = ParseStrokeShape(kDefaultStrokeShape);
+  App().m_nForeIndex = 8;
+  std::mt19937 random(67);
+  const auto coordinate = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (int round = 0; round < 60; ++round)
+  {
+    STROKEFAMILY strokes(static_cast<std::size_t>(round % 3 == 2 ? coordinate(2, 3) : 1));
+    for (std::vector<POINT>& line : strokes)
+      for (int k = 0; k < 3; ++k)
+        line.push_back({coordinate(-40, 240), coordinate(-30, 150)});
+    const int width = coordinate(3, 140);
+    CTiledImage* plain = AddLayer(8, rows);
+    bool made = true;
+    for (const std::vector<POINT>& line : strokes)
+      made = RenderStroke(*plain, line.data(), 3, width, shape, nullptr) && made;
+    if (!made)
+      continue; // a degenerate outline: the step paints nothing either
+    CTiledImage* layer = AddLayer(8, rows);
+    const CUndoCheck before(*layer);
+    CLiveStep step;
+    ASSERT_TRUE(strokes.size() == 1 ? PaintStrokeStep(*layer, strokes[0].data(), 3, width, shape, step)
+                                    : PaintStrokeFamily(*layer, strokes, width, shape, step))
+        << round;
+    ASSERT_EQ(ImageBytes(*layer), ImageBytes(*plain)) << round;
+    if (ImageBytes(*layer) != before.Before())
+    {
+      EXPECT_TRUE(step.Take()) << round;
+    }
+    EXPECT_TRUE(before.Restored()) << round << ": " << before.Difference();
   }
 }
 
