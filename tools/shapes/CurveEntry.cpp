@@ -211,133 +211,186 @@ BOOL SaveAreas(int count, Area areaOf)
   return SaveLayout(fine, coarse);
 }
 
-// Joins run k with the runs after it that it reaches (less than gap apart,
-// chained).
-void JoinFollowing(std::vector<SAVERUN>& runs, std::size_t k, long long gap)
+// One run of a band while the areas of spans in row order join it: its
+// columns, and the first and last row of the spans that reached it. The
+// rows the run covers follow from those two when the band is done (cutting
+// at the band's lines keeps the lowest top and highest bottom where they
+// were).
+struct BANDRUN
 {
-  const std::size_t end = runs.size();
-  RECT& m = runs[k].r;
-  std::size_t next = k + 1;
-  for (; next < end && runs[next].r.left <= m.right + gap; ++next)
-    m = Union(m, runs[next].r);
-  runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, runs.begin() + static_cast<std::ptrdiff_t>(next));
-}
+  long long left, right;
+  int yFirst, yLast;
+};
 
-// Adds r to the runs of one band (sorted by left edge, each more than gap
-// pixels from the next), given the first of them, k, that does not lie more
-// than gap pixels left of r: r and every run within gap of it become one
-// run, in its place by left edge. Answers where that run is. The runs of a
-// band are the groups that JoinRuns makes of the same rectangles in any
-// order: groups of rectangles chained less than gap apart.
-inline std::size_t JoinInBand(std::vector<SAVERUN>& runs, std::size_t k, int band, const RECT& r, long long gap)
+// The areas of spans in row order: span i's columns grown by the left and
+// right margins, its row by the top and bottom ones.
+struct SPANAREAS
 {
-  const std::size_t end = runs.size();
-  if (k == end || runs[k].r.left > r.right + gap)
-  {
-    // The runs from k on start further right than gap: r goes before them.
-    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(k), SAVERUN{band, r});
-    return k;
-  }
-  // The runs before k are further than gap from r, so also from r joined
-  // with run k; the runs it now reaches follow k.
-  RECT& m = runs[k].r;
-  m = RECT{std::min(m.left, r.left), std::min(m.top, r.top), std::max(m.right, r.right), std::max(m.bottom, r.bottom)};
-  if (k + 1 < end && runs[k + 1].r.left <= m.right + gap)
-    JoinFollowing(runs, k, gap);
-  return k;
-}
+  const SCANRUN* spans;
+  int n;
+  RECT grow;
+  long long Left(int i) const { return static_cast<long long>(std::min(spans[i].x1, spans[i].x2)) - grow.left; }
+  long long Right(int i) const { return static_cast<long long>(std::max(spans[i].x1, spans[i].x2)) + grow.right; }
+};
 
-// Adds rectangles to the runs of one band, runs[first ..]. Rectangles that
+// Adds the areas of spans, in row order, to the runs of one band (sorted by
+// left edge, each more than gap pixels from the next): an area and every run
+// within gap of it become one run, in its place by left edge. Areas that
 // come in order of their left edges (the spans of a row) start the search
-// where the last one was joined, since the runs left of it lie left of them
-// too; one further left starts again at the band's first run.
+// where the last one joined, since the runs left of it lie left of them too;
+// one further left starts again at the first run. The runs of a band are
+// then the groups that JoinRuns makes of the same areas in any order: groups
+// chained less than gap apart.
 class CBandJoiner
 {
 public:
-  CBandJoiner(std::vector<SAVERUN>& runs, long long gap) : m_runs(runs), m_nGap(gap) {}
-  void StartBand(int band)
+  CBandJoiner(std::vector<BANDRUN>& runs, long long gap) : m_runs(runs), m_nGap(gap) {}
+  void StartBand()
   {
-    m_nBand = band;
-    m_nFirst = m_nAt = m_runs.size();
-    m_nLastLeft = std::numeric_limits<LONG>::min();
+    m_runs.clear();
+    m_nAt = 0;
+    m_nLastLeft = std::numeric_limits<long long>::min();
   }
-  int Band() const { return m_nBand; }
-  void Add(const RECT& r)
+  // The area of a span of row y, no row above the last one added. Most
+  // join the run at the search's start and reach no further run: that path
+  // stays short.
+  void Add(long long left, long long right, int y)
   {
-    if (r.left < m_nLastLeft)
-      m_nAt = m_nFirst;
-    m_nLastLeft = r.left;
-    while (m_nAt < m_runs.size() && m_runs[m_nAt].r.right + m_nGap < r.left)
-      ++m_nAt;
-    m_nAt = JoinInBand(m_runs, m_nAt, m_nBand, r, m_nGap);
+    std::size_t at = left < m_nLastLeft ? 0 : m_nAt;
+    m_nLastLeft = left;
+    BANDRUN* runs = m_runs.data();
+    const std::size_t end = m_runs.size();
+    while (at < end && runs[at].right + m_nGap < left)
+      ++at;
+    m_nAt = at;
+    if (at == end || runs[at].left > right + m_nGap)
+    {
+      Insert(BANDRUN{left, right, y, y});
+      return;
+    }
+    BANDRUN& m = runs[at];
+    m.left = std::min(m.left, left);
+    m.yLast = y;
+    if (right > m.right)
+    {
+      m.right = right;
+      if (at + 1 < end && runs[at + 1].left <= right + m_nGap)
+        JoinFollowing();
+    }
   }
 
 private:
-  std::vector<SAVERUN>& m_runs;
+  // A run of its own at m_nAt.
+  [[gnu::noinline]] void Insert(const BANDRUN& r)
+  {
+    m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(m_nAt), r);
+  }
+
+  // Run m_nAt grew to the right: the runs after it that it now reaches join it.
+  [[gnu::noinline]] void JoinFollowing()
+  {
+    BANDRUN& m = m_runs[m_nAt];
+    std::size_t next = m_nAt + 1;
+    for (; next < m_runs.size() && m_runs[next].left <= m.right + m_nGap; ++next)
+    {
+      const BANDRUN& q = m_runs[next];
+      m = BANDRUN{m.left, std::max(m.right, q.right), std::min(m.yFirst, q.yFirst), std::max(m.yLast, q.yLast)};
+    }
+    m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(m_nAt) + 1,
+                 m_runs.begin() + static_cast<std::ptrdiff_t>(next));
+  }
+
+  std::vector<BANDRUN>& m_runs;
   long long m_nGap;
-  int m_nBand = 0;
-  std::size_t m_nFirst = 0, m_nAt = 0;
-  LONG m_nLastLeft = std::numeric_limits<LONG>::min();
+  std::size_t m_nAt = 0;
+  long long m_nLastLeft = std::numeric_limits<long long>::min();
 };
 
-// SaveAreas for rectangles of one height whose tops never decrease (spans
-// in row order): the same records, laid out in one pass per layout. The
-// rectangles of a band are then consecutive, and each goes straight into its
-// band's few runs instead of being sorted with all the others. areas holds
-// the non-empty rectangles; coarse and fine are scratch.
-BOOL SaveAreasInRowOrder(const std::vector<RECT>& areas, std::vector<SAVERUN>& coarse, std::vector<SAVERUN>& fine)
+// The runs of the areas in bands of rows into out, band by band, each band's
+// by left edge: with cut, each area cut at the lines between bands (the
+// fine layout), else each whole in the band its top lies in (the coarse
+// one). A band takes the spans whose rows lie in a window of rows; the rows
+// are in order, so each window is a stretch of them.
+void LayOutBands(const SPANAREAS& a, int rows, bool cut, long long gap, std::vector<BANDRUN>& runs,
+                 std::vector<SAVERUN>& out)
+{
+  out.clear();
+  const int up = static_cast<int>(a.grow.top), down = static_cast<int>(a.grow.bottom);
+  CBandJoiner joiner(runs, gap);
+  int lo = 0;
+  int band = INT_MIN;
+  while (lo < a.n)
+  {
+    band = std::max(band, BandOf(a.spans[lo].y - up, rows));
+    const long long top = static_cast<long long>(band) * rows, bottom = top + rows;
+    joiner.StartBand();
+    int i = lo;
+    for (; i < a.n && a.spans[i].y - up < bottom; ++i)
+    {
+      const long long left = a.Left(i), right = a.Right(i);
+      if (left < right)
+        joiner.Add(left, right, a.spans[i].y);
+    }
+    for (const BANDRUN& r : runs)
+    {
+      long long t = static_cast<long long>(r.yFirst) - up, b = static_cast<long long>(r.yLast) + 1 + down;
+      if (cut)
+        t = std::max(t, top), b = std::min(b, bottom);
+      out.push_back(SAVERUN{band, RECT{static_cast<LONG>(r.left), static_cast<LONG>(t), static_cast<LONG>(r.right),
+                                       static_cast<LONG>(b)}});
+    }
+    if (!cut)
+    {
+      lo = i;
+      continue;
+    }
+    // The next band takes the areas that reach below this one.
+    ++band;
+    while (lo < a.n && static_cast<long long>(a.spans[lo].y) + 1 + down <= bottom)
+      ++lo;
+  }
+}
+
+// SaveAreas for the areas of spans in row order: the same records, laid out
+// in one pass per layout. The areas of a band are then consecutive, and
+// each goes straight into its band's few runs instead of being sorted with
+// all the others. runs, coarse and fine are scratch.
+BOOL SaveSpanAreasInRowOrder(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SAVERUN>& coarse,
+                             std::vector<SAVERUN>& fine)
 {
   constexpr long long kSmallArea = 4096;
-  if (areas.empty())
+  if (a.grow.top + 1 + a.grow.bottom <= 0)
     return TRUE;
-  RECT box = areas.front();
-  for (const RECT& r : areas)
-    box = Union(box, r);
-  if (static_cast<long long>(box.right - box.left) * (box.bottom - box.top) <= kSmallArea)
-    return SaveArea(box);
-
-  coarse.clear();
-  CBandJoiner coarseBand(coarse, 32);
-  for (const RECT& r : areas)
+  int first = -1, last = -1;
+  long long left = 0, right = 0;
+  for (int i = 0; i < a.n; ++i)
   {
-    const int band = BandOf(r.top, 32);
-    if (coarse.empty() || coarseBand.Band() != band)
-      coarseBand.StartBand(band);
-    coarseBand.Add(r);
+    const long long l = a.Left(i), r = a.Right(i);
+    if (l >= r)
+      continue;
+    if (first < 0)
+      first = i, left = l, right = r;
+    left = std::min(left, l);
+    right = std::max(right, r);
+    last = i;
   }
+  if (first < 0)
+    return TRUE;
+  const long long top = static_cast<long long>(a.spans[first].y) - a.grow.top;
+  const long long bottom = static_cast<long long>(a.spans[last].y) + 1 + a.grow.bottom;
+  if ((right - left) * (bottom - top) <= kSmallArea)
+    return SaveArea(RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                         static_cast<LONG>(bottom)});
+
+  LayOutBands(a, 32, false, 32, runs, coarse);
   if (TooManyRuns(coarse))
     JoinRuns(coarse, INT_MAX / 2);
-
   for (int rows = 8;; rows *= 2)
   {
-    fine.clear();
-    CBandJoiner fineBand(fine, 8);
-    std::size_t lo = 0;
-    int band = BandOf(areas.front().top, rows);
-    while (lo < areas.size())
-    {
-      const LONG top = static_cast<LONG>(band) * rows, bottom = top + rows;
-      while (lo < areas.size() && areas[lo].bottom <= top)
-        ++lo;
-      if (lo == areas.size())
-        break;
-      if (areas[lo].top >= bottom)
-      {
-        band = BandOf(areas[lo].top, rows);
-        continue;
-      }
-      fineBand.StartBand(band);
-      for (std::size_t i = lo; i < areas.size() && areas[i].top < bottom; ++i)
-      {
-        const RECT& r = areas[i];
-        fineBand.Add(RECT{r.left, std::max<LONG>(r.top, top), r.right, std::min<LONG>(r.bottom, bottom)});
-      }
-      ++band;
-    }
+    LayOutBands(a, rows, true, 8, runs, fine);
     if (FineLayoutDone(fine, rows))
       break;
   }
-
   return SaveLayout(fine, coarse);
 }
 
@@ -510,18 +563,11 @@ BOOL SaveSpansArea(const SCANRUN* spans, int n, RECT grow)
       return SaveAreas(n, areaOf);
   // The rasteriser's spans come in row order: the quick layout. Its scratch
   // stays from one live repaint to the next.
-  thread_local std::vector<RECT> areas;
+  thread_local std::vector<BANDRUN> runs;
   thread_local std::vector<SAVERUN> coarse, fine;
-  const CScratch<RECT> keepAreas(areas);
+  const CScratch<BANDRUN> keepRuns(runs);
   const CScratch<SAVERUN> keepCoarse(coarse), keepFine(fine);
-  areas.clear();
-  for (int i = 0; i < n; ++i)
-  {
-    const RECT r = areaOf(i);
-    if (r.left < r.right && r.top < r.bottom)
-      areas.push_back(r);
-  }
-  return SaveAreasInRowOrder(areas, coarse, fine);
+  return SaveSpanAreasInRowOrder(SPANAREAS{spans, n, grow}, runs, coarse, fine);
 }
 
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
