@@ -251,10 +251,10 @@ public:
     m_nAt = 0;
     m_nLastLeft = std::numeric_limits<long long>::min();
   }
-  // The area of a span of row y, no row above the last one added. Most
-  // join the run at the search's start and reach no further run: that path
-  // stays short.
-  void Add(long long left, long long right, int y)
+  // An area whose rows come from spans of rows yFirst .. yLast. Most join
+  // the run at the search's start and reach no further run: that path stays
+  // short.
+  void Add(long long left, long long right, int yFirst, int yLast)
   {
     std::size_t at = left < m_nLastLeft ? 0 : m_nAt;
     m_nLastLeft = left;
@@ -265,12 +265,13 @@ public:
     m_nAt = at;
     if (at == end || runs[at].left > right + m_nGap)
     {
-      Insert(BANDRUN{left, right, y, y});
+      Insert(BANDRUN{left, right, yFirst, yLast});
       return;
     }
     BANDRUN& m = runs[at];
     m.left = std::min(m.left, left);
-    m.yLast = y;
+    m.yFirst = std::min(m.yFirst, yFirst);
+    m.yLast = std::max(m.yLast, yLast);
     if (right > m.right)
     {
       m.right = right;
@@ -306,34 +307,73 @@ private:
   long long m_nLastLeft = std::numeric_limits<long long>::min();
 };
 
-// The runs of the areas in bands of rows into out, band by band, each band's
-// by left edge: with cut, each area cut at the lines between bands (the
-// fine layout), else each whole in the band its top lies in (the coarse
-// one). A band takes the spans whose rows lie in a window of rows; the rows
-// are in order, so each window is a stretch of them.
-void LayOutBands(const SPANAREAS& a, int rows, bool cut, long long gap, std::vector<BANDRUN>& runs,
-                 std::vector<SAVERUN>& out)
+// A run of the areas of one slice of rows, and the row of the slice's first
+// span.
+struct SLICERUN
 {
+  BANDRUN run;
+  int row;
+};
+
+// The areas of spans in row order joined within slices of rows, into out
+// slice by slice. A slice ends wherever a band of 8 rows starts or stops
+// taking areas (the rows its areas reach cut at the band's lines), and so
+// wherever a band of 16, 32 or 64 rows does, and a band of 32 rows taking
+// the areas whole: every band takes whole slices. Runs chained less than 8
+// apart are chained less than any wider gap apart too, so a band's runs are
+// the joins of its slices' runs, and each span is joined once instead of
+// once for every band and layout.
+void SliceRuns(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SLICERUN>& out)
+{
+  constexpr long long kRows = 8;
   out.clear();
-  const int up = static_cast<int>(a.grow.top), down = static_cast<int>(a.grow.bottom);
-  CBandJoiner joiner(runs, gap);
-  int lo = 0;
-  int band = INT_MIN;
-  while (lo < a.n)
+  CBandJoiner joiner(runs, 8);
+  // The last row at or above y where row + shift is a multiple of 8.
+  const auto lineAbove = [](long long y, long long shift) { return y - ((y + shift) % kRows + kRows) % kRows; };
+  int i = 0;
+  while (i < a.n)
   {
-    band = std::max(band, BandOf(a.spans[lo].y - up, rows));
-    const long long top = static_cast<long long>(band) * rows, bottom = top + rows;
+    const int row = a.spans[i].y;
+    const long long end = std::min(lineAbove(row, a.grow.bottom), lineAbove(row, -static_cast<long long>(a.grow.top))) + kRows;
     joiner.StartBand();
-    int i = lo;
-    for (; i < a.n && a.spans[i].y - up < bottom; ++i)
+    for (; i < a.n && a.spans[i].y < end; ++i)
     {
       const long long left = a.Left(i), right = a.Right(i);
       if (left < right)
-        joiner.Add(left, right, a.spans[i].y);
+        joiner.Add(left, right, a.spans[i].y, a.spans[i].y);
+    }
+    for (const BANDRUN& r : runs)
+      out.push_back(SLICERUN{r, row});
+  }
+}
+
+// The runs of the slices' areas in bands of rows into out, band by band,
+// each band's by left edge: with cut, each area cut at the lines between
+// bands (the fine layout), else each whole in the band its top lies in (the
+// coarse one).
+void LayOutBands(const std::vector<SLICERUN>& slices, RECT grow, int rows, bool cut, long long gap,
+                 std::vector<BANDRUN>& runs, std::vector<SAVERUN>& out)
+{
+  out.clear();
+  const long long up = grow.top, down = grow.bottom;
+  const std::size_t n = slices.size();
+  CBandJoiner joiner(runs, gap);
+  std::size_t lo = 0;
+  int band = INT_MIN;
+  while (lo < n)
+  {
+    band = std::max(band, BandOf(static_cast<LONG>(slices[lo].row - up), rows));
+    const long long top = static_cast<long long>(band) * rows, bottom = top + rows;
+    joiner.StartBand();
+    std::size_t i = lo;
+    for (; i < n && slices[i].row - up < bottom; ++i)
+    {
+      const BANDRUN& r = slices[i].run;
+      joiner.Add(r.left, r.right, r.yFirst, r.yLast);
     }
     for (const BANDRUN& r : runs)
     {
-      long long t = static_cast<long long>(r.yFirst) - up, b = static_cast<long long>(r.yLast) + 1 + down;
+      long long t = r.yFirst - up, b = r.yLast + 1 + down;
       if (cut)
         t = std::max(t, top), b = std::min(b, bottom);
       out.push_back(SAVERUN{band, RECT{static_cast<LONG>(r.left), static_cast<LONG>(t), static_cast<LONG>(r.right),
@@ -346,17 +386,17 @@ void LayOutBands(const SPANAREAS& a, int rows, bool cut, long long gap, std::vec
     }
     // The next band takes the areas that reach below this one.
     ++band;
-    while (lo < a.n && static_cast<long long>(a.spans[lo].y) + 1 + down <= bottom)
+    while (lo < n && slices[lo].row + 1 + down <= bottom)
       ++lo;
   }
 }
 
-// SaveAreas for the areas of spans in row order: the same records, laid out
-// in one pass per layout. The areas of a band are then consecutive, and
-// each goes straight into its band's few runs instead of being sorted with
-// all the others. runs, coarse and fine are scratch.
-BOOL SaveSpanAreasInRowOrder(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SAVERUN>& coarse,
-                             std::vector<SAVERUN>& fine)
+// SaveAreas for the areas of spans in row order: the same records. The
+// areas of a slice of rows are then consecutive, and each goes straight into
+// its slice's few runs instead of being sorted with all the others; each
+// layout joins the slices' runs. runs, slices, coarse and fine are scratch.
+BOOL SaveSpanAreasInRowOrder(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SLICERUN>& slices,
+                             std::vector<SAVERUN>& coarse, std::vector<SAVERUN>& fine)
 {
   constexpr long long kSmallArea = 4096;
   if (a.grow.top + 1 + a.grow.bottom <= 0)
@@ -382,12 +422,13 @@ BOOL SaveSpanAreasInRowOrder(const SPANAREAS& a, std::vector<BANDRUN>& runs, std
     return SaveArea(RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
                          static_cast<LONG>(bottom)});
 
-  LayOutBands(a, 32, false, 32, runs, coarse);
+  SliceRuns(a, runs, slices);
+  LayOutBands(slices, a.grow, 32, false, 32, runs, coarse);
   if (TooManyRuns(coarse))
     JoinRuns(coarse, INT_MAX / 2);
   for (int rows = 8;; rows *= 2)
   {
-    LayOutBands(a, rows, true, 8, runs, fine);
+    LayOutBands(slices, a.grow, rows, true, 8, runs, fine);
     if (FineLayoutDone(fine, rows))
       break;
   }
@@ -564,10 +605,12 @@ BOOL SaveSpansArea(const SCANRUN* spans, int n, RECT grow)
   // The rasteriser's spans come in row order: the quick layout. Its scratch
   // stays from one live repaint to the next.
   thread_local std::vector<BANDRUN> runs;
+  thread_local std::vector<SLICERUN> slices;
   thread_local std::vector<SAVERUN> coarse, fine;
   const CScratch<BANDRUN> keepRuns(runs);
+  const CScratch<SLICERUN> keepSlices(slices);
   const CScratch<SAVERUN> keepCoarse(coarse), keepFine(fine);
-  return SaveSpanAreasInRowOrder(SPANAREAS{spans, n, grow}, runs, coarse, fine);
+  return SaveSpanAreasInRowOrder(SPANAREAS{spans, n, grow}, runs, slices, coarse, fine);
 }
 
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,

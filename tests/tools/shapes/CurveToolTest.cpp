@@ -509,7 +509,7 @@ TEST_F(CurveToolTest, SpansInRowOrderSaveTheRecordsOfAnyOrder)
   cases.push_back({{5, 10, 30}, {6, 12, 28}, {9, 40, 41}});
   int joined = 0;
   for (std::size_t k = 0; k < cases.size(); ++k)
-    for (RECT grow : {RECT{3, 3, 3, 3}, RECT{0, 0, 1, 0}, RECT{2, 0, 5, 4}, RECT{-3, 1, -2, 0}})
+    for (RECT grow : {RECT{3, 3, 3, 3}, RECT{0, 0, 1, 0}, RECT{2, 0, 5, 4}, RECT{1, 9, 0, 12}, RECT{-3, 1, -2, 0}})
     {
       std::vector<SCANRUN> shuffled = cases[k];
       std::shuffle(shuffled.begin(), shuffled.end(), rng);
