@@ -5,6 +5,8 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
+#include "imaging/ShareUnits.h"
+#include "platform/core/Rounding.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -145,6 +150,42 @@ struct LISTRUN
   bool inOrder; // rising, or strictly falling (then turned round)
 };
 
+// Where the rows of a map go: the whole map, or a band of it in plain memory
+// whose first row is y0.
+struct MAPTARGET
+{
+  CTiledImage* map = nullptr;
+  BYTE* band = nullptr;
+  int y0 = 0;
+  std::size_t stride = 0;
+  // A band row's pixels set so far, left[r] .. right[r] (none while
+  // left > right): the band is never cleared as a whole, only the gaps a
+  // span leaves between itself and the pixels set before it.
+  int* left = nullptr;
+  int* right = nullptr;
+
+  // Row y of the band, about to have columns l .. r set.
+  BYTE* Touch(int y, int l, int r) const
+  {
+    const std::size_t i = static_cast<std::size_t>(y - y0);
+    BYTE* row = band + i * stride;
+    int& lo = left[i];
+    int& hi = right[i];
+    if (lo > hi)
+    {
+      lo = l, hi = r;
+      return row;
+    }
+    if (l > hi + 1)
+      std::memset(row + hi + 1, 255, static_cast<std::size_t>(l - hi - 1));
+    if (r < lo - 1)
+      std::memset(row + r + 1, 255, static_cast<std::size_t>(lo - r - 1));
+    lo = std::min(lo, l);
+    hi = std::max(hi, r);
+    return row;
+  }
+};
+
 // Buffers that live through one map build, so the thousands of rungs and
 // quadrilaterals allocate nothing once the largest has been seen.
 struct MAPSCRATCH
@@ -156,22 +197,44 @@ struct MAPSCRATCH
   std::vector<LISTRUN> runs;
 };
 
+// The rows of the map a walk keeps points on, [y0, y1): a band builds only
+// its own rows, yet walks an edge from its start so that the points are
+// those of the whole walk.
+struct ROWWINDOW
+{
+  int y0 = INT_MIN;
+  int y1 = INT_MAX;
+  // Only the points' places are wanted (to count what a row draws): t is
+  // not worked out (each point takes the start's), saving its division or
+  // root.
+  bool placesOnly = false;
+  bool Holds(int y) const { return y >= y0 && y < y1; }
+};
+
 // The edge's points from A: one per column where the edge runs more across
 // than down, one per row otherwise. The other coordinate follows the line by
 // adding the slope once per step from the start, rounded half up, so the
 // pixels are those of the path rasterizer's straight line; t runs by the
 // distance from A (in line with A the distance needs no root: hypot(x, 0) is
 // |x| exactly). Edges along a row or a column take their points in a loop of
-// their own.
+// their own. Points outside the window are walked but not kept.
 class CEdgeWalk
 {
 public:
-  CEdgeWalk(std::vector<EDGEPOINT>& out, POINT a, double len, double tA, double tB)
-      : m_out(out), m_at(out.size()), m_a(a), m_len(len), m_tA(tA), m_dt(tB - tA)
+  CEdgeWalk(std::vector<EDGEPOINT>& out, POINT a, double len, double tA, double tB, ROWWINDOW window)
+      : m_out(out), m_at(out.size()), m_a(a), m_len(len), m_tA(tA), m_dt(tB - tA), m_window(window)
   {
   }
   void Emit(int x, int y)
   {
+    m_lastX = x, m_lastY = y;
+    if (!m_window.Holds(y))
+      return;
+    if (m_window.placesOnly)
+    {
+      m_out.push_back({x, y, m_tA});
+      return;
+    }
     const int ex = x - m_a.x, ey = y - m_a.y;
     const double dist = ey == 0   ? static_cast<double>(std::abs(ex))
                         : ex == 0 ? static_cast<double>(std::abs(ey))
@@ -183,32 +246,46 @@ public:
   // precision), the corner between is laid first.
   void Step(int x, int y, bool xMajor)
   {
-    const EDGEPOINT& l = m_out.back();
-    if (xMajor && std::abs(y - l.y) > 1)
-      Emit(l.x, y - (y > l.y ? 1 : -1));
-    else if (!xMajor && std::abs(x - l.x) > 1)
-      Emit(x - (x > l.x ? 1 : -1), l.y);
+    if (xMajor && std::abs(y - m_lastY) > 1)
+      Emit(m_lastX, y - (y > m_lastY ? 1 : -1));
+    else if (!xMajor && std::abs(x - m_lastX) > 1)
+      Emit(x - (x > m_lastX ? 1 : -1), m_lastY);
     Emit(x, y);
   }
   // The straight run along a row (dx steps) or a column from A, past A.
   void Run(int dx, int dy, int steps)
   {
+    m_lastX = m_a.x + dx * steps, m_lastY = m_a.y + dy * steps;
+    // The steps whose rows the window holds.
+    long long first = 1, last = steps;
+    if (dy == 0 && !m_window.Holds(m_a.y))
+      return;
+    if (dy != 0)
+    {
+      const long long lo = static_cast<long long>(m_window.y0) - m_a.y,
+                      hi = static_cast<long long>(m_window.y1) - 1 - m_a.y;
+      first = std::max(first, dy > 0 ? lo : -hi);
+      last = std::min(last, dy > 0 ? hi : -lo);
+    }
     // The divisions in a loop of their own, which runs in vector registers;
     // the points are added a chunk at a time, so the chunk cleared by the
     // resize is still in the cache when it is written.
     constexpr int kChunk = 256;
     double share[kChunk];
-    for (int k0 = 1; k0 <= steps; k0 += kChunk)
+    for (long long k0 = first; k0 <= last; k0 += kChunk)
     {
-      const int n = std::min(kChunk, steps - k0 + 1);
-      for (int j = 0; j < n; ++j)
-        share[j] = static_cast<double>(k0 + j) / m_len * m_dt;
+      const int n = static_cast<int>(std::min<long long>(kChunk, last - k0 + 1));
+      if (m_window.placesOnly)
+        std::fill(share, share + n, 0.0);
+      else
+        for (int j = 0; j < n; ++j)
+          share[j] = static_cast<double>(k0 + j) / m_len * m_dt;
       const std::size_t from = m_out.size();
       m_out.resize(from + static_cast<std::size_t>(n));
       EDGEPOINT* o = m_out.data() + from;
       const int ax = m_a.x, ay = m_a.y;
       const double tA = m_tA;
-      for (int j = 0, k = k0; j < n; ++j, ++k)
+      for (int j = 0, k = static_cast<int>(k0); j < n; ++j, ++k)
         o[j] = {ax + dx * k, ay + dy * k, tA + share[j]};
     }
   }
@@ -216,7 +293,7 @@ public:
   // along the row, one along the column, then the end.
   void JoinTo(int x, int y)
   {
-    int cx = m_out.back().x, cy = m_out.back().y;
+    int cx = m_lastX, cy = m_lastY;
     if (cx == x && cy == y)
       return;
     if (std::abs(x - cx) > 1)
@@ -225,7 +302,8 @@ public:
       Emit(cx, y - (y > cy ? 1 : -1));
     Emit(x, y);
   }
-  const EDGEPOINT& Last() const { return m_out.back(); }
+  int LastX() const { return m_lastX; }
+  int LastY() const { return m_lastY; }
   int Count() const { return static_cast<int>(m_out.size() - m_at); }
 
 private:
@@ -233,12 +311,14 @@ private:
   std::size_t m_at;
   POINT m_a;
   double m_len, m_tA, m_dt;
+  ROWWINDOW m_window;
+  int m_lastX = 0, m_lastY = 0; // the last point walked, kept or not
 };
 
 // alongRow, when given, answers whether the points lie on one row, each one
 // column from the one before.
 int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
-                      bool* alongRow = nullptr)
+                      bool* alongRow = nullptr, ROWWINDOW window = {})
 {
   const POINT a{A.x - origin.x, A.y - origin.y}, b{B.x - origin.x, B.y - origin.y};
   const double len = std::hypot(static_cast<double>(B.x - A.x), static_cast<double>(B.y - A.y));
@@ -246,16 +326,20 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
     *alongRow = len == 0.0 || a.y == b.y;
   if (len == 0.0)
   {
+    if (!window.Holds(static_cast<int>(a.y)))
+      return 0;
     out.push_back({static_cast<int>(a.x), static_cast<int>(a.y), tA});
     return 1;
   }
   const int dx = b.x - a.x, dy = b.y - a.y;
   const int major = std::max(std::abs(dx), std::abs(dy));
-  out.reserve(out.size() + static_cast<std::size_t>(major) + 4);
-  CEdgeWalk walk(out, a, len, tA, tB);
+  CEdgeWalk walk(out, a, len, tA, tB, window);
   walk.Emit(a.x, a.y);
   if (std::abs(dy) > std::abs(dx))
   {
+    out.reserve(out.size() + static_cast<std::size_t>(std::min<long long>(
+                                 major, static_cast<long long>(window.y1) - window.y0)) +
+                4);
     const int s = dy > 0 ? 1 : -1;
     if (dx == 0)
       walk.Run(0, s, major);
@@ -269,11 +353,12 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
         walk.Step(CPathRaster::RoundPixel(f), a.y + s * k, false);
       }
     }
-    if (walk.Last().x != b.x)
+    if (walk.LastX() != b.x)
       walk.JoinTo(b.x, b.y);
   }
   else
   {
+    out.reserve(out.size() + static_cast<std::size_t>(major) + 4);
     const int s = dx > 0 ? 1 : -1;
     if (dy == 0)
       walk.Run(s, 0, major);
@@ -287,7 +372,7 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
         walk.Step(a.x + s * k, CPathRaster::RoundPixel(g), true);
       }
     }
-    if (walk.Last().y != b.y)
+    if (walk.LastY() != b.y)
       walk.JoinTo(b.x, b.y);
   }
   return walk.Count();
@@ -472,20 +557,26 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], const bool alongRow[4
 // written once. A span draws one jitter number per pixel, the overwritten
 // end pixel included, so the row's numbers are drawn ahead in one batch and
 // only the pixels that stay are worked out.
-void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, const std::vector<int>& table,
+void FillSortedRow(const MAPTARGET& target, const EDGEPOINT* points, std::size_t n, const std::vector<int>& table,
                    CGradientJitter* jitter, MAPSCRATCH& scratch)
 {
-  std::vector<BYTE>& span = scratch.span;
   const int* values = table.data();
   const int lastValue = static_cast<int>(table.size()) - 1;
   const int left = points[0].x;
-  span.resize(static_cast<std::size_t>(points[n - 1].x - left) + 1);
-  BYTE* const out = span.data();
-  scratch.entries.resize(span.size());
+  const std::size_t width = static_cast<std::size_t>(points[n - 1].x - left) + 1;
+  BYTE* out = nullptr;
+  if (target.band)
+    out = target.Touch(points[0].y, left, left + static_cast<int>(width) - 1) + left;
+  else
+  {
+    scratch.span.resize(width);
+    out = scratch.span.data();
+  }
+  scratch.entries.resize(width);
   const int* drawn = nullptr;
   if (jitter)
   {
-    const std::size_t total = span.size() - 1 + (n - 1);
+    const std::size_t total = width - 1 + (n - 1);
     scratch.draws.resize(total);
     jitter->Fill(scratch.draws.data(), static_cast<int>(total));
     drawn = scratch.draws.data();
@@ -538,7 +629,8 @@ void FillSortedRow(CTiledImage& map, const EDGEPOINT* points, std::size_t n, con
     if (drawn)
       drawn += len;
   }
-  map.PutRow(left, points[0].y, static_cast<int>(span.size()), out);
+  if (!target.band)
+    target.map->PutRow(left, points[0].y, static_cast<int>(width), out);
 }
 
 // A row that the next quadrilateral lays again over its whole extent is not
@@ -553,8 +645,8 @@ bool SkipCoveredRow(const QUADROWS* later, int y, int left, int right, std::size
   return true;
 }
 
-void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither,
-                       MAPSCRATCH& scratch, const QUADROWS* later = nullptr)
+void FillEdgeSpansWith(const MAPTARGET& target, std::vector<EDGEPOINT>& points, const std::vector<int>& table,
+                       CGradientJitter* draws, MAPSCRATCH& scratch, const QUADROWS* later = nullptr)
 {
   // By row, then by column; points of one place keep their list order. A
   // quadrilateral spans few rows for many points, so the rows are counted
@@ -581,14 +673,12 @@ void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const s
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
     SortRowByColumn(sorted.data() + start[r], sorted.data() + start[r + 1], scratch.merged);
   points.swap(sorted);
-  CGradientJitter jitter(dither);
-  CGradientJitter* const draws = dither ? &jitter : nullptr;
   for (std::size_t r = 0; r + 1 < start.size(); ++r)
   {
     const EDGEPOINT* row = points.data() + start[r];
     const std::size_t n = start[r + 1] - start[r];
     if (n >= 2 && !SkipCoveredRow(later, row[0].y, row[0].x, row[n - 1].x, n, draws))
-      FillSortedRow(map, row, n, table, draws, scratch);
+      FillSortedRow(target, row, n, table, draws, scratch);
   }
 }
 
@@ -596,8 +686,8 @@ void FillEdgeSpansWith(CTiledImage& map, std::vector<EDGEPOINT>& points, const s
 // row's runs merged by column (a run of a lower list first on equal
 // columns, as the stable sort of the lists one after another has it), the
 // lists copied only where a row has points of more than one.
-void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], const QUADROWS& q,
-                  const std::vector<int>& table, int dither, MAPSCRATCH& scratch, const QUADROWS* later)
+void FillQuadRows(const MAPTARGET& target, std::vector<EDGEPOINT>* const lists[4], const QUADROWS& q,
+                  const std::vector<int>& table, CGradientJitter* draws, MAPSCRATCH& scratch, const QUADROWS* later)
 {
   if (!q.ordered)
   {
@@ -605,13 +695,11 @@ void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], cons
     all.clear();
     for (int l = 0; l < 4; ++l)
       all.insert(all.end(), lists[l]->begin(), lists[l]->end());
-    FillEdgeSpansWith(map, all, table, dither, scratch, later);
+    FillEdgeSpansWith(target, all, table, draws, scratch, later);
     return;
   }
   if (q.rows.empty())
     return;
-  CGradientJitter jitter(dither);
-  CGradientJitter* const draws = dither ? &jitter : nullptr;
   for (std::size_t r = 0; r < q.rows.size(); ++r)
   {
     const ROWEXTENT& e = q.rows[r];
@@ -633,7 +721,7 @@ void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], cons
     }
     if (ways == 1)
     {
-      FillSortedRow(map, head[0], n, table, draws, scratch);
+      FillSortedRow(target, head[0], n, table, draws, scratch);
       continue;
     }
     std::vector<EDGEPOINT>& merged = scratch.merged;
@@ -663,9 +751,127 @@ void FillQuadRows(CTiledImage& map, std::vector<EDGEPOINT>* const lists[4], cons
       out = std::copy(p, stop, out);
       head[pick] = stop;
     }
-    FillSortedRow(map, merged.data(), n, table, draws, scratch);
+    FillSortedRow(target, merged.data(), n, table, draws, scratch);
   }
 }
+
+// Where the rungs of a map meet the boundaries: rung k joins U[I(k)] and
+// W[J(k)], and quadrilateral k (1 .. quads) lies between rungs k - 1 and k.
+struct MAPCORNERS
+{
+  const POINT* U;
+  int nU;
+  const POINT* W;
+  int nW;
+  POINT origin;
+  double t0, t1;
+  int e = std::max(nU, nW);
+  int quads = e > 2 ? (e - 1) / 2 : 0;
+
+  int I(int k) const { return static_cast<int>(2LL * k * nU / e); }
+  int J(int k) const { return static_cast<int>(2LL * k * nW / e); }
+};
+
+// Quadrilateral k's four point lists and its rows.
+struct QUAD
+{
+  int k = -1;
+  std::vector<EDGEPOINT> prev, first, next, second; // rung k - 1 when walked here, boundary edges, rung k
+  std::vector<EDGEPOINT>* lists[4] = {};
+  bool alongRow[4] = {}, nextAlongRow = false;
+  QUADROWS rows;
+};
+
+// Makes quadrilaterals in turn, their points on the window's rows only.
+// Three slots turn round: while quadrilateral k is filled, k + 1 is made,
+// and k's previous rung is the next rung of the slot before when that one
+// was made.
+class CQuadMaker
+{
+public:
+  CQuadMaker(const MAPCORNERS& c, ROWWINDOW window) : m_c(c), m_window(window) {}
+
+  // prevEmpty: rung k - 1 is known to hold no point in the window, so it is
+  // not walked when quadrilateral k - 1 was not made.
+  QUAD& Make(int k, bool prevEmpty, MAPSCRATCH& scratch)
+  {
+    QUAD& q = m_slots[k % 3];
+    QUAD& before = m_slots[(k - 1) % 3];
+    const int ip = m_c.I(k - 1), jp = m_c.J(k - 1), i = m_c.I(k), j = m_c.J(k);
+    q.k = -1;
+    q.prev.clear();
+    q.first.clear();
+    q.next.clear();
+    q.second.clear();
+    RasterizeEdgeInto(q.first, m_c.U[ip], m_c.U[i], m_c.origin, m_c.t0, m_c.t0, &q.alongRow[1], m_window);
+    RasterizeEdgeInto(q.next, m_c.U[i], m_c.W[j], m_c.origin, m_c.t0, m_c.t1, &q.nextAlongRow, m_window);
+    RasterizeEdgeInto(q.second, m_c.W[jp], m_c.W[j], m_c.origin, m_c.t1, m_c.t1, &q.alongRow[3], m_window);
+    if (k > 1 && before.k == k - 1)
+    {
+      q.lists[0] = &before.next;
+      q.alongRow[0] = before.nextAlongRow;
+    }
+    else
+    {
+      q.alongRow[0] = false;
+      if (k == 1 || !prevEmpty)
+        RasterizeEdgeInto(q.prev, m_c.U[ip], m_c.W[jp], m_c.origin, m_c.t0, m_c.t1, &q.alongRow[0], m_window);
+      q.lists[0] = &q.prev;
+    }
+    q.lists[1] = &q.first;
+    q.lists[2] = &q.next;
+    q.alongRow[2] = q.nextAlongRow;
+    q.lists[3] = &q.second;
+    IndexQuadRows(q.lists, q.alongRow, q.rows, scratch.runs);
+    q.k = k;
+    return q;
+  }
+  QUAD* Made(int k) { return m_slots[k % 3].k == k ? &m_slots[k % 3] : nullptr; }
+
+private:
+  const MAPCORNERS& m_c;
+  ROWWINDOW m_window;
+  QUAD m_slots[3];
+};
+
+// Fills the quadrilaterals of `order` (rising) into the target, their rows
+// in the window; jitterOf(k) gives the sequence quadrilateral k draws from
+// (null without dither). Rows a next quadrilateral lays again over their
+// whole extent are passed over.
+template <class JitterOf>
+void FillQuads(const MAPCORNERS& c, ROWWINDOW window, const std::vector<int>& order, const MAPTARGET& target,
+               const std::vector<int>& table, JitterOf&& jitterOf, MAPSCRATCH& scratch)
+{
+  CQuadMaker maker(c, window);
+  for (std::size_t n = 0; n < order.size(); ++n)
+  {
+    const int k = order[n];
+    // A quadrilateral left out of the order has no point in the window.
+    QUAD* q = maker.Made(k);
+    if (!q)
+      q = &maker.Make(k, n == 0 || order[n - 1] != k - 1, scratch);
+    const QUADROWS* later = nullptr;
+    if (n + 1 < order.size() && order[n + 1] == k + 1)
+      later = &maker.Make(k + 1, false, scratch).rows;
+    FillQuadRows(target, q->lists, q->rows, table, jitterOf(k), scratch, later);
+  }
+}
+
+// The jitter numbers quadrilateral k draws on each of its rows, in row
+// order: a row of n >= 2 points from left to right draws one a pixel and
+// one more for each point after the first (the overwritten ends).
+template <class F>
+void ForEachRowDraws(const QUADROWS& q, F&& f)
+{
+  for (std::size_t r = 0; r < q.rows.size(); ++r)
+  {
+    const ROWEXTENT& e = q.rows[r];
+    if (e.count >= 2)
+      f(q.y0 + static_cast<int>(r),
+        static_cast<std::uint64_t>(e.right - e.left) + static_cast<std::uint64_t>(e.count - 1));
+  }
+}
+
 } // namespace
 
 int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
@@ -676,14 +882,15 @@ int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, d
 void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)
 {
   MAPSCRATCH scratch;
-  FillEdgeSpansWith(map, points, table, dither, scratch);
+  CGradientJitter jitter(dither);
+  FillEdgeSpansWith(MAPTARGET{&map}, points, table, dither ? &jitter : nullptr, scratch);
 }
 
-std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, const POINT* W, int nW, double t0,
-                                              double t1, const std::vector<int>& table, int dither)
+namespace
 {
-  if (!U || !W || nU < 1 || nW < 1 || table.empty())
-    return nullptr;
+// The rectangle of the region between U and W (right and bottom exclusive).
+RECT MapRect(const POINT* U, int nU, const POINT* W, int nW)
+{
   RECT r{U[0].x, U[0].y, U[0].x + 1, U[0].y + 1};
   const auto grow = [&r](const POINT* pts, int n) {
     for (int i = 0; i < n; ++i)
@@ -696,66 +903,160 @@ std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, c
   };
   grow(U, nU);
   grow(W, nW);
+  return r;
+}
+} // namespace
+
+std::unique_ptr<CTiledImage> BuildGradientMap(RECT* R, const POINT* U, int nU, const POINT* W, int nW, double t0,
+                                              double t1, const std::vector<int>& table, int dither)
+{
+  if (!U || !W || nU < 1 || nW < 1 || table.empty())
+    return nullptr;
+  const RECT r = MapRect(U, nU, W, nW);
   auto map = std::make_unique<CTiledImage>();
   map->Create(r.right - r.left, r.bottom - r.top, 8, 255);
-  const POINT origin{r.left, r.top};
-
-  const int e = std::max(nU, nW);
-  MAPSCRATCH scratch;
+  const MAPCORNERS c{U, nU, W, nW, POINT{r.left, r.top}, t0, t1};
   // Quadrilateral k lies between rung k - 1 and rung k, and rows they share
-  // are laid by both; the one after is made before a quadrilateral is
-  // filled, so that rows it lays again are not worked out twice. Three
-  // slots turn round: quadrilateral k's previous rung is the next rung of
-  // the slot before.
-  struct QUAD
-  {
-    std::vector<EDGEPOINT> first, next, second; // boundary edges and rung k
-    std::vector<EDGEPOINT>* lists[4] = {};
-    bool alongRow[4] = {}, nextAlongRow = false;
-    QUADROWS rows;
-  };
-  QUAD slots[3];
-  std::vector<EDGEPOINT> rung0;
-  bool rung0AlongRow = false;
-  RasterizeEdgeInto(rung0, U[0], W[0], origin, t0, t1, &rung0AlongRow);
-  const int quads = e > 2 ? (e - 1) / 2 : 0;
-  const auto make = [&](int k) {
-    QUAD& q = slots[k % 3];
-    const int ip = static_cast<int>(2LL * (k - 1) * nU / e), jp = static_cast<int>(2LL * (k - 1) * nW / e);
-    const int i = static_cast<int>(2LL * k * nU / e), j = static_cast<int>(2LL * k * nW / e);
-    q.first.clear();
-    q.next.clear();
-    q.second.clear();
-    RasterizeEdgeInto(q.first, U[ip], U[i], origin, t0, t0, &q.alongRow[1]);
-    RasterizeEdgeInto(q.next, U[i], W[j], origin, t0, t1, &q.nextAlongRow);
-    RasterizeEdgeInto(q.second, W[jp], W[j], origin, t1, t1, &q.alongRow[3]);
-    q.lists[0] = k == 1 ? &rung0 : &slots[(k - 1) % 3].next;
-    q.alongRow[0] = k == 1 ? rung0AlongRow : slots[(k - 1) % 3].nextAlongRow;
-    q.lists[1] = &q.first;
-    q.lists[2] = &q.next;
-    q.alongRow[2] = q.nextAlongRow;
-    q.lists[3] = &q.second;
-    IndexQuadRows(q.lists, q.alongRow, q.rows, scratch.runs);
-  };
-  if (quads >= 1)
-    make(1);
-  for (int k = 1; k <= quads; ++k)
-  {
-    const QUADROWS* later = nullptr;
-    if (k < quads)
-    {
-      make(k + 1);
-      later = &slots[(k + 1) % 3].rows;
-    }
-    const QUAD& q = slots[k % 3];
-    FillQuadRows(*map, q.lists, q.rows, table, dither, scratch, later);
-  }
+  // are laid by both, in turn.
+  std::vector<int> order(static_cast<std::size_t>(c.quads));
+  for (int k = 1; k <= c.quads; ++k)
+    order[static_cast<std::size_t>(k - 1)] = k;
+  MAPSCRATCH scratch;
+  CGradientJitter jitter(dither);
+  FillQuads(c, ROWWINDOW{}, order, MAPTARGET{map.get()}, table, [&](int) { return dither ? &jitter : nullptr; },
+            scratch);
   *R = r;
   return map;
 }
 
+int CGradientMapBands::BandTop(int b) const
+{
+  if (b <= 0)
+    return 0;
+  return (FloorDiv(m_rect.top, m_bandRows) + b) * m_bandRows - m_rect.top;
+}
+
+bool CGradientMapBands::Prepare(const POINT* U, int nU, const POINT* W, int nW, double t0, double t1,
+                                const std::vector<int>& table, int dither, int bandRows, int threads)
+{
+  if (!U || !W || nU < 1 || nW < 1 || table.empty() || bandRows < 1)
+    return false;
+  m_U = U, m_W = W, m_nU = nU, m_nW = nW, m_t0 = t0, m_t1 = t1;
+  m_table = table;
+  m_dither = dither;
+  m_bandRows = bandRows;
+  m_threads = std::max(threads, 1);
+  m_rect = MapRect(U, nU, W, nW);
+  const int base = FloorDiv(m_rect.top, bandRows);
+  m_bands = FloorDiv(m_rect.bottom - 1, bandRows) - base + 1;
+  const auto bandOf = [this, base](int y) { return FloorDiv(m_rect.top + y, m_bandRows) - base; };
+  const MAPCORNERS c{U, nU, W, nW, POINT{m_rect.left, m_rect.top}, t0, t1};
+  m_quads.assign(static_cast<std::size_t>(c.quads), QUADBANDS{});
+  // Runs of quadrilaterals walked whole, each run from its first one's
+  // previous rung.
+  const int runs = std::min(c.quads, 4 * m_threads);
+  ShareUnits(
+    runs, m_threads, [] { return MAPSCRATCH(); },
+    [&](int u, MAPSCRATCH& scratch) {
+      CQuadMaker maker(c, ROWWINDOW{INT_MIN, INT_MAX, true});
+      const int from = static_cast<int>(1 + static_cast<long long>(c.quads) * u / runs);
+      const int to = static_cast<int>(static_cast<long long>(c.quads) * (u + 1) / runs);
+      for (int k = from; k <= to; ++k)
+      {
+        const QUADROWS& q = maker.Make(k, false, scratch).rows;
+        QUADBANDS& qb = m_quads[static_cast<std::size_t>(k - 1)];
+        if (q.rows.empty())
+          continue;
+        qb.first = bandOf(q.y0);
+        qb.last = bandOf(q.y0 + static_cast<int>(q.rows.size()) - 1);
+        std::vector<std::uint64_t>& on = qb.onBands;
+        on.assign(static_cast<std::size_t>(qb.last - qb.first) + 1, 0);
+        ForEachRowDraws(q, [&](int y, std::uint64_t d) { on[static_cast<std::size_t>(bandOf(y) - qb.first)] += d; });
+        // Each band's entry becomes the numbers drawn on the bands above it.
+        std::uint64_t sum = 0;
+        for (std::uint64_t& v : on)
+          sum += std::exchange(v, sum);
+        qb.draws = sum;
+      }
+    },
+    [](int) {});
+  std::uint64_t total = 0;
+  for (QUADBANDS& qb : m_quads)
+  {
+    qb.before = total;
+    total += qb.draws;
+  }
+  m_firstState = static_cast<std::uint32_t>(g_paintContext.m_nRandState);
+  if (dither)
+  {
+    CGradientJitter after(dither, m_firstState);
+    after.Skip(total);
+    g_paintContext.m_nRandState = static_cast<int>(after.State());
+  }
+  return true;
+}
+
+void CGradientMapBands::Build(const std::function<void(const GRADIENTBAND&)>& lay,
+                              const std::function<void(int)>& step) const
+{
+  const int w = m_rect.right - m_rect.left;
+  const std::size_t stride = static_cast<std::size_t>(w);
+  const MAPCORNERS c{m_U, m_nU, m_W, m_nW, POINT{m_rect.left, m_rect.top}, m_t0, m_t1};
+  struct BANDSCRATCH
+  {
+    MAPSCRATCH map;
+    std::vector<BYTE> pixels;
+    std::vector<int> left, right, order;
+  };
+  ShareUnits(
+    m_bands, m_threads, [] { return BANDSCRATCH(); },
+    [&](int b, BANDSCRATCH& s) {
+      const int y0 = BandTop(b), y1 = BandBottom(b);
+      const std::size_t rows = static_cast<std::size_t>(y1 - y0);
+      // Never cleared: each row keeps the extent of its pixels set.
+      s.pixels.resize(rows * stride);
+      s.left.assign(rows, INT_MAX);
+      s.right.assign(rows, INT_MIN);
+      s.order.clear();
+      for (int k = 1; k <= c.quads; ++k)
+      {
+        const QUADBANDS& qb = m_quads[static_cast<std::size_t>(k - 1)];
+        if (qb.first <= b && b <= qb.last)
+          s.order.push_back(k);
+      }
+      const MAPTARGET target{nullptr, s.pixels.data(), y0, stride, s.left.data(), s.right.data()};
+      // Each quadrilateral's numbers on this band start where the
+      // quadrilaterals before it and its own rows above the band leave the
+      // sequence.
+      std::optional<CGradientJitter> jitter;
+      const auto jitterOf = [&](int k) -> CGradientJitter* {
+        if (!m_dither)
+          return nullptr;
+        const QUADBANDS& qb = m_quads[static_cast<std::size_t>(k - 1)];
+        jitter.emplace(m_dither, m_firstState);
+        jitter->Skip(qb.before + qb.onBands[static_cast<std::size_t>(b - qb.first)]);
+        return &*jitter;
+      };
+      FillQuads(c, ROWWINDOW{y0, y1}, s.order, target, m_table, jitterOf, s.map);
+      lay(GRADIENTBAND{y0, y1, s.pixels.data(), stride, s.left.data(), s.right.data()});
+    },
+    step);
+}
+
+namespace
+{
+// A thread more for every so many pixels of the region: below it, starting
+// a thread costs more than it saves.
+constexpr std::size_t kMapPixelsPerThread = 1 << 18;
+// Bands for each thread, so that one slow band does not leave the others
+// waiting long.
+constexpr int kBandsPerThread = 4;
+// The most a band's map pixels take, unless one tile band is more.
+constexpr std::size_t kBandBytes = std::size_t{8} << 20;
+} // namespace
+
 BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, const POINT* U, int nU, const POINT* W,
-                             int nW)
+                             int nW, int threads)
 {
   if (!layer || layer->m_nBits == 1 || !U || !W || nU < 1 || nW < 1)
     return FALSE;
@@ -772,10 +1073,31 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
       BuildThresholdTable(t, 254, table);
     else if (BuildRampTable(t, 254, table) < 0)
       return FALSE;
-    RECT R{};
-    std::unique_ptr<CTiledImage> map = BuildGradientMap(&R, U, nU, W, nW, 0.0, 1.0, table, s.nDither);
-    if (!map)
+    // The map is made a band at a time and each band laid at once, the
+    // bands shared out to threads. A band is a whole number of the layer's
+    // tile bands, so two threads never write one tile; there are enough of
+    // them for the threads to share, and not so many that edges running
+    // across many bands are walked again too often.
+    const RECT area = MapRect(U, nU, W, nW);
+    const std::size_t pixels = static_cast<std::size_t>(area.right - area.left) * (area.bottom - area.top);
+    if (threads <= 0)
+      threads = static_cast<int>(std::min<std::size_t>(
+          {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kMapPixelsPerThread + 1}));
+    // The repeat lays a region reaching outside the layer onto pixels
+    // inside it, where two bands could meet: there one thread lays them.
+    if (layer->m_bRepeat && (area.left < 0 || area.top < 0 || area.right > layer->m_nWidth ||
+                             area.bottom > layer->m_nHeight))
+      threads = 1;
+    const int tileBand = std::max(layer->m_nTileHeight * layer->m_nInterleave, 1);
+    const int areaH = area.bottom - area.top;
+    int bandRows = std::max(1, areaH / (kBandsPerThread * threads) / tileBand) * tileBand;
+    const std::size_t most = std::max<std::size_t>(kBandBytes / static_cast<std::size_t>(area.right - area.left), 1);
+    if (static_cast<std::size_t>(bandRows) > most)
+      bandRows = static_cast<int>(std::max<std::size_t>(most / static_cast<std::size_t>(tileBand), 1)) * tileBand;
+    CGradientMapBands bands;
+    if (!bands.Prepare(U, nU, W, nW, 0.0, 1.0, table, s.nDither, bandRows, threads))
       return FALSE;
+    const RECT R = bands.Rect();
     CUndoManager& undo = app.m_undo;
     undo.BeginStep(FALSE);
     undo.SaveRectLTRB(R.left, R.top, R.right, R.bottom);
@@ -813,25 +1135,22 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
     // A dithered ramp value may pass the range's end: indexed results stay
     // inside B .. B + P so they never leave the range or wrap past 255.
     const auto inRange = [B, P](int v) { return std::clamp(v, B, B + P); };
-    const int w = R.right - R.left, h = R.bottom - R.top;
+    const int h = R.bottom - R.top;
     const int bpp = layer->GetBytesPerPixel();
-    std::vector<BYTE> mrow(static_cast<std::size_t>(w)), row(static_cast<std::size_t>(w) * bpp),
-        trow(templateStyle ? static_cast<std::size_t>(w) : 0);
-    CTimedProgressCtrl progress(h, nullptr);
-    for (int i = 0; i < h; ++i)
-    {
-      progress.Step(i);
-      map->GetRow(0, i, w, mrow.data(), 0xFFFFFFFF);
-      layer->GetRow(R.left, R.top + i, w, row.data(), 0xFFFFFFFF);
+    // Map row i's pixels from x0 on (count of them, all set), laid over the
+    // layer's row, which is read first and written back.
+    const auto layRow = [&](int i, int x0, int count, const BYTE* m, BYTE* rowBuf, BYTE* trowBuf) {
+      const int w = count;
+      BYTE* const row = rowBuf;
+      layer->GetRow(R.left + x0, R.top + i, w, row, 0xFFFFFFFF);
       if (templateStyle)
-        s.pTemplate->GetRow(ox, oy + i, w, trow.data(), 0xFFFFFFFF);
+        s.pTemplate->GetRow(ox + x0, oy + i, w, trowBuf, 0xFFFFFFFF);
       if (copy && rgb && !templateStyle)
       {
         // The ramp colour itself wherever the map holds a value: each run
         // of such pixels stores four bytes a pixel (the fourth is the next
         // pixel's, laid right after) and three for its last.
-        const BYTE* m = mrow.data();
-        BYTE* px = row.data();
+        BYTE* px = row;
         const BYTE* c4 = colours4.data();
         for (int x = 0; x < w;)
         {
@@ -847,18 +1166,18 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
             std::memcpy(px + static_cast<std::size_t>(p) * 3, c4 + static_cast<std::size_t>(m[p]) * 4, 3);
           x = end + 1;
         }
-        CPaintContext::PutSpanMasked(layer, R.left, R.top + i, w, row.data());
-        continue;
+        CPaintContext::PutSpanMasked(layer, R.left + x0, R.top + i, w, row);
+        return;
       }
       for (int x = 0; x < w; ++x)
       {
-        const int m = mrow[x];
-        if (m == 255)
+        const int v = m[x];
+        if (v == 255)
           continue;
-        BYTE* px = row.data() + static_cast<std::size_t>(x) * bpp;
+        BYTE* px = row + static_cast<std::size_t>(x) * bpp;
         if (templateStyle)
         {
-          if (m + trow[x] <= 255)
+          if (v + trowBuf[x] <= 255)
             continue;
           if (rgb)
             for (int k = 0; k < 3; ++k)
@@ -866,20 +1185,20 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
           else
           {
             const int p = px[0];
-            int v;
+            int r;
             // The fore index's place in the range, not its absolute index.
             if (s.nCommand == GRADIENT_DARKEN)
-              v = B + std::max(0, Trunc((p - B) - a * (P - (F - B))));
+              r = B + std::max(0, Trunc((p - B) - a * (P - (F - B))));
             else if (s.nCommand == GRADIENT_LIGHTEN)
-              v = B + std::min(P, Trunc((p - B) + a * (P - (F - B))));
+              r = B + std::min(P, Trunc((p - B) + a * (P - (F - B))));
             else
-              v = Trunc(F * a + p * (1 - a));
-            px[0] = static_cast<BYTE>(std::clamp(v, 0, 255));
+              r = Trunc(F * a + p * (1 - a));
+            px[0] = static_cast<BYTE>(std::clamp(r, 0, 255));
           }
         }
         else if (rgb)
         {
-          const BYTE* c = colours.data() + static_cast<std::size_t>(m) * 3;
+          const BYTE* c = colours.data() + static_cast<std::size_t>(v) * 3;
           if (copy)
           {
             px[0] = c[0], px[1] = c[1], px[2] = c[2];
@@ -891,18 +1210,37 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
         else
         {
           const int p = px[0];
-          int v;
+          int r;
           if (s.nCommand == GRADIENT_DARKEN)
-            v = B + std::max(0, Trunc((p - B) - a * (P - m)));
+            r = B + std::max(0, Trunc((p - B) - a * (P - v)));
           else if (s.nCommand == GRADIENT_LIGHTEN)
-            v = B + std::min(P, Trunc((p - B) + a * (P - m)));
+            r = B + std::min(P, Trunc((p - B) + a * (P - v)));
           else
-            v = B + Trunc((p - B) * (1 - a) + m * a);
-          px[0] = static_cast<BYTE>(std::clamp(inRange(v), 0, 255));
+            r = B + Trunc((p - B) * (1 - a) + v * a);
+          px[0] = static_cast<BYTE>(std::clamp(inRange(r), 0, 255));
         }
       }
-      CPaintContext::PutSpanMasked(layer, R.left, R.top + i, w, row.data());
-    }
+      CPaintContext::PutSpanMasked(layer, R.left + x0, R.top + i, w, row);
+    };
+    // Each row of a band from its first pixel set to its last; rows the
+    // region leaves out are not touched.
+    const auto layBand = [&](const GRADIENTBAND& band) {
+      std::vector<BYTE> row, trow;
+      for (int i = band.y0; i < band.y1; ++i)
+      {
+        const std::size_t r = static_cast<std::size_t>(i - band.y0);
+        const int lo = band.left[r], hi = band.right[r];
+        if (lo > hi)
+          continue;
+        const int count = hi - lo + 1;
+        row.resize(static_cast<std::size_t>(count) * bpp);
+        if (templateStyle)
+          trow.resize(static_cast<std::size_t>(count));
+        layRow(i, lo, count, band.rows + r * band.stride + lo, row.data(), trow.data());
+      }
+    };
+    CTimedProgressCtrl progress(h, nullptr);
+    bands.Build(layBand, [&](int b) { progress.Step(bands.BandTop(b)); });
     return TRUE;
   }
   catch (...)
