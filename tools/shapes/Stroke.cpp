@@ -194,9 +194,10 @@ constexpr int kJoinGap = 8;
 // do not reach stay within kBandSlack a row plus a kBandShare-th of what
 // the runs reach, and up to kMaxBandRows rows. The share lets the slanted
 // edges of a wide stroke share one record among several rows: a record
-// costs as much bookkeeping as a few hundred pixels copied.
+// costs as much bookkeeping as a few hundred pixels copied, but every pixel
+// saved more is read and written again by Undo, so the share stays small.
 constexpr long long kBandSlack = 8;
-constexpr long long kBandShare = 8;
+constexpr long long kBandShare = 16;
 constexpr long long kMaxBandRows = 64;
 // The undo ring holds a few thousand records; strokes that need more bands
 // take the band layout of SaveStrokeArea.
