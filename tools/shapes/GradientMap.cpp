@@ -150,6 +150,17 @@ struct LISTRUN
   bool inOrder; // rising, or strictly falling (then turned round)
 };
 
+// Some of a row's points in column order, one after another in memory.
+struct ROWPIECE
+{
+  const EDGEPOINT* p;
+  std::size_t n;
+};
+
+// A row merged from several lists is filled from its pieces where they lie
+// while they hold this many points on average.
+constexpr std::size_t kShortPiece = 16;
+
 // Where the rows of a map go: the whole map, or a band of it in plain memory
 // whose first row is y0.
 struct MAPTARGET
@@ -195,6 +206,7 @@ struct MAPSCRATCH
   std::vector<BYTE> span;
   std::vector<int> draws, entries;
   std::vector<LISTRUN> runs;
+  std::vector<ROWPIECE> pieces;
 };
 
 // The rows of the map a walk keeps points on, [y0, y1): a band builds only
@@ -257,24 +269,26 @@ public:
   {
     m_lastX = m_a.x + dx * steps, m_lastY = m_a.y + dy * steps;
     // The steps whose rows the window holds.
-    long long first = 1, last = steps;
+    int first = 1, last = steps;
     if (dy == 0 && !m_window.Holds(m_a.y))
       return;
     if (dy != 0)
     {
       const long long lo = static_cast<long long>(m_window.y0) - m_a.y,
                       hi = static_cast<long long>(m_window.y1) - 1 - m_a.y;
-      first = std::max(first, dy > 0 ? lo : -hi);
-      last = std::min(last, dy > 0 ? hi : -lo);
+      first = static_cast<int>(std::max<long long>(first, dy > 0 ? lo : -hi));
+      last = static_cast<int>(std::min<long long>(last, dy > 0 ? hi : -lo));
     }
     // The divisions in a loop of their own, which runs in vector registers;
     // the points are added a chunk at a time, so the chunk cleared by the
     // resize is still in the cache when it is written.
     constexpr int kChunk = 256;
     double share[kChunk];
-    for (long long k0 = first; k0 <= last; k0 += kChunk)
+    const int ax = m_a.x, ay = m_a.y;
+    const double tA = m_tA;
+    for (int k0 = first; k0 <= last; k0 += kChunk)
     {
-      const int n = static_cast<int>(std::min<long long>(kChunk, last - k0 + 1));
+      const int n = std::min(kChunk, last - k0 + 1);
       if (m_window.placesOnly)
         std::fill(share, share + n, 0.0);
       else
@@ -283,9 +297,7 @@ public:
       const std::size_t from = m_out.size();
       m_out.resize(from + static_cast<std::size_t>(n));
       EDGEPOINT* o = m_out.data() + from;
-      const int ax = m_a.x, ay = m_a.y;
-      const double tA = m_tA;
-      for (int j = 0, k = static_cast<int>(k0); j < n; ++j, ++k)
+      for (int j = 0, k = k0; j < n; ++j, ++k)
         o[j] = {ax + dx * k, ay + dy * k, tA + share[j]};
     }
   }
@@ -551,48 +563,29 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], const bool alongRow[4
   }
 }
 
-// One row's spans: its n >= 2 points sorted by column. Neighbours cover the
-// row from the leftmost to the rightmost point, each span ending where the
-// next begins (which overwrites that pixel): the row is made in a buffer and
-// written once. A span draws one jitter number per pixel, the overwritten
-// end pixel included, so the row's numbers are drawn ahead in one batch and
-// only the pixels that stay are worked out.
-void FillSortedRow(const MAPTARGET& target, const EDGEPOINT* points, std::size_t n, const std::vector<int>& table,
-                   CGradientJitter* jitter, MAPSCRATCH& scratch)
+// The spans between each two neighbours of points[0 .. n - 1] into out
+// (column left at out[0]), each pair drawing its numbers from drawn on.
+// endsRow: the last pair is the row's last span, which keeps its end pixel.
+void FillPairs(const EDGEPOINT* points, std::size_t n, bool endsRow, BYTE* out, int left, const int*& drawn,
+               const std::vector<int>& table, MAPSCRATCH& scratch)
 {
   const int* values = table.data();
   const int lastValue = static_cast<int>(table.size()) - 1;
-  const int left = points[0].x;
-  const std::size_t width = static_cast<std::size_t>(points[n - 1].x - left) + 1;
-  BYTE* out = nullptr;
-  if (target.band)
-    out = target.Touch(points[0].y, left, left + static_cast<int>(width) - 1) + left;
-  else
-  {
-    scratch.span.resize(width);
-    out = scratch.span.data();
-  }
-  scratch.entries.resize(width);
-  const int* drawn = nullptr;
-  if (jitter)
-  {
-    const std::size_t total = width - 1 + (n - 1);
-    scratch.draws.resize(total);
-    jitter->Fill(scratch.draws.data(), static_cast<int>(total));
-    drawn = scratch.draws.data();
-  }
+  // The furthest point a run of neighbours one column apart may reach: the
+  // row's last span is always laid as a span.
+  const std::size_t mMax = endsRow ? n - 2 : n - 1;
   for (std::size_t k = 0; k + 1 < n; ++k)
   {
     // Neighbours one column apart (a rung along the row): each keeps its own
     // value and draws two numbers.
-    if (points[k + 1].x == points[k].x + 1 && k + 2 < n)
+    if (points[k + 1].x == points[k].x + 1 && k + 1 <= mMax)
     {
       std::size_t m = k + 1;
       // Four neighbours at a time while the row goes on one column a step.
-      while (m + 5 < n && points[m + 1].x == points[m].x + 1 && points[m + 2].x == points[m].x + 2 &&
+      while (m + 4 <= mMax && points[m + 1].x == points[m].x + 1 && points[m + 2].x == points[m].x + 2 &&
              points[m + 3].x == points[m].x + 3 && points[m + 4].x == points[m].x + 4)
         m += 4;
-      while (m + 2 < n && points[m + 1].x == points[m].x + 1)
+      while (m < mMax && points[m + 1].x == points[m].x + 1)
         ++m;
       BYTE* o = out + (points[k].x - left);
       // The entries first, in a loop free of the table and the draws.
@@ -618,7 +611,7 @@ void FillSortedRow(const MAPTARGET& target, const EDGEPOINT* points, std::size_t
     const int diff = q.x - p.x;
     const int len = diff + 1;
     // The last span keeps its end pixel; the others leave it to the next.
-    const int kept = k + 2 == n ? len : diff;
+    const int kept = endsRow && k + 2 == n ? len : diff;
     BYTE* o = out + (p.x - left);
     if (diff >= 1 && kept > 1)
     {
@@ -629,8 +622,64 @@ void FillSortedRow(const MAPTARGET& target, const EDGEPOINT* points, std::size_t
     if (drawn)
       drawn += len;
   }
+}
+
+// One row's spans: its n >= 2 points sorted by column, given as pieces
+// that follow one another (so a row merged from several lists needs no copy
+// of their points). Neighbours cover the row from the leftmost to the
+// rightmost point, each span ending where the next begins (which overwrites
+// that pixel): the row is made in a buffer and written once. A span draws
+// one jitter number per pixel, the overwritten end pixel included, so the
+// row's numbers are drawn ahead in one batch and only the pixels that stay
+// are worked out.
+void FillSortedRow(const MAPTARGET& target, const ROWPIECE* pieces, std::size_t count, std::size_t n,
+                   const std::vector<int>& table, CGradientJitter* jitter, MAPSCRATCH& scratch)
+{
+  const EDGEPOINT& first = pieces[0].p[0];
+  const EDGEPOINT& last = pieces[count - 1].p[pieces[count - 1].n - 1];
+  const int left = first.x;
+  const std::size_t width = static_cast<std::size_t>(last.x - left) + 1;
+  BYTE* out = nullptr;
+  if (target.band)
+    out = target.Touch(first.y, left, left + static_cast<int>(width) - 1) + left;
+  else
+  {
+    scratch.span.resize(width);
+    out = scratch.span.data();
+  }
+  // The buffers only grow: rows of different widths take turns, and a
+  // shrink and a grow would clear the room again each time.
+  if (scratch.entries.size() < width)
+    scratch.entries.resize(width);
+  const int* drawn = nullptr;
+  if (jitter)
+  {
+    const std::size_t total = width - 1 + (n - 1);
+    if (scratch.draws.size() < total)
+      scratch.draws.resize(total);
+    jitter->Fill(scratch.draws.data(), static_cast<int>(total));
+    drawn = scratch.draws.data();
+  }
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const bool lastPiece = i + 1 == count;
+    if (i > 0)
+    {
+      // The pair that joins this piece to the one before.
+      const EDGEPOINT pair[2] = {pieces[i - 1].p[pieces[i - 1].n - 1], pieces[i].p[0]};
+      FillPairs(pair, 2, lastPiece && pieces[i].n == 1, out, left, drawn, table, scratch);
+    }
+    FillPairs(pieces[i].p, pieces[i].n, lastPiece, out, left, drawn, table, scratch);
+  }
   if (!target.band)
-    target.map->PutRow(left, points[0].y, static_cast<int>(width), out);
+    target.map->PutRow(left, first.y, static_cast<int>(width), out);
+}
+
+void FillSortedRow(const MAPTARGET& target, const EDGEPOINT* points, std::size_t n, const std::vector<int>& table,
+                   CGradientJitter* jitter, MAPSCRATCH& scratch)
+{
+  const ROWPIECE whole{points, n};
+  FillSortedRow(target, &whole, 1, n, table, jitter, scratch);
 }
 
 // A row that the next quadrilateral lays again over its whole extent is not
@@ -724,11 +773,11 @@ void FillQuadRows(const MAPTARGET& target, std::vector<EDGEPOINT>* const lists[4
       FillSortedRow(target, head[0], n, table, draws, scratch);
       continue;
     }
-    std::vector<EDGEPOINT>& merged = scratch.merged;
-    merged.resize(n);
     // The run with the leftmost head gives points until another run's head
     // comes first: one lower in the list order on an equal column too.
-    for (EDGEPOINT* out = merged.data(); out != merged.data() + n;)
+    std::vector<ROWPIECE>& pieces = scratch.pieces;
+    pieces.clear();
+    for (std::size_t taken = 0; taken < n;)
     {
       int pick = -1;
       for (int w = 0; w < ways; ++w)
@@ -744,14 +793,27 @@ void FillQuadRows(const MAPTARGET& target, std::vector<EDGEPOINT>* const lists[4
             upTo = std::min(upTo, head[w]->x);
         }
       // The run is in column order: its points up to the first that another
-      // run's head comes before are found by halving, and copied in one go.
+      // run's head comes before are found by halving, and taken in one go.
       const EDGEPOINT* p = head[pick];
       const EDGEPOINT* stop = std::partition_point(
           p + 1, tail[pick], [below, upTo](const EDGEPOINT& pt) { return pt.x < below && pt.x <= upTo; });
-      out = std::copy(p, stop, out);
+      pieces.push_back({p, static_cast<std::size_t>(stop - p)});
+      taken += static_cast<std::size_t>(stop - p);
       head[pick] = stop;
     }
-    FillSortedRow(target, merged.data(), n, table, draws, scratch);
+    // Long pieces are filled where they lie; many short ones are copied
+    // together first, which costs less than joining each to the next.
+    if (pieces.size() * kShortPiece > n)
+    {
+      std::vector<EDGEPOINT>& merged = scratch.merged;
+      if (merged.size() < n)
+        merged.resize(n); // only grows, as FillSortedRow's buffers
+      EDGEPOINT* out = merged.data();
+      for (const ROWPIECE& piece : pieces)
+        out = std::copy(piece.p, piece.p + piece.n, out);
+      pieces.assign(1, ROWPIECE{merged.data(), n});
+    }
+    FillSortedRow(target, pieces.data(), pieces.size(), n, table, draws, scratch);
   }
 }
 
