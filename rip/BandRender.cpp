@@ -55,6 +55,31 @@ bool AlongFromFarEnd(const BANDITEM& item)
   }
 }
 
+// Lays one channel of a converted row across its dots when every pixel has
+// at least one: pixel j (its byte at src[j x step]) fills columns bounds[j]
+// .. bounds[j + 1] - 1 of out. A run of up to eight dots takes one 8-byte
+// store that may reach into the runs after it, which are laid later, left
+// to right; only the runs within eight dots of the end are laid byte by
+// byte, so nothing is written past bounds[runs].
+void SpreadRuns(const BYTE* src, int step, const int* bounds, int runs, BYTE* out)
+{
+  const int end = bounds[runs];
+  int j = 0;
+  for (; j < runs && bounds[j] + 8 <= end; ++j, src += step)
+  {
+    const int a = bounds[j], n = bounds[j + 1] - a;
+    if (n <= 8)
+    {
+      const std::uint64_t v = *src * std::uint64_t{0x0101010101010101};
+      std::memcpy(out + a, &v, sizeof v);
+    }
+    else
+      std::memset(out + a, *src, static_cast<std::size_t>(n));
+  }
+  for (; j < runs; ++j, src += step)
+    std::memset(out + bounds[j], *src, static_cast<std::size_t>(bounds[j + 1] - bounds[j]));
+}
+
 } // namespace
 
 BANDWINDOW MapBandToSource(const BANDITEM& item, int start, int end)
@@ -172,6 +197,21 @@ void CBandRenderer::ConvertAndSeparateRows(const CRawImage& piece, const BANDITE
   std::vector<int> pixelOf(static_cast<std::size_t>(columnEnd - columnBegin));
   for (int c = columnBegin; c < columnEnd; ++c)
     pixelOf[c - columnBegin] = static_cast<int>(static_cast<std::int64_t>(c) * m / item.nWidth);
+  // Enlarged or as it is, every pixel from the first column's to the last
+  // column's shows on a run of dots: the channels are laid run by run
+  // (bounds: the first column of each run, from columnBegin, and the end),
+  // not looked up dot by dot.
+  const bool spread = item.nWidth >= m;
+  const int firstPixel = pixelOf.front();
+  std::vector<int> bounds;
+  if (spread)
+  {
+    bounds.reserve(static_cast<std::size_t>(pixelOf.back() - firstPixel) + 2);
+    for (int c = columnBegin; c < columnEnd; ++c)
+      if (c == columnBegin || pixelOf[c - columnBegin] != pixelOf[c - columnBegin - 1])
+        bounds.push_back(c - columnBegin);
+    bounds.push_back(columnEnd - columnBegin);
+  }
 
   // Which job channels this item writes and from which byte of a pixel; the
   // job channels it does not feed are cleared, so the later item wins.
@@ -241,7 +281,10 @@ void CBandRenderer::ConvertAndSeparateRows(const CRawImage& piece, const BANDITE
           continue;
         BYTE* row = target.apChannels[k] + static_cast<std::size_t>(firstRow) * target.nStride + firstColumn;
         int ink = channelInk[k];
-        if (ink >= 0 && ink < n)
+        if (ink >= 0 && ink < n && spread)
+          SpreadRuns(pixels + static_cast<std::size_t>(firstPixel) * n + ink, n, bounds.data(),
+                     static_cast<int>(bounds.size()) - 1, row + columnBegin);
+        else if (ink >= 0 && ink < n)
           for (int c = columnBegin; c < columnEnd; ++c)
             row[c] = pixels[static_cast<std::size_t>(pixelOf[c - columnBegin]) * n + ink];
         else

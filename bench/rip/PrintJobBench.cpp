@@ -27,6 +27,11 @@
 //              row (ending and closing the device's job), over the job's time.
 // The ceiling is measured after the job in the same iteration, so both see
 // the same machine load.
+//
+// BM_RenderBand: the reader's work on one band of the job alone, on one
+// thread: the band's source rows (RGB through the job's transform, or eight
+// inks as they are) separated into the job's channels and spread to dots.
+// Counter `Mpx/s`: the band's job pixels a second.
 #include "bench/BenchFolder.h"
 #include "color/InkDefineTable.h"
 #include "fileio/ImageFile.h"
@@ -36,7 +41,10 @@
 #include "jobs/PlacedImage.h"
 #include "platform/core/Profile.h"
 #include "platform/core/SystemInfo.h"
+#include "rip/BandRender.h"
 #include "rip/PrintJob.h"
+#include "rip/PrintSourceCache.h"
+#include "fileio/RawImage.h"
 #include "rip/PortPrinter.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
@@ -290,6 +298,60 @@ void RunPrintJob(benchmark::State& state, bool rgb)
     state.counters["channels"] = jobChannels;
   }
 }
+
+void BM_RenderBand(benchmark::State& state)
+{
+  const bool rgb = state.range(0) != 0;
+  Setup();
+  CPrintJob job(BenchFolder() + "/printjob/");
+  const int sourceWidth = SourceWidth(), sourceHeight = SourceHeight();
+  const int width = static_cast<int>(kWidthMm / 25.4 * kDpi), length = static_cast<int>(kLengthMm / 25.4 * kDpi);
+  const int channels = rgb ? 4 : kPrinterChannels, bytes = rgb ? 3 : kPrinterChannels;
+  const int band = CBandPipeline::BandHeight(width);
+  // The source rows of the job's first band, as the cache hands them over.
+  const int sourceRows = static_cast<int>(static_cast<long long>(band - 1) * sourceHeight / length) + 1;
+  auto pixels = std::make_unique<BYTE[]>(static_cast<std::size_t>(sourceWidth) * sourceRows * bytes);
+  std::vector<BYTE> rgbRow(static_cast<std::size_t>(sourceWidth) * 3);
+  for (int y = 0; y < sourceRows; ++y)
+  {
+    BYTE* row = pixels.get() + static_cast<std::size_t>(y) * sourceWidth * bytes;
+    SourceRow(y, sourceWidth, sourceHeight, rgbRow.data());
+    for (int x = 0; x < sourceWidth; ++x)
+      for (int b = 0; b < bytes; ++b)
+        row[x * bytes + b] = rgb ? rgbRow[static_cast<std::size_t>(x) * 3 + b] : rgbRow[static_cast<std::size_t>(x) * 3] + 32 * b;
+  }
+  CRawImage piece;
+  piece.Attach(sourceWidth, sourceRows, bytes, nullptr, 0, rgb ? RAW_KIND_COLOR : RAW_KIND_INK, std::move(pixels));
+  BANDITEM item;
+  item.x1 = sourceWidth - 1;
+  item.y1 = sourceHeight - 1;
+  item.nWidth = width;
+  item.nLength = length;
+  item.nPairs = channels;
+  for (int c = 0; c < channels; ++c)
+    item.aPairs[c][0] = item.aPairs[c][1] = c;
+  BANDCOLOR color;
+  color.hRgbToCmyk = job.m_hRgbTransform;
+  CPrintSourceCache cache(BenchFolder() + "/printjob/");
+  CBandRenderer renderer(cache, color);
+  std::vector<std::vector<BYTE>> buffers(static_cast<std::size_t>(channels),
+                                         std::vector<BYTE>(static_cast<std::size_t>(band + 1) * width));
+  BANDTARGET target;
+  target.nChannels = channels;
+  for (int c = 0; c < channels; ++c)
+    target.apChannels[c] = buffers[static_cast<std::size_t>(c)].data();
+  target.nStride = width;
+  target.nRows = band + 1;
+  const BANDWINDOW window{0, 0, sourceWidth - 1, sourceRows - 1};
+  for (auto _ : state)
+  {
+    renderer.ConvertAndSeparateRows(piece, item, window, 0, band - 1, 0, 0, target);
+    benchmark::DoNotOptimize(buffers.data());
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(width) * band * static_cast<double>(state.iterations()) / 1e6,
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderBand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_PrintJobCmyk600DpiToRipFile(benchmark::State& state)
 {

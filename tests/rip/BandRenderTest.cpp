@@ -126,6 +126,44 @@ TEST_F(BandRenderTest, TheLastSourceColumnAndRowArePrinted)
   }
 }
 
+TEST_F(BandRenderTest, LongRowsAtAnyScaleShowTheReferencePixelAndStayInsideTheItemAndTheRow)
+{
+  // Rows long enough for the runs of dots laid eight at a time, over factors
+  // below, at and above one and above eight, cut off at the row's start and
+  // end; the dots after the item stay clear.
+  std::string source = File("long.zut");
+  WriteZut(source, 300, 2, 3, RAW_KIND_INK);
+  CPrintSourceCache cache(m_files.Path() + "/");
+  CBandRenderer renderer(cache, BANDCOLOR{});
+  struct Case
+  {
+    int width;  // the item's dots
+    int x;      // its first dot from the job's left edge
+    int buffer; // the job's width after the left offset of 5
+  } cases[] = {
+    {300, 0, 320},  {301, 2, 320},   {599, 0, 620},  {1203, 1, 1220}, {2731, 0, 2750},
+    {150, 3, 160},  {1203, 0, 1000}, {1203, -9, 1220}, {2731, -40, 2000}, {9, 0, 20},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("width " + std::to_string(c.width) + " at " + std::to_string(c.x) + " in " +
+                 std::to_string(c.buffer));
+    BANDITEM item = MakeItem(source.c_str(), {0, 0, 299, 1}, 0, FALSE, c.x, 0, 3);
+    item.nWidth = c.width;
+    item.nLength = 2;
+    CBandBuffers job(3, c.buffer, 2, 5);
+    RenderInBands(renderer, cache, {item}, job, 2);
+    for (int ch = 0; ch < 3; ++ch)
+      for (int column = 0; column < 5 + c.buffer; ++column)
+      {
+        const int dot = column - 5 - c.x;
+        const bool inside = dot >= 0 && dot < c.width;
+        const POINT p = inside ? ReferenceSourcePixel(item, dot, 1) : POINT{};
+        ASSERT_EQ(job.At(ch, column, 1), inside ? SourceByte(p.x, p.y, ch) : 0) << "column " << column << " ink " << ch;
+      }
+  }
+}
+
 TEST(BandRender, TheInkLimitScalesPixelsAboveItAndLeavesTheRest)
 {
   struct Case
