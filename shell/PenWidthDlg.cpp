@@ -5,6 +5,7 @@
 #include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/View.h"
 #include "shell/OstrelApp.h"
@@ -37,7 +38,6 @@ constexpr int kTipShape = 11; // circle and square are 11 pixels across
 
 // The framework's messages of the integer fields' checks.
 constexpr int IDS_NOT_AN_INTEGER = 61712; // "Please enter an integer."
-constexpr int IDS_INTEGER_RANGE = 61715;  // "Please enter an integer between %1 and %2."
 
 // The panel's labels: English, Simplified Chinese, Traditional Chinese.
 enum
@@ -284,8 +284,7 @@ BOOL CPenWidthDlg::UpdateData(BOOL bSaveAndValidate)
     *f.value = v;
     if (v < f.lower || v > f.upper)
     {
-      const QString text = QString::fromStdString(LoadString(IDS_INTEGER_RANGE)).arg(f.lower).arg(f.upper);
-      AfxMessageBox(text.toStdString());
+      AfxMessageBox(IntegerRangeText(f.lower, f.upper));
       return FALSE;
     }
   }

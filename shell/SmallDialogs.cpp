@@ -4,6 +4,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DialogData.h"
 #include "shell/ImageCommands.h"
@@ -51,7 +52,6 @@ constexpr int IDS_USER_NAME = 78;
 constexpr int IDS_MEMORY_STATUS = 80;
 constexpr int IDS_DISK_SPACE = 81;
 constexpr int IDS_PROGRAM_NAME = 128;
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
 
 const DIALOGTEXT kAboutTitle = {"About Orvo", "关于 Orvo", "關於 Orvo"};
 const DIALOGTEXT kDescription = {"Orvo textile design editor and RIP", "Orvo 纺织图案编辑与 RIP",
@@ -110,12 +110,7 @@ std::string Format(const std::string& format, Args... args)
 
 void ShowRangeMessage(int min, int max)
 {
-  std::string text = LoadText(AFX_IDP_PARSE_INT_RANGE);
-  if (auto at = text.find("%1"); at != std::string::npos)
-    text.replace(at, 2, std::to_string(min));
-  if (auto at = text.find("%2"); at != std::string::npos)
-    text.replace(at, 2, std::to_string(max));
-  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  AfxMessageBox(IntegerRangeText(min, max), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Reads an integer field; FALSE (with the framework's message) when it does

@@ -3,8 +3,8 @@
 #include "adjust/gui/AdjustDialog.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
-#include "platform/core/StringTable.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinApp.h"
 #include "shell/DialogData.h"
@@ -23,8 +23,6 @@
 
 namespace
 {
-
-constexpr int IDS_INTEGER_RANGE = 61715; // "Please enter an integer between %1 and %2."
 
 constexpr ADJUSTTEXT kMode{"Mode", "模式", "模式"};
 constexpr ADJUSTTEXT kAverage{"Average", "平均", "平均"};
@@ -154,7 +152,7 @@ bool CFilterFrameDlg::ReadValue(int low, int high, int* value)
   }
   if (v < low || v > high)
   {
-    AfxMessageBox(QString::fromStdString(LoadString(IDS_INTEGER_RANGE)).arg(low).arg(high).toStdString());
+    AfxMessageBox(IntegerRangeText(low, high));
     return false;
   }
   *value = v;

@@ -7,6 +7,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
@@ -38,7 +39,6 @@ namespace
 constexpr const char* kSection = "LaTuoLaXie";
 constexpr int IDS_PARSE_INT = 61712;       // "Please enter an integer."
 constexpr int IDS_PARSE_REAL = 61713;      // "Please enter a number."
-constexpr int IDS_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
 
 const DIALOGTEXT kTitle = {"La Tu / La Xie", "拉图 / 拉斜", "拉圖 / 拉斜"};
 const DIALOGTEXT kApply = {"Apply", "应用", "套用"};
@@ -98,12 +98,7 @@ bool ParseInt(const std::string& text, int* out)
 
 void ShowIntRange(int min, int max)
 {
-  std::string text = LoadString(IDS_PARSE_INT_RANGE);
-  if (auto at = text.find("%1"); at != std::string::npos)
-    text.replace(at, 2, std::to_string(min));
-  if (auto at = text.find("%2"); at != std::string::npos)
-    text.replace(at, 2, std::to_string(max));
-  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  AfxMessageBox(IntegerRangeText(min, max), MB_OK | MB_ICONEXCLAMATION);
 }
 
 double ProfileNumber(const char* key, const char* def)

@@ -3,7 +3,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
-#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/View.h"
 #include "shell/OstrelApp.h"
@@ -28,7 +28,6 @@
 namespace
 {
 constexpr int AFX_IDP_PARSE_INT = 61712;       // "Please enter an integer."
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
 constexpr int kStripCursor = 332;
 
 constexpr ADJUSTTEXT kIsolatedNoise{"Isolated noise", "孤立噪点", "孤立雜點"};
@@ -63,8 +62,7 @@ BOOL ReadIntEdit(QLineEdit* edit, int low, int high, int* out)
   }
   if (v < low || v > high)
   {
-    const QString text = QString::fromStdString(LoadString(AFX_IDP_PARSE_INT_RANGE)).arg(low).arg(high);
-    AfxMessageBox(text.toStdString());
+    AfxMessageBox(IntegerRangeText(low, high));
     edit->setFocus();
     return FALSE;
   }

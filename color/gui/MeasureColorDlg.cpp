@@ -8,8 +8,8 @@
 #include "color/gui/InkParameterMeasureDlg.h"
 #include "color/gui/ManualInkMeasureDlg.h"
 #include "platform/core/Profile.h"
-#include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "shell/DialogData.h"
@@ -66,7 +66,6 @@ const DIALOGTEXT kInksLeftOut = {"At most seven inks can be measured by hand; th
 const DIALOGTEXT kNoMeasurement = {"The ink parameter measurement is not available.", "墨水参数测量不可用。",
                                    "墨水參數測量不可用。"};
 
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
 constexpr const char* kHalftones[] = {"ErrorDiffusion"};
 constexpr const char* kDefaultHalftone = "ErrorDiffusion";
 
@@ -344,11 +343,7 @@ bool CMeasureColorDlg::SaveData(bool report)
       if (!parsed)
         AfxMessageBox(AFX_IDP_PARSE_INT, MB_OK | MB_ICONEXCLAMATION);
       else
-        AfxMessageBox(QString::fromStdString(LoadString(AFX_IDP_PARSE_INT_RANGE))
-                        .arg(f.min)
-                        .arg(f.max)
-                        .toStdString(),
-                      MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IntegerRangeText(f.min, f.max), MB_OK | MB_ICONEXCLAMATION);
       f.edit->setFocus();
       f.edit->selectAll();
     }

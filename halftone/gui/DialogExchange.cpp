@@ -1,6 +1,7 @@
 #include "halftone/gui/DialogExchange.h"
 
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QLineEdit>
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int AFX_IDP_PARSE_REAL = 61713;       // "Please enter a number."
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715;  // "Please enter an integer between %1 and %2."
 constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
 
 void RangePrompt(int id, const QString& min, const QString& max)
@@ -53,7 +53,7 @@ bool CHalftoneExchange::Int(int id, int& value, int min, int max)
   }
   if (min <= max && (v < min || v > max))
   {
-    RangePrompt(AFX_IDP_PARSE_INT_RANGE, QString::number(min), QString::number(max));
+    AfxMessageBox(IntegerRangeText(min, max), MB_OK | MB_ICONEXCLAMATION);
     return Fail(id);
   }
   value = v;

@@ -3,6 +3,7 @@
 #include "jobs/MarginDialogRules.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DialogData.h"
 #include "shell/OstrelApp.h"
@@ -10,12 +11,6 @@
 #include <QLineEdit>
 
 #include <cmath>
-
-namespace {
-
-constexpr int IDS_ENTER_INTEGER_BETWEEN = 61715; // "Please enter an integer between %1 and %2."
-
-} // namespace
 
 QString LayoutFieldText(double value)
 {
@@ -52,7 +47,7 @@ void RefuseLayoutField(QLineEdit* edit, int nIDPrompt)
 
 void RefuseLayoutRange(QLineEdit* edit, double low, double high, bool integer)
 {
-  QString text = QString::fromStdString(LoadString(integer ? IDS_ENTER_INTEGER_BETWEEN : IDS_ENTER_NUMBER_BETWEEN));
+  QString text = QString::fromStdString(LoadString(integer ? AFX_IDP_PARSE_INT_RANGE : IDS_ENTER_NUMBER_BETWEEN));
   text.replace(QStringLiteral("%1"), LayoutFieldText(low)).replace(QStringLiteral("%2"), LayoutFieldText(high));
   AfxMessageBox(text.toStdString(), MB_OK | MB_ICONEXCLAMATION);
   edit->setFocus();

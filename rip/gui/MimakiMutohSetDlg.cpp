@@ -3,6 +3,7 @@
 
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "rip/gui/ComboText.h"
 #include "shell/DialogData.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715;  // "Please enter an integer between %1 and %2."
 constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
 
 const DIALOGTEXT kMimakiTitle = {"Mimaki Printer", "Mimaki 打印机", "Mimaki 印表機"};
@@ -273,10 +273,9 @@ void CMimakiSetDlg::accept()
     if (range == MimakiRange::ScanDryTime)
       ShowRangePrompt(AFX_IDP_PARSE_REAL_RANGE, QStringLiteral("0"), QString::number(MIMAKI_SCAN_DRY_MAX));
     else if (range == MimakiRange::FileDryTime)
-      ShowRangePrompt(AFX_IDP_PARSE_INT_RANGE, QStringLiteral("0"), QString::number(MIMAKI_FILE_DRY_MAX));
+      AfxMessageBox(IntegerRangeText(0, MIMAKI_FILE_DRY_MAX), MB_OK | MB_ICONEXCLAMATION);
     else
-      ShowRangePrompt(AFX_IDP_PARSE_INT_RANGE, QString::number(MIMAKI_OVER_PRINTING_MIN),
-                      QString::number(MIMAKI_OVER_PRINTING_MAX));
+      AfxMessageBox(IntegerRangeText(MIMAKI_OVER_PRINTING_MIN, MIMAKI_OVER_PRINTING_MAX), MB_OK | MB_ICONEXCLAMATION);
     const Group failed = range == MimakiRange::ScanDryTime   ? ScanDry
                          : range == MimakiRange::FileDryTime ? FileDry
                                                              : OverPrinting;

@@ -2,7 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "rip/RipFilePrint.h"
 #include "shell/DesignFileDialog.h"
@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
 constexpr int kMinDrop = 1, kMaxDrop = 300;
 
 const DIALOGTEXT kTitle = {"RIP File Info", "RIP 文件信息", "RIP 檔案資訊"};
@@ -242,10 +241,7 @@ void CRipFileInfoDlg::OnInkChanged()
   if (ok && drop >= kMinDrop && drop <= kMaxDrop)
     m_nDropSize = drop;
   else if (ok || !text.isEmpty())
-    AfxMessageBox(QString::fromStdString(LoadString(AFX_IDP_PARSE_INT_RANGE))
-                    .arg(QString::number(kMinDrop), QString::number(kMaxDrop))
-                    .toStdString(),
-                  MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(IntegerRangeText(kMinDrop, kMaxDrop), MB_OK | MB_ICONEXCLAMATION);
   ShowInk(m_pInk->currentIndex());
 }
 

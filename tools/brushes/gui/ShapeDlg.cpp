@@ -1,7 +1,7 @@
 #include "tools/brushes/gui/ShapeDlg.h"
 
 #include "imaging/CurveTrace.h"
-#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "tools/brushes/gui/BrushText.h"
 
@@ -22,7 +22,6 @@ const BRUSHTEXT kCaption = {"Shape", "形状", "形狀"};
 const BRUSHTEXT kHardness = {"Hardness", "硬度", "硬度"};
 const BRUSHTEXT kRestoreText = {"Restore", "恢复", "恢復"};
 const BRUSHTEXT kOk = {"OK", "确定", "確定"};
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
 constexpr int kMaxTraced = 999;
 constexpr int kGrab = 10;
 
@@ -139,8 +138,7 @@ bool CShapeDlg::TakePoints(POINT* units)
 {
   if (!m_pHardness->hasAcceptableInput())
   {
-    const QString text = QString::fromStdString(LoadString(AFX_IDP_PARSE_INT_RANGE)).arg(0).arg(100);
-    AfxMessageBox(text.toStdString());
+    AfxMessageBox(IntegerRangeText(0, 100));
     m_pHardness->setFocus();
     return false;
   }

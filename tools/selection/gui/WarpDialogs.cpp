@@ -2,7 +2,7 @@
 #include "tools/selection/gui/WarpDialogs.h"
 
 #include "imaging/ToolFactory.h"
-#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "tools/selection/gui/SelectionPageText.h"
 
@@ -23,8 +23,6 @@
 
 namespace
 {
-constexpr int AFX_IDP_PARSE_INT_RANGE = 61715; // "Please enter an integer between %1 and %2."
-
 constexpr PAGETEXT kStretch{"Stretch", "拉伸", "拉伸"};
 constexpr PAGETEXT kXGrid{"X_Grid:", "X 网格:", "X 網格:"};
 constexpr PAGETEXT kYGrid{"Y_Grid:", "Y 网格:", "Y 網格:"};
@@ -56,7 +54,7 @@ void CheckedEdit(QLineEdit* edit, int& value, int low, int high, int fallback)
     value = v;
     return;
   }
-  AfxMessageBox(QString::fromStdString(LoadString(AFX_IDP_PARSE_INT_RANGE)).arg(low).arg(high).toStdString());
+  AfxMessageBox(IntegerRangeText(low, high));
   value = fallback;
   edit->setText(QString::number(fallback));
 }

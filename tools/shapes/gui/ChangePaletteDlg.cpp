@@ -1,6 +1,6 @@
 #include "tools/shapes/gui/ChangePaletteDlg.h"
 
-#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/ModalDialog.h"
 #include "tools/shapes/Gradient.h"
@@ -22,7 +22,6 @@ const LINETEXT kBegin = {"Begin", "起始", "起始"};
 const LINETEXT kLen = {"Len", "长度", "長度"};
 const LINETEXT kNewPalette = {"New Palette", "新调色板", "新調色盤"};
 const LINETEXT kCancel = {"Cancel", "取消", "取消"};
-constexpr int IDS_INTEGER_RANGE = 61715; // "Please enter an integer between %1 and %2."
 } // namespace
 
 CChangePaletteDlg::CChangePaletteDlg(QWidget* parent) : QDialog(parent)
@@ -80,11 +79,7 @@ void CChangePaletteDlg::accept()
   m_nLen = LimitPaletteLen(m_nBegin, m_pLen->value());
   if (!PaletteRangeFits(m_nBegin, m_nLen))
   {
-    AfxMessageBox(QString::fromStdString(LoadString(IDS_INTEGER_RANGE))
-                    .arg(m_pLen->minimum())
-                    .arg(m_pLen->maximum())
-                    .toStdString(),
-                  MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(IntegerRangeText(m_pLen->minimum(), m_pLen->maximum()), MB_OK | MB_ICONEXCLAMATION);
     m_pLen->setFocus();
     return;
   }

@@ -4,6 +4,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "tools/shapes/BlockCommit.h"
 #include "tools/shapes/ZLineTool.h"
@@ -42,7 +43,6 @@ const LINETEXT kCopy = {"Copy", "复制", "複製"};
 const LINETEXT kCancel = {"Cancel", "取消", "取消"};
 constexpr int IDS_COLOR = 7, IDS_TEMPLATE = 8, IDS_COLOR_COUNT = 9;
 constexpr int IDS_SOURCE = 112, IDS_TARGET = 113;
-constexpr int IDS_INTEGER_RANGE = 61715; // "Please enter an integer between %1 and %2."
 constexpr int IDS_NOT_AN_INTEGER = 61712; // "Please enter an integer."
 
 QColor ColorOf(COLORREF c)
@@ -300,8 +300,7 @@ void CCmdCopyPaletteDlg::OnCopy()
     }
     if (f.ranged && (v < 0 || v > 255))
     {
-      const QString text = QString::fromUtf8(LoadString(IDS_INTEGER_RANGE).c_str()).arg(0).arg(255);
-      AfxMessageBox(text.toStdString());
+      AfxMessageBox(IntegerRangeText(0, 255));
       f.edit->setFocus();
       return;
     }

@@ -4,6 +4,7 @@
 #include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/KeyboardLocationDlg.h"
 
@@ -71,7 +72,6 @@ const SHAPETEXT kStarChecks[9] = {{"wall", "内墙", "內牆"},     {"Wall", "�
 // The keys a star check sends: the "off" key when it was set before the click.
 const char kStarKeys[9][2] = {{'2', '1'}, {'4', '3'}, {'6', '5'}, {'8', '7'}, {'0', '9'},
                               {'B', 'A'}, {'F', 'E'}, {'J', 'I'}, {'L', 'K'}};
-constexpr int kIntegerRange = 61715; // "Please enter an integer between %1 and %2."
 
 void SetChecked(QCheckBox* box, BOOL on)
 {
@@ -365,11 +365,7 @@ void CCmdStarDlg::ReadControls()
   const int n = EditNumber(m_pPoints, -1);
   if (n < 5 || n > 30)
   {
-    std::string text = LoadString(kIntegerRange);
-    for (const auto& [mark, value] : {std::pair{"%1", "5"}, std::pair{"%2", "30"}})
-      if (const auto at = text.find(mark); at != std::string::npos)
-        text.replace(at, 2, value);
-    AfxMessageBox(text);
+    AfxMessageBox(IntegerRangeText(5, 30));
     m_pPoints->setText(QString::number(m_tool.m_nPoints));
   }
   else

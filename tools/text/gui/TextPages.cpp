@@ -5,7 +5,7 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/FontRaster.h"
 #include "platform/core/Profile.h"
-#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignPaintHost.h"
 #include "shell/ModalDialog.h"
@@ -59,7 +59,6 @@ const DIALOGTEXT kUnderline = {"Underline", "下划线", "底線"};
 const DIALOGTEXT kSampleTitle = {"Sample", "示例", "範例"};
 const DIALOGTEXT kStyles[4] = {
   {"Regular", "常规", "標準"}, {"Italic", "倾斜", "斜體"}, {"Bold", "粗体", "粗體"}, {"Bold Italic", "粗偏斜体", "粗斜體"}};
-constexpr int kIntegerRange = 61715; // "Please enter an integer between %1 and %2."
 constexpr int kPointSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 constexpr const char* kSection = "Text";
 
@@ -267,11 +266,7 @@ bool CCmdTextDlg::ReadControls()
   if (m_bReading)
     return false;
   m_bReading = true;
-  std::string text = LoadString(kIntegerRange);
-  for (const auto& [mark, value] : {std::pair{"%1", "10"}, std::pair{"%2", "150"}})
-    if (const auto at = text.find(mark); at != std::string::npos)
-      text.replace(at, 2, value);
-  AfxMessageBox(text);
+  AfxMessageBox(IntegerRangeText(10, 150));
   m_pPercent->setText(QString::number(m_nUserPercent));
   m_pPercent->setFocus();
   m_bReading = false;
