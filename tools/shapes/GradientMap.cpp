@@ -467,8 +467,11 @@ struct QUADROWS
   }
 };
 
+// stands, when given, is the number of points each list stands for: a list
+// along a row may hold its two ends only (when the points are only
+// counted), and its run then ends past them.
 void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], const bool alongRow[4], QUADROWS& q,
-                   std::vector<LISTRUN>& found)
+                   std::vector<LISTRUN>& found, const std::size_t* stands = nullptr)
 {
   // One pass over each list: where a row's points begin and end, whether
   // they keep to one direction along the row, and the rows reached.
@@ -487,7 +490,7 @@ void IndexQuadRows(std::vector<EDGEPOINT>* const lists[4], const bool alongRow[4
       const bool falling = n > 1 && p[n - 1].x < p[0].x;
       if (falling)
         std::reverse(pts.begin(), pts.end());
-      found.push_back({l, y, 0, static_cast<std::uint32_t>(n), p[0].x, p[n - 1].x, true});
+      found.push_back({l, y, 0, static_cast<std::uint32_t>(stands ? stands[l] : n), p[0].x, p[n - 1].x, true});
       lo = std::min(lo, y);
       hi = std::max(hi, y);
       continue;
@@ -841,6 +844,7 @@ struct QUAD
   std::vector<EDGEPOINT> prev, first, next, second; // rung k - 1 when walked here, boundary edges, rung k
   std::vector<EDGEPOINT>* lists[4] = {};
   bool alongRow[4] = {}, nextAlongRow = false;
+  std::size_t stands[4] = {}, nextStands = 0; // the points each list stands for
   QUADROWS rows;
 };
 
@@ -865,32 +869,55 @@ public:
     q.first.clear();
     q.next.clear();
     q.second.clear();
-    RasterizeEdgeInto(q.first, m_c.U[ip], m_c.U[i], m_c.origin, m_c.t0, m_c.t0, &q.alongRow[1], m_window);
-    RasterizeEdgeInto(q.next, m_c.U[i], m_c.W[j], m_c.origin, m_c.t0, m_c.t1, &q.nextAlongRow, m_window);
-    RasterizeEdgeInto(q.second, m_c.W[jp], m_c.W[j], m_c.origin, m_c.t1, m_c.t1, &q.alongRow[3], m_window);
+    q.stands[1] = Walk(q.first, m_c.U[ip], m_c.U[i], m_c.t0, m_c.t0, &q.alongRow[1]);
+    q.nextStands = Walk(q.next, m_c.U[i], m_c.W[j], m_c.t0, m_c.t1, &q.nextAlongRow);
+    q.stands[3] = Walk(q.second, m_c.W[jp], m_c.W[j], m_c.t1, m_c.t1, &q.alongRow[3]);
     if (k > 1 && before.k == k - 1)
     {
       q.lists[0] = &before.next;
       q.alongRow[0] = before.nextAlongRow;
+      q.stands[0] = before.nextStands;
     }
     else
     {
       q.alongRow[0] = false;
+      q.stands[0] = 0;
       if (k == 1 || !prevEmpty)
-        RasterizeEdgeInto(q.prev, m_c.U[ip], m_c.W[jp], m_c.origin, m_c.t0, m_c.t1, &q.alongRow[0], m_window);
+        q.stands[0] = Walk(q.prev, m_c.U[ip], m_c.W[jp], m_c.t0, m_c.t1, &q.alongRow[0]);
       q.lists[0] = &q.prev;
     }
     q.lists[1] = &q.first;
     q.lists[2] = &q.next;
     q.alongRow[2] = q.nextAlongRow;
+    q.stands[2] = q.nextStands;
     q.lists[3] = &q.second;
-    IndexQuadRows(q.lists, q.alongRow, q.rows, scratch.runs);
+    IndexQuadRows(q.lists, q.alongRow, q.rows, scratch.runs, m_window.placesOnly ? q.stands : nullptr);
     q.k = k;
     return q;
   }
   QUAD* Made(int k) { return m_slots[k % 3].k == k ? &m_slots[k % 3] : nullptr; }
 
 private:
+  // The edge's points into out, and the number of points they stand for:
+  // when only places are wanted, an edge along a row keeps its two ends, as
+  // its rows and columns are known from them.
+  std::size_t Walk(std::vector<EDGEPOINT>& out, POINT A, POINT B, double tA, double tB, bool* alongRow)
+  {
+    if (m_window.placesOnly && A.y == B.y && A.x != B.x)
+    {
+      const int y = static_cast<int>(A.y - m_c.origin.y);
+      if (alongRow)
+        *alongRow = true;
+      if (!m_window.Holds(y))
+        return 0;
+      out.push_back({static_cast<int>(A.x - m_c.origin.x), y, tA});
+      out.push_back({static_cast<int>(B.x - m_c.origin.x), y, tA});
+      return static_cast<std::size_t>(std::abs(B.x - A.x)) + 1;
+    }
+    RasterizeEdgeInto(out, A, B, m_c.origin, tA, tB, alongRow, m_window);
+    return out.size();
+  }
+
   const MAPCORNERS& m_c;
   ROWWINDOW m_window;
   QUAD m_slots[3];
@@ -1204,10 +1231,14 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
     const auto layRow = [&](int i, int x0, int count, const BYTE* m, BYTE* rowBuf, BYTE* trowBuf) {
       const int w = count;
       BYTE* const row = rowBuf;
-      layer->GetRow(R.left + x0, R.top + i, w, row, 0xFFFFFFFF);
+      const bool copies = copy && rgb && !templateStyle;
+      // Where the colours cover the whole stretch, the layer's row is not
+      // read.
+      if (!copies || std::memchr(m, 255, static_cast<std::size_t>(w)))
+        layer->GetRow(R.left + x0, R.top + i, w, row, 0xFFFFFFFF);
       if (templateStyle)
         s.pTemplate->GetRow(ox + x0, oy + i, w, trowBuf, 0xFFFFFFFF);
-      if (copy && rgb && !templateStyle)
+      if (copies)
       {
         // The ramp colour itself wherever the map holds a value: each run
         // of such pixels stores four bytes a pixel (the fourth is the next
