@@ -4,7 +4,6 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
-#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
@@ -13,16 +12,126 @@
 #include "tools/selection/Warp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
+
+CDistortWorkers::~CDistortWorkers()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bQuit = true;
+  }
+  m_start.notify_all();
+  for (std::thread& t : m_threads)
+    t.join();
+}
+
+template <class Ready>
+void CDistortWorkers::Watch(Ready ready)
+{
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::microseconds(200);
+  while (!ready() && Clock::now() < until)
+    std::this_thread::yield();
+}
+
+void CDistortWorkers::Run(int units, int threads, const std::function<void(int)>& run)
+{
+  threads = std::clamp(threads, 1, std::max(units, 1));
+  try
+  {
+    while (static_cast<int>(m_threads.size()) < threads - 1)
+      m_threads.emplace_back([this] { Work(); });
+  }
+  catch (const std::system_error&)
+  {
+    // Fewer threads to be had: the others share the work.
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pJob = &run;
+    m_nUnits = units;
+    m_next.store(0);
+    m_nWanted = threads - 1;
+    m_nJoined = 0;
+    m_failure = nullptr;
+    m_generation.fetch_add(1);
+  }
+  if (threads > 1)
+    m_start.notify_all();
+  std::exception_ptr failure;
+  try
+  {
+    for (int unit = m_next.fetch_add(1); unit < units; unit = m_next.fetch_add(1))
+      run(unit);
+  }
+  catch (...)
+  {
+    failure = std::current_exception();
+    m_next.store(units);
+  }
+  {
+    // A worker looking from here on finds no job to join.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pJob = nullptr;
+  }
+  Watch([this] { return m_busy.load() == 0; });
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_done.wait(lock, [this] { return m_busy.load() == 0; });
+  if (!failure)
+    failure = m_failure;
+  lock.unlock();
+  if (failure)
+    std::rethrow_exception(failure);
+}
+
+void CDistortWorkers::Work()
+{
+  unsigned seen = 0;
+  for (;;)
+  {
+    Watch([&] { return m_generation.load() != seen; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_start.wait(lock, [&] { return m_bQuit || (m_pJob && m_generation.load() != seen); });
+    if (m_bQuit)
+      return;
+    seen = m_generation.load();
+    if (m_nJoined >= m_nWanted)
+      continue;
+    ++m_nJoined;
+    m_busy.fetch_add(1);
+    const std::function<void(int)>& run = *m_pJob;
+    const int units = m_nUnits;
+    lock.unlock();
+    try
+    {
+      for (int unit = m_next.fetch_add(1); unit < units; unit = m_next.fetch_add(1))
+        run(unit);
+    }
+    catch (...)
+    {
+      m_next.store(units);
+      lock.lock();
+      if (!m_failure)
+        m_failure = std::current_exception();
+      lock.unlock();
+    }
+    lock.lock();
+    if (m_busy.fetch_sub(1) == 1)
+      m_done.notify_all();
+  }
+}
 
 namespace
 {
-// A distort step takes a thread per this many pixels of its box: starting
-// threads for every step of a drag costs more than a small box saves.
-constexpr std::size_t kDistortPixelsPerThread = 1 << 17;
+// A distort step takes a thread per this many pixels of its box. The
+// workers live as long as the drag's scratch, so only the hand-over of a
+// step's bands is paid at each step.
+constexpr std::size_t kDistortPixelsPerThread = 1 << 13;
 
 // No box shows until the pointer has moved over the view.
 constexpr POINT kNoCursor = {INT_MIN / 4, INT_MIN / 4};
@@ -118,14 +227,19 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     // to find its own.
     const int bands = threads == 1 ? 1 : std::min(2 * threads, snapH);
     const int bandRows = (snapH + bands - 1) / bands;
-    ShareUnits(
-      bands, threads, [] { return 0; },
-      [&](int band, int) {
-        CSnapshotBoxSampler sampler(image, snapshot.data(), L, T, snapW, snapH, box.data(), boxStride, L, T,
-                                    spans.data(), T + band * bandRows, std::min(T + (band + 1) * bandRows, B));
-        quarters(sampler);
-      },
-      [](int) {});
+    const std::function<void(int)> sampleBand = [&](int band) {
+      CSnapshotBoxSampler sampler(image, snapshot.data(), L, T, snapW, snapH, box.data(), boxStride, L, T,
+                                  spans.data(), T + band * bandRows, std::min(T + (band + 1) * bandRows, B));
+      quarters(sampler);
+    };
+    if (threads == 1)
+      sampleBand(0);
+    else
+    {
+      if (!buffers.workers)
+        buffers.workers = std::make_shared<CDistortWorkers>();
+      buffers.workers->Run(bands, threads, sampleBand);
+    }
     // The box row holds at every pixel the span written there last, which
     // is what the spans written one by one leave: each run of touching or
     // overlapping spans goes out as one write.

@@ -10,7 +10,13 @@
 #include "tools/selection/Warp.h"
 #include "tools/selection/WarpRect.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 constexpr const char* DISTORT_DIALOG = "CDistortDlg";
@@ -31,14 +37,52 @@ public:
 // cleaned of one-pixel interruptions; a cut box repeats its last column or
 // row. FALSE when the box has no width or height or the layer is neither 8-
 // nor 24-bit. On a layer without a repeat, bands of the box's rows are
-// sampled on threads, the calling one included (threads 0: one per 128 K
-// pixels of the box, up to eight; 1: the calling thread alone); the bytes
-// are the same at any count. A drag passes the same scratch to every step,
-// so that the steps do not allocate and clear their buffers again.
+// sampled on threads, the calling one included (threads 0: one per 8 K
+// pixels of the box, up to eight; 1: the calling thread alone); the bytes are the same at any count. A drag passes the
+// same scratch to every step, so that the steps do not allocate and clear
+// their buffers or start their threads again.
+// Worker threads kept for the steps of a drag. Run hands the units 0 ..
+// units - 1 to whichever of up to `threads` threads is free, the calling one
+// included, and returns when all are done; a failure on any thread stops the
+// others at their next unit and goes on from the calling thread. Between
+// the steps of a drag the threads watch for the next one for a while before
+// they sleep: waking a sleeping thread takes a good part of a small step.
+class CDistortWorkers
+{
+public:
+  CDistortWorkers() = default;
+  CDistortWorkers(const CDistortWorkers&) = delete;
+  CDistortWorkers& operator=(const CDistortWorkers&) = delete;
+  ~CDistortWorkers();
+
+  void Run(int units, int threads, const std::function<void(int)>& run);
+
+private:
+  // Waits a short while for ready() without sleeping.
+  template <class Ready>
+  static void Watch(Ready ready);
+  void Work();
+
+  std::mutex m_mutex;
+  std::condition_variable m_start, m_done;
+  std::vector<std::thread> m_threads;
+  const std::function<void(int)>* m_pJob = nullptr;
+  int m_nUnits = 0;
+  std::atomic<int> m_next{0};
+  std::atomic<unsigned> m_generation{0};
+  std::atomic<int> m_busy{0}; // workers inside the job
+  int m_nWanted = 0, m_nJoined = 0;
+  std::exception_ptr m_failure;
+  bool m_bQuit = false;
+};
+
 struct DISTORTSCRATCH
 {
   std::vector<BYTE> snapshot, box;
   std::vector<SNAPSHOTSPANS> spans;
+  // The threads sampling the bands, kept from step to step: starting them
+  // at every step costs more than a small box's sampling they share.
+  std::shared_ptr<CDistortWorkers> workers;
 };
 BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threads = 0,
                  DISTORTSCRATCH* scratch = nullptr);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <stdexcept>
 
 namespace
 {
@@ -107,31 +109,60 @@ TEST(DistortThreadsTest, ACentreOutsideTheLayerWritesOnlyInsideIt)
   }
 }
 
-// A drag keeps one scratch for all its steps: boxes growing and shrinking,
-// cut at the layer's end, and on a layer with a repeat (the direct path)
-// leave the bytes of steps that start their buffers afresh.
+// A drag keeps one scratch for all its steps, its buffers and its worker
+// threads: boxes growing and shrinking (so more or fewer bands than the
+// workers kept), cut at the layer's end, and on a layer with a repeat (the
+// direct path) leave the bytes of one-thread steps with fresh buffers.
 TEST(DistortThreadsTest, AScratchKeptAcrossStepsGivesTheBytesOfFreshBuffers)
 {
   const MOVE steps[] = {
       {{60, 50}, {66, 52}, 20, 14}, {{66, 52}, {70, 49}, 6, 5},   {{70, 49}, {58, 60}, 25, 30},
       {{58, 60}, {110, 60}, 15, 9}, {{110, 60}, {114, 92}, 9, 12}, {{114, 92}, {100, 80}, 3, 3},
   };
-  for (const int repeat : {0, 3})
-    for (const int bits : {24, 8})
-    {
-      SCOPED_TRACE(testing::Message() << bits << " bits, repeat " << repeat);
-      CToolBench bench;
-      std::mt19937 rng(12);
-      auto kept = MakeFixture(bits, 120, 100, repeat), fresh = MakeFixture(bits, 120, 100, repeat);
-      FillRandom(*kept, rng);
-      rng.seed(12);
-      FillRandom(*fresh, rng);
-      DISTORTSCRATCH scratch;
-      for (const MOVE& s : steps)
+  for (const int threads : {2, 5, 8})
+    for (const int repeat : {0, 3})
+      for (const int bits : {24, 8})
       {
-        ASSERT_TRUE(DistortStep(*kept, s.o, s.n, s.mx, s.my, 2, &scratch));
-        ASSERT_TRUE(DistortStep(*fresh, s.o, s.n, s.mx, s.my, 2));
-        ASSERT_EQ(ImageBytes(*kept), ImageBytes(*fresh)) << s.n.x << ", " << s.n.y;
+        SCOPED_TRACE(testing::Message() << bits << " bits, repeat " << repeat << ", " << threads << " threads");
+        CToolBench bench;
+        std::mt19937 rng(12);
+        auto kept = MakeFixture(bits, 120, 100, repeat), fresh = MakeFixture(bits, 120, 100, repeat);
+        FillRandom(*kept, rng);
+        rng.seed(12);
+        FillRandom(*fresh, rng);
+        DISTORTSCRATCH scratch;
+        for (int pass = 0; pass < 2; ++pass)
+          for (const MOVE& s : steps)
+          {
+            ASSERT_TRUE(DistortStep(*kept, s.o, s.n, s.mx, s.my, threads, &scratch));
+            ASSERT_TRUE(DistortStep(*fresh, s.o, s.n, s.mx, s.my, 1));
+            ASSERT_EQ(ImageBytes(*kept), ImageBytes(*fresh)) << s.n.x << ", " << s.n.y;
+          }
       }
+}
+
+// The kept workers run every unit exactly once at each run, whatever the
+// thread count asked from run to run; a unit that throws on any thread
+// reaches the caller, and the workers take the next run as before.
+TEST(DistortThreadsTest, KeptWorkersRunEveryUnitOnceAndPassOnAFailure)
+{
+  CDistortWorkers workers;
+  for (int run = 0; run < 60; ++run)
+  {
+    const int units = 1 + run % 17, threads = 1 + run % 6;
+    std::vector<std::atomic<int>> taken(static_cast<std::size_t>(units));
+    workers.Run(units, threads, [&](int unit) { taken[static_cast<std::size_t>(unit)].fetch_add(1); });
+    for (int u = 0; u < units; ++u)
+      ASSERT_EQ(taken[static_cast<std::size_t>(u)].load(), 1) << "run " << run << ", unit " << u;
+    if (run % 10 == 9)
+    {
+      // Whichever thread takes the failing unit, the caller sees it.
+      EXPECT_THROW(workers.Run(units + 8, 4,
+                               [&](int unit) {
+                                 if (unit == units + 7)
+                                   throw std::runtime_error("band failed");
+                               }),
+                   std::runtime_error);
     }
+  }
 }
