@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -110,7 +111,61 @@ void BM_LiveDotRowRepaint(benchmark::State& state)
   state.counters["dots"] = static_cast<double>(in.dots.size());
 }
 
+// Where the repaint's time goes: the rasteriser (the spans of the curve), the
+// undo save (the layout of the undo area and the copies of its rows) and
+// the undo that takes the paint back, each as a counter over the time of
+// filling the spans, the part the reference does too.
+void BM_LiveCurveRepaintParts(benchmark::State& state)
+{
+  CurveInput& in = BenchInput<CurveInput>();
+  SetAppState(&in.ws.app);
+  using Clock = std::chrono::steady_clock;
+  const auto seconds = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+  };
+  double raster = 0, save = 0, fill = 0, take = 0;
+  std::vector<SCANRUN> spans(in.spans.size() * 2 + 1024);
+  CLiveStep step;
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    CPathRaster pr;
+    if (pr.RasterizeCurve(in.points.data(), static_cast<int>(in.points.size()), kPen, FALSE, FALSE, spans.data(),
+                          static_cast<int>(spans.size())) != TR_SUCCESS)
+    {
+      state.SkipWithError("the curve was not rasterised");
+      break;
+    }
+    const auto t1 = Clock::now();
+    step.Begin();
+    const BOOL whole = SaveSpansArea(spans.data(), pr.m_nOut, RECT{3, 3, 3, 3});
+    if (!step.End(whole))
+    {
+      state.SkipWithError("the undo area was not saved");
+      break;
+    }
+    const auto t2 = Clock::now();
+    for (int i = 0; i < pr.m_nOut; ++i)
+      g_paintContext.FillSpan(&in.ws.layer, 0x3060A0, spans[i].x1, spans[i].y, spans[i].x2 - spans[i].x1);
+    const auto t3 = Clock::now();
+    step.TakeForRepaint();
+    const auto t4 = Clock::now();
+    raster += seconds(t0, t1);
+    save += seconds(t1, t2);
+    fill += seconds(t2, t3);
+    take += seconds(t3, t4);
+    state.SetIterationTime(seconds(t0, t4));
+  }
+  if (fill > 0)
+  {
+    state.counters["raster"] = raster / fill;
+    state.counters["save"] = save / fill;
+    state.counters["take"] = take / fill;
+  }
+}
+
 } // namespace
 
 BENCHMARK(BM_LiveCurveRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LiveDotRowRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LiveCurveRepaintParts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
