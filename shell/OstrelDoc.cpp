@@ -463,9 +463,17 @@ void COstrelDoc::SetSelectionMask(CTiledImage* mask, int x, int y)
 
 const SELECTIONSTATE* COstrelDoc::GetSelectionState()
 {
-  m_selectionState.m_rcSelection = m_rcSelection;
-  m_selectionState.m_pSelectionMask = m_pSelectionMask;
-  return &m_selectionState;
+  // Tools that lay rows on worker threads ask for the selection from each of
+  // them while it stays as it is: only a change is stored, so that those
+  // calls only read the record the others are reading.
+  SELECTIONSTATE& s = m_selectionState;
+  const RECT& r = m_rcSelection;
+  if (s.m_rcSelection.left != r.left || s.m_rcSelection.top != r.top || s.m_rcSelection.right != r.right ||
+      s.m_rcSelection.bottom != r.bottom)
+    s.m_rcSelection = r;
+  if (s.m_pSelectionMask != m_pSelectionMask)
+    s.m_pSelectionMask = m_pSelectionMask;
+  return &s;
 }
 
 // --- Set repeat mode ---------------------------------------------------------------
