@@ -210,9 +210,9 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
   else
   {
     // Bands of rows are sampled on threads into a box of memory, each row
-    // noting its spans; the spans then go to the layer from here, row by
-    // row in the order they came (the second triangle of a cell over the
-    // first along their diagonal).
+    // noting its spans in the order they came (the second triangle of a
+    // cell over the first along their diagonal); each band then writes its
+    // rows to the layer.
     const std::size_t boxStride = static_cast<std::size_t>(snapW) * bpp;
     std::vector<BYTE>& box = buffers.box;
     box.resize(boxStride * snapH);
@@ -227,10 +227,40 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     // to find its own.
     const int bands = threads == 1 ? 1 : std::min(2 * threads, snapH);
     const int bandRows = (snapH + bands - 1) / bands;
+    // The box row holds at every pixel the span written there last, which
+    // is what the spans written one by one leave: each run of touching or
+    // overlapping spans goes out as one write. A band's rows go to the
+    // layer as soon as it is sampled (writers of different rows may write
+    // at once; the samplers read the snapshot, not the layer).
+    const auto writeRows = [&](int from, int to) {
+      for (int y = from; y < to; ++y)
+      {
+        BYTE* row = box.data() + boxStride * y;
+        const SNAPSHOTSPANS& s = spans[static_cast<std::size_t>(y)];
+        int order[SNAPSHOTSPANS::kMaxSpans];
+        for (int k = 0; k < s.count; ++k)
+        {
+          int at = k;
+          for (; at > 0 && s.x[order[at - 1]] > s.x[k]; --at)
+            order[at] = order[at - 1];
+          order[at] = k;
+        }
+        for (int k = 0; k < s.count;)
+        {
+          const int x0 = s.x[order[k]];
+          int x1 = x0 + s.n[order[k]];
+          for (++k; k < s.count && s.x[order[k]] <= x1; ++k)
+            x1 = std::max(x1, s.x[order[k]] + s.n[order[k]]);
+          image.PutRow(x0, T + y, x1 - x0, row + static_cast<std::size_t>(x0 - L) * bpp);
+        }
+      }
+    };
     const std::function<void(int)> sampleBand = [&](int band) {
+      const int from = band * bandRows, to = std::min((band + 1) * bandRows, snapH);
       CSnapshotBoxSampler sampler(image, snapshot.data(), L, T, snapW, snapH, box.data(), boxStride, L, T,
-                                  spans.data(), T + band * bandRows, std::min(T + (band + 1) * bandRows, B));
+                                  spans.data(), T + from, T + to);
       quarters(sampler);
+      writeRows(from, to);
     };
     if (threads == 1)
       sampleBand(0);
@@ -239,30 +269,6 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
       if (!buffers.workers)
         buffers.workers = std::make_shared<CDistortWorkers>();
       buffers.workers->Run(bands, threads, sampleBand);
-    }
-    // The box row holds at every pixel the span written there last, which
-    // is what the spans written one by one leave: each run of touching or
-    // overlapping spans goes out as one write.
-    for (int y = 0; y < snapH; ++y)
-    {
-      BYTE* row = box.data() + boxStride * y;
-      const SNAPSHOTSPANS& s = spans[static_cast<std::size_t>(y)];
-      int order[SNAPSHOTSPANS::kMaxSpans];
-      for (int k = 0; k < s.count; ++k)
-      {
-        int at = k;
-        for (; at > 0 && s.x[order[at - 1]] > s.x[k]; --at)
-          order[at] = order[at - 1];
-        order[at] = k;
-      }
-      for (int k = 0; k < s.count;)
-      {
-        const int x0 = s.x[order[k]];
-        int x1 = x0 + s.n[order[k]];
-        for (++k; k < s.count && s.x[order[k]] <= x1; ++k)
-          x1 = std::max(x1, s.x[order[k]] + s.n[order[k]]);
-        image.PutRow(x0, T + y, x1 - x0, row + static_cast<std::size_t>(x0 - L) * bpp);
-      }
     }
   }
   if (bpp == 1)

@@ -30,17 +30,6 @@ public:
   virtual void RefreshDialog() = 0;
 };
 
-// One move step of a distort drag on the layer (no undo): the box
-// n +- (mx, my) clamped into the extent (clampedRight and clampedBottom
-// say where it was cut) is split at n into quarters, each filled from the
-// quadrilateral with the old centre o as its inner corner; 8-bit boxes are
-// cleaned of one-pixel interruptions; a cut box repeats its last column or
-// row. FALSE when the box has no width or height or the layer is neither 8-
-// nor 24-bit. On a layer without a repeat, bands of the box's rows are
-// sampled on threads, the calling one included (threads 0: one per 8 K
-// pixels of the box, up to eight; 1: the calling thread alone); the bytes are the same at any count. A drag passes the
-// same scratch to every step, so that the steps do not allocate and clear
-// their buffers or start their threads again.
 // Worker threads kept for the steps of a drag. Run hands the units 0 ..
 // units - 1 to whichever of up to `threads` threads is free, the calling one
 // included, and returns when all are done; a failure on any thread stops the
@@ -76,6 +65,18 @@ private:
   bool m_bQuit = false;
 };
 
+// One move step of a distort drag on the layer (no undo): the box
+// n +- (mx, my) clamped into the extent (clampedRight and clampedBottom
+// say where it was cut) is split at n into quarters, each filled from the
+// quadrilateral with the old centre o as its inner corner; 8-bit boxes are
+// cleaned of one-pixel interruptions; a cut box repeats its last column or
+// row. FALSE when the box has no width or height or the layer is neither 8-
+// nor 24-bit. On a layer without a repeat, bands of the box's rows are
+// sampled and written on threads, the calling one included (threads 0: one
+// per 8 K pixels of the box, up to eight; 1: the calling thread alone); the
+// bytes are the same at any count. A drag passes the same scratch to every
+// step, so that the steps do not allocate and clear their buffers or start
+// their threads again.
 struct DISTORTSCRATCH
 {
   std::vector<BYTE> snapshot, box;
