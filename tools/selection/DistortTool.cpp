@@ -188,9 +188,40 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
   const std::size_t rowBytes = static_cast<std::size_t>(snapW + 1) * bpp;
   std::vector<BYTE>& snapshot = buffers.snapshot;
   snapshot.resize(rowBytes * (snapH + 1));
-  for (int y = 0; y <= snapH; ++y)
-    image.GetRow(L, T + y, snapW + 1, snapshot.data() + rowBytes * y, 0);
   const LONG cx = n.x, cy = n.y;
+  // Rows of the repeat's plane may show one pixel of the layer twice, and a
+  // centre outside the layer gives spans outside the box: then the spans go
+  // to the layer one by one in the quarters' order, clipped there, from the
+  // calling thread.
+  const bool direct = image.m_bRepeat || cx < L || cx > R || cy < T || cy > B;
+  if (direct)
+    threads = 1;
+  else if (threads <= 0)
+    threads = static_cast<int>(std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8,
+                                                      static_cast<std::size_t>(snapW) * snapH / kDistortPixelsPerThread + 1}));
+  threads = std::clamp(threads, 1, snapH);
+  const auto onThreads = [&](int units, const std::function<void(int)>& run) {
+    if (!buffers.workers)
+      buffers.workers = std::make_shared<CDistortWorkers>();
+    buffers.workers->Run(units, threads, run);
+  };
+  // Two bands a thread: every band of the sampling passes all rows of the
+  // four quarters to find its own.
+  const int bands = threads == 1 ? 1 : std::min(2 * threads, snapH);
+  const auto readRows = [&](int from, int to) {
+    for (int y = from; y < to; ++y)
+      image.GetRow(L, T + y, snapW + 1, snapshot.data() + rowBytes * y, 0);
+  };
+  if (threads == 1)
+    readRows(0, snapH + 1);
+  else
+  {
+    // Readers of one layer may read at once.
+    const int readRowsEach = (snapH + 1 + bands - 1) / bands;
+    onThreads(bands, [&](int band) {
+      readRows(std::min(band * readRowsEach, snapH + 1), std::min((band + 1) * readRowsEach, snapH + 1));
+    });
+  }
   // Each quarter's three outer corners lie on the box's border and map to
   // themselves; the inner corner is the old centre.
   const auto quarters = [&](CWarpSampler& sampler) {
@@ -199,11 +230,8 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     WarpCell(o, {R, cy}, {cx, B}, {R, B}, cx, cy, R - cx, B - cy, sampler);
     WarpCell({L, cy}, o, {L, B}, {cx, B}, L, cy, cx - L, B - cy, sampler);
   };
-  if (image.m_bRepeat || cx < L || cx > R || cy < T || cy > B)
+  if (direct)
   {
-    // Rows of the repeat's plane may show one pixel of the layer twice, and
-    // a centre outside the layer gives spans outside the box: the spans go
-    // to the layer one by one in the quarters' order, clipped there.
     CSnapshotSampler sampler(image, snapshot.data(), L, T, snapW, snapH);
     quarters(sampler);
   }
@@ -218,14 +246,6 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     box.resize(boxStride * snapH);
     std::vector<SNAPSHOTSPANS>& spans = buffers.spans;
     spans.assign(static_cast<std::size_t>(snapH), SNAPSHOTSPANS{});
-    const std::size_t pixels = static_cast<std::size_t>(snapW) * snapH;
-    if (threads <= 0)
-      threads = static_cast<int>(std::min<std::size_t>(
-          {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kDistortPixelsPerThread + 1}));
-    threads = std::clamp(threads, 1, snapH);
-    // Two bands a thread: every band passes all rows of the four quarters
-    // to find its own.
-    const int bands = threads == 1 ? 1 : std::min(2 * threads, snapH);
     const int bandRows = (snapH + bands - 1) / bands;
     // The box row holds at every pixel the span written there last, which
     // is what the spans written one by one leave: each run of touching or
@@ -265,11 +285,7 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
     if (threads == 1)
       sampleBand(0);
     else
-    {
-      if (!buffers.workers)
-        buffers.workers = std::make_shared<CDistortWorkers>();
-      buffers.workers->Run(bands, threads, sampleBand);
-    }
+      onThreads(bands, sampleBand);
   }
   if (bpp == 1)
     DropStrayPixelsInLayerBox(image, L, T, R, B);
