@@ -81,6 +81,35 @@ int UniformStretch(double t, double step, int most, double& d)
   return m;
 }
 
+// f after n more additions of u, each rounded: where the additions are
+// known to add one amount many are taken at once, the others one by one; the
+// sums are those of adding u n times.
+double AddSteps(double f, double u, int n)
+{
+  while (n > 0)
+  {
+    double d = 0;
+    int m = 0;
+    if (f > 0)
+      m = UniformStretch(f, u, n, d);
+    else if (f < 0)
+    {
+      // Rounding to nearest is the same on both sides of 0.
+      m = UniformStretch(-f, -u, n, d);
+      d = -d;
+    }
+    if (m < 1)
+    {
+      f += u;
+      --n;
+      continue;
+    }
+    f += m * d;
+    n -= m;
+  }
+  return f;
+}
+
 // m pixels at t + k x d (k = 0 .. m - 1, each exact): the table entry
 // changes monotonically along them, so their table values are laid in runs
 // of one entry, each run's end guessed from where t x 254 passes the entry's
@@ -316,6 +345,9 @@ public:
   }
   int LastX() const { return m_lastX; }
   int LastY() const { return m_lastY; }
+  // Goes on from (x, y) as the last point walked, the points before it
+  // passed over.
+  void Resume(int x, int y) { m_lastX = x, m_lastY = y; }
   int Count() const { return static_cast<int>(m_out.size() - m_at); }
 
 private:
@@ -359,11 +391,27 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
     {
       const double u = static_cast<double>(dx) / major;
       double f = a.x;
-      for (int k = 1; k <= major; ++k)
+      // Step k lies on row a.y + s k and its corner on the row before: the
+      // steps that can reach the window's rows, the walk taken to the first
+      // of them by the sums alone.
+      const long long lo = s > 0 ? static_cast<long long>(window.y0) - a.y : a.y - (window.y1 - 1LL);
+      const long long hi = s > 0 ? window.y1 - 1LL - a.y : static_cast<long long>(a.y) - window.y0;
+      const int first = static_cast<int>(std::clamp<long long>(lo, 1, major + 1LL));
+      const int last = static_cast<int>(std::clamp<long long>(hi + 1, 0, major));
+      if (first > 1 && first <= last)
+      {
+        f = AddSteps(f, u, first - 1);
+        walk.Resume(CPathRaster::RoundPixel(f), a.y + s * (first - 1));
+      }
+      for (int k = first; k <= last; ++k)
       {
         f += u;
         walk.Step(CPathRaster::RoundPixel(f), a.y + s * k, false);
       }
+      // Stopped short of B, the walk has no more points on the window's
+      // rows: the join lies on B's row.
+      if (last < major || first > last)
+        return walk.Count();
     }
     if (walk.LastX() != b.x)
       walk.JoinTo(b.x, b.y);
@@ -378,8 +426,29 @@ int RasterizeEdgeInto(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origi
     {
       const double v = static_cast<double>(dy) / major;
       double g = a.y;
-      for (int k = 1; k <= major; ++k)
+      // The rows only go one way: the walk is taken by the sums alone to a
+      // step estimated to lie before the window's rows (checked, else it
+      // starts at A), and stops once its last point is past them, since
+      // every later point and corner lies further on.
+      int first = 1;
+      const double y0 = window.y0, y1 = window.y1;
+      const double before = v > 0 ? (y0 - 1.5 - a.y) / v : (a.y - y1 - 0.5) / -v;
+      if (before >= 1)
       {
+        const int skip = static_cast<int>(std::min<double>(std::floor(before), major - 1));
+        const double at = AddSteps(g, v, skip);
+        const int row = CPathRaster::RoundPixel(at);
+        if (v > 0 ? row < window.y0 : row >= window.y1)
+        {
+          g = at;
+          first = skip + 1;
+          walk.Resume(a.x + s * skip, row);
+        }
+      }
+      for (int k = first; k <= major; ++k)
+      {
+        if (v > 0 ? walk.LastY() >= window.y1 : walk.LastY() < window.y0)
+          return walk.Count();
         g += v;
         walk.Step(a.x + s * k, CPathRaster::RoundPixel(g), true);
       }
@@ -963,9 +1032,10 @@ void ForEachRowDraws(const QUADROWS& q, F&& f)
 
 } // namespace
 
-int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB)
+int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB, int rowFrom,
+                  int rowTo)
 {
-  return RasterizeEdgeInto(out, A, B, origin, tA, tB);
+  return RasterizeEdgeInto(out, A, B, origin, tA, tB, nullptr, ROWWINDOW{rowFrom, rowTo});
 }
 
 void FillEdgeSpans(CTiledImage& map, std::vector<EDGEPOINT>& points, const std::vector<int>& table, int dither)

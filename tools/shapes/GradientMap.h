@@ -8,6 +8,7 @@
 #include "platform/core/Types.h"
 #include "tools/shapes/Gradient.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +25,11 @@ struct EDGEPOINT
 
 // The pixels of the straight edge A to B in map coordinates (origin o) with
 // t from tA to tB by the distance from A; appended to out. Returns the
-// number of points added (0 when the edge cannot be rasterized).
-int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB);
+// number of points added (0 when the edge cannot be rasterized). Only the
+// points on map rows rowFrom .. rowTo - 1 are kept: the same points as the
+// whole edge has there.
+int RasterizeEdge(std::vector<EDGEPOINT>& out, POINT A, POINT B, POINT origin, double tA, double tB,
+                  int rowFrom = INT_MIN, int rowTo = INT_MAX);
 
 // Fills the map between the points: sorted by row and column, every two
 // neighbours on one row make a span whose t runs from the first towards the
