@@ -131,6 +131,8 @@ void CBandPipeline::Join()
   for (BANDBLOCK& block : m_blocks)
     for (std::vector<BYTE>& buffer : block.pChannel)
       std::vector<BYTE>().swap(buffer);
+  for (std::vector<BYTE>& buffer : m_writerChannel)
+    std::vector<BYTE>().swap(buffer);
 }
 
 bool CBandPipeline::IsIdle() const
@@ -297,6 +299,11 @@ void CBandPipeline::WriterThread()
   {
     const int width = m_job.nRowWidth;
     const int lastRow = m_job.nTopOffset + m_job.nJobRows - 1;
+    // The writer's own channel buffers, zeroed as the reader's are: a
+    // halftoned block gives its dots up in exchange for them.
+    const std::size_t size = (static_cast<std::size_t>(m_nBandHeight) + 1) * static_cast<std::size_t>(width);
+    for (int c = 0; c < m_job.nChannels; ++c)
+      m_writerChannel[c].assign(size, 0);
     for (;;)
     {
       int index;
@@ -311,9 +318,17 @@ void CBandPipeline::WriterThread()
         m_evHalftoned.Wait(WAIT_SLICE);
       }
       m_nWriterBlock = index;
+      // The block goes back to the reader at once, with the writer's zeroed
+      // buffers in place of its dots: the rows are written from those, so
+      // the reader and the halftoner need not wait for the device.
       BANDBLOCK& block = m_blocks[index];
+      const int rows = block.nRows;
+      for (int c = 0; c < m_job.nChannels; ++c)
+        block.pChannel[c].swap(m_writerChannel[c]);
+      SetBlock(index, BAND_FREE, 0, 0);
+      m_evFreed.Set();
       const auto began = std::chrono::steady_clock::now();
-      for (int r = 0; r < block.nRows; ++r)
+      for (int r = 0; r < rows; ++r)
       {
         if (DeviceStopped())
         {
@@ -329,7 +344,7 @@ void CBandPipeline::WriterThread()
         {
           m_header.byChannel = m_job.byPrinterChannel[c];
           m_header.nPartner = m_job.nPartner[c];
-          m_pDevice->WriteRow(m_header, block.pChannel[c].data() + offset);
+          m_pDevice->WriteRow(m_header, m_writerChannel[c].data() + offset);
         }
         m_evProgress.Set();
         // The cancel question is open: hold between rows, but never past a stop.
@@ -347,9 +362,7 @@ void CBandPipeline::WriterThread()
         break;
       }
       for (int c = 0; c < m_job.nChannels; ++c)
-        std::fill(block.pChannel[c].begin(), block.pChannel[c].end(), BYTE{0});
-      SetBlock(index, BAND_FREE, 0, 0);
-      m_evFreed.Set();
+        std::fill(m_writerChannel[c].begin(), m_writerChannel[c].end(), BYTE{0});
     }
   }
   catch (...)

@@ -3,8 +3,10 @@
 // renders a band of the layout into one 8-bit buffer per ink channel, the
 // halftoner turns the band into dots, and the writer sends every row of every
 // channel to the printer device. Four band blocks circulate between them, so
-// reading, halftoning and writing overlap; the reader can be up to three bands
-// ahead of the writer.
+// reading, halftoning and writing overlap. The writer takes a halftoned
+// block's buffers in exchange for zeroed ones of its own and frees the block
+// before it sends a row, so the device's time holds up no block: the reader
+// can be up to four bands ahead of the band being written.
 //
 // Block states move free -> busy -> read -> busy -> halftoned -> busy -> free
 // under g_csPrintBlocks (imaging/EngineLocks.h). A stage takes, among the
@@ -18,7 +20,8 @@
 // hand bands on to threads of the stage's own and collect them in order, so
 // several bands are halftoned at once (the blocks in between stay busy). The writer's work is
 // fixed: rows in job order, within a row channel by channel, each through
-// CPrinterDevice::WriteRow with the row header.
+// CPrinterDevice::WriteRow with the row header, then its buffers zeroed for
+// the next exchange.
 //
 // Stopping. A stage ends by itself at the end of the job, when the device's
 // cancel flag is set, when the device is no longer usable, or when the owner
@@ -217,6 +220,9 @@ private:
   CBandStages* m_pStages = nullptr;
   int m_nBandHeight = 0;
   BANDBLOCK m_blocks[BLOCKS];
+  // The rows the writer sends, exchanged for a halftoned block's buffers
+  // (writer thread until Join).
+  std::vector<BYTE> m_writerChannel[CPrinterDevice::MAX_CHANNELS];
   PrintRowHeader m_header;
 
   std::atomic<int> m_nCurrentRow{-1};
