@@ -44,7 +44,10 @@ TEST(ColorMeterThreadsTest, DisconnectStaysBoundedWhileResultsArrive)
     meter.Disconnect();
     auto took = std::chrono::steady_clock::now() - start;
     slowest = std::max(slowest, took);
-    EXPECT_LT(took, std::chrono::milliseconds(200)) << "cycle " << cycle;
+    // Half the serial write's 2 s deadline: a Disconnect that waits for a
+    // write to time out or for the owner's thread still fails, while a busy
+    // machine running the thread checker (0.45 s seen) passes.
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "cycle " << cycle;
     EXPECT_FALSE(meter.IsRunning());
   }
   // Calls posted by meters that are gone run harmlessly.
