@@ -268,4 +268,29 @@ void BM_PolylineFilledToSpans(benchmark::State& state)
 }
 BENCHMARK(BM_PolylineFilledToSpans)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The wide-pen curve alone, as the live curve repaints it: four points
+// zigzagging over a 2400 x 1150 layer at pen width 40, mostly steep edges
+// with flat stretches at the turns. The rasteriser's own time per curve
+// (the live repaint's reference is the fill, timed with the tools).
+void BM_WidePenZigzag(benchmark::State& state)
+{
+  Setup();
+  const POINT pts[] = {{100, 1000}, {800, 100}, {1500, 1000}, {2200, 100}};
+  std::vector<SCANRUN> spans(1 << 16);
+  int n = 0;
+  for (auto _ : state)
+  {
+    CPathRaster pr;
+    if (pr.RasterizeCurve(pts, 4, 40.0, FALSE, FALSE, spans.data(), static_cast<int>(spans.size())) != TR_SUCCESS)
+    {
+      state.SkipWithError("curve failed");
+      break;
+    }
+    n = pr.m_nOut;
+    benchmark::DoNotOptimize(spans.data());
+  }
+  state.counters["spans"] = n;
+}
+BENCHMARK(BM_WidePenZigzag)->Unit(benchmark::kMicrosecond);
+
 } // namespace

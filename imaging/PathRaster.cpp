@@ -313,5 +313,5 @@ int CPathRaster::RasterizeOpenThrough(const DPOINT* pts, int n, POINT* out, int 
     return r;
   const int m = static_cast<int>(ctrl.size());
   return bounds ? RasterizeBSpline(ctrl.data(), m, out, cap)
-                : StepSplineSegments(ctrl.data(), m, out, cap, BSplineStartPoint, BSplineSegmentCoeffs);
+                : StepSplineSegments(ctrl.data(), m, out, cap, BSplineStartPoint, BSplineSegmentCoeffs, true);
 }

@@ -211,6 +211,10 @@ private:
     POINT* pOut;
     int nCap;
     int n = 0;
+    // The points are an outline's, read only for each row's leftmost and
+    // rightmost pixel: of a run of pixels along a row only its ends need
+    // writing.
+    bool bRowEnds = false;
     void Emit(int x, int y)
     {
       if (n >= nCap)
@@ -240,10 +244,12 @@ private:
   int RasterizeThroughPointsImpl(DPOINT* pts, int n, BOOL closed, POINT* out, int cap);
   // Open interpolating spline through the points, rasterized into out;
   // m_rcBounds is left alone when bounds is false (an outline's pieces,
-  // whose spans get their own).
+  // whose spans get their own), and the pieces' runs along a row then hold
+  // only their ends.
   int RasterizeOpenThrough(const DPOINT* pts, int n, POINT* out, int cap, bool bounds = true);
-  // RasterizeSplineSegments without the bounds.
-  int StepSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start, SplineCoeffFn coeffs);
+  // RasterizeSplineSegments without the bounds; rowEnds as in PointWriter.
+  int StepSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start, SplineCoeffFn coeffs,
+                         bool rowEnds = false);
   enum CapStyle
   {
     CAP_ROUND,

@@ -549,15 +549,21 @@ bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
     // The major coordinate, slope and its inverse at tLast, kept from the
     // last crossing.
     double pa = Eval(major, tLast), da = Deriv(major, tLast), inv = 1.0 / da;
+    // The current pixel, kept here rather than read back from the points
+    // written: the next target hangs on it.
+    int curMajor, curMinor;
+    {
+      const POINT cur = w.Last();
+      curMajor = majorX ? cur.x : cur.y;
+      curMinor = majorX ? cur.y : cur.x;
+    }
+    const auto emit = [&](int ma, int mi) { majorX ? w.Emit(ma, mi) : w.Emit(mi, ma); };
     for (;;)
     {
       if (!(tLast < t1))
         break;
       while (stop + 1 < nStops && !(stopAt[stop] > tLast))
         ++stop;
-      const POINT cur = w.Last();
-      const int curMajor = majorX ? cur.x : cur.y;
-      const int curMinor = majorX ? cur.y : cur.x;
       const int target = curMajor + dir;
       const double fa = pa - target;
       // tLast lies within half a pixel of the line of the current pixel, or
@@ -634,11 +640,10 @@ bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
         }
       }
       if (std::abs(nm - curMinor) > 1)
-      {
-        const int fill = nm - (nm > curMinor ? 1 : -1);
-        majorX ? w.Emit(curMajor, fill) : w.Emit(fill, curMajor);
-      }
-      majorX ? w.Emit(target, nm) : w.Emit(nm, target);
+        emit(curMajor, nm - (nm > curMinor ? 1 : -1));
+      emit(target, nm);
+      curMajor = target;
+      curMinor = nm;
       tLast = t;
       pa = ev;
       // Where the curve runs flat, the next crossings up to some tE share
@@ -672,8 +677,24 @@ bool CPathRaster::StepSegmentQuick(const SPLINESEG& seg, PointWriter& w)
             const double slack = errMajorRun;
             const int last = dir > 0 ? static_cast<int>(std::ceil(mE - slack)) - 1
                                      : static_cast<int>(std::floor(mE + slack)) + 1;
-            for (int k = target + dir; (last - k) * dir >= 0; k += dir)
-              majorX ? w.Emit(k, nm) : w.Emit(nm, k);
+            if (majorX && w.bRowEnds)
+            {
+              // The run lies along a row: its last pixel is all an
+              // outline needs besides the one just written.
+              if ((last - target) * dir > 0)
+              {
+                emit(last, nm);
+                curMajor = last;
+              }
+            }
+            else
+            {
+              for (int k = target + dir; (last - k) * dir >= 0; k += dir)
+              {
+                emit(k, nm);
+                curMajor = k;
+              }
+            }
           }
         }
       }
@@ -703,13 +724,14 @@ int CPathRaster::RasterizeSplineSegments(const DPOINT* ctrl, int m, POINT* out, 
 }
 
 int CPathRaster::StepSplineSegments(const DPOINT* ctrl, int m, POINT* out, int cap, SplineStartFn start,
-                                    SplineCoeffFn coeffs)
+                                    SplineCoeffFn coeffs, bool rowEnds)
 {
   out = PickBuffer(out, cap);
   m_pOut = out;
   if (m < 4)
     return m_nResult = TR_DEGENERATE;
   PointWriter w{out, cap};
+  w.bRowEnds = rowEnds;
   try
   {
     const POINT p0 = start(ctrl);

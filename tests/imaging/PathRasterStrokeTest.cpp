@@ -346,3 +346,57 @@ TEST_F(PathRasterStrokeTest, CapPoints)
   EXPECT_EQ(flat[1].x, 4.0);
   EXPECT_EQ(flat[1].y, 2.0);
 }
+
+// Wide outlines keep only the ends of their pieces' runs along a row; the
+// full search writes every pixel of them. The spans must not tell the two
+// apart: long, nearly level strokes (the stroke tool's, whose edges run
+// along rows for hundreds of pixels), steep zigzags (the live curve's) and
+// curves in every direction, round and square caps, tapered profiles, open
+// and closed, over a range of widths.
+TEST_F(PathRasterStrokeTest, RowEndsOfWideOutlinesGiveTheFullSearchSpans)
+{
+  std::mt19937 rng(6757);
+  CPathRaster full;
+  full.m_bFullSearch = true;
+  std::vector<SCANRUN> other(spans.size());
+  struct Shape
+  {
+    double along, across; // spread of the points along x and along y
+    int maxPoints;
+  };
+  const Shape shapes[] = {{2000, 60, 3}, {1200, 8, 6}, {300, 900, 5}, {2100, 900, 4}, {500, 500, 8}};
+  int trial = 0;
+  for (const Shape& sh : shapes)
+    for (int k = 0; k < 40; ++k, ++trial)
+    {
+      std::uniform_real_distribution<double> ax(0.0, sh.along), ay(0.0, sh.across);
+      const int n = 2 + static_cast<int>(rng() % static_cast<unsigned>(sh.maxPoints - 1));
+      std::vector<DPOINT> q(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i)
+        q[i] = {sh.along * i / (n - 1) + 0.1 * ax(rng) + 50.0, ay(rng) + 50.0};
+      if (k % 3 == 1)
+        std::shuffle(q.begin(), q.end(), rng);
+      if (k % 4 == 2)
+        for (auto& p : q)
+          std::swap(p.x, p.y); // level becomes upright
+      const double width = std::uniform_real_distribution<double>(10.0, 150.0)(rng);
+      const BOOL closed = k % 5 == 4 && n > 2;
+      const std::string what = "trial " + std::to_string(trial);
+      const auto same = [&](int ra, int rb) {
+        ASSERT_EQ(ra, rb) << what;
+        ASSERT_EQ(pr.m_nOut, full.m_nOut) << what;
+        if (ra == TR_SUCCESS)
+        {
+          ASSERT_EQ(Str(spans.data(), pr.m_nOut), Str(other.data(), full.m_nOut)) << what;
+          EXPECT_EQ(Str(pr.m_rcBounds), Str(full.m_rcBounds)) << what;
+        }
+      };
+      same(pr.RasterizeThickOpenCurve(q.data(), n, width, closed, spans.data(), Cap()),
+           full.RasterizeThickOpenCurve(q.data(), n, width, closed, other.data(), Cap()));
+      same(pr.RasterizeThickCurveSquareCaps(q.data(), n, width, closed, spans.data(), Cap()),
+           full.RasterizeThickCurveSquareCaps(q.data(), n, width, closed, other.data(), Cap()));
+      const std::vector<DPOINT> profile = {{0, 0}, {20, width / 2}, {80, width / 4}, {100, 0}};
+      same(pr.RasterizeVariableWidthStroke(q.data(), n, profile.data(), 4, spans.data(), Cap()),
+           full.RasterizeVariableWidthStroke(q.data(), n, profile.data(), 4, other.data(), Cap()));
+    }
+}
