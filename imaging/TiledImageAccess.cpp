@@ -72,6 +72,19 @@ void ForEachPreviewSample(const CTiledImage& img, int y, int x, int count, Store
   }
 }
 
+// The tile holding all of row span (x, y, count) of a byte-a-pixel image
+// (8 or 24 bits) when the span lies inside the image and inside that one
+// tile, else null. Most spans of the painting and undo paths are such: they
+// go straight to the tile instead of through the clipping and the tile walk.
+inline IMAGETILE* TileOfInsideSpan(CTiledImage& img, int y, int x, int count)
+{
+  if (img.m_nBits == 1 || count <= 0 || x < 0 || y < 0 || y >= img.m_nHeight || count > img.m_nWidth - x ||
+      !img.m_bTilesAllocated)
+    return nullptr;
+  IMAGETILE* t = img.TileAt(x, y);
+  return count <= t->width - (x - t->x) ? t : nullptr;
+}
+
 // Walks a clipped row span tile by tile: piece(tile, tileRow, tileX, done, n)
 // gets the tile's row bytes of image row y, the span's first column within
 // the tile, the pixels done before this piece and its length. The tile is
@@ -181,8 +194,13 @@ void CTiledImage::MarkTileWritten(IMAGETILE* tile)
 
 void CTiledImage::UpdatePreview(int y, int x, int count, const BYTE* src)
 {
-  int bpp = GetBytesPerPixel();
-  ForEachPreviewSample(*this, y, x, count, [&](BYTE* px, std::int64_t i) { std::memcpy(px, src + i * bpp, bpp); });
+  if (!m_pPreview)
+    return;
+  // A copy of a known size per sample instead of a call to memcpy.
+  if (m_nBits == 24)
+    ForEachPreviewSample(*this, y, x, count, [&](BYTE* px, std::int64_t i) { std::memcpy(px, src + i * 3, 3); });
+  else
+    ForEachPreviewSample(*this, y, x, count, [&](BYTE* px, std::int64_t i) { *px = src[i]; });
 }
 
 // Single pixels.
@@ -252,6 +270,14 @@ int CTiledImage::SetPixel(int x, int y, DWORD value)
 
 void CTiledImage::ReadRowSpan(BYTE* dst, int y, int x, int count)
 {
+  if (IMAGETILE* t = TileOfInsideSpan(*this, y, x, count))
+  {
+    const std::size_t bpp = static_cast<std::size_t>(GetBytesPerPixel());
+    CTilePin pin(t);
+    const BYTE* row = pin.Data() + static_cast<std::size_t>((y - t->y) / m_nInterleave) * t->stride;
+    std::memcpy(dst, row + static_cast<std::size_t>(x - t->x) * bpp, static_cast<std::size_t>(count) * bpp);
+    return;
+  }
   int skip;
   if (!ClipRowSpan(*this, y, x, count, skip))
     return;
@@ -268,6 +294,18 @@ void CTiledImage::ReadRowSpan(BYTE* dst, int y, int x, int count)
 
 void CTiledImage::WriteRowSpan(const BYTE* src, int y, int x, int count)
 {
+  if (IMAGETILE* t = TileOfInsideSpan(*this, y, x, count))
+  {
+    const std::size_t bpp = static_cast<std::size_t>(GetBytesPerPixel());
+    UpdatePreview(y, x, count, src);
+    const int tx = x - t->x, tileRow = (y - t->y) / m_nInterleave;
+    // A span over the tile's whole width writes every pixel of its tile row.
+    CTilePin pin = tx == 0 && count == t->width ? CTilePin(t, tileRow) : CTilePin(t);
+    BYTE* row = pin.Data() + static_cast<std::size_t>(tileRow) * t->stride;
+    std::memcpy(row + static_cast<std::size_t>(tx) * bpp, src, static_cast<std::size_t>(count) * bpp);
+    MarkTileWritten(t);
+    return;
+  }
   int skip;
   if (!ClipRowSpan(*this, y, x, count, skip))
     return;

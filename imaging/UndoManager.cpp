@@ -1023,13 +1023,25 @@ int CUndoManager::UndoWithoutRedo()
   return TakeBackStep(false);
 }
 
+// A step's records mostly lie on one layer, and a layer's place in the
+// active document and whether it is shown do not change while the step is
+// taken back or brought back: the layer last found so is remembered instead
+// of asked again for each record. A question to the user forgets it, as the
+// user might change the layers while it is asked.
+struct CUndoManager::LayerSeen
+{
+  CTiledImage* shown = nullptr;      // a layer of the active document, shown
+  CTiledImage* inDocument = nullptr; // a layer of the active document
+};
+
 int CUndoManager::TakeBackStep(bool keep)
 {
   if (IsEmpty())
     return -1;
   const int group = m_pRecords[Prev(m_nHead)].nGroup;
+  LayerSeen seen;
   while (!IsEmpty() && m_pRecords[Prev(m_nHead)].nGroup == group)
-    if (TakeBackRecord(keep) == -1)
+    if (TakeBackRecord(keep, seen) == -1)
       return -1;
   return 0;
 }
@@ -1041,18 +1053,32 @@ int CUndoManager::UndoRecord()
 
 int CUndoManager::TakeBackRecord(bool keep)
 {
+  LayerSeen seen;
+  return TakeBackRecord(keep, seen);
+}
+
+int CUndoManager::TakeBackRecord(bool keep, LayerSeen& seen)
+{
   if (IsEmpty())
     return -1;
   const int slot = Prev(m_nHead);
   CUndoRecord& r = m_pRecords[slot];
-  BOOL apply = r.pImage && g_paintContext.IsLayerOfActiveDocument(r.pImage);
-  if (!r.pImage || !g_paintContext.IsLayerShown(r.pImage))
+  BOOL apply = TRUE;
+  if (!r.pImage || r.pImage != seen.shown)
   {
-    const int answer = PaintHost().AskYesNoCancel(IDS_UNDO_INVISIBLE_LAYER);
-    if (answer == IDCANCEL)
-      return -1;
-    if (answer == IDNO)
-      apply = FALSE;
+    // A shown layer is a layer of the active document.
+    apply = r.pImage && g_paintContext.IsLayerOfActiveDocument(r.pImage);
+    if (r.pImage && g_paintContext.IsLayerShown(r.pImage))
+      seen.shown = r.pImage;
+    else
+    {
+      seen = LayerSeen();
+      const int answer = PaintHost().AskYesNoCancel(IDS_UNDO_INVISIBLE_LAYER);
+      if (answer == IDCANCEL)
+        return -1;
+      if (answer == IDNO)
+        apply = FALSE;
+    }
   }
   m_nHead = slot;
   ++m_nRedoCount;
@@ -1099,13 +1125,19 @@ int CUndoManager::Redo()
   if (!active || m_pRecords[m_nHead].pImage != active)
     return -1;
   const int group = m_pRecords[m_nHead].nGroup;
+  LayerSeen seen;
+  const auto inDocument = [&](CTiledImage* image) {
+    if (image && image != seen.inDocument && g_paintContext.IsLayerOfActiveDocument(image))
+      seen.inDocument = image;
+    return image && image == seen.inDocument;
+  };
   while (m_nRedoCount > 0)
   {
     // Each record goes back into the layer it was saved from.
     CUndoRecord& r = m_pRecords[m_nHead];
     if (r.bPassedOver)
       r.bPassedOver = FALSE;
-    else if (r.pImage && g_paintContext.IsLayerOfActiveDocument(r.pImage) && !SwapRecord(r))
+    else if (inDocument(r.pImage) && !SwapRecord(r))
     {
       m_nRedoCount = 0;
       break;

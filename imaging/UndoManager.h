@@ -218,6 +218,10 @@ private:
   bool SwapRecord(CUndoRecord& record);
   // The newest record taken back; keep: its place starts the redo side.
   int TakeBackRecord(bool keep);
+  // What one take-back or redo found out about the layers of its records,
+  // which is the same for every record of a layer (see UndoManager.cpp).
+  struct LayerSeen;
+  int TakeBackRecord(bool keep, LayerSeen& seen);
   // Every record of the newest step taken back as TakeBackRecord does.
   int TakeBackStep(bool keep);
   void ReleasePool();

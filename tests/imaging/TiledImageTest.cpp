@@ -243,6 +243,59 @@ TEST_F(TiledImageTest, RowSpansRoundTripAcrossTilesInEveryDepth)
   }
 }
 
+// Spans inside one tile take a short way to the tile; any other goes
+// through the tile walk. Both must leave the same pixels and the same
+// preview as the walk of the strided writer, and read back the same bytes,
+// with small interleaved tiles so that many rectangles cross tile edges.
+TEST_F(TiledImageTest, SpansInsideOneTileMatchThePlainWalk)
+{
+  std::mt19937 rng(5);
+  for (int bits : {1, 8, 24})
+  {
+    const int w = 300, h = 120, bpp = bits == 24 ? 3 : 1;
+    CTiledImage fast, plain;
+    fast.AllocateTiles(w, h, bits, 2, 64, 16);
+    plain.AllocateTiles(w, h, bits, 2, 64, 16);
+    ASSERT_TRUE(fast.m_pPreview && fast.m_nTilesX > 1 && fast.m_nTileRows > 2);
+    for (int trial = 0; trial < 300; ++trial)
+    {
+      // Mostly small rectangles, some reaching past the image's edges.
+      const int cx = 1 + static_cast<int>(rng() % (trial % 4 == 0 ? 200 : 40));
+      const int cy = 1 + static_cast<int>(rng() % 12);
+      const int x = static_cast<int>(rng() % (w + 20)) - 10, y = static_cast<int>(rng() % (h + 6)) - 3;
+      std::vector<BYTE> src(static_cast<std::size_t>(cx) * bpp);
+      for (int r = 0; r < cy; ++r)
+      {
+        for (BYTE& b : src)
+          b = static_cast<BYTE>(bits == 1 ? rng() & 1 : rng());
+        fast.WriteRowSpan(src.data(), y + r, x, cx);
+        plain.WriteRowSpanStrided(src.data(), y + r, x, cx, 1);
+      }
+      // A read of the same rectangle against the plain image's whole rows
+      // (wider than a tile, so never the short way).
+      std::vector<BYTE> got(src.size()), row(static_cast<std::size_t>(w) * bpp);
+      for (int r = std::max(y, 0); r < std::min(y + cy, h); ++r)
+      {
+        const int x0 = std::max(x, 0), n = std::min(x + cx, w) - x0;
+        if (n <= 0)
+          break;
+        fast.ReadRowSpan(got.data(), r, x0, n);
+        plain.ReadRow(row.data(), r);
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + n * bpp, row.begin() + x0 * bpp))
+            << bits << " bits, row " << r << " span " << x0 << "+" << n;
+      }
+    }
+    std::vector<BYTE> a(static_cast<std::size_t>(w) * bpp), b(a.size());
+    for (int r = 0; r < h; ++r)
+    {
+      fast.ReadRow(a.data(), r);
+      plain.ReadRow(b.data(), r);
+      ASSERT_EQ(a, b) << bits << " bits, row " << r;
+    }
+    EXPECT_EQ(fast.m_pPreview->pBits, plain.m_pPreview->pBits) << bits << " bits";
+  }
+}
+
 TEST_F(TiledImageTest, BitSpansMatchByteSpans)
 {
   CTiledImage img;

@@ -688,6 +688,38 @@ TEST_F(UndoManagerTest, HiddenLayerQuestion)
   }
 }
 
+// A step whose records go back and forth between a shown and a hidden
+// layer, some of the hidden one's in a row: every record of the hidden one asks again, and every record of the
+// shown one is taken back whatever was answered for the hidden one.
+TEST_F(UndoManagerTest, AStepOverAShownAndAHiddenLayerAsksForEachHiddenRecord)
+{
+  for (int answer : {IDYES, IDNO})
+  {
+    MakeLayers(2, 30, 30, 8);
+    const Snapshot before0 = Take(Layer(0)), before1 = Take(Layer(1));
+    m_undo.BeginStep(FALSE);
+    const int layerOf[] = {0, 1, 1, 0, 1};
+    for (int k = 0; k < 5; ++k)
+    {
+      Activate(layerOf[k]);
+      SaveAndFill(k * 4, k * 3, k * 4 + 9, k * 3 + 8, 10 + k);
+    }
+    m_undo.EndStep();
+    const Snapshot after1 = Take(Layer(1));
+    Activate(0);
+    m_ws.m_host.m_visible.erase(1);
+    m_ws.m_host.m_nAnswer = answer;
+    m_ws.m_host.m_messages.clear();
+
+    ASSERT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>(3, IDS_UNDO_INVISIBLE_LAYER)) << answer;
+    EXPECT_EQ(Take(Layer(0)), before0) << answer;
+    EXPECT_EQ(Take(Layer(1)), answer == IDYES ? before1 : after1) << answer;
+    m_ws.m_host.m_visible.insert(1);
+    m_undo.Clear();
+  }
+}
+
 TEST_F(UndoManagerTest, RecordOfALayerNoLongerInTheDocumentIsPassedOver)
 {
   MakeLayers(2, 20, 20, 8);
