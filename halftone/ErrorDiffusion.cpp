@@ -199,17 +199,20 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
       down = rest - b - pairTwoBack; // 0 after a pair split, whose b is 0
       aheadBefore = ahead;
     };
+    // Four pixels a turn, after the chunk's odd ones one at a time.
     int i = D > 0 ? 0 : n - 1;
-    if (n % 2 != 0)
+    for (int single = n % 4; single > 0; --single)
     {
       diffuse(i, olderPair);
       std::swap(olderPair, newerPair);
       i += D;
     }
-    for (const int end = D > 0 ? n : -1; i != end; i += 2 * D)
+    for (const int end = D > 0 ? n : -1; i != end; i += 4 * D)
     {
       diffuse(i, olderPair);
       diffuse(i + D, newerPair);
+      diffuse(i + 2 * D, olderPair);
+      diffuse(i + 3 * D, newerPair);
     }
   }
   carry = {aheadBefore, olderPair, newerPair, down};
