@@ -257,6 +257,15 @@ TEST_F(TiledImageTest, SpansInsideOneTileMatchThePlainWalk)
     fast.AllocateTiles(w, h, bits, 2, 64, 16);
     plain.AllocateTiles(w, h, bits, 2, 64, 16);
     ASSERT_TRUE(fast.m_pPreview && fast.m_nTilesX > 1 && fast.m_nTileRows > 2);
+    // Every pixel written once, so that the whole preview follows the pixels.
+    std::vector<BYTE> whole(static_cast<std::size_t>(w) * bpp);
+    for (int r = 0; r < h; ++r)
+    {
+      for (BYTE& b : whole)
+        b = static_cast<BYTE>(bits == 1 ? rng() & 1 : rng());
+      fast.WriteRow(whole.data(), r);
+      plain.WriteRowStrided(whole.data(), r, 1);
+    }
     for (int trial = 0; trial < 300; ++trial)
     {
       // Mostly small rectangles, some reaching past the image's edges.
@@ -293,6 +302,16 @@ TEST_F(TiledImageTest, SpansInsideOneTileMatchThePlainWalk)
       ASSERT_EQ(a, b) << bits << " bits, row " << r;
     }
     EXPECT_EQ(fast.m_pPreview->pBits, plain.m_pPreview->pBits) << bits << " bits";
+    // Preview pixel (i, j) is image pixel (i x w / pw, j x h / ph).
+    const IMAGEPREVIEW& p = *fast.m_pPreview;
+    for (int j = 0; j < p.height; ++j)
+    {
+      fast.ReadRow(a.data(), j * h / p.height);
+      for (int i = 0; i < p.width; ++i)
+        ASSERT_TRUE(std::equal(a.begin() + i * w / p.width * bpp, a.begin() + (i * w / p.width + 1) * bpp,
+                               p.pBits.begin() + j * p.stride + i * bpp))
+            << bits << " bits, preview pixel " << i << "," << j;
+    }
   }
 }
 
