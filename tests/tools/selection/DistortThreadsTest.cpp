@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -163,6 +165,56 @@ TEST(DistortThreadsTest, KeptWorkersRunEveryUnitOnceAndPassOnAFailure)
                                    throw std::runtime_error("band failed");
                                }),
                    std::runtime_error);
+    }
+  }
+}
+
+// Roles by thread, not by unit, so that each case happens whoever takes
+// which unit: a failure on a worker reaches the caller, and a failure on the
+// caller's thread comes back only once the units still running on workers
+// have ended, since the step frees or reuses their buffers right after.
+TEST(DistortThreadsTest, AFailureWaitsForTheUnitsStillRunning)
+{
+  using namespace std::chrono;
+  CDistortWorkers workers;
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto waitFor = [](const std::atomic<bool>& flag) {
+    for (const auto end = steady_clock::now() + seconds(2); !flag && steady_clock::now() < end;)
+      std::this_thread::yield();
+  };
+  for (int round = 0; round < 5; ++round)
+  {
+    std::atomic<bool> thrown{false};
+    EXPECT_THROW(workers.Run(2, 2,
+                             [&](int) {
+                               if (std::this_thread::get_id() == caller)
+                                 return waitFor(thrown);
+                               thrown = true;
+                               throw std::runtime_error("a worker's band failed");
+                             }),
+                 std::runtime_error);
+    EXPECT_TRUE(thrown) << "round " << round;
+
+    std::atomic<bool> started{false}, done{false};
+    try
+    {
+      workers.Run(2, 2, [&](int) {
+        if (std::this_thread::get_id() != caller)
+        {
+          started = true;
+          std::this_thread::sleep_for(milliseconds(20));
+          done = true;
+          return;
+        }
+        waitFor(started);
+        throw std::runtime_error("the caller's band failed");
+      });
+      ADD_FAILURE() << "round " << round << ": no failure passed on";
+    }
+    catch (const std::runtime_error&)
+    {
+      EXPECT_TRUE(started) << "round " << round;
+      EXPECT_TRUE(done) << "round " << round << ": the failure came back while a worker's unit ran";
     }
   }
 }
