@@ -3,6 +3,7 @@
 // preview). Plain operations address the image's own pixels; whatever part of
 // a span lies outside the image is skipped.
 #include "imaging/BitOps.h"
+#include "imaging/RowSpanWrites.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 
@@ -292,34 +293,68 @@ void CTiledImage::ReadRowSpan(BYTE* dst, int y, int x, int count)
   });
 }
 
-void CTiledImage::WriteRowSpan(const BYTE* src, int y, int x, int count)
+namespace {
+
+// WriteRowSpan, with or without its preview update.
+template <bool kPreview>
+void WriteSpan(CTiledImage& img, const BYTE* src, int y, int x, int count)
 {
-  if (IMAGETILE* t = TileOfInsideSpan(*this, y, x, count))
+  if (IMAGETILE* t = TileOfInsideSpan(img, y, x, count))
   {
-    const std::size_t bpp = static_cast<std::size_t>(GetBytesPerPixel());
-    UpdatePreview(y, x, count, src);
-    const int tx = x - t->x, tileRow = (y - t->y) / m_nInterleave;
+    const std::size_t bpp = static_cast<std::size_t>(img.GetBytesPerPixel());
+    if constexpr (kPreview)
+      img.UpdatePreview(y, x, count, src);
+    const int tx = x - t->x, tileRow = (y - t->y) / img.m_nInterleave;
     // A span over the tile's whole width writes every pixel of its tile row.
     CTilePin pin = tx == 0 && count == t->width ? CTilePin(t, tileRow) : CTilePin(t);
     BYTE* row = pin.Data() + static_cast<std::size_t>(tileRow) * t->stride;
     std::memcpy(row + static_cast<std::size_t>(tx) * bpp, src, static_cast<std::size_t>(count) * bpp);
-    MarkTileWritten(t);
+    img.MarkTileWritten(t);
     return;
   }
   int skip;
-  if (!ClipRowSpan(*this, y, x, count, skip))
+  if (!ClipRowSpan(img, y, x, count, skip))
     return;
-  int bpp = GetBytesPerPixel();
+  int bpp = img.GetBytesPerPixel();
   src += static_cast<std::size_t>(skip) * bpp;
-  UpdatePreview(y, x, count, src);
-  ForEachRowPiece(*this, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int done, int n) {
-    if (m_nBits == 1)
+  if constexpr (kPreview)
+    img.UpdatePreview(y, x, count, src);
+  ForEachRowPiece(img, y, x, count, [&](IMAGETILE* t, BYTE* row, int tx, int done, int n) {
+    if (img.m_nBits == 1)
       PackBytesToBits(row + tx / 8, src + done, tx % 8, n);
     else
       std::memcpy(row + static_cast<std::size_t>(tx) * bpp, src + static_cast<std::size_t>(done) * bpp,
                   static_cast<std::size_t>(n) * bpp);
-    MarkTileWritten(t);
+    img.MarkTileWritten(t);
   }, true);
+}
+
+} // namespace
+
+void CTiledImage::WriteRowSpan(const BYTE* src, int y, int x, int count)
+{
+  WriteSpan<true>(*this, src, y, x, count);
+}
+
+void WriteRowSpanPixels(CTiledImage& image, const BYTE* src, int y, int x, int count)
+{
+  WriteSpan<false>(image, src, y, x, count);
+}
+
+void UpdatePreviewRows(CTiledImage& image, int y, int x, int count, int rows, const BYTE* src, std::size_t pitch)
+{
+  const IMAGEPREVIEW* p = image.m_pPreview.get();
+  if (!p || rows <= 0 || count <= 0)
+    return;
+  // Preview row j samples image row j x H / ph.
+  const std::int64_t h = image.m_nHeight;
+  for (std::int64_t j = (static_cast<std::int64_t>(y) * p->height + h - 1) / h; j < p->height; ++j)
+  {
+    const std::int64_t row = j * h / p->height;
+    if (row >= static_cast<std::int64_t>(y) + rows)
+      break;
+    image.UpdatePreview(static_cast<int>(row), x, count, src + static_cast<std::size_t>(row - y) * pitch);
+  }
 }
 
 void CTiledImage::WriteRowSpanStrided(const BYTE* src, int y, int x, int count, int step)

@@ -6,6 +6,7 @@
 #include "imaging/BitOps.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
+#include "imaging/RowSpanWrites.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 
@@ -233,9 +234,22 @@ void WriteRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* s
   }
   if (inside)
   {
+    // The preview is brought up to date once for the record's rows; when a
+    // row cannot be written, for the rows reached, as row by row writes
+    // would have left it.
     const std::size_t rowBytes = static_cast<std::size_t>(cx) * image.GetBytesPerPixel();
-    for (int r = 0; r < cy; ++r)
-      image.WriteRowSpan(src + r * rowBytes, y + r, x, cx);
+    int r = 0;
+    try
+    {
+      for (; r < cy; ++r)
+        WriteRowSpanPixels(image, src + r * rowBytes, y + r, x, cx);
+    }
+    catch (...)
+    {
+      UpdatePreviewRows(image, y, x, cx, r + 1, src, rowBytes);
+      throw;
+    }
+    UpdatePreviewRows(image, y, x, cx, cy, src, rowBytes);
   }
   else
   {

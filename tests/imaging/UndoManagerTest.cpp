@@ -527,6 +527,38 @@ TEST_F(UndoManagerTest, BandsSideBySideSaveEachRowOnceAndUndoExactly)
   }
 }
 
+// Undo and Redo bring the preview back with the pixels, also where records
+// cross tile edges and where a step's records overlap.
+TEST_F(UndoManagerTest, UndoAndRedoBringThePreviewBack)
+{
+  std::mt19937 rng(9);
+  for (WORD bits : {1, 8, 24})
+    for (bool keep : {true, false})
+    {
+      MakeLayers(1, 1300, 700, bits); // preview 240 x 129: rows and columns sampled unevenly
+      const std::vector<BYTE> before = Layer(0).m_pPreview->pBits;
+      m_undo.BeginStep(FALSE);
+      for (int k = 0; k < 12; ++k)
+      {
+        const int x = static_cast<int>(rng() % 1200), y = static_cast<int>(rng() % 600);
+        ASSERT_EQ(SaveAndFill(x, y, x + 1 + static_cast<int>(rng() % 700), y + 1 + static_cast<int>(rng() % 200),
+                              bits == 1 ? k % 2 : 40 + k),
+                  0);
+      }
+      m_undo.EndStep();
+      const std::vector<BYTE> after = Layer(0).m_pPreview->pBits;
+      ASSERT_NE(after, before);
+      ASSERT_EQ(keep ? m_undo.Undo() : m_undo.UndoWithoutRedo(), 0);
+      EXPECT_EQ(Layer(0).m_pPreview->pBits, before) << bits << " bits";
+      if (keep)
+      {
+        ASSERT_EQ(m_undo.Redo(), 0);
+        EXPECT_EQ(Layer(0).m_pPreview->pBits, after) << bits << " bits";
+      }
+      m_undo.Clear();
+    }
+}
+
 TEST_F(UndoManagerTest, StepTokenIsNewestUntilAnotherStepOpensOrItIsUndone)
 {
   MakeLayers(1, 20, 20, 8);
