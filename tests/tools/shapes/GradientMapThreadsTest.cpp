@@ -199,3 +199,62 @@ TEST_F(GradientMapThreadsTest, LaidOnThreadsAsOnOne)
     }
   }
 }
+
+// A region wider than a repeating layer's period lays some pixels twice: the
+// gradient at each of its positions comes out as the region's positions laid
+// in order on the unrepeated picture, folded onto the layer, the later
+// position winning. (Rows once were read whole and written back whole, so a
+// position outside the region wrote its stale pixel over the gradient laid
+// at an earlier one.)
+TEST_F(GradientMapThreadsTest, ARegionWiderThanTheRepeatKeepsEveryLaidPosition)
+{
+  const std::vector<POINT> U{{-5, 0}, {-5, 3}, {-5, 7}}, W{{5, 0}, {20, 3}, {40, 7}};
+  constexpr int kWidth = 30, kHeight = 8, kShift = 10, kWide = 60;
+  constexpr COLORREF kBackground = RGB(1, 2, 3);
+  GRADIENTSETTINGS s;
+  s.nStyle = GRADIENT_STYLE_GRADIENT;
+  s.nCommand = GRADIENT_OVERLAID;
+  s.nDither = 0;
+  const auto render = [&](CTiledImage& layer, int shift) {
+    m_bench.SetLayers({&layer});
+    CAppState& app = m_bench.App();
+    app.m_crForeColor = RGB(200, 30, 10);
+    app.m_crBackColor = RGB(20, 90, 240);
+    app.m_nPenOpacity = 100;
+    std::vector<POINT> u = U, w = W;
+    for (std::vector<POINT>* side : {&u, &w})
+      for (POINT& q : *side)
+        q.x += shift;
+    EXPECT_TRUE(RenderBetweenBoundaries(&layer, s, u.data(), static_cast<int>(u.size()), w.data(),
+                                        static_cast<int>(w.size()), 1));
+    m_bench.SetLayers({});
+  };
+  CTiledImage wide;
+  wide.Create(kWide, kHeight, 24, kBackground);
+  render(wide, kShift);
+  // A straight repeat: position x lands on pixel x modulo the width.
+  CTiledImage layer;
+  layer.Create(kWidth, kHeight, 24, kBackground);
+  layer.m_bRepeat = TRUE;
+  layer.m_nRepeatType = 1;
+  render(layer, 0);
+  {
+    std::vector<BYTE> wideRow(kWide * 3), want(kWidth * 3), got(kWidth * 3);
+    for (int y = 0; y < kHeight; ++y)
+    {
+      wide.GetRow(0, y, kWide, wideRow.data(), 0xFFFFFFFF);
+      layer.GetRow(0, y, kWidth, got.data(), 0xFFFFFFFF);
+      for (int x = 0; x < kWidth; ++x)
+        want[x * 3] = GetBValue(kBackground), want[x * 3 + 1] = GetGValue(kBackground),
+        want[x * 3 + 2] = GetRValue(kBackground);
+      for (int x = -kShift; x < kWide - kShift; ++x)
+      {
+        const BYTE* px = wideRow.data() + (x + kShift) * 3;
+        if (px[0] == GetBValue(kBackground) && px[1] == GetGValue(kBackground) && px[2] == GetRValue(kBackground))
+          continue;
+        std::copy(px, px + 3, want.data() + ((x % kWidth + kWidth) % kWidth) * 3);
+      }
+      EXPECT_EQ(got, want) << "row " << y;
+    }
+  }
+}
