@@ -517,6 +517,11 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
       threads = static_cast<int>(std::min<std::size_t>(
           {std::max(std::thread::hardware_concurrency(), 1u), 8, pixels / kPixelsPerThread + 1}));
     }
+    // The workers' masked writes ask for the selection; asked once here
+    // first, a document brings its record up to date on this thread, so
+    // theirs only read it.
+    if (CAppState& app = AppState(); app.m_pSelectionSource)
+      app.m_pSelectionSource->GetActiveSelection();
     ShareUnits(static_cast<int>(bands.size()), threads, makeScratch, workBand, [](int) {});
     cur->m_bModified = TRUE;
     if (writesOther)

@@ -1253,6 +1253,11 @@ BOOL RenderBetweenBoundaries(CTiledImage* layer, const GRADIENTSETTINGS& s, cons
     const std::size_t most = std::max<std::size_t>(kBandBytes / static_cast<std::size_t>(area.right - area.left), 1);
     if (static_cast<std::size_t>(bandRows) > most)
       bandRows = static_cast<int>(std::max<std::size_t>(most / static_cast<std::size_t>(tileBand), 1)) * tileBand;
+    // The workers' masked writes ask for the selection; asked once here
+    // first, a document brings its record up to date on this thread, so
+    // theirs only read it.
+    if (app.m_pSelectionSource)
+      app.m_pSelectionSource->GetActiveSelection();
     CGradientMapBands bands;
     if (!bands.Prepare(U, nU, W, nW, 0.0, 1.0, table, s.nDither, bandRows, threads))
       return FALSE;
