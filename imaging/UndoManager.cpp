@@ -648,6 +648,25 @@ int CUndoManager::SaveRect(RECT rect)
   if (!image)
     return -1;
   image->m_bModified = TRUE;
+  return SaveRectOf(image, rect);
+}
+
+int CUndoManager::SaveRects(const RECT* rects, int count)
+{
+  if (!rects || count <= 0)
+    return 0;
+  CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
+  if (!image)
+    return 0;
+  image->m_bModified = TRUE;
+  int saved = 0;
+  while (saved < count && SaveRectOf(image, rects[saved]) == 0)
+    ++saved;
+  return saved;
+}
+
+int CUndoManager::SaveRectOf(CTiledImage* image, RECT rect)
+{
   if (m_bStepLost)
     return -1;
 

@@ -108,6 +108,11 @@ public:
   // nothing inside the image, no room).
   int SaveRect(RECT rect);
   int SaveRectLTRB(int left, int top, int right, int bottom);
+  // Saves count rectangles of the active layer in turn, as SaveRect one by
+  // one, the layer looked up once (a live figure saves hundreds each
+  // repaint): how many were saved before the first that was not (count
+  // when all were; the rest are not tried).
+  int SaveRects(const RECT* rects, int count);
   // Saves bands of the active layer for a change made row by row: the
   // rectangles (right and bottom exclusive) lie one below the other, each
   // starting at or below the previous one's bottom, or beside the previous
@@ -208,6 +213,8 @@ private:
   // The next record of the step: cx x cy pixels of image at (x, y), its
   // bytes at place (room for them already found), not yet read.
   CUndoRecord& AddPixelRecord(CTiledImage& image, BYTE* place, int x, int y, int cx, int cy);
+  // SaveRect on a layer (not null) already looked up and marked modified.
+  int SaveRectOf(CTiledImage* image, RECT rect);
   // A free slot for the next record, dropping the oldest step when the ring
   // is full; false (the step dropped) when the step alone fills the ring.
   bool MakeSlot();

@@ -180,6 +180,69 @@ TEST_F(UndoManagerTest, RectanglesThatSaveNothing)
   EXPECT_EQ(m_undo.Redo(), -1);
 }
 
+// The batch save makes the records SaveRect makes one by one, in a plain and
+// a merging step, stops at the first rectangle not saved, and Undo gives the
+// layer back byte for byte.
+TEST_F(UndoManagerTest, SaveRectsAsSaveRectOneByOne)
+{
+  struct Saved
+  {
+    int x, y, cx, cy;
+    std::vector<BYTE> bytes;
+    bool operator==(const Saved&) const = default;
+  };
+  // Takes the step back record by record, newest first.
+  const auto takeBack = [&] {
+    std::vector<Saved> records;
+    while (const CUndoRecord* r = m_undo.GetNewestRecord())
+    {
+      records.push_back(Saved{r->x, r->y, r->cx, r->cy, std::vector<BYTE>(r->pData, r->pData + r->nBytes)});
+      EXPECT_EQ(m_undo.UndoRecord(), 0);
+    }
+    return records;
+  };
+  // Overlapping, beside one another, corners reversed, past the edges, and
+  // one wholly outside (index 4).
+  const RECT rects[] = {{2, 3, 20, 11}, {15, 9, 40, 17}, {40, 9, 52, 17}, {30, 40, 8, 30},
+                        {70, 70, 80, 80}, {-5, 44, 12, 60}, {55, 0, 70, 6}};
+  const int n = static_cast<int>(std::size(rects));
+  for (const WORD bits : {WORD{1}, WORD{8}, WORD{24}})
+    for (const BOOL merge : {FALSE, TRUE})
+    {
+      MakeLayers(1, 64, 48, bits);
+      const Snapshot original = Take(Layer(0));
+      const auto paint = [&] {
+        for (const RECT& rc : rects)
+          g_paintContext.FillRect(&Layer(0), 1, rc.left, rc.top, rc.right, rc.bottom);
+      };
+      m_undo.BeginStep(merge);
+      for (const RECT& rc : rects)
+        m_undo.SaveRect(rc);
+      m_undo.EndStep();
+      paint();
+      const int count = m_undo.GetUndoCount();
+      const std::vector<Saved> one = takeBack();
+      ASSERT_EQ(Take(Layer(0)), original) << bits << merge;
+
+      m_undo.Clear();
+      Layer(0).m_bModified = FALSE;
+      m_undo.BeginStep(merge);
+      ASSERT_EQ(m_undo.SaveRects(rects, n), 4) << "stops at the rectangle outside";
+      EXPECT_TRUE(Layer(0).m_bModified);
+      ASSERT_EQ(m_undo.SaveRects(rects + 5, n - 5), n - 5);
+      m_undo.EndStep();
+      paint();
+      EXPECT_EQ(m_undo.GetUndoCount(), count) << bits << merge;
+      EXPECT_EQ(takeBack(), one) << bits << merge;
+      EXPECT_EQ(Take(Layer(0)), original) << bits << merge;
+      m_undo.Clear();
+    }
+  EXPECT_EQ(m_undo.SaveRects(rects, 0), 0);
+  Activate(-1);
+  EXPECT_EQ(m_undo.SaveRects(rects, n), 0) << "no active layer";
+  EXPECT_TRUE(m_undo.IsEmpty());
+}
+
 TEST_F(UndoManagerTest, AreasAroundPointsAndClientRectangles)
 {
   MakeLayers(1, 100, 100, 8);

@@ -38,15 +38,19 @@ RECT BoundsOf(const POINT* points, int count)
   return r;
 }
 
-// FALSE when the area could not be saved; an area with nothing on the layer
-// needs no saving.
-BOOL SaveArea(RECT r)
+// Whether an area the undo did not save has nothing on the layer, and so
+// needed no saving.
+BOOL NothingToSave(RECT r)
 {
-  if (AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom) == 0)
-    return TRUE;
   CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   int x = r.left, y = r.top, cx = r.right - r.left, cy = r.bottom - r.top;
   return image && !(cx > 0 && cy > 0 && image->ClipRectToRepeat(&x, &y, &cx, &cy) && cx > 0 && cy > 0);
+}
+
+// FALSE when the area could not be saved.
+BOOL SaveArea(RECT r)
+{
+  return AppState().m_undo.SaveRectLTRB(r.left, r.top, r.right, r.bottom) == 0 || NothingToSave(r);
 }
 
 struct SAVERUN
@@ -107,15 +111,45 @@ bool FineLayoutDone(std::vector<SAVERUN>& fine, int rows)
   return true;
 }
 
+// Keeps a scratch buffer's memory from one live repaint to the next (the
+// repaint runs at every change of a control point), unless it grew past a
+// few megabytes.
+template <class T>
+class CScratch
+{
+public:
+  explicit CScratch(std::vector<T>& buf) : m_buf(buf) {}
+  ~CScratch()
+  {
+    if (m_buf.capacity() * sizeof(T) > (std::size_t{4} << 20))
+      std::vector<T>().swap(m_buf);
+  }
+  CScratch(const CScratch&) = delete;
+  CScratch& operator=(const CScratch&) = delete;
+
+private:
+  std::vector<T>& m_buf;
+};
+
 // Saves the fine layout where it holds at most four fifths of the coarse
-// one's pixels, else the coarse one. A record too large for the pool fails
-// alone while the smaller ones after it may fit: the first failure ends the
-// saving.
+// one's pixels, else the coarse one, in one batch. A record too large for
+// the pool fails alone while the smaller ones after it may fit: the first
+// failure of an area with pixels on the layer ends the saving.
 BOOL SaveLayout(const std::vector<SAVERUN>& fine, const std::vector<SAVERUN>& coarse)
 {
+  thread_local std::vector<RECT> rects;
+  const CScratch<RECT> keep(rects);
+  rects.clear();
   for (const SAVERUN& run : RunsArea(fine) * 5 <= RunsArea(coarse) * 4 ? fine : coarse)
-    if (!SaveArea(run.r))
+    rects.push_back(run.r);
+  CUndoManager& undo = AppState().m_undo;
+  const int n = static_cast<int>(rects.size());
+  for (int done = 0; done < n; ++done)
+  {
+    done += undo.SaveRects(rects.data() + done, n - done);
+    if (done < n && !NothingToSave(rects[static_cast<std::size_t>(done)]))
       return FALSE;
+  }
   return TRUE;
 }
 
@@ -322,8 +356,9 @@ struct SLICERUN
 // the areas whole: every band takes whole slices. Runs chained less than 8
 // apart are chained less than any wider gap apart too, so a band's runs are
 // the joins of its slices' runs, and each span is joined once instead of
-// once for every band and layout.
-void SliceRuns(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SLICERUN>& out)
+// once for every band and layout. false (out unfinished) where a span lies
+// above the one before it: the spans are not in row order.
+bool SliceRuns(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SLICERUN>& out)
 {
   constexpr long long kRows = 8;
   out.clear();
@@ -336,15 +371,20 @@ void SliceRuns(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SLICE
     const int row = a.spans[i].y;
     const long long end = std::min(lineAbove(row, a.grow.bottom), lineAbove(row, -static_cast<long long>(a.grow.top))) + kRows;
     joiner.StartBand();
-    for (; i < a.n && a.spans[i].y < end; ++i)
+    for (int last = row; i < a.n && a.spans[i].y < end; ++i)
     {
+      const int y = a.spans[i].y;
+      if (y < last)
+        return false;
+      last = y;
       const long long left = a.Left(i), right = a.Right(i);
       if (left < right)
-        joiner.Add(left, right, a.spans[i].y, a.spans[i].y);
+        joiner.Add(left, right, y, y);
     }
     for (const BANDRUN& r : runs)
       out.push_back(SLICERUN{r, row});
   }
+  return true;
 }
 
 // The runs of the slices' areas in bands of rows into out, band by band,
@@ -391,38 +431,33 @@ void LayOutBands(const std::vector<SLICERUN>& slices, RECT grow, int rows, bool 
   }
 }
 
-// SaveAreas for the areas of spans in row order: the same records. The
-// areas of a slice of rows are then consecutive, and each goes straight into
-// its slice's few runs instead of being sorted with all the others; each
-// layout joins the slices' runs. runs, slices, coarse and fine are scratch.
-BOOL SaveSpanAreasInRowOrder(const SPANAREAS& a, std::vector<BANDRUN>& runs, std::vector<SLICERUN>& slices,
-                             std::vector<SAVERUN>& coarse, std::vector<SAVERUN>& fine)
+// SaveAreas for the areas of spans in row order, given the runs of their
+// slices (SliceRuns): the same records. The areas of a slice of rows are
+// consecutive, and each went straight into its slice's few runs instead of
+// being sorted with all the others; each layout joins the slices' runs.
+// runs, coarse and fine are scratch.
+BOOL SaveSlicesInRowOrder(const SPANAREAS& a, const std::vector<SLICERUN>& slices, std::vector<BANDRUN>& runs,
+                          std::vector<SAVERUN>& coarse, std::vector<SAVERUN>& fine)
 {
   constexpr long long kSmallArea = 4096;
-  if (a.grow.top + 1 + a.grow.bottom <= 0)
+  if (slices.empty())
     return TRUE;
-  int first = -1, last = -1;
-  long long left = 0, right = 0;
-  for (int i = 0; i < a.n; ++i)
+  // The box of the areas: the slices' runs hold every span with an area.
+  long long left = slices[0].run.left, right = slices[0].run.right;
+  int first = slices[0].run.yFirst, last = slices[0].run.yLast;
+  for (const SLICERUN& s : slices)
   {
-    const long long l = a.Left(i), r = a.Right(i);
-    if (l >= r)
-      continue;
-    if (first < 0)
-      first = i, left = l, right = r;
-    left = std::min(left, l);
-    right = std::max(right, r);
-    last = i;
+    left = std::min(left, s.run.left);
+    right = std::max(right, s.run.right);
+    first = std::min(first, s.run.yFirst);
+    last = std::max(last, s.run.yLast);
   }
-  if (first < 0)
-    return TRUE;
-  const long long top = static_cast<long long>(a.spans[first].y) - a.grow.top;
-  const long long bottom = static_cast<long long>(a.spans[last].y) + 1 + a.grow.bottom;
+  const long long top = static_cast<long long>(first) - a.grow.top;
+  const long long bottom = static_cast<long long>(last) + 1 + a.grow.bottom;
   if ((right - left) * (bottom - top) <= kSmallArea)
     return SaveArea(RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
                          static_cast<LONG>(bottom)});
 
-  SliceRuns(a, runs, slices);
   LayOutBands(slices, a.grow, 32, false, 32, runs, coarse);
   if (TooManyRuns(coarse))
     JoinRuns(coarse, INT_MAX / 2);
@@ -442,26 +477,6 @@ RECT AroundPixel(LONG x, LONG y, int size)
   const int by = std::abs(size) / 2 + 2;
   return RECT{x - by, y - by, x + 1 + by, y + 1 + by};
 }
-
-// Keeps a scratch buffer's memory from one live repaint to the next (the
-// repaint runs at every change of a control point), unless it grew past a
-// few megabytes.
-template <class T>
-class CScratch
-{
-public:
-  explicit CScratch(std::vector<T>& buf) : m_buf(buf) {}
-  ~CScratch()
-  {
-    if (m_buf.capacity() * sizeof(T) > (std::size_t{4} << 20))
-      std::vector<T>().swap(m_buf);
-  }
-  CScratch(const CScratch&) = delete;
-  CScratch& operator=(const CScratch&) = delete;
-
-private:
-  std::vector<T>& m_buf;
-};
 
 void FillSpans(CTiledImage& layer, int colour, const SCANRUN* spans, int n)
 {
@@ -599,18 +614,22 @@ BOOL SaveSpansArea(const SCANRUN* spans, int n, RECT grow)
     return RECT{std::min(spans[i].x1, spans[i].x2) - grow.left, spans[i].y - grow.top,
                 std::max(spans[i].x1, spans[i].x2) + grow.right, spans[i].y + 1 + grow.bottom};
   };
-  for (int i = 1; i < n; ++i)
-    if (spans[i].y < spans[i - 1].y)
-      return SaveAreas(n, areaOf);
-  // The rasteriser's spans come in row order: the quick layout. Its scratch
-  // stays from one live repaint to the next.
+  // No area has a row.
+  if (grow.top + 1 + grow.bottom <= 0)
+    return TRUE;
+  // The rasteriser's spans come in row order: the quick layout, which finds
+  // out on its way whether they do. Its scratch stays from one live repaint
+  // to the next.
   thread_local std::vector<BANDRUN> runs;
   thread_local std::vector<SLICERUN> slices;
   thread_local std::vector<SAVERUN> coarse, fine;
   const CScratch<BANDRUN> keepRuns(runs);
   const CScratch<SLICERUN> keepSlices(slices);
   const CScratch<SAVERUN> keepCoarse(coarse), keepFine(fine);
-  return SaveSpanAreasInRowOrder(SPANAREAS{spans, n, grow}, runs, slices, coarse, fine);
+  const SPANAREAS a{spans, n, grow};
+  if (!SliceRuns(a, runs, slices))
+    return SaveAreas(n, areaOf);
+  return SaveSlicesInRowOrder(a, slices, runs, coarse, fine);
 }
 
 BOOL PaintCurvePiece(CTiledImage& layer, int colour, const POINT* points, int count, int width, BOOL squareTip,
