@@ -8,6 +8,7 @@
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,6 +90,8 @@ public:
   int AskYesNoCancel(int id) override
   {
     m_messages.push_back(id);
+    if (m_onAsk)
+      m_onAsk();
     return m_nAnswer;
   }
   BOOL RunUndoConfigDialog(UNDOCONFIG& config) override
@@ -109,6 +112,7 @@ public:
   UINT m_nCommand = 0;
   RECT m_rcClient = {0, 0, 100, 50};
   int m_nAnswer = IDYES;
+  std::function<void()> m_onAsk; // what the user does while a question is open
   UNDOCONFIG m_shownConfig;
   UNDOCONFIG m_enteredConfig;
   BOOL m_bConfigOk = FALSE;

@@ -1323,3 +1323,89 @@ INSTANTIATE_TEST_SUITE_P(Pools, UndoHistoryTest,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
+
+// Records of a shown layer, a hidden one, then the shown one again, taken
+// back newest first; while the hidden layer's question is open the user
+// hides the other layer too, so its older record asks in its turn instead
+// of going back on the strength of the layer's first answer.
+TEST_F(UndoManagerTest, ALayerHiddenDuringAQuestionIsAskedAboutAgain)
+{
+  MakeLayers(2, 40, 40, 8);
+  const Snapshot before0 = Take(Layer(0));
+  m_undo.BeginStep(FALSE);
+  Activate(0);
+  SaveAndFill(0, 0, 10, 10, 5);
+  Activate(1);
+  SaveAndFill(0, 0, 10, 10, 6);
+  Activate(0);
+  SaveAndFill(20, 20, 30, 30, 7);
+  m_undo.EndStep();
+  const Snapshot after0 = Take(Layer(0));
+  m_ws.m_host.m_visible.erase(1);
+  m_ws.m_host.m_nAnswer = IDNO;
+  m_ws.m_host.m_onAsk = [this] { m_ws.m_host.m_visible.erase(0); };
+  m_ws.m_host.m_messages.clear();
+
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>(2, IDS_UNDO_INVISIBLE_LAYER));
+  // The newest record went back while the layer showed; the oldest, asked
+  // about once the layer was hidden and answered No, did not.
+  Snapshot want = after0;
+  for (int y = 20; y < 30; ++y)
+    std::copy_n(before0.pixels.begin() + y * 40 + 20, 10, want.pixels.begin() + y * 40 + 20);
+  EXPECT_EQ(Take(Layer(0)), want);
+  m_ws.m_host.m_onAsk = nullptr;
+  m_ws.m_host.m_visible.insert({0, 1});
+}
+
+// A write-back that fails part way (a tile the swap file cannot give back)
+// leaves the preview as writing row by row leaves it: the rows reached, the
+// failing one among them, sampled as written back and the others as they
+// were. Tiles of 16 rows without interleave put the failing row where the
+// lost tile begins.
+TEST_F(UndoManagerTest, AWriteBackThatFailsLeavesThePreviewOfTheRowsReached)
+{
+  constexpr int kLeft = 100, kTop = 20, kRight = 1200, kBottom = 600;
+  for (WORD bits : {8, 24})
+    for (const POINT lost : {POINT{150, 45}, POINT{700, 161}, POINT{1100, 333}})
+    {
+      MakeLayers(1, 1300, 700, bits); // preview 240 x 129: rows sampled unevenly
+      auto small = std::make_unique<CTiledImage>();
+      small->AllocateTiles(1300, 700, bits, 1, 128, 16);
+      small->CopyPixelsFrom(&Layer(0), FALSE);
+      m_layers[0] = std::move(small);
+      m_ws.m_host.SetLayers({&Layer(0)});
+      CTiledImage& layer = Layer(0);
+      const Snapshot original = Take(layer);
+      m_undo.BeginStep(FALSE);
+      ASSERT_EQ(SaveAndFill(kLeft, kTop, kRight, kBottom, 77), 0);
+      m_undo.EndStep();
+      const Snapshot painted = Take(layer);
+
+      g_tileMemory.EvictTile(layer.TileAt(lost.x, lost.y));
+      const std::string swap = g_tileMemory.GetSwapPath();
+      const std::vector<char> kept = ReadWholeFile(swap);
+      ASSERT_EQ(::truncate(swap.c_str(), 0), 0);
+      EXPECT_THROW(m_undo.UndoWithoutRedo(), CFileException);
+      WriteWholeFile(swap, kept); // the disk answers again
+
+      // The first row of the record not wholly written back is the one
+      // that failed, the lost tile's first; the preview has it as written
+      // back whole.
+      const Snapshot now = Take(layer);
+      const std::size_t stride = static_cast<std::size_t>(layer.m_nWidth) * layer.GetBytesPerPixel();
+      int failed = kTop;
+      while (failed < kBottom && std::equal(now.pixels.begin() + failed * stride,
+                                            now.pixels.begin() + (failed + 1) * stride,
+                                            original.pixels.begin() + failed * stride))
+        ++failed;
+      ASSERT_EQ(failed, lost.y / 16 * 16);
+      CTiledImage expected;
+      expected.Create(layer.m_nWidth, layer.m_nHeight, bits, 0xFFFFFF);
+      for (int y = 0; y < layer.m_nHeight; ++y)
+        expected.WriteRow((y <= failed ? original : painted).pixels.data() + y * stride, y);
+      EXPECT_EQ(layer.m_pPreview->pBits, expected.m_pPreview->pBits)
+          << bits << " bits, failed row " << failed;
+      m_undo.Clear();
+    }
+}
