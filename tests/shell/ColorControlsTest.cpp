@@ -172,7 +172,9 @@ protected:
     app.m_crBackColor = m_saved.back;
     app.m_nForeIndex = m_saved.foreIndex;
     app.m_nBackIndex = m_saved.backIndex;
-    SetColorCardDialog(nullptr);
+    // The program's own card dialog comes back for the tests after this one.
+    if (m_programCard)
+      SetColorCardDialog(std::move(m_programCard));
   }
   struct Saved
   {
@@ -180,6 +182,7 @@ protected:
     int foreIndex, backIndex;
   } m_saved{};
   COwner m_owner;
+  ColorCardDialog m_programCard; // while a test answers the card dialog itself
 };
 
 TEST_F(ColorControlsWidgetTest, SwatchSquaresTellTheOwnerAndTheCornerSwapsColoursAndIndicesSilently)
@@ -218,7 +221,7 @@ TEST_F(ColorControlsWidgetTest, ASwatchDoubleClickTakesAColourCardCodeForTheActi
   ASSERT_TRUE(swatch.Create(QRect(0, 0, 48, 45), &m_owner, 1025));
   int asked = 0;
   std::string answer = "Z512";
-  SetColorCardDialog([&](std::string* code) {
+  m_programCard = SetColorCardDialog([&](std::string* code) {
     ++asked;
     *code = answer;
     return TRUE;
