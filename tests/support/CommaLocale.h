@@ -24,6 +24,9 @@ public:
     m_old = old ? old : "C";
     if (!Activate())
     {
+      if (const char* path = std::getenv("LOCPATH"))
+        m_oldPath = path;
+      m_bPathSet = true;
       const std::string dir = (std::filesystem::temp_directory_path() / "orvo-locales").string();
       if (!std::filesystem::exists(dir + "/de_DE.UTF-8/LC_NUMERIC"))
         Generate(dir);
@@ -31,7 +34,16 @@ public:
       Activate();
     }
   }
-  ~CCommaLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
+  // The locale folder goes too: programs the test starts later (a death
+  // test's child) would look for their locales there.
+  ~CCommaLocale()
+  {
+    std::setlocale(LC_ALL, m_old.c_str());
+    if (m_bPathSet && m_oldPath.empty())
+      ::unsetenv("LOCPATH");
+    else if (m_bPathSet)
+      ::setenv("LOCPATH", m_oldPath.c_str(), 1);
+  }
   bool active() const { return m_bActive; }
 
 private:
@@ -58,6 +70,8 @@ private:
   }
 
   std::string m_old;
+  std::string m_oldPath; // LOCPATH before, empty when it was not set
+  bool m_bPathSet = false;
   bool m_bActive = false;
 };
 
