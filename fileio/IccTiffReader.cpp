@@ -574,8 +574,9 @@ void CIccTiffReader::LoadImage(const char* path, CTiledImage* image, int* fullWi
     m_dImportWidth = m_nWidth * 2.54 / resolution;
     m_dImportHeight = m_nHeight * 2.54 / resolution;
   }
-  int dpi = static_cast<int>(resolution);
-  image->m_nDpi = dpi < 10 || dpi > 10000 ? 72 : dpi;
+  // The file's resolution is checked as a number before it becomes one: a
+  // huge or not-a-number value has no int.
+  image->m_nDpi = resolution >= 10 && resolution < 10001 ? static_cast<int>(resolution) : 72;
   image->m_nBits = 24;
 }
 

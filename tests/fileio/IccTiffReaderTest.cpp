@@ -214,6 +214,7 @@ TEST_F(IccTiffReaderTest, ResolutionsAreTruncatedAndImplausibleOnesBecome72)
   } cases[] = {
     {118.11f, RESUNIT_CENTIMETER, 299}, {300, RESUNIT_INCH, 300}, {5, RESUNIT_INCH, 72},
     {20000, RESUNIT_INCH, 72},          {300, RESUNIT_NONE, 72},  {0, RESUNIT_INCH, 72},
+    {4.2e9f, RESUNIT_INCH, 72},         {1e30f, RESUNIT_CENTIMETER, 72}, // beyond any int
   };
   for (const auto& c : cases)
   {
