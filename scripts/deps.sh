@@ -2,6 +2,8 @@
 # Sourced by run.sh, test.sh and bench.sh.
 ORVO_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
+  # the linker: several times faster than ld.bfd on the large test programs
+  mold
   # the fuzz targets: clang with libFuzzer and its sanitizer runtimes
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
