@@ -26,6 +26,28 @@ QLabel* Static(QWidget* parent, int id, const std::string& text)
   return label;
 }
 
+// A path has no spaces to wrap at, so a long one would widen the dialog past
+// the screen: a zero-width space after each separator, and inside a long run
+// without one, lets it wrap there.
+QString WrappablePath(const QString& path)
+{
+  constexpr int kLongestRun = 16;
+  QString out;
+  int run = 0;
+  for (QChar c : path)
+  {
+    out += c;
+    ++run;
+    if (c == QLatin1Char('/') || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+        run == kLongestRun)
+    {
+      out += QChar(0x200B);
+      run = 0;
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 CBlockInfoDlg::CBlockInfoDlg(const JOBBLOCKINFO& info, QWidget* parent) : QDialog(parent)
@@ -34,6 +56,7 @@ CBlockInfoDlg::CBlockInfoDlg(const JOBBLOCKINFO& info, QWidget* parent) : QDialo
   auto* box = new QGroupBox(this);
   auto* grid = new QGridLayout(box);
   m_pFile = Static(box, IDC_FILE, info.strInfo);
+  m_pFile->setText(WrappablePath(m_pFile->text()));
   m_pFile->setWordWrap(true);
   m_pFile->setMinimumWidth(260);
   grid->addWidget(m_pFile, 0, 0, 1, 2);

@@ -75,6 +75,15 @@ TEST_F(PlacementDlgsLayoutTest, EveryWindowHoldsItsControlsInEachLanguage)
     Check(&duplicate, "Duplicate", language);
     CBlockInfoDlg info(JobBlockInfo(*p, 2), nullptr);
     Check(&info, "BlockInfo", language);
+    // The file's own path depends on the temporary folder; a long one must
+    // wrap rather than push the dialog past the screen.
+    JOBBLOCKINFO deep = JobBlockInfo(*p, 2);
+    deep.strInfo = "/tmp";
+    for (int i = 0; i < 12; ++i)
+      deep.strInfo += "/a_rather_long_folder_name_" + std::to_string(i) + "_XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX";
+    deep.strInfo += "/shot.bmp";
+    CBlockInfoDlg deepInfo(deep, nullptr);
+    Check(&deepInfo, "BlockInfoDeep", language);
     CMetricUnitDlg metric(1);
     Check(&metric, "ImageMetric", language);
     CPrintPaperSetDlg paper(2);

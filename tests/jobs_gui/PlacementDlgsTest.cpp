@@ -144,7 +144,7 @@ TEST_F(PlacementDlgsTest, BlockInformationShowsTheSelectedImageInTheUnit)
   CPlacedImage* p = Import("info.bmp", 10, 5);
   Layout().SetSelImagePosition(2.5, 0);
   Answer<CBlockInfoDlg>([&](CBlockInfoDlg* d) {
-    EXPECT_EQ(d->m_pFile->text().toStdString(), *p->m_pszFileName);
+    EXPECT_EQ(d->m_pFile->text().remove(QChar(0x200B)).toStdString(), *p->m_pszFileName);
     EXPECT_EQ(d->m_pPosition->text(), "x0:25.00   y0:0.00 mm");
     EXPECT_EQ(d->m_pSize->text(), "100.00 x 50.00 mm");
     return IDOK;

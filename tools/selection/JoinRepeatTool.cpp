@@ -77,7 +77,7 @@ CJoinRepeatTool::~CJoinRepeatTool()
   WriteProfileInt(kSection, "Colors", m_nColors);
   for (int i = 0; i < m_nColors; ++i)
   {
-    char key[16], value[48];
+    char key[24], value[48];
     std::snprintf(key, sizeof key, "Color%0d", i);
     std::snprintf(value, sizeof value, "%d %d %d", GetRValue(m_aColors[i]), GetGValue(m_aColors[i]),
                   GetBValue(m_aColors[i]));
