@@ -34,6 +34,25 @@ struct FileCloser
 
 } // namespace
 
+// One chart image of a page as it will be drawn.
+struct CCICHARTPLAN
+{
+  int firstRow = 0, nRows = 0;
+  SIZE label = {0, 0};
+  std::int64_t cellW = 0, cellH = 0, width = 0, height = 0, y0 = 0;
+};
+
+// A page laid out: its measures in pixels, the fonts and the charts.
+struct CCIPAGEPLAN
+{
+  int perImage = 0, images = 0;
+  int gapX = 0, gapY = 0, labelGap = 0, blockW = 0, blockH = 0, m2 = 0, m5 = 0;
+  CFontRaster titleFont, blockFont;
+  CWrapTextRasterizer text;
+  SIZE title = {0, 0};
+  std::vector<CCICHARTPLAN> charts;
+};
+
 CCIOPTIONS::CCIOPTIONS()
 {
   for (int i = 0; i < 100; ++i)
@@ -67,7 +86,7 @@ int CColorBlockInfoFile::Split(char* line, int len, int* starts)
   return count;
 }
 
-void CColorBlockInfoFile::Load(const std::string& path)
+void CColorBlockInfoFile::Load(const std::string& path, const std::function<bool(std::int64_t)>& confirmLarge)
 {
   m_generated.clear();
   if (path.empty())
@@ -91,6 +110,16 @@ void CColorBlockInfoFile::Load(const std::string& path)
   {
     if (NextLine(f, buf, kLineSize, &len) && std::strcmp(buf, "[OPTION]") == 0)
       ReadOptions(f, buf, kLineSize);
+    // What the pages will take is known before the first is written: more
+    // than the disc holds is refused, a size to think twice about is asked.
+    const long pagesAt = std::ftell(f);
+    const std::int64_t bytes = PlanBytes(f);
+    if (static_cast<std::uintmax_t>(bytes) > FreeDiscBytes(folder.string()))
+      ThrowFileException(CFileException::diskFull, folder.string());
+    if (bytes > m_nAskBytes && !(confirmLarge && confirmLarge(bytes)))
+      return;
+    if (pagesAt < 0 || std::fseek(f, pagesAt, SEEK_SET) != 0)
+      ThrowFileException(CFileException::badSeek, path);
     bool atEnd = false;
     while (!atEnd)
     {
@@ -162,7 +191,9 @@ void CColorBlockInfoFile::ApplyOption(char* line, int* starts, int count)
 void CColorBlockInfoFile::AllocateGrid()
 {
   const int rows = m_page.nRows, cols = m_page.nCols;
-  if (cols > MAX_COLUMNS)
+  // Counts beyond what a page can show are refused before any arithmetic
+  // (a row count near the int range would wrap below).
+  if (cols > MAX_COLUMNS || rows > MAX_IMAGES_PER_PAGE * BLOCKS_PER_IMAGE)
     throw IDS_FILE_BAD_DATA;
   const int perImage = std::min(rows, BLOCKS_PER_IMAGE / cols);
   if (perImage < 1 || (rows + perImage - 1) / perImage > MAX_IMAGES_PER_PAGE)
@@ -242,46 +273,39 @@ std::string CColorBlockInfoFile::TitleToFileName(const std::string& title, int p
   return name;
 }
 
-void CColorBlockInfoFile::GeneratePage(const std::string& folder)
+bool CColorBlockInfoFile::PlanPage(CCIPAGEPLAN& plan)
 {
   const CCIPAGE& page = m_page;
   if (page.blocks.empty())
-    return; // no grid: nothing to show
+    return false; // no grid: nothing to show
   const CCIOPTIONS& o = m_options;
   const double p = o.nDpi / 25.4;
   auto px = [p](int mm) { return static_cast<int>(mm * p + 0.5); };
-  const int rows = page.nGridRows, cols = page.nGridCols, n = page.nInkCount;
-  const int perImage = std::min(rows, BLOCKS_PER_IMAGE / cols);
-  const int images = (rows + perImage - 1) / perImage;
-  const int gapX = px(o.nGapX), gapY = px(o.nGapY), labelGap = px(o.nGapDefault);
-  const int blockW = px(o.nBlockWidth), blockH = px(o.nBlockHeight);
-  const int m2 = px(2), m5 = px(5);
-  if (o.nDpi <= 0 || blockW < 1 || blockH < 1)
+  const int rows = page.nGridRows, cols = page.nGridCols;
+  plan.perImage = std::min(rows, BLOCKS_PER_IMAGE / cols);
+  plan.images = (rows + plan.perImage - 1) / plan.perImage;
+  plan.gapX = px(o.nGapX), plan.gapY = px(o.nGapY), plan.labelGap = px(o.nGapDefault);
+  plan.blockW = px(o.nBlockWidth), plan.blockH = px(o.nBlockHeight);
+  plan.m2 = px(2), plan.m5 = px(5);
+  if (o.nDpi <= 0 || plan.blockW < 1 || plan.blockH < 1)
     throw IDS_FILE_BAD_DATA;
 
   // The fonts take their pixel height at the chart's resolution.
   const int titlePixels = px(o.nTitleFontHeight), blockPixels = px(o.nBlockFontHeight);
   if (titlePixels < 1 || blockPixels < 1 || titlePixels > kMaxFontPixels || blockPixels > kMaxFontPixels)
     throw IDS_FILE_BAD_DATA;
-  CFontRaster titleFont, blockFont;
-  if (!titleFont.Open(kFontFamily, titlePixels) || !blockFont.Open(kFontFamily, blockPixels))
+  if (!plan.titleFont.Open(kFontFamily, titlePixels) || !plan.blockFont.Open(kFontFamily, blockPixels))
     throw IDS_FILE_BAD_DATA;
-  CWrapTextRasterizer text;
-  const SIZE title = text.MeasureText(page.strTitle, &titleFont, 0);
+  CWrapTextRasterizer& text = plan.text;
+  plan.title = text.MeasureText(page.strTitle, &plan.titleFont, 0);
 
-  std::vector<short> ids(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i)
-    ids[i] = static_cast<short>(o.aInkIds[i]);
-  std::vector<short> sortedIds = ids;
-  std::sort(sortedIds.begin(), sortedIds.end());
-  const std::string name = TitleToFileName(page.strTitle, page.nNumber);
-
-  for (int image = 0; image < images; ++image)
+  for (int image = 0; image < plan.images; ++image)
   {
-    const int firstRow = image * perImage;
-    const int nRows = std::min(perImage, rows - firstRow);
+    CCICHARTPLAN chart;
+    chart.firstRow = image * plan.perImage;
+    chart.nRows = std::min(plan.perImage, rows - chart.firstRow);
     // The label box.
-    SIZE label = {0, 0};
+    SIZE& label = chart.label;
     if (o.bAutoNewLine)
     {
       if (const CInkDefineTable* inks = GetInkMixTable())
@@ -292,29 +316,95 @@ void CColorBlockInfoFile::GeneratePage(const std::string& folder)
             letters += inks->GetKind1Inks()[i].szName[0];
         text.SetBreakChars(letters.data(), static_cast<int>(letters.size()));
       }
-      label.cx = blockW;
-      for (int r = firstRow; r < firstRow + nRows; ++r)
+      label = {plan.blockW, 0};
+      for (int r = chart.firstRow; r < chart.firstRow + chart.nRows; ++r)
         for (int c = 0; c < cols; ++c)
           label.cy = std::max(label.cy, text.MeasureText(page.blocks[static_cast<std::size_t>(r) * cols + c].strLabel,
-                                                         &blockFont, blockW).cy);
+                                                         &plan.blockFont, plan.blockW).cy);
     }
     else
-      label = text.MeasureText("CMYKBR", &blockFont, 0);
+      label = text.MeasureText("CMYKBR", &plan.blockFont, 0);
 
-    const std::int64_t cellW = blockW + gapX;
-    const std::int64_t cellH = static_cast<std::int64_t>(blockH) + labelGap + label.cy + gapY;
-    const std::int64_t width = m5 + cols * cellW - gapX + m2;
-    std::int64_t height = nRows * cellH;
-    std::int64_t y0 = 0;
+    chart.cellW = plan.blockW + plan.gapX;
+    chart.cellH = static_cast<std::int64_t>(plan.blockH) + plan.labelGap + label.cy + plan.gapY;
+    chart.width = plan.m5 + cols * chart.cellW - plan.gapX + plan.m2;
+    chart.height = chart.nRows * chart.cellH;
     if (image == 0)
     {
-      y0 = m2 + title.cy + labelGap;
-      height += y0;
+      chart.y0 = plan.m2 + plan.title.cy + plan.labelGap;
+      chart.height += chart.y0;
     }
-    else if (image == images - 1)
-      height += m2 - gapY;
-    if (width < 1 || height < 1 || width > (1 << 24) || height > (1 << 24) || width * height > m_nMaxImagePixels)
+    else if (image == plan.images - 1)
+      chart.height += plan.m2 - plan.gapY;
+    if (chart.width < 1 || chart.height < 1 || chart.width > (1 << 24) || chart.height > (1 << 24) ||
+        chart.width * chart.height > m_nMaxImagePixels)
       throw IDS_FILE_BAD_DATA;
+    plan.charts.push_back(chart);
+  }
+  return true;
+}
+
+std::uintmax_t CColorBlockInfoFile::FreeDiscBytes(const std::string& folder) const
+{
+  std::error_code ec;
+  const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+  // Where the free room cannot be told, the saves tell when it runs out.
+  return ec ? static_cast<std::uintmax_t>(-1) : space.available;
+}
+
+std::int64_t CColorBlockInfoFile::PlanBytes(std::FILE* f)
+{
+  // Every page is laid out as generating would lay it out, and nothing is
+  // drawn: the charts' pixels, one byte each, are what the files take. A
+  // page that fails ends the count; generating stops at it as well.
+  std::int64_t bytes = 0;
+  char buf[kLineSize];
+  try
+  {
+    bool atEnd = false;
+    while (!atEnd)
+    {
+      m_page = CCIPAGE();
+      m_page.nInkCount = m_options.nInkCount;
+      CCIPAGEPLAN plan;
+      if (ReadPage(f, buf, kLineSize, &atEnd) && PlanPage(plan))
+        for (const CCICHARTPLAN& chart : plan.charts)
+          bytes += chart.width * chart.height;
+    }
+  }
+  catch (int)
+  {
+  }
+  m_page = CCIPAGE();
+  return bytes;
+}
+
+void CColorBlockInfoFile::GeneratePage(const std::string& folder)
+{
+  CCIPAGEPLAN plan;
+  if (!PlanPage(plan))
+    return;
+  const CCIPAGE& page = m_page;
+  const CCIOPTIONS& o = m_options;
+  const int cols = page.nGridCols, n = page.nInkCount;
+  const int blockW = plan.blockW, blockH = plan.blockH, labelGap = plan.labelGap, m2 = plan.m2, m5 = plan.m5;
+  CWrapTextRasterizer& text = plan.text;
+  const SIZE title = plan.title;
+
+  std::vector<short> ids(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    ids[i] = static_cast<short>(o.aInkIds[i]);
+  std::vector<short> sortedIds = ids;
+  std::sort(sortedIds.begin(), sortedIds.end());
+  const std::string name = TitleToFileName(page.strTitle, page.nNumber);
+  const int images = plan.images;
+
+  for (int image = 0; image < images; ++image)
+  {
+    const CCICHARTPLAN& at = plan.charts[image];
+    const int firstRow = at.firstRow, nRows = at.nRows;
+    const SIZE label = at.label;
+    const std::int64_t cellW = at.cellW, cellH = at.cellH, y0 = at.y0;
 
     std::string file = folder + name;
     if (images > 1)
@@ -324,7 +414,7 @@ void CColorBlockInfoFile::GeneratePage(const std::string& folder)
     CTimedProgressCtrl progress(cols * nRows, caption.c_str());
 
     auto chart = std::make_unique<CColorChartImage>();
-    chart->Create(static_cast<int>(width), static_cast<int>(height), 8, 255);
+    chart->Create(static_cast<int>(at.width), static_cast<int>(at.height), 8, 255);
     chart->m_nDpi = o.nDpi;
     for (int i = 0; i < 256; ++i)
       chart->m_pPalette[i] = {0, 0, 0, 0};
@@ -340,7 +430,7 @@ void CColorBlockInfoFile::GeneratePage(const std::string& folder)
 
     if (image == 0)
     {
-      text.SelectFont(&titleFont);
+      text.SelectFont(&plan.titleFont);
       RECT r = {m5, m2, m5 + title.cx, m2 + title.cy};
       text.DrawWrappedText(chart.get(), page.strTitle, CHART_TEXT_INDEX, &r, 0, 0);
     }
@@ -357,7 +447,7 @@ void CColorBlockInfoFile::GeneratePage(const std::string& folder)
           SetInkCombinationEntry(block.values.data(), ids.data(), n, chart.get(), k);
           std::fill(fill.begin(), fill.end(), static_cast<BYTE>(k));
           chart->PutRect(x, y, blockW, blockH, fill.data());
-          text.SelectFont(&blockFont);
+          text.SelectFont(&plan.blockFont);
           RECT box = {x, y + blockH + labelGap, x + label.cx, y + blockH + labelGap + label.cy};
           if (label.cx > 0 && label.cy > 0)
             text.DrawWrappedText(chart.get(), block.strLabel, CHART_TEXT_INDEX, &box, 0, o.bAutoNewLine ? blockW : 0);

@@ -25,10 +25,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CColorChartImage;
+struct CCIPAGEPLAN;
 
 struct CCIOPTIONS
 {
@@ -91,7 +93,12 @@ public:
   // (more than 20 inks or 100 tokens on a line, a page too large, a save that
   // fails) ends the file and is thrown on. Pages saved before stay in the
   // list of generated files either way.
-  void Load(const std::string& path);
+  //
+  // Before the first page is written every page is laid out: charts that
+  // take more than the free disc throw CFileException(diskFull) and write
+  // nothing; more than m_nAskBytes are written only when confirmLarge(bytes)
+  // says yes (without it, or with no, nothing is written and Load returns).
+  void Load(const std::string& path, const std::function<bool(std::int64_t)>& confirmLarge = {});
 
   // The .zus files made by the last Load, in order of generation.
   const std::vector<std::string>& GetGeneratedFiles() const { return m_generated; }
@@ -100,6 +107,8 @@ public:
   // The largest chart image a page may make (pixels); larger pages are
   // refused as bad data.
   std::int64_t m_nMaxImagePixels = std::int64_t(1) << 28;
+  // The size of a file's charts (bytes) above which Load asks first.
+  std::int64_t m_nAskBytes = std::int64_t(1) << 30;
 
   // The file name a page title becomes: separators and ".." cannot leave
   // the output folder; an empty title names the page by its number.
@@ -108,6 +117,8 @@ public:
 protected:
   // Generates and saves the images of the page just read.
   virtual void GeneratePage(const std::string& folder);
+  // The bytes free for new files in folder.
+  virtual std::uintmax_t FreeDiscBytes(const std::string& folder) const;
 
   CCIPAGE m_page;
 
@@ -119,6 +130,12 @@ private:
   // Reads one page; true when "[/PAGE]" closed a started page.
   bool ReadPage(std::FILE* f, char* buf, int size, bool* atEnd);
   void AllocateGrid();
+  // Lays out the page just read; false when it has no grid. Throws
+  // IDS_FILE_BAD_DATA for a page that cannot be drawn.
+  bool PlanPage(CCIPAGEPLAN& plan);
+  // The bytes the charts of the pages from the file's position on take; the
+  // count ends at a page that fails.
+  std::int64_t PlanBytes(std::FILE* f);
 
   CTaggedTextReader m_reader;
   std::vector<std::string> m_generated;

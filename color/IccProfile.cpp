@@ -1,6 +1,7 @@
 #include "color/IccProfile.h"
 
 #include "color/ColorDataText.h"
+#include "platform/core/RegularFile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,9 @@ namespace fs = std::filesystem;
 using colortext::EqualsNoCase;
 
 namespace {
+
+// Far above any colour profile in use.
+constexpr std::size_t kMaxProfileBytes = std::size_t(256) << 20;
 
 double Clamp(double v, double low, double high)
 {
@@ -83,8 +87,12 @@ int CIccProfile::Open(const std::string& path)
   std::string file = FindFileNoCase(path);
   if (file.empty())
     return 0;
-  m_hProfile = cmsOpenProfileFromFile(file.c_str(), "r");
-  return m_hProfile ? 1 : 0;
+  // Read as a regular file only: a FIFO or device at the path would block
+  // the open or the read.
+  std::string bytes;
+  if (!ReadRegularFile(file, bytes, kMaxProfileBytes))
+    return 0;
+  return OpenFromMemory(bytes.data(), bytes.size());
 }
 
 int CIccProfile::OpenFromMemory(const void* data, std::size_t size)

@@ -4,11 +4,11 @@
 #include "color/InkMeasureTable.h"
 #include "color/ProfileChoice.h"
 #include "platform/core/CLocaleText.h"
+#include "platform/core/RegularFile.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 
 using colortext::EqualsNoCase;
@@ -46,21 +46,11 @@ bool NextToken(std::string_view text, std::size_t& pos, std::string_view& token)
   return true;
 }
 
-// The whole file when it is not larger than limit; false otherwise.
+// The whole file when it is a regular file not larger than limit; false
+// otherwise (a FIFO named by a sample file would block the load).
 bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit)
 {
-  if (path.empty())
-    return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::size_t>(size) > limit)
-    return false;
-  in.seekg(0);
-  out.assign(static_cast<std::size_t>(size), '\0');
-  return static_cast<bool>(in.read(out.data(), size));
+  return !path.empty() && ReadRegularFile(path, out, limit);
 }
 
 } // namespace

@@ -9,11 +9,17 @@
 //  - a curve of two or more points written and read back is the same curve;
 //  - the ramp table, when the curve traces, holds n + 2 entries with
 //    positions in 0..n (0..Len - 1 in palette mode); the coverage table
-//    holds shares in 0..255.
+//    holds shares in 0..255;
+//  - with "Style" 1 a small template is named: the page zooms it by the
+//    stored step ("m_nZoomT", any int) and holds a template of at least one
+//    pixel whatever the step.
 #include "fuzz/FuzzSupport.h"
 
+#include "fileio/ImageFile.h"
+#include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "tools/shapes/GradientState.h"
+#include "tools/shapes/GradientTemplate.h"
 
 #include <string>
 #include <vector>
@@ -41,9 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(path, data, size);
   WritePrivateProfileString(nullptr, nullptr, nullptr, path.c_str());
   SetProfilePath(path);
-  SetWindowsProfilePath(winIni); // no template named: nothing is loaded
+  SetWindowsProfilePath(winIni);
+  // A 6 x 5 grey template, named only when the profile chooses the template
+  // style, so that other inputs load nothing.
+  static const std::string tmpl = [] {
+    StartTileMemory();
+    InstallImageFileLoader();
+    const std::string bmp = PrivatePath("template.bmp");
+    CTiledImage t;
+    t.Create(6, 5, 8, 0x80);
+    for (int i = 0; i < 256; ++i)
+      t.m_pPalette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    CImageFile().Save(bmp.c_str(), &t, IMAGEFILE_BMP);
+    return bmp;
+  }();
+  const bool styled = GetProfileInt("Gradient", "Style", 0) == 1;
+  WritePrivateProfileString("DryPen", "TemplateName", styled ? tmpl.c_str() : nullptr, winIni.c_str());
 
   CGradientState state;
+  if (CTiledImage* t = state.Template())
+    Check(t->m_nWidth >= 1 && t->m_nHeight >= 1, "a zoomed template without pixels");
   for (int c = 0; c < 3; ++c)
   {
     state.SelectCommand(c);

@@ -41,6 +41,10 @@ void WriteRipSeeds(const std::function<void(const std::vector<std::string>&, con
 // ClipboardSeeds.cpp: the seeds of the clipboard bitmap target.
 void WriteClipboardSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
                                                   const std::vector<BYTE>&)>& put);
+// FilmSeeds.cpp: the seeds of the film source and film catalogue targets.
+void WriteFilmSeeds(const std::function<void(const std::vector<std::string>&, const std::string&,
+                                             const std::vector<BYTE>&)>& put,
+                    const fs::path& work);
 
 namespace {
 
@@ -556,6 +560,9 @@ int main(int argc, char** argv)
                   dir);
     WriteClipboardSeeds([&](const std::vector<std::string>& targets, const std::string& name,
                             const Bytes& bytes) { corpus.Put(targets, name, bytes); });
+    WriteFilmSeeds([&](const std::vector<std::string>& targets, const std::string& name,
+                       const Bytes& bytes) { corpus.Put(targets, name, bytes); },
+                   dir);
 
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -8,12 +8,19 @@
 //  - drawing never draws more lines than the file holds steps for (4 per
 //    quadratic, 1 per polygon step), so it reads no length the file does
 //    not hold, and a file the kind refuses draws nothing;
-//  - drawing the same file twice draws the same lines.
+//  - drawing the same file twice draws the same lines;
+//  - the paste frame set up on the bounds (scale 1 and 2.5, a 100 x 80
+//    layer) takes them or refuses them, a frame taken with its corners
+//    within the frame's limit and a finite centre.
 #include "fuzz/FuzzSupport.h"
+
+#include "tools/text/OutlinePasteFrame.h"
 
 #include "tools/text/VecFile.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,7 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(808 + 28LL * records + step * segments <= static_cast<long long>(size), "counts the file cannot hold");
   }
   int bounds[4];
-  ReadVectorFileBounds(f, &bounds[0], &bounds[1], &bounds[2], &bounds[3]);
+  if (ReadVectorFileBounds(f, &bounds[0], &bounds[1], &bounds[2], &bounds[3]) == 0)
+    for (double scale : {1.0, 2.5})
+    {
+      COutlinePasteFrame frame;
+      if (!frame.Setup(bounds[0], bounds[1], bounds[2], bounds[3], scale, 100, 80))
+        continue;
+      for (const POINT& p : {frame.m_pt[0], frame.m_pt[1], frame.m_pt[2]})
+        Check(std::abs(p.x) <= 2 * FRAME_MAX_COORD && std::abs(p.y) <= 2 * FRAME_MAX_COORD, "a frame corner past the limit");
+      Check(std::isfinite(frame.m_dCenterX) && std::isfinite(frame.m_dRadius1), "a frame without a centre");
+    }
   BYTE rgb[768];
   ReadVectorFilePalette(f, rgb);
 

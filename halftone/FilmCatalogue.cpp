@@ -152,6 +152,13 @@ void CFilmCatalogueDlg::MergeRow(int index, int y, bool cut)
 
 void CFilmCatalogueDlg::Combine()
 {
+  if (CImageFile::GetFileType(m_strDestFile.c_str()) != IMAGEFILE_TIFF)
+    throw IDS_FILE_TYPE_ERROR;
+  // The sources are opened for their rows before any row buffer is made: a
+  // header's width is checked against what the file holds there, so a film
+  // that only claims a huge width is refused before it costs memory.
+  for (int i = 0; i < 2; ++i)
+    m_aFile[i].OpenTiffForRead((i == 0 ? m_strSource1 : m_strSource2).c_str(), TRUE);
   for (FILMSOURCE& s : m_aSource)
   {
     // The reader fills a whole stored row before it is widened in place.
@@ -162,8 +169,6 @@ void CFilmCatalogueDlg::Combine()
       m_apExpand[s.nFactor] = BuildBitExpandTable(s.nFactor);
   }
   m_OutRow.assign((static_cast<std::size_t>(m_nOutWidth) + 7) / 8, 0);
-  if (CImageFile::GetFileType(m_strDestFile.c_str()) != IMAGEFILE_TIFF)
-    throw IDS_FILE_TYPE_ERROR;
 
   m_Dest.m_bShowProgress = FALSE;
   m_Dest.m_nWidth = m_nOutWidth;
@@ -172,8 +177,6 @@ void CFilmCatalogueDlg::Combine()
   m_Dest.m_nDpi = m_nCommonDpi;
   m_Dest.m_nCompression = g_nPlexoTiff != 0 ? 32773 : 1;
   m_Dest.m_pSavePalette = nullptr;
-  for (int i = 0; i < 2; ++i)
-    m_aFile[i].OpenTiffForRead((i == 0 ? m_strSource1 : m_strSource2).c_str(), TRUE);
   m_Dest.BeginTiffWrite(m_strDestFile.c_str());
   CTimedProgressCtrl progress(m_nOutHeight, "Generate Map File");
   for (int y = 0; y < m_nOutHeight; ++y)

@@ -56,7 +56,7 @@ void CTransDlg::PrepareRows()
   if (s && (s->m_nRepeatType == 3 || s->m_nRepeatType == 4))
     m_pReverse = BuildBitReverseTable();
   const int widest = std::max({g.outW, g.baseW, g.baseH, g.zoomedW, g.resizedW, 1});
-  m_Base.assign((static_cast<size_t>(2 * widest) + 7) / 8 + 8, 0);
+  m_Base.assign((2 * static_cast<size_t>(widest) + 7) / 8 + 8, 0);
   m_Column.assign(m_Base.size(), 0);
   m_Combine.assign(m_Base.size(), 0);
   if (!m_pFilm && s && m_bStreamSource)

@@ -12,6 +12,7 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
+#include "platform/core/SafeSave.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
 
@@ -91,11 +92,17 @@ std::vector<MASKRUN> GetMaskRuns(const CTiledImage* image, int list)
   std::vector<MASKRUN> runs;
   if (!image || list < 0 || list > 1 || !image->m_pMaskRuns[list])
     return runs;
+  const long long w = image->m_nWidth, h = image->m_nHeight;
   for (int i = 0; i < image->m_nMaskRuns[list]; ++i)
   {
     const SCANRUN& r = image->m_pMaskRuns[list][i];
-    if (r.x2 > 0)
-      runs.push_back({r.y, r.x1, r.x2});
+    if (r.x2 <= 0)
+      continue;
+    const MASKRUN run = {r.y, r.x1, r.x2};
+    // 64-bit, and before any geometry is made of it.
+    if (run.x < -w || run.x + static_cast<long long>(run.length) > 2 * w || run.y < -h || run.y >= 2 * h)
+      return {};
+    runs.push_back(run);
   }
   return runs;
 }
@@ -258,6 +265,9 @@ void CTransDlg::SetDocumentSource(CTiledImage* image)
     m_pDocSource = image;
 }
 
+// The longest side the image readers take.
+constexpr int kMaxSourceSide = 1 << 24;
+
 void CTransDlg::ReadSourceHeader(const std::string& path, bool anyEightBit)
 {
   const int type = CImageFile::GetFileType(path.c_str());
@@ -273,6 +283,11 @@ void CTransDlg::ReadSourceHeader(const std::string& path, bool anyEightBit)
     throw IDS_FILM_ONLY_PCX8;
   if (reader.m_nBits == 1 && type != IMAGEFILE_TIFF)
     throw IDS_FILM_ONLY_TIFF1;
+  // The header alone is read here: a size no image reader takes is refused
+  // before the geometry is made of it.
+  if (reader.m_nWidth <= 0 || reader.m_nHeight <= 0 || reader.m_nWidth > kMaxSourceSide ||
+      reader.m_nHeight > kMaxSourceSide)
+    throw IDS_FILE_BAD_DATA;
   const bool colorSet = reader.m_nBits == 8 && reader.m_pPalette && reader.m_LayerSettings.nSepType == 1;
   if (!colorSet && !anyEightBit && reader.m_nBits != 1)
     throw IDS_NOT_SEPARATED;
@@ -350,15 +365,10 @@ bool CTransDlg::Validate(const std::function<bool()>& askOverwrite)
     std::error_code ec;
     if (std::filesystem::exists(m_strDestFile, ec) && !(askOverwrite && askOverwrite()))
       return false;
-    // That a film can be made there is checked on a scratch file beside it:
-    // the old film stays until the new one is complete.
-    const std::string probe = m_strDestFile + ".probe";
-    {
-      std::ofstream out(probe, std::ios::binary);
-      if (!out)
-        ThrowFileException(CFileException::accessDenied, m_strDestFile);
-    }
-    std::filesystem::remove(probe, ec);
+    // That a film can be made there is checked on a scratch file beside it,
+    // of a new name and made exclusively (a link planted beside the film is
+    // not followed): the old film stays until the new one is complete.
+    CheckCanCreateBeside(m_strDestFile);
   }
   return true;
 }

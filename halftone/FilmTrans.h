@@ -37,6 +37,10 @@ struct MASKRUN
   int length;
 };
 // The runs of list (0 left-right, 1 top-down) of an image, in list order.
+// A masking line and its repeat copy lie within one image size of the
+// picture: a list with a run beyond that (x below -width or x + length past
+// twice the width, y below -height or from twice the height on) comes from a
+// damaged file and is no list.
 std::vector<MASKRUN> GetMaskRuns(const CTiledImage* image, int list);
 
 // The film's sizes (pixels) for the current source and settings.

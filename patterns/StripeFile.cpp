@@ -1,14 +1,16 @@
 #include "patterns/StripeFile.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/RegularFile.h"
+#include "platform/core/SafeSave.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <system_error>
+#include <string_view>
 
 // File layout. All numbers little-endian; int32/uint32 4 bytes, doubles
 // 8-byte IEEE 754. Offsets from the start of the file.
@@ -195,45 +197,38 @@ void WriteItems(CWriter& w, const std::vector<StripeItem>& items)
 
 bool SaveBytes(const std::string& path, const std::vector<BYTE>& bytes)
 {
-  const std::string temp = path + ".part";
+  // A temporary of a new, unforeseeable name, made exclusively: a link planted
+  // beside the design cannot take its bytes or its name.
+  try
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-    {
-      std::remove(temp.c_str());
-      return false;
-    }
+    SaveFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec)
+  catch (const CFileException&)
   {
-    std::remove(temp.c_str());
     return false;
   }
   return true;
 }
 
-// At most limit bytes of the file; false when it cannot be opened or read.
+// At most limit bytes of the file; false when it cannot be opened or read,
+// or is no regular file (a FIFO would block the read).
 bool LoadBytes(const std::string& path, size_t limit, std::vector<BYTE>* bytes)
 {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::FILE* in = OpenRegularFile(path);
   if (!in)
     return false;
-  const std::streamoff end = in.tellg();
-  if (end < 0)
+  const long end = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+  if (end < 0 || std::fseek(in, 0, SEEK_SET) != 0)
+  {
+    std::fclose(in);
     return false;
-  in.seekg(0);
+  }
   bytes->resize(std::min(limit, static_cast<size_t>(end)));
-  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  if (in.bad())
-    return false;
-  bytes->resize(static_cast<size_t>(in.gcount()));
-  return true;
+  const size_t got = std::fread(bytes->data(), 1, bytes->size(), in);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  bytes->resize(got);
+  return !failed;
 }
 
 // The largest file of each member that the readers accept.

@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Profile.h"
+#include "platform/core/ProfileWrites.h"
 
 #include <algorithm>
 #include <charconv>
@@ -219,22 +220,22 @@ BOOL CTieMethodList::WriteMethodFile(const std::string& path) const
 {
   if (path.empty())
     return FALSE;
-  const char* file = path.c_str();
-  BOOL ok = WritePrivateProfileString(kGeneral, "TieMethod", std::to_string(TIE_FILE_MARK).c_str(), file);
-  ok = WritePrivateProfileString(kGeneral, "MethodCount", std::to_string(GetCount()).c_str(), file) && ok;
+  // One write of the whole list: a save killed half-way leaves the old list
+  // or the new one, never old methods under the new count.
+  std::vector<PROFILEWRITE> writes = {{kGeneral, "TieMethod", std::to_string(TIE_FILE_MARK)},
+                                      {kGeneral, "MethodCount", std::to_string(GetCount())}};
   for (int k = 0; k < GetCount(); ++k)
   {
     const TieLayoutMethod& m = m_methods[k];
-    const std::string section = MethodSection(k + 1);
-    const char* s = section.c_str();
-    ok = WritePrivateProfileString(s, "ColorNo", std::to_string(m.nColorNo).c_str(), file) && ok;
-    ok = WritePrivateProfileString(s, "Angle", CLocaleFormat("%lf", m.dAngle).c_str(), file) && ok;
-    ok = WritePrivateProfileString(s, "FromX", std::to_string(m.nFromX).c_str(), file) && ok;
-    ok = WritePrivateProfileString(s, "FromY", std::to_string(m.nFromY).c_str(), file) && ok;
-    ok = WritePrivateProfileString(s, "ToX", std::to_string(m.nToX).c_str(), file) && ok;
-    ok = WritePrivateProfileString(s, "ToY", std::to_string(m.nToY).c_str(), file) && ok;
+    const std::string s = MethodSection(k + 1);
+    writes.push_back({s, "ColorNo", std::to_string(m.nColorNo)});
+    writes.push_back({s, "Angle", CLocaleFormat("%lf", m.dAngle)});
+    writes.push_back({s, "FromX", std::to_string(m.nFromX)});
+    writes.push_back({s, "FromY", std::to_string(m.nFromY)});
+    writes.push_back({s, "ToX", std::to_string(m.nToX)});
+    writes.push_back({s, "ToY", std::to_string(m.nToY)});
   }
-  return ok;
+  return WritePrivateProfileStrings(writes, path.c_str());
 }
 
 TIESOLIDCOLORS ParseSolidColors(const std::string& text)

@@ -1,10 +1,15 @@
 #include "separation/SpxPreset.h"
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/RegularFile.h"
+#include "platform/core/SafeSave.h"
+
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <string_view>
 
 const char kSpxSignature[] = "spx Quorvan Color Separation Data File V1.00";
 
@@ -73,18 +78,27 @@ BOOL ReadSpxPreset(const BYTE* data, size_t size, RANGESEPARATION* out)
 
 BOOL SaveSpxPreset(const std::string& path, const RANGESEPARATION& r)
 {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  // The whole preset to a temporary renamed over the file: a save killed
+  // half-way leaves the old preset, never an emptied one.
   const std::vector<BYTE> bytes = WriteSpxPreset(r);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return file.good() ? TRUE : FALSE;
+  try
+  {
+    SaveFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  catch (const CFileException&)
+  {
+    return FALSE;
+  }
+  return TRUE;
 }
 
 SpxLoad LoadSpxPreset(const std::string& path, RANGESEPARATION* out)
 {
-  std::ifstream file(path, std::ios::binary);
+  std::FILE* file = OpenRegularFile(path);
   if (!file)
     return SpxLoad::Unreadable;
   std::vector<BYTE> bytes(kSpxPresetSize);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return ReadSpxPreset(bytes.data(), static_cast<size_t>(file.gcount()), out) ? SpxLoad::Loaded : SpxLoad::BadData;
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  return ReadSpxPreset(bytes.data(), got, out) ? SpxLoad::Loaded : SpxLoad::BadData;
 }

@@ -5,10 +5,24 @@
 #include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/MessageBox.h"
+
+#include <cstdio>
 
 namespace {
 
 constexpr unsigned kImportColorCardCommand = 20159;
+// "The charts of %s take %lld MB of disc. Generate them?"
+constexpr int IDS_CHARTS_LARGE = 62118;
+
+bool ConfirmLargeCharts(const std::string& path, std::int64_t bytes)
+{
+  char text[2048];
+  std::snprintf(text, sizeof text, LoadString(IDS_CHARTS_LARGE).c_str(), path.c_str(),
+                static_cast<long long>((bytes + (1 << 20) - 1) >> 20));
+  return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
 void PlaceCharts(CMainFrame* frame, const std::vector<std::string>& files)
 {
@@ -33,7 +47,7 @@ void ImportColorBlockCharts(CMainFrame* frame, const std::vector<std::string>& p
   {
     try
     {
-      reader.Load(path);
+      reader.Load(path, [&](std::int64_t bytes) { return ConfirmLargeCharts(path, bytes); });
     }
     catch (...)
     {

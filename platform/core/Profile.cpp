@@ -1,4 +1,5 @@
 #include "platform/core/Profile.h"
+#include "platform/core/ProfileWrites.h"
 #include "platform/core/SafeSave.h"
 
 #include <fcntl.h>
@@ -405,6 +406,7 @@ void InsertLine(ProfileDocument& doc, std::size_t at, std::string text)
   ProfileLine line;
   line.text = std::move(text);
   line.eol = doc.newLine;
+  ClassifyLine(line);
   doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
@@ -559,6 +561,40 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!changed)
     return TRUE;
   // Dropped either way: after a failure the disk state is unknown.
+  g_cache.erase(path);
+  return ReplaceFile(path, SerializeProfile(doc)) ? TRUE : FALSE;
+}
+
+BOOL WritePrivateProfileStrings(const std::vector<PROFILEWRITE>& writes, const char* path)
+{
+  if (path == nullptr || *path == '\0')
+    return FALSE;
+  for (const PROFILEWRITE& w : writes)
+    if (!IsWritableSectionName(Trim(w.section)) || !IsWritableKeyName(Trim(w.key)) || HasLineBreak(w.value))
+      return FALSE;
+  std::lock_guard lock(g_mutex);
+  const ProfileDocument* current = nullptr;
+  if (LoadProfile(path, current) == LoadResult::Failed)
+    return FALSE;
+  ProfileDocument doc = current != nullptr ? *current : ProfileDocument{};
+  bool changed = false;
+  for (const PROFILEWRITE& w : writes)
+  {
+    const std::size_t lines = doc.lines.size();
+    if (!SetKey(doc, Trim(w.section), Trim(w.key), w.value))
+      continue;
+    changed = true;
+    // A line put in moves the lines after it: the next edit needs the index
+    // made again (a value changed in place leaves it as it is).
+    if (doc.lines.size() != lines)
+    {
+      doc.sections.clear();
+      doc.sectionIndex.clear();
+      IndexProfile(doc);
+    }
+  }
+  if (!changed)
+    return TRUE;
   g_cache.erase(path);
   return ReplaceFile(path, SerializeProfile(doc)) ? TRUE : FALSE;
 }

@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <random>
 #include <signal.h>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -157,4 +159,43 @@ void SaveFileSafely(const std::string& path, std::initializer_list<std::string_v
     }
   }
   ReplaceWithTemp(temp, target, path);
+}
+
+std::FILE* ReplaceWithNewFile(const std::string& path)
+{
+  std::string temp = PrepareTempFor(path);
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+  {
+    if (attempt > 0)
+      temp = MakeTempName(path);
+    fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      return nullptr;
+  }
+  if (fd < 0)
+    return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb+");
+  if (!file || std::rename(temp.c_str(), path.c_str()) != 0)
+  {
+    if (file)
+      std::fclose(file);
+    else
+      ::close(fd);
+    ::unlink(temp.c_str());
+    return nullptr;
+  }
+  return file;
+}
+
+void CheckCanCreateBeside(const std::string& target)
+{
+  const std::string temp = PrepareTempFor(target);
+  CFile file;
+  CFileException error;
+  if (!file.Open(temp, CFile::modeWrite | CFile::modeCreateExclusive, &error))
+    ThrowFileException(error.m_cause, target, error.m_lOsError);
+  file.Close();
+  std::error_code ec;
+  fs::remove(temp, ec);
 }

@@ -5,6 +5,7 @@
 // exclusively (CFile::modeCreateExclusive, or modeCreateNew for private
 // files): a link or file planted at its name makes the save fail instead of
 // writing through it.
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,5 +35,14 @@ void SaveFileSafely(const std::string& path, std::string_view bytes);
 // The same for a file made of several pieces, written in order without
 // joining them first (large blocks need no second copy in memory).
 void SaveFileSafely(const std::string& path, std::initializer_list<std::string_view> pieces);
+// A new empty file put at path, open for reading and writing ("wb+"): made
+// as a temporary beside it, exclusively and without following links, and
+// renamed over path, so that whatever stood there (a link included) is
+// replaced and nothing it pointed to is touched. nullptr on failure.
+std::FILE* ReplaceWithNewFile(const std::string& path);
+// Whether a new file can be made in the folder of target: a temporary beside
+// it is created exclusively and removed again. Throws CFileException naming
+// target when it cannot.
+void CheckCanCreateBeside(const std::string& target);
 // A process with this id exists (it may belong to someone else).
 bool ProcessExists(long pid);

@@ -4,12 +4,14 @@
 // through an output profile.
 #include "color/SampleFile.h"
 #include "tests/color/ProfileFixtures.h"
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,4 +185,29 @@ TEST(SampleFileTest, DeletingRenumbersAndLoadingKeepsTheStoredInks)
   EXPECT_EQ(table.GetSampleRows(), TwoRows().rows);
   EXPECT_DOUBLE_EQ(table.m_swatch[0], 50);
   EXPECT_DOUBLE_EQ(table.m_swatch[2], -20) << "whole numbers";
+}
+
+// A sample file whose profile path names a FIFO (or that is one itself) is
+// refused at once: the load does not wait for a writer that never comes.
+TEST(SampleFileTest, AFifoIsRefusedWithoutWaiting)
+{
+  TempDir dir;
+  const std::string fifo = dir.File("profile.icm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SAMPLEFILE f = TwoRows();
+  f.profilePath = fifo;
+  const std::string sam = dir.File("fifo.sam");
+  std::ofstream(sam, std::ios::binary) << FormatSampleFile(f);
+  const int result = RunInChildWithin(
+    [&] {
+      SAMPLEFILE read;
+      if (ReadSampleFile(sam, read) != 0 || read.profilePath != fifo)
+        return 1;
+      CBlockMeasureTable table;
+      if (RestoreSampleProfile(read, dir.Path()) != fifo || table.SetProfile(fifo))
+        return 2;
+      return ReadSampleFile(fifo, read) == -1 ? 0 : 3;
+    },
+    10);
+  EXPECT_EQ(result, 0) << "-1: blocked";
 }

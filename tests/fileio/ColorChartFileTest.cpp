@@ -12,9 +12,12 @@
 #include "tests/support/EscAtStep.h"
 #include "tests/support/SourceTree.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -239,6 +242,53 @@ TEST_F(ColorChartFileTest, TitlesCannotLeaveTheFolder)
 // More than 20 inks or 100 tokens on a line refuse the file; a save that
 // fails reaches the caller, with the pages saved before still listed; Esc
 // ends the file quietly.
+// A reader that takes the free disc room from the test.
+class CDiscOfSize : public CColorBlockInfoFile
+{
+public:
+  explicit CDiscOfSize(std::uintmax_t free) : m_nFree(free) {}
+
+protected:
+  std::uintmax_t FreeDiscBytes(const std::string&) const override { return m_nFree; }
+
+private:
+  std::uintmax_t m_nFree;
+};
+
+// A file of a few hundred bytes asking for twenty charts of over 200 million
+// pixels each: more than the free disc is refused, more than a gigabyte is
+// asked about, and neither writes a chart unless the answer is yes.
+TEST_F(ColorChartFileTest, ChartsAreBoundByTheDiscAndGigabytesAreAskedFor)
+{
+  const std::string path = m_dir.File("huge.cci");
+  std::filesystem::copy_file(SourceRoot() + "/fuzz/corpus/color_block_info/twenty-huge-charts.cci", path);
+  std::vector<std::int64_t> asked;
+  auto ask = [&](std::int64_t bytes) { return asked.push_back(bytes), false; };
+
+  CDiscOfSize roomy(std::uintmax_t(1) << 50);
+  roomy.Load(path, ask);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_GT(asked[0], std::int64_t(20) * 200'000'000);
+  EXPECT_TRUE(roomy.GetGeneratedFiles().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("huge")));
+
+  CDiscOfSize small(std::uintmax_t(1) << 30);
+  try
+  {
+    small.Load(path, ask);
+    ADD_FAILURE() << "taken";
+  }
+  catch (const CFileException& e)
+  {
+    EXPECT_EQ(e.m_cause, CFileException::diskFull);
+  }
+  EXPECT_EQ(asked.size(), 1u) << "refused before asking";
+  EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("huge")));
+  CDiscOfSize unasked(std::uintmax_t(1) << 50);
+  unasked.Load(path);
+  EXPECT_TRUE(unasked.GetGeneratedFiles().empty()) << "without a question, a no";
+}
+
 TEST_F(ColorChartFileTest, FailuresReachTheCaller)
 {
   auto failure = [&](const std::string& text) {
@@ -260,6 +310,10 @@ TEST_F(ColorChartFileTest, FailuresReachTheCaller)
     tokens += " 1";
   EXPECT_EQ(failure(kMagic + "[OPTION]\n" + tokens + "\n[/OPTION]\n"), IDS_FILE_BAD_DATA);
   EXPECT_EQ(failure(kMagic + SmallOptions() + "[PAGE] 1\nNROW 1\nNCOL 255\n[/PAGE]\n"), IDS_FILE_BAD_DATA);
+  // Row counts near the int range, refused before any sum is made of them.
+  std::ifstream nrow(SourceRoot() + "/fuzz/corpus/color_block_info/nrow-int-max.cci");
+  EXPECT_EQ(failure(std::string(std::istreambuf_iterator<char>(nrow), {})), IDS_FILE_BAD_DATA);
+  EXPECT_EQ(failure(kMagic + "[PAGE] 1\nNROW 2147483647\nNCOL 254\n[/PAGE]\n"), IDS_FILE_BAD_DATA);
 
   try
   {

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 
 namespace {
 
@@ -222,6 +224,33 @@ TEST_F(FilmCatalogueTest, RefusalsAndFailuresLeaveTheOldDestination)
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_dir.Path()))
     ++files;
   EXPECT_EQ(files, 4) << "a.tif, b.tif, out.tif and the settings; no temporary left";
+}
+
+// A film whose header claims a width of 2147483583 (the film catalogue
+// target's seed) is refused before any row buffer is made for that width:
+// three of them would take 805 MB.
+TEST_F(FilmCatalogueTest, AWidthTheFileCannotHoldIsRefusedBeforeItsRowsAreMade)
+{
+  std::mt19937 rng(9);
+  CFilmCatalogueDlg dlg;
+  dlg.m_strSource1 = FilmFromSeed(m_dir.Path(), "film_catalogue", "claims-width-2147483583");
+  dlg.m_strSource2 = m_dir.File("b.tif");
+  dlg.m_strDestFile = m_dir.File("out.tif");
+  WriteFilm(dlg.m_strSource2, RandomFilm(rng, 30, 10, 300));
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  try
+  {
+    dlg.Ok();
+    ADD_FAILURE() << "taken";
+  }
+  catch (int id)
+  {
+    EXPECT_EQ(id, IDS_FILE_BAD_DATA);
+  }
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 << 10) << "kilobytes more at the peak";
+  EXPECT_FALSE(std::filesystem::exists(dlg.m_strDestFile));
 }
 
 TEST_F(FilmCatalogueTest, PlexoTiffWritesPackBits)

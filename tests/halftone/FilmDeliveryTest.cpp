@@ -263,4 +263,87 @@ TEST(FilmSourceFileTest, OneBitTiffIsStreamedOrLoadedAndOtherFilesAreRefused)
   EXPECT_EQ(dlg.GetSource(), nullptr);
 }
 
+// Masking runs of damaged films (the film source target's seeds) far beyond
+// the picture: the list they are in is no masking, refused as missing when
+// its direction masks, whatever the radio buttons set before; the list
+// beside it still gives the unit. A film whose masking lies within reach
+// makes its film; a header's width no reader takes is refused at once.
+TEST(FilmSourceFileTest, MaskingRunsBeyondThePictureAreNoMasking)
+{
+  EnsureTileMemory();
+  TempDir dir;
+  const struct
+  {
+    const char* seed;
+    int id; // 0: made
+    int x0, unitW;
+  } cases[] = {
+    {"runs-near-int-max", IDS_FILM_NO_LR_MASK, 5, 3},
+    {"run-of-2e9-pixels", IDS_FILM_NO_LR_MASK, 5, 3},
+    {"runs-2e9-rows-apart", IDS_FILM_NO_TD_MASK, 1 - 100, 32 + 200},
+    {"half-drop-masked", 0, 1, 32},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.seed);
+    CTransDlg dlg;
+    dlg.LoadSourceFile(FilmFromSeed(dir.Path(), "film_source", c.seed));
+    dlg.m_bSourceFile = TRUE;
+    dlg.m_nMaskModeLR = MASK_WHITE;
+    dlg.m_nMaskModeTD = MASK_BLACK;
+    for (int mode : {FILM_REPEAT, FILM_REPEAT_MASK})
+      dlg.SetOperateMode(mode);
+    EXPECT_EQ(dlg.m_Geo.x0, c.x0);
+    EXPECT_EQ(dlg.m_Geo.unitW, c.unitW);
+    if (c.id == 0)
+    {
+      ASSERT_TRUE(dlg.Validate(nullptr));
+      std::unique_ptr<CTiledImage> film = MakeFilm(dlg);
+      ASSERT_TRUE(film);
+      EXPECT_EQ(film->m_nWidth, dlg.m_Geo.resizedW);
+      continue;
+    }
+    try
+    {
+      dlg.Validate(nullptr);
+      ADD_FAILURE() << "taken";
+    }
+    catch (int id)
+    {
+      EXPECT_EQ(id, c.id);
+    }
+  }
+  CTransDlg dlg;
+  try
+  {
+    dlg.LoadSourceFile(FilmFromSeed(dir.Path(), "film_source", "claims-width-2147483583"));
+    ADD_FAILURE() << "taken";
+  }
+  catch (int id)
+  {
+    EXPECT_EQ(id, IDS_FILE_BAD_DATA);
+  }
+  EXPECT_EQ(dlg.GetSource(), nullptr);
+}
+
+// The destination's check file is a new temporary beside the film: a link
+// planted where a fixed check name would be is not followed.
+TEST(FilmSourceFileTest, TheDestinationCheckFollowsNoPlantedLink)
+{
+  TempDir dir;
+  const std::string dest = dir.File("film.tif"), victim = dir.File("victim");
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, dest + ".probe");
+  auto film = MakeFilmSource({{1, 0}, {0, 1}}, 1, 1, 1);
+  CTransDlg dlg;
+  dlg.SetDocumentSource(film.get());
+  dlg.m_bDestFile = TRUE;
+  dlg.m_strDestFile = dest;
+  EXPECT_TRUE(dlg.Validate(nullptr));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(dest + ".probe"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dest))) << "no film before the run";
+}
+
 } // namespace

@@ -2,10 +2,13 @@
 // Films on disc for the film tests: 1-bit TIFFs written with the program's
 // own writer, and libtiff as the outside reader that decodes them.
 #include "fileio/ImageFile.h"
+#include "tests/support/SourceTree.h"
 
 #include <tiffio.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,4 +97,16 @@ inline FilmPixels DecodeFilm(const std::string& path)
   }
   TIFFClose(t);
   return f;
+}
+
+// A film of the film targets' seed corpus (fuzz/corpus/<target>/<name>,
+// written by fuzz/FilmSeeds.cpp) without the targets' option byte, as a
+// .tif file in folder.
+inline std::string FilmFromSeed(const std::string& folder, const std::string& target, const std::string& name)
+{
+  std::ifstream in(SourceRoot() + "/fuzz/corpus/" + target + "/" + name, std::ios::binary);
+  const std::string seed(std::istreambuf_iterator<char>(in), {});
+  const std::string path = folder + "/" + name + ".tif";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << (seed.empty() ? seed : seed.substr(1));
+  return path;
 }

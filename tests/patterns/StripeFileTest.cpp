@@ -3,6 +3,7 @@
 // short files and counts out of bounds that leave the target unchanged.
 #include "patterns/StripeFile.h"
 
+#include "tests/support/ChildWithin.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -333,4 +337,25 @@ TEST(StripeFileTest, SaveReplacesTheFileWhole)
   const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, Head(STP_MAGIC_DESIGN, 12.5).b);
   EXPECT_FALSE(SaveDesignRecordFile(dir.File("no/such/folder/x.stp"), Record(12.5)));
+}
+
+// A link planted where a fixed temporary name would be (the design's name
+// with ".part") takes neither the design's bytes nor its name, and a FIFO
+// in the design's place is refused at once instead of blocking the read.
+TEST(StripeFileTest, PlantedLinksAndFifosAreNotFollowed)
+{
+  TempDir dir;
+  const std::string path = dir.File("design.stp"), victim = dir.File("victim");
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, path + ".part");
+  ASSERT_TRUE(SaveDesignRecordFile(path, Record(12.5)));
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+  StripeDesignRecord back = Record(1.0);
+  EXPECT_TRUE(LoadDesignRecordFile(path, &back));
+
+  const std::string fifo = dir.File("fifo.stp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(RunInChildWithin([&] { return LoadDesignRecordFile(fifo, &back) ? 1 : 0; }, 10), 0);
 }

@@ -2,11 +2,13 @@
 #include "patterns/TieArrange.h"
 #include "patterns/TieMethod.h"
 #include "platform/core/Profile.h"
+#include "tests/support/KilledSaves.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -141,6 +143,26 @@ TEST(TieMethodFileTest, WriteThenReadGivesTheListBack)
   back.Insert(Method(44));
   ASSERT_TRUE(back.ReadMethodFile(path));
   EXPECT_EQ(back.Methods(), list.Methods());
+}
+
+// A save killed at any point leaves the old list or the new one: never old
+// methods under the new count, never the new list cut short.
+TEST(TieMethodFileTest, AKilledSaveLeavesTheOldOrTheNewList)
+{
+  TempDir dir;
+  const std::string path = dir.File("killed.tie");
+  CTieMethodList old, fresh;
+  for (int c = 1; c <= 20; ++c)
+  {
+    old.Insert(Method(c, c, c, c, c, c));
+    fresh.Insert(Method(c + 30, -c, 100 + c, 200 + c, 300 + c, 400 + c));
+  }
+  ASSERT_TRUE(old.WriteMethodFile(path));
+  const std::string oldBytes = KilledSaveBytes(path);
+  std::filesystem::remove(path);
+  const KILLEDSAVES r = KillSavesAtRandom(path, oldBytes, [&] { fresh.WriteMethodFile(path); }, 300);
+  EXPECT_GT(r.stopped, 200);
+  EXPECT_EQ(r.broken, 0) << r.example;
 }
 
 TEST(TieMethodFileTest, ReadsWhatTheFileHolds)

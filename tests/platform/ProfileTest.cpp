@@ -1,4 +1,5 @@
 #include "platform/core/Profile.h"
+#include "platform/core/ProfileWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,37 @@ TEST_F(ProfileTest, WritesChangeOnlyWhatTheyMust)
     EXPECT_EQ(ReadText("w.ini"), c.after);
     EXPECT_EQ(DirectoryEntries().size(), c.after ? 1u : 0u) << "temporary file left behind";
   }
+}
+
+// Several writes made at once leave the file that writing them one by one
+// leaves; one refused write refuses them all and leaves the file alone.
+TEST_F(ProfileTest, SeveralWritesAtOnceGiveWhatOneByOneGive)
+{
+  const std::string start = "; kept\r\n[General]\r\nCount = 3\r\n\r\n[Method1]\r\nAngle=1\r\n; note\r\n";
+  const std::vector<PROFILEWRITE> writes = {
+    {"GENERAL", "Count", "4"},   {"General", "Mark", "139"}, {"Method1", "angle", "2.5"}, {"Method2", "ColorNo", "7"},
+    {"Method2", "Angle", "-45"}, {"Method1", "FromX", "-3"}, {" Method3 ", " k ", "v"},   {"General", "Count", "5"},
+  };
+  for (const std::optional<std::string>& before : {std::optional<std::string>(start), std::optional<std::string>()})
+  {
+    std::error_code ec;
+    fs::remove(Path("one.ini"), ec);
+    fs::remove(Path("all.ini"), ec);
+    if (before)
+    {
+      WriteText("one.ini", *before);
+      WriteText("all.ini", *before);
+    }
+    for (const PROFILEWRITE& w : writes)
+      ASSERT_TRUE(WritePrivateProfileString(w.section.c_str(), w.key.c_str(), w.value.c_str(), Path("one.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStrings(writes, Path("all.ini").c_str()));
+    EXPECT_EQ(ReadText("all.ini"), ReadText("one.ini"));
+    EXPECT_EQ(GetPrivateProfileString("method3", "K", "", Path("all.ini").c_str()), "v");
+  }
+  WriteText("all.ini", start);
+  EXPECT_FALSE(WritePrivateProfileStrings({{"A", "a", "1"}, {"A", "b=c", "2"}}, Path("all.ini").c_str()));
+  EXPECT_FALSE(WritePrivateProfileStrings({{"A", "a", "1\n[B]"}}, Path("all.ini").c_str()));
+  EXPECT_EQ(ReadText("all.ini"), start);
 }
 
 TEST_F(ProfileTest, WrittenValuesReadBackAndDeletionsDisappear)

@@ -2,6 +2,7 @@
 #include "separation/RangeSeparate.h"
 #include "separation/SpxPreset.h"
 #include "tests/separation/SeparationFixture.h"
+#include "tests/support/KilledSaves.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,23 @@ TEST_F(RangeSeparateTest, PresetBytesAndRoundTrip)
   tail[100] = 'x'; // after the text, inside its field
   tail.push_back(1);
   EXPECT_TRUE(ReadSpxPreset(tail.data(), tail.size(), &back));
+}
+
+// A save killed at any point leaves the old preset or the new one, never an
+// emptied or half-written file.
+TEST_F(RangeSeparateTest, AKilledPresetSaveLeavesTheOldOrTheNewPreset)
+{
+  RANGESEPARATION old, fresh;
+  old.m_nSatCenter = 10;
+  fresh.m_nSatCenter = 200;
+  fresh.m_dGain[kGainSatLow] = 0.5;
+  const std::vector<BYTE> oldBytes = WriteSpxPreset(old);
+  const std::string path = (std::filesystem::path(::testing::TempDir()) / "killed.spx").string();
+  const KILLEDSAVES r = KillSavesAtRandom(path, std::string(oldBytes.begin(), oldBytes.end()),
+                                          [&] { SaveSpxPreset(path, fresh); }, 300);
+  EXPECT_GT(r.stopped, 200);
+  EXPECT_EQ(r.broken, 0) << r.example.size() << " bytes";
+  std::filesystem::remove(path);
 }
 
 TEST_F(RangeSeparateTest, RefusedPresetsChangeNothing)

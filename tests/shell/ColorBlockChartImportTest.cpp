@@ -99,4 +99,22 @@ TEST_F(ColorBlockChartImportTest, FailuresAreReportedAfterPlacingWhatWasMade)
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{m_answers[0] + " : Invalidate file!"});
 }
 
+// A card whose charts would take gigabytes (the .CCI fuzz target's seed of
+// twenty charts of 200 M pixels) is asked about first, naming the file and
+// the megabytes; a no makes nothing and places nothing.
+TEST_F(ColorBlockChartImportTest, GigabytesOfChartsAreAskedForFirst)
+{
+  const std::string path = m_dir.File("huge.cci");
+  std::filesystem::copy_file(m_strSource + "/fuzz/corpus/color_block_info/twenty-huge-charts.cci", path);
+  m_answers = {path};
+  m_nAnswer = IDNO;
+  ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20159));
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].nType & MB_YESNO, static_cast<UINT>(MB_YESNO));
+  EXPECT_NE(m_boxes[0].text.find(path), std::string::npos) << m_boxes[0].text;
+  EXPECT_NE(m_boxes[0].text.find(" MB "), std::string::npos) << m_boxes[0].text;
+  EXPECT_EQ(CountPlacedImages(m_view->m_layout.m_pImages), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("huge")));
+}
+
 } // namespace

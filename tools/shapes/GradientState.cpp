@@ -65,7 +65,11 @@ CGradientState::CGradientState()
   m_settings.nStyle = std::clamp(static_cast<int>(GetProfileInt(kSection, "Style", 0)), 0, 1);
   LoadCommandSettings();
   m_settings.nOpacity = AppState().m_nPenOpacity;
+  // The buttons reach -64 .. 64; a step beyond (a damaged profile) starts
+  // over at 1, as loading a template does.
   m_nZoomT = static_cast<int>(GetProfileInt(kSection, "m_nZoomT", 1));
+  if (m_nZoomT < -64 || m_nZoomT > 64)
+    m_nZoomT = 1;
   const std::string name = TemplateName();
   if (!name.empty())
   {

@@ -49,8 +49,9 @@ std::unique_ptr<CTiledImage> ZoomTemplate(std::unique_ptr<CTiledImage> t, int st
   {
     if (step <= -2)
     {
-      const int s = -step;
-      const int w2 = w / s, h2 = h / s;
+      // 64-bit: the step of a damaged profile may be the smallest int.
+      const long long s = -static_cast<long long>(step);
+      const int w2 = static_cast<int>(w / s), h2 = static_cast<int>(h / s);
       if (w2 <= 1 || h2 <= 1)
       {
         PaintHost().MessageBeep();
@@ -62,9 +63,9 @@ std::unique_ptr<CTiledImage> ZoomTemplate(std::unique_ptr<CTiledImage> t, int st
       std::vector<BYTE> src(static_cast<std::size_t>(w)), dst(static_cast<std::size_t>(w2));
       for (int i = 0; i < h2; ++i)
       {
-        t->ReadRow(src.data(), i * s);
+        t->ReadRow(src.data(), static_cast<int>(i * s));
         for (int x = 0; x < w2; ++x)
-          dst[x] = src[static_cast<std::size_t>(x) * s];
+          dst[x] = src[static_cast<std::size_t>(x * s)];
         out->WriteRow(dst.data(), i);
       }
       out->m_bRepeat = TRUE;
@@ -72,7 +73,7 @@ std::unique_ptr<CTiledImage> ZoomTemplate(std::unique_ptr<CTiledImage> t, int st
     }
     // 64-bit: s x s x w x h of a large template passes the int range.
     const long long s = step;
-    if (s * s * w * h >= GRADIENT_TEMPLATE_MAX_PIXELS)
+    if (s >= GRADIENT_TEMPLATE_MAX_PIXELS || s * s * w * h >= GRADIENT_TEMPLATE_MAX_PIXELS)
     {
       PaintHost().MessageBeep();
       return t;
@@ -131,7 +132,7 @@ namespace
 {
 double ZoomGain(int z)
 {
-  return z < 0 ? 0.5 / -z : z + 1.0;
+  return z < 0 ? 0.5 / -static_cast<double>(z) : z + 1.0;
 }
 } // namespace
 

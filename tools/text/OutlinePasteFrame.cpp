@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -43,13 +44,29 @@ std::string FrameScaleText(double scale)
   return CLocaleFormat("Scale: %7.3f", scale);
 }
 
-void COutlinePasteFrame::Setup(int left, int top, int right, int bottom, double scale, int layerWidth,
+bool FramePointsFromBounds(int left, int top, int right, int bottom, double scale, POINT points[3])
+{
+  // In doubles: the bounds of a damaged file may be anything an int holds.
+  const double x1 = left + std::round(scale * (static_cast<double>(right) - left));
+  const double y2 = top + std::round(scale * (static_cast<double>(bottom) - top));
+  for (double v : {double(left), double(top), x1, y2})
+    if (!(std::fabs(v) <= FRAME_MAX_COORD))
+      return false;
+  points[0] = {left, top};
+  points[1] = {static_cast<int>(x1), top};
+  points[2] = {left, static_cast<int>(y2)};
+  return true;
+}
+
+bool COutlinePasteFrame::Setup(int left, int top, int right, int bottom, double scale, int layerWidth,
                                int layerHeight)
 {
-  m_pt[0] = {left, top};
-  m_pt[1] = {left + static_cast<int>(std::lround(scale * (right - left))), top};
-  m_pt[2] = {left, top + static_cast<int>(std::lround(scale * (bottom - top)))};
+  POINT p[3];
+  if (!FramePointsFromBounds(left, top, right, bottom, scale, p))
+    return false;
+  std::copy(std::begin(p), std::end(p), m_pt);
   ShiftIntoLayer(layerWidth, layerHeight);
+  return true;
 }
 
 void COutlinePasteFrame::ShiftIntoLayer(int layerWidth, int layerHeight)

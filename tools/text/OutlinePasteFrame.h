@@ -29,6 +29,16 @@ constexpr int FRAME_HANDLE_HALF = 5;
 // vertical direction (|dx| < 1e-8) is pi/2 downwards, 3 pi/2 upwards.
 double FrameAngle(double ax, double ay, double bx, double by);
 
+// The farthest a frame point may lie from the layer's origin: far beyond any
+// layer, while sums and differences of three points still fit an int.
+constexpr int FRAME_MAX_COORD = 1 << 28;
+
+// P0, P1 and P2 of a paste from a vector file's bounds (l, t, r, b) and the
+// scale factor s: (l, t), (l + round(s (r - l)), t), (l, t + round(s (b - t))),
+// halves rounded away from zero. False when a coordinate would lie beyond
+// FRAME_MAX_COORD either way.
+bool FramePointsFromBounds(int left, int top, int right, int bottom, double scale, POINT points[3]);
+
 // The frame's points in client pixels, with the fourth corner and the
 // midpoints of the edges P0-P2 and P0-P1 worked out there.
 struct FRAMECLIENT
@@ -46,7 +56,9 @@ public:
   // (l, t), P1 = (l + round(s (r - l)), t), P2 = (l, t + round(s (b - t))),
   // moved by whole layer sizes so that P0 lies in the layer. The display
   // scale is the caller's (Go sets it).
-  void Setup(int left, int top, int right, int bottom, double scale, int layerWidth, int layerHeight);
+  // False, the frame unchanged, when the bounds (of a damaged file) or the
+  // scale put a point beyond FRAME_MAX_COORD.
+  bool Setup(int left, int top, int right, int bottom, double scale, int layerWidth, int layerHeight);
   // After a layer change: the frame moved by whole sizes of the new layer so
   // that P0 lies in it; C follows.
   void ShiftIntoLayer(int layerWidth, int layerHeight);

@@ -6,6 +6,7 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/CLocaleText.h"
+#include "platform/core/SafeSave.h"
 #include "tools/selection/BoxSelectTools.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/text/OutlineEngine.h"
@@ -210,7 +211,9 @@ BOOL COutlineProcessTool::HasSelection() const
 FILE* COutlineProcessTool::OpenUndoFile()
 {
   // An empty marker: an open file tells the engine to record an undo step.
-  FILE* undo = std::fopen(m_data.UndoPath().c_str(), "wb+");
+  // It replaces whatever stands at its name, a link included, and empties
+  // nothing a planted link points to.
+  FILE* undo = ReplaceWithNewFile(m_data.UndoPath());
   if (!undo)
     ShowText(OUTLINE_UNDO_FILE_TEXT);
   return undo;
@@ -291,17 +294,14 @@ void COutlineProcessTool::RunGo(int mode)
     if (mode == 9)
     {
       int l = 0, t = 0, r = 0, b = 0;
-      if (ReadVectorFileBounds(vec, &l, &t, &r, &b) != 0)
+      // A file cut short or damaged has no bounds to put a frame on.
+      if (ReadVectorFileBounds(vec, &l, &t, &r, &b) != 0 || !m_frame.Setup(l, t, r, b, d.m_dScaleFactor, w, h))
       {
-        // A file cut short or damaged has no bounds to put a frame on.
         host.ShowMessage(OUTLINE_MSG_DATA_ERROR);
         ShowMain(TRUE);
       }
       else
-      {
-        m_frame.Setup(l, t, r, b, d.m_dScaleFactor, w, h);
         DrawFrame();
-      }
     }
     else
     {
@@ -323,15 +323,16 @@ void COutlineProcessTool::RunGo(int mode)
       else if (d.m_bScale)
       {
         int l = 0, t = 0, r = 0, b = 0;
-        if (ReadVectorFileBounds(vec, &l, &t, &r, &b) != 0)
+        POINT q[3];
+        if (ReadVectorFileBounds(vec, &l, &t, &r, &b) != 0 ||
+            !FramePointsFromBounds(l, t, r, b, d.m_dScaleFactor, q))
         {
           host.ShowMessage(OUTLINE_MSG_DATA_ERROR);
           paste = false;
         }
-        const double s = d.m_dScaleFactor;
-        const int q[6] = {l, t, l + static_cast<int>(std::lround(s * (r - l))), t, l,
-                          t + static_cast<int>(std::lround(s * (b - t)))};
-        std::copy(std::begin(q), std::end(q), p);
+        else
+          for (int i = 0; i < 3; ++i)
+            p[2 * i] = q[i].x, p[2 * i + 1] = q[i].y;
       }
       if (paste)
       {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -240,6 +241,31 @@ TEST_F(GradientStateTest, ZoomLimitsBeepAndKeepTheTemplate)
   EXPECT_FALSE(CanEnlargeTemplate(50000, 50000, 1));
   EXPECT_TRUE(CanEnlargeTemplate(500, 500, 1)); // the next step, 2, gives 1,000,000
   EXPECT_FALSE(CanReduceTemplate(3, 3, -2));
+}
+
+// A zoom step from a damaged profile, up to the ends of the int range: the
+// page starts over at step 1 with the template as drawn, and a zoom by such
+// a step beeps and keeps the template.
+TEST_F(GradientStateTest, ZoomStepsOfAnyIntFromTheProfile)
+{
+  Write("wild.bmp", "BMP", 40, 30);
+  WriteWindowsProfileString("DryPen", "TemplateName", m_path.c_str());
+  int beeps = m_bench.Host().m_nBeeps;
+  for (int step : {INT_MAX, INT_MIN, 65, -65})
+  {
+    WriteProfileInt("Gradient", "m_nZoomT", step);
+    {
+      CGradientState state;
+      EXPECT_EQ(state.m_nZoomT, 1) << step;
+      ASSERT_NE(state.Template(), nullptr);
+      EXPECT_EQ(state.Template()->m_nWidth, 40) << step;
+    }
+    auto t = LoadGradientTemplate(m_path.c_str());
+    ASSERT_NE(t, nullptr);
+    CTiledImage* raw = t.get();
+    EXPECT_EQ(ZoomTemplate(std::move(t), step).get(), raw) << step;
+    EXPECT_EQ(m_bench.Host().m_nBeeps, ++beeps) << step;
+  }
 }
 
 TEST_F(GradientStateTest, CurvePointsFarOutsideThePercentRangeStillBuildTables)

@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -676,6 +679,58 @@ TEST_P(OutlineProcessToolTest, ALayerChangeMovesTheFrameByWholeLayerSizes)
   EXPECT_EQ(m_tool->m_frame.m_pt[1].x, 40 + 33 % 12);
   EXPECT_DOUBLE_EQ(m_tool->m_frame.m_dCenterX, (40 + 2 * (33 % 12)) / 2.0);
   g_paintContext.DeleteCurrentTool();
+}
+
+// Bounds of a damaged file far outside any layer (or a scale that puts the
+// frame there) are "Data error" for the frame and for a scaled paste, the
+// layer untouched.
+TEST_P(OutlineProcessToolTest, BoundsBeyondAnyLayerAreADataError)
+{
+  Open(kBlocks);
+  Go(OUTLINE_FUNCTION_GET_IMAGE, OUTLINE_RANGE_WHOLE);
+  const std::string traced = FileBytes(Vec());
+  const struct
+  {
+    std::int32_t l, t, r, b;
+    double scale;
+  } cases[] = {
+    {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1.0},
+    {INT32_MAX, 0, INT32_MIN, 8, 1.0},
+    {0, 0, 12, 8, 1e12},
+    {0, 0, 12, 8, std::nan("")},
+  };
+  for (const auto& c : cases)
+  {
+    std::string bytes = traced;
+    const std::int32_t bounds[4] = {c.l, c.t, c.r, c.b};
+    std::memcpy(bytes.data() + 8, bounds, sizeof bounds);
+    std::ofstream(Vec(), std::ios::binary | std::ios::trunc) << bytes;
+    m_tool->m_data.m_dScaleFactor = c.scale;
+    m_tool->m_data.m_bScale = TRUE;
+    for (int range : {OUTLINE_RANGE_RECTANGLE, OUTLINE_RANGE_WHOLE}) // the frame, a scaled paste
+    {
+      Host().m_messages.clear();
+      Go(OUTLINE_FUNCTION_PASTE, range);
+      EXPECT_EQ(Host().m_messages, (std::vector<int>{OUTLINE_MSG_DATA_ERROR})) << c.l << " " << c.scale;
+      EXPECT_TRUE(m_tool->m_bMainShown);
+      EXPECT_EQ(LayerRows(*m_layer), kBlocks);
+    }
+  }
+}
+
+// The undo marker replaces a link planted at its name: the file the link
+// names keeps its bytes.
+TEST_P(OutlineProcessToolTest, AMarkerLinkIsReplacedNotFollowed)
+{
+  Open(kBlocks);
+  const std::string victim = Vec() + ".victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::remove(m_tool->m_data.UndoPath());
+  std::filesystem::create_symlink(std::filesystem::absolute(victim), m_tool->m_data.UndoPath());
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_WHOLE);
+  EXPECT_EQ(FileBytes(victim), "keep");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_tool->m_data.UndoPath())));
+  std::filesystem::remove(victim);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, OutlineProcessToolTest, ::testing::Values(1, 2, -2));
