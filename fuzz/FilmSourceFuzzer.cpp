@@ -43,9 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(path, data + 1, size - 1);
 
   CTransDlg dlg;
-  if (!Accepts([&] { dlg.LoadSourceFile(path); }, kRefusals) || !dlg.m_pFileSource)
+  if (!Accepts([&] { dlg.LoadSourceFile(path); }, kRefusals))
     return 0;
   dlg.m_bSourceFile = TRUE;
+  if (!dlg.GetSource())
+    return 0;
   dlg.m_nMaskModeLR = std::clamp(data[0] & 3, 0, 2);
   dlg.m_nMaskModeTD = std::clamp((data[0] >> 2) & 3, 0, 2);
   const CTiledImage* s = dlg.GetSource();
