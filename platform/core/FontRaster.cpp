@@ -17,7 +17,17 @@
 #include <mutex>
 #include <optional>
 
+// GCC tells of AddressSanitizer by a macro, clang (the fuzz build) by a
+// feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define ORVO_FONT_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVO_FONT_LEAK_CHECK 1
+#endif
+#endif
+
+#if defined(ORVO_FONT_LEAK_CHECK)
 // fontconfig loses a few hundred bytes while parsing its configuration, once
 // per process, out of reach of any call of ours; without this every program
 // that looks up a font fails the sanitizer build's leak check.
