@@ -8,6 +8,12 @@
 #include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/NewJobFixture.h"
+#include "tests/support/LanguagePictures.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -100,21 +106,58 @@ TEST_F(ColorBlockChartImportTest, FailuresAreReportedAfterPlacingWhatWasMade)
 }
 
 // A card whose charts would take gigabytes (the .CCI fuzz target's seed of
-// twenty charts of 200 M pixels) is asked about first, naming the file and
-// the megabytes; a no makes nothing and places nothing.
+// twenty charts of 200 M pixels) is asked about first in the program's
+// language, naming the file and the megabytes; a no makes nothing and places
+// nothing. Pictures of the question when ORVO_SHOT_DIR names a folder.
 TEST_F(ColorBlockChartImportTest, GigabytesOfChartsAreAskedForFirst)
 {
   const std::string path = m_dir.File("huge.cci");
   std::filesystem::copy_file(m_strSource + "/fuzz/corpus/color_block_info/twenty-huge-charts.cci", path);
   m_answers = {path};
   m_nAnswer = IDNO;
-  ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20159));
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].nType & MB_YESNO, static_cast<UINT>(MB_YESNO));
-  EXPECT_NE(m_boxes[0].text.find(path), std::string::npos) << m_boxes[0].text;
-  EXPECT_NE(m_boxes[0].text.find(" MB "), std::string::npos) << m_boxes[0].text;
-  EXPECT_EQ(CountPlacedImages(m_view->m_layout.m_pImages), 0);
-  EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("huge")));
+  const struct
+  {
+    int language;
+    const char* file;
+    const char* question;
+  } cases[] = {{LANGUAGE_ENGLISH, "en", "Generate them?"},
+               {LANGUAGE_CHINESE_SIMPLIFIED, "zh_CN", "是否生成"},
+               {LANGUAGE_CHINESE_TRADITIONAL, "zh_TW", "是否產生"}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    SetStringLanguage(c.language);
+    m_boxes.clear();
+    ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20159));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const std::string& text = m_boxes[0].text;
+    EXPECT_EQ(m_boxes[0].nType & MB_YESNO, static_cast<UINT>(MB_YESNO));
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(" MB "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.question), std::string::npos) << text;
+    EXPECT_EQ(CountPlacedImages(m_view->m_layout.m_pImages), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("huge")));
+    if (PictureFolder())
+    {
+      // The box as the program shows it, answered No.
+      const MessageBoxHook recording = SetMessageBoxHook(nullptr);
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+          {
+            poll.stop();
+            EXPECT_TRUE(box->grab().save(PicturePath(QStringLiteral("charts_question_%1").arg(c.file))));
+            box->button(QMessageBox::No)->click();
+            return;
+          }
+      });
+      poll.start(20);
+      m_app->m_pMainWnd->SendCommand(20159);
+      SetMessageBoxHook(recording);
+    }
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
 }
 
 } // namespace
