@@ -561,6 +561,7 @@ private:
   // Moves p with its marks and bar as one block to a free place when it
   // collides; their canvas rectangles recomputed.
   void SettleWithMarks(CPlacedImage* p);
+  bool m_bKeepPlaces = false; // marks of a job being opened: no record moves
   // Moves p with its text marks by dx, dy.
   void ShiftWithTextMarks(CPlacedImage* p, double dx, double dy);
   BOOL LoadEmbeddedImageFrom(const std::string& templatePath, const std::string& fileName, SharedImage* image) const;

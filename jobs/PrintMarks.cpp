@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -245,6 +246,13 @@ void CJobLayout::PlaceTextMarks(CPlacedImage* p)
 
 void CJobLayout::SettleWithMarks(CPlacedImage* p)
 {
+  if (m_bKeepPlaces)
+  {
+    for (CPlacedImage* v : {p, p->m_pHeadTextMark, p->m_pFootTextMark, p->m_pColorBarMark})
+      if (v)
+        UpdateViewRect(v);
+    return;
+  }
   CPlacedImage* selImage = m_pSelImage;
   CPlacedImage* selGroup = m_pSelGroup;
   const auto marks = AttachBlockMarks(p);
@@ -348,6 +356,14 @@ int CJobLayout::ApplyPrintMarkSettings(const PRINTMARKSETTINGS& s)
 
 void CJobLayout::MakePendingMarks()
 {
+  // The records stand where the job was saved, their marks' room included:
+  // the marks are made beside them without moving anything.
+  struct KeepPlaces
+  {
+    bool& flag;
+    bool old;
+    ~KeepPlaces() { flag = old; }
+  } keep{m_bKeepPlaces, std::exchange(m_bKeepPlaces, true)};
   std::vector<CPlacedImage*> pending;
   for (CPlacedImage* v = m_pImages; v; v = v->m_pNext)
     if (v->m_bTextMarksToMake && !v->IsMark())

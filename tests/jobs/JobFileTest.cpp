@@ -94,6 +94,56 @@ TEST_F(JobFileTest, WriteReadWriteGivesTheSameBytes)
   }
 }
 
+// A job made with the commands: a wide image tiled into strips with one
+// deleted, a plain image, a cropped one, a group of two and a colour-mapped
+// one, with print marks. What the program writes opens again whole.
+TEST_F(JobFileTest, AJobOfEveryKindOfRecordOpensWhole)
+{
+  auto job = MakeLayout();
+  job->m_bPrintMarksDefault = TRUE;
+  job->m_szHeadText = "{FileName}";
+  job->m_szFootText = "foot";
+  job->SetImageLoader(SizeReportingLoader(37260, 500, 254));
+  job->AddImageFile(m_wide, FALSE);
+  job->SetImageLoader(nullptr);
+  ASSERT_GE(CountPlacedImages(job->m_pImages), 3);
+  job->m_pSelGroup = nullptr;
+  job->m_aSelBlocks.clear();
+  job->m_pSelImage = job->m_pImages->m_pNext;
+  job->OnDeleteTile();
+  ASSERT_EQ(CountPlacedImages(job->m_pRemovedTiles), 1);
+
+  job->AddImageFile(m_a, FALSE); // plain
+  job->AddImageFile(m_a, FALSE); // cropped
+  job->m_pSelImage = job->m_pImages;
+  job->m_pSelGroup = nullptr;
+  ASSERT_TRUE(job->OnCrop({0.05, 0.02, 0.1, 0.1}));
+  job->AddImageFile(m_wide, FALSE); // a group of two
+  CPlacedImage* g1 = job->m_pImages;
+  job->AddImageFile(m_a, FALSE);
+  CPlacedImage* g2 = job->m_pImages;
+  job->m_pSelImage = job->m_pSelGroup = nullptr;
+  job->m_aSelBlocks = {g1, g2};
+  job->OnGroup();
+  job->AddImageFile(m_a, FALSE); // colour-mapped
+  CColorEntry e;
+  e.m_nIndex = 3;
+  e.m_aValues = {10, 20, 30, 40};
+  job->ApplyColorList(job->m_pImages, {e}, 1);
+
+  const int placed = CountPlacedImages(job->m_pImages);
+  const std::string path = File("every.pjf");
+  job->WriteJobFile(path);
+  const std::string written = ReadText(path);
+
+  auto read = MakeLayout();
+  read->ReadJobFile(path, FALSE);
+  read->MakePendingMarks(); // as opening a job does
+  EXPECT_EQ(CountPlacedImages(read->m_pImages), placed);
+  EXPECT_EQ(CountPlacedImages(read->m_pRemovedTiles), 1);
+  EXPECT_EQ(read->FormatJobFile(), written);
+}
+
 TEST_F(JobFileTest, ReadingRestoresRecordsSetsAndSharing)
 {
   auto job = MakeRichJob();

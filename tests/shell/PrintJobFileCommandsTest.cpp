@@ -132,6 +132,51 @@ TEST_F(PrintJobFileCommandsTest, SaveJobAsksForANameOnceThenWritesToItsPath)
   EXPECT_EQ(m_doc->GetTitle(), path);
 }
 
+// A job of every kind of record, made with the commands, saved and opened
+// again through the program: a wide image tiled into strips with one deleted,
+// a plain image, a cropped one, a group of two and a colour-mapped one.
+TEST_F(PrintJobFileCommandsTest, AJobOfEveryKindOfRecordOpensWhole)
+{
+  CJobLayout& job = Layout();
+  job.AddImageFile(GreyImageFile("wide.bmp", 40000, 20, 0x40), FALSE);
+  ASSERT_GE(CountPlacedImages(job.m_pImages), 3);
+  job.m_pSelGroup = nullptr;
+  job.m_aSelBlocks.clear();
+  job.m_pSelImage = job.m_pImages->m_pNext;
+  job.OnDeleteTile();
+  ASSERT_EQ(CountPlacedImages(job.m_pRemovedTiles), 1);
+  job.AddImageFile(GreyImageFile("plain.bmp", 300, 200, 0x80), FALSE);
+  job.AddImageFile(GreyImageFile("cut.bmp", 300, 200, 0x60), FALSE);
+  job.m_pSelImage = job.m_pImages;
+  ASSERT_TRUE(job.OnCrop({0.5, 0.5, 1.5, 1}));
+  job.AddImageFile(GreyImageFile("g1.bmp", 100, 100, 0x20), FALSE);
+  CPlacedImage* g1 = job.m_pImages;
+  job.AddImageFile(GreyImageFile("g2.bmp", 100, 100, 0xA0), FALSE);
+  CPlacedImage* g2 = job.m_pImages;
+  job.m_pSelImage = job.m_pSelGroup = nullptr;
+  job.m_aSelBlocks = {g1, g2};
+  job.OnGroup();
+  job.AddImageFile(GreyImageFile("mapped.bmp", 100, 100, 0x30), FALSE);
+  CColorEntry e;
+  e.m_nIndex = 3;
+  e.m_aValues = {10, 20, 30, 40};
+  job.ApplyColorList(job.m_pImages, {e}, 1);
+  const int placed = CountPlacedImages(job.m_pImages);
+
+  const std::string path = m_dir.File("every.pjf");
+  Answer({path});
+  ASSERT_TRUE(SendCommand(m_view, 20092));
+  const std::string written = ReadText(path);
+  ASSERT_TRUE(m_app->OpenJobFile(path, FALSE));
+  auto* opened = dynamic_cast<CPrintInterfaceDoc*>(m_app->GetDocTemplate(1)->GetDocuments().back());
+  ASSERT_NE(opened, m_doc);
+  CJobLayout& read = opened->GetJobView()->m_layout;
+  EXPECT_EQ(CountPlacedImages(read.m_pImages), placed);
+  EXPECT_EQ(CountPlacedImages(read.m_pRemovedTiles), 1);
+  EXPECT_EQ(read.FormatJobFile(), written);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(PrintJobFileCommandsTest, SaveAsAlwaysAsksAndCancelChangesNothing)
 {
   const std::string first = m_dir.File("first.pjf");
