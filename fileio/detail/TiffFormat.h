@@ -119,7 +119,7 @@ struct TIFFINFO
   int height = 0;
   int bits = 0;          // bits per pixel: BitsPerSample x samples
   int samples = 1;       // SamplesPerPixel; without that entry, the count of BitsPerSample
-  int bitsPerSample = 0;
+  int bitsPerSample = 1; // a file without the entry has one bit a sample
   int bitsCount = 0;     // count of the BitsPerSample entry
   int compression = 1;
   int photometric = -1;  // -1: no tag

@@ -4,6 +4,7 @@
 // headers end in the format's error ids.
 #include "fileio/detail/TiffFormat.h"
 #include "tests/fileio/TiffTestSupport.h"
+#include "tests/halftone/FilmFiles.h"
 
 using namespace tiff_detail;
 
@@ -120,6 +121,21 @@ TEST_F(TiffReaderTest, ReadsGhostscriptsTiffDevicesAsLibtiffDoes)
     }
     EXPECT_EQ(RgbByOwnReader(tif), expected);
   }
+}
+
+// TIFF takes a missing BitsPerSample entry as 1: such files (other software
+// writes them) open as 1-bit images with the pixels libtiff sees.
+TEST_F(TiffReaderTest, OneBitFilesWithoutBitsPerSampleOpenAsOneBit)
+{
+  std::mt19937 rng(3);
+  const FilmPixels film = RandomFilm(rng, 37, 5, 300);
+  const std::string path = File("nobits.tif");
+  WriteFilmWithoutBitsPerSample(path, film);
+  EXPECT_EQ(HeaderOf(ReadBytes(path)).bits, 1);
+  CTiledImage img;
+  CImageFile().Load(path.c_str(), &img, 0);
+  ASSERT_EQ(img.m_nBits, 1);
+  EXPECT_EQ(ShownRgb(img), RgbByLibtiff(path));
 }
 
 TEST_F(TiffReaderTest, CompressionsItCannotDecodeAreRefusedAtOpen)

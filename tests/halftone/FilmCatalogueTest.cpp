@@ -253,6 +253,38 @@ TEST_F(FilmCatalogueTest, AWidthTheFileCannotHoldIsRefusedBeforeItsRowsAreMade)
   EXPECT_FALSE(std::filesystem::exists(dlg.m_strDestFile));
 }
 
+// Films written by other software: without a BitsPerSample entry (a file
+// without resolution is taken at 300 dpi).
+TEST_F(FilmCatalogueTest, FilmsOfOtherWritersCombineAsTheyDecode)
+{
+  std::mt19937 rng(17);
+  struct Case
+  {
+    const char* what;
+    void (*write)(const std::string&, const FilmPixels&);
+  } cases[] = {
+    {"no BitsPerSample", &WriteFilmWithoutBitsPerSample},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const FilmPixels a = RandomFilm(rng, 37, 11, 300), b = RandomFilm(rng, 37, 11, 300);
+    CFilmCatalogueDlg dlg;
+    dlg.m_strSource1 = m_dir.File("a.tif");
+    dlg.m_strSource2 = m_dir.File("b.tif");
+    dlg.m_strDestFile = m_dir.File("out.tif");
+    c.write(dlg.m_strSource1, a);
+    WriteFilm(dlg.m_strSource2, b);
+    ASSERT_EQ(DecodeFilm(dlg.m_strSource1).ink, a.ink) << "the fixture";
+    dlg.Ok();
+    const FilmPixels out = DecodeFilm(dlg.m_strDestFile);
+    ASSERT_EQ(out.width, 37);
+    ASSERT_EQ(out.height, 11);
+    for (std::size_t i = 0; i < a.ink.size(); ++i)
+      ASSERT_EQ(out.ink[i], a.ink[i] | b.ink[i]) << "pixel " << i;
+  }
+}
+
 TEST_F(FilmCatalogueTest, PlexoTiffWritesPackBits)
 {
   std::mt19937 rng(9);

@@ -6,6 +6,7 @@
 
 #include <tiffio.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -57,6 +58,60 @@ inline void WriteFilm(const std::string& path, const FilmPixels& f)
   file.EndTiffWrite();
 }
 
+// A 1-bit film as other software writes it: without a BitsPerSample entry
+// (TIFF takes 1) and without a resolution, black is zero, one strip.
+inline void WriteFilmWithoutBitsPerSample(const std::string& path, const FilmPixels& f)
+{
+  std::vector<BYTE> b;
+  auto put16 = [&](unsigned v) { b.insert(b.end(), {BYTE(v), BYTE(v >> 8)}); };
+  auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const std::uint32_t rowBytes = static_cast<std::uint32_t>((f.width + 7) / 8);
+  const std::uint32_t dataOffset = 8 + 2 + 8 * 12 + 4;
+  b.insert(b.end(), {'I', 'I', 42, 0});
+  put32(8);
+  put16(8);
+  const std::uint32_t entries[8][3] = {{256, 4, static_cast<std::uint32_t>(f.width)},
+                                       {257, 4, static_cast<std::uint32_t>(f.height)},
+                                       {259, 3, 1},
+                                       {262, 3, 1},
+                                       {273, 4, dataOffset},
+                                       {278, 4, static_cast<std::uint32_t>(f.height)},
+                                       {279, 4, rowBytes * static_cast<std::uint32_t>(f.height)},
+                                       {284, 3, 1}};
+  for (const auto& e : entries)
+  {
+    put16(e[0]), put16(e[1]), put32(1);
+    e[1] == 3 ? (put16(e[2]), put16(0)) : put32(e[2]);
+  }
+  put32(0);
+  for (int y = 0; y < f.height; ++y)
+    for (BYTE v : PackRow(f, y))
+      b.push_back(static_cast<BYTE>(~v)); // black is zero
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// A 1-bit film compressed as CCITT Group 4 by libtiff.
+inline void WriteFilmGroup4(const std::string& path, const FilmPixels& f)
+{
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(f.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(f.height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(f.height));
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(f.dpi));
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(f.dpi));
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  for (int y = 0; y < f.height; ++y)
+  {
+    std::vector<BYTE> row = PackRow(f, y);
+    TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(t);
+}
+
 // Decodes a 1-bit TIFF with libtiff; width 0 when it cannot.
 inline FilmPixels DecodeFilm(const std::string& path)
 {
@@ -69,7 +124,7 @@ inline FilmPixels DecodeFilm(const std::string& path)
   float xres = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
   TIFFGetField(t, TIFFTAG_XRESOLUTION, &xres);
