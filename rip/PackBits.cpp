@@ -120,6 +120,23 @@ std::ptrdiff_t PackBitsDecode(const BYTE* packed, std::size_t packedLength, BYTE
   return static_cast<std::ptrdiff_t>(out);
 }
 
+std::ptrdiff_t PackBitsDecodedLength(const BYTE* packed, std::size_t packedLength, std::size_t capacity)
+{
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (in < packedLength)
+  {
+    const int n = static_cast<signed char>(packed[in++]);
+    const std::size_t count = n >= 0 ? static_cast<std::size_t>(n) + 1 : static_cast<std::size_t>(1 - n);
+    const std::size_t used = n >= 0 ? count : 1;
+    if (used > packedLength - in || count > capacity - out)
+      return -1;
+    in += used;
+    out += count;
+  }
+  return static_cast<std::ptrdiff_t>(out);
+}
+
 std::size_t PackDotsToBits(const BYTE* dots, std::size_t count, BYTE* bits)
 {
   // Eight dots at a time, dot k in byte k of the word. Every non-zero byte

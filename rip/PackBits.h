@@ -32,6 +32,11 @@ std::size_t PackBitsEncode(const BYTE* source, std::size_t length, BYTE* target)
 std::ptrdiff_t PackBitsDecode(const BYTE* packed, std::size_t packedLength, BYTE* target,
                               std::size_t capacity);
 
+// The number of bytes packed bytes unpack to, found without unpacking them,
+// or -1 when they would expand beyond capacity or are damaged as above: a
+// reader learns what a row really holds before it allocates for it.
+std::ptrdiff_t PackBitsDecodedLength(const BYTE* packed, std::size_t packedLength, std::size_t capacity);
+
 // Packs count dots of one byte each into bits, 8 dots a byte, the first dot
 // in the most significant bit; a dot is set when its byte is not 0, and the
 // unused low bits of the last byte are 0. Writes (count + 7) / 8 bytes.

@@ -527,18 +527,6 @@ const BYTE* CRipFile::ReadRow(int row, int channel)
   const CRipFileHeader& h = *m_pHeader;
   if (row < 0 || row >= h.m_nRows || channel < 0 || channel >= h.m_nChannels)
     return nullptr;
-  if (!m_unpacked)
-  {
-    // Not cleared first: every read fills the R bytes it hands out.
-    try
-    {
-      m_unpacked.reset(new BYTE[m_nRowBytes + 1]);
-    }
-    catch (const std::bad_alloc&)
-    {
-      ThrowMemoryException();
-    }
-  }
   if (m_readBuffer.empty())
     ResizeOrThrow(m_readBuffer, std::max(kReadBufferSize, m_nLongestPacked));
 
@@ -576,6 +564,22 @@ const BYTE* CRipFile::ReadRow(int row, int channel)
   const BYTE* packed = m_readBuffer.data() + (m_nEntryOffset - m_nBufferOffset);
   ++m_nEntry;
   m_nEntryOffset += static_cast<std::int64_t>(length);
+  if (!m_unpacked)
+  {
+    // A header may claim rows far wider than its bytes unpack to: the row
+    // buffer is taken only once a stored row is seen to fill it.
+    if (PackBitsDecodedLength(packed, length, m_nRowBytes) != static_cast<std::ptrdiff_t>(m_nRowBytes))
+      return nullptr;
+    // Not cleared first: every read fills the R bytes it hands out.
+    try
+    {
+      m_unpacked.reset(new BYTE[m_nRowBytes + 1]);
+    }
+    catch (const std::bad_alloc&)
+    {
+      ThrowMemoryException();
+    }
+  }
   if (!UnpackRow(packed, length))
     return nullptr;
   return m_unpacked.get();

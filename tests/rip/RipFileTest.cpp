@@ -485,24 +485,35 @@ TEST_F(RipFileTest, TwoPrintsToOneNameLeaveOneWholeFile)
   }
 }
 
-// A file of 8 MB that declares a width and a margin of 2^31 - 1 dots: its
-// one row of runs unpacks to 512 MB, which a reader has to hold, and no more
-// than that row and its packed bytes is taken from the counts.
+namespace {
+
+// A file whose header declares a width and a margin of 2^31 - 1 dots (rows
+// of 512 MB) and whose one row is packed items of runs of `run` blank bytes,
+// the least a row of that size can be packed into: about 8 MB.
+constexpr std::size_t kWideRowBytes = (2 * static_cast<std::size_t>(0x7FFFFFFF) + 7) / 8;
+constexpr std::size_t kWidePacked = 2 * ((kWideRowBytes + 127) / 128);
+void WriteWideRip(const std::string& path, int run)
+{
+  Bytes file;
+  Append(file, "002\r\nP\r\nJ\r\nM\r\n1\r\n720.000000\r\n720.000000\r\n1.000000\r\n1.000000\r\n"
+               "0.000000\r\n0.000000\r\n2147483647\r\n1\r\n2147483647\r\n0\r\n0\r\n0\r\n1\r\nK\r\n");
+  file.reserve(file.size() + kWidePacked + 4);
+  for (std::size_t i = 0; i < kWidePacked; i += 2)
+    file.insert(file.end(), {static_cast<BYTE>(1 - run), 0x00});
+  AppendLE32(file, static_cast<std::uint32_t>(kWidePacked));
+  WriteAll(path, file);
+}
+
+} // namespace
+
+// Runs of 128: the row unpacks to its 512 MB, which a reader has to hold,
+// and no more than that row and its packed bytes is taken from the counts.
 TEST_F(RipFileTest, ReadersTakeNoMoreMemoryThanTheRowAndItsPackedBytes)
 {
   const std::string path = m_dir.File("wide.rip");
-  const std::size_t rowBytes = (2 * static_cast<std::size_t>(0x7FFFFFFF) + 7) / 8;
-  const std::size_t packed = 2 * (rowBytes / 128);
-  {
-    Bytes file;
-    Append(file, "002\r\nP\r\nJ\r\nM\r\n1\r\n720.000000\r\n720.000000\r\n1.000000\r\n1.000000\r\n"
-                 "0.000000\r\n0.000000\r\n2147483647\r\n1\r\n2147483647\r\n0\r\n0\r\n0\r\n1\r\nK\r\n");
-    file.reserve(file.size() + packed + 4);
-    for (std::size_t i = 0; i < packed; i += 2)
-      file.insert(file.end(), {0x81, 0x00}); // runs of 128 blank bytes
-    AppendLE32(file, static_cast<std::uint32_t>(packed));
-    WriteAll(path, file);
-  }
+  const std::size_t rowBytes = kWideRowBytes;
+  const std::size_t packed = kWidePacked;
+  WriteWideRip(path, 128);
   const std::size_t bound = rowBytes + packed + (4 << 20);
 
   const std::size_t before = HeapInUse();
@@ -520,6 +531,28 @@ TEST_F(RipFileTest, ReadersTakeNoMoreMemoryThanTheRowAndItsPackedBytes)
     ASSERT_TRUE(stats.Load(path));
     ASSERT_EQ(stats.Count(), 1);
     EXPECT_EQ(stats.m_nDots[0], 0u);
+    EXPECT_LT(HeapInUse() - before, bound) << "the statistics";
+  }
+}
+
+// Runs of 127: the row unpacks to less than the 512 MB the header claims,
+// and no reader takes a buffer of that size for it.
+TEST_F(RipFileTest, RowsClaimedWiderThanTheirBytesTakeNoRowBuffer)
+{
+  const std::string path = m_dir.File("claims.rip");
+  WriteWideRip(path, 127);
+  const std::size_t bound = kWidePacked + (4 << 20);
+  const std::size_t before = HeapInUse();
+  {
+    CRipFile rip;
+    ASSERT_TRUE(rip.Open(path));
+    EXPECT_EQ(rip.ReadRow(0, 0), nullptr);
+    EXPECT_LT(HeapInUse() - before, bound) << "the reader";
+  }
+  {
+    CRipFileStats stats;
+    ASSERT_TRUE(stats.Load(path));
+    EXPECT_EQ(stats.Count(), 0);
     EXPECT_LT(HeapInUse() - before, bound) << "the statistics";
   }
 }
