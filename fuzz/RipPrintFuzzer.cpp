@@ -56,6 +56,7 @@ public:
   void JobsChanged() override {}
   void Progress(int, int, int, int) override {}
   void PrintingChanged(bool) override {}
+  void JobEnded(int, const std::string&, bool) override {}
   void Failure(std::exception_ptr failure) override
   {
     std::lock_guard<std::mutex> lock(m_mutex);

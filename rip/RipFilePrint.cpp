@@ -258,6 +258,7 @@ void CRipFilePrinter::StartNextJob(int id)
   m_bNoJobFound = false;
   m_bPause = false;
   m_bComplete = false;
+  m_strCurrentFile = job->m_strFileName;
   m_bDeviceOpen = false;
   if (m_pSink)
   {
@@ -419,11 +420,15 @@ void CRipFilePrinter::FinishJob(bool endDevice)
   m_ripFile.CloseRead();
   m_bDeviceOpen = false;
   // From here another start may take the device.
-  m_queue.EndPrint(m_bComplete);
+  const int id = m_queue.GetCurrentJob();
+  const std::string file = std::move(m_strCurrentFile);
+  const bool complete = m_bComplete;
+  m_queue.EndPrint(complete);
   if (m_pSink)
   {
     m_pSink->PrintingChanged(false);
     m_pSink->JobsChanged();
+    m_pSink->JobEnded(id, file, complete);
   }
   Wake();
 }

@@ -126,6 +126,9 @@ public:
   virtual void PrintingChanged(bool printing) = 0;
   // A failure to show, once, in the command handlers' catch row.
   virtual void Failure(std::exception_ptr failure) = 0;
+  // A job that began has ended: printed whole (complete) or stopped, its
+  // job back to Waiting.
+  virtual void JobEnded(int id, const std::string& file, bool complete) = 0;
 };
 
 // Time for the poll worker; tests give one they move by hand.
@@ -219,6 +222,7 @@ private:
   std::vector<int> m_partners;
   bool m_bComplete = false;
   bool m_bDeviceOpen = false; // Reopen ran for the current job
+  std::string m_strCurrentFile; // the current job's file, for its end
 
   std::atomic<bool> m_bPause{false};
   std::atomic<bool> m_bContinuous{false};

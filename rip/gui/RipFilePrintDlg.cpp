@@ -19,9 +19,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +45,12 @@ const DIALOGTEXT kSetup = {"Setup...", "设置...", "設定..."};
 const DIALOGTEXT kExit = {"Exit", "退出", "結束"};
 const DIALOGTEXT kCancelCurrent = {"Cancel Current", "取消当前", "取消目前"};
 const DIALOGTEXT kAddJob = {"Add Job", "添加作业", "新增工作"};
+const DIALOGTEXT kPrint = {"Print", "打印", "列印"};
+const DIALOGTEXT kJobPrinted = {"Job %1 printed: %2", "作业 %1 已打印: %2", "工作 %1 已列印: %2"};
+const DIALOGTEXT kJobStopped = {"Job %1 stopped before its end, waiting again: %2", "作业 %1 未打印完, 重新等待: %2",
+                                "工作 %1 未列印完, 重新等待: %2"};
+// The widest the job list grows to show every column.
+constexpr int kMaxListWidth = 900;
 
 CRipFilePrintDlg::MenuRunner& Runner()
 {
@@ -101,6 +109,9 @@ CRipFilePrintDlg::CRipFilePrintDlg(QWidget* parent)
   m_pCancelCurrent = button(IDC_CANCEL_CURRENT, DialogText(kCancelCurrent));
   m_pCancelCurrent->setEnabled(false);
   m_pAddJob = button(IDC_ADD_JOB, DialogText(kAddJob));
+  m_pPrint = new QPushButton(DialogText(kPrint), this);
+  m_pPrint->setEnabled(false);
+  m_pStatus = new QLabel(this);
 
   auto* current = new QGroupBox(DialogText(kCurrentPrint), this);
   auto* currentGrid = new QGridLayout(current);
@@ -138,10 +149,10 @@ CRipFilePrintDlg::CRipFilePrintDlg(QWidget* parent)
   m_pList->LoadColumnWidths();
   m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_pList->setMinimumSize(560, 160);
+  FitColumns();
 
   auto* buttons = new QVBoxLayout;
-  for (QPushButton* b : {m_pSetup, m_pContinuous, m_pCancelCurrent, m_pAddJob, m_pExit})
+  for (QPushButton* b : {m_pSetup, m_pContinuous, m_pPrint, m_pCancelCurrent, m_pAddJob, m_pExit})
     buttons->addWidget(b);
   buttons->addStretch(1);
 
@@ -155,12 +166,14 @@ CRipFilePrintDlg::CRipFilePrintDlg(QWidget* parent)
   auto* all = new QVBoxLayout(this);
   all->addLayout(topRow);
   all->addWidget(m_pList, 1);
+  all->addWidget(m_pStatus);
 
   connect(m_pSetup, &QPushButton::clicked, this, [this] { RunCommand([this] { OnSetup(); }); });
   connect(m_pExit, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_pContinuous, &QPushButton::clicked, this, [this] { OnContinuous(); });
   connect(m_pCancelCurrent, &QPushButton::clicked, this, [this] { OnCancelCurrent(); });
   connect(m_pAddJob, &QPushButton::clicked, this, [this] { RunCommand([this] { OnAddJob(); }); });
+  connect(m_pPrint, &QPushButton::clicked, this, [this] { OnPrint(); });
   connect(m_pList, &QTreeWidget::itemClicked, this, [this] { OnListClick(); });
   connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnListClick(); });
   connect(m_pList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { OnListRightClick(pos); });
@@ -223,6 +236,34 @@ void CRipFilePrintDlg::OnCancelCurrent()
   if (AfxMessageBox(IDS_RIP_CANCEL_QUESTION, MB_YESNO) == IDYES)
     m_printer.CancelCurrent();
   m_printer.SetPause(false);
+}
+
+void CRipFilePrintDlg::OnPrint()
+{
+  if (m_printer.IsPrinting())
+    return;
+  m_printer.StartNextJob(m_nSelected > 0 ? m_nSelected : 0);
+  UpdateJobList();
+}
+
+void CRipFilePrintDlg::FitColumns()
+{
+  // The Status column, last, must be in sight without scrolling: the list
+  // is as wide as its columns up to a limit, beyond which the file name
+  // column gives way.
+  QHeaderView* header = m_pList->header();
+  int columns = 0;
+  for (int i = 0; i < header->count(); ++i)
+    columns += header->sectionSize(i);
+  if (columns > kMaxListWidth && header->count() > 1)
+  {
+    m_pList->setColumnWidth(1, std::max(80, header->sectionSize(1) - (columns - kMaxListWidth)));
+    columns = 0;
+    for (int i = 0; i < header->count(); ++i)
+      columns += header->sectionSize(i);
+  }
+  const int chrome = 2 * m_pList->frameWidth() + m_pList->verticalScrollBar()->sizeHint().width();
+  m_pList->setMinimumSize(std::max(560, columns + chrome), 160);
 }
 
 void CRipFilePrintDlg::OnContinuous()
@@ -324,6 +365,7 @@ void CRipFilePrintDlg::UpdateJobList()
                        m_printer.Unit().strText,
                      Trimmed(CLocaleFormat("%10.2f", job.m_dCopies)), LoadString(job.m_nState)});
   m_pList->Resort();
+  m_pPrint->setEnabled(!m_printer.IsPrinting() && !jobs.empty());
   // A selected job that left the list gives its place to the first.
   const bool selectedGone =
     std::none_of(jobs.begin(), jobs.end(), [this](const CRipJob& j) { return j.m_nId == m_nSelected; });
@@ -349,7 +391,9 @@ void CRipFilePrintDlg::ShowJobInfo(int id)
     job = m_printer.Queue().Find(id);
   if (!job)
   {
-    for (QLabel* l : {m_pJobPrinter, m_pJobMode, m_pJobSize, m_pJobOffset, m_pJobFile, m_pCopyDistance, m_pCopies})
+    // The progress of a job that left goes with it.
+    for (QLabel* l : {m_pJobPrinter, m_pJobMode, m_pJobSize, m_pJobOffset, m_pJobFile, m_pCopyDistance, m_pCopies,
+                      m_pCopy, m_pPercent})
       l->clear();
     m_pPreview->SetImage(nullptr, 0, 0);
     m_nSelected = -1;
@@ -417,6 +461,17 @@ void CRipFilePrintDlg::PrintingChanged(bool printing)
       m_pSetup->setEnabled(!printing);
       m_pExit->setEnabled(!printing);
       m_pCancelCurrent->setEnabled(printing);
+      m_pPrint->setEnabled(!printing && m_pList->topLevelItemCount() > 0);
+    },
+    Qt::QueuedConnection);
+}
+
+void CRipFilePrintDlg::JobEnded(int id, const std::string& file, bool complete)
+{
+  QMetaObject::invokeMethod(
+    this,
+    [this, id, file, complete] {
+      m_pStatus->setText(DialogText(complete ? kJobPrinted : kJobStopped).arg(id).arg(Text(file)));
     },
     Qt::QueuedConnection);
 }

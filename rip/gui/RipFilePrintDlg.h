@@ -3,7 +3,8 @@
 // 20147. It holds the queue of RIP files to print again and drives its
 // CRipFilePrinter (rip/RipFilePrint.h): the list of jobs with their popup
 // menu (menu 437), the selected job's information and preview, Setup...,
-// Cancel Current, continuous printing, Add Job and Exit.
+// Cancel Current, continuous printing, Add Job, Print and Exit, and a line
+// that tells how the last job ended.
 //
 // The printer's workers never touch a widget: what they tell the dialog
 // (CRipPrintSink) is posted to the user-interface thread and shown there.
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 class CColumnListCtrl;
 class CJobImagePreviewWnd;
@@ -58,6 +60,9 @@ public:
   void OnAddJob();
   void OnCancelCurrent();
   void OnContinuous();
+  // Print: the selected job (the first of the list when none is selected)
+  // starts at once unless a job prints.
+  void OnPrint();
   void OnListClick();
   // A right click at pos of the list: the job there is selected and its
   // menu shown, greyed by its state.
@@ -82,6 +87,7 @@ public:
   void Progress(int id, int copy, int percent, int previewRow) override;
   void PrintingChanged(bool printing) override;
   void Failure(std::exception_ptr failure) override;
+  void JobEnded(int id, const std::string& file, bool complete) override;
 
   QLabel* m_pPrinter = nullptr;
   QLabel* m_pMode = nullptr;
@@ -101,12 +107,15 @@ public:
   QPushButton* m_pContinuous = nullptr;
   QPushButton* m_pCancelCurrent = nullptr;
   QPushButton* m_pAddJob = nullptr;
+  QPushButton* m_pPrint = nullptr;
+  QLabel* m_pStatus = nullptr; // how the last job ended
 
 protected:
   void reject() override;
 
 private:
   void ShowPrinter();
+  void FitColumns();
   void ShowProgress(int copy, int percent, int previewRow);
   // The id in the list's current row, 0 for none.
   int CurrentRowJob() const;

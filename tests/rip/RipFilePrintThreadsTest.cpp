@@ -84,10 +84,15 @@ TEST_F(RipFilePrintThreadsTest, JobPrintsItsCopiesPackedAndLeavesTheQueue)
   s.top = 2;
   CRipFilePrinter printer(&m_sink, 1);
   // Two copies 4 rows apart at 360 dpi.
-  const int id = printer.AddJob(File("a.rip", s), 4 * 25.4 / 360, 2, 0);
+  const std::string path = File("a.rip", s);
+  const int id = printer.AddJob(path, 4 * 25.4 / 360, 2, 0);
   ASSERT_EQ(id, 1);
   printer.StartNextJob();
   ASSERT_TRUE(Gone(printer, id));
+  // The dialog is told that the job printed whole.
+  using JOBEND = CRecordingSink::JOBEND;
+  EXPECT_TRUE(riptest::Eventually([&] { return !m_sink.Ends().empty(); }));
+  EXPECT_EQ(m_sink.Ends(), (std::vector<JOBEND>{JOBEND{id, path, true}}));
   EXPECT_TRUE(m_sink.Failures().empty());
   CFakeRipDevice* device = Device(printer);
   ASSERT_NE(device, nullptr);
@@ -139,6 +144,9 @@ TEST_F(RipFilePrintThreadsTest, RefusalsEndTheJobBackToWaitingWithOneMessage)
     printer.StartNextJob();
     ASSERT_TRUE(BackToWaiting(printer, id)) << c.message;
     EXPECT_EQ(sink.Failures(), std::vector<std::string>{c.message});
+    using JOBEND = CRecordingSink::JOBEND;
+    EXPECT_TRUE(riptest::Eventually([&] { return !sink.Ends().empty(); }));
+    EXPECT_EQ(sink.Ends(), (std::vector<JOBEND>{JOBEND{id, c.file, false}})) << "stopped, not printed";
     EXPECT_EQ(printer.Queue().GetCurrentJob(), 0);
     EXPECT_EQ(printer.Queue().PickNextJob(), id);
   }

@@ -233,6 +233,23 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failures.push_back(FailureText(failure));
   }
+  void JobEnded(int id, const std::string& file, bool complete) override
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ends.push_back({id, file, complete});
+  }
+  struct JOBEND
+  {
+    int id;
+    std::string file;
+    bool complete;
+    bool operator==(const JOBEND&) const = default;
+  };
+  std::vector<JOBEND> Ends()
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ends;
+  }
   std::vector<std::string> Failures()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -258,6 +275,7 @@ public:
 private:
   std::mutex m_mutex;
   std::vector<std::array<int, 4>> m_progress;
+  std::vector<JOBEND> m_ends;
   std::vector<bool> m_printing;
   std::vector<std::string> m_failures;
 };

@@ -22,10 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -156,6 +159,32 @@ protected:
         item = d.m_pList->topLevelItem(i);
     ASSERT_NE(item, nullptr) << id;
     d.OnListRightClick(d.m_pList->visualItemRect(item).center());
+  }
+
+  // Lets the dialog show what its workers tell it until shown() holds;
+  // false when it still does not after 20 seconds.
+  static bool ShowsUntil(CRipFilePrintDlg&, const std::function<bool()>& shown)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown())
+    {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // No job left: no progress of one, every button of the idle dialog.
+  static void ExpectIdleWithoutJob(CRipFilePrintDlg& d)
+  {
+    EXPECT_TRUE(d.m_pCopy->text().isEmpty()) << d.m_pCopy->text().toStdString();
+    EXPECT_TRUE(d.m_pPercent->text().isEmpty()) << d.m_pPercent->text().toStdString();
+    EXPECT_TRUE(d.m_pJobFile->text().isEmpty());
+    EXPECT_TRUE(d.m_pExit->isEnabled());
+    EXPECT_TRUE(d.m_pSetup->isEnabled());
+    EXPECT_FALSE(d.m_pCancelCurrent->isEnabled());
+    EXPECT_FALSE(d.m_pPrint->isEnabled()) << "nothing to print";
   }
 
   int m_nOldUnits = 0;
@@ -314,21 +343,10 @@ TEST_F(RipFilePrintDialogsTest, JobPrintedToTheDriverLibraryShowsProgressThenLea
     EXPECT_EQ(d.m_pPrinter->text().toStdString(), "OrvoPrinter");
     AddJob(d, m_strRip);
     Menu(d, 1, ID_RIPJOB_PRINT);
-    bool sawPrinting = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (d.m_pList->topLevelItemCount() > 0 && std::chrono::steady_clock::now() < end)
-    {
-      QApplication::processEvents();
-      sawPrinting = sawPrinting || !d.m_pExit->isEnabled();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QApplication::processEvents();
-    EXPECT_EQ(d.m_pList->topLevelItemCount(), 0);
-    EXPECT_EQ(d.m_pCopy->text().toStdString(), "Copy1");
-    EXPECT_TRUE(d.m_pExit->isEnabled());
-    EXPECT_TRUE(d.m_pSetup->isEnabled());
-    EXPECT_FALSE(d.m_pCancelCurrent->isEnabled());
-    EXPECT_TRUE(d.m_pJobFile->text().isEmpty());
+    // Waits for the end the dialog shows, not for a time.
+    EXPECT_TRUE(ShowsUntil(d, [&] { return d.m_pList->topLevelItemCount() == 0 && !d.m_pStatus->text().isEmpty(); }));
+    EXPECT_EQ(d.m_pStatus->text().toStdString(), "Job 1 printed: " + m_strRip);
+    ExpectIdleWithoutJob(d);
   });
   SetPrinterDeviceFactory(previous);
   ::unsetenv("ORVO_STANDIN_DIR");
@@ -340,18 +358,80 @@ TEST_F(RipFilePrintDialogsTest, JobPrintedToTheDriverLibraryShowsProgressThenLea
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-// A printer that goes away at its first row.
-class CLostPrinter : public CPrinterDevice
+// A printer of the four inks the test files hold.
+class CFourInkPrinter : public CPrinterDevice
 {
 public:
-  CLostPrinter() : CPrinterDevice("LostPrinter", 4)
+  explicit CFourInkPrinter(const char* name) : CPrinterDevice(name, 4)
   {
     const char* inks[] = {"C", "M", "Y", "K"};
     for (int c = 0; c < 4; ++c)
       m_astrInkName[c] = inks[c];
   }
+};
+
+// A printer that goes away at its first row.
+class CLostPrinter : public CFourInkPrinter
+{
+public:
+  CLostPrinter() : CFourInkPrinter("LostPrinter") {}
   void WriteRow(const PrintRowHeader&, const BYTE*) override { m_bUsable = FALSE; }
 };
+
+// A printer that holds its first row until the test lets it go on.
+class CHeldPrinter : public CFourInkPrinter
+{
+public:
+  CHeldPrinter() : CFourInkPrinter("HeldPrinter") {}
+  void WriteRow(const PrintRowHeader&, const BYTE*) override
+  {
+    while (!s_bGo && !m_bCancel)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  static inline std::atomic<bool> s_bGo{false};
+};
+
+// The Print button starts the selected job; while it prints its row reads
+// Printing with its copy and percent; when it has printed, its progress
+// leaves with it and a line says it printed.
+TEST_F(RipFilePrintDialogsTest, PrintButtonShowsTheJobsStatusWhilePrintingAndItsEnd)
+{
+  CHeldPrinter::s_bGo = false;
+  const PrinterDeviceFactory previous =
+    SetPrinterDeviceFactory([]() -> std::unique_ptr<CPrinterDevice> { return std::make_unique<CHeldPrinter>(); });
+  Run<CRipFilePrintDlg>(ID_RIP_FILE_PRINT, [&](CRipFilePrintDlg& d) {
+    EXPECT_FALSE(d.m_pPrint->isEnabled()) << "an empty queue";
+    AddJob(d, m_strRip);
+    AddJob(d, m_strRip, "2");
+    ASSERT_TRUE(d.m_pPrint->isEnabled());
+    d.m_pList->Sort(0, TRUE);
+    d.ShowJobInfo(2);
+    d.m_pPrint->click();
+    EXPECT_TRUE(ShowsUntil(d, [&] { return Row(d, 1)[4] == "Printing" && d.m_pCopy->text() == "Copy1"; }))
+      << Row(d, 1)[4] << " " << d.m_pCopy->text().toStdString();
+    EXPECT_EQ(Row(d, 0)[4], "Waiting");
+    EXPECT_EQ(d.m_pPercent->text().toStdString(), "0%");
+    EXPECT_FALSE(d.m_pPrint->isEnabled()) << "one job at a time";
+    EXPECT_FALSE(d.m_pExit->isEnabled());
+    // The Status column is in sight without scrolling.
+    const QHeaderView* header = d.m_pList->header();
+    d.show();
+    EXPECT_LE(header->sectionViewportPosition(4) + 40, d.m_pList->viewport()->width());
+    EXPECT_FALSE(d.m_pList->horizontalScrollBar()->isVisible());
+
+    CHeldPrinter::s_bGo = true;
+    EXPECT_TRUE(ShowsUntil(d, [&] { return d.m_pList->topLevelItemCount() == 1 && !d.m_pStatus->text().isEmpty(); }));
+    EXPECT_EQ(d.m_pStatus->text().toStdString(), "Job 2 printed: " + m_strRip);
+    // Job 1 is shown now, with no progress of its own.
+    EXPECT_EQ(d.GetSelectedJob(), 1);
+    EXPECT_EQ(d.m_pCopy->text().toStdString(), "Copy0");
+    EXPECT_TRUE(d.m_pPrint->isEnabled());
+    Menu(d, 1, ID_RIPJOB_DELETE);
+    ExpectIdleWithoutJob(d);
+  });
+  SetPrinterDeviceFactory(previous);
+  EXPECT_TRUE(BoxTexts().empty());
+}
 
 TEST_F(RipFilePrintDialogsTest, WorkersFailuresComeAsOneBoxOnTheDialogsThread)
 {
