@@ -138,11 +138,15 @@ PrinterSetResult SavePrinterSet(const PRINTERSETVALUES& values)
       return read;
   }
   const std::string& printer = values.strPrinter;
+  WriteString("DigitalPrinter", "PrinterIPAddress", values.strAddress);
+  WriteInt("DigitalPrinter", "PrinterPortNumber", values.nPortNumber);
+  // With no printer selected (none installed, or the list cleared) the
+  // printer chosen before stays: an empty name would fail the next print.
+  if (printer.empty())
+    return PrinterSetResult::Written;
   WriteString("DigitalPrinter", "PrinterName", printer);
   WriteString(printer, "PrinterPortName", values.strPort);
   WriteString(printer, "ColorFileDir", values.strColorFile);
-  WriteString("DigitalPrinter", "PrinterIPAddress", values.strAddress);
-  WriteInt("DigitalPrinter", "PrinterPortNumber", values.nPortNumber);
   WriteInt(printer, "DensitySelector", values.bNoColorManagement ? 1 : 0);
   if (!values.strModel.empty())
     WriteString(printer, "Model", values.strModel);

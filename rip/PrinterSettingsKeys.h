@@ -46,7 +46,8 @@ enum class PrinterSetResult
 // in the printer's section PrinterPortName, ColorFileDir, DensitySelector,
 // Model (when one is selected) and, from the colour file's header, the
 // per-channel InkName%d and InkUsed%d (channels from 0) and TextColorInkNo
-// (the last channel flagged as text ink, 0 when none).
+// (the last channel flagged as text ink, 0 when none). Without a printer
+// name only the address and port number are written.
 PrinterSetResult SavePrinterSet(const PRINTERSETVALUES& values);
 
 // The Output Size Adjust dialog's four values for the current printer.

@@ -46,6 +46,13 @@ TEST_F(PrinterSettingsKeysTest, PrinterSetWritesThePrinterPortAndTheColourFilesI
   EXPECT_EQ(Key("Epson_Stylus_Photo_750", "InkName0"), "<none>");
   EXPECT_EQ(Key("Epson_Stylus_Photo_750", "Model"), "<none>");
   EXPECT_EQ(Key("Epson_Stylus_Photo_750", "DensitySelector"), "0");
+
+  // No printer selected (a colour file of a printer not installed clears
+  // the list): the printer chosen before stays, no section without a name.
+  ASSERT_EQ(SavePrinterSet({"", "LPT2", "10.0.0.8", 9102, "", TRUE, ""}), PrinterSetResult::Written);
+  EXPECT_EQ(Key("DigitalPrinter", "PrinterName"), "Epson_Stylus_Photo_750");
+  EXPECT_EQ(Key("DigitalPrinter", "PrinterIPAddress"), "10.0.0.8");
+  EXPECT_EQ(Profile().find("[]"), std::string::npos);
 }
 
 TEST_F(PrinterSettingsKeysTest, PrinterSetRefusingItsColourFileWritesNothing)
