@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -384,4 +385,35 @@ void CJobLayout::DeleteImageOrTileSet(CPlacedImage* tileHead)
       else
         link = &r->m_pNext;
     }
+}
+
+BOOL CJobLayout::CopyImageScaled(const CTiledImage* source, std::unique_ptr<CTiledImage>& destination) const
+{
+  if (!source || !destination || destination->m_nWidth <= 0 || destination->m_nHeight <= 0)
+    return FALSE;
+  CTiledImage* target = destination.get();
+  if (source->m_nBits == 1)
+  {
+    // One byte a pixel each way; column x takes source column
+    // trunc(x * source width / width), row y likewise.
+    std::vector<BYTE> in(static_cast<std::size_t>(source->m_nWidth) + 8);
+    std::vector<BYTE> out(static_cast<std::size_t>(target->m_nWidth) + 8);
+    for (int y = 0; y < target->m_nHeight; ++y)
+    {
+      const int sy = static_cast<int>(static_cast<std::int64_t>(y) * source->m_nHeight / target->m_nHeight);
+      const_cast<CTiledImage*>(source)->ReadRow(in.data(), sy);
+      for (int x = 0; x < target->m_nWidth; ++x)
+        out[static_cast<std::size_t>(x)] =
+          in[static_cast<std::size_t>(static_cast<std::int64_t>(x) * source->m_nWidth / target->m_nWidth)];
+      target->WriteRow(out.data(), y);
+    }
+  }
+  else if (g_paintContext.ScaleImage(const_cast<CTiledImage*>(source), target, 0) != 0)
+  {
+    destination.reset();
+    return FALSE;
+  }
+  CPaintContext::CopyImageSettings(target, source);
+  target->m_nDpi = m_nCanvasDpi;
+  return TRUE;
 }

@@ -378,6 +378,11 @@ public:
   static SharedImage RotateImage270(const CTiledImage* source);
   static SharedImage RotateImage(const CTiledImage* source, int degrees);
   static SharedImage MirrorCopy(const CTiledImage* source, BOOL vertical);
+  // Fills destination, which has its size and depth already, with all of
+  // source scaled to it: nearest pixel for 1-bit images, the paint context's
+  // scaling for the others; then source's image settings and the canvas
+  // resolution. FALSE, destination freed, when the scaling fails.
+  BOOL CopyImageScaled(const CTiledImage* source, std::unique_ptr<CTiledImage>& destination) const;
   void TurnRotatedImage90(CPlacedImage* p);
   BOOL IsRotatedImageOwn(const CPlacedImage* p) const;
   BOOL IsImageOwn(const CPlacedImage* p) const;

@@ -119,6 +119,7 @@ void CPrintJobItems::BuildItems(const CPlacedImage* list, double stripWidth, int
 
   m_dBarStripWidth = stripWidth;
   m_nBarTint = tintPercent * 255 / 100;
+  m_nBarTintPercent = tintPercent;
   m_nBarFlags = barFlags;
   m_dBarDistance = distance;
 

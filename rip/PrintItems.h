@@ -136,6 +136,7 @@ public:
   // Test bar: settings as given and what they come to in dots.
   double m_dBarStripWidth = 4.0; // mm a channel
   int m_nBarTint = 255;          // 0..255
+  int m_nBarTintPercent = 100;   // as the layout gave it
   int m_nBarFlags = 0;           // PRINTBAR_LEFT | PRINTBAR_RIGHT
   double m_dBarDistance = 4.0;   // mm between the left bar and the images
   int m_nBarStripDots = 0;

@@ -1,6 +1,7 @@
 #include "rip/PrintJob.h"
 
 #include "imaging/TiledImage.h"
+#include "jobs/CheckBar.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
@@ -298,7 +299,27 @@ CRipFileHeader CPrintJob::MakeRipHeader(const CPlacedImage* list) const
 
   const double mediaWidthCm =
     m_dHorResolution > 0 ? m_pPrinter->m_nMediaWidth / m_dHorResolution * 2.54 : 0.0;
-  std::unique_ptr<CTiledImage> preview = CJobPreviewBuilder::BuildPreview(list, m_previewBars, mediaWidthCm, 300);
+  // The bars as the job's items print them, in the colours the layout
+  // shows its strips in.
+  JOBPREVIEWBARS bars;
+  bars.dStripWidth = m_dBarStripWidth;
+  bars.nTint = m_nBarTintPercent;
+  bars.nPosition = m_nBarFlags;
+  bars.dDistance = m_dBarDistance;
+  const JOBTESTBARPATCHES patches = BuildTestBarPatches(m_nBarTintPercent);
+  CTiledImage strips[CJobPreviewBuilder::STRIPS];
+  const CTiledImage* stripImages[CJobPreviewBuilder::STRIPS];
+  for (int k = 0; k < CJobPreviewBuilder::STRIPS; ++k)
+  {
+    // Cyan, magenta, yellow, black; the patches are kept black first.
+    const auto& bgr = patches[static_cast<std::size_t>(CJobPreviewBuilder::STRIPS - 1 - k)];
+    BYTE pixel[3 + 8] = {bgr[0], bgr[1], bgr[2]};
+    strips[k].AllocateTiles(1, 1, 24, 4, 0, 0);
+    strips[k].WriteRow(pixel, 0);
+    stripImages[k] = &strips[k];
+  }
+  std::unique_ptr<CTiledImage> preview =
+    CJobPreviewBuilder::BuildPreview(list, bars, mediaWidthCm, 300, stripImages);
   if (preview)
   {
     const int w = preview->m_nWidth, h = preview->m_nHeight;
@@ -373,10 +394,6 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
     m_strRipFile = data.strRipFile;
 
     BuildItems(list, stripWidth, tintPercent, barFlags, distance, FALSE);
-    m_previewBars.dStripWidth = stripWidth;
-    m_previewBars.nTint = tintPercent;
-    m_previewBars.nPosition = m_nBarFlags;
-    m_previewBars.dDistance = distance;
 
     m_bPrinting = true;
     if (m_bOutputRipFile)

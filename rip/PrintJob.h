@@ -204,6 +204,4 @@ private:
   mutable std::mutex m_refMutex;
   std::vector<PRINTSOURCE> m_aSourceRefs; // one entry per reference held
   std::exception_ptr m_stopFailure; // the first failure of ending the device's job
-  // Inputs of the last Run, for the RIP file's preview.
-  JOBPREVIEWBARS m_previewBars;
 };

@@ -71,6 +71,33 @@ TEST_F(RecordsTest, TurnsReverseWholeRowsAndColumns)
   }
 }
 
+// 1-bit images scale by the nearest pixel, x * source width / width
+// truncated; other depths through the paint context. Either way the copy
+// takes the canvas resolution.
+TEST_F(RecordsTest, CopyImageScaledFillsTheDestinationsSize)
+{
+  auto layout = MakeLayout();
+  SharedImage bits = Numbered(3, 2, 1);
+  bits->m_nDpi = 300;
+  auto target = std::make_unique<CTiledImage>();
+  target->AllocateTiles(7, 5, 1, 4, 0, 0);
+  ASSERT_TRUE(layout->CopyImageScaled(bits.get(), target));
+  ASSERT_TRUE(target);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(Pixel(target.get(), x, y), Pixel(bits.get(), x * 3 / 7, y * 2 / 5)) << x << "," << y;
+  EXPECT_EQ(target->m_nDpi, 14);
+
+  SharedImage grey = Numbered(4, 4, 8);
+  auto twice = std::make_unique<CTiledImage>();
+  twice->AllocateTiles(8, 8, 8, 4, 0, 0);
+  ASSERT_TRUE(layout->CopyImageScaled(grey.get(), twice));
+  EXPECT_EQ(twice->m_nWidth, 8);
+  EXPECT_EQ(Pixel(twice.get(), 0, 0), Pixel(grey.get(), 0, 0));
+  EXPECT_EQ(Pixel(twice.get(), 7, 7), Pixel(grey.get(), 3, 3));
+  EXPECT_EQ(twice->m_nDpi, 14);
+}
+
 TEST_F(RecordsTest, FirstRecordOfFileIsTheOneNearestTheHead)
 {
   auto layout = MakeLayout();

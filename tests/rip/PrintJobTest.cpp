@@ -3,11 +3,13 @@
 // texts failures are shown with.
 #include "tests/rip/PrintJobTestSupport.h"
 
+#include "jobs/CheckBar.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "rip/RipFile.h"
 #include "tests/support/CommaLocale.h"
 
+#include <array>
 #include <filesystem>
 
 using namespace printjobtest;
@@ -247,6 +249,19 @@ TEST_F(PrintJobTest, RipHeaderTakesTheLeftBarIn)
   EXPECT_EQ("K", header.m_strChannel[3]);
   EXPECT_GT(header.m_nPreviewWidth, 0);
   EXPECT_EQ(static_cast<std::size_t>(header.m_nPreviewWidth) * header.m_nPreviewHeight * 3, header.m_pPreview.size());
+  // The preview's bar, from its left edge, in the colours of the layout's
+  // strips: cyan, magenta, yellow, black, each 0.4 cm of the 7 cm preview
+  // (the bar's 2 cm left of the image's 5).
+  const JOBTESTBARPATCHES patches = BuildTestBarPatches(50);
+  const int y = header.m_nPreviewHeight / 2;
+  for (int k = 0; k < 4; ++k)
+  {
+    const int x = static_cast<int>(header.m_nPreviewWidth * (k + 0.5) * 0.4 / 7.0);
+    const BYTE* pixel = &header.m_pPreview[(static_cast<std::size_t>(y) * header.m_nPreviewWidth + x) * 3];
+    const auto& bgr = patches[static_cast<std::size_t>(3 - k)];
+    EXPECT_EQ((std::array<int, 3>{pixel[0], pixel[1], pixel[2]}), (std::array<int, 3>{bgr[0], bgr[1], bgr[2]}))
+      << "strip " << k;
+  }
 }
 
 TEST_F(PrintJobTest, FailureTexts)
