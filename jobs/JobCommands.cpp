@@ -79,8 +79,25 @@ void CJobLayout::SetSelImagePosition(double x, double y)
     x = m_dLeftMargin;
   else if (x + p->m_dWidth > right)
     x = right - p->m_dWidth;
+  if (y < 0)
+    y = 0;
+  // The image's text marks and colour bar go with it, and stay on the roll.
+  CPlacedImage* const marks[] = {p->m_pHeadTextMark, p->m_pFootTextMark, p->m_pColorBarMark};
+  for (const CPlacedImage* m : marks)
+    if (m && m->m_dY + (y - p->m_dY) < 0)
+      y = p->m_dY - m->m_dY;
+  const double dx = x - p->m_dX, dy = y - p->m_dY;
+  for (CPlacedImage* m : marks)
+    if (m)
+    {
+      m->m_dX += dx;
+      m->m_dY += dy;
+      UpdateViewRect(m);
+      if (m->m_dY + m->m_dHeight > GetCanvasLength())
+        GrowCanvasTo(m->m_dY + m->m_dHeight);
+    }
   p->m_dX = x;
-  p->m_dY = y < 0 ? 0 : y;
+  p->m_dY = y;
   p->m_nViewX = CanvasPosition(p->m_dX, m_nCanvasDpi);
   p->m_nViewY = CanvasPosition(p->m_dY, m_nCanvasDpi);
   m_pHost->UpdatePositionBar();

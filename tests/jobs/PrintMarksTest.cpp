@@ -124,6 +124,31 @@ TEST_F(PrintMarksTest, HeadAtTheTopPushesTheImageDownAndFootGoesBelow)
   EXPECT_NEAR(head->m_dWidth, (head->m_nSrcRight + 1) * 2.54 / 300, 1e-9);
 }
 
+// Edit > Position moves the image with its marks; at the top of the roll the
+// image stays low enough for its head mark.
+TEST_F(PrintMarksTest, PositioningTheImageTakesItsMarksAlong)
+{
+  CPlacedImage* p = Image(5, 30);
+  m_layout->MakeTextMarks(p);
+  ASSERT_TRUE(p->m_pHeadTextMark && p->m_pFootTextMark);
+  const CPlacedImage* head = p->m_pHeadTextMark;
+  const CPlacedImage* foot = p->m_pFootTextMark;
+  const double headDy = p->m_dY - head->m_dY, footDy = foot->m_dY - p->m_dY;
+  m_layout->m_pSelImage = p;
+  m_layout->SetSelImagePosition(40, 60);
+  EXPECT_DOUBLE_EQ(p->m_dX, 40);
+  EXPECT_DOUBLE_EQ(p->m_dY, 60);
+  for (const CPlacedImage* m : {head, foot})
+    EXPECT_DOUBLE_EQ(m->m_dX, 40);
+  EXPECT_NEAR(p->m_dY - head->m_dY, headDy, 1e-9);
+  EXPECT_NEAR(foot->m_dY - p->m_dY, footDy, 1e-9);
+  EXPECT_EQ(head->m_nViewX, p->m_nViewX);
+
+  m_layout->SetSelImagePosition(40, 0);
+  EXPECT_DOUBLE_EQ(head->m_dY, 0);
+  EXPECT_NEAR(p->m_dY, headDy, 1e-9);
+}
+
 TEST_F(PrintMarksTest, DeletingMarksDeletesTheirFiles)
 {
   CPlacedImage* p = Image(5, 30);
