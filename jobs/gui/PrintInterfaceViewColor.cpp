@@ -42,7 +42,12 @@ bool CPrintInterfaceView::RegisterColorCommands()
     UpdateScrollSizes();
     Invalidate(TRUE);
   });
-  OnUpdateCommandUI(ID_PRINT_MARKS, [this](CCmdUI* ui) { ui->Enable(m_layout.CanPrintMarks()); });
+  OnUpdateCommandUI(ID_PRINT_MARKS, [this](CCmdUI* ui) {
+    const CPlacedImage* target = m_layout.PrintMarksTarget();
+    ui->Enable(target != nullptr);
+    // Checked while the selected image prints its marks.
+    ui->SetCheck(target && target->m_bPrintMarks ? 1 : 0);
+  });
   OnCommand(ID_COLOR_BLOCK_MEASURE, [this] { RunColorBlockMeasureDlg(this); });
   return true;
 }

@@ -10,6 +10,7 @@
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
+#include "shell/OstrelApp.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
@@ -232,6 +233,15 @@ void RunPrintMarksSet(CPrintInterfaceView& view)
 
 void RunPrintMarksSetDefaults(CMainFrame* frame)
 {
+  // With a job open the settings are the job's (its Default Setting writes
+  // them to the profile as well): a user setting marks means the job in
+  // front of them.
+  if (COstrelApp* app = App())
+    if (auto* view = dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView))
+    {
+      RunPrintMarksSet(*view);
+      return;
+    }
   CPrintMarksSetDlg dlg(nullptr, frame);
   RunModalDialog(&dlg);
 }

@@ -3,9 +3,11 @@
 #include "color/gui/PrintColorSampleDlg.h"
 #include "imaging/TiledImage.h"
 #include "jobs/gui/PrintInterfaceView.h"
+#include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CmdTarget.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameMenus.h"
 #include "shell/ModalDialog.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
@@ -136,13 +138,53 @@ TEST_F(PrintInterfaceViewColorTest, EditPrintMarksSwitchesTheSelectedImagesMarks
 {
   CPlacedImage* p = Selected(8);
   Layout().SetMarkTexts("Head", "Foot");
+  // The menu item is checked while the image prints its marks.
+  auto checked = [&] {
+    CCmdUI ui;
+    ui.m_nID = 20166;
+    ui.DoUpdate(m_view, TRUE);
+    return ui.m_nCheck;
+  };
+  EXPECT_EQ(checked(), 0);
   ASSERT_TRUE(SendCommand(m_view, 20166));
   EXPECT_TRUE(p->m_bPrintMarks);
   EXPECT_TRUE(p->m_pHeadTextMark);
   EXPECT_TRUE(p->m_pFootTextMark);
   EXPECT_EQ(Layout().m_undo.m_nCount, 1);
+  EXPECT_EQ(checked(), 1);
   ASSERT_TRUE(SendCommand(m_view, 20166));
   EXPECT_FALSE(p->m_pHeadTextMark);
+  EXPECT_EQ(checked(), 0);
+  Layout().m_bModified = FALSE;
+}
+
+// File > Print Marks Set with a job in front sets that job's marks: the
+// dialog opens on the job's settings, and its OK switches the marks on.
+TEST_F(PrintInterfaceViewColorTest, FilePrintMarksSetWithAJobOpenSetsTheJob)
+{
+  CPlacedImage* p = Selected(8);
+  p->m_bPrintMarks = TRUE;
+  Layout().SetMarkTexts("Head", "Foot");
+  bool fromView = false;
+  SetModalDialogHook([&](QDialog* dialog) {
+    auto* marks = dynamic_cast<CPrintMarksSetDlg*>(dialog);
+    EXPECT_NE(marks, nullptr);
+    if (!marks)
+      return IDCANCEL;
+    fromView = marks->m_values.bFromView != FALSE;
+    marks->m_values.settings.bPrint = TRUE;
+    marks->m_pPrint->setChecked(true);
+    dialog->accept();
+    return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+  });
+  // The program's start installs the File menu's runner.
+  const MenuCommandRunner old = SetMenuCommandRunner(20167, RunPrintMarksSetDefaults);
+  const BOOL sent = m_app->m_pMainWnd->SendCommand(20167);
+  SetMenuCommandRunner(20167, old);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(fromView);
+  EXPECT_TRUE(Layout().m_bPrintMarksDefault);
+  EXPECT_TRUE(p->m_pHeadTextMark);
   Layout().m_bModified = FALSE;
 }
 
