@@ -535,6 +535,8 @@ TEST_F(RipFilePrintDialogsTest, Pictures)
     d->Printer().AddJob(m_strRip, 10, 2, 30);
     d->UpdateJobList();
     d->ShowJobInfo(1);
+    d->JobEnded(2, m_strRip, true); // the line under the list
+    QApplication::processEvents();
     return d;
   });
   SavePicturesInEachLanguage("AddRipJobDlg", [this] { return std::make_unique<CAddRipJobDlg>(nullptr, m_strRip); });
