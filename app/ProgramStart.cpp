@@ -3,13 +3,10 @@
 #include "fileio/ColorChartFile.h"
 #include "fileio/ImageFile.h"
 #include "fileio/gui/PostScriptDialogs.h"
-#include "halftone/gui/HalftoneDialogs.h"
-#include "jobs/gui/AlignPanel.h"
 #include "platform/core/Profile.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
-#include "shell/ColorBlockChartImport.h"
-#include "shell/FrameTwainSession.h"
+#include "shell/BuildProgram.h"
 #include "shell/OstrelApp.h"
 #include "shell/RipPreviewInstall.h"
 
@@ -41,15 +38,6 @@ void InstallProgramServices()
   InstallPrinterFactory();
   // The design view's RIP preview screens through the screening library.
   InstallRipPreviewScreening();
-  // Film Catalogue, and Raster Parameter on a right click over the RIP
-  // preview's button.
-  InstallHalftoneDialogs();
-  // File > Acquire and Select Source reach scanners through SANE.
-  InstallScannerCommands();
-  // File > Import ColorCard makes chart pages of colour-block files.
-  InstallColorBlockChartImport();
-  // The Align and Interval panel's controls and File > Print Marks Set.
-  InstallJobLayoutDialogs();
 }
 
 void ApplyDefaultSettings(const std::string& defaults)
@@ -70,6 +58,7 @@ void ApplyDefaultSettings(const std::string& defaults)
 
 BOOL StartProgram(COstrelApp& app)
 {
+  BuildProgram();
   if (!app.InitInstance())
     return FALSE;
   SetPrinterFolder(app.m_szAppDir);

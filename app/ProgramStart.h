@@ -14,11 +14,13 @@ class COstrelApp;
 constexpr char DEFAULT_SETTINGS_FILE[] = "DefaultSettings.ini";
 
 // Image files for the image model, the colour charts' .zus writer, the
-// PostScript import's dialogs, the printer factory, the RIP preview's
-// screening, the scanner commands and File > Import ColorCard.
+// PostScript import's dialogs, the printer factory and the RIP preview's
+// screening.
 void InstallProgramServices();
 
-// The application's start-up (COstrelApp::InitInstance); then the printers
+// The program's tools, commands and dialogs (BuildProgram, one registration
+// function per library), then the application's start-up
+// (COstrelApp::InitInstance); then the printers
 // are looked for in the application's program folder, the settings file
 // gains every key of DefaultSettings.ini there that it lacks (so a fresh
 // install prints to the printer named there), and the image files take the

@@ -45,3 +45,13 @@ function(orvo_precompile target)
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# A library that adds tools, commands or dialogs to the program names its one
+# registration function here, right after add_library. The shell links every
+# library named so and BuildProgram() (shell/BuildProgram.h) calls their
+# functions in the order they were named, so a library the program links is
+# always registered, in the program and in every test that starts it.
+function(orvo_program_library target function)
+  set_property(GLOBAL APPEND PROPERTY ORVO_PROGRAM_LIBRARIES ${target})
+  set_property(GLOBAL APPEND PROPERTY ORVO_PROGRAM_REGISTRARS ${function})
+endfunction()

@@ -16,10 +16,11 @@
 //     RegisterToolFactory(661, "CPencilTool", MakeToolFactory<CPencilTool>());
 //   }
 //
-// and the shell calls it from RegisterBuiltTools() (shell/BuiltTools.cpp),
-// one line per library. The class name must be the one the shell's command
-// table (shell/ToolCommands.h) gives for that command; the test of the
-// command table checks every registered pair against it. A command that can
+// and names it in its CMakeLists.txt with orvo_program_library(), so that
+// BuildProgram() (shell/BuildProgram.h) calls it. The class name must be the
+// one the shell's command table (shell/ToolCommands.h) gives for that
+// command; the test of the command table checks every registered pair
+// against it. A command that can
 // make two classes (the brush: pen brush or pencil) has one row per class.
 //
 // User-interface thread only, like the tools themselves.
@@ -92,7 +93,7 @@ ToolFactory MakeToolFactory()
 //   CMyTool::CMyTool() { AttachPage(MakeToolPage("CMyToolPage", *this)); }
 //
 // The GUI half registers one factory per page in its own registration
-// function, which RegisterBuiltTools() calls after the tools'. Without a
+// function, which BuildProgram() calls after the tools'. Without a
 // registered factory (engine tests, a build without the GUI) MakeToolPage
 // returns null and the tool runs with its defaults and no page; tests that
 // need a page register a fake one.

@@ -26,9 +26,7 @@
 #include "shell/ReadoutDialogs.h"
 #include "shell/SmallDialogs.h"
 #include "shell/ViewCompose.h"
-#if ORVO_HAVE_TOOLS_SELECTION
 #include "tools/selection/SelectSimilar.h"
-#endif
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -273,12 +271,7 @@ void CMainFrame::RegisterMenuCommands()
   OnUpdateCommandUI(32942, [](CCmdUI* ui) { ui->Enable(CanInvertSelection(GetActiveDesign())); });
   // Select none is the region tools' Cancel selection.
   OnCommand(32970, [] {
-#if ORVO_HAVE_TOOLS_SELECTION
     CancelSelection();
-#else
-    ClearSelection(GetActiveDesign());
-    RepaintActiveView();
-#endif
   });
   OnUpdateCommandUI(32970, [](CCmdUI* ui) {
     COstrelDoc* doc = GetActiveDesign();

@@ -97,7 +97,6 @@ void CMainFrame::RegisterToolCommands()
 {
   menuBar()->installEventFilter(new CToolMenuPictures(this));
 
-  RegisterBuiltTools();
   for (const TOOLCOMMAND& row : ToolCommandTable())
   {
     const UINT id = row.nID;

@@ -17,9 +17,7 @@
 #include "shell/OstrelDoc.h"
 #include "shell/PenColorSheet.h"
 #include "shell/ViewReadout.h"
-#if ORVO_HAVE_TOOLS_SELECTION
 #include "tools/selection/PasteTool.h"
-#endif
 
 #include <QApplication>
 #include <QCursor>
@@ -526,7 +524,6 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
     return;
   COLORREF colour = 0;
   bool floating = false;
-#if ORVO_HAVE_TOOLS_SELECTION
   // Inside the paste frame the floating image answers where it is opaque.
   auto* paste = dynamic_cast<CPasteTool*>(g_paintContext.m_pTool);
   if (paste && paste->m_nCommandID == 57637 && paste->m_nHandle == 0)
@@ -538,7 +535,6 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
     if (floating)
       index = pasteIndex;
   }
-#endif
   if (!floating && layer->m_nBits == 24)
   {
     BYTE bgr[3];

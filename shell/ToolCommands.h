@@ -144,5 +144,3 @@ void ToggleSelectionRegion(int nPlexoTiff);
 // hides and the view leaves its pick modes. No active image: nothing.
 void ApplyProtectColorButton(CMainFrame* frame, UINT nID, BOOL bChecked);
 
-// The one place that registers the tool libraries' factories (BuiltTools.cpp).
-void RegisterBuiltTools();

@@ -1,15 +1,22 @@
 #include "adjust/gui/AdjustDialogs.h"
 
+#include "adjust/gui/ColorPercentDlg.h"
 #include "adjust/gui/ColorReplaceDlg.h"
 #include "adjust/gui/CurvesDlg.h"
 #include "adjust/gui/FilterFrameDlg.h"
 #include "adjust/gui/GaussianBlurDlg.h"
 #include "adjust/gui/GeometryDialogs.h"
+#include "adjust/gui/ImageComputeDlg.h"
+#include "adjust/gui/LaTuoLaXieDlg.h"
+#include "adjust/gui/LocalColorDlg.h"
+#include "adjust/gui/MaskingPage.h"
 #include "adjust/gui/LevelsDlg.h"
 #include "adjust/gui/MirrorPage.h"
+#include "adjust/gui/RetouchDlgs.h"
 #include "adjust/SplitImage.h"
 #include "imaging/ToolFactory.h"
 #include "platform/gui/WinApp.h"
+#include "shell/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
 #include "shell/OstrelDoc.h"
@@ -57,4 +64,17 @@ void RegisterAdjustDialogs()
   });
   SetMenuCommandRunner(32832, [](CMainFrame* frame) { RunImageZoomCommand(frame); });
   SetMenuCommandRunner(32908, [](CMainFrame* frame) { RunImageEnlargeCommand(frame); });
+}
+
+void RegisterAdjustGui()
+{
+  RegisterAdjustDialogs();
+  RegisterLaTuoLaXieDialog();
+  RegisterRetouchDialogs();
+  RegisterImageComputeDialogs();
+  RegisterMaskingPage();
+  RegisterLocalColorDialog();
+  // Colour percentage of the active design layer (enabled for separated
+  // 8-bit layers only).
+  SetMenuCommandRunner(32932, [](CMainFrame* frame) { RunColorPercentCommand(GetActiveDesignLayer(), frame); });
 }

@@ -73,5 +73,5 @@ private:
 QPixmap WasteBinPixmap();
 
 // Registers the page factories of "CImageComputeDlg" and
-// "CCmdMonoChromeProperty"; RegisterBuiltTools() calls it.
+// "CCmdMonoChromeProperty"; RegisterAdjustGui() calls it.
 void RegisterImageComputeDialogs();

@@ -94,6 +94,6 @@ private:
   LOCALSTRIP StripOf(const QWidget* pane) const;
 };
 
-// Registers the page factory "CCmdAdjustLocalColorDlg"; RegisterBuiltTools()
+// Registers the page factory "CCmdAdjustLocalColorDlg"; RegisterAdjustGui()
 // calls it.
 void RegisterLocalColorDialog();

@@ -47,5 +47,5 @@ private:
   CMaskingLineTool& m_tool;
 };
 
-// Registers the page's factory; RegisterBuiltTools() calls it.
+// Registers the page's factory; RegisterAdjustGui() calls it.
 void RegisterMaskingPage();

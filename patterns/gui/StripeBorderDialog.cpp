@@ -152,7 +152,18 @@ CStripeColorBorderDlg::CStripeColorBorderDlg(const StripeDesignRecord& record, u
   Build();
 }
 
-CStripeColorBorderDlg::~CStripeColorBorderDlg() = default;
+CStripeColorBorderDlg::~CStripeColorBorderDlg()
+{
+  // Ending the tool deletes the dialog while one of its fields may have the
+  // focus: QDialog's destructor hides the window, the field loses the focus
+  // and reports its edit finished. By then this object is only a QDialog, so
+  // its fields must no longer reach it.
+  for (QObject* child : findChildren<QObject*>())
+  {
+    child->disconnect(this);
+    child->removeEventFilter(this);
+  }
+}
 
 void CStripeColorBorderDlg::AttachSheet(std::unique_ptr<CToolSheet> sheet)
 {

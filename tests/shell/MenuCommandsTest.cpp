@@ -596,11 +596,13 @@ TEST_F(MenuCommandsTest, BarAndPanelSwitchesShowTheirState)
     }
 }
 
-// The Align and Interval panel gets its controls from a later subsystem:
-// until then its switches are off and show no empty window. The Navigator
-// is built with the frame, so its switches work from the start.
+// The Align and Interval panel gets its controls from the print-job
+// library: without its builder its switches are off and show no empty
+// window. The Navigator is built with the frame, so its switches work from
+// the start.
 TEST_F(MenuCommandsTest, NavigatorAndAlignSwitchesWaitForTheirPanels)
 {
+  const PanelBuilder builder = SetPanelBuilder(429, nullptr);
   Design(8);
   CMainFrame* frame = Frame();
   frame->show();
@@ -623,6 +625,7 @@ TEST_F(MenuCommandsTest, NavigatorAndAlignSwitchesWaitForTheirPanels)
       }
     }
   }
+  SetPanelBuilder(429, builder);
 }
 
 TEST_F(MenuCommandsTest, AnInstalledPanelBuilderFillsItsPanelOnceAndItsSwitchesWork)

@@ -6,6 +6,7 @@
 // hook).
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
+#include "shell/BuildProgram.h"
 #include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "tests/support/TempDir.h"
@@ -65,9 +66,11 @@ protected:
     return o;
   }
 
-  // Starts the application; the result of its start-up.
+  // Starts the application with the program's tools, commands and dialogs;
+  // the result of its start-up.
   BOOL Start()
   {
+    BuildProgram();
     m_app = std::make_unique<COstrelApp>(Options());
     return m_app->InitInstance();
   }

@@ -214,16 +214,16 @@ TEST_F(ToolCommandsTest, EveryCommandMakesItsClassWithItsWindowAndAfterStep)
   EXPECT_EQ(sheetsDeleted, 2);
 }
 
-// Whatever the libraries register is a class their command makes.
+// The program registers a factory for every command of the table, of a
+// class that command makes.
 TEST_F(ToolCommandsTest, BuiltToolsRegisterTheClassesOfTheTable)
 {
   ResetToolFactories();
-  RegisterBuiltTools();
+  BuildProgram();
   for (const TOOLCOMMAND& row : ToolCommandTable())
   {
     const TOOLFACTORYROW* f = FindToolFactory(row.nID);
-    if (!f)
-      continue;
+    ASSERT_NE(f, nullptr) << row.nID << " " << row.pszClass;
     EXPECT_TRUE(f->strClass == row.pszClass || (row.start == ToolStart::Brush && f->strClass == BRUSH_CLASS_OTHER))
       << row.nID << " " << f->strClass;
   }

@@ -849,11 +849,12 @@ TEST_F(ToolPaletteTest, EveryToolCommandAndCommandWithoutButtonIsInTheDesignMenu
     EXPECT_FALSE(item->statusTip().isEmpty()) << id << ": its prompt in the status bar";
   }
 
-  // A dialog that comes with a later subsystem stays disabled until that
-  // installs it, then its entry runs it.
+  // A dialog of another library stays disabled while it has no runner, then
+  // its entry runs the runner installed.
+  const MenuCommandRunner old = SetMenuCommandRunner(32948, nullptr);
   EXPECT_FALSE(UpdatedMenuItem(frame, 32948)->isEnabled());
   int runs = 0;
-  const MenuCommandRunner old = SetMenuCommandRunner(32948, [&](CMainFrame*) { ++runs; });
+  SetMenuCommandRunner(32948, [&](CMainFrame*) { ++runs; });
   ASSERT_TRUE(UpdatedMenuItem(frame, 32948)->isEnabled());
   frame->FindMenuAction(32948)->trigger();
   EXPECT_EQ(runs, 1);

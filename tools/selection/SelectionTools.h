@@ -1,5 +1,5 @@
 #pragma once
 // The selection tools' one registration function: adds the factory of every
 // tool of this library to the tool factory table (imaging/ToolFactory.h).
-// The shell calls it from RegisterBuiltTools().
+// The shell calls it from BuildProgram().
 void RegisterSelectionTools();

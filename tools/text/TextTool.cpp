@@ -5,6 +5,7 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
+#include "tools/text/OutlineProcessTool.h"
 #include "platform/core/Profile.h"
 #include "tools/shapes/ShapeMarks.h"
 
@@ -396,4 +397,10 @@ void CTextTool::OnKeyDown(UINT key, UINT, UINT)
 void RegisterTextTools()
 {
   RegisterToolFactory(ID_TOOL_TEXT, "CTextTool", MakeToolFactory<CTextTool>());
+}
+
+void RegisterTextLibrary()
+{
+  RegisterTextTools();
+  RegisterOutlineProcessTool();
 }

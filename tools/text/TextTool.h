@@ -70,3 +70,5 @@ private:
 
 // Registers the text tool's factory.
 void RegisterTextTools();
+// The library's registration: the text tool and the outline process (20033).
+void RegisterTextLibrary();

@@ -154,6 +154,6 @@ private:
 
 // The box of a text of the tool's own ("Can't open undo file!").
 void ShowOutlineText(const std::string& text);
-// Registers the page factory of "COutlineProcessDlg"; RegisterBuiltTools()
+// Registers the page factory of "COutlineProcessDlg"; RegisterTextGui()
 // calls it.
 void RegisterOutlineProcessDialogs();

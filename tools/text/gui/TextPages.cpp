@@ -1,5 +1,7 @@
 #include "tools/text/gui/TextPages.h"
 
+#include "tools/text/gui/OutlineProcessDlg.h"
+
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/ToolFactory.h"
@@ -504,4 +506,10 @@ void CTextFontDlg::ShowSample()
 void RegisterTextToolPages()
 {
   RegisterToolPageFactory(TEXT_PAGE, MakeToolPageFactory<CCmdTextDlg, CTextTool>());
+}
+
+void RegisterTextGui()
+{
+  RegisterTextToolPages();
+  RegisterOutlineProcessDialogs();
 }

@@ -155,3 +155,5 @@ private:
 
 // Registers the text page's factory (the tools' own come first).
 void RegisterTextToolPages();
+// The library's registration: the text page and the outline process dialogs.
+void RegisterTextGui();

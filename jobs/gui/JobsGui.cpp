@@ -1,0 +1,12 @@
+#include "jobs/gui/JobsGui.h"
+
+#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/ImageMetricDlg.h"
+#include "jobs/gui/PaperSettingsDlg.h"
+
+void RegisterJobsGui()
+{
+  RegisterImageMetricCommand();
+  RegisterPageSetupCommand();
+  InstallJobLayoutDialogs();
+}
