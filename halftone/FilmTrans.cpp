@@ -854,9 +854,14 @@ void CTransDlg::LoadSourcePixels()
   CTiledImage* s = GetSource();
   if (s && s == m_pFileSource.get() && !s->m_bTilesAllocated)
   {
+    const int width = s->m_nWidth, height = s->m_nHeight, bits = s->m_nBits;
     CImageFile loader;
     loader.m_bShowProgress = FALSE;
     loader.Load(m_strSourceFile.c_str(), s, 0);
+    // The geometry was made from the header: pixels of another size or
+    // depth (a damaged file, or one changed since) would not fit it.
+    if (s->m_nWidth != width || s->m_nHeight != height || s->m_nBits != bits)
+      throw IDS_FILE_BAD_DATA;
   }
 }
 
