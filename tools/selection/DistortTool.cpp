@@ -429,8 +429,10 @@ void CDistortTool::MoveStep(POINT pointer)
     save(m_ptSaved);
     m_bUndoSaved = TRUE;
   }
-  else if (n.x - mx < m_ptSaved.x - 2 * mx || n.x + mx > m_ptSaved.x + 2 * mx || n.y - my < m_ptSaved.y - 2 * my ||
-           n.y + my > m_ptSaved.y + 2 * my)
+  // The step writes the clamped box with both ends; the saved area ends
+  // before its right column and bottom row.
+  else if (tl.x < m_ptSaved.x - 2 * mx || br.x >= m_ptSaved.x + 2 * mx || tl.y < m_ptSaved.y - 2 * my ||
+           br.y >= m_ptSaved.y + 2 * my)
   {
     save(n);
     m_ptSaved = n;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace
 {
@@ -108,6 +109,43 @@ TEST_F(DistortToolTest, OneLongDragMakesSeveralStepsAndUndoingThemRestoresTheLay
     EXPECT_TRUE(check.Restored()) << check.Difference();
     EXPECT_TRUE(m_bench.Canvas().Clean());
   }
+}
+
+TEST_F(DistortToolTest, RandomDragsAlongTheEdgesAreUndoneByteForByte)
+{
+  // Boxes clamped at the right and bottom ends write their last column and
+  // row; each must have been saved before.
+  std::mt19937 rng(17);
+  for (int bits : {8, 24})
+    for (int drag = 0; drag < 6; ++drag)
+    {
+      SCOPED_TRACE(testing::Message() << bits << " bits, drag " << drag);
+      Use(MakeFixture(bits, 88, 44));
+      CUndoCheck check(*m_layer);
+      CDistortTool* tool = m_bench.Start<CDistortTool>(32911);
+      tool->m_XPixel = 4 + static_cast<int>(rng() % 12);
+      tool->m_YPixel = 4 + static_cast<int>(rng() % 12);
+      const int undos = Undos();
+      // Zig-zags hugging the right or bottom edge, sometimes beyond it.
+      const bool right = drag % 2 == 0;
+      auto at = [&](int along, int across) { return right ? C(across, along) : C(along, across); };
+      const int length = right ? 44 : 88, edge = right ? 87 : 43;
+      Script s;
+      POINT p = at(static_cast<int>(rng() % length), edge - static_cast<int>(rng() % 6));
+      s.Move(p.x, p.y).Down(p.x, p.y);
+      for (int k = 0; k < 24; ++k)
+      {
+        p = at(static_cast<int>(rng() % length), edge - 5 + static_cast<int>(rng() % 10));
+        s.Move(p.x, p.y);
+      }
+      s.Up(p.x, p.y);
+      m_bench.Play(s);
+      const int steps = Undos() - undos;
+      for (int k = 0; k < steps; ++k)
+        m_bench.App().m_undo.Undo();
+      EXPECT_TRUE(check.Restored()) << check.Difference();
+      g_paintContext.DeleteCurrentTool();
+    }
 }
 
 TEST_F(DistortToolTest, ADragOnAOneBitLayerChangesNothingAndRecordsNoStep)
