@@ -6,6 +6,7 @@
 #include "imaging/TiledImage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,8 +96,8 @@ BOOL COutlineMarkRaster::Crop(int l, int t, int r, int b)
     return FALSE;
   const int w = r - l, h = b - t, dx = l - left;
   const int s2 = (w + 3) / 4, s1 = (w + 7) / 8;
-  std::unique_ptr<BYTE[]> n2(new (std::nothrow) BYTE[std::max(1, s2 * h)]());
-  std::unique_ptr<BYTE[]> n1(new (std::nothrow) BYTE[std::max(1, s1 * h)]());
+  std::unique_ptr<BYTE[]> n2(new (std::nothrow) BYTE[std::max<std::size_t>(1, std::size_t(s2) * h)]());
+  std::unique_ptr<BYTE[]> n1(new (std::nothrow) BYTE[std::max<std::size_t>(1, std::size_t(s1) * h)]());
   if (!n1 || !n2)
     return FALSE;
   {
@@ -211,24 +212,25 @@ namespace {
 // The part of the row at a linear address inside the rectangle: the row, the
 // first rectangle column and the first and last index into the caller's
 // buffer; false when nothing of it lies inside.
-bool RowPartInside(const COutlineMarkRaster& m, int imageWidth, int offset, int length, int* r, int* k, int* i0,
+bool RowPartInside(const COutlineMarkRaster& m, int imageWidth, std::int64_t offset, int length, int* r, int* k, int* i0,
                    int* i1)
 {
   if (!m.plane1 || imageWidth <= 0 || offset < OUTLINE_PIXEL_OFFSET || length <= 0)
     return false;
-  const int y = (offset - OUTLINE_PIXEL_OFFSET) / imageWidth, x0 = (offset - OUTLINE_PIXEL_OFFSET) % imageWidth;
+  const std::int64_t y = (offset - OUTLINE_PIXEL_OFFSET) / imageWidth;
+  const int x0 = static_cast<int>((offset - OUTLINE_PIXEL_OFFSET) % imageWidth);
   if (y < m.top || y >= m.bottom)
     return false;
   *i0 = std::max(m.left - x0, 0);
   *i1 = std::min(m.right - x0, length);
-  *r = y - m.top;
+  *r = static_cast<int>(y - m.top);
   *k = x0 + *i0 - m.left;
   return *i1 > *i0;
 }
 
 } // namespace
 
-BOOL COutlineMarkRaster::ReadRowAt(int imageWidth, int offset, BYTE* out, int length) const
+BOOL COutlineMarkRaster::ReadRowAt(int imageWidth, std::int64_t offset, BYTE* out, int length) const
 {
   std::memset(out, 0, static_cast<std::size_t>(std::max(0, length)));
   int r, k, i0, i1;
@@ -241,7 +243,7 @@ BOOL COutlineMarkRaster::ReadRowAt(int imageWidth, int offset, BYTE* out, int le
   return TRUE;
 }
 
-BOOL COutlineMarkRaster::ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, int length) const
+BOOL COutlineMarkRaster::ReadMarkBitsAt(int imageWidth, std::int64_t offset, BYTE* out, int length) const
 {
   std::memset(out, 0, static_cast<std::size_t>(std::max(0, length)));
   int r, k, i0, i1;
@@ -251,7 +253,7 @@ BOOL COutlineMarkRaster::ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, i
   return TRUE;
 }
 
-BOOL COutlineMarkRaster::WriteRowAt(int imageWidth, int offset, const BYTE* in, int length)
+BOOL COutlineMarkRaster::WriteRowAt(int imageWidth, std::int64_t offset, const BYTE* in, int length)
 {
   int r, k, i0, i1;
   if (!RowPartInside(*this, imageWidth, offset, length, &r, &k, &i0, &i1))
@@ -280,7 +282,7 @@ void COutlineEngine::Message(int id) const
     m_messageSink(id);
 }
 
-int COutlineEngine::ImageWrite(int, int offset, const BYTE* src, int length)
+int COutlineEngine::ImageWrite(int, std::int64_t offset, const BYTE* src, int length)
 {
   CTiledImage* image = m_pImage;
   if (!image || image->m_nWidth == 0)
@@ -299,7 +301,10 @@ int COutlineEngine::ImageWrite(int, int offset, const BYTE* src, int length)
   if (offset < OUTLINE_PIXEL_OFFSET || length <= 0)
     return 0;
   const int w = image->m_nWidth;
-  const int x = (offset - OUTLINE_PIXEL_OFFSET) % w, y = (offset - OUTLINE_PIXEL_OFFSET) / w;
+  const std::int64_t rowIndex = (offset - OUTLINE_PIXEL_OFFSET) / w;
+  if (rowIndex > INT_MAX)
+    return 0;
+  const int x = static_cast<int>((offset - OUTLINE_PIXEL_OFFSET) % w), y = static_cast<int>(rowIndex);
   if (y < image->m_nHeight && length <= w - x)
   {
     // Inside the layer the write is plain: no copy for the repeat's
@@ -313,7 +318,7 @@ int COutlineEngine::ImageWrite(int, int offset, const BYTE* src, int length)
   return 0;
 }
 
-int COutlineEngine::ImageRead(int, int offset, BYTE* dst, int length)
+int COutlineEngine::ImageRead(int, std::int64_t offset, BYTE* dst, int length)
 {
   CTiledImage* image = m_pImage;
   if (!image || image->m_nWidth == 0)
@@ -332,7 +337,13 @@ int COutlineEngine::ImageRead(int, int offset, BYTE* dst, int length)
   if (offset < OUTLINE_PIXEL_OFFSET || length <= 0)
     return 0;
   const int w = image->m_nWidth;
-  const int x = (offset - OUTLINE_PIXEL_OFFSET) % w, y = (offset - OUTLINE_PIXEL_OFFSET) / w;
+  const std::int64_t rowIndex = (offset - OUTLINE_PIXEL_OFFSET) / w;
+  if (rowIndex > INT_MAX)
+  {
+    std::memset(dst, 255, static_cast<std::size_t>(length));
+    return 0;
+  }
+  const int x = static_cast<int>((offset - OUTLINE_PIXEL_OFFSET) % w), y = static_cast<int>(rowIndex);
   if (y < image->m_nHeight && length <= w - x)
     image->ReadRowSpan(dst, y, x, length);
   else
@@ -423,12 +434,12 @@ void COutlineEngine::ProgressSetText(const char* text)
 
 // --- The program's engine --------------------------------------------------------
 
-int OutlineImageWrite(int handle, int offset, const BYTE* src, int length)
+int OutlineImageWrite(int handle, std::int64_t offset, const BYTE* src, int length)
 {
   return g_outlineEngine.ImageWrite(handle, offset, src, length);
 }
 
-int OutlineImageRead(int handle, int offset, BYTE* dst, int length)
+int OutlineImageRead(int handle, std::int64_t offset, BYTE* dst, int length)
 {
   return g_outlineEngine.ImageRead(handle, offset, dst, length);
 }

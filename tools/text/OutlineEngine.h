@@ -1,7 +1,7 @@
 #pragma once
 // The outline engine's module state and its raster services: the layer it
-// traces (seen as one linear address space: the palette at 128, pixel (x, y)
-// at 896 + y W + x), the colour list, the clip flag of the refill, the mark
+// traces (seen as one linear address space, 64 bits wide: the palette at 128,
+// pixel (x, y) at 896 + y W + x), the colour list, the clip flag of the refill, the mark
 // raster of the working rectangle and the progress window of the stage
 // running. One COutlineEngine holds all of it; g_outlineEngine is the
 // program's, and g_pOutlineImage, g_pOutlineColors, g_bOutlineNoClip and
@@ -13,6 +13,7 @@
 #include "platform/core/TimedProgress.h"
 #include "platform/core/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,12 @@ constexpr BYTE OUTLINE_MARK_BITS = 0xC1;
 constexpr int OUTLINE_PALETTE_OFFSET = 128;
 constexpr int OUTLINE_PALETTE_BYTES = 768;
 constexpr int OUTLINE_PIXEL_OFFSET = 896;
+// The address of pixel (x, y) of a layer of the given width: 64 bits, since
+// a layer may hold more than 2^31 pixels.
+constexpr std::int64_t OutlinePixelOffset(int x, int y, int width)
+{
+  return OUTLINE_PIXEL_OFFSET + std::int64_t(y) * width + x;
+}
 // OutlineReadRect's fill beyond the layer's right or bottom edge.
 constexpr BYTE OUTLINE_READ_FILL = 251;
 
@@ -82,10 +89,10 @@ public:
   // The marks at a linear address (offset - 896 = y W + x) of a layer of
   // width imageWidth: what lies outside the rectangle reads 0 and is not
   // written.
-  BOOL ReadRowAt(int imageWidth, int offset, BYTE* out, int length) const;
-  BOOL WriteRowAt(int imageWidth, int offset, const BYTE* in, int length);
+  BOOL ReadRowAt(int imageWidth, std::int64_t offset, BYTE* out, int length) const;
+  BOOL WriteRowAt(int imageWidth, std::int64_t offset, const BYTE* in, int length);
   // ReadRowAt of the mark bit alone (bit 0 of each mark), for the fills.
-  BOOL ReadMarkBitsAt(int imageWidth, int offset, BYTE* out, int length) const;
+  BOOL ReadMarkBitsAt(int imageWidth, std::int64_t offset, BYTE* out, int length) const;
 
   BOOL Contains(int x, int y) const { return plane1 && x >= left && x < right && y >= top && y < bottom; }
   int Width() const { return right - left; }
@@ -136,8 +143,8 @@ public:
   void Message(int id) const;
 
   // --- Image hooks (the handle is ignored): -1 without a layer, else 0.
-  int ImageWrite(int handle, int offset, const BYTE* src, int length);
-  int ImageRead(int handle, int offset, BYTE* dst, int length);
+  int ImageWrite(int handle, std::int64_t offset, const BYTE* src, int length);
+  int ImageRead(int handle, std::int64_t offset, BYTE* dst, int length);
   // Mode 0 layer, 1 client coordinates of the active view; -1 for others.
   int ReadRect(int handle, int x1, int y1, int x2, int y2, BYTE* dst, int mode);
   int GetPixel(int handle, int x, int y, int mode);
@@ -163,8 +170,8 @@ extern BOOL& g_bOutlineNoClip;
 extern COutlineMarkRaster& g_outlineMarks;
 
 // The hooks over the program's engine.
-int OutlineImageWrite(int handle, int offset, const BYTE* src, int length);
-int OutlineImageRead(int handle, int offset, BYTE* dst, int length);
+int OutlineImageWrite(int handle, std::int64_t offset, const BYTE* src, int length);
+int OutlineImageRead(int handle, std::int64_t offset, BYTE* dst, int length);
 int OutlineReadRect(int handle, int x1, int y1, int x2, int y2, BYTE* dst, int mode);
 int OutlineGetPixel(int handle, int x, int y, int mode);
 

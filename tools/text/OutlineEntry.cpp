@@ -73,7 +73,7 @@ void GiveRegionBack(COutlineEngine& engine, int former, int left, int top, int r
   std::vector<BYTE> pixels(static_cast<std::size_t>(w)), marks(pixels.size());
   for (int y = top; y < bottom; ++y)
   {
-    const int offset = OUTLINE_PIXEL_OFFSET + y * layerWidth + left;
+    const std::int64_t offset = OutlinePixelOffset(left, y, layerWidth);
     engine.ImageRead(0, offset, pixels.data(), w);
     engine.m_marks.ReadRowAt(layerWidth, offset, marks.data(), w);
     bool taken = false;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -146,7 +147,7 @@ void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
   // colours decide which pixels take the code, and only those lose their
   // marks.
   const int n = to - from + 1;
-  const int offset = OUTLINE_PIXEL_OFFSET + row * s.width + from;
+  const std::int64_t offset = OutlinePixelOffset(from, row, s.width);
   s.pixels.resize(static_cast<std::size_t>(n)), s.marks.resize(s.pixels.size());
   if (s.protection.AllowsAll())
   {
@@ -172,6 +173,62 @@ void PaintSpan(FILLSTATE& s, int row, int from, int to, int code)
     s.engine.ImageWrite(0, offset, s.pixels.data(), n);
     s.engine.m_marks.WriteRowAt(s.width, offset, s.marks.data(), n);
   }
+}
+
+// Puts after each edge of the row the first later edge whose minus side is
+// its plus side, when the next one is not; the others keep their order.
+// False when some edge has no such partner (a damaged file). The edges by
+// code are listed only at the first edge out of place, so a row costs its
+// length whatever the codes, not its square.
+bool PairEdges(std::vector<OUTLINEEDGE*>& active)
+{
+  const std::size_t n = active.size();
+  bool paired = true;
+  std::size_t head = 1;
+  while (head < n && active[head]->codeMinus == active[head - 1]->codePlus)
+    ++head;
+  if (head >= n)
+    return true;
+  // From here on: untaken edges in their order, and per code the list of
+  // untaken edges with that minus side, its taken front skipped lazily.
+  struct QUEUE
+  {
+    std::vector<std::size_t> at;
+    std::size_t front = 0;
+  };
+  std::unordered_map<int, QUEUE> byCode;
+  for (std::size_t k = head; k < n; ++k)
+    byCode[active[k]->codeMinus].at.push_back(k);
+  std::vector<char> taken(n, 0);
+  std::vector<OUTLINEEDGE*> out(active.begin(), active.begin() + static_cast<std::ptrdiff_t>(head));
+  out.reserve(n);
+  while (out.size() < n)
+  {
+    while (taken[head])
+      ++head;
+    std::size_t pick = head;
+    const int wanted = out.back()->codePlus;
+    if (active[head]->codeMinus != wanted)
+    {
+      const auto it = byCode.find(wanted);
+      if (it != byCode.end())
+      {
+        QUEUE& q = it->second;
+        while (q.front < q.at.size() && taken[q.at[q.front]])
+          ++q.front;
+        if (q.front < q.at.size())
+          pick = q.at[q.front];
+        else
+          paired = false;
+      }
+      else
+        paired = false;
+    }
+    taken[pick] = 1;
+    out.push_back(active[pick]);
+  }
+  active.swap(out);
+  return paired;
 }
 
 void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int lastRow)
@@ -205,21 +262,14 @@ void FillEdges(FILLSTATE& s, std::vector<OUTLINEEDGE>& edges, int firstRow, int 
       if (it != active.end())
         std::rotate(active.begin(), it, it + 1);
     }
+    if (!PairEdges(active) && !s.dataErrorShown)
+    {
+      s.dataErrorShown = true;
+      s.engine.Message(OUTLINE_MSG_DATA_ERROR);
+    }
     for (std::size_t i = 0; i + 1 < active.size(); ++i)
     {
       OUTLINEEDGE* L = active[i];
-      if (active[i + 1]->codeMinus != L->codePlus)
-      {
-        auto it = std::find_if(active.begin() + static_cast<std::ptrdiff_t>(i) + 2, active.end(),
-                               [L](const OUTLINEEDGE* e) { return e->codeMinus == L->codePlus; });
-        if (it != active.end())
-          std::rotate(active.begin() + static_cast<std::ptrdiff_t>(i) + 1, it, it + 1);
-        else if (!s.dataErrorShown)
-        {
-          s.dataErrorShown = true;
-          s.engine.Message(OUTLINE_MSG_DATA_ERROR);
-        }
-      }
       const OUTLINEEDGE* N = active[i + 1];
       if (L->codePlus == OUTLINE_OUTSIDE_CODE)
         continue;

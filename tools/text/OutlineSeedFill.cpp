@@ -26,7 +26,7 @@ struct ROWIO
   int lo = 0, hi = 0;           // columns read
   int dirtyLo = 0, dirtyHi = 0; // columns painted
 
-  int Offset(int y) const { return OUTLINE_PIXEL_OFFSET + y * imageWidth + left; }
+  std::int64_t Offset(int y) const { return OutlinePixelOffset(left, y, imageWidth); }
   void ReadColumns(int from, int to)
   {
     engine.ImageRead(0, Offset(row) + from, pixels.data() + from, to - from);

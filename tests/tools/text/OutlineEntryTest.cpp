@@ -76,15 +76,23 @@ TEST(OutlineEntryTest, TraceRegionRecordsTheSeedsRegionAndLeavesItsColour)
   }
 }
 
-TEST(OutlineEntryTest, RedrawFromFilePaintsTheFileOrFailsWithStateBack)
+// The whole of the entry's layer traced into a new file: its path, or
+// empty when the trace failed.
+std::string TraceWhole(Entry& source)
 {
-  Entry source(kSource);
   const std::string path = source.bench.Folder() + "/whole.vec";
   source.colours = {128, 0, 0, 0};
   source.engine.m_marks.SetRect(0, 0, 4, 4);
-  ASSERT_EQ(TraceToVectorFile(source.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, OUTLINE_OUTSIDE_CODE,
-                              OUTLINE_OUTSIDE_CODE, 0, 0, 4, 4, OUTLINE_NO_FREE_INDEX),
-            0);
+  const int traced = TraceToVectorFile(source.engine, path.c_str(), 0, 3, 100, 0, 45, 1.5, OUTLINE_OUTSIDE_CODE,
+                                       OUTLINE_OUTSIDE_CODE, 0, 0, 4, 4, OUTLINE_NO_FREE_INDEX);
+  return traced == 0 ? path : std::string();
+}
+
+TEST(OutlineEntryTest, RedrawFromFilePaintsTheFileOrFailsWithStateBack)
+{
+  Entry source(kSource);
+  const std::string path = TraceWhole(source);
+  ASSERT_FALSE(path.empty());
 
   Entry e({"9999", "9999", "9999", "9999"});
   EXPECT_EQ(OutlineRedrawFromFile(e.engine, nullptr, 0, 0, 4, 0, 0, 4, nullptr), -1);
@@ -97,6 +105,49 @@ TEST(OutlineEntryTest, RedrawFromFilePaintsTheFileOrFailsWithStateBack)
   e.ExpectStateBack();
   EXPECT_EQ(LayerRows(*e.layer), kSource);
   EXPECT_EQ(e.invalidated, 1);
+}
+
+TEST(OutlineEntryTest, RedrawReachesTheLastRowsOfALayerOverTwoGigapixels)
+{
+  // 50000 x 43000 pixels: an address of the last rows does not fit 32 bits.
+  Entry source(kSource);
+  const std::string path = TraceWhole(source);
+  ASSERT_FALSE(path.empty());
+  constexpr int kW = 50000, kH = 43000;
+  auto big = std::make_unique<CTiledImage>();
+  big->Create(kW, kH, 8, 0xFF); // blank: no tile holds memory yet
+  for (bool masked : {false, true})
+  {
+    SCOPED_TRACE(masked ? "protected colour" : "no colour mask");
+    // With a protected colour the spans are read, marks included, before
+    // they are written.
+    big->m_nColorMaskMode = masked ? 2 : 0;
+    big->m_nProtectCount = 1;
+    big->m_aProtectColors[0] = 7;
+    COutlineEngine engine;
+    engine.m_pImage = big.get();
+    std::vector<int> colours = {2, 5, 7, 0};
+    engine.m_pColors = colours.data();
+    if (masked)
+    {
+      ASSERT_TRUE(engine.m_marks.SetRect(kW - 40, kH - 40, kW, kH));
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    // Ten times larger, into the last 40 rows.
+    EXPECT_EQ(OutlineRedrawFromFile(engine, f, kW - 40 + 8 * masked, kH - 40, kW + 8 * masked, kH - 40,
+                                    kW - 40 + 8 * masked, kH, nullptr),
+              0);
+    std::fclose(f);
+    for (int y = kH - 40; y < kH; ++y)
+    {
+      BYTE row[40];
+      big->GetRow(kW - 40, y, 40, row, 0);
+      const std::string& src = kSource[std::size_t((y - (kH - 40)) / 10)];
+      for (int x = 8 * masked; x < 40; ++x)
+        ASSERT_EQ(row[x], BYTE(src[std::size_t((x - 8 * masked) / 10)] - '0')) << x << ", " << y;
+    }
+  }
 }
 
 TEST(OutlineEntryTest, TraceToFileKeepsTheSelectionsLastColumn)

@@ -2,6 +2,7 @@
 // enlarged, mirrored and turned, and the span rules on small fixtures.
 #include "tools/text/OutlineRefill.h"
 #include "tools/text/OutlineTrace.h"
+#include "tools/text/VecFile.h"
 
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -220,6 +222,63 @@ TEST(OutlineRefillTest, UnfinishedFileGivesMinusOne)
   std::fclose(f);
   EXPECT_EQ(r.Into(Blank(2, 2), 0, 0, 2, 0, 0, 2), Blank(2, 2));
   EXPECT_EQ(r.result, -1);
+}
+
+TEST(OutlineRefillTest, UnpairedCodesCostTheirRowNotItsSquare)
+{
+  // A damaged polygon file: 40000 vertical edges across 30 rows, every edge
+  // with codes of its own, so that no edge finds its partner. Searching the
+  // rest of the row for each would take hours; the refill must end, report
+  // the damage once and paint the row.
+  constexpr int kEdges = 40000, kRows = 30;
+  std::vector<BYTE> bytes(VEC_HEADER_BYTES, 0);
+  auto put = [&bytes](int v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int k = 0; k < 4; ++k)
+      bytes.push_back(static_cast<BYTE>(u >> (8 * k)));
+  };
+  auto putAt = [&bytes](std::size_t at, int v) {
+    for (int k = 0; k < 4; ++k)
+      bytes[at + std::size_t(k)] = static_cast<BYTE>(static_cast<std::uint32_t>(v) >> (8 * k));
+  };
+  std::memcpy(bytes.data(), "GGSU", 4);
+  bytes[4] = 1;
+  putAt(8, 0), putAt(12, 0), putAt(16, kEdges), putAt(20, kRows);
+  putAt(24, kEdges), putAt(28, kEdges);
+  for (int k = 0; k < kEdges; ++k)
+  {
+    put(1), put(36), put(static_cast<int>(bytes.size()) + 32);
+    put(1000 + 2 * k), put(1001 + 2 * k);
+    put(2 * k), put(0), put(2 * k), put(2 * kRows);
+  }
+  put(OUTLINE_NO_FREE_INDEX);
+  CToolBench bench;
+  const std::string path = bench.Folder() + "/damaged.vec";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  auto layer = MakeFixture(8, kEdges, kRows);
+  COutlineEngine engine;
+  engine.m_pImage = layer.get();
+  std::vector<int> messages;
+  engine.m_messageSink = [&messages](int id) { messages.push_back(id); };
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int x0 = 0, y0 = 0, x1 = kEdges, y2 = kRows;
+  EXPECT_EQ(RefillFromVectorFile(engine, f, &x0, &y0, &x1, 0, 0, &y2), 0);
+  std::fclose(f);
+  EXPECT_EQ(messages, std::vector<int>{OUTLINE_MSG_DATA_ERROR});
+  // Each edge's plus side paints the pixel after it: code 1000 + 2k.
+  for (int y : {0, kRows - 1})
+  {
+    std::vector<BYTE> row(kEdges);
+    layer->GetRow(0, y, kEdges, row.data(), 0);
+    for (int x : {0, 1, 777, kEdges - 2})
+      EXPECT_EQ(row[std::size_t(x)], BYTE((1000 + 2 * x) & 0xFF)) << x << ", " << y;
+  }
 }
 
 } // namespace
