@@ -65,14 +65,30 @@ CInteractiveDesign::Outcome CInteractiveDesign::Design(CStripeLayout& layout)
   m_nWidthIdeal = std::max(2, RoundHalfAway(f * m_dWidth));
   m_nHeightIdeal = std::max(2, RoundHalfAway(f * m_dHeight));
 
-  if (!SearchWithTolerance(layout))
+  // A search stopped by Esc (the exception goes on) leaves the list, the
+  // entry chosen and the record as they were.
+  const std::vector<StripeDesignRecord> keptResults = m_aResults;
+  const int keptSelected = m_nSelected;
+  const StripeDesignRecord keptRecord = m_pRecord ? *m_pRecord : StripeDesignRecord{};
+  try
   {
-    Message(IDS_DESIGN_FAILED);
-    return Failed;
+    if (!SearchWithTolerance(layout))
+    {
+      Message(IDS_DESIGN_FAILED);
+      return Failed;
+    }
+    m_aResults.clear();
+    AddResult(layout);
+    ExploreAlternatives(layout);
   }
-  m_aResults.clear();
-  AddResult(layout);
-  ExploreAlternatives(layout);
+  catch (...)
+  {
+    m_aResults = keptResults;
+    m_nSelected = keptSelected;
+    if (m_pRecord)
+      *m_pRecord = keptRecord;
+    throw;
+  }
   // The combo shows entry 0 selected: the record must be that design, not
   // the one the exploration met last.
   SelectFirstResult();

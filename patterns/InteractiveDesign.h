@@ -56,7 +56,9 @@ public:
     Failed,    // nothing found: list and record unchanged
     Found,     // the list holds the designs; the record is the selected entry
   };
-  // The Design button. Uses layout for every calculation.
+  // The Design button. Uses layout for every calculation. Esc at the
+  // search's progress throws IDS_USER_BREAK with list, choice and record
+  // unchanged.
   Outcome Design(CStripeLayout& layout);
 
   // The steps of Design, exposed for the tests. Each Compute call runs on

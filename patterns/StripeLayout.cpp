@@ -1,6 +1,9 @@
 #include "patterns/StripeLayout.h"
 
+#include "platform/core/TimedProgress.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -363,7 +366,15 @@ void CStripeLayout::SearchBoth()
   {
     return; // this stage ends without results; the others still count
   }
-  EvaluatePair(widths[0], heights[0]);
+  // Pairs times counts can run long: a progress display over the cursors'
+  // travel, stepped at every pair, takes Esc.
+  CTimedProgressCtrl progress(static_cast<int>(std::min<size_t>(widths.size() + heights.size(), INT_MAX)),
+                              "Design");
+  const auto evaluate = [&](const LayoutCandidate& w, const LayoutCandidate& h, size_t position) {
+    StepOrBreak(progress, static_cast<int>(std::min<size_t>(position, INT_MAX)));
+    EvaluatePair(w, h);
+  };
+  evaluate(widths[0], heights[0], 0);
   size_t p = 1, q = 1;
   // The end entries' deviation 2.0 exceeds any score the search keeps, so
   // both cursors stop at them.
@@ -374,7 +385,7 @@ void CStripeLayout::SearchBoth()
       if (m_dScore < widths[p].dDeviation)
         break;
       for (size_t h = 0; h <= q; ++h)
-        EvaluatePair(widths[p], heights[h]);
+        evaluate(widths[p], heights[h], p + q);
       ++p;
     }
     else
@@ -382,10 +393,45 @@ void CStripeLayout::SearchBoth()
       if (m_dScore < heights[q].dDeviation)
         break;
       for (size_t w = 0; w <= p; ++w)
-        EvaluatePair(widths[w], heights[q]);
+        evaluate(widths[w], heights[q], p + q);
       ++q;
     }
   }
+}
+
+CStripeLayout::COUNTWINDOW CStripeLayout::CountWindow(double W, double H) const
+{
+  // With the angle and the oblique width both fixed, a pair's stripe is
+  // fixed within the tolerances: w = a sin(theta) = b cos(theta), so the
+  // count across the width lies near W sin(theta) / w and the count down
+  // the height near H cos(theta) / w. Counts outside cannot pass the checks
+  // below, and skipping them turns the pair's work from every count pair
+  // into a handful.
+  COUNTWINDOW c;
+  constexpr double d = 0.00001;
+  const double wLo = m_dObliqueIdeal - d, wHi = m_dObliqueIdeal + d;
+  if (!m_bNarrowFixedCounts || !m_bAngleFixed || !m_bObliqueFixed || !(wLo > 0))
+    return c;
+  const double tLo = std::max(m_dAngleIdealRad - d, 0.0), tHi = std::min(m_dAngleIdealRad + d, kRightAngle);
+  c.bNarrow = true;
+  c.acrossLo = W * std::sin(tLo) / wHi;
+  c.acrossHi = W * std::sin(tHi) / wLo;
+  c.downLo = H * std::cos(tHi) / wHi;
+  c.downHi = H * std::cos(tLo) / wLo;
+  return c;
+}
+
+void CStripeLayout::NarrowCounts(double lo, double hi, int* first, int* last)
+{
+  // A count either side more than the bounds give, against rounding.
+  const auto bounded = [](double v) { return std::clamp(v, -1e9, 1e9); };
+  if (!(lo <= hi))
+  {
+    *last = *first - 1;
+    return;
+  }
+  *first = std::max(*first, static_cast<int>(std::floor(bounded(lo))) - 1);
+  *last = std::min(*last, static_cast<int>(std::ceil(bounded(hi))) + 1);
 }
 
 void CStripeLayout::EvaluatePair(const LayoutCandidate& width, const LayoutCandidate& height)
@@ -398,13 +444,30 @@ void CStripeLayout::EvaluatePair(const LayoutCandidate& width, const LayoutCandi
     return;
   const long long W = width.nLength, H = height.nLength;
   const long long num = m_nDropNum, den = m_nDropDen;
-  for (int i = m_nCount1Low; i <= m_nCount1High; ++i)
+  const COUNTWINDOW window = CountWindow(static_cast<double>(W), static_cast<double>(H));
+  int iFirst = m_nCount1Low, iLast = m_nCount1High;
+  int jFirst = m_nCount2Low, jLast = m_nCount2High;
+  if (window.bNarrow && m_nCase == 3)
+    NarrowCounts(window.acrossLo, window.acrossHi, &iFirst, &iLast);
+  else if (window.bNarrow)
+  {
+    // Case 4: the count down is settled by the height, the one across by
+    // the width and the drop of the count down.
+    NarrowCounts(window.downLo, window.downHi, &jFirst, &jLast);
+    const double drop1 = m_dRatio * jFirst, drop2 = m_dRatio * jLast;
+    NarrowCounts(window.acrossLo + std::min(drop1, drop2), window.acrossHi + std::max(drop1, drop2), &iFirst,
+                 &iLast);
+  }
+  for (int i = iFirst; i <= iLast; ++i)
   {
     // What depends on i alone is settled before the j loop.
     if (m_nCase == 3 && m_bConstant && W % i != 0)
       continue;
     const double widthPerCount = m_nCase == 3 ? static_cast<double>(W) / i : 0.0;
-    for (int j = m_nCount2Low; j <= m_nCount2High; ++j)
+    int jFrom = jFirst, jTo = jLast;
+    if (window.bNarrow && m_nCase == 3)
+      NarrowCounts(window.downLo + m_dRatio * i, window.downHi + m_dRatio * i, &jFrom, &jTo);
+    for (int j = jFrom; j <= jTo; ++j)
     {
       double a, b;
       if (m_nCase == 3)

@@ -86,6 +86,9 @@ public:
   int m_nCount2Low = 1, m_nCount2High = 1;
   double m_dAngleMinRad = 0.0, m_dAngleMaxRad = 0.0, m_dAngleIdealRad = 0.0;
   double m_dRatio = 0.0; // r
+  // With the angle and the oblique width fixed, pairs try only the counts
+  // near the fixed stripe; the tests turn it off to compare with every count.
+  bool m_bNarrowFixedCounts = true;
 
   // The stages of Compute, exposed for the tests.
   // Steps before the search: the fixed flags, the angles in radians, the
@@ -99,6 +102,7 @@ public:
   // A length of [min, max] holding a whole number of oblique widths; the
   // length taken last, or 0.
   int SearchLength(int min, int max, int ideal);
+  // SearchBoth shows a progress display; Esc throws IDS_USER_BREAK.
   void SearchBoth();
   void SearchHorizontal();
   void SearchVertical();
@@ -112,6 +116,16 @@ private:
     double theta = 0, w = 0, score = 0, sum = 0;
   };
   bool FitCrossing(double d, double lengthDev, bool widthEdge, CROSSINGFIT* fit) const;
+  // Where a pair's counts can lie when the angle and the oblique width are
+  // both fixed (bNarrow), as real bounds: across the width, down the height.
+  struct COUNTWINDOW
+  {
+    bool bNarrow = false;
+    double acrossLo = 0, acrossHi = 0, downLo = 0, downHi = 0;
+  };
+  COUNTWINDOW CountWindow(double W, double H) const;
+  // Cuts first..last to the counts lo..hi allow, one either side to spare.
+  static void NarrowCounts(double lo, double hi, int* first, int* last);
   double ObliqueDeviation(double w) const { return Deviation(w, m_dObliqueMin, m_dObliqueIdeal, m_dObliqueMax); }
   double AngleDeviation(double a) const { return Deviation(a, m_dAngleMinRad, m_dAngleIdealRad, m_dAngleMaxRad); }
   // Takes the design when it beats the current one (score, then sum).

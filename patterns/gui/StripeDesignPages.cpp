@@ -5,6 +5,7 @@
 #include "patterns/gui/StripeDesignSheet.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/gui/MessageBox.h"
+#include "shell/ErrorBoxes.h"
 #include "shell/ModalDialog.h"
 
 #include <QCheckBox>
@@ -155,14 +156,23 @@ void StripeDesignPageFast::OnStart()
 
 void StripeDesignPageFast::OnUnitOrResolutionChanged()
 {
-  FillResultList();
+  // Only the lines' texts follow the unit: the entry chosen, and the design
+  // the sheet hands on (chosen or loaded from a file), stay.
+  const QSignalBlocker blocker(m_pResult);
+  for (int i = 0; i < m_pResult->count() && i < static_cast<int>(m_design.m_aResults.size()); ++i)
+    m_pResult->setItemText(i, QString::fromStdString(FormatResultLine(m_design.m_aResults[static_cast<size_t>(i)],
+                                                                      m_nUnit, m_nResolution)));
 }
 
 void StripeDesignPageFast::Design()
 {
   CopySettingsTo(m_design);
   CStripeLayout layout;
-  switch (m_design.Design(layout))
+  CInteractiveDesign::Outcome outcome = CInteractiveDesign::Failed;
+  // Esc during the search shows "User Break" and changes nothing.
+  if (!RunCommand([&] { outcome = m_design.Design(layout); }))
+    return;
+  switch (outcome)
   {
   case CInteractiveDesign::NoStripes:
     RefreshTexts();
@@ -300,7 +310,10 @@ void StripeDesignPageNormal::Design()
 {
   CopySettingsTo(m_design);
   CStripeLayout layout;
-  switch (m_design.Design(layout, m_pRecord))
+  CAutomaticDesign::Outcome outcome = CAutomaticDesign::Failed;
+  if (!RunCommand([&] { outcome = m_design.Design(layout, m_pRecord); }))
+    return;
+  switch (outcome)
   {
   case CAutomaticDesign::Failed:
     AfxMessageBox(IDS_DESIGN_FAILED);

@@ -4,6 +4,7 @@
 #include "patterns/DesignTexts.h"
 #include "patterns/InteractiveDesign.h"
 
+#include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,35 @@ TEST_F(InteractiveDesignTest, OutOfMemoryEndsTheSearch)
   EXPECT_EQ(design.Design(layout), CInteractiveDesign::Failed);
   EXPECT_EQ(layout.calls.size(), 1u);
   EXPECT_EQ((messages), (std::vector<int>{IDS_DESIGN_NO_MEMORY, IDS_DESIGN_FAILED}));
+}
+
+TEST_F(InteractiveDesignTest, EscLeavesTheListTheChoiceAndTheRecord)
+{
+  Modifiable(TRUE, TRUE, FALSE, FALSE);
+  layout.answer = [](int n, const RANGES&, DESIGN* d) {
+    *d = {1000, 800, 40.0 + n, 45};
+    return n == 0 || n == 2 ? 0 : -1;
+  };
+  ASSERT_EQ(design.Design(layout), CInteractiveDesign::Found);
+  ASSERT_EQ(design.m_aResults.size(), 2u);
+  design.SelectResult(1);
+  const StripeDesignRecord chosen = record;
+  // Esc in the first search, and in the exploration after a design was met.
+  for (int escAt : {0, 1})
+  {
+    layout.calls.clear();
+    layout.answer = [escAt](int n, const RANGES&, DESIGN* d) {
+      if (n == escAt)
+        throw IDS_USER_BREAK;
+      *d = {1200, 900, 50.0 + n, 30};
+      return 0;
+    };
+    EXPECT_THROW(design.Design(layout), int) << escAt;
+    EXPECT_EQ(design.m_aResults.size(), 2u);
+    EXPECT_EQ(design.m_nSelected, 1);
+    EXPECT_EQ(record.nWidth, chosen.nWidth);
+    EXPECT_EQ(record.dObliqueWidth, chosen.dObliqueWidth);
+  }
 }
 
 TEST(DesignTextsTest, ListLinesAndDesignDataInEachUnit)

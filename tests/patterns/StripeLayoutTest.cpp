@@ -288,3 +288,48 @@ TEST(StripeLayoutTest, SearchesMatchExhaustiveEvaluation)
   }
   EXPECT_GT(found, 40); // the table exercises designs, not only refusals
 }
+
+// With the angle and the oblique width both fixed a pair tries only the
+// counts near the fixed stripe: the same designs as trying every count, and
+// a 3000 x 2000 tile with wide size ranges is searched at once, not for
+// minutes.
+TEST(StripeLayoutTest, FixedAngleAndObliqueTryOnlyTheCountsNearTheStripe)
+{
+  // Angles whose stripes meet whole pixels: atan(3/4), 45 degrees, atan(12/5).
+  const double angles[] = {36.86989764584402, 45.0, 67.38013505195958, 30.0};
+  const double obliques[] = {6.0, 12.0, 5.0 * std::sqrt(2.0), 24.0 / 13.0 * 5.0, 9.5};
+  std::mt19937 rng(77);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int found = 0;
+  for (int trial = 0; trial < 300; ++trial)
+  {
+    const double a = angles[trial % 4], o = obliques[pick(0, 4)];
+    const int w0 = pick(20, 120), w1 = w0 + pick(0, 60), h0 = pick(20, 120), h1 = h0 + pick(0, 60);
+    CStripeLayout l = MakeLayout(TRUE, TRUE, w0, w1, pick(w0, w1), h0, h1, pick(h0, h1), o, o, o, a, a, a);
+    l.m_bConstant = trial % 5 == 0;
+    if (trial % 3 != 0)
+    {
+      l.m_nDropMode = 1 + trial % 2;
+      l.m_nDropDen = pick(2, 4);
+      l.m_nDropNum = pick(1, l.m_nDropDen - 1);
+    }
+    CStripeLayout every = l;
+    every.m_bNarrowFixedCounts = false;
+    const int result = l.Compute();
+    ASSERT_EQ(result, every.Compute()) << "trial " << trial;
+    EXPECT_EQ(l.m_dScore, every.m_dScore) << "trial " << trial;
+    EXPECT_EQ(l.m_dScoreSum, every.m_dScoreSum) << "trial " << trial;
+    if (result == 0)
+    {
+      ++found;
+      EXPECT_EQ(l.m_dWidth, every.m_dWidth) << "trial " << trial;
+      EXPECT_EQ(l.m_dHeight, every.m_dHeight) << "trial " << trial;
+      ExpectSeamless(l);
+    }
+  }
+  EXPECT_GT(found, 30);
+
+  CStripeLayout big = MakeLayout(TRUE, TRUE, 1800, 4200, 3000, 1200, 2800, 2000, 20, 20, 20, 45, 45, 45);
+  big.m_nDropMode = 1, big.m_nDropNum = 1, big.m_nDropDen = 2;
+  EXPECT_NE(big.Compute(), -2);
+}

@@ -9,6 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/ModalDialog.h"
+#include "tests/support/EscAtStep.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/LanguagePictures.h"
@@ -88,6 +89,20 @@ protected:
   void FileAnswer(const std::string& path)
   {
     SetFileDialogHook([path](DESIGNFILEDIALOG&) { return path; });
+  }
+  // An Interactive design of a 300 x 200 tile, oblique width 20, width and
+  // height modifiable, repeating both ways: a list of several designs.
+  void DesignSmallTile(CStripeDesignSheet& sheet)
+  {
+    QWidget* fast = sheet.m_pageFast.get();
+    Type(fast, IDC_STRIPE_WIDTH, "300");
+    Type(fast, IDC_STRIPE_HEIGHT, "200");
+    Type(fast, IDC_STRIPE_OBLIQUE, "20");
+    for (UINT id : {IDC_STRIPE_WIDTH_MODIFY, IDC_STRIPE_HEIGHT_MODIFY})
+      Find<QCheckBox>(fast, id)->setChecked(true);
+    Choose(fast, IDC_STRIPE_REPEAT, 3);
+    sheet.OnApplyNow(sheet.GetApplyButton());
+    ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
   }
 
   CToolBench m_bench;
@@ -365,14 +380,7 @@ TEST_F(StripeDesignSheetTest, OkAfterAnInteractiveDesignHandsOnTheDesignShown)
 {
   auto sheet = Run(0);
   QWidget* fast = sheet->m_pageFast.get();
-  Type(fast, IDC_STRIPE_WIDTH, "300");
-  Type(fast, IDC_STRIPE_HEIGHT, "200");
-  Type(fast, IDC_STRIPE_OBLIQUE, "20");
-  for (UINT id : {IDC_STRIPE_WIDTH_MODIFY, IDC_STRIPE_HEIGHT_MODIFY})
-    Find<QCheckBox>(fast, id)->setChecked(true);
-  Choose(fast, IDC_STRIPE_REPEAT, 3);
-  sheet->OnApplyNow(sheet->GetApplyButton());
-  ASSERT_TRUE(m_boxes.empty()) << m_boxes.front();
+  ASSERT_NO_FATAL_FAILURE(DesignSmallTile(*sheet));
   auto* combo = Find<QComboBox>(fast, IDC_STRIPE_RESULT);
   const std::vector<StripeDesignRecord>& list = sheet->m_pageFast->m_design.m_aResults;
   ASSERT_GE(list.size(), 2u); // the exploration met further designs
@@ -397,6 +405,79 @@ TEST_F(StripeDesignSheetTest, OkAfterAnInteractiveDesignHandsOnTheDesignShown)
   Choose(fast, IDC_STRIPE_RESULT, 1);
   EXPECT_EQ(sheet->m_record.dObliqueWidth, list[1].dObliqueWidth);
   EXPECT_EQ(Text(fast, IDC_STRIPE_IMAGE_TEXT).toStdString(), FormatDesignData(list[1], 0, 300).strImage);
+}
+
+TEST_F(StripeDesignSheetTest, UnitAndResolutionChangesKeepTheChosenOrLoadedDesign)
+{
+  auto sheet = Run(0);
+  QWidget* fast = sheet->m_pageFast.get();
+  ASSERT_NO_FATAL_FAILURE(DesignSmallTile(*sheet));
+  const std::vector<StripeDesignRecord> list = sheet->m_pageFast->m_design.m_aResults;
+  ASSERT_GE(list.size(), 3u);
+  auto* combo = Find<QComboBox>(fast, IDC_STRIPE_RESULT);
+  Choose(fast, IDC_STRIPE_RESULT, 2);
+
+  Choose(fast, IDC_STRIPE_UNIT, 1); // Pixel -> Inch
+  EXPECT_EQ(combo->currentIndex(), 2);
+  EXPECT_EQ(combo->itemText(2).toStdString(), FormatResultLine(list[2], 1, 300));
+  EXPECT_EQ(sheet->m_record.dObliqueWidth, list[2].dObliqueWidth);
+  EXPECT_EQ(sheet->m_record.nWidth, list[2].nWidth);
+  EXPECT_EQ(Text(fast, IDC_STRIPE_IMAGE_TEXT).toStdString(), FormatDesignData(list[2], 1, 300).strImage);
+
+  // A design loaded from a file stays through a new resolution.
+  TempDir dir;
+  StripeBorderDesign stripe;
+  stripe.record = {300, 600, 1, 3, 1, 0.5, 12.5, 3, 1};
+  stripe.entries = {{1, 0, 2.0, 5}};
+  stripe.widths = {3.0, 4.0};
+  stripe.colours = {7, 8};
+  ASSERT_TRUE(SaveStripeBorderFile(dir.File("b.stp"), stripe));
+  FileAnswer(dir.File("b.stp"));
+  sheet->m_pageFast->OnLoad();
+  auto* resolution = Find<QLineEdit>(fast, IDC_STRIPE_RESOLUTION);
+  resolution->setText("600");
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(resolution, &out);
+  EXPECT_EQ(combo->itemText(2).toStdString(), FormatResultLine(list[2], 1, 600));
+  EXPECT_EQ(sheet->m_record.nWidth, 600);
+  EXPECT_EQ(sheet->m_record.dObliqueWidth, 12.5);
+
+  SetModalDialogHook([](QDialog* dialog) {
+    static_cast<CStripeDesignSheet*>(dialog)->OnApplyNow(static_cast<CStripeDesignSheet*>(dialog)->GetOkButton());
+    return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+  });
+  ASSERT_EQ(sheet->DoModal(), IDOK);
+  EXPECT_EQ(sheet->m_record.nWidth, 600);
+  EXPECT_EQ(sheet->m_record.nHeight, 300);
+  EXPECT_EQ(sheet->m_record.dObliqueWidth, 12.5);
+}
+
+TEST_F(StripeDesignSheetTest, EscDuringADesignSearchChangesNothing)
+{
+  auto sheet = Run(0);
+  QWidget* fast = sheet->m_pageFast.get();
+  ASSERT_NO_FATAL_FAILURE(DesignSmallTile(*sheet));
+  const std::vector<StripeDesignRecord> list = sheet->m_pageFast->m_design.m_aResults;
+  ASSERT_GE(list.size(), 2u);
+  Choose(fast, IDC_STRIPE_RESULT, 1);
+  auto* combo = Find<QComboBox>(fast, IDC_STRIPE_RESULT);
+
+  // A long search (3000 x 2000, angle and oblique width fixed) stopped by
+  // Esc: "User Break", and the list, the entry chosen and the design stay.
+  Type(fast, IDC_STRIPE_WIDTH, "3000");
+  Type(fast, IDC_STRIPE_HEIGHT, "2000");
+  for (UINT id : {IDC_STRIPE_ANGLE_MODIFY, IDC_STRIPE_OBLIQUE_MODIFY})
+    Find<QCheckBox>(fast, id)->setChecked(false);
+  {
+    CEscAtStep esc(2000);
+    sheet->OnApplyNow(sheet->GetApplyButton());
+  }
+  EXPECT_EQ(m_boxes, std::vector<std::string>{"User Break"});
+  EXPECT_EQ(sheet->m_pageFast->m_design.m_aResults.size(), list.size());
+  EXPECT_EQ(combo->count(), static_cast<int>(list.size()));
+  EXPECT_EQ(combo->currentIndex(), 1);
+  EXPECT_EQ(sheet->m_record.dObliqueWidth, list[1].dObliqueWidth);
+  EXPECT_EQ(sheet->m_record.nWidth, list[1].nWidth);
 }
 
 TEST_F(StripeDesignSheetTest, Screenshots)
