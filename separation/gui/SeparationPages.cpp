@@ -455,22 +455,29 @@ int CChannelColorPage::OnOk()
   const int before = static_cast<int>(doc->m_aLayers.size());
   CTiledImage* src = g_paintContext.GetActiveImage(view);
   const unsigned ticked = Ticked();
-  // Every pass reads the layer that was active at Ok. The layers join the
-  // document only once every pass has finished: a run stopped by Esc adds
-  // none, so the page stays open for another Ok that neither repeats the
-  // finished passes nor starts from one of their layers.
-  std::vector<std::unique_ptr<CTiledImage>> made;
+  // Every pass reads the layer that was active at Ok. Each pass's layers join
+  // the document as soon as it has finished: a run stopped by Esc keeps
+  // those of the passes before, and the source becomes active again, so
+  // that another Ok reads it and not one of the new layers.
+  const int sourceIndex = doc->GetActiveLayerIndex();
   const bool finished = RunCommand([&] {
     if (!src)
       return;
     for (int model = 0; model < kModelCount; ++model)
-      for (auto& layer : SeparateChannelModel(*src, model, ticked, g_paintContext))
-        made.push_back(std::move(layer));
-    AddLayers(view, made);
+    {
+      std::vector<std::unique_ptr<CTiledImage>> made = SeparateChannelModel(*src, model, ticked, g_paintContext);
+      AddLayers(view, made);
+    }
   });
   const int added = static_cast<int>(doc->m_aLayers.size()) - before;
   if (!finished || added == 0)
   {
+    if (added > 0)
+    {
+      doc->SetActiveLayer(sourceIndex, TRUE);
+      if (CMainFrame* frame = SeparationMainFrame())
+        frame->m_dlgLayers.UpdateLayerList();
+    }
     // Stopped, or a source of another depth refused: the page stays with
     // its pick, and Ok follows the active layer's depth again.
     UpdateControls();

@@ -25,6 +25,7 @@
 #include <list>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -263,16 +264,18 @@ TEST_F(SeparationFrameTest, HueFieldClicksShiftTheWindowWithoutMovingTheSelectio
   EXPECT_EQ(page->m_preview.ranges.hueHigh, 30);
 }
 
-// Ok stopped by Esc, or refused for a layer of another depth, adds no layer
-// and finishes nothing: the frame stays open with its page picking, the view
-// shows what it showed, the source stays active, and Ok then runs as if for
-// the first time.
+// Ok stopped by Esc, or refused for a layer of another depth, finishes
+// nothing: the frame stays open with its page picking, the view shows what it
+// showed (and the kept layers), the source is active, and Ok then runs as if
+// for the first time.
+// Only the layers of passes that finished before Esc stay.
 struct OKSTOPCASE
 {
   const char* name;
   int page;       // 1 Channel (C and R ticked), 3 Filter
   int escAt;      // the progress display Esc stops, 0 none
   bool oneBit;    // a 1-bit layer is active when Ok runs
+  int kept;       // layers of passes finished before Esc
 };
 
 void PrintTo(const OKSTOPCASE& c, std::ostream* os)
@@ -321,9 +324,19 @@ TEST_P(SeparationOkStopTest, FrameStaysOpenAndNothingIsAdded)
     else
       ok->click();
   }
-  EXPECT_EQ(doc->m_aLayers.size(), layers);
+  ASSERT_EQ(doc->m_aLayers.size(), layers + c.kept);
+  if (c.kept)
+  {
+    // The cyan layer of the finished CMYK pass.
+    EXPECT_EQ(doc->m_aLayers[layers]->m_pPalette[0].rgbRed, 0);
+    EXPECT_EQ(doc->m_aLayers[layers]->m_pPalette[0].rgbGreen, 255);
+  }
   EXPECT_EQ(doc->GetActiveLayerIndex(), active);
-  EXPECT_EQ(view->m_visibleLayers, visible);
+  // The view shows what it showed, and a kept layer as every added layer.
+  std::set<int> shown(visible.begin(), visible.end());
+  for (int k = 0; k < c.kept; ++k)
+    shown.insert(static_cast<int>(layers) + k);
+  EXPECT_EQ(std::set<int>(view->m_visibleLayers.begin(), view->m_visibleLayers.end()), shown);
   EXPECT_FALSE(frame->isHidden());
   EXPECT_NE(dynamic_cast<CGetSeedColorTool*>(g_paintContext.m_pTool), nullptr) << "the page still picks";
   EXPECT_EQ(AppState().m_pColorPickPage, pickPage);
@@ -334,8 +347,9 @@ TEST_P(SeparationOkStopTest, FrameStaysOpenAndNothingIsAdded)
 
     // Without Esc the same Ok adds each layer once and finishes.
     ok->click();
-    EXPECT_EQ(doc->m_aLayers.size(), layers + 2);
-    EXPECT_EQ(view->m_visibleLayers, (std::list<int>{static_cast<int>(layers), static_cast<int>(layers) + 1}));
+    const int first = static_cast<int>(layers) + c.kept;
+    EXPECT_EQ(doc->m_aLayers.size(), layers + c.kept + 2);
+    EXPECT_EQ(view->m_visibleLayers, (std::list<int>{first, first + 1}));
     EXPECT_TRUE(frame->isHidden());
     EXPECT_EQ(g_paintContext.m_pTool, nullptr);
   }
@@ -346,11 +360,11 @@ TEST_P(SeparationOkStopTest, FrameStaysOpenAndNothingIsAdded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, SeparationOkStopTest,
-                         ::testing::Values(OKSTOPCASE{"ChannelEscInTheRgbPass", 1, 2, false},
-                                           OKSTOPCASE{"ChannelEscInTheCmykPass", 1, 1, false},
-                                           OKSTOPCASE{"ChannelOneBitLayer", 1, 0, true},
-                                           OKSTOPCASE{"FilterEsc", 3, 1, false},
-                                           OKSTOPCASE{"FilterOneBitLayer", 3, 0, true}),
+                         ::testing::Values(OKSTOPCASE{"ChannelEscInTheRgbPass", 1, 2, false, 1},
+                                           OKSTOPCASE{"ChannelEscInTheCmykPass", 1, 1, false, 0},
+                                           OKSTOPCASE{"ChannelOneBitLayer", 1, 0, true, 0},
+                                           OKSTOPCASE{"FilterEsc", 3, 1, false, 0},
+                                           OKSTOPCASE{"FilterOneBitLayer", 3, 0, true, 0}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SeparationFrameTest, FilterRefusesAOneBitLayer)
