@@ -35,7 +35,11 @@ void RepaintView(CView* view, BOOL erase)
 
 CMainFrame* SeparationMainFrame()
 {
-  return g_pSeparationMainFrame;
+  // Commands of the separation run without the Separate Color frame too
+  // (Spectrum separate): then the program's main window is theirs.
+  if (g_pSeparationMainFrame)
+    return g_pSeparationMainFrame;
+  return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
 }
 
 int StoredSeparationPage()

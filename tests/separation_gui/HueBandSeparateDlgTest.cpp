@@ -1,6 +1,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "separation/gui/HueBandSeparateDlg.h"
+#include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "tests/shell/DesignFixture.h"
@@ -108,10 +109,14 @@ TEST_F(HueBandSeparateDlgTest, PreviewIsTheHeadlessPreviewAndOkAddsTheLayers)
   EXPECT_EQ(bits, want);
 
   const size_t before = doc->m_aLayers.size();
+  // The Separate Color frame was never opened: OK still shows the Layers
+  // panel with the new layers.
+  Frame()->m_dlgLayers.hide();
   ASSERT_TRUE(Button(dlg, "OK"));
   Button(dlg, "OK")->click();
   QApplication::processEvents();
   EXPECT_EQ(doc->m_aLayers.size(), before + 3);
+  EXPECT_TRUE(Frame()->m_dlgLayers.isVisible());
   EXPECT_EQ(g_paintContext.m_pTool, nullptr) << "OK ends the tool";
 }
 
