@@ -5,6 +5,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/StringIds.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/MaskBoundary.h"
@@ -421,6 +422,7 @@ void COstrelDoc::SetSelectionMask(CTiledImage* mask, int x, int y)
   std::vector<POINT> outline;
   int points = 0;
   RECT rect = {0, 0, 0, 0};
+  bool traceFailed = false;
   if (mask)
   {
     rect = {x, y, x + mask->m_nWidth, y + mask->m_nHeight};
@@ -438,15 +440,40 @@ void COstrelDoc::SetSelectionMask(CTiledImage* mask, int x, int y)
     }
     catch (...)
     {
-      // Esc (or a failure) while the outline was traced: the selection in
-      // force stays, outline and all, so that painting is never held to a
-      // mask without its marching ants. A mask changed in place cannot go
-      // back to what its outline shows: then the selection goes.
-      if (mask == m_pSelectionMask)
-        SetSelectionMask(nullptr, 0, 0);
-      else
+      const std::exception_ptr failure = std::current_exception();
+      bool userBreak = false;
+      try
+      {
+        throw;
+      }
+      catch (int id)
+      {
+        userBreak = id == IDS_USER_BREAK;
+      }
+      catch (...)
+      {
+      }
+      if (userBreak)
+      {
+        // Esc while the outline was traced: the selection in force stays,
+        // outline and all, so that painting is never held to a mask
+        // without its marching ants. A mask changed in place cannot go
+        // back to what its outline shows: then the selection goes.
+        if (mask == m_pSelectionMask)
+          SetSelectionMask(nullptr, 0, 0);
+        else
+          delete mask;
+        std::rethrow_exception(failure);
+      }
+      // Any other failure: its own message, then no selection at all and
+      // the outline buffer's message.
+      ShowFailure(failure);
+      if (mask != m_pSelectionMask)
         delete mask;
-      throw;
+      mask = nullptr;
+      rect = {0, 0, 0, 0};
+      points = 0;
+      traceFailed = true;
     }
   }
   if (m_pSelectionMask != mask)
@@ -459,6 +486,8 @@ void COstrelDoc::SetSelectionMask(CTiledImage* mask, int x, int y)
   m_nOutlinePoints = points;
   if (COstrelView* view = ActiveDesignView())
     view->Invalidate(TRUE);
+  if (traceFailed)
+    ShowErrorMessage(IDS_OUTLINE_BUFFER_FULL);
 }
 
 const SELECTIONSTATE* COstrelDoc::GetSelectionState()

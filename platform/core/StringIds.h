@@ -13,4 +13,5 @@ constexpr int IDS_SYSTEM_ERROR = 57347;          // "System Error"
 constexpr int IDS_OUT_OF_MEMORY = 57350;         // "OUT OF MEMORY"
 constexpr int IDS_FILE_CAUSE_FIRST = 57351;      // file-exception cause 0; causes 0..14 follow
 constexpr int IDS_FILE_ERROR = 57366;            // "File Error", any other cause
+constexpr int IDS_OUTLINE_BUFFER_FULL = 36;      // "The Region Outline Buffer is out of space."
 constexpr int IDS_ZOOM = 47;                     // "Zoom", caption of the resampling progress

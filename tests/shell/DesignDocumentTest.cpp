@@ -361,6 +361,44 @@ TEST_F(DesignDocumentTest, ASelectionKeepsAtMost501OutlinePoints)
   EXPECT_FALSE(m_app->m_bRegionValid);
 }
 
+TEST_F(DesignDocumentTest, ATraceThatFailsOtherThanByEscLeavesNoSelectionAndSays36)
+{
+  ASSERT_TRUE(Start());
+  COstrelDoc* doc = NewDesign(8, 40, 40);
+  ASSERT_NE(doc, nullptr);
+  struct FailAtOnce : CProgressBackend
+  {
+    void Begin(CTimedProgressCtrl*) override {}
+    int Step(CTimedProgressCtrl*) override { throw std::bad_alloc(); }
+    void End(CTimedProgressCtrl*) override {}
+  } fail;
+  // A new mask over a selection, and the mask in force traced again.
+  for (bool inPlace : {false, true})
+  {
+    SCOPED_TRACE(inPlace ? "the mask in force" : "a new mask");
+    auto* old = new CTiledImage;
+    old->Create(10, 10, 8, 0);
+    doc->SetSelectionMask(old, 2, 2);
+    ASSERT_EQ(doc->m_pSelectionMask, old);
+    CTiledImage* mask = old;
+    if (!inPlace)
+    {
+      mask = new CTiledImage;
+      mask->Create(6, 6, 8, 0);
+    }
+    CProgressBackend* before = SetProgressBackend(&fail);
+    m_boxes.clear();
+    EXPECT_NO_THROW(doc->SetSelectionMask(mask, 1, 1));
+    SetProgressBackend(before);
+    EXPECT_EQ(doc->m_pSelectionMask, nullptr);
+    EXPECT_EQ(doc->m_nOutlinePoints, 0);
+    EXPECT_EQ(doc->m_rcSelection.right, 0);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].text, "OUT OF MEMORY");
+    EXPECT_EQ(m_boxes[1].text, "The Region Outline Buffer is out of space.");
+  }
+}
+
 TEST_F(DesignDocumentTest, SetRepeatModeChangesOnlyLayersThatCanTakeIt)
 {
   ASSERT_TRUE(Start());
