@@ -3,6 +3,7 @@
 #include "adjust/RotateTool.h"
 #include "imaging/ImageConvert.h"
 #include "imaging/PaintContext.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
@@ -161,6 +162,10 @@ int ZoomLayerInView(COstrelView* view, CTiledImage* layer, ZOOMSETTINGS s)
   // Create would turn a side of 0 or less into 1000 pixels.
   if (s.nNewWidth <= 0 || s.nNewHeight <= 0)
     return ZOOM_PARAMETER_ERROR;
+  // A typed size may ask for far more than can be held: refused before the
+  // result or the resampler's tables are allocated.
+  if (!g_tileMemory.CanHoldImage(s.nNewWidth, s.nNewHeight, layer->m_nBits))
+    return ZOOM_FAILED;
   auto image = std::make_unique<CTiledImage>();
   image->Create(s.nNewWidth, s.nNewHeight, layer->m_nBits, 0xFFFFFF);
   if (layer->m_nBits == 1)

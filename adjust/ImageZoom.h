@@ -59,7 +59,7 @@ enum ZoomResult
 {
   ZOOM_DONE = 0,
   ZOOM_PARAMETER_ERROR = 91, // "Parameter Error": the dialog is to come back
-  ZOOM_FAILED = -1,          // the resampler had no memory; nothing added
+  ZOOM_FAILED = -1,          // the result cannot be held, or the resampler had no memory; nothing added
 };
 // OK: the fixed print size applied again, then every side must be above 0;
 // the layer resampled (interpolated only where the layer allows it) to a new

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cassert>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -363,6 +364,37 @@ std::int64_t CTileMemory::GetMemoryInUse() const
 {
   Lock lock(m_mutex);
   return m_nPackedBytes + m_nUnpackedBytes;
+}
+
+bool CTileMemory::CanHold(std::int64_t bytes) const
+{
+  std::int64_t budget;
+  std::string swap;
+  {
+    Lock lock(m_mutex);
+    budget = std::max<std::int64_t>(m_nTotalPhys - m_nReserve, 0);
+    swap = m_strSwapPath;
+  }
+  std::int64_t disc = 0;
+  if (!swap.empty())
+  {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(std::filesystem::path(swap).parent_path(), error);
+    if (!error)
+      disc = static_cast<std::int64_t>(std::min<std::uintmax_t>(space.available, INT64_MAX / 2));
+  }
+  return bytes >= 0 && bytes <= budget + disc;
+}
+
+bool CTileMemory::CanHoldImage(std::int64_t width, std::int64_t height, int bits) const
+{
+  if (width < 0 || height < 0)
+    return false;
+  // Whole bytes a row; a size whose product does not fit 64 bits cannot be held.
+  const std::int64_t row = (width * (bits <= 1 ? 1 : bits <= 8 ? 8 : 24) + 7) / 8;
+  if (height != 0 && row > INT64_MAX / height)
+    return false;
+  return CanHold(row * height);
 }
 
 std::int64_t CTileMemory::GetSwapWrites() const

@@ -178,6 +178,13 @@ public:
   void ReleaseTile(IMAGETILE* tile);
 
   std::int64_t GetMemoryInUse() const;
+  // Whether tiles of `bytes` more can be held at all: the memory budget and
+  // the free space of the swap file's disc together. Commands that make an
+  // image of a size the user chose ask first, so that a size beyond it shows
+  // the memory message instead of allocating.
+  bool CanHold(std::int64_t bytes) const;
+  // CanHold for the pixels of a width x height image of the given depth.
+  bool CanHoldImage(std::int64_t width, std::int64_t height, int bits) const;
   const std::string& GetSwapPath() const { return m_strSwapPath; }
   // Counts swap-file writes, so that tests and benchmarks can see the traffic.
   std::int64_t GetSwapWrites() const;

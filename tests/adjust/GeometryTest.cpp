@@ -233,6 +233,18 @@ TEST_F(GeometryTest, ResizeRefusesAnyEmptySide)
   }
 }
 
+TEST_F(GeometryTest, AResizeBeyondWhatTheTileMemoryHoldsIsRefusedFirst)
+{
+  // "*900000" on both sides of a 1000 x 1000 layer: 8.1 * 10^17 pixels.
+  auto layer = MakeFixture(8, 1000, 1000);
+  Show(layer.get());
+  ZOOMSETTINGS s = InitialZoomSettings(layer.get());
+  ASSERT_TRUE(ParseZoomText("*900000", ZOOM_PIXEL, 1000, 300, 1.0, &s.nNewWidth));
+  ASSERT_TRUE(ParseZoomText("*900000", ZOOM_PIXEL, 1000, 300, 1.0, &s.nNewHeight));
+  EXPECT_EQ(ZoomLayerInView(m_bench.Host().View(), layer.get(), s), ZOOM_FAILED);
+  EXPECT_EQ(LayerCount(), 1);
+}
+
 TEST_F(GeometryTest, BitmapResampleTakesNearestRowsAndColumns)
 {
   auto layer = MakeTextLayer(1, {"100101", "011010", "110011", "001100"});

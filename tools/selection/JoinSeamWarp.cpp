@@ -9,11 +9,14 @@
 
 #include "imaging/PaintContext.h"
 #include "imaging/ShareUnits.h"
+#include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -108,6 +111,21 @@ std::unique_ptr<CTiledImage> WarpJoinSeam(CTiledImage* S, const JOINGEOMETRY& g,
   std::vector<DPOINT> QT(n);
   for (int i = 0; i < n; ++i)
     QT[i] = T(Q[i].x, Q[i].y);
+
+  // Ends dragged far out make the result grow without bound: one the tile
+  // memory cannot hold is refused before anything is allocated.
+  {
+    double lo[2] = {0, 0}, hi[2] = {double(g.nFirstWidth), double(g.nFirstHeight)};
+    for (const DPOINT& c : C)
+    {
+      lo[0] = std::min(lo[0], c.x), hi[0] = std::max(hi[0], c.x);
+      lo[1] = std::min(lo[1], c.y), hi[1] = std::max(hi[1], c.y);
+    }
+    const double w = hi[0] - lo[0] + 1, h = hi[1] - lo[1] + 1;
+    if (!(w < INT_MAX / 2 && h < INT_MAX / 2) ||
+        !g_tileMemory.CanHoldImage(static_cast<std::int64_t>(w), static_cast<std::int64_t>(h), S->m_nBits))
+      ThrowMemoryException();
+  }
 
   // The result rectangle: the first image and the placed second image's box.
   int bl = RoundHalfAway(C[0].x), bt = RoundHalfAway(C[0].y), br = bl, bb = bt;

@@ -1,4 +1,5 @@
 // The seam warp of the vertical and horizontal join on small stacked layers.
+#include "platform/core/Exceptions.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tools/selection/JoinSample.h"
 #include "tools/selection/JoinTools.h"
@@ -228,3 +229,13 @@ TEST(JoinSeamWarpTest, ADoubledSecondImageMatchesThePixelByPixelSamples)
         }
   }
 }
+
+TEST(JoinSeamWarpTest, AResultTheTileMemoryCannotHoldIsRefusedBeforeAllocating)
+{
+  CToolBench bench;
+  STACKED s = Stacked(FALSE);
+  // The first pair's ends a thousand million pixels apart against seven on
+  // the second image: the second image scaled some 10^8 times.
+  EXPECT_THROW(Warp(s, {{2, 3}, {1000000000, 3}}, {{2, 8}, {9, 8}}), CMemoryException);
+}
+
