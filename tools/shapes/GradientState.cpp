@@ -47,6 +47,14 @@ std::vector<POINT> ParseGradientCurve(const std::string& text)
     p.x = std::clamp<LONG>(p.x, 0, 100);
     p.y = 100 - std::clamp<LONG>(p.y, 0, 100);
   }
+  // Fewer than two different points trace to no curve, and every gradient
+  // of the command would draw nothing: a damaged text gives the default.
+  const bool curve =
+    out.size() >= 2 && std::any_of(out.begin() + 1, out.end(), [&out](const POINT& p) {
+      return p.x != out.front().x || p.y != out.front().y;
+    });
+  if (!curve && text != kDefaultGradientCurve)
+    return ParseGradientCurve(kDefaultGradientCurve);
   return out;
 }
 

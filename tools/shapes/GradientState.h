@@ -17,7 +17,8 @@ constexpr const char* kDefaultGradientCurve = "2 0 100 100 0";
 
 // The curve text: count, then x and the fore share v = 100 - y per point; at
 // most GRADIENT_CURVE_MAX points are read whatever the count claims, and a
-// count below 2 or above 100 gives the default curve.
+// count below 2 or above 100, or fewer than two different points, gives the
+// default curve.
 std::vector<POINT> ParseGradientCurve(const std::string& text);
 // "%0d " count, then "%0d %0d " per point (so the text ends in a blank).
 std::string FormatGradientCurve(const std::vector<POINT>& points);

@@ -128,6 +128,9 @@ TEST_F(GradientStateTest, HostileCurveTextsStayWithinTenPoints)
     EXPECT_EQ(pts.size(), c.points) << c.text.substr(0, 20);
   }
   EXPECT_EQ(Pairs(ParseGradientCurve("3 0 100 50 25 100 0")), (P{{0, 0}, {50, 75}, {100, 100}}));
+  // Fewer than two different points would trace to nothing: the default.
+  for (const char* damaged : {"3 0 100", "2 40 60 40 60", "4 7 7 7 7 7 7 7 7", "2 -5 300 -9 999"})
+    EXPECT_EQ(Pairs(ParseGradientCurve(damaged)), (P{{0, 0}, {100, 100}})) << damaged;
 }
 
 TEST_F(GradientStateTest, ChangePaletteRampsTheRangeAndRecordsIt)
