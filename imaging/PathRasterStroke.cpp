@@ -14,6 +14,9 @@
 namespace {
 
 constexpr double kTiny = 1e-11;
+// The thick outline's own buffers: items at first, and at most.
+constexpr std::size_t kThickFirstItems = 1 << 14;
+constexpr std::size_t kThickMaxItems = 1 << 24;
 
 PATHSAMPLE EvalSample(const SPLINESEG& s, double t)
 {
@@ -267,7 +270,7 @@ int CPathRaster::RasterizeVariableWidthStroke(const DPOINT* pts, int n, const DP
 }
 
 // The outline of a thick curve: the samples moved out to both sides, joined
-// by the caps, built in the default buffer and filled through OutlineToSpans.
+// by the caps, built in buffers of its own and filled through OutlineToSpans.
 int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL closed, CapStyle caps,
                               const DPOINT* profile, int k, SCANRUN* out, int cap)
 {
@@ -277,10 +280,20 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
     int r = SolveWorking(pts, n, ctrl, closed);
     if (r != TR_SUCCESS)
       return r;
-    r = FlattenBSpline(ctrl.data(), static_cast<int>(ctrl.size()), nullptr, 0, 1);
+    // The samples and the outline go to buffers of this call, grown until
+    // they fit: no shared buffer is needed, and none is overwritten.
+    std::vector<PATHSAMPLE> sampleBuf(kThickFirstItems);
+    for (;;)
+    {
+      r = FlattenBSpline(ctrl.data(), static_cast<int>(ctrl.size()), sampleBuf.data(),
+                         static_cast<int>(sampleBuf.size()), 1);
+      if (r != TR_BUFFER_FULL || sampleBuf.size() >= kThickMaxItems)
+        break;
+      sampleBuf.resize(sampleBuf.size() * 2);
+    }
     if (r != TR_SUCCESS)
       return m_nResult = r;
-    PATHSAMPLE* samples = static_cast<PATHSAMPLE*>(m_pOut);
+    PATHSAMPLE* samples = sampleBuf.data();
     const int ns = m_nOut;
     if (profile)
       ApplyProfileAlongPath(samples, ns, profile, k);
@@ -303,8 +316,9 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
       return m_nResult = TR_DEGENERATE;
     std::reverse(right.begin(), right.end());
 
+    std::vector<POINT> outlineBuf(kThickFirstItems);
+    POINT* buf = nullptr;
     int bufCap = 0;
-    POINT* buf = PickBuffer(static_cast<POINT*>(nullptr), bufCap);
     int total = 0;
     // Each piece starts on the last point already written.
     auto piece = [&](auto&& draw) {
@@ -336,22 +350,28 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
       });
     };
     const int nl = static_cast<int>(left.size());
-    piece([&](POINT* o, int c) { return RasterizeOpenThrough(left.data(), nl, o, c, false); });
-    drawCap(left.back(), right.front());
-    piece([&](POINT* o, int c) { return RasterizeOpenThrough(right.data(), nl, o, c, false); });
-    drawCap(right.back(), left.front());
-
-    // The last point closes onto the first. Spans going where the outline
-    // lies (the default buffer) would overwrite it as they are made: the
-    // outline moves out first.
-    const auto outline0 = reinterpret_cast<std::uintptr_t>(buf);
-    const auto outline1 = outline0 + sizeof(POINT) * static_cast<std::size_t>(total);
-    const auto spans0 = reinterpret_cast<std::uintptr_t>(out);
-    const auto spans1 = spans0 + sizeof(SCANRUN) * static_cast<std::size_t>(std::max(cap, 0));
-    if (out && cap > 0 && (spans1 <= outline0 || outline1 <= spans0))
-      return OutlineToSpans(buf, total - 1, out, cap);
-    std::vector<POINT> outline(buf, buf + (total - 1));
-    return OutlineToSpans(outline.data(), total - 1, out, cap);
+    for (;;)
+    {
+      buf = outlineBuf.data();
+      bufCap = static_cast<int>(outlineBuf.size());
+      total = 0;
+      try
+      {
+        piece([&](POINT* o, int c) { return RasterizeOpenThrough(left.data(), nl, o, c, false); });
+        drawCap(left.back(), right.front());
+        piece([&](POINT* o, int c) { return RasterizeOpenThrough(right.data(), nl, o, c, false); });
+        drawCap(right.back(), left.front());
+        break;
+      }
+      catch (TranslateResult full)
+      {
+        if (full != TR_BUFFER_FULL || outlineBuf.size() >= kThickMaxItems)
+          throw;
+        outlineBuf.resize(outlineBuf.size() * 2);
+      }
+    }
+    // The last point closes onto the first.
+    return OutlineToSpans(buf, total - 1, out, cap);
   }
   catch (TranslateResult r)
   {

@@ -400,3 +400,45 @@ TEST_F(PathRasterStrokeTest, RowEndsOfWideOutlinesGiveTheFullSearchSpans)
            full.RasterizeVariableWidthStroke(q.data(), n, profile.data(), 4, other.data(), Cap()));
     }
 }
+
+TEST_F(PathRasterStrokeTest, ThickCurvesNeedNoScreenBuffer)
+{
+  // A short curve and a long wavy one whose samples and outline pass the
+  // outline's first buffer: the same spans with the application's screen
+  // buffer and without it.
+  std::vector<DPOINT> wavy;
+  for (int i = 0; i < 30; ++i)
+    wavy.push_back({50.0 + 30.0 * i, 300.0 + (i % 2 ? 200.0 : -200.0)});
+  const std::vector<std::vector<DPOINT>> curves = {DPoints({{10, 10}, {200, 60}, {90, 300}}), wavy};
+  const std::vector<DPOINT> profile = {{0, 0}, {20, 30}, {80, 15}, {100, 0}};
+  std::vector<SCANRUN> mine(1000000), other(mine.size());
+  const int cap = static_cast<int>(mine.size());
+  for (const std::vector<DPOINT>& q : curves)
+  {
+    const int n = static_cast<int>(q.size());
+    const auto all = [&](CPathRaster& r, SCANRUN* out) {
+      std::vector<std::string> got;
+      for (int kind = 0; kind < 3; ++kind)
+      {
+        const int result = kind == 0   ? r.RasterizeThickOpenCurve(q.data(), n, 60, FALSE, out, cap)
+                           : kind == 1 ? r.RasterizeThickCurveSquareCaps(q.data(), n, 60, FALSE, out, cap)
+                                       : r.RasterizeVariableWidthStroke(q.data(), n, profile.data(), 4, out, cap);
+        EXPECT_EQ(result, TR_SUCCESS) << kind << " of " << n << " points";
+        got.push_back(result == TR_SUCCESS ? Str(out, r.m_nOut) : std::string());
+      }
+      return got;
+    };
+    const std::vector<std::string> with = all(pr, mine.data());
+    CAppState& app = AppState();
+    BYTE* screen = app.m_pScreenBuf;
+    const int size = app.m_nScreenBufSize;
+    app.m_pScreenBuf = nullptr;
+    app.m_nScreenBufSize = 0;
+    CPathRaster alone;
+    const std::vector<std::string> without = all(alone, other.data());
+    app.m_pScreenBuf = screen;
+    app.m_nScreenBufSize = size;
+    EXPECT_EQ(with, without);
+  }
+}
+
