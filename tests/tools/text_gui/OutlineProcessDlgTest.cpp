@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,29 @@ TEST_F(OutlineProcessDlgTest, GetColorListsPicksAndSummarises)
   EXPECT_EQ(m_dlg->m_pSummary->text(), "2 - PROTECT");
   SetStringLanguage(LANGUAGE_CHINESE_SIMPLIFIED);
   EXPECT_EQ(m_dlg->Summary(), QString::fromUtf8("2 - 保护"));
+}
+
+TEST_F(OutlineProcessDlgTest, TheDialogComesBackWhereTheUserLeftIt)
+{
+  ASSERT_TRUE(m_dlg->isVisible());
+  QApplication::processEvents();
+  const QPoint centred = m_dlg->pos();
+  // Moved by the user through the window system, not by the program.
+  ASSERT_NE(m_dlg->windowHandle(), nullptr);
+  m_dlg->windowHandle()->setPosition(centred + QPoint(37, 41));
+  QApplication::processEvents();
+  const QPoint place = m_dlg->pos();
+  ASSERT_NE(place, centred);
+  // Get Color hides the dialog; its OK and its Cancel bring it back.
+  for (bool ok : {true, false})
+  {
+    m_dlg->m_pSummary->m_onClick();
+    ASSERT_FALSE(m_dlg->isVisible());
+    (ok ? m_dlg->m_pGetColor->m_pOK : m_dlg->m_pGetColor->m_pCancel)->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->pos(), place) << (ok ? "OK" : "Cancel");
+  }
 }
 
 TEST_F(OutlineProcessDlgTest, CoordinatesRunInTheThreePointFormAndKeepTheirValues)

@@ -447,9 +447,20 @@ void COutlineProcessDlg::ShowState()
   m_pFileName->setText(QString::fromStdString(d.m_strVecName));
   m_bSyncing = false;
   LayoutByFunction();
+  // Shown again (after Go, Esc or Get Color) where the user left it: a
+  // dialog shown anew would be centred over the picture once more.
+  if (m_tool.m_bMainShown && !isVisible() && m_bPlaced)
+    move(m_rcPlace.topLeft());
   setVisible(m_tool.m_bMainShown);
   m_pGetColor->ShowState();
   m_pGetColor->setVisible(m_tool.m_bGetColorShown);
+}
+
+void COutlineProcessDlg::hideEvent(QHideEvent* e)
+{
+  m_rcPlace = frameGeometry();
+  m_bPlaced = true;
+  QDialog::hideEvent(e);
 }
 
 void COutlineProcessDlg::LayoutByFunction()

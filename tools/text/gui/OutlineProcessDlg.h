@@ -145,11 +145,16 @@ public:
 
 protected:
   void reject() override { OnClose(); }
+  // Keeps the place the dialog stood in for its next show.
+  void hideEvent(QHideEvent* e) override;
 
 private:
   COutlineProcessTool& m_tool;
   bool m_bSyncing = false;
   QPointer<COutlineGetColorDlg> m_pGetColorGuard;
+  // Where the dialog stood, frame included, when it was last hidden.
+  QRect m_rcPlace;
+  bool m_bPlaced = false;
 };
 
 // The box of a text of the tool's own ("Can't open undo file!").
