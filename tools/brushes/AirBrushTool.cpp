@@ -339,8 +339,10 @@ void CAirBrushTool::OnMouseMove(UINT flags, int x, int y)
   ShowOutline(FALSE);
   if (flags & kRightButton)
   {
-    m_nWidth = std::max(2, m_nWidth + static_cast<int>(at.x - m_ptBrush.x));
-    m_nHeight = std::max(2, m_nHeight + static_cast<int>(at.y - m_ptBrush.y));
+    // The same bounds as a size read from the settings: the mask holds
+    // side x side bytes.
+    m_nWidth = std::clamp(m_nWidth + static_cast<int>(at.x - m_ptBrush.x), 2, kMaxBrushSide);
+    m_nHeight = std::clamp(m_nHeight + static_cast<int>(at.y - m_ptBrush.y), 2, kMaxBrushSide);
     m_bSizeChanged = TRUE;
   }
   m_ptBrush = at;

@@ -329,6 +329,13 @@ TEST(AirBrushStrokeTest, RightClickTogglesTheOutlineAndRightDragResizes)
   EXPECT_EQ(tool->m_nHeight, 2);
   b.Play(Script().Leave());
   EXPECT_TRUE(b.Canvas().Clean()) << b.Canvas().Dump();
+  // At most 4096, as a size read from the settings.
+  tool->m_nWidth = tool->m_nHeight = 4090;
+  b.Play(Script().Move(0, 0).RDown(0, 0).Move(20, 30).RUp(20, 30));
+  EXPECT_EQ(tool->m_nWidth, 4096);
+  EXPECT_EQ(tool->m_nHeight, 4096);
+  b.Play(Script().Leave());
+  EXPECT_TRUE(b.Canvas().Clean()) << b.Canvas().Dump();
 }
 
 TEST(AirBrushStrokeTest, ModeBoxRecreatesTheToolWithTheOtherPage)
