@@ -486,19 +486,27 @@ TEST_F(StripeDesignSheetTest, Screenshots)
   if (!folder)
     GTEST_SKIP() << "ORVO_SHOT_DIR is not set";
   m_layer->m_nRepeatType = 0;
-  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED})
+  for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
   {
     SetStringLanguage(language);
     auto sheet = Run(0);
     Type(sheet->m_pageFast.get(), IDC_STRIPE_OBLIQUE, "16");
     Choose(sheet->m_pageFast.get(), IDC_STRIPE_REPEAT, 3);
     sheet->OnApplyNow(sheet->GetApplyButton());
-    const char* lang = language == LANGUAGE_ENGLISH ? "en" : "zhCN";
+    const char* lang = language == LANGUAGE_ENGLISH ? "en" : language == LANGUAGE_CHINESE_SIMPLIFIED ? "zhCN" : "zhTW";
     for (int page = 0; page < 2; ++page)
     {
       sheet->GetPropertySheet()->SetActivePage(page);
       sheet->adjustSize();
       sheet->grab().save(QString("%1/sheet_page%2_%3.png").arg(folder).arg(page).arg(lang));
     }
+    // The last design chosen, then the unit changed to Inch: the choice
+    // and its Design Data stay, in the new unit.
+    sheet->GetPropertySheet()->SetActivePage(0);
+    QWidget* fast = sheet->m_pageFast.get();
+    Choose(fast, IDC_STRIPE_RESULT, Find<QComboBox>(fast, IDC_STRIPE_RESULT)->count() - 1);
+    Choose(fast, IDC_STRIPE_UNIT, 1);
+    sheet->adjustSize();
+    sheet->grab().save(QString("%1/sheet_inch_%2.png").arg(folder).arg(lang));
   }
 }
