@@ -11,6 +11,7 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinInput.h"
+#include "shell/ColorReadout.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
@@ -625,16 +626,29 @@ void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
     m_strReadout = position;
     CPaintTool* tool = g_paintContext.m_pTool;
     const bool colourShown = (m_nModeFlags & 0xF) || (tool && (tool->m_nCommandID == 602 || tool->m_nCommandID == 650));
+    CColorReadout* box = frame ? StatusColorReadout(&frame->m_wndStatusBar) : nullptr;
     if (!colourShown)
+    {
+      if (box)
+        box->hide();
       return;
+    }
     DWORD c = 0;
     layer->GetPixelColor(&c, p.x, p.y);
     std::string line = FormatColorReadout(app->m_nUnits, c);
+    COLORREADOUT readout;
+    readout.text = line;
+    // The stored colour has red in its third byte, a COLORREF in its first.
+    readout.colour = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+    readout.swatches = (m_nModeFlags & 1) != 0;
+    readout.fore = app->m_crForeColor;
+    readout.back = app->m_crBackColor;
     if (layer->m_nBits == 8)
     {
       DWORD raw = 0;
       layer->GetPixelRaw(&raw, p.x, p.y);
       const int index = static_cast<int>(raw & 0xFF);
+      readout.index = index;
       line += "  [" + std::to_string(index) + "]";
       if ((m_nModeFlags & 4) && index != m_nSavedEntryIndex)
       {
@@ -657,6 +671,8 @@ void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
     m_strColorReadout = line;
     if (frame)
       frame->SetMessageText(line);
+    if (box)
+      box->Show(readout, &g_nReadoutWidth);
   });
 }
 

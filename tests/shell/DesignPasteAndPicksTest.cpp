@@ -5,6 +5,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/WinInput.h"
+#include "shell/ColorReadout.h"
 #include "shell/DesignClipboard.h"
 #include "shell/ToolCommands.h"
 #include "tests/shell/DesignFixture.h"
@@ -179,6 +180,44 @@ TEST_F(DesignPasteAndPicksTest, MakingALayerActiveEndsThePickModes)
   // Alt released later leaves the new layer's palette alone.
   view->OnSysKeyUp(VK_MENU, 1, 0xC038);
   EXPECT_EQ(0, std::memcmp(third->m_pPalette, thirdPalette.data(), 256 * sizeof(RGBQUAD)));
+}
+
+// The colour readout of the fore/back pick: the two swatches, a box in the
+// colour under the pointer with its palette index in it, then the text.
+TEST_F(DesignPasteAndPicksTest, TheColourReadoutShowsSwatchesTheColourAndTheIndex)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = OpenShown(WritePattern("readout.bmp", 8, 2));
+  ASSERT_NE(view, nullptr);
+  CTiledImage* layer = view->GetActiveLayer();
+  layer->SetPixelRaw(7, 4, 3);
+  layer->m_pPalette[7] = RGBQUAD{30, 20, 200, 0}; // dark red: the index in white
+  m_app->m_crForeColor = RGB(0, 255, 0);
+  m_app->m_crBackColor = RGB(0, 0, 255);
+  view->m_nModeFlags |= 1;
+  POINT c;
+  view->ImageToClient(4, 3, &c, layer);
+  view->ShowPointerReadout(0, c.x, c.y);
+  CColorReadout* box = StatusColorReadout(&Frame()->m_wndStatusBar);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->isVisible());
+  const QImage shot = box->grab().toImage();
+  if (const char* folder = std::getenv("ORVO_SHOT_DIR"))
+    shot.save(QString("%1/colour_readout.png").arg(folder));
+  EXPECT_EQ(shot.pixelColor(12, 5), QColor(0, 255, 0));   // fore
+  EXPECT_EQ(shot.pixelColor(55, 14), QColor(0, 0, 255));  // back, below the fore
+  EXPECT_EQ(shot.pixelColor(75, 10), QColor(200, 20, 30)); // the colour
+  EXPECT_EQ(shot.pixelColor(2, 2), QColor(192, 192, 192));
+  int white = 0;
+  for (int y = 3; y < 16; ++y)
+    for (int x = 100; x < 140; ++x)
+      white += shot.pixelColor(x, y).lightness() > 200;
+  EXPECT_GT(white, 3) << "the index 7 is written in the box";
+  EXPECT_EQ(box->Readout().index, 7);
+  // Out of the pick mode the readout goes.
+  view->m_nModeFlags &= ~0xF;
+  view->ShowPointerReadout(0, c.x, c.y);
+  EXPECT_FALSE(box->isVisible());
 }
 
 // The Edit menu with Paste disabled (no paste tool) while the clipboard holds
