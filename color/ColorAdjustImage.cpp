@@ -119,7 +119,7 @@ bool MarchRay(const BYTE* first, int g, const double u[3], int from, int step, N
     int q[3];
     for (int c = 0; c < 3; ++c)
     {
-      q[c] = static_cast<int>(std::lround(g + t * u[c]));
+      q[c] = ProbeCoordinate(g + t * u[c]);
       if (q[c] < 0 || q[c] > LAST)
         return false;
     }

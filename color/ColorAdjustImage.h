@@ -52,4 +52,4 @@ int AdjustImageColors(CTiledImage* layer, const std::string& path);
 
 // The messages of the command.
 inline constexpr char ADJUST_IMAGE_FAILED[] = "Failed to Adjust Image Color.";
-inline constexpr char ADJUST_NO_DATA_FILE[] = "No color adjust data file.";
+constexpr int IDS_NO_ADJUST_FILE = 196; // "No color adjust data file."

@@ -569,7 +569,7 @@ bool BuildBoundaryMap(BYTE* first, BYTE* second)
             bool inside = true;
             for (int c = 0; c < 3; ++c)
             {
-              p[c] = static_cast<int>(std::lround(double(c == 0 ? i : c == 1 ? j : k) + dir * t * step[c]));
+              p[c] = ProbeCoordinate(double(c == 0 ? i : c == 1 ? j : k) + dir * t * step[c]);
               inside = inside && p[c] >= 0 && p[c] <= LAST;
             }
             if (!inside)

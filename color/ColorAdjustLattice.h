@@ -60,6 +60,13 @@ struct GREYRANGE
 };
 bool FindGreyRange(const BYTE* first, BYTE mask, GREYRANGE* range);
 
+// A probe's lattice coordinate: trunc(v + 0.5), so that -0.73 is node 0 and a
+// ray leaves the lattice only below -1.
+inline int ProbeCoordinate(double v)
+{
+  return static_cast<int>(v + 0.5);
+}
+
 // Writes the boundary map into second and marks the first block's boundary
 // nodes (2) and outer band (3). Every empty or outer-band node's entry in
 // second names a node: a boundary node when it is a redirect, the node

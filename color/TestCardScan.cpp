@@ -2,6 +2,7 @@
 
 #include "color/LayerBackup.h"
 #include "color/TestCard.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -138,11 +139,11 @@ bool FindCardCorners(CTiledImage* layer, int width, int height, std::array<POINT
   return true;
 }
 
-const char* CardScanMessage(CARDSCANRESULT result)
+std::string CardScanMessage(CARDSCANRESULT result)
 {
   switch (result)
   {
-  case CARDSCANRESULT::NotTrueColor: return "Only Support 24 Bits";
+  case CARDSCANRESULT::NotTrueColor: return LoadString(IDS_ONLY_24_BITS);
   case CARDSCANRESULT::CornerNotFound: return "The corners of the test card were not found.";
   case CARDSCANRESULT::Measured: break;
   }

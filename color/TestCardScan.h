@@ -11,6 +11,7 @@
 #include "platform/core/Types.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 class CTimedProgressCtrl;
@@ -33,8 +34,12 @@ enum class CARDSCANRESULT
   NotTrueColor,   // the layer is not 24-bit: nothing changed
   CornerNotFound, // no dark corner patch: nothing changed
 };
-// The message shown before the closing one; empty when there is none.
-const char* CardScanMessage(CARDSCANRESULT result);
+// String-table ids of the command's own messages.
+constexpr int IDS_ONLY_24_BITS = 195;  // "Only Support 24 Bits"
+constexpr int IDS_NO_GREY_PATCH = 197; // the scan has no filled grey node
+// The message shown before the closing one, in the program's language;
+// empty when there is none.
+std::string CardScanMessage(CARDSCANRESULT result);
 
 struct CARDSCAN
 {

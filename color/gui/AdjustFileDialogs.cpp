@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 const DIALOGTEXT kGenerateTitle = {"Generate color adjust data file", "生成颜色调整数据文件", "產生色彩調整資料檔"};
@@ -74,15 +77,49 @@ COLORFILECHOICE CafChoice(bool open, const std::string& proposed)
   return choice;
 }
 
-// The comment box holds what the file's comment field holds.
-void LimitComment(QPlainTextEdit* edit, int limit)
+// The longest start of text whose UTF-8 fits in bytes, never splitting a
+// character: the header's fields count bytes, and a Chinese character takes
+// three of them.
+QString FitUtf8(const QString& text, std::size_t bytes)
 {
-  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+  std::size_t used = 0;
+  qsizetype end = 0;
+  while (end < text.size())
+  {
+    const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+    const char32_t c = pair ? QChar::surrogateToUcs4(text[end], text[end + 1]) : text[end].unicode();
+    const std::size_t width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (used + width > bytes)
+      break;
+    used += width;
+    end += pair ? 2 : 1;
+  }
+  return end == text.size() ? text : text.left(end);
+}
+
+// The edits hold what the file's fields hold, in bytes of UTF-8; what does
+// not fit is cut as it is typed or pasted.
+void LimitBytes(QLineEdit* edit, std::size_t bytes)
+{
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, bytes](const QString& text) {
+    const QString fitted = FitUtf8(text, bytes);
+    if (fitted.size() == text.size())
+      return;
+    const int cursor = static_cast<int>(std::min<qsizetype>(edit->cursorPosition(), fitted.size()));
+    edit->setText(fitted);
+    edit->setCursorPosition(cursor);
+  });
+}
+
+void LimitBytes(QPlainTextEdit* edit, std::size_t bytes)
+{
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, bytes] {
     const QString text = edit->toPlainText();
-    if (text.size() <= limit)
+    const QString fitted = FitUtf8(text, bytes);
+    if (fitted.size() == text.size())
       return;
     QSignalBlocker block(edit);
-    edit->setPlainText(text.left(limit));
+    edit->setPlainText(fitted);
     edit->moveCursor(QTextCursor::End);
   });
 }
@@ -125,14 +162,14 @@ CAdjustFileGenerateDlg::CAdjustFileGenerateDlg(QWidget* parent) : QDialog(parent
   m_pFileName = Edit(this, IDC_FILE_NAME, false);
   m_pScanner = Edit(this, IDC_SCANNER, false);
   m_pPrinter = Edit(this, IDC_PRINTER, false);
-  // The header's fields: 255 characters for scanner and printer, 3532 for
-  // the comment; the edits stop there.
-  m_pScanner->setMaxLength(static_cast<int>(CAF_SCANNER_MAX));
-  m_pPrinter->setMaxLength(static_cast<int>(CAF_PRINTER_MAX));
+  // The header's fields: 255 bytes for scanner and printer, 3532 for the
+  // comment; the edits stop there.
+  LimitBytes(m_pScanner, CAF_SCANNER_MAX);
+  LimitBytes(m_pPrinter, CAF_PRINTER_MAX);
   m_pComment = new QPlainTextEdit(this);
   m_pComment->setObjectName(QString::number(IDC_COMMENT));
   m_pComment->setFixedHeight(90);
-  LimitComment(m_pComment, static_cast<int>(CAF_COMMENT_MAX));
+  LimitBytes(m_pComment, CAF_COMMENT_MAX);
   QPushButton* browse = Button(this, IDC_BROWSE, DialogText(kBrowse));
   m_pOk = Button(this, IDC_OK, DialogText(kDialogOk));
   QPushButton* cancel = Button(this, 2, DialogText(kDialogCancel));

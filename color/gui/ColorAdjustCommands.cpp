@@ -7,6 +7,7 @@
 #include "color/TestCardScan.h"
 #include "color/gui/AdjustFileDialogs.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
@@ -63,10 +64,13 @@ int WriteColorAdjustFile(COstrelView* view)
     const CARDSCANRESULT measured = AnalyseTestCardScan(layer, &scan);
     if (measured != CARDSCANRESULT::Measured)
     {
-      if (const char* text = CardScanMessage(measured); text && *text)
+      if (const std::string text = CardScanMessage(measured); !text.empty())
         AfxMessageBox(text, MB_OK);
       return;
     }
+    // The marks of the measured windows show at once, not after the long
+    // lattice work or the next repaint.
+    view->Invalidate(TRUE);
     if (scan.orientationDoubtful)
       AfxMessageBox(CARDSCAN_ORIENTATION_WARNING, MB_OK);
     // The second block serves in turn as the distance array, the smoothing
@@ -86,7 +90,13 @@ int WriteColorAdjustFile(COstrelView* view)
       std::memcpy(second, first, ADJUST_BLOCK_BYTES);
       SmoothLattice(first, second);
     }
-    BuildBoundaryMap(first, second);
+    // A scan without a filled grey node gives no boundary map: the file,
+    // and any file of that name, is left alone.
+    if (!BuildBoundaryMap(first, second))
+    {
+      AfxMessageBox(LoadString(IDS_NO_GREY_PATCH), MB_OK);
+      return;
+    }
     WriteColorAdjustFile(file, scanner, printer, comment, blocks);
     result = 0;
   });
@@ -107,7 +117,7 @@ int AdjustImageColors(COstrelView* view)
   const std::string path = RunAdjustFileSelectDlg(view);
   if (path.empty())
   {
-    AfxMessageBox(ADJUST_NO_DATA_FILE, MB_OK);
+    AfxMessageBox(LoadString(IDS_NO_ADJUST_FILE), MB_OK);
     return -1;
   }
   int result = -1;

@@ -331,4 +331,36 @@ TEST(ColorAdjustLattice, BoundaryMapRaysAndTheGreyRange)
   EXPECT_FALSE(BuildBoundaryMap(empty.First(), empty.Second()));
 }
 
+TEST(ColorAdjustLattice, BoundaryMapProbesRoundHalfUpNearTheEdge)
+{
+  // Grey 0 to 10 filled (limits 1 and 8): the ray of (0, 30, 8) steps
+  // -8/22 in red, so its probes lie at red -0.36, -0.73, -1.09, -1.45, -1.82.
+  // Each is node 0 until it falls below -1 (trunc(v + 0.5)); rounding -0.73
+  // to -1 would end the ray outside the lattice at its second probe.
+  struct Case
+  {
+    int filledTo; // nodes (0, 31..filledTo, 8) filled besides (0, 30, 8)
+    int flag;
+    int entry[4]; // second block: blue (k), green (j), red (i), flag before
+  };
+  const Case cases[] = {
+    {31, 3, {8, 31, 0, 1}}, // (0, 32, 8) empty: the edge is (0, 31, 8)
+    {32, 3, {8, 32, 0, 1}},
+    {35, 1, {9, 9, 9, 1}}, // the fifth probe leaves the lattice: a copy
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.filledTo);
+    Lattice L;
+    for (int n = 0; n <= 10; ++n)
+      L.Fill(n, n, n, 50, 50, 50);
+    for (int j = 30; j <= c.filledTo; ++j)
+      L.Fill(0, j, 8, 9, 9, 9);
+    ASSERT_TRUE(BuildBoundaryMap(L.First(), L.Second()));
+    EXPECT_EQ(L.Node(0, 30, 8)[3], c.flag);
+    const BYTE* e = L.Entry(0, 30, 8);
+    EXPECT_EQ((std::vector<int>{e[0], e[1], e[2], e[3]}), (std::vector<int>(c.entry, c.entry + 4)));
+  }
+}
+
 } // namespace

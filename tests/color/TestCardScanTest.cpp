@@ -264,7 +264,7 @@ TEST_F(TestCardScanTest, RefusedLayersStayAsTheyWere)
     CARDSCAN scan;
     const CARDSCANRESULT got = AnalyseTestCardScan(&img, &scan);
     EXPECT_EQ(got, c.want);
-    EXPECT_STREQ(CardScanMessage(got), c.message);
+    EXPECT_EQ(CardScanMessage(got), c.message);
     EXPECT_EQ(ReadPixels(img), before);
   }
   std::array<POINT, 4> corners;

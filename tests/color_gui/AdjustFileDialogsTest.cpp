@@ -70,17 +70,41 @@ TEST_F(AdjustFileDialogsTest, GenerateOpensOnAdjustCafAndOffersAnExistingFilesTe
   });
 }
 
-TEST_F(AdjustFileDialogsTest, GenerateTextsStopAtTheHeaderFields)
+TEST_F(AdjustFileDialogsTest, GenerateTextsStopAtTheHeaderFieldsInBytes)
 {
+  // The fields hold 255 and 3532 bytes of UTF-8: 85 Chinese characters (3
+  // bytes each), a character that does not fit whole left out.
+  const QString han(QChar(0x6253));
+  const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes, 2 UTF-16 units
+  struct Case
+  {
+    QString typed;
+    QString kept;
+  };
+  const Case lines[] = {
+    {QString(300, QLatin1Char('s')), QString(255, QLatin1Char('s'))},
+    {han.repeated(100), han.repeated(85)},
+    {QString(254, QLatin1Char('a')) + han, QString(254, QLatin1Char('a'))},
+    {QString(251, QLatin1Char('a')) + face + face, QString(251, QLatin1Char('a')) + face},
+    {han.repeated(85), han.repeated(85)},
+  };
   CAdjustFileGenerateDlg dialog;
-  dialog.m_pScanner->setText(QString(300, QLatin1Char('s')));
-  dialog.m_pPrinter->setText(QString(256, QChar(0x6253)));
+  for (const Case& c : lines)
+  {
+    SCOPED_TRACE(c.typed.size());
+    dialog.m_pScanner->setText(c.typed);
+    dialog.m_pPrinter->setText(c.typed);
+    EXPECT_EQ(dialog.m_pScanner->text(), c.kept);
+    EXPECT_EQ(dialog.m_pPrinter->text(), c.kept);
+  }
   dialog.m_pComment->setPlainText(QString(4000, QLatin1Char('c')));
-  EXPECT_EQ(dialog.m_pScanner->text().size(), 255);
-  EXPECT_EQ(dialog.m_pPrinter->text().size(), 255);
   EXPECT_EQ(dialog.m_pComment->toPlainText().size(), 3532);
-  dialog.m_pComment->setPlainText(QString(3532, QLatin1Char('d')));
-  EXPECT_EQ(dialog.m_pComment->toPlainText().size(), 3532);
+  dialog.m_pComment->setPlainText(han.repeated(2000));
+  EXPECT_EQ(dialog.m_pComment->toPlainText(), han.repeated(1177));
+  // What the dialog hands over is what the file keeps.
+  dialog.m_pScanner->setText(han.repeated(100));
+  dialog.accept();
+  EXPECT_EQ(dialog.m_strScanner.size(), 255u);
 }
 
 TEST_F(AdjustFileDialogsTest, SelectListsCafFilesAndRefusesForeignHeaders)

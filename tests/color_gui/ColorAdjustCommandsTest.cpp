@@ -7,6 +7,7 @@
 #include "color/TestCard.h"
 #include "color/gui/AdjustFileDialogs.h"
 #include "color/gui/ColorFileChoice.h"
+#include "platform/core/StringTable.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QPrinter>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -165,6 +168,71 @@ TEST_F(ColorAdjustCommandsTest, RefusalsAndCancelsGiveTheirMessages)
   EXPECT_EQ(BoxTexts().back(), "Failed to Read Image Adjust Data.");
   EXPECT_FALSE(std::filesystem::exists(m_dir.File("new.caf")));
   EXPECT_EQ(Pixels(layer), before);
+}
+
+TEST_F(ColorAdjustCommandsTest, ScanWithoutGreyLeavesAnExistingFileAndShowsItsMarks)
+{
+  // A red layer is measured (its corners are dark in green and blue), but no
+  // patch lies near grey, so no boundary map can be made.
+  ASSERT_TRUE(Start());
+  COstrelView* view = ShownDesign(24, 600, 900);
+  ASSERT_NE(view, nullptr);
+  CTiledImage* layer = view->GetActiveLayer();
+  layer->FillRectRepeat(0, 0, 600, 900, 0xFF0000);
+  view->Invalidate(TRUE);
+  QApplication::processEvents();
+  const QImage before = view->grab().toImage();
+
+  const std::string caf = m_dir.File("kept.caf");
+  std::ofstream(caf, std::ios::binary) << "an older file";
+  AnswerDialogs(true);
+  m_cafAnswers = {caf};
+  Menu(ID_CREATE_ADJUST_DATA);
+  // One colour all over leaves the card's orientation in doubt: a warning
+  // comes first.
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                          "Test Card image may be incorrect!",
+                          "No gray patch of the test card was found in the scan: no color adjust data was written.",
+                          "Failed to Read Image Adjust Data."}));
+  std::ifstream in(caf, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older file");
+  // The marks of the measured windows are on screen without another repaint.
+  QApplication::processEvents();
+  EXPECT_NE(view->grab().toImage(), before);
+}
+
+TEST_F(ColorAdjustCommandsTest, MessagesInTheProgramsLanguage)
+{
+  ASSERT_TRUE(Start());
+  COstrelView* view = ShownDesign(8, 300, 300);
+  ASSERT_NE(view, nullptr);
+  struct Case
+  {
+    int language;
+    std::string noFile, only24;
+  };
+  const Case cases[] = {
+    {LANGUAGE_ENGLISH, "No color adjust data file.", "Only Support 24 Bits"},
+    {LANGUAGE_CHINESE_SIMPLIFIED, "没有颜色调整数据文件。", "只支持 24 位图像"},
+    {LANGUAGE_CHINESE_TRADITIONAL, "沒有色彩調整資料檔。", "只支援 24 位元影像"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.language);
+    SetStringLanguage(c.language);
+    AnswerDialogs(false);
+    m_boxes.clear();
+    Menu(ID_ADJUST_IMAGE);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().front(), c.noFile);
+    AnswerDialogs(true);
+    m_boxes.clear();
+    m_cafAnswers = {m_dir.File("new.caf")};
+    Menu(ID_CREATE_ADJUST_DATA);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().front(), c.only24);
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
 }
 
 TEST_F(ColorAdjustCommandsTest, PrintedCardLandsWhereTheLayoutSays)
