@@ -5,6 +5,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Profile.h"
 #include "platform/core/TimedProgress.h"
 
@@ -22,9 +23,7 @@ constexpr const char* kKeys[4] = {"m_nTop", "m_nLeft", "m_nRight", "m_nBottom"};
 
 std::string RatioText(double ratio)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%0.3f", ratio);
-  return buf;
+  return CLocaleFormat("%0.3f", ratio);
 }
 
 // Distributes newSize - size over the axis' two margins (low: top or left).
@@ -145,7 +144,7 @@ void EnlargeRatioEdited(ENLARGESTATE& s, int axis, const std::string& text)
 {
   if (s.nWidth <= 0 || s.nHeight <= 0)
     return;
-  const double typed = std::atof(text.c_str());
+  const double typed = CLocaleStrtod(text.c_str());
   const double ratio = std::max(typed, 1.0);
   const int size = axis == 0 ? s.nWidth : s.nHeight;
   Distribute(s, axis, static_cast<int>(size * ratio + 0.5));

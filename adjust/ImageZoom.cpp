@@ -5,6 +5,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
@@ -39,7 +40,7 @@ BOOL ParseZoomText(const std::string& text, int unit, int oldSize, int dpi, doub
     return TRUE;
   }
   const bool op = c && std::strchr("%*+-/", c);
-  const double number = std::atof(text.c_str() + (op ? 1 : 0));
+  const double number = CLocaleStrtod(text.c_str() + (op ? 1 : 0));
   if (unit < 0)
     return FALSE;
   double r = number * ZoomUnitFactor(unit, dpi);
@@ -68,16 +69,14 @@ BOOL ParseZoomText(const std::string& text, int unit, int oldSize, int dpi, doub
 
 std::string ZoomUnitText(int newSize, int unit, int dpi)
 {
-  char buf[64];
   const double d = dpi > 0 ? dpi : 1;
   switch (unit)
   {
-  case ZOOM_MM: std::snprintf(buf, sizeof buf, "%0.3f", newSize / d * 25.4); break;
-  case ZOOM_CM: std::snprintf(buf, sizeof buf, "%0.4f", newSize / d * 2.54); break;
-  case ZOOM_INCH: std::snprintf(buf, sizeof buf, "%0.5f", newSize / d); break;
-  default: std::snprintf(buf, sizeof buf, "%0.2f", static_cast<double>(newSize)); break;
+  case ZOOM_MM: return CLocaleFormat("%0.3f", newSize / d * 25.4);
+  case ZOOM_CM: return CLocaleFormat("%0.4f", newSize / d * 2.54);
+  case ZOOM_INCH: return CLocaleFormat("%0.5f", newSize / d);
+  default: return CLocaleFormat("%0.2f", static_cast<double>(newSize));
   }
-  return buf;
 }
 
 int FixedPrintSize(int size, int newDpi, int oldDpi)

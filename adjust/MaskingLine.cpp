@@ -1,12 +1,12 @@
 #include "adjust/MaskingLine.h"
 
 #include "imaging/PathRaster.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
 #include "tools/shapes/CurveEntry.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <new>
 
 int MASKINGLINE::PointCount() const
@@ -178,14 +178,12 @@ int MarginToPixels(const std::string& text, int unit, int dpi)
 
 std::string MarginText(int pixels, int unit, int dpi)
 {
-  char buf[64];
   const double d = dpi > 0 ? dpi : 1;
   switch (unit)
   {
-  case 1: std::snprintf(buf, sizeof buf, "%0.3f", pixels / d * 25.4); break;
-  case 2: std::snprintf(buf, sizeof buf, "%0.4f", pixels / d * 2.54); break;
-  case 3: std::snprintf(buf, sizeof buf, "%0.5f", pixels / d); break;
-  default: std::snprintf(buf, sizeof buf, "%0.2f", static_cast<double>(pixels)); break;
+  case 1: return CLocaleFormat("%0.3f", pixels / d * 25.4);
+  case 2: return CLocaleFormat("%0.4f", pixels / d * 2.54);
+  case 3: return CLocaleFormat("%0.5f", pixels / d);
+  default: return CLocaleFormat("%0.2f", static_cast<double>(pixels));
   }
-  return buf;
 }

@@ -5,6 +5,7 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
 
@@ -78,7 +79,7 @@ double RotateSpinAngle(double angle, int delta, int mode)
 BOOL ParseRotateAngle(const char* text, double* angle)
 {
   char* end = nullptr;
-  const double v = std::strtod(text, &end);
+  const double v = CLocaleStrtod(text, &end);
   if (end == text)
     return FALSE;
   while (*end == ' ' || *end == '\t')

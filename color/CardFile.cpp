@@ -2,6 +2,7 @@
 
 #include "color/CardPrint.h"
 #include "color/ColorDataText.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/SafeSave.h"
 #include "platform/core/SystemInfo.h"
 
@@ -374,7 +375,7 @@ int ListCardPatches(const CColorData& data, int first, std::vector<std::string>*
       for (int c = 0; c < channels; ++c)
         if (amounts[c] > 0)
         {
-          std::snprintf(piece, sizeof piece, "%s %6.2f", data.GetChannelName(c).c_str(), amounts[c] * 100);
+          CLocaleSnprintf(piece, sizeof piece, "%s %6.2f", data.GetChannelName(c).c_str(), amounts[c] * 100);
           text += piece;
         }
       out->push_back(text);
@@ -447,7 +448,7 @@ std::string InkLine(int channel, const std::vector<double>& percents)
   std::string line = buf;
   for (std::size_t k = 0; k < percents.size(); ++k)
   {
-    std::snprintf(buf, sizeof buf, k + 1 < percents.size() ? "%5.2f, " : "%5.2f\n", percents[k]);
+    CLocaleSnprintf(buf, sizeof buf, k + 1 < percents.size() ? "%5.2f, " : "%5.2f\n", percents[k]);
     line += buf;
   }
   return line;

@@ -1,6 +1,7 @@
 #include "color/CardPrint.h"
 
 #include "halftone/ErrorDiffusion.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/FontRaster.h"
 #include "platform/core/TimedProgress.h"
 
@@ -511,10 +512,10 @@ private:
     char buf[128];
     const std::string& name = m_device.m_astrInkName[d];
     if (value)
-      std::snprintf(buf, sizeof buf, "%2s%4.1f", name.c_str(), amount * 100);
+      CLocaleSnprintf(buf, sizeof buf, "%2s%4.1f", name.c_str(), amount * 100);
     else
-      std::snprintf(buf, sizeof buf, "%2s%4.1f", m_nMode == 2 ? name.c_str() : "  ",
-                    m_session.InkToLevel(d, amount) * 100);
+      CLocaleSnprintf(buf, sizeof buf, "%2s%4.1f", m_nMode == 2 ? name.c_str() : "  ",
+                      m_session.InkToLevel(d, amount) * 100);
     return buf;
   }
 

@@ -2,6 +2,7 @@
 
 #include "color/ColorDataText.h"
 #include "color/ManualInkModel.h"
+#include "platform/core/CLocaleText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,7 +15,7 @@ namespace {
 std::string Printf(const char* format, double v)
 {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
+  CLocaleSnprintf(buf, sizeof buf, format, v);
   return buf;
 }
 
@@ -112,7 +113,7 @@ INKMEASUREDATA RowsFromColorData(const CColorData& data)
     for (int k = 0; k < ch.nSteps; ++k)
     {
       char label[160];
-      std::snprintf(label, sizeof label, "%s %7.3f", name.c_str(), ch.dInk[k] * 100.0);
+      CLocaleSnprintf(label, sizeof label, "%s %7.3f", name.c_str(), ch.dInk[k] * 100.0);
       set.rows.push_back({label, "", Printf("%8.4f", ch.dCurve[0][k] + base), Printf("%7.2f", ch.dLab[k][0]),
                           Printf("%7.2f", ch.dLab[k][1]), Printf("%7.2f", ch.dLab[k][2])});
     }

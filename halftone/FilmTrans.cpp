@@ -10,6 +10,7 @@
 #include "imaging/ColorIndexOps.h"
 #include "imaging/Label.h"
 #include "imaging/PaintContext.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/SafeSave.h"
@@ -37,21 +38,14 @@ std::string IndexedKey(const char* stem, int i, const char* tail = "")
 double ReadReal(const char* key)
 {
   const std::string text = GetProfileString(SECTION, key, "1");
-  try
-  {
-    return std::stod(text);
-  }
-  catch (...)
-  {
-    return 1.0;
-  }
+  char* end = nullptr;
+  const double value = CLocaleStrtod(text.c_str(), &end);
+  return end == text.c_str() ? 1.0 : value;
 }
 
 void WriteReal(const char* key, double value)
 {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  WriteProfileString(SECTION, key, text);
+  WriteProfileString(SECTION, key, CLocaleFormat("%f", value).c_str());
 }
 
 // The runs grouped by row, each row's runs keeping their list order: row y

@@ -4,6 +4,7 @@
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
+#include "platform/core/CLocaleText.h"
 #include "shell/ViewCompose.h"
 #include "shell/ViewMapping.h"
 
@@ -433,7 +434,7 @@ COLORLABELTEXTS ColorLabelTexts(const COLORLABEL& label)
   else
     std::snprintf(buf, sizeof buf, "%d-%d", label.nFirst, label.nLast);
   t.strIndex = buf;
-  std::snprintf(buf, sizeof buf, "%.3f", label.dPercent);
+  CLocaleSnprintf(buf, sizeof buf, "%.3f", label.dPercent);
   t.strPercent = buf;
   std::snprintf(buf, sizeof buf, "R%d,G%d,B%d", label.color.rgbRed, label.color.rgbGreen, label.color.rgbBlue);
   t.strRgb = buf;
@@ -675,7 +676,7 @@ std::string PrintAreaText(const PRINTDEVICE& dev, const char* separator)
   if (dev.dpx <= 0 || dev.dpy <= 0)
     return std::string();
   char buf[128];
-  std::snprintf(buf, sizeof buf, "%.3f%s%.3f", static_cast<double>(dev.X) / dev.dpx, separator,
+  CLocaleSnprintf(buf, sizeof buf, "%.3f%s%.3f", static_cast<double>(dev.X) / dev.dpx, separator,
                 static_cast<double>(dev.Y) / dev.dpy);
   return buf;
 }

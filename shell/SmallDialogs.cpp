@@ -1,6 +1,7 @@
 #include "shell/SmallDialogs.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/Frame.h"
@@ -99,11 +100,11 @@ std::string LoadText(int id)
 template <typename... Args>
 std::string Format(const std::string& format, Args... args)
 {
-  const int n = std::snprintf(nullptr, 0, format.c_str(), args...);
+  const int n = CLocaleSnprintf(nullptr, 0, format.c_str(), args...);
   if (n <= 0)
     return std::string();
   std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format.c_str(), args...);
+  CLocaleSnprintf(out.data(), out.size(), format.c_str(), args...);
   out.resize(static_cast<size_t>(n));
   return out;
 }

@@ -1,5 +1,6 @@
 #include "shell/StatusProgress.h"
 
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/Types.h"
 #include "platform/gui/ControlBars.h"
@@ -51,9 +52,9 @@ std::string FormatText(const std::string& format, const char* caption, double pe
 {
   char buf[1024];
   if (caption)
-    std::snprintf(buf, sizeof buf, format.c_str(), caption, percent, elapsed.c_str(), h, m, s);
+    CLocaleSnprintf(buf, sizeof buf, format.c_str(), caption, percent, elapsed.c_str(), h, m, s);
   else
-    std::snprintf(buf, sizeof buf, format.c_str(), percent, elapsed.c_str(), h, m, s);
+    CLocaleSnprintf(buf, sizeof buf, format.c_str(), percent, elapsed.c_str(), h, m, s);
   return buf;
 }
 #pragma GCC diagnostic pop

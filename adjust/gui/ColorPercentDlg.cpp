@@ -1,6 +1,7 @@
 #include "adjust/gui/ColorPercentDlg.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/ModalDialog.h"
@@ -25,7 +26,7 @@ std::string Line(int index, double percent)
 {
   const std::string format = LoadString(IDS_COLOR_PERCENT);
   char buf[256];
-  std::snprintf(buf, sizeof buf, format.c_str(), index, percent);
+  CLocaleSnprintf(buf, sizeof buf, format.c_str(), index, percent);
   return buf;
 }
 

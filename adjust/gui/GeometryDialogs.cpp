@@ -4,6 +4,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinApp.h"
 #include "shell/ModalDialog.h"
@@ -71,7 +72,7 @@ constexpr int IDS_PARAMETER_ERROR = 91; // "Parameter Error"
 QString Format(const char* format, double v)
 {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
+  CLocaleSnprintf(buf, sizeof buf, format, v);
   return QString::fromLatin1(buf);
 }
 

@@ -1,6 +1,7 @@
 #include "adjust/gui/ImageInfoDlg.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "shell/ModalDialog.h"
 
@@ -35,11 +36,11 @@ constexpr int IDS_BITS = 57396;
 template <class... A>
 std::string Format(const std::string& format, A... args)
 {
-  const int n = std::snprintf(nullptr, 0, format.c_str(), args...);
+  const int n = CLocaleSnprintf(nullptr, 0, format.c_str(), args...);
   if (n <= 0)
     return std::string();
   std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), format.c_str(), args...);
+  CLocaleSnprintf(out.data(), out.size(), format.c_str(), args...);
   out.resize(static_cast<std::size_t>(n));
   return out;
 }

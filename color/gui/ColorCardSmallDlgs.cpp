@@ -1,6 +1,7 @@
 #include "color/gui/ColorCardSmallDlgs.h"
 
 #include "adjust/ColorCode.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/ModalDialog.h"
@@ -53,9 +54,7 @@ QDialogButtonBox* OkCancel(QDialog* dialog)
 
 QString Number(double v)
 {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return QString::fromLatin1(buf);
+  return QString::fromStdString(CLocaleFormat("%g", v));
 }
 
 // The number a field holds, as the framework reads one: the whole text
@@ -66,7 +65,7 @@ bool ReadNumber(const QLineEdit* edit, double* value)
   if (text.empty())
     return false;
   char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
+  const double v = CLocaleStrtod(text.c_str(), &end);
   if (*end != '\0')
     return false;
   *value = v;

@@ -2,12 +2,11 @@
 
 #include "imaging/PaintContext.h"
 #include "jobs/PlacedImage.h"
+#include "platform/core/CLocaleText.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -15,14 +14,12 @@ constexpr char kSection[] = "Color Sample";
 
 double ProfileDouble(const char* key, const char* fallback)
 {
-  return std::atof(GetProfileString(kSection, key, fallback).c_str());
+  return CLocaleStrtod(GetProfileString(kSection, key, fallback).c_str());
 }
 
 bool WriteDouble(const char* key, double value)
 {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  return WriteProfileString(kSection, key, text) != FALSE;
+  return WriteProfileString(kSection, key, CLocaleFormat("%f", value).c_str()) != FALSE;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 // The script is read at the first call, and again when the variable names
 // another file.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,15 @@ std::vector<float> Numbers(const std::string& text)
   std::stringstream in(text);
   std::string item;
   while(std::getline(in, item, ','))
-    out.push_back(std::strtof(item.c_str(), nullptr));
+  {
+    // The C locale's numbers whatever the host program's locale is.
+    const char* first = item.c_str();
+    while (*first == ' ' || *first == '\t')
+      ++first;
+    float value = 0;
+    std::from_chars(first, item.c_str() + item.size(), value);
+    out.push_back(value);
+  }
   return out;
 }
 

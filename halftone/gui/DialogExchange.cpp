@@ -1,5 +1,6 @@
 #include "halftone/gui/DialogExchange.h"
 
+#include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cstdlib>
 
 namespace {
 
@@ -67,7 +67,7 @@ bool CHalftoneExchange::Real(int id, double& value, double min, double max)
   const std::string text = Text(id);
   const char* start = text.c_str();
   char* end = nullptr;
-  const double v = std::strtod(start, &end);
+  const double v = CLocaleStrtod(start, &end);
   while (end && *end == ' ')
     ++end;
   if (text.empty() || end == start || *end)

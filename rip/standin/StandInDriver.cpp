@@ -39,6 +39,7 @@
 // The entry points are called from one thread at a time; a lock keeps the
 // record whole all the same.
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,26 @@ void Record(const char* format, ...)
   Append("standin-calls.txt", line, n);
 }
 
+// A number of the script in the C locale's form, whatever the locale of the
+// program that loaded the driver.
+bool ReadReal(FILE* f, double* value)
+{
+  char word[64];
+  if (std::fscanf(f, "%63s", word) != 1)
+    return false;
+  const char* end = word + std::strlen(word);
+  const auto r = std::from_chars(word, end, *value);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+// %g's text in the C locale.
+[[maybe_unused]] std::string RealText(double value)
+{
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return std::string(text, r.ptr);
+}
+
 void ReadScript()
 {
   g_script = SCRIPT{};
@@ -141,7 +162,7 @@ void ReadScript()
     SCRIPT& s = g_script;
     bool ok = true;
     if (!std::strcmp(key, "Resolution"))
-      ok = std::fscanf(f, "%lf %lf", &s.dHorizontal, &s.dVertical) == 2;
+      ok = ReadReal(f, &s.dHorizontal) && ReadReal(f, &s.dVertical);
     else if (!std::strcmp(key, "StartTask"))
       ok = std::fscanf(f, "%d", &s.nStartTask) == 1;
     else if (!std::strcmp(key, "NotReady"))
@@ -186,7 +207,8 @@ STANDIN_EXPORT int ZUPGetMode()
 STANDIN_EXPORT void ZUPGetModeSpec(int mode, char* text)
 {
   std::lock_guard<std::mutex> lock(g_lock);
-  std::snprintf(text, 64, "Stand-in %gx%g mode %d", g_script.dHorizontal, g_script.dVertical, mode);
+  std::snprintf(text, 64, "Stand-in %sx%s mode %d", RealText(g_script.dHorizontal).c_str(),
+                RealText(g_script.dVertical).c_str(), mode);
   Record("ZUPGetModeSpec %d -> %s", mode, text);
 }
 #endif
