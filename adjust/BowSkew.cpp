@@ -4,6 +4,7 @@
 #include "imaging/BitOps.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -426,7 +427,7 @@ std::unique_ptr<CTiledImage> BuildBowSkewFromFile(const char* path, const BOWSKE
   // sized for the widened row.
   std::vector<BYTE> row(RowBufferBytes(plan.nWidth));
   const std::filesystem::path name(path);
-  const std::string caption = "Loading  " + name.stem().string() + name.extension().string();
+  const std::string caption = LoadStringWith(IDS_LOADING_FILE, {name.stem().string(), name.extension().string()});
   {
     CTimedProgressCtrl progress(h, caption.c_str());
     for (int i = 0; i < h; ++i)

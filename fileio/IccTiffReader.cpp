@@ -22,6 +22,7 @@
 #include "imaging/AppState.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -558,7 +559,7 @@ void CIccTiffReader::LoadImage(const char* path, CTiledImage* image, int* fullWi
     if (!BandsFit(layout, every))
       throw IDS_FILE_BAD_DATA;
     image->AllocateTiles(static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), 24, 4, 0, 0);
-    m_strCaption = layout.strips ? "Loading" : "Loading...";
+    m_strCaption = LoadString(layout.strips ? IDS_LOADING : IDS_LOADING_DOTS);
     if (m_bShowProgress)
       m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());
     ReadRows(every,
@@ -597,7 +598,7 @@ void CIccTiffReader::LoadPreview(CTiledImage* image)
   if (!BandsFit(layout, holdsKeptRow))
     throw IDS_FILE_BAD_DATA;
   image->AllocateTiles(static_cast<int>(width), static_cast<int>(height), 24, 4, 0, 0);
-  m_strCaption = layout.strips ? "Loading" : "Loading...";
+  m_strCaption = LoadString(layout.strips ? IDS_LOADING : IDS_LOADING_DOTS);
   if (m_bShowProgress && m_bJobImageLoad)
     m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());
   ReadRows(
@@ -646,7 +647,7 @@ BOOL CIccTiffReader::ConvertToRaw(const char* tiffPath, const char* rawPath, con
   header.nKind = RAW_KIND_COLOR;
   out.WriteHeader(header);
   out.SetRowsWritten(rowsWritten, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(header.nBytesPerPixel));
-  m_strCaption = layout.strips ? "Loading" : "Loading...";
+  m_strCaption = LoadString(layout.strips ? IDS_LOADING : IDS_LOADING_DOTS);
   if (m_bShowProgress)
     m_pProgress = std::make_unique<CTimedProgressCtrl>(static_cast<int>(m_nHeight), m_strCaption.c_str());
 

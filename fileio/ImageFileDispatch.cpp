@@ -4,6 +4,7 @@
 #include "fileio/detail/ImageFileDetail.h"
 
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ namespace imagefile_detail {
 std::string MakeLoadCaption(const std::string& path)
 {
   std::filesystem::path p(path);
-  return "Loading  " + p.stem().string() + p.extension().string();
+  return LoadStringWith(IDS_LOADING_FILE, {p.stem().string(), p.extension().string()});
 }
 
 std::string MakeSaveCaption(const std::string& path)

@@ -18,6 +18,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -404,9 +405,10 @@ int CPsdReader::ReadRleData(CTiledImage* image, BOOL showProgress)
       }
     }
   std::vector<const BYTE*> pointers(static_cast<std::size_t>(used));
+  const std::string caption = LoadString(IDS_LOADING);
   std::optional<CTimedProgressCtrl> converting;
   if (showProgress)
-    converting.emplace(keptRows, "Loading");
+    converting.emplace(keptRows, caption.c_str());
   for (int out = 0; out < keptRows; ++out)
   {
     for (int c = 0; c < used; ++c)

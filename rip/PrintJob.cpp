@@ -407,7 +407,8 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
       return;
     }
 
-    CTimedProgressCtrl progress(m_nJobRows, "Printing...");
+    const std::string caption = LoadString(IDS_PRINTING);
+    CTimedProgressCtrl progress(m_nJobRows, caption.c_str());
     StartThreads();
     started = true;
     // The calling thread keeps its priority: raising the user-interface thread

@@ -32,7 +32,8 @@ int SeparationThreads()
 void RunSourceBlocks(int height, int rowHeight, int columns, int blocks, int threads,
                      const std::function<void(int, int)>& work)
 {
-  CTimedProgressCtrl progress(height, "Separating...");
+  const std::string caption = LoadString(IDS_SEPARATING);
+  CTimedProgressCtrl progress(height, caption.c_str());
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
   std::exception_ptr first;

@@ -6,13 +6,21 @@
 // and blue, so blue sits at hue 0 and red at 240. In stored-pixel terms that
 // is simply the DWORD 0x00RRGGBB handed to RgbToHsl.
 #include "imaging/TiledImage.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/Types.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // Most layers a document may hold before a separation refuses to add one.
 constexpr int kSeparationMaxLayers = 20;
+
+// String-table texts of the separations.
+constexpr int IDS_SEPARATING = 10;          // "Separating...", the progress caption
+constexpr int IDS_SEPARATE_RIGHT_SIDE = 71; // "Right Side", the Invert box in half-screen mode
+constexpr int IDS_SEPARATE_INVERT = 72;     // "Invert"
+constexpr int IDS_SEPARATE_COLOR = 94;      // "Separate Color", the window's caption
 
 // The stored-pixel DWORD 0x00RRGGBB of a pixel's B, G, R bytes.
 inline DWORD StoredPixelOf(const BYTE* bgr)
@@ -92,7 +100,8 @@ template <class Body>
 void ForEachSourceBlock(const CTiledImage& src, Body&& body)
 {
   const int tileW = SourceBlockWidth(src), tileH = SourceBlockHeight(src);
-  CTimedProgressCtrl progress(src.m_nHeight, "Separating...");
+  const std::string caption = LoadString(IDS_SEPARATING);
+  CTimedProgressCtrl progress(src.m_nHeight, caption.c_str());
   for (int y = 0; y < src.m_nHeight; y += tileH)
   {
     StepOrBreak(progress, y);

@@ -30,10 +30,10 @@ void RegisterShellCommands()
   // picture types preselected.
   SetTemplateFileChooser([](const QString& title, const std::string& folder, QWidget* parent) {
     CMyFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                         FILEDIALOGFILTERS{{"PCX Files (*.pcx)", "*.pcx"},
-                                           {"BMP Files (*.bmp)", "*.bmp"},
-                                           {"TIFF Files (*.tif)", "*.tif"},
-                                           {"All Type", "*.pcx;*.bmp;*.tif"}},
+                         NamedFilters({{IDS_FILTER_PCX, "*.pcx"},
+                                       {IDS_FILTER_BMP, "*.bmp"},
+                                       {IDS_FILTER_TIF, "*.tif"},
+                                       {IDS_FILTER_ALL_TYPES, "*.pcx;*.bmp;*.tif"}}),
                          parent);
     dialog.m_nFilterIndex = 4;
     dialog.setWindowTitle(title);

@@ -3,6 +3,7 @@
 #include "fileio/ImageFile.h"
 
 #include "platform/core/Profile.h"
+#include "platform/core/StringTable.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
 #include "shell/MainFrame.h"
@@ -56,18 +57,28 @@ std::string RunFileDialog(DESIGNFILEDIALOG& request, QWidget* parent)
   return dlg->GetPathName();
 }
 
+FILEDIALOGFILTERS LayerImageFilters()
+{
+  return NamedFilters({
+    {IDS_FILTER_ZUF, "*.zuf"},
+    {IDS_FILTER_PCX, "*.pcx"},
+    {IDS_FILTER_BMP, "*.bmp"},
+    {IDS_FILTER_TIF, "*.tif"},
+    {IDS_FILTER_PS, "*.ps"},
+    {IDS_FILTER_EPS, "*.eps"},
+    {IDS_FILTER_EPI, "*.epi"},
+    {IDS_FILTER_PRN, "*.prn"},
+  });
+}
+
 DESIGNFILEDIALOG MakeOpenDesignRequest()
 {
   DESIGNFILEDIALOG r;
   r.bOpen = TRUE;
-  r.aFilters = {
-    {"Zuf Files(*.zuf)", "*.zuf"},     {"PCX Files (*.pcx)", "*.pcx"},
-    {"BMP Files (*.bmp)", "*.bmp"},    {"TIFF Files (*.tif)", "*.tif"},
-    {"PS Files (*.ps)", "*.ps"},       {"EPS Files (*.eps)", "*.eps"},
-    {"EPI Files (*.epi)", "*.epi"},    {"PRN Files (*.prn)", "*.prn"},
-    {"Group Files (*.group)", "*.group"}, {"C08 Files (*.C08)", "*.C08"},
-    {"ZUS Files (*.zus)", "*.zus"},
-  };
+  r.aFilters = LayerImageFilters();
+  const FILEDIALOGFILTERS more =
+    NamedFilters({{IDS_FILTER_GROUP, "*.group"}, {IDS_FILTER_C08, "*.C08"}, {IDS_FILTER_ZUS, "*.zus"}});
+  r.aFilters.insert(r.aFilters.end(), more.begin(), more.end());
   // Every extension a design opens from: the image files' table and the
   // group files, so that the list cannot fall behind what opens.
   std::string all;
@@ -75,7 +86,7 @@ DESIGNFILEDIALOG MakeOpenDesignRequest()
     if (CImageFile::CanLoad(e.nType))
       all += std::string("*") + e.pszExt + ";";
   all += "*.group";
-  r.aFilters.emplace_back("All Type", all);
+  r.aFilters.emplace_back(LoadString(IDS_FILTER_ALL_TYPES), all);
   // A first-time user sees every file the program opens.
   r.nFilterIndex = static_cast<int>(r.aFilters.size());
   return r;

@@ -42,6 +42,9 @@ std::string RunFileDialog(DESIGNFILEDIALOG& request, QWidget* parent);
 // The dialog RunFileDialog would show, not yet run.
 std::unique_ptr<CMyFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& request, QWidget* parent);
 
+// The image types a layer loads from, each alone, named in the program's
+// language: .zuf, .pcx, .bmp, .tif and the PostScript kinds.
+FILEDIALOGFILTERS LayerImageFilters();
 // File > Open: every type a design opens from, each alone and all together.
 DESIGNFILEDIALOG MakeOpenDesignRequest();
 // File > Open as the main frame runs it: the dialog, then the chosen file

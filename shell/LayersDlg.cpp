@@ -746,12 +746,8 @@ void CLayersPanel::OnLayerLoad()
   DESIGNFILEDIALOG request;
   request.bOpen = TRUE;
   request.strTitle = LoadString(IDS_LOAD_LAYER);
-  request.aFilters = {
-    {"Zuf Files(*.zuf)", "*.zuf"},   {"PCX Files (*.pcx)", "*.pcx"}, {"BMP Files (*.bmp)", "*.bmp"},
-    {"TIFF Files (*.tif)", "*.tif"}, {"PS Files (*.ps)", "*.ps"},    {"EPS Files (*.eps)", "*.eps"},
-    {"EPI Files (*.epi)", "*.epi"},  {"PRN Files (*.prn)", "*.prn"},
-    {"All Type", "*.zuf;*.pcx;*.bmp;*.tif;*.ps;*.eps;*.epi;*.prn"},
-  };
+  request.aFilters = LayerImageFilters();
+  request.aFilters.emplace_back(LoadString(IDS_FILTER_ALL_TYPES), "*.zuf;*.pcx;*.bmp;*.tif;*.ps;*.eps;*.epi;*.prn");
   request.nFilterIndex = GetProfileInt("MyFileDialog", "LoadLayer", 5);
   const std::string path = RunFileDialog(request, DialogParent());
   if (path.empty())
@@ -829,7 +825,7 @@ void CLayersPanel::OnMergeVisibleLayers()
     DESIGNFILEDIALOG request;
     request.bOpen = FALSE;
     request.strTitle = DialogText(kMergeSaveTitle).toStdString();
-    request.aFilters = {{"PCX Files (*.pcx)", "*.pcx"}};
+    request.aFilters = NamedFilters({{IDS_FILTER_PCX, "*.pcx"}});
     const std::string name = MergeOutputPath("./", active);
     request.strFileName = name.substr(2);
     path = RunFileDialog(request, DialogParent());

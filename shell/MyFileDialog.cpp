@@ -145,6 +145,15 @@ QString QtFilterText(const std::pair<std::string, std::string>& filter)
 
 } // namespace
 
+FILEDIALOGFILTERS NamedFilters(std::initializer_list<std::pair<FILTERNAMEID, const char*>> filters)
+{
+  FILEDIALOGFILTERS out;
+  out.reserve(filters.size());
+  for (const auto& [name, pattern] : filters)
+    out.emplace_back(LoadString(name), pattern);
+  return out;
+}
+
 std::string FilterDefaultExtension(const FILEDIALOGFILTERS& filters, int index)
 {
   const std::size_t k = static_cast<std::size_t>(std::max(index, 1) - 1);

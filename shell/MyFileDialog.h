@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QImage>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,26 @@ constexpr int IDS_PREVIEW_SIZE = 60;
 
 // Description and patterns ("*.pcx" or "*.zuf;*.pcx"), in the order shown.
 using FILEDIALOGFILTERS = std::vector<std::pair<std::string, std::string>>;
+
+// The names of the file types in the string tables.
+enum FILTERNAMEID : int
+{
+  IDS_FILTER_TIF = 62150, // "TIFF Files (*.tif)"
+  IDS_FILTER_PCX = 62151,
+  IDS_FILTER_JPG = 62152,
+  IDS_FILTER_ZUS = 62153,
+  IDS_FILTER_BMP = 62154,
+  IDS_FILTER_ALL_TYPES = 62155, // "All Type"
+  IDS_FILTER_ZUF = 62156,
+  IDS_FILTER_PS = 62157,
+  IDS_FILTER_EPS = 62158,
+  IDS_FILTER_EPI = 62159,
+  IDS_FILTER_PRN = 62160,
+  IDS_FILTER_GROUP = 62161,
+  IDS_FILTER_C08 = 62162,
+};
+// Filters whose names are string-table texts, in the program's language.
+FILEDIALOGFILTERS NamedFilters(std::initializer_list<std::pair<FILTERNAMEID, const char*>> filters);
 
 constexpr int PREVIEW_BOX_SIDE = 120;
 constexpr int PREVIEW_PICTURE_SIDE = 100;

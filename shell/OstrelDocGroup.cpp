@@ -148,7 +148,7 @@ int COstrelDoc::SaveGroupAs()
   DESIGNFILEDIALOG request;
   request.bOpen = FALSE;
   request.strTitle = LoadString(IDS_SAVE_GROUP_AS);
-  request.aFilters = {{"Group Files (*.group)", "*.group"}};
+  request.aFilters = NamedFilters({{IDS_FILTER_GROUP, "*.group"}});
   if (!m_pszTitle.empty())
     request.strFileName = m_pszTitle + ".group";
   std::string path = RunFileDialog(request, nullptr);

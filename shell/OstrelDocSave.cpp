@@ -154,11 +154,14 @@ int COstrelDoc::SaveLayerAs(CTiledImage* layer, const std::string& initialDir)
   DESIGNFILEDIALOG request;
   request.bOpen = FALSE;
   request.strTitle = LoadString(IDS_SAVE_LAYER_AS);
-  request.aFilters = {
-    {"Zuf Files(*.zuf)", "*.zuf"},   {"PCX Files (*.pcx)", "*.pcx"},   {"BMP Files (*.bmp)", "*.bmp"},
-    {"TIFF Files (*.tif)", "*.tif"}, {"C08 Files (*.C08)", "*.C08"},
-    {"All Type", "*.zuf;*.pcx;*.bmp;*.tif;*.C08"},
-  };
+  request.aFilters = NamedFilters({
+    {IDS_FILTER_ZUF, "*.zuf"},
+    {IDS_FILTER_PCX, "*.pcx"},
+    {IDS_FILTER_BMP, "*.bmp"},
+    {IDS_FILTER_TIF, "*.tif"},
+    {IDS_FILTER_C08, "*.C08"},
+    {IDS_FILTER_ALL_TYPES, "*.zuf;*.pcx;*.bmp;*.tif;*.C08"},
+  });
   request.nFilterIndex = static_cast<int>(GetProfileInt("MyFileDialog", "SaveLayerAs", 1));
   request.strInitialDir = initialDir;
   if (!layer->m_pszTitle.empty())

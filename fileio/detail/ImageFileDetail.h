@@ -13,7 +13,8 @@ namespace imagefile_detail {
 // width still fit the int byte counts of the image model.
 constexpr std::int64_t kMaxSide = 1 << 24;
 
-// "Loading  %s%s": the file title, then its extension with the dot.
+// "Loading  %s%s" in the program's language: the file title, then its
+// extension with the dot.
 std::string MakeLoadCaption(const std::string& path);
 // "Saving  %s.%s": the file title and the extension as split from the path,
 // so the extension's own dot follows the format's dot.

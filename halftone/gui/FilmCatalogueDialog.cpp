@@ -38,7 +38,7 @@ CFilmCatalogueDialog::FilmFileChooser g_chooser;
 std::string ChooseFilmFile(QWidget* parent, const char* title, bool mustExist)
 {
   CMyFileDialog dialog(TRUE, "tif", nullptr, (mustExist ? OFN_FILEMUSTEXIST : 0) | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
-                       {{"TIFF Files (*.tif)", "*.tif"}}, parent);
+                       NamedFilters({{IDS_FILTER_TIF, "*.tif"}}), parent);
   dialog.setWindowTitle(QString::fromUtf8(title));
   dialog.setDirectory(QString::fromStdString(g_paintContext.m_strAppDir));
   return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string();

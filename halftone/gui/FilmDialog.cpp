@@ -91,11 +91,11 @@ std::string ChoosePath(CFilmDialog* dialog, bool source)
   CTransDlg& m = dialog->Model();
   FILEDIALOGFILTERS filters;
   if (!source)
-    filters = {{"TIFF Files (*.tif)", "*.tif"}};
+    filters = NamedFilters({{IDS_FILTER_TIF, "*.tif"}});
   else if (dialog->IsRaster())
-    filters = {{"PCX Files (*.pcx)", "*.pcx"}, {"All Type", "*.pcx"}};
+    filters = NamedFilters({{IDS_FILTER_PCX, "*.pcx"}, {IDS_FILTER_ALL_TYPES, "*.pcx"}});
   else
-    filters = {{"PCX Files (*.pcx)", "*.pcx"}, {"TIFF Files (*.tif)", "*.tif"}, {"All Type", "*.pcx;*.tif"}};
+    filters = NamedFilters({{IDS_FILTER_PCX, "*.pcx"}, {IDS_FILTER_TIF, "*.tif"}, {IDS_FILTER_ALL_TYPES, "*.pcx;*.tif"}});
   // No source is ever read from a .zuf file, so the list has none; the
   // stored index still counts the entry it once had first (that one now
   // shows every type).

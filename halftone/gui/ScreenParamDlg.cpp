@@ -60,8 +60,8 @@ CScreenParamDlg::PatternFileChooser g_chooser;
 
 std::string ChoosePatternFile(QWidget* parent)
 {
-  CMyFileDialog dialog(TRUE, "bmp", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, {{"BMP Files (*.bmp)", "*.bmp"}},
-                       parent);
+  CMyFileDialog dialog(TRUE, "bmp", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                       NamedFilters({{IDS_FILTER_BMP, "*.bmp"}}), parent);
   dialog.setWindowTitle(DialogText(kSelectPattern));
   dialog.setDirectory(QString::fromStdString(g_paintContext.m_strAppDir));
   return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string();

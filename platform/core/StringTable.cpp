@@ -94,3 +94,23 @@ std::string LoadString(int id)
   it = english.find(id);
   return it != english.end() ? it->second : std::string();
 }
+
+std::string LoadStringWith(int id, std::initializer_list<std::string_view> args)
+{
+  const std::string format = LoadString(id);
+  std::string out;
+  auto next = args.begin();
+  for (std::size_t i = 0; i < format.size(); ++i)
+  {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == '%'))
+    {
+      if (format[++i] == '%')
+        out += '%';
+      else if (next != args.end())
+        out += *next++;
+      continue;
+    }
+    out += format[i];
+  }
+  return out;
+}

@@ -6,8 +6,10 @@
 #include "platform/core/StringIds.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 
 enum StringLanguage
 {
@@ -24,6 +26,9 @@ int GetStringLanguage();
 // The text of the id in the current language; a text missing there falls back
 // to English, and an id missing everywhere gives "".
 std::string LoadString(int id);
+// The text of the id with each "%s" replaced by the next of args, in order,
+// and "%%" by "%"; the arguments (file names) are never read as formats.
+std::string LoadStringWith(int id, std::initializer_list<std::string_view> args);
 
 // Parses one table text into the map; exposed for tests of the file format.
 // Returns the number of lines that were neither comments, blank, nor entries.

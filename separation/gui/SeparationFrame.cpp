@@ -4,6 +4,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StringTable.h"
 #include "separation/gui/OverlapColor.h"
 #include "separation/gui/RangeSeparateDlg.h"
 #include "separation/gui/SeparationPages.h"
@@ -122,7 +123,7 @@ void CSeparationPage::FinishSeparation(COstrelView* view, int first, int count)
 // --- Sheet ----------------------------------------------------------------------
 
 CSelectColorSheet::CSelectColorSheet(QWidget* parent)
-    : CPropertySheet("Separate Color", parent, static_cast<UINT>(StoredSeparationPage()))
+    : CPropertySheet(LoadString(IDS_SEPARATE_COLOR), parent, static_cast<UINT>(StoredSeparationPage()))
 {
   m_pSelectColor = new CSelectColorPage;
   m_pChannelColor = new CChannelColorPage;
@@ -149,7 +150,7 @@ CSelectColorSheet::~CSelectColorSheet()
 CColorSeparationFrame::CColorSeparationFrame(CMainFrame* mainFrame)
     : QWidget(mainFrame, Qt::Tool), m_pMainFrame(mainFrame)
 {
-  setWindowTitle(QString::fromUtf8(SeparationText("Separate Color", "分色", "分色")));
+  setWindowTitle(QString::fromStdString(LoadString(IDS_SEPARATE_COLOR)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_pSheet = new CSelectColorSheet(this);

@@ -128,7 +128,7 @@ CSelectColorPage::CSelectColorPage() : CSeparationPage(IDD, "Select Color")
   m_pMatte->addItem(Tr("White Matte", "白色背景", "白色背景"));
   m_pMatte->addItem(Tr("Black Matte", "黑色背景", "黑色背景"));
   m_pMatte->addItem(Tr("Quick Mask", "快速蒙版", "快速遮罩"));
-  m_pInvert = new QCheckBox(Tr("Invert", "反选", "反選"), this);
+  m_pInvert = new QCheckBox(QString::fromStdString(LoadString(IDS_SEPARATE_INVERT)), this);
   m_pHalf = new QCheckBox(Tr("Half screen", "半屏", "半螢幕"), this);
   m_pBlock = new QCheckBox(Tr("Color Block", "色块", "色塊"), this);
   m_pNewLayer = new QPushButton(Tr("New Layer", "新建图层", "新增圖層"), this);
@@ -156,7 +156,7 @@ CSelectColorPage::CSelectColorPage() : CSeparationPage(IDD, "Select Color")
   });
   QObject::connect(m_pHalf, &QCheckBox::toggled, this, [this](bool on) {
     m_preview.halfScreen = on;
-    m_pInvert->setText(on ? Tr("Right Side", "右侧", "右側") : Tr("Invert", "反选", "反選"));
+    m_pInvert->setText(QString::fromStdString(LoadString(on ? IDS_SEPARATE_RIGHT_SIDE : IDS_SEPARATE_INVERT)));
     RefreshPreview();
   });
   QObject::connect(m_pBlock, &QCheckBox::toggled, this, [this](bool on) { m_bColorBlock = on; });

@@ -3,6 +3,7 @@
 #include "tests/fileio/ImageFileTestSupport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <filesystem>
@@ -351,6 +352,14 @@ TEST_F(ImageFileTest, ProgressCaptionsNameTheFile)
   // The save splits title and extension with its dot, so the dots double.
   EXPECT_EQ(progress.m_captions[0], "Saving  design..pcx");
   EXPECT_EQ(progress.m_captions[1], "Loading  design.pcx");
+
+  // In the program's language; a name is never read as a format.
+  SetStringLanguage(LANGUAGE_CHINESE_TRADITIONAL);
+  CImageFile().Save(File("100%s.pcx").c_str(), &img, 0);
+  CImageFile().Load(File("100%s.pcx").c_str(), &img, 0);
+  SetStringLanguage(LANGUAGE_ENGLISH);
+  ASSERT_EQ(progress.m_captions.size(), 4u);
+  EXPECT_EQ(progress.m_captions[3], "正在載入  100%s.pcx");
 }
 
 TEST_F(ImageFileTest, SaveReplacesAFileWholeAndClearsTheModifiedFlag)

@@ -145,6 +145,17 @@ TEST_F(PrintJobThreadsTest, EveryRowReachesThePrinterInJobOrder)
 // print's resolution (144 dpi: the 100 x 50 point page is 200 x 100 dots,
 // read one to one), every row reaches the printer, and the page's green
 // comes out as cyan and yellow.
+TEST_F(PrintJobThreadsTest, TheProgressSpeaksTheProgramsLanguage)
+{
+  PlaceOne();
+  SetStringLanguage(LANGUAGE_CHINESE_SIMPLIFIED);
+  CTestPrintJob job(m_folder);
+  EXPECT_LT(Run(job), 20s);
+  SetStringLanguage(LANGUAGE_ENGLISH);
+  EXPECT_EQ(std::vector<std::string>{}, Messages());
+  EXPECT_EQ("正在打印...", m_progress.m_strCaption);
+}
+
 TEST_F(PrintJobThreadsTest, APlacedPostScriptPagePrints)
 {
   Set(kPrinter, "HorResolution", "144");

@@ -1,5 +1,8 @@
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
+#include "platform/core/TimedProgress.h"
 #include "separation/SelectColor.h"
+#include "separation/SeparationCommon.h"
 #include "tests/separation/SeparationFixture.h"
 
 #include <gtest/gtest.h>
@@ -168,3 +171,33 @@ TEST_F(SelectColorLayerTest, LargeImageIsWalkedInTileBlocks)
 }
 
 } // namespace
+
+using SeparationProgressTest = SeparationTest;
+
+TEST_F(SeparationProgressTest, CaptionIsInTheProgramsLanguage)
+{
+  struct Recorder : CProgressBackend
+  {
+    std::vector<std::string> captions;
+    CProgressBackend* old = SetProgressBackend(this);
+    ~Recorder() override { SetProgressBackend(old); }
+    void Begin(CTimedProgressCtrl* p) override { captions.push_back(p->GetCaption() ? p->GetCaption() : ""); }
+    int Step(CTimedProgressCtrl*) override { return 0; }
+    void End(CTimedProgressCtrl*) override {}
+  } recorder;
+  const std::unique_ptr<CTiledImage> img = Make24(8, 8, std::vector<BYTE>(8 * 8 * 3));
+  const std::pair<int, std::string> languages[] = {
+    {LANGUAGE_ENGLISH, "Separating..."},
+    {LANGUAGE_CHINESE_SIMPLIFIED, "正在分色..."},
+    {LANGUAGE_CHINESE_TRADITIONAL, "正在分色..."},
+  };
+  for (const auto& [language, caption] : languages)
+  {
+    SetStringLanguage(language);
+    recorder.captions.clear();
+    ForEachSourceBlock(*img, [](int, int, int, int) {});
+    RunSourceBlocks(8, 8, 1, 1, 1, [](int, int) {});
+    EXPECT_EQ(recorder.captions, (std::vector<std::string>{caption, caption}));
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
+}

@@ -3,6 +3,9 @@
 // question before a changed design closes, and File > Open, Save, Save As
 // and Close through the menus.
 #include "platform/core/StringIds.h"
+#include "platform/core/StringTable.h"
+#include "shell/DesignFileDialog.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QAction>
@@ -436,6 +439,37 @@ TEST_F(DesignOpenSaveTest, ClosingAsksOnlyWhenSomethingIsUnsaved)
   m_nAnswer = IDNO;
   EXPECT_TRUE(doc->SaveModified());
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Document will be closed, Save document?"});
+}
+
+TEST(DesignOpenDialogTest, TypeNamesAreInTheProgramsLanguage)
+{
+  struct Case
+  {
+    int language;
+    const char *first, *group, *all;
+  };
+  const Case cases[] = {
+    {LANGUAGE_ENGLISH, "Zuf Files(*.zuf)", "Group Files (*.group)", "All Type"},
+    {LANGUAGE_CHINESE_SIMPLIFIED, "Zuf 文件 (*.zuf)", "图层组文件 (*.group)", "所有类型"},
+    {LANGUAGE_CHINESE_TRADITIONAL, "Zuf 檔案 (*.zuf)", "圖層組檔案 (*.group)", "所有類型"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.language);
+    SetStringLanguage(c.language);
+    const DESIGNFILEDIALOG request = MakeOpenDesignRequest();
+    ASSERT_EQ(request.aFilters.size(), 12u);
+    EXPECT_EQ(request.aFilters.front().first, c.first);
+    EXPECT_EQ(request.aFilters[8].first, c.group);
+    EXPECT_EQ(request.aFilters.back().first, c.all);
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
+  if (PictureFolder())
+    SavePicturesInEachLanguage("open_design", [] {
+      std::unique_ptr<QWidget> dialog = CreateDesignFileDialog(MakeOpenDesignRequest(), nullptr);
+      dialog->resize(760, 480);
+      return dialog;
+    });
 }
 
 TEST_F(DesignOpenSaveTest, OpenIsOfferedForEveryTypeTheProgramReads)

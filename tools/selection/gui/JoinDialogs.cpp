@@ -243,11 +243,11 @@ void RegisterJoinDialogs()
   SetJoinFileChooser([]() -> std::string {
     CMyFileDialog dialog(TRUE, nullptr, nullptr,
                          OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST,
-                         FILEDIALOGFILTERS{{"Zuf Files(*.zuf)", "*.zuf"},
-                                           {"PCX Files (*.pcx)", "*.pcx"},
-                                           {"BMP Files (*.bmp)", "*.bmp"},
-                                           {"TIFF Files (*.tif)", "*.tif"},
-                                           {"All Type", "*.zuf;*.pcx;*.bmp;*.tif"}},
+                         NamedFilters({{IDS_FILTER_ZUF, "*.zuf"},
+                                       {IDS_FILTER_PCX, "*.pcx"},
+                                       {IDS_FILTER_BMP, "*.bmp"},
+                                       {IDS_FILTER_TIF, "*.tif"},
+                                       {IDS_FILTER_ALL_TYPES, "*.zuf;*.pcx;*.bmp;*.tif"}}),
                          App() ? static_cast<QWidget*>(App()->m_pMainWnd) : nullptr);
     dialog.m_nFilterIndex = 5;
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string();

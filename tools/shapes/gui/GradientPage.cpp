@@ -355,10 +355,10 @@ void CCmdGradientProperty::OnLoadTemplate()
 {
   CMyFileDialog dialog(TRUE, nullptr, nullptr,
                        OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                       FILEDIALOGFILTERS{{"PCX Files (*.pcx)", "*.pcx"},
-                                         {"BMP Files (*.bmp)", "*.bmp"},
-                                         {"TIFF Files (*.tif)", "*.tif"},
-                                         {"All Type", "*.pcx;*.bmp;*.tif"}},
+                       NamedFilters({{IDS_FILTER_PCX, "*.pcx"},
+                                     {IDS_FILTER_BMP, "*.bmp"},
+                                     {IDS_FILTER_TIF, "*.tif"},
+                                     {IDS_FILTER_ALL_TYPES, "*.pcx;*.bmp;*.tif"}}),
                        this);
   dialog.m_nFilterIndex = 4;
   dialog.setWindowTitle(QString::fromStdString(LoadString(GRADIENT_STRING_LOAD_TEMPLATE)));
