@@ -5,12 +5,15 @@
 // None of them records an undo step.
 #include "color/ColorAdjustFile.h"
 #include "color/TestCard.h"
+#include "color/TestCardScan.h"
 #include "color/gui/AdjustFileDialogs.h"
 #include "color/gui/ColorFileChoice.h"
 #include "platform/core/StringTable.h"
 #include "tests/shell/DesignFixture.h"
+#include "tests/support/LanguagePictures.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 
@@ -199,6 +202,12 @@ TEST_F(ColorAdjustCommandsTest, ScanWithoutGreyLeavesAnExistingFileAndShowsItsMa
   // The marks of the measured windows are on screen without another repaint.
   QApplication::processEvents();
   EXPECT_NE(view->grab().toImage(), before);
+  if (PictureFolder())
+    SavePicturesInEachLanguage("adjust_no_grey_box", [] {
+      auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("Orvo"),
+                                               QString::fromStdString(LoadString(IDS_NO_GREY_PATCH)));
+      return box;
+    });
 }
 
 TEST_F(ColorAdjustCommandsTest, MessagesInTheProgramsLanguage)
