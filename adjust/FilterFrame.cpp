@@ -2,6 +2,7 @@
 
 #include "adjust/AdjustPreview.h"
 #include "adjust/FilterRestore.h"
+#include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
@@ -135,6 +136,8 @@ void ApplyFilterInBlocks(CTiledImage* layer, int margin, const PICTUREFILTER& fi
       }
     }
   });
+  // No undo step: older records of the layer no longer fit around the change.
+  AppState().m_undo.ForgetImage(layer);
 }
 
 void RenderFilterPreview(BITMAPINFO* info, BYTE* bits, int zoom, int passes,

@@ -2,6 +2,7 @@
 
 #include "adjust/FilterRestore.h"
 #include "adjust/GaussianLanes.h"
+#include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
@@ -629,4 +630,7 @@ void GaussianBlurLayer(CTiledImage* image, double sigma)
       progress.Step(ProgressTotal(position += W));
     }
   });
+  // No undo step: older records of the layer would put unblurred pixels
+  // into the blurred picture.
+  AppState().m_undo.ForgetImage(image);
 }

@@ -1,6 +1,7 @@
 #include "adjust/ImageCompute.h"
 
 #include "adjust/IndexLookup.h"
+#include "imaging/AppState.h"
 
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
@@ -148,6 +149,7 @@ public:
     if (image->m_pPalette)
       std::memcpy(m_palette, image->m_pPalette, sizeof m_palette);
   }
+  CTiledImage* Image() const { return m_image; }
   void SaveRow(int y)
   {
     if (y < 0 || y >= m_image->m_nHeight)
@@ -468,6 +470,10 @@ void WriteRowsOrRestore(COMPUTERESULT& result, CSourceBackup* backup, Rows rows)
     result.pNewLayer.reset();
     throw;
   }
+  // A source written in place keeps no undo step: its older records would
+  // give back pixels (or indices of another palette) from before the change.
+  if (backup)
+    AppState().m_undo.ForgetImage(backup->Image());
 }
 
 // The 256 colours of an indexed source as blue, green, red (a 1-bit source

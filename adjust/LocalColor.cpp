@@ -441,6 +441,9 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
     {
       std::memcpy(layer->m_pPalette, palette, sizeof palette);
       layer->m_bModified = TRUE;
+      // No undo step: an older palette record would give back the palette
+      // from before the change.
+      AppState().m_undo.ForgetImage(layer);
     }
     return;
   }
@@ -515,6 +518,9 @@ void ApplyLocalColor(const LOCALCOLORPARAMS& params, CTiledImage* layer, CTimedP
     layer->m_bModified = wasModified;
     RethrowAsSystemFailure();
   }
+  // No undo step: older records of the layer would give back colours from
+  // before the change.
+  AppState().m_undo.ForgetImage(layer);
 }
 
 BOOL LOCALSTRIP::SpanContains(int x, int y) const

@@ -2,6 +2,7 @@
 
 #include "adjust/IndexLookup.h"
 
+#include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
@@ -152,5 +153,8 @@ void RemapMergedPalette(CTiledImage* first, CTiledImage* second, const RGBQUAD p
     std::memcpy(image->m_pPalette, palette, sizeof(RGBQUAD) * 256);
     ClearPaletteReserved(image);
     image->m_bModified = TRUE;
+    // The merge keeps no undo step: the layer's older records would give
+    // back indices of the old palette.
+    AppState().m_undo.ForgetImage(image);
   }
 }

@@ -1,6 +1,7 @@
 #include "adjust/SolidSeamColor.h"
 
 #include "adjust/FilterRestore.h"
+#include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
@@ -270,6 +271,9 @@ void CSolidSeamColorTool::OnOK()
       host.InvalidateView(m_pView, nullptr, FALSE);
       host.UpdateView(m_pView);
     }
+    // The passes keep no undo step: older records of the layer no longer fit
+    // around what they wrote.
+    AppState().m_undo.ForgetImage(layer);
   }
   catch (...)
   {

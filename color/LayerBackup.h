@@ -6,6 +6,7 @@
 // again after they changed. Restore writes the intervals back, with the
 // palette as it was at construction. The scratch image lives in the tile
 // memory, so a whole large layer may be saved.
+#include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 
 #include <vector>
@@ -48,7 +49,8 @@ private:
 // Runs change(backup) and, when it throws, restores the layer and passes the
 // failure on (a failed allocation as the system's memory exception). When
 // putting the layer back fails as well, the change's failure is still the
-// one passed on: it says what the user's command ran into.
+// one passed on: it says what the user's command ran into. A change that
+// succeeds keeps no undo step, so the layer's undo records are dropped.
 template <class Change>
 void ChangeLayerOrRestore(CTiledImage* layer, Change&& change);
 
@@ -67,4 +69,7 @@ void ChangeLayerOrRestore(CTiledImage* layer, Change&& change)
     backup.RestoreAfterFailure();
     RethrowAsSystemFailure();
   }
+  // The change keeps no undo step: the layer's older records would give back
+  // pixels from before it.
+  AppState().m_undo.ForgetImage(layer);
 }

@@ -528,11 +528,32 @@ int CUndoManager::DropOldestStep(int tail) const
   return tail;
 }
 
+// The records kept close up in ring order from the tail; their bytes stay
+// where they are, still in ring order, so the pool's free room is found as
+// before (the bytes of a dropped record are free once the records around it
+// go). A step left without records is gone from both sides.
 void CUndoManager::ForgetImage(CTiledImage* image)
 {
-  for (int i = 0; i < UNDO_SLOTS; ++i)
-    if (m_pRecords[i].pImage == image)
-      m_pRecords[i].pImage = nullptr;
+  if (!image)
+    return;
+  const int undoCount = GetUndoCount();
+  const int liveCount = undoCount + m_nRedoCount;
+  int write = m_nTail;
+  int undoKept = 0;
+  int redoKept = 0;
+  for (int i = 0, read = m_nTail; i < liveCount; ++i, read = Next(read))
+  {
+    if (m_pRecords[read].pImage == image)
+      continue;
+    if (write != read)
+      m_pRecords[write] = m_pRecords[read];
+    write = Next(write);
+    ++(i < undoCount ? undoKept : redoKept);
+  }
+  for (int i = undoKept + redoKept; i < liveCount; ++i, write = Next(write))
+    m_pRecords[write] = CUndoRecord();
+  m_nHead = (m_nTail + undoKept) % UNDO_SLOTS;
+  m_nRedoCount = redoKept;
 }
 
 // Where n bytes can go, dropping whole steps from the oldest end of a copy of

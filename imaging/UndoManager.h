@@ -182,9 +182,12 @@ public:
 
   // The newest record on the undo side, or null.
   const CUndoRecord* GetNewestRecord() const;
-  // The document calls this before it deletes a layer: the layer's records
-  // stay in their steps but no longer name it, so that a later layer at the
-  // same address never receives them.
+  // Drops every record of the layer from both sides of the history; a step
+  // left without records is gone. The document calls this before it deletes
+  // a layer (a later layer at the same address must never receive them, and
+  // Undo has nothing to ask about a layer that is gone), and a command that
+  // changes a layer without a step of its own calls it first, since the
+  // saved bytes no longer fit around its change.
   void ForgetImage(CTiledImage* image);
 
   BOOL m_bEnableAdd = TRUE; // the pool may grow for a record larger than it

@@ -154,6 +154,7 @@ TEST(FilterFrameTest, PreviewEqualsApplyAtZoomOneAndTheShrunkFilterAtZoomTwo)
     CToolBench bench;
     auto layer = RandomFilterLayer(8, 40, 30, seed++, 60);
     bench.SetLayers({layer.get()});
+    PaintStepBefore(*layer, true);
     bench.SetView(1, 20, 15, 40, 30);
     CFilterFrameTool* tool = c.start(bench);
     ASSERT_EQ(tool->m_pLayer, layer.get());
@@ -166,10 +167,9 @@ TEST(FilterFrameTest, PreviewEqualsApplyAtZoomOneAndTheShrunkFilterAtZoomTwo)
     else
       static_cast<CSeamColorTool*>(tool)->m_settings.bPreview = TRUE;
     const std::vector<BYTE> preview = bench.RenderPreview().Bytes();
-    const int undoSteps = AppState().m_undo.GetUndoCount();
     tool->OnOK();
     EXPECT_EQ(bench.Compose().Bytes(), preview);
-    EXPECT_EQ(AppState().m_undo.GetUndoCount(), undoSteps) << "the filters keep no undo step";
+    EXPECT_EQ(WhatUndoChanges(*layer), "") << "no undo step, and the one before is not undone into the filtered layer";
 
     // Zoom 2 on a client of even size: the display shrunk by taking every
     // second pixel of every second memory row, filtered, and enlarged.

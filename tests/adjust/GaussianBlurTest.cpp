@@ -314,6 +314,7 @@ TEST(GaussianBlurTest, ToolPreviewEqualsOkAndRecordsNoUndoStep)
     CToolBench bench;
     auto layer = RandomFilterLayer(bits, 40, 30, 7);
     bench.SetLayers({layer.get()});
+    PaintStepBefore(*layer, true);
     bench.SetView(1, 20, 15, 40, 30);
     ASSERT_EQ(bench.Compose().Width(), 40);
     auto* tool = bench.Start<CGaussianBlurTool>(20029);
@@ -332,9 +333,7 @@ TEST(GaussianBlurTest, ToolPreviewEqualsOkAndRecordsNoUndoStep)
     EXPECT_EQ(bench.Compose().Bytes(), preview);
     EXPECT_TRUE(Called(bench, "PostToolCommand 745"));
     EXPECT_TRUE(layer->m_bModified);
-    const std::vector<BYTE> blurred = ImageBytes(*layer);
-    AppState().m_undo.Undo();
-    EXPECT_EQ(ImageBytes(*layer), blurred) << "no undo step";
+    EXPECT_EQ(WhatUndoChanges(*layer), "") << "no undo step, and the line before it is not undone into it";
   }
 }
 

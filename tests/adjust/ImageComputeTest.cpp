@@ -597,4 +597,23 @@ TEST(ImageComputeContractTest, CopyImageSettingsCopiesThePaletteOnlyBetweenEqual
   }
 }
 
+TEST_F(ImageComputeTest, UndoAfterWritingASourceGivesBackNothingFromBefore)
+{
+  // A line drawn on source 2 before the command: its record would put old
+  // pixels (and merge's old indices) into the result.
+  for (int command : {COMPUTE_OR, COMPUTE_MERGE})
+  {
+    auto s1 = Layer(8, {"1100", "1100", "0022", "0022"}, 1);
+    auto s2 = GreyLayer({{0, 8}, {20, 4}}, {"0123", "4567", "0000", "0000"});
+    m_bench.SetLayers({s2.get()});
+    PaintStepBefore(*s2);
+    m_list1 = {Pick(8, 1, 1), Pick(8, 2, 1)};
+    m_list2 = {};
+    COMPUTERESULT r = Run(command, s1.get(), s2.get(), COMPUTE_TO_SOURCE2);
+    ASSERT_TRUE(r.bRan) << command << r.text;
+    EXPECT_EQ(WhatUndoChanges(*s2), "") << command;
+    m_bench.SetLayers(std::vector<CTiledImage*>{});
+  }
+}
+
 } // namespace

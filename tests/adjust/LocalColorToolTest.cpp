@@ -135,11 +135,15 @@ TEST(LocalColorToolTest, SelectedPaintsTheColoursThatTakePartWhite)
 
 TEST(LocalColorToolTest, OkRecordsNoUndoAndEscPutsTheLayerBack)
 {
+  for (int bits : {24, 8})
   {
-    LOCALBENCH b(24, 1, false);
+    // A step drawn before OK is not undone into the changed colours.
+    LOCALBENCH b(bits, 1, false);
+    PaintStepBefore(*b.layer, true);
     CUndoCheck check(*b.layer);
     b.tool->OnOK();
-    EXPECT_FALSE(check.Restored());
+    EXPECT_FALSE(check.Restored()) << bits;
+    EXPECT_EQ(WhatUndoChanges(*b.layer), "") << bits;
     EXPECT_EQ(AppState().m_undo.Undo(), -1) << "no undo step";
     EXPECT_TRUE(b.bench.Host().m_messages.empty());
   }

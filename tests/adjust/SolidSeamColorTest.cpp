@@ -105,6 +105,14 @@ TEST_F(SolidSeamColorTest, DotPassesSpreadListOneIntoListTwo)
   }
 }
 
+TEST_F(SolidSeamColorTest, UndoAfterThePassesGivesBackNothingFromBefore)
+{
+  CTiledImage* image = AddLayer(8, {"2222222", "2222222", "2222222", "2221222", "2222222"});
+  PaintStepBefore(*image);
+  Run({1}, {2}, 1);
+  EXPECT_EQ(WhatUndoChanges(*image), "");
+}
+
 TEST_F(SolidSeamColorTest, NeighbourPreferenceAndBothLists)
 {
   struct

@@ -815,21 +815,57 @@ TEST_F(UndoManagerTest, AStepOverAShownAndAHiddenLayerAsksForEachHiddenRecord)
   }
 }
 
-TEST_F(UndoManagerTest, RecordOfALayerNoLongerInTheDocumentIsPassedOver)
+// A layer deleted, or changed by a command that keeps no step, takes its
+// records out of the history: Undo and Redo never ask about them, never give
+// their bytes back, and the steps of other layers stay exact, also where
+// records saved later reuse the pool.
+TEST_F(UndoManagerTest, ForgottenLayerLeavesTheHistoryOnBothSides)
 {
   MakeLayers(2, 20, 20, 8);
-  Activate(1);
-  m_undo.BeginStep(FALSE);
-  SaveAndFill(0, 0, 10, 10, 3);
-  m_undo.EndStep();
-  const Snapshot after = Take(Layer(1));
-  // The document lets the layer go.
+  const auto step = [&](int layer, int colour, std::initializer_list<int> others = {}) {
+    m_undo.BeginStep(FALSE);
+    Activate(layer);
+    SaveAndFill(colour % 10, 0, colour % 10 + 6, 12, colour);
+    for (const int other : others)
+    {
+      Activate(other);
+      SaveAndFill(4, 4, 16, 16, colour + 1);
+    }
+    Activate(0);
+    m_undo.EndStep();
+  };
+  const Snapshot first = Take(Layer(0));
+  step(0, 3);
+  const Snapshot second = Take(Layer(0));
+  step(1, 5);
+  step(0, 7, {1});
+  step(1, 9);
+  const Snapshot fourth = Take(Layer(0));
+  step(0, 11);
+  ASSERT_EQ(m_undo.Undo(), 0); // the last step waits on the redo side
+  ASSERT_EQ(Take(Layer(0)), fourth);
+
+  // A command changes layer 1 without a step.
+  g_paintContext.FillRect(&Layer(1), 200, 0, 0, 20, 20);
   m_undo.ForgetImage(&Layer(1));
-  m_ws.m_host.SetLayers({&Layer(0)});
-  m_ws.m_host.m_nAnswer = IDYES;
-  EXPECT_EQ(m_undo.Undo(), 0);
-  EXPECT_EQ(Take(Layer(1)), after);
-  EXPECT_EQ(m_ws.m_host.m_messages, std::vector<int>{IDS_UNDO_INVISIBLE_LAYER});
+  const Snapshot changed1 = Take(Layer(1));
+  m_ws.m_host.m_messages.clear();
+  ASSERT_EQ(m_undo.Redo(), 0);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(0)), fourth);
+  // A new step reuses the pool where layer 1's records were.
+  step(0, 13);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(0)), fourth);
+  ASSERT_EQ(m_undo.Undo(), 0); // the step of both layers, layer 0's part only
+  EXPECT_EQ(Take(Layer(0)), second);
+  ASSERT_EQ(m_undo.Undo(), 0);
+  EXPECT_EQ(Take(Layer(0)), first);
+  EXPECT_EQ(m_undo.Undo(), -1) << "steps of layer 1 alone are gone";
+  EXPECT_EQ(Take(Layer(1)), changed1);
+  EXPECT_TRUE(m_ws.m_host.m_messages.empty());
+  EXPECT_EQ(m_undo.GetUndoCount(), 0);
+  EXPECT_EQ(m_undo.m_nRedoCount, 3);
 }
 
 TEST_F(UndoManagerTest, PaletteRecords)

@@ -211,4 +211,37 @@ TEST_F(DesignUndoKeysTest, CtrlZAndCtrlYUndoAndRedoACut)
   EXPECT_TRUE(m_boxes.empty());
 }
 
+// A design closed takes its steps out of the history: Undo never asks about
+// layers that are gone.
+TEST_F(DesignUndoKeysTest, AClosedDesignTakesItsStepsOutOfTheHistory)
+{
+  ASSERT_TRUE(Start());
+  COstrelDoc* first = Open(WritePattern("a.bmp", 24, 7));
+  COstrelDoc* second = Open(WritePattern("b.bmp", 24, 9));
+  ASSERT_TRUE(first && second);
+  Frame()->show();
+  QApplication::processEvents();
+  m_app->m_crBackColor = 0;
+  const std::vector<BYTE> before = Pixels(second->GetActiveLayer());
+  for (COstrelDoc* doc : {first, second, first})
+  {
+    QWidget* view = doc->GetFirstDesignView();
+    view->activateWindow();
+    view->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+  }
+  ASSERT_NE(Pixels(second->GetActiveLayer()), before);
+  first->OnCloseDocument();
+  QApplication::processEvents();
+  QWidget* view = second->GetFirstDesignView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Pixels(second->GetActiveLayer()), before);
+  EXPECT_FALSE(StateOf(Frame(), 20097).m_bEnabled) << "nothing of the closed design is left to undo";
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
 } // namespace

@@ -931,6 +931,11 @@ CToolBench::CToolBench()
   m_oldCwd = std::filesystem::current_path(ec).string();
   if (!m_folder.empty())
     std::filesystem::current_path(m_folder, ec);
+  // So do the files a tool keeps in the user's cache folder.
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"))
+    m_oldCacheHome = cache;
+  if (!m_folder.empty())
+    ::setenv("XDG_CACHE_HOME", (m_folder + "/cache").c_str(), 1);
   // The undo pool as the application loads it at start-up.
   m_app.m_undo.LoadSettings();
 }
@@ -946,6 +951,10 @@ CToolBench::~CToolBench()
   std::error_code ec;
   if (!m_oldCwd.empty())
     std::filesystem::current_path(m_oldCwd, ec);
+  if (m_oldCacheHome)
+    ::setenv("XDG_CACHE_HOME", m_oldCacheHome->c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
   if (!m_folder.empty())
     std::filesystem::remove_all(m_folder, ec);
 }
@@ -1298,6 +1307,29 @@ CUndoCheck::STATE CUndoCheck::StateOf(CTiledImage& image)
   add(&image.m_nSepColors, sizeof image.m_nSepColors);
   add(image.m_aSepRange, sizeof image.m_aSepRange);
   return s;
+}
+
+void PaintStepBefore(CTiledImage& layer, bool palette)
+{
+  CUndoManager& undo = AppState().m_undo;
+  undo.BeginStep(FALSE);
+  ASSERT_EQ(g_paintContext.GetActiveImage(nullptr), &layer);
+  const int right = std::min(layer.m_nWidth, 9), bottom = std::min(layer.m_nHeight, 5);
+  ASSERT_EQ(undo.SaveRectLTRB(1, 1, right, bottom), 0);
+  g_paintContext.FillRect(&layer, layer.m_nBits == 24 ? 0x2040F0 : 3, 1, 1, right, bottom);
+  if (palette && layer.m_pPalette && layer.m_nBits == 8)
+  {
+    ASSERT_EQ(undo.SavePalette(), 0);
+    layer.m_pPalette[3] = RGBQUAD{9, 200, 40, 0};
+  }
+  undo.EndStep();
+}
+
+std::string WhatUndoChanges(CTiledImage& layer)
+{
+  const CUndoCheck check(layer);
+  AppState().m_undo.Undo();
+  return check.Difference();
 }
 
 std::string CUndoCheck::Difference() const

@@ -561,6 +561,7 @@ private:
   CProgressSpy m_progress;
   CProgressBackend* m_pOldProgress = nullptr;
   std::string m_folder, m_profile, m_winIni, m_oldProfile, m_oldWinIni, m_oldCwd;
+  std::optional<std::string> m_oldCacheHome; // $XDG_CACHE_HOME before the bench
   bool m_bLeftHeld = false, m_bRightHeld = false, m_bMiddleHeld = false;
   int m_nRepaints = 0;
   void PlayEvent(const SCRIPTEVENT& event);
@@ -611,3 +612,12 @@ private:
   std::vector<BYTE> m_before;
   STATE m_state;
 };
+
+// Records a painted box of the layer (the active one) as one undo step, with
+// palette an edit of an 8-bit layer's palette in it too, as a line drawn and
+// a palette entry edited before a command would be.
+void PaintStepBefore(CTiledImage& layer, bool palette = false);
+// Runs Undo and tells what it changed of the layer ("" nothing, else as
+// CUndoCheck::Difference): after a command that keeps no step of its own,
+// Undo must not give back the layer's pixels or palette from before it.
+std::string WhatUndoChanges(CTiledImage& layer);
