@@ -39,10 +39,50 @@ void CPaletteMerger::MapEntries(RGBQUAD* entries) const
   }
 }
 
+bool CPaletteMerger::TakeExactColors(CTiledImage* const images[2], CTimedProgressCtrl& progress)
+{
+  // The colours the pixels use are those of the palette entries they name:
+  // a flag per entry and image is all the counting needed.
+  std::vector<COLORREF> colours;
+  for (int i = 0; i < 2; ++i)
+  {
+    CTiledImage* img = images[i];
+    if (!img)
+      continue;
+    bool used[256] = {};
+    std::vector<BYTE> row(static_cast<std::size_t>(img->m_nWidth));
+    for (int y = 0; y < img->m_nHeight; ++y)
+    {
+      StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * 25 / img->m_nHeight + i * 25));
+      img->ReadRow(row.data(), y);
+      for (BYTE index : row)
+        used[index] = true;
+    }
+    for (int e = 0; e < 256; ++e)
+    {
+      const RGBQUAD& q = img->m_pPalette[e];
+      const COLORREF c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+      if (used[e] && std::find(colours.begin(), colours.end(), c) == colours.end())
+        colours.push_back(c);
+    }
+  }
+  if (static_cast<int>(colours.size()) > m_nWanted)
+    return false;
+  std::fill(reinterpret_cast<BYTE*>(m_pPalette), reinterpret_cast<BYTE*>(m_pPalette + 256), 255);
+  m_nPaletteLen = static_cast<int>(colours.size());
+  for (int k = 0; k < m_nPaletteLen; ++k)
+    m_pPalette[k] = RGBQUAD{GetBValue(colours[k]), GetGValue(colours[k]), GetRValue(colours[k]), 0};
+  return true;
+}
+
 void CPaletteMerger::BuildPalette(CTiledImage* image1, CTiledImage* image2)
 {
   CTimedProgressCtrl progress(100, "Making Palette ");
   CTiledImage* images[2] = {image1, image2};
+  // As many colours as wanted or fewer are kept as they are; only more are
+  // reduced, through the quantised levels.
+  if (TakeExactColors(images, progress))
+    return;
   for (;;)
   {
     ClearHistogram();

@@ -1,7 +1,8 @@
 #pragma once
 // CPaletteMerger: one common palette for one or two 8-bit images whose
-// palettes differ. The colours their pixels use are counted, reduced to the
-// wanted number by the clustering of CPaletteQuantizer and sorted by hue;
+// palettes differ. The colours their pixels use are taken as they are when
+// there are no more than wanted, else counted and reduced to the wanted
+// number by the clustering of CPaletteQuantizer; then sorted by hue;
 // the reserved byte of every entry of each image's own palette then holds
 // the index of the nearest new colour, through which the callers remap the
 // pixels before they install the new palette.
@@ -24,6 +25,9 @@ public:
   void BuildPalette(CTiledImage* image1, CTiledImage* image2);
 
 private:
+  // When the images' pixels use at most m_nWanted distinct colours, those
+  // exact colours become the palette and true is returned.
+  bool TakeExactColors(CTiledImage* const images[2], CTimedProgressCtrl& progress);
   // The nearest new colour into the reserved byte of each of the 256
   // entries.
   void MapEntries(RGBQUAD* entries) const;

@@ -43,13 +43,11 @@ bool ReservedClear(const CTiledImage& image)
 class PaletteMergeTest : public ToolBenchTest
 {
 protected:
-  // A 24 x 20 layer using `colours` random colours of its own. The palette
-  // merger keeps colours to 5 bits a channel (the centre of each step), so
-  // with `grid` the colours lie on that grid and survive a merge unchanged.
-  CTiledImage* RandomLayer(int colours, std::mt19937& random, bool grid = false)
+  // A 24 x 20 layer using `colours` random colours of its own.
+  CTiledImage* RandomLayer(int colours, std::mt19937& random)
   {
     CTiledImage* layer = AddLayer(8, std::vector<std::string>(20, std::string(24, '0')));
-    auto channel = [&] { return static_cast<BYTE>(grid ? random() % 32 * 8 + 4 : random()); };
+    auto channel = [&] { return static_cast<BYTE>(random()); };
     for (int i = 0; i < 256; ++i)
       layer->m_pPalette[i] = {channel(), channel(), channel(), 0};
     for (int y = 0; y < 20; ++y)
@@ -162,8 +160,16 @@ TEST_F(PaletteMergeTest, OutOfMemoryInTheRemapKeepsTheToolAndTheFirstChoice)
 TEST_F(PaletteMergeTest, WithinTheLimitEveryPixelKeepsItsColour)
 {
   std::mt19937 random(17);
-  CTiledImage* a = RandomLayer(100, random, true);
-  CTiledImage* b = RandomLayer(100, random, true);
+  // 100 + 130 colours: as many as the merge keeps, each to the byte.
+  CTiledImage* a = RandomLayer(100, random);
+  CTiledImage* b = RandomLayer(130, random);
+  // A line drawn on each before the merge: Undo afterwards must not put
+  // its indices of the old palette back.
+  for (int i : {0, 1})
+  {
+    Host().SetActiveLayer(Host().Doc(), i, FALSE);
+    PaintStepBefore(i == 0 ? *a : *b);
+  }
   const std::vector<COLORREF> colorsA = Colors(*a), colorsB = Colors(*b);
   const std::vector<BYTE> pixelsA = ImageBytes(*a);
   m_bench.Start<CPaletteMergeTool>(32935);
@@ -175,6 +181,11 @@ TEST_F(PaletteMergeTest, WithinTheLimitEveryPixelKeepsItsColour)
   EXPECT_EQ(std::memcmp(a->m_pPalette, b->m_pPalette, 1024), 0);
   EXPECT_TRUE(ReservedClear(*a) && ReservedClear(*b));
   EXPECT_TRUE(a->m_bModified && b->m_bModified);
+  for (int i : {1, 0})
+  {
+    Host().SetActiveLayer(Host().Doc(), i, FALSE);
+    EXPECT_EQ(WhatUndoChanges(i == 0 ? *a : *b), "") << i;
+  }
 }
 
 TEST_F(PaletteMergeTest, BeyondTheLimitEveryPixelTakesTheNearestMergedColour)

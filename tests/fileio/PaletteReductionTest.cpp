@@ -197,6 +197,45 @@ TEST_F(PaletteReductionTest, ManyColoursAreCountedAtACoarserLevel)
   EXPECT_EQ(ThrownId([&] { Convert(again, src); }), IDS_USER_BREAK);
 }
 
+TEST_F(PaletteReductionTest, MergerKeepsAsManyColoursAsWantedExactly)
+{
+  // Two copies of one design using `used` colours, one of them (240, 230,
+  // 210), which the quantised levels would move.
+  for (const int used : {1, 230, 231})
+  {
+    SCOPED_TRACE(used);
+    CTiledImage a, b;
+    std::mt19937 rng(used);
+    for (CTiledImage* img : {&a, &b})
+    {
+      img->Create(24, 10, 8, 0);
+      for (int i = 0; i < 256; ++i)
+        img->m_pPalette[i] = i == 0 ? RGBQUAD{210, 230, 240, 0} : RGBQUAD{BYTE(i), BYTE(i * 7), BYTE(i * 13 + 1), 0};
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 24; ++x)
+          img->SetPixelRaw(static_cast<DWORD>((y * 24 + x) % used), x, y);
+    }
+    RGBQUAD out[256];
+    CPaletteMerger merger;
+    merger.Merge(&a, &b, 230, out);
+    ASSERT_LE(merger.m_nPaletteLen, 230);
+    int moved = 0;
+    for (int e = 0; e < used; ++e)
+    {
+      const RGBQUAD q = a.m_pPalette[e], n = out[q.rgbReserved];
+      moved += q.rgbRed != n.rgbRed || q.rgbGreen != n.rgbGreen || q.rgbBlue != n.rgbBlue;
+      EXPECT_EQ(q.rgbReserved, b.m_pPalette[e].rgbReserved);
+    }
+    if (used <= 230)
+    {
+      EXPECT_EQ(merger.m_nPaletteLen, used);
+      EXPECT_EQ(moved, 0);
+    }
+    else
+      EXPECT_GT(moved, 0) << "more than wanted are reduced";
+  }
+}
+
 TEST_F(PaletteReductionTest, MergerPointsEveryOldEntryAtItsNearestNewColour)
 {
   // Two images using 150 colours each, 300 in all.
