@@ -214,7 +214,9 @@ BOOL IsToolAvailableFor(UINT nID, const CTiledImage* image, const CUndoManager& 
     return TRUE;
   case 630: case 631: return image->m_nBits != 24;
   case 710: case 20013: case 20030: return image->m_nBits != 1;
-  case 720: case 32967: return IsContinuousTone(image);
+  // Both work on any 8-bit layer: the spray blends indices as levels, the
+  // smudge tells at the press why a layer it cannot smudge is refused.
+  case 720: case 32967: return image->m_nBits == 8 || image->m_nBits == 24;
   case 740: return !undo.IsEmpty();
   case 57644: return undo.m_nRedoCount != 0;
   default: return FALSE;
