@@ -7,6 +7,7 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/SafeSave.h"
+#include "platform/core/SystemInfo.h"
 #include "tools/selection/BoxSelectTools.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/text/OutlineEngine.h"
@@ -120,10 +121,13 @@ void COutlineColorList::EngineWords(int* words) const
 
 COutlineProcessTool::COutlineProcessTool()
 {
+  // The vector file and its undo marker start in the user's own cache
+  // folder: the current folder may be one the user cannot write (the
+  // program started from a system folder) or share with others.
+  m_data.m_strFolder = GetUserCacheFolder();
   std::error_code ec;
-  m_data.m_strFolder = std::filesystem::current_path(ec).string();
-  if (m_data.m_strFolder.empty() || m_data.m_strFolder.back() != '/')
-    m_data.m_strFolder += '/';
+  if (!std::filesystem::is_directory(m_data.m_strFolder, ec))
+    m_data.m_strFolder = GetTempFolder();
   // The dialogs (none in engine tests, which drive the tool through its
   // methods) are made first, as the window the tool's state shows in.
   m_pDialog = MakeToolPage("COutlineProcessDlg", *this);

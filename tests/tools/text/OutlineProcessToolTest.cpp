@@ -6,6 +6,7 @@
 
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/SystemInfo.h"
 #include "tools/selection/BoxSelectTools.h"
 #include "tools/selection/LassoTool.h"
 #include "tools/text/OutlineEngine.h"
@@ -128,6 +129,20 @@ protected:
   std::unique_ptr<CTiledImage> m_layer; // goes before the bench
   COutlineProcessTool* m_tool = nullptr;
 };
+
+TEST_P(OutlineProcessToolTest, StartedFromAFolderNoOneCanWriteItsFilesGoToTheCacheFolder)
+{
+  // Not even the superuser writes into /proc.
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path("/proc");
+  Open(Jagged());
+  Go(OUTLINE_FUNCTION_SMOOTH, OUTLINE_RANGE_WHOLE);
+  std::filesystem::current_path(old);
+  EXPECT_EQ(m_tool->m_data.m_strFolder, GetUserCacheFolder());
+  EXPECT_TRUE(m_tool->m_shownTexts.empty());
+  EXPECT_TRUE(m_layer->m_bModified);
+  EXPECT_TRUE(std::filesystem::exists(m_tool->m_data.UndoPath()));
+}
 
 TEST_P(OutlineProcessToolTest, GoWholeImageSmoothsTracesAndPastesBack)
 {
