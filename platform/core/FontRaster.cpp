@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 // GCC tells of AddressSanitizer by a macro, clang (the fuzz build) by a
 // feature test.
@@ -167,9 +168,16 @@ int TrueTypeUnitsPerEm(const std::string& path, int faceIndex)
   return em;
 }
 
-// The regular face of the family of exactly that name among the TrueType
-// faces fontconfig lists.
-std::optional<FONTMATCH> ListTrueTypeFamily(const std::string& name)
+// fontconfig's weight for the platform's (100..900; 0 the font's own, regular).
+int FcWeightOf(int weight)
+{
+  return weight <= 0 ? FC_WEIGHT_REGULAR : FcWeightFromOpenType(std::min(weight, 1000));
+}
+
+// The face of the family of exactly that name among the TrueType faces
+// fontconfig lists that comes closest to the weight (fontconfig's scale) and
+// slant asked for: a family without such a face gives its nearest one.
+std::optional<FONTMATCH> ListTrueTypeFamily(const std::string& name, int wantWeight, bool wantItalic)
 {
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH,
@@ -181,9 +189,10 @@ std::optional<FONTMATCH> ListTrueTypeFamily(const std::string& name)
     FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
     if (FcFontSet* set = FcFontList(nullptr, pattern, objects))
     {
-      // Closest to regular upright normal width first, then the newest
-      // version, then the path, so that the answer does not depend on the
-      // order of fontconfig's list.
+      // Closest in slant, then in weight, at normal width first, then the
+      // newest version, then the path, so that the answer does not depend
+      // on the order of fontconfig's list. Italic and oblique faces both
+      // answer for italic.
       std::tuple<int, int, std::string> bestKey;
       for (int i = 0; i < set->nfont; ++i)
       {
@@ -201,7 +210,9 @@ std::optional<FONTMATCH> ListTrueTypeFamily(const std::string& name)
         FcPatternGetInteger(font, FC_WIDTH, 0, &width);
         FcPatternGetInteger(font, FC_FONTVERSION, 0, &version);
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        const int distance = std::abs(weight - FC_WEIGHT_REGULAR) + 1000 * std::abs(slant - FC_SLANT_ROMAN) +
+        const bool italic = slant != FC_SLANT_ROMAN;
+        const int distance = std::abs(weight - wantWeight) + 1000 * (italic != wantItalic) +
+                             std::abs(slant - (wantItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN)) +
                              std::abs(width - FC_WIDTH_NORMAL);
         std::tuple<int, int, std::string> key{distance, -version, reinterpret_cast<const char*>(file)};
         if (best && key >= bestKey)
@@ -230,7 +241,10 @@ struct FAMILYANSWERS
 {
   std::mutex lock;
   FcConfig* config = nullptr; // the configuration the answers hold for
-  std::map<std::string, std::optional<FONTMATCH>> answers;
+  // By family name, fontconfig weight and italic.
+  std::map<std::tuple<std::string, int, bool>, std::optional<FONTMATCH>> answers;
+  // Faces for a character, by character, family, fontconfig weight and italic.
+  std::map<std::tuple<char32_t, std::string, int, bool>, std::optional<FONTMATCH>> charAnswers;
 };
 
 FAMILYANSWERS& FamilyAnswers()
@@ -258,14 +272,22 @@ bool LoadFontConfiguration(const std::string& confFile)
   FAMILYANSWERS& cache = FamilyAnswers();
   std::lock_guard<std::mutex> hold(cache.lock);
   cache.answers.clear();
+  cache.charAnswers.clear();
   cache.config = nullptr;
   return true;
 }
 
 bool FindTrueTypeFamily(const std::string& name, FONTMATCH* match)
 {
+  return FindTrueTypeFace(name, 0, false, match);
+}
+
+bool FindTrueTypeFace(const std::string& name, int weight, bool italic, FONTMATCH* match)
+{
   if (!match || name.empty() || !FcInit())
     return false;
+  // The platform's weights run 100..900 (0: the font's own, regular).
+  const int fcWeight = FcWeightOf(weight);
   FAMILYANSWERS& cache = FamilyAnswers();
   std::lock_guard<std::mutex> hold(cache.lock);
   auto& answers = cache.answers;
@@ -273,21 +295,97 @@ bool FindTrueTypeFamily(const std::string& name, FONTMATCH* match)
   if (config != cache.config)
   {
     answers.clear();
+    cache.charAnswers.clear();
     cache.config = config;
   }
-  auto it = answers.find(name);
+  const auto key = std::make_tuple(name, fcWeight, italic);
+  auto it = answers.find(key);
   if (it == answers.end())
   {
-    std::optional<FONTMATCH> found = ListTrueTypeFamily(name);
+    std::optional<FONTMATCH> found = ListTrueTypeFamily(name, fcWeight, italic);
     for (const auto& alias : kFamilyAliases)
       if (!found && name == alias[0])
       {
-        found = ListTrueTypeFamily(alias[1]);
+        found = ListTrueTypeFamily(alias[1], fcWeight, italic);
         if (found)
           found->family = alias[1];
       }
-    it = answers.emplace(name, std::move(found)).first;
+    it = answers.emplace(key, std::move(found)).first;
   }
+  if (!it->second)
+    return false;
+  *match = *it->second;
+  return true;
+}
+
+namespace {
+
+// fontconfig's fallback order for the family, weight and slant, walked for
+// the first face with TrueType outlines that maps the character.
+std::optional<FONTMATCH> SortedFaceFor(char32_t ch, const std::string& family, int fcWeight, bool italic)
+{
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  std::optional<FONTMATCH> found;
+  if (pattern && wanted && FcCharSetAddChar(wanted, ch))
+  {
+    if (!family.empty())
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result))
+    {
+      for (int i = 0; i < set->nfont && !found; ++i)
+      {
+        FcPattern* font = set->fonts[i];
+        FcCharSet* chars = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, ch) ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+          continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        const int em = TrueTypeUnitsPerEm(reinterpret_cast<const char*>(file), index);
+        if (em <= 0)
+          continue;
+        FcChar8* name = nullptr;
+        FcPatternGetString(font, FC_FAMILY, 0, &name);
+        found = FONTMATCH{reinterpret_cast<const char*>(file), index, name ? reinterpret_cast<const char*>(name) : "",
+                          em};
+      }
+      FcFontSetDestroy(set);
+    }
+  }
+  if (wanted)
+    FcCharSetDestroy(wanted);
+  if (pattern)
+    FcPatternDestroy(pattern);
+  return found;
+}
+
+} // namespace
+
+bool FindTrueTypeFaceFor(char32_t ch, const std::string& family, int weight, bool italic, FONTMATCH* match)
+{
+  if (!match || !FcInit())
+    return false;
+  FAMILYANSWERS& cache = FamilyAnswers();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  FcConfig* config = FcConfigGetCurrent();
+  if (config != cache.config)
+  {
+    cache.answers.clear();
+    cache.charAnswers.clear();
+    cache.config = config;
+  }
+  const auto key = std::make_tuple(ch, family, FcWeightOf(weight), italic);
+  auto it = cache.charAnswers.find(key);
+  if (it == cache.charAnswers.end())
+    it = cache.charAnswers.emplace(key, SortedFaceFor(ch, family, std::get<2>(key), italic)).first;
   if (!it->second)
     return false;
   *match = *it->second;
@@ -610,6 +708,19 @@ bool CFontRaster::GetCharAdvances(const std::string& utf8, std::vector<int>* out
     out->push_back(static_cast<int>(advance));
   }
   return true;
+}
+
+bool CFontRaster::HasChar(char32_t ch) const
+{
+  return m_pImpl && FT_Get_Char_Index(m_pImpl->face, ch) != 0;
+}
+
+int CFontRaster::GetCharAdvance(char32_t ch)
+{
+  FT_Fixed advance = 0;
+  if (!m_pImpl || FT_Get_Advance(m_pImpl->face, FT_Get_Char_Index(m_pImpl->face, ch), FT_LOAD_NO_SCALE, &advance) != 0)
+    return -1;
+  return static_cast<int>(advance);
 }
 
 long long CFontRaster::GetTextExtent(const std::string& utf8)

@@ -39,6 +39,15 @@ bool FindFontFile(const std::string& family, bool bold, bool italic, FONTMATCH* 
 // Answers are kept per fontconfig configuration, so asking again costs a
 // lookup in a table.
 bool FindTrueTypeFamily(const std::string& name, FONTMATCH* match);
+// The same family's face closest to a weight (the platform's 100..900, 0
+// for regular) and slant: its bold or italic face when it has one, else the
+// nearest it has (the regular face for a family of one face).
+bool FindTrueTypeFace(const std::string& name, int weight, bool italic, FONTMATCH* match);
+// A face with TrueType outlines that maps the character: the first in
+// fontconfig's fallback order for the family (may be empty), weight and
+// slant, as the system's text falls back for a character its font lacks.
+// family is the matched face's own. False when no installed face has it.
+bool FindTrueTypeFaceFor(char32_t ch, const std::string& family, int weight, bool italic, FONTMATCH* match);
 
 // Every family FindTrueTypeFamily answers for, sorted: the installed
 // families with TrueType outlines and the names listed for the Liberation
@@ -217,6 +226,10 @@ public:
   // the bytes written. GDI_ERROR when the glyph cannot be loaded, the buffer
   // is too small or no face is open. A glyph without contours has size 0.
   int GetGlyphOutline(char32_t ch, BYTE* buffer, int size);
+  // The open face maps the character to a glyph of its own.
+  bool HasChar(char32_t ch) const;
+  // The advance width of one character; -1 without an open face.
+  int GetCharAdvance(char32_t ch);
   // FreeType's own monochrome rendering of a character's unhinted outline at
   // scale pixels per design unit, the reference the text engine's own
   // tracing and filling is measured against. The bitmap (bits 1) has the

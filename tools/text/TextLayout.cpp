@@ -7,10 +7,13 @@
 #include "imaging/ScanRun.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
+#include "platform/core/StringTable.h"
 #include "tools/text/GlyphOutline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -96,6 +99,64 @@ struct PREVIEWSINK
 
 } // namespace
 
+namespace
+{
+
+// UTF-8 of one code point.
+std::string Utf8Of(char32_t c)
+{
+  std::string s;
+  if (c < 0x80)
+    s += static_cast<char>(c);
+  else if (c < 0x800)
+    s += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+  else if (c < 0x10000)
+    s += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
+  else
+    s += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+          static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  return s;
+}
+
+// Scales every point of a native outline about the glyph's origin: a glyph
+// of a fallback face drawn at the font's em.
+void ScaleNativeOutline(BYTE* data, std::size_t bytes, double scale)
+{
+  const auto scalePoint = [scale](BYTE* at) {
+    POINTFX p;
+    std::memcpy(&p, at, sizeof p);
+    for (FIXED* v : {&p.x, &p.y})
+    {
+      const double d = std::clamp((v->value + v->fract / 65536.0) * scale, -32768.0, 32767.0);
+      const long long fixed = std::llround(d * 65536.0);
+      v->value = static_cast<short>(fixed >> 16);
+      v->fract = static_cast<WORD>(fixed & 0xFFFF);
+    }
+    std::memcpy(at, &p, sizeof p);
+  };
+  for (std::size_t at = 0; at + sizeof(TTPOLYGONHEADER) <= bytes;)
+  {
+    TTPOLYGONHEADER h;
+    std::memcpy(&h, data + at, sizeof h);
+    if (h.cb < sizeof h || h.cb > bytes - at)
+      return;
+    scalePoint(data + at + offsetof(TTPOLYGONHEADER, pfxStart));
+    const std::size_t end = at + h.cb;
+    for (std::size_t r = at + sizeof h; r + sizeof(TTPOLYCURVE_HEAD) <= end;)
+    {
+      TTPOLYCURVE_HEAD c;
+      std::memcpy(&c, data + r, sizeof c);
+      r += sizeof c;
+      for (int k = 0; k < c.cpfx && r + sizeof(POINTFX) <= end; ++k, r += sizeof(POINTFX))
+        scalePoint(data + r);
+    }
+    at = end;
+  }
+}
+
+} // namespace
+
 CTextLayout::CTextLayout()
 {
   std::strcpy(m_logFont.lfFaceName, "Arial");
@@ -125,6 +186,53 @@ BOOL CTextLayout::OpenFace(const FONTMATCH& match)
   return TRUE;
 }
 
+BOOL CTextLayout::FindFace(FONTMATCH* match) const
+{
+  return FindTrueTypeFace(m_strFaceName, m_logFont.lfWeight, m_logFont.lfItalic != 0, match);
+}
+
+void CTextLayout::FindFallbackFaces()
+{
+  m_aCharFace.assign(m_aChars.size(), -1);
+  m_strMissing.clear();
+  for (std::size_t i = 0; i < m_aChars.size(); ++i)
+  {
+    const char32_t c = m_aChars[i];
+    if (c == kSpace || m_font.HasChar(c))
+      continue;
+    FONTMATCH match;
+    if (!FindTrueTypeFaceFor(c, m_strFaceName, m_logFont.lfWeight, m_logFont.lfItalic != 0, &match) ||
+        match.unitsPerEm <= 0)
+    {
+      if (m_strMissing.find(c) == std::u32string::npos)
+        m_strMissing += c;
+      continue;
+    }
+    auto it = std::find_if(m_aFallbacks.begin(), m_aFallbacks.end(), [&](const FALLBACKFACE& f) {
+      return f.path == match.path && f.faceIndex == match.faceIndex;
+    });
+    if (it == m_aFallbacks.end())
+    {
+      FALLBACKFACE face{match.path, match.faceIndex, 1.0, std::make_unique<CFontRaster>()};
+      if (!face.font->OpenEm(match.path, match.faceIndex))
+      {
+        m_strMissing += c;
+        continue;
+      }
+      m_aFallbacks.push_back(std::move(face));
+      it = m_aFallbacks.end() - 1;
+    }
+    it->scale = m_dEmSize / match.unitsPerEm;
+    m_aCharFace[i] = static_cast<int>(it - m_aFallbacks.begin());
+  }
+}
+
+CFontRaster& CTextLayout::FontOf(std::size_t i)
+{
+  const int face = i < m_aCharFace.size() ? m_aCharFace[i] : -1;
+  return face < 0 ? m_font : *m_aFallbacks[static_cast<std::size_t>(face)].font;
+}
+
 void CTextLayout::RefuseFont()
 {
   // Nothing laid out in another font stays to be committed.
@@ -149,7 +257,7 @@ void CTextLayout::ReadFontMetrics()
   // The em size comes only from a TrueType family of exactly this name: a
   // font without one has no design units to lay out in.
   FONTMATCH match;
-  if (!FindTrueTypeFamily(m_strFaceName, &match) || !OpenFace(match))
+  if (!FindFace(&match) || !OpenFace(match))
   {
     RefuseFont();
     return;
@@ -163,8 +271,27 @@ void CTextLayout::ReadFontMetrics()
   if (m_strText.empty())
     return;
   m_aChars = Utf8CodePoints(m_strText);
+  FindFallbackFaces();
+  if (!m_strMissing.empty())
+  {
+    std::string names;
+    for (char32_t c : m_strMissing)
+      names += (names.empty() ? "" : " ") + Utf8Of(c);
+    char text[512];
+    std::snprintf(text, sizeof text, LoadString(IDS_TEXT_CHARS_MISSING).c_str(), names.c_str());
+    PaintHost().SetStatusText(text);
+  }
+  if (!m_font.GetCharAdvances(m_strText, &m_aAdvances))
+    m_aAdvances.assign(m_aChars.size(), 0);
+  for (std::size_t i = 0; i < m_aChars.size() && i < m_aAdvances.size(); ++i)
+    if (m_aCharFace[i] >= 0)
+    {
+      const double scale = m_aFallbacks[static_cast<std::size_t>(m_aCharFace[i])].scale;
+      m_aAdvances[i] = static_cast<int>(std::lround(std::max(0, FontOf(i).GetCharAdvance(m_aChars[i])) * scale));
+    }
+  for (int a : m_aAdvances)
+    m_dTextWidth += a;
   const double n = static_cast<double>(m_aChars.size());
-  m_dTextWidth = static_cast<double>(std::max(0LL, m_font.GetTextExtent(m_strText)));
   if (m_bArrangeErectly)
   {
     m_dBaseWidth = px(m_otm.otmTextMetrics.tmMaxCharWidth);
@@ -175,8 +302,6 @@ void CTextLayout::ReadFontMetrics()
     m_dBaseWidth = px(m_dTextWidth);
     m_dBaseHeight = px(m_dEmSize);
   }
-  if (!m_font.GetCharAdvances(m_strText, &m_aAdvances))
-    m_aAdvances.assign(m_aChars.size(), 0);
 }
 
 BOOL CTextLayout::ReadGlyphOutlines()
@@ -187,17 +312,22 @@ BOOL CTextLayout::ReadGlyphOutlines()
   if (!ActiveLayer() || m_strText.empty())
     return FALSE;
   FONTMATCH match;
-  if (!FindTrueTypeFamily(m_strFaceName, &match) || !OpenFace(match))
+  if (!FindFace(&match) || !OpenFace(match))
     return FALSE;
   m_dEmSize = match.unitsPerEm;
   const std::vector<char32_t> chars = Utf8CodePoints(m_strText);
+  if (chars != m_aChars || m_aCharFace.size() != chars.size())
+  {
+    m_aChars = chars;
+    FindFallbackFaces();
+  }
   std::vector<unsigned> asked(chars.size(), 0);
   std::size_t total = 0;
   for (std::size_t i = 0; i < chars.size(); ++i)
   {
     if (chars[i] == kSpace)
       continue;
-    const int size = m_font.GetGlyphOutline(chars[i], nullptr, 0);
+    const int size = FontOf(i).GetGlyphOutline(chars[i], nullptr, 0);
     if (size == GDI_ERROR)
       return FALSE;
     asked[i] = static_cast<unsigned>(size);
@@ -221,7 +351,7 @@ BOOL CTextLayout::ReadGlyphOutlines()
       continue;
     const std::size_t at = m_aGlyphOutlines.size();
     m_aGlyphOutlines.resize(at + asked[i]);
-    const int got = m_font.GetGlyphOutline(chars[i], m_aGlyphOutlines.data() + at, static_cast<int>(asked[i]));
+    const int got = FontOf(i).GetGlyphOutline(chars[i], m_aGlyphOutlines.data() + at, static_cast<int>(asked[i]));
     if (got < 0 || static_cast<unsigned>(got) != asked[i])
     {
       // The characters before keep their outlines; this and the later
@@ -229,6 +359,8 @@ BOOL CTextLayout::ReadGlyphOutlines()
       m_aGlyphOutlines.resize(at);
       return FALSE;
     }
+    if (m_aCharFace[i] >= 0)
+      ScaleNativeOutline(m_aGlyphOutlines.data() + at, asked[i], m_aFallbacks[std::size_t(m_aCharFace[i])].scale);
     m_aGlyphSizes[i] = asked[i];
   }
   return TRUE;

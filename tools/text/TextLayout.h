@@ -28,6 +28,7 @@ struct SCANRUN;
 // Message boxes of the text tool.
 constexpr int IDS_TEXT_FONT_NOT_SUPPORTED = 189; // "The Font is not supportted."
 constexpr int IDS_TEXT_FONT_TOO_LARGE = 190;     // "The font is too large, failure"
+constexpr int IDS_TEXT_CHARS_MISSING = 191;      // "No font has these characters: %s"
 // Posted to the text page after a font the tool cannot use: it opens the
 // font dialog again.
 constexpr UINT WM_TEXT_FONT_REFUSED = 1930;
@@ -41,7 +42,7 @@ public:
   CTextLayout& operator=(const CTextLayout&) = delete;
 
   // --- Inputs: the page's values and the box ------------------------------------
-  LOGFONT m_logFont;            // lfHeight and lfFaceName are used
+  LOGFONT m_logFont;            // lfHeight, lfWeight, lfItalic and lfFaceName are used
   double m_dSpacing = 1.0;      // multiplies the glyphs' x coordinates
   BOOL m_bArrangeErectly = FALSE; // characters down a column
   BOOL m_bFill = TRUE;
@@ -63,6 +64,9 @@ public:
   std::vector<unsigned> m_aGlyphSizes;  // per character: its outline's bytes, 0 for a space
   std::vector<BYTE> m_aGlyphOutlines;   // the outlines that exist, in text order
   BOOL m_bOutlinesRead = FALSE;
+  // Characters of the text that no installed face has (the font's missing
+  // glyph stands for each); the status line names them.
+  std::u32string m_strMissing;
   double m_dPenPos = 0.0;       // design units
   double m_dBaseWidth = 0.0;    // image pixels
   double m_dBaseHeight = 0.0;
@@ -72,9 +76,11 @@ public:
   std::vector<std::vector<DPOINT>> m_aPreview;
   PointBuffer m_points;
 
-  // Reads the metrics (only with an active view and layer). A font without
-  // a TrueType family of that name or without outline metrics is refused:
-  // box 189, OnFontRefused, m_bError set.
+  // Reads the metrics (only with an active view and layer) of the family's
+  // face nearest the weight and slant asked for. A font without a TrueType
+  // family of that name or without outline metrics is refused: box 189,
+  // OnFontRefused, m_bError set. A character the face lacks is taken from
+  // the face the system falls back to for it, scaled to the font's em.
   void ReadFontMetrics();
   // Reads the native outlines of the text's characters; FALSE on failure
   // (the characters fetched before a failing one keep theirs).
@@ -111,11 +117,25 @@ protected:
 private:
   void RefuseFont();
   BOOL OpenFace(const FONTMATCH& match);
+  BOOL FindFace(FONTMATCH* match) const;
   CTiledImage* ActiveLayer() const;
+  // Finds a face for every character the open face lacks (m_aCharFace).
+  void FindFallbackFaces();
+  // The font of character i: the open face or its fallback.
+  CFontRaster& FontOf(std::size_t i);
 
   CFontRaster m_font;
   std::string m_strOpenPath; // the face m_font holds
   int m_nOpenIndex = -1;
+  struct FALLBACKFACE
+  {
+    std::string path;
+    int faceIndex = 0;
+    double scale = 1.0; // the font's em over this face's
+    std::unique_ptr<CFontRaster> font;
+  };
+  std::vector<FALLBACKFACE> m_aFallbacks;
+  std::vector<int> m_aCharFace; // per character: -1 the open face, else a fallback
   std::vector<char32_t> m_aChars;
   std::vector<SCANRUN> m_aSpans;
 };

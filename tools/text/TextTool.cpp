@@ -384,8 +384,11 @@ void CTextTool::OnKeyDown(UINT key, UINT, UINT)
   }
   case TEXTKEY::Refont:
     ReadPage();
-    if (!m_bActive || m_strText.empty() || !m_bOutlinesRead)
+    // A font picked after a refusal (the page reopens its font dialog) is
+    // laid out at once, as one picked over a laid-out text is.
+    if (!m_bActive || m_strText.empty() || !(m_bOutlinesRead || m_bError))
       return;
+    m_bError = FALSE;
     Repaint();
     DrawAfterLayout();
     return;

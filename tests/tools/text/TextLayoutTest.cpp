@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -489,4 +491,140 @@ TEST_F(TextLayoutTest, FilledTextAgreesWithFreeTypeExceptOnBoundaryPixels)
     EXPECT_GT(filled, 500);
     EXPECT_EQ(differ, 0);
   }
+}
+
+namespace {
+
+// The points of each contour of native outline records, as doubles.
+std::vector<std::vector<std::pair<double, double>>> NativePoints(const BYTE* data, std::size_t bytes)
+{
+  std::vector<std::vector<std::pair<double, double>>> contours;
+  const auto point = [](const BYTE* at) {
+    POINTFX p;
+    std::memcpy(&p, at, sizeof p);
+    return std::make_pair(p.x.value + p.x.fract / 65536.0, p.y.value + p.y.fract / 65536.0);
+  };
+  for (std::size_t at = 0; at + sizeof(TTPOLYGONHEADER) <= bytes;)
+  {
+    TTPOLYGONHEADER h;
+    std::memcpy(&h, data + at, sizeof h);
+    std::vector<std::pair<double, double>> c{point(data + at + offsetof(TTPOLYGONHEADER, pfxStart))};
+    for (std::size_t r = at + sizeof h; r < at + h.cb;)
+    {
+      TTPOLYCURVE_HEAD head;
+      std::memcpy(&head, data + r, sizeof head);
+      r += sizeof head;
+      for (int k = 0; k < head.cpfx; ++k, r += sizeof(POINTFX))
+        c.push_back(point(data + r));
+    }
+    std::sort(c.begin(), c.end());
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    contours.push_back(std::move(c));
+    at += h.cb;
+  }
+  return contours;
+}
+
+// fonttools' points of a glyph, each contour sorted, scaled.
+std::vector<std::vector<std::pair<double, double>>> FontToolsPoints(const GLYFGLYPH& g, double scale)
+{
+  std::vector<std::vector<std::pair<double, double>>> contours;
+  for (const auto& contour : g.contours)
+  {
+    std::vector<std::pair<double, double>> c;
+    for (const GLYFPOINT& p : contour)
+      c.emplace_back(p.x * scale, p.y * scale);
+    std::sort(c.begin(), c.end());
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+    contours.push_back(std::move(c));
+  }
+  return contours;
+}
+
+} // namespace
+
+TEST_F(TextLayoutTest, BoldAndItalicTakeTheFamilysOwnFaces)
+{
+  BlankLayer(8, 8, 8, 72);
+  const std::string folder = "/usr/share/fonts/truetype/liberation/";
+  struct CASE
+  {
+    LONG weight;
+    BYTE italic;
+    const char* file;
+  } cases[] = {
+    {400, 0, "LiberationSans-Regular.ttf"},
+    {700, 0, "LiberationSans-Bold.ttf"},
+    {0, 1, "LiberationSans-Italic.ttf"},
+    {700, 1, "LiberationSans-BoldItalic.ttf"},
+  };
+  std::vector<std::vector<std::vector<std::pair<double, double>>>> seen;
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    CTextLayout t;
+    UseFont(t, "Arial", -48);
+    t.m_logFont.lfWeight = c.weight;
+    t.m_logFont.lfItalic = c.italic;
+    t.m_strText = "H";
+    ASSERT_TRUE(t.LayoutText());
+    const GLYFFACE face = ReadGlyfWithFontTools(folder + c.file, 0, std::to_string(int('H')));
+    ASSERT_EQ(face.glyphs.size(), 1u);
+    EXPECT_EQ(t.m_aAdvances, std::vector<int>{face.glyphs[0].advance});
+    const auto points = NativePoints(t.m_aGlyphOutlines.data(), t.m_aGlyphOutlines.size());
+    EXPECT_EQ(points, FontToolsPoints(face.glyphs[0], 1.0));
+    for (const auto& other : seen)
+      EXPECT_NE(points, other) << "each style its own outline";
+    seen.push_back(points);
+  }
+
+  // A family of one face answers every style with it.
+  CTextLayout t;
+  UseFont(t, "Orvo Test Outlines", -72);
+  t.m_logFont.lfWeight = 700;
+  t.m_logFont.lfItalic = 1;
+  t.m_strText = "a";
+  EXPECT_TRUE(t.LayoutText());
+  EXPECT_FALSE(t.m_bError);
+}
+
+TEST_F(TextLayoutTest, CharactersTheFontLacksComeFromAFallbackFaceOrAreNamed)
+{
+  BlankLayer(8, 8, 8, 72);
+  CTextLayout t;
+  UseFont(t, "Arial", -48);
+  t.m_strText = "A\xE6\x96\x87"; // A and U+6587, which Liberation Sans lacks
+  ASSERT_TRUE(t.LayoutText());
+  FONTMATCH own, cjk;
+  ASSERT_TRUE(FindTrueTypeFamily("Arial", &own));
+  ASSERT_TRUE(FindTrueTypeFaceFor(U'\u6587', "Arial", 400, false, &cjk));
+  EXPECT_NE(cjk.path, own.path);
+  const double scale = double(own.unitsPerEm) / cjk.unitsPerEm;
+  const GLYFFACE face = ReadGlyfWithFontTools(cjk.path, cjk.faceIndex, std::to_string(0x6587));
+  ASSERT_EQ(face.glyphs.size(), 1u);
+  ASSERT_EQ(t.m_aAdvances.size(), 2u);
+  EXPECT_EQ(t.m_aAdvances[1], std::lround(face.glyphs[0].advance * scale));
+  EXPECT_EQ(t.m_dTextWidth, t.m_aAdvances[0] + t.m_aAdvances[1]);
+  ASSERT_EQ(t.m_aGlyphSizes.size(), 2u);
+  const auto points = NativePoints(t.m_aGlyphOutlines.data() + t.m_aGlyphSizes[0], t.m_aGlyphSizes[1]);
+  const auto expected = FontToolsPoints(face.glyphs[0], scale);
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t c = 0; c < points.size(); ++c)
+  {
+    ASSERT_EQ(points[c].size(), expected[c].size()) << c;
+    for (std::size_t k = 0; k < points[c].size(); ++k)
+    {
+      EXPECT_NEAR(points[c][k].first, expected[c][k].first, 1e-4);
+      EXPECT_NEAR(points[c][k].second, expected[c][k].second, 1e-4);
+    }
+  }
+  EXPECT_TRUE(t.m_strMissing.empty());
+  EXPECT_TRUE(Host().m_status.empty());
+
+  // A character no installed face has is named on the status line.
+  t.m_strText = "A\xF4\x8F\xBF\xBD"; // U+10FFFD, private use
+  ASSERT_TRUE(t.LayoutText());
+  EXPECT_EQ(t.m_strMissing, std::u32string(U"\U0010FFFD"));
+  ASSERT_FALSE(Host().m_status.empty());
+  EXPECT_EQ(Host().m_status.back(), "No font has these characters: \xF4\x8F\xBF\xBD");
 }

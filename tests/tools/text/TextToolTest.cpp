@@ -226,6 +226,22 @@ TEST_P(TextToolTest, RefusedFontShowsItsMessageOnceNotOnEveryRepaint)
   EXPECT_EQ(m_bench.Host().m_messages, (std::vector<int>{IDS_TEXT_FONT_NOT_SUPPORTED, IDS_TEXT_FONT_NOT_SUPPORTED}));
 }
 
+TEST_P(TextToolTest, AFontPickedAfterARefusalIsLaidOutAtOnce)
+{
+  UseFont("Orvo Test Cff");
+  Draw();
+  ASSERT_TRUE(m_tool->m_bError);
+  // The page's font dialog, reopened, hands on a usable font.
+  UseFont("Orvo Test Outlines");
+  m_bench.Play(Script().Key('T'));
+  EXPECT_FALSE(m_tool->m_bError);
+  EXPECT_TRUE(m_tool->m_bOutlinesRead);
+  EXPECT_FALSE(m_tool->m_aPreview.empty());
+  EXPECT_GT(m_tool->m_dBaseWidth, 0.0);
+  EXPECT_EQ(m_tool->m_textBox.m_box.W, m_tool->m_dBaseWidth);
+  EXPECT_EQ(m_bench.Host().m_messages, (std::vector<int>{IDS_TEXT_FONT_NOT_SUPPORTED}));
+}
+
 TEST_P(TextToolTest, DrawWithAnEmptyTextKeepsAZeroBaseAndSpaceDoesNothing)
 {
   m_tool->m_strText.clear();
