@@ -239,6 +239,7 @@ void CTextLayout::RefuseFont()
   m_aGlyphOutlines.clear();
   m_aGlyphSizes.clear();
   m_bOutlinesRead = FALSE;
+  m_refusedFont = m_logFont;
   PaintHost().ShowMessage(IDS_TEXT_FONT_NOT_SUPPORTED);
   OnFontRefused();
   m_bError = TRUE;

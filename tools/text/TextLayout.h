@@ -55,6 +55,7 @@ public:
 
   // --- What layout reads -----------------------------------------------------------
   BOOL m_bError = FALSE;        // the font was refused
+  LOGFONT m_refusedFont;        // the font refused last
   double m_dResolution = 0.0;   // dpi of the active layer
   double m_dEmSize = 0.0;       // design units per em
   std::string m_strFaceName;

@@ -10,6 +10,7 @@
 #include "tools/shapes/ShapeMarks.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -385,8 +386,12 @@ void CTextTool::OnKeyDown(UINT key, UINT, UINT)
   case TEXTKEY::Refont:
     ReadPage();
     // A font picked after a refusal (the page reopens its font dialog) is
-    // laid out at once, as one picked over a laid-out text is.
+    // laid out at once, as one picked over a laid-out text is; the refused
+    // font kept (the dialog cancelled) is not tried again.
     if (!m_bActive || m_strText.empty() || !(m_bOutlinesRead || m_bError))
+      return;
+    if (m_bError && std::strncmp(m_logFont.lfFaceName, m_refusedFont.lfFaceName, sizeof m_logFont.lfFaceName) == 0 &&
+        m_logFont.lfWeight == m_refusedFont.lfWeight && m_logFont.lfItalic == m_refusedFont.lfItalic)
       return;
     m_bError = FALSE;
     Repaint();

@@ -231,6 +231,9 @@ TEST_P(TextToolTest, AFontPickedAfterARefusalIsLaidOutAtOnce)
   UseFont("Orvo Test Cff");
   Draw();
   ASSERT_TRUE(m_tool->m_bError);
+  // The dialog cancelled hands the refused font back: not tried again.
+  m_bench.Play(Script().Key('T'));
+  EXPECT_TRUE(m_tool->m_bError);
   // The page's font dialog, reopened, hands on a usable font.
   UseFont("Orvo Test Outlines");
   m_bench.Play(Script().Key('T'));
