@@ -27,6 +27,7 @@
 // Threads: built on the user-interface thread before the pipeline starts,
 // read-only while it runs.
 #include "jobs/JobUnits.h"
+#include "platform/core/StringIds.h"
 #include "platform/core/Types.h"
 #include "rip/PrintSource.h"
 
@@ -158,6 +159,5 @@ protected:
 // own; the application installs its own at start-up. Returns the previous.
 const CInkDefineTable* SetPrintInkTable(const CInkDefineTable* table);
 
-// What BuildItems throws for inks it cannot print.
-constexpr int IDS_INK_CONFIGURE_ERROR = 215; // "Ink configure error!"
+// What BuildItems throws for inks it cannot print (and IDS_INK_CONFIGURE_ERROR).
 constexpr int IDS_TOO_MANY_JOB_CHANNELS = 219; // "Too many inks: ..."

@@ -21,6 +21,7 @@
 // wait and joins both workers; rows are bounded writes, so it returns
 // within a second.
 #include "color/PrinterSession.h"
+#include "platform/core/StringIds.h"
 #include "platform/core/WorkerThread.h"
 #include "rip/RipFile.h"
 #include "rip/RipJobQueue.h"
@@ -40,7 +41,6 @@
 extern const char* const RIP_READ_ERROR;        // "rip文件读取错误！"
 extern const char* const RIP_CHANNEL_FORMAT;    // "通道格式不支持"
 extern const char* const RIP_PRINTER_CHANNEL;   // "打印机通道不支持"
-constexpr int IDS_INK_CONFIGURE_ERROR = 215;
 constexpr int IDS_RIP_CANCEL_QUESTION = 216;
 constexpr int IDS_RIP_PRINT_ERROR = 217;
 

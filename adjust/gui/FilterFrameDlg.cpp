@@ -42,7 +42,7 @@ QString Title(const char* const title[3])
 
 } // namespace
 
-CSpinEdit::CSpinEdit(QWidget* parent, int id, int spinId, int spinLow, int spinHigh)
+CFilterSpinEdit::CFilterSpinEdit(QWidget* parent, int id, int spinId, int spinLow, int spinHigh)
   : QWidget(parent), m_nSpinLow(spinLow), m_nSpinHigh(spinHigh)
 {
   m_pEdit = new QLineEdit(this);
@@ -70,7 +70,7 @@ CSpinEdit::CSpinEdit(QWidget* parent, int id, int spinId, int spinLow, int spinH
   connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
-void CSpinEdit::Step(int delta)
+void CFilterSpinEdit::Step(int delta)
 {
   int value = 0;
   if (!ParseIntText(m_pEdit->text().toStdString(), &value))
@@ -162,7 +162,7 @@ bool CFilterFrameDlg::ReadValue(int low, int high, int* value)
 QVBoxLayout* CFilterFrameDlg::Begin(const ADJUSTTEXT& label, int value, int spinHigh, BOOL preview,
                                     QHBoxLayout** valueRow)
 {
-  m_pValue = new CSpinEdit(this, 1102, 1105, 1, spinHigh);
+  m_pValue = new CFilterSpinEdit(this, 1102, 1105, 1, spinHigh);
   m_pValue->m_pEdit->setText(QString::number(value));
   m_pPreview = new QCheckBox(AdjustText(adjusttext::kPreview), this);
   SetDlgItemID(m_pPreview, 1065);

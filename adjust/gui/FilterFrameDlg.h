@@ -20,10 +20,10 @@ class QVBoxLayout;
 
 // An integer edit with its spin arrows: the arrows step within the spin
 // range, the edit accepts what the dialog's check accepts.
-class CSpinEdit : public QWidget
+class CFilterSpinEdit : public QWidget
 {
 public:
-  CSpinEdit(QWidget* parent, int id, int spinId, int spinLow, int spinHigh);
+  CFilterSpinEdit(QWidget* parent, int id, int spinId, int spinLow, int spinHigh);
   QLineEdit* m_pEdit = nullptr;
   int m_nSpinLow, m_nSpinHigh;
 
@@ -47,7 +47,7 @@ public:
   QPushButton* m_pOK = nullptr;
   QPushButton* m_pCancel = nullptr; // none on the seam colour dialog
   QCheckBox* m_pPreview = nullptr;
-  CSpinEdit* m_pValue = nullptr;
+  CFilterSpinEdit* m_pValue = nullptr;
   BOOL m_bInitialised = FALSE;
 
 protected:

@@ -18,4 +18,5 @@ constexpr int IDS_LOADING_FILE = 194;            // "Loading  %s%s": file title,
 constexpr int IDS_LOADING = 62170;               // "Loading"
 constexpr int IDS_LOADING_DOTS = 62171;          // "Loading..."
 constexpr int IDS_PRINTING = 62172;              // "Printing..."
+constexpr int IDS_INK_CONFIGURE_ERROR = 215;     // "Ink configure error!", thrown for inks a job or RIP file cannot print
 constexpr int IDS_ZOOM = 47;                     // "Zoom", caption of the resampling progress

@@ -26,7 +26,7 @@ std::vector<int> Steps(int base, double step, int count)
   double acc = 0;
   for (int k = 0; k < count; ++k)
   {
-    out[k] = base + RoundHalfAway(acc);
+    out[k] = base + WarpRound(acc);
     acc += step;
   }
   return out;
@@ -78,7 +78,7 @@ BOOL LayMeshGrid(const CTiledImage& image, POINT tl, POINT br, int xCells, int y
   const std::vector<int> xs = Steps(tl.x, cw, xCells + 2), ys = Steps(tl.y, ch, yCells + 2);
   g.topLeft = tl;
   g.bottomRight = {xs[xCells], ys[yCells]};
-  g.outerTopLeft = {tl.x - RoundHalfAway(cw), tl.y - RoundHalfAway(ch)};
+  g.outerTopLeft = {tl.x - WarpRound(cw), tl.y - WarpRound(ch)};
   g.outerBottomRight = {xs[xCells + 1], ys[yCells + 1]};
   ClampRectToExtent(image, &g.outerTopLeft, &g.outerBottomRight, TRUE, &g.bClampedRight, &g.bClampedBottom);
   const std::vector<int> cx = g.ColumnEdges(), cy = g.RowEdges();

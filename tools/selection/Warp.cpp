@@ -896,7 +896,7 @@ void CBufferSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex,
     // value: prev is the sample before, last the value written last.
     // The first remembered sample is read without the extent test: outside
     // the extent it is the nearest pixel inside.
-    BYTE prev = *m_source.Pixel(RoundHalfAway(x), RoundHalfAway(y), TRUE);
+    BYTE prev = *m_source.Pixel(WarpRound(x), WarpRound(y), TRUE);
     BYTE last = 0;
     for (int i = 0; i < n; ++i)
     {
@@ -905,7 +905,7 @@ void CBufferSampler::SampleSpan(int dx, int dy, double sx, double sy, double ex,
         continue;
       x += stepX;
       y += stepY;
-      const int rx = RoundHalfAway(x), ry = RoundHalfAway(y);
+      const int rx = WarpRound(x), ry = WarpRound(y);
       BYTE out;
       if (m_bExtentTest && !ext.IsInside(rx, ry))
         out = prev;
@@ -1002,8 +1002,8 @@ void CSnapshotSampler::Sample(double sx, double sy, double ex, double ey, int n,
   {
     for (int i = 0; i < n; ++i, x += stepX, y += stepY)
     {
-      const int px = std::clamp(RoundHalfAway(x) - m_nOriginX, 0, m_nSnapWidth);
-      const int py = std::clamp(RoundHalfAway(y) - m_nOriginY, 0, m_nSnapHeight);
+      const int px = std::clamp(WarpRound(x) - m_nOriginX, 0, m_nSnapWidth);
+      const int py = std::clamp(WarpRound(y) - m_nOriginY, 0, m_nSnapHeight);
       out[i] = m_pSnap[static_cast<std::size_t>(py) * rowLen + px];
     }
     return;

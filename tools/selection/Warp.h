@@ -30,9 +30,12 @@ struct WARPEXTENT
 };
 WARPEXTENT GetWarpExtent(const CTiledImage& image);
 
-// Rounds half away from zero: adds 0.5 to a non-negative value or subtracts
-// it from a negative one, then truncates toward zero.
-inline int RoundHalfAway(double v)
+// Rounds half away from zero by adding 0.5 to a non-negative value (or
+// subtracting it from a negative one) and truncating toward zero, so a value
+// a unit in the last place below a half (0.49999999999999994) goes up, where
+// RoundHalfAway (platform/core/Rounding.h) keeps it down: the warps keep
+// this rounding so that they choose the pixels they always have.
+inline int WarpRound(double v)
 {
   return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5);
 }
