@@ -37,6 +37,9 @@ public:
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnViewDraw(int mode, COstrelView* view, CDC* dc) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  // The split replaces the layer it works on and keeps working on the
+  // active one: it holds no layer.
+  BOOL OnLayerDeleting(CTiledImage*) override { return TRUE; }
   // Splits at the pixel under the cursor: TRUE when the document changed.
   BOOL Split();
 

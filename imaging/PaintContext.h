@@ -146,6 +146,11 @@ public:
   // Deletes the current and the parked tool and ends the active view's pick
   // modes.
   void DeleteCurrentTool();
+  // Before layer is deleted (the Layers panel, a replacement, a closing
+  // design): the current and the parked tool are told, and unless both let
+  // go of it (CPaintTool::OnLayerDeleting) both end, so that no tool keeps a
+  // pointer to a layer that is gone.
+  void ReleaseLayer(CTiledImage* layer);
   // Parks the current tool behind sub (owned from now on). Sub-tools do not
   // nest: when a tool is parked already, the current sub-tool is deleted and
   // sub takes its place.

@@ -272,6 +272,14 @@ void CPaintContext::DeleteCurrentTool()
     host.EndPickModes(view);
 }
 
+void CPaintContext::ReleaseLayer(CTiledImage* layer)
+{
+  const bool currentKeeps = m_pTool && !m_pTool->OnLayerDeleting(layer);
+  const bool parkedKeeps = m_pParkedTool && !m_pParkedTool->OnLayerDeleting(layer);
+  if (currentKeeps || parkedKeeps)
+    DeleteCurrentTool();
+}
+
 void CPaintContext::PushTool(CPaintTool* sub)
 {
   if (!sub)

@@ -54,6 +54,10 @@ void CPaintTool::OnLayerAdded(CTiledImage*, int) {}
 void CPaintTool::OnLayerNotify(CTiledImage*, int) {}
 void CPaintTool::OnActiveLayerChanged(CTiledImage*) {}
 void CPaintTool::RebindActiveImage(CTiledImage*) {}
+BOOL CPaintTool::OnLayerDeleting(CTiledImage*)
+{
+  return FALSE;
+}
 void CPaintTool::OnViewDraw(int, COstrelView*, CDC*) {}
 void CPaintTool::RenderPreview(COstrelView*, CTiledImage*, BITMAPINFO*, BYTE*, int, int, int, int) {}
 int CPaintTool::OnTracePoint(int, int, int)

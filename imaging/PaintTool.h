@@ -81,6 +81,11 @@ public:
   virtual void OnLayerNotify(CTiledImage* image, int index);
   virtual void OnActiveLayerChanged(CTiledImage* image);
   virtual void RebindActiveImage(CTiledImage* image);
+  // layer (any layer of any design) is about to be deleted. A tool that
+  // keeps no pointer to it, or drops the one it keeps, returns TRUE and
+  // stays; by default the tool ends (g_paintContext.ReleaseLayer), since
+  // most tools keep the layer they worked on.
+  virtual BOOL OnLayerDeleting(CTiledImage* layer);
   // mode 0 before the layers are composed, 1 after; 2 (dc null) before the
   // view scrolls.
   virtual void OnViewDraw(int mode, COstrelView* view, CDC* dc);

@@ -584,6 +584,9 @@ BOOL CLayersPanel::DeleteLayerAt(int row)
   if (layer->m_bModified && AfxMessageBox(IDS_ARE_YOU_SURE, MB_YESNO) != IDYES)
     return FALSE;
 
+  // The tool goes (or lets go of the layer) while the layer list is still
+  // the one it knows.
+  g_paintContext.ReleaseLayer(layer);
   doc->m_aLayers.erase(doc->m_aLayers.begin() + row);
   doc->m_nLayerCount = static_cast<int>(doc->m_aLayers.size());
   doc->DeleteLayer(layer);

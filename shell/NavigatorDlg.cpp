@@ -113,6 +113,18 @@ CNavigatorDlg::CNavigatorDlg()
   setFocusPolicy(Qt::StrongFocus);
   resize(160, 120 + NAVIGATOR_STRIP);
   PlaceButtons();
+  AddDesignObserver(this);
+}
+
+CNavigatorDlg::~CNavigatorDlg()
+{
+  RemoveDesignObserver(this);
+}
+
+void CNavigatorDlg::Refresh()
+{
+  FitToImage(ActiveLayer(NavigatorView()));
+  update();
 }
 
 void CNavigatorDlg::PlaceButtons()
@@ -136,8 +148,12 @@ void CNavigatorDlg::FitToImage(CTiledImage* layer)
     return;
   // The buttons need their strip even under a very narrow preview.
   const int width = std::max(layer->m_pPreview->width, kButtonWidth[0] + kButtonWidth[1] + kButtonWidth[2] + kButtonWidth[3]);
-  setFixedSize(width, layer->m_pPreview->height + NAVIGATOR_STRIP);
-  PlaceButtons();
+  const QSize size(width, layer->m_pPreview->height + NAVIGATOR_STRIP);
+  if (size != minimumSize() || size != maximumSize())
+  {
+    setFixedSize(size);
+    PlaceButtons();
+  }
   update();
 }
 

@@ -7,6 +7,7 @@
 // current tool as those keys. The arithmetic is in plain functions.
 #include "platform/core/Types.h"
 #include "platform/gui/ControlBars.h"
+#include "shell/OstrelDoc.h"
 
 class COstrelView;
 class CTiledImage;
@@ -31,7 +32,11 @@ NAVIGATORFRAME NavigatorFrame(int W, int H, int pw, int ph, POINT topLeft, POINT
 // H x y / h rounded.
 POINT NavigatorScrollPosition(POINT point, const RECT& area, int W, int H);
 
-class CNavigatorDlg : public CModelessPanel
+// It follows the designs as a CDesignObserver: a new active layer, a layer
+// put in its place and a palette change refit and repaint it, and so does
+// every paint of the active view (a command that changed the layer's pixels,
+// or its size in place, repaints the view).
+class CNavigatorDlg : public CModelessPanel, public CDesignObserver
 {
 public:
   static constexpr int IDD = 172;
@@ -40,10 +45,17 @@ public:
   static constexpr int IDC_SPACE = 1143;
   static constexpr int IDC_ESC = 1144;
   CNavigatorDlg();
+  ~CNavigatorDlg() override;
 
   // Sizes the panel to the layer's preview plus the strip and puts the
   // buttons in the strip; nothing for a null layer.
   void FitToImage(CTiledImage* layer);
+  // Fits the active view's active layer and repaints.
+  void Refresh();
+
+  void OnLayersOrPaletteChanged(COstrelDoc*) override { Refresh(); }
+  void OnFitToImage(COstrelDoc*, CTiledImage*) override { Refresh(); }
+  void OnActiveLayerChanged(COstrelDoc*, CTiledImage*) override { Refresh(); }
 
   QPushButton* m_apButton[4] = {}; // "-", "+", " Space", "Esc", left to right
 

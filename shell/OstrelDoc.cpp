@@ -220,6 +220,9 @@ COstrelDoc::COstrelDoc()
 COstrelDoc::~COstrelDoc()
 {
   Notify([this](CDesignObserver* o) { o->OnDocumentClosing(this); });
+  // The current tool may hold layers or views of this design: it ends while
+  // they are all still there.
+  g_paintContext.DeleteCurrentTool();
   for (CTiledImage* layer : m_aLayers)
     DeleteLayer(layer);
   m_aLayers.clear();
@@ -234,14 +237,13 @@ COstrelDoc::~COstrelDoc()
       frame->m_pPenColorFrame->hide();
   }
   Notify([this](CDesignObserver* o) { o->OnLayersOrPaletteChanged(this); });
-  // The current tool may hold layers or views of this design.
-  g_paintContext.DeleteCurrentTool();
   if (COstrelApp* app = App(); app && app->m_pNewDocument == this)
     app->m_pNewDocument = nullptr;
 }
 
 void COstrelDoc::DeleteLayer(CTiledImage* layer)
 {
+  g_paintContext.ReleaseLayer(layer);
   ForgetLayerFile(layer);
   // Undo records of the layer must not reach a later layer that happens to
   // get the same address (a turned copy put in its place, for one).

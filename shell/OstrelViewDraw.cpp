@@ -119,7 +119,13 @@ void COstrelView::OnDraw(CDC* pDC)
       DrawHairCross(g_ptLastMouse);
   });
   if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
+  {
     frame->DrawBuildStamp();
+    // What the view shows the Navigator shows too: pixels a command
+    // changed, a layer that changed size in place.
+    if (app->m_pActiveView == this)
+      frame->m_dlgNavigator.Refresh();
+  }
 }
 
 int COstrelView::ComposeLayers(CDC* pDC, RECT* vis, CTiledImage** single)

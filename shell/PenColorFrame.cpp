@@ -36,27 +36,30 @@ void CMainFrame::ShowToolPropertyFrame(BOOL show)
     m_pPenColorFrame = frame;
   }
   CPenColorSheet* sheet = m_pPenColorFrame->m_pSheet;
+  // A tool command may make the window first: the sheet takes the colour
+  // page in or out for the active layer before the window shows, so that
+  // an empty sheet (an indexed layer) does not hide the window the tool's
+  // page is about to go into.
+  if (made)
+    sheet->SendMessage(WM_ACTIVE_IMAGE_CHANGED);
   if (!m_pPenColorFrame->isVisible() && sheet->GetPageCount() == 1)
     sheet->SetActivePage(0);
   m_pPenColorFrame->setVisible(show != FALSE);
-  // A tool command may make the window first: the sheet takes the colour
-  // page in or out for the active layer (and hides an empty window).
-  if (made)
-    sheet->SendMessage(WM_ACTIVE_IMAGE_CHANGED);
 }
 
 void CMainFrame::OnShowToolProperty()
 {
+  // Made hidden the first time, with the colour page the active layer
+  // wants: like every later time, the command shows it only with a page.
   if (!m_pPenColorFrame)
-  {
-    ShowToolPropertyFrame(TRUE);
-    return;
-  }
-  if (m_pPenColorFrame->isVisible())
+    ShowToolPropertyFrame(FALSE);
+  else if (m_pPenColorFrame->isVisible())
   {
     m_pPenColorFrame->hide();
     return;
   }
+  if (!m_pPenColorFrame)
+    return;
   CPenColorSheet* sheet = m_pPenColorFrame->m_pSheet;
   if (sheet->GetPageCount() < 1)
     return;

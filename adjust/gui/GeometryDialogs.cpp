@@ -138,6 +138,9 @@ CImageRotateDlg::CImageRotateDlg(CRotateTool& tool) : CAdjustDialog(tool, t::kRo
 CImageRotateDlg::~CImageRotateDlg()
 {
   Tool().m_onAngleChanged = nullptr;
+  // The base hides the dialog, which takes the focus from a focused angle
+  // edit: its editingFinished must not reach this dialog, gone by then.
+  disconnect(m_pAngle, nullptr, this, nullptr);
 }
 
 BOOL CImageRotateDlg::ReadControls()

@@ -177,3 +177,61 @@ TEST_F(NavigatorDlgTest, ClicksMapWithTheNarrowPreviewNotTheWiderPanel)
 }
 
 } // namespace
+
+// The panel follows the active layer without a zoom: a turn that puts a
+// layer of other sides in its place, another layer made active, and a
+// command that changes the pixels in place (the panel repaints).
+TEST_F(NavigatorDlgTest, FollowsTheActiveLayerItsSizeAndItsPixels)
+{
+  COstrelView* view = Shown(3000, 1500);
+  ASSERT_NE(view, nullptr);
+  COstrelDoc* doc = view->GetDocument();
+  auto fits = [&](const char* what) {
+    const IMAGEPREVIEW* p = doc->GetActiveLayer()->m_pPreview.get();
+    ASSERT_NE(p, nullptr) << what;
+    EXPECT_EQ(Nav().height(), p->height + NAVIGATOR_STRIP) << what;
+    EXPECT_EQ(Nav().width(), std::max(p->width, 144)) << what;
+  };
+  ASSERT_EQ(Nav().height(), 120 + NAVIGATOR_STRIP);
+
+  ASSERT_TRUE(Frame()->SendCommand(20037)); // turn 90 degrees
+  QApplication::processEvents();
+  ASSERT_EQ(doc->GetActiveLayer()->m_nHeight, 3000);
+  fits("after the turn");
+  if (PictureFolder() != nullptr)
+  {
+    const char* languages[] = {"en", "zh_CN", "zh_TW"};
+    for (int language : {LANGUAGE_ENGLISH, LANGUAGE_CHINESE_SIMPLIFIED, LANGUAGE_CHINESE_TRADITIONAL})
+    {
+      SetStringLanguage(language);
+      Frame()->OnIdleUpdateCmdUI();
+      QApplication::processEvents();
+      Nav().grab().save(PicturePath(QStringLiteral("navigator_turned_%1").arg(languages[language])));
+    }
+    SetStringLanguage(LANGUAGE_ENGLISH);
+  }
+
+  doc->AddLayer(Pattern(400, 20, 8, 1).release(), TRUE);
+  QApplication::processEvents();
+  fits("a wide layer made active");
+  doc->SetActiveLayer(0, TRUE);
+  QApplication::processEvents();
+  fits("the turned layer active again");
+
+  struct PaintCounter : QObject
+  {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  Nav().installEventFilter(&paints);
+  QApplication::processEvents();
+  paints.n = 0;
+  ASSERT_TRUE(Frame()->SendCommand(32921)); // invert the layer
+  QApplication::processEvents();
+  EXPECT_GE(paints.n, 1);
+  Nav().removeEventFilter(&paints);
+}

@@ -5,10 +5,12 @@
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
+#include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/WinInput.h"
 #include "shell/PenColorSheet.h"
+#include "shell/ToolCommands.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QApplication>
@@ -273,6 +275,30 @@ TEST_F(PenColorSheetTest, AWindowFirstMadeForAToolLeavesTheColourPageOutOnAnInde
   Frame()->ShowToolPropertyFrame(TRUE);
   ASSERT_NE(Window(), nullptr);
   EXPECT_FALSE(Sheet()->m_bColorPageIn);
+}
+
+// The first tool command after the start makes the window: on an indexed
+// layer the sheet has no page until the tool's own comes, which must then
+// show (the text tool's page 278 here).
+TEST_F(PenColorSheetTest, TheFirstToolCommandShowsItsPageOnAnIndexedLayer)
+{
+  ASSERT_TRUE(Start());
+  ASSERT_NE(ShowDesign(8), nullptr);
+  ResetToolFactories();
+  RegisterBuiltTools();
+  ASSERT_EQ(Window(), nullptr);
+  ASSERT_TRUE(Frame()->SendCommand(32974));
+  QApplication::processEvents();
+  ASSERT_NE(g_paintContext.m_pTool, nullptr);
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_FALSE(Sheet()->m_bColorPageIn);
+  EXPECT_EQ(Sheet()->GetPageCount(), 1);
+  auto* page = dynamic_cast<CPropertyPage*>(g_paintContext.m_pTool->GetPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Sheet()->GetActivePage(), page);
+  g_paintContext.DeleteCurrentTool();
+  ResetToolFactories();
 }
 
 TEST_F(PenColorSheetTest, TheColourPageIsInOnlyWhileTheActiveLayerIsTrueColour)

@@ -182,6 +182,13 @@ BOOL CJoinStackTool::Accepts()
   return m_pView == m_pJoinView;
 }
 
+BOOL CJoinStackTool::OnLayerDeleting(CTiledImage* layer)
+{
+  if (layer == m_pFirstImage)
+    m_pFirstImage = nullptr;
+  return TRUE;
+}
+
 CTiledImage* CJoinStackTool::Layer() { return g_paintContext.GetActiveImage(m_pJoinView); }
 
 POINT CJoinStackTool::ToLayer(int x, int y)

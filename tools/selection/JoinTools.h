@@ -73,6 +73,9 @@ public:
   void OnLButtonDblClk(UINT flags, int x, int y) override;
   BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+  // The join replaces the layer it works on and goes on with the active
+  // one: it lets go of the first image.
+  BOOL OnLayerDeleting(CTiledImage* layer) override;
 
   // The seam warp: 0 when the layer was joined and replaced, -1 when
   // refused (nothing changed).
