@@ -5,7 +5,6 @@
 #include "adjust/gui/FilterFrameDlg.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
-#include "imaging/ToolFactory.h"
 #include "shell/LayersDlg.h"
 #include "shell/ToolCommands.h"
 #include "shell/ToolPalette.h"
@@ -29,13 +28,10 @@ protected:
   {
     DesignFixture::SetUp();
     ASSERT_TRUE(Start());
-    ResetToolFactories();
-    RegisterBuiltTools();
   }
   void TearDown() override
   {
     g_paintContext.DeleteCurrentTool();
-    ResetToolFactories();
     DesignFixture::TearDown();
   }
 };

@@ -5,12 +5,10 @@
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
-#include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/WinInput.h"
 #include "shell/PenColorSheet.h"
-#include "shell/ToolCommands.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QApplication>
@@ -284,8 +282,6 @@ TEST_F(PenColorSheetTest, TheFirstToolCommandShowsItsPageOnAnIndexedLayer)
 {
   ASSERT_TRUE(Start());
   ASSERT_NE(ShowDesign(8), nullptr);
-  ResetToolFactories();
-  RegisterBuiltTools();
   ASSERT_EQ(Window(), nullptr);
   ASSERT_TRUE(Frame()->SendCommand(32974));
   QApplication::processEvents();
@@ -298,7 +294,6 @@ TEST_F(PenColorSheetTest, TheFirstToolCommandShowsItsPageOnAnIndexedLayer)
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(Sheet()->GetActivePage(), page);
   g_paintContext.DeleteCurrentTool();
-  ResetToolFactories();
 }
 
 TEST_F(PenColorSheetTest, TheColourPageIsInOnlyWhileTheActiveLayerIsTrueColour)
