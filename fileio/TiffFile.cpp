@@ -17,6 +17,7 @@
 #include "fileio/detail/ImageFileDetail.h"
 #include "fileio/detail/TiffFormat.h"
 #include "fileio/IccTiffReader.h"
+#include "fileio/TiffClientIo.h"
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/StringIds.h"
@@ -323,6 +324,12 @@ void CImageFile::ReadTaggedExtras(int kind, int minSide)
   m_nThumbnailBytes = got == rowBytes ? static_cast<int>(rowBytes) + 8 : 0;
 }
 
+tiff_detail::TIFFSTATE::~TIFFSTATE()
+{
+  if (pTiff)
+    TIFFClose(pTiff);
+}
+
 void CImageFile::ReadTiffHeaderInfo(const char* path, bool zus)
 {
   ClearLayerExtras();
@@ -396,6 +403,22 @@ void CImageFile::OpenTiffForRead(const char* path, BOOL rowsOnly)
   // their bits together, never from their sum alone.
   const TIFFINFO& info = Tiff().info;
   const TIFFROWLAYOUT layout = TiffRowLayout(info);
+  // 1-bit films coded as fax (CCITT Group 3 or 4, as scanners and other
+  // programs write them, and as the print job imports them) are decoded
+  // row by row by libtiff.
+  if (layout.samples == 1 && layout.bitsPerSample == 1 && layout.planes == 1 && !info.tiled &&
+      (m_nCompression == 2 || m_nCompression == 3 || m_nCompression == 4))
+  {
+    TIFFSTATE& st = Tiff();
+    st.pTiff = TiffOpenReadOnly(path, "r");
+    if (!st.pTiff || TIFFScanlineSize(st.pTiff) != layout.rowBytes)
+      throw IDS_FILE_BAD_DATA;
+    st.rowBytes = layout.rowBytes;
+    st.rowsRead = 0;
+    m_nRowsLeft = m_nHeight;
+    m_nMode = 2;
+    return;
+  }
   if (!OwnReaderDecodes(layout))
     throw IDS_NOT_SUPPORT_COMPRESSION;
   // The row reader takes the highest bit of a byte first; reversed bytes
@@ -418,7 +441,16 @@ void CImageFile::ReadTiffRow(BYTE* row)
     throw IDS_FILE_BAD_DATA;
   TIFFSTATE& st = *m_pTiffState;
   const std::size_t w = static_cast<std::size_t>(m_nWidth);
-  if (m_nPlanes == 3)
+  if (st.pTiff)
+  {
+    if (st.rowsRead >= m_nHeight || TIFFReadScanline(st.pTiff, row, static_cast<std::uint32_t>(st.rowsRead), 0) < 0)
+      throw IDS_FILE_BAD_DATA;
+    ++st.rowsRead;
+    if (m_bInvert)
+      for (std::int64_t i = 0; i < st.rowBytes; ++i)
+        row[i] = static_cast<BYTE>(~row[i]);
+  }
+  else if (m_nPlanes == 3)
   {
     BYTE* planes = st.raw.data();
     for (int p = 0; p < 3; ++p)

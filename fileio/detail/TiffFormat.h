@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+struct tiff; // libtiff's handle
+
 namespace tiff_detail {
 
 // --- PackBits ------------------------------------------------------------------
@@ -245,6 +247,11 @@ private:
 // What a CImageFile keeps between the calls of a TIFF or .zus stream.
 struct TIFFSTATE
 {
+  TIFFSTATE() = default;
+  ~TIFFSTATE(); // closes pTiff
+  TIFFSTATE(const TIFFSTATE&) = delete;
+  TIFFSTATE& operator=(const TIFFSTATE&) = delete;
+
   // Writing.
   TIFFWRITEPLAN plan;
   bool zus = false;
@@ -260,8 +267,8 @@ struct TIFFSTATE
   CTiffRowDecoder decoders[3]; // one per plane of a planar file
   std::int64_t rowBytes = 0;  // bytes of a stored row (of one plane)
   std::int64_t planeRows = 0; // rows read of the planar stream
-  // Strips decoded by libtiff (.zus files of other compressions).
-  struct tiff* pTiff = nullptr;
+  // Rows decoded by libtiff: 1-bit fax-coded (CCITT) files.
+  ::tiff* pTiff = nullptr;
   std::int64_t rowsPerStrip = 0;
   std::vector<BYTE> stripBuffer;
   std::int64_t stripIndex = -1;

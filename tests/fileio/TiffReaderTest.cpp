@@ -113,12 +113,7 @@ TEST_F(TiffReaderTest, ReadsGhostscriptsTiffDevicesAsLibtiffDoes)
     SCOPED_TRACE(device);
     std::vector<BYTE> expected = RgbByLibtiff(tif);
     ASSERT_FALSE(expected.empty());
-    if (std::string(device) == "tiffg4")
-    {
-      // CCITT strips are not ours to decode: refused, never guessed at.
-      EXPECT_EQ(ThrownId([&] { RgbByOwnReader(tif); }), IDS_NOT_SUPPORT_COMPRESSION);
-      continue;
-    }
+    // Fax-coded (Group 4) rows are decoded by libtiff itself.
     EXPECT_EQ(RgbByOwnReader(tif), expected);
   }
 }

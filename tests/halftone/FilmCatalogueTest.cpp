@@ -254,7 +254,8 @@ TEST_F(FilmCatalogueTest, AWidthTheFileCannotHoldIsRefusedBeforeItsRowsAreMade)
 }
 
 // Films written by other software: without a BitsPerSample entry (a file
-// without resolution is taken at 300 dpi).
+// without resolution is taken at 300 dpi), and coded as fax (Group 4), as the
+// print job imports them.
 TEST_F(FilmCatalogueTest, FilmsOfOtherWritersCombineAsTheyDecode)
 {
   std::mt19937 rng(17);
@@ -264,6 +265,7 @@ TEST_F(FilmCatalogueTest, FilmsOfOtherWritersCombineAsTheyDecode)
     void (*write)(const std::string&, const FilmPixels&);
   } cases[] = {
     {"no BitsPerSample", &WriteFilmWithoutBitsPerSample},
+    {"Group 4", &WriteFilmGroup4},
   };
   for (const Case& c : cases)
   {
