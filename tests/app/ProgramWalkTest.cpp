@@ -52,12 +52,6 @@ const std::map<UINT, const char*> kNotRun = {
   {32933, "Acquire asks the machine's scanners"},
   {32934, "Select Source asks the machine's scanners"},
   {20044, "Clear print jobs deletes the machine's queued print jobs"},
-  // Until the filter dialogs' spin edit stops sharing its class name with the
-  // tool window's (one program runs one on the other's vtable and crashes),
-  // these three are left out; the entries go once the names differ.
-  {32839, "Delete noise: its dialog's spin edit class clashes with another"},
-  {32843, "Blur: its dialog's spin edit class clashes with another"},
-  {32840, "Seam color: its dialog's spin edit class clashes with another"},
 };
 
 // Menu items whose text ends in "..." that open no dialog, and why.
@@ -72,6 +66,7 @@ struct STATE
   bool selection;  // the whole layer selected, and copied to the clipboard
   int layers;      // of the design
   int job;         // 1: a print job with one image, 2: a new print template
+  bool undone = false;  // a step drawn on the design and undone, so Redo has work
 };
 
 const STATE kStates[] = {
@@ -80,6 +75,7 @@ const STATE kStates[] = {
   {"8-bit, selection", 8, true, 1, 0},   {"8-bit, two layers", 8, false, 2, 0},
   {"24-bit", 24, false, 1, 0},           {"24-bit, selection", 24, true, 1, 0},
   {"print job", 0, false, 0, 1},         {"print template", 0, false, 0, 2},
+  {"8-bit, a step undone", 8, false, 1, 0, true},
 };
 
 void Collect(const std::vector<MenuItemResource>& items, std::set<UINT>& ids, std::map<UINT, bool>& dots)
@@ -180,6 +176,17 @@ protected:
         doc->AddLayer(second.release(), FALSE);
       }
       QApplication::processEvents();
+      if (s.undone)
+      {
+        // A closed design takes its steps with it, so only a step of this
+        // design's own can give Redo something to do.
+        AppState().m_undo.BeginStep(FALSE);
+        ASSERT_EQ(AppState().m_undo.SaveRectLTRB(0, 0, 3, 4), 0);
+        AppState().m_undo.EndStep();
+        const BYTE ink[4] = {9, 9, 9, 9};
+        layer->WriteRowSpan(ink, 0, 0, 3);
+        ASSERT_TRUE(Frame()->SendCommand(ID_EDIT_UNDO));
+      }
       if (s.selection)
       {
         ASSERT_TRUE(Frame()->SendCommand(32941));

@@ -68,7 +68,10 @@ TEST_F(PrintMarksSetDlgTest, FromTheViewFieldsGoInAtTheCaretAndDefaultSettingWri
   EXPECT_DOUBLE_EQ(Layout().m_dMarkDistance, 3.5);
 }
 
-TEST_F(PrintMarksSetDlgTest, TheFileMenuHidesDefaultSettingAndWritesOnlyTheProfile)
+// With a job in front, File > Print Marks Set means that job's marks: its
+// dialog is the job's (Default Setting shown), and OK changes the job, not
+// the profile's defaults.
+TEST_F(PrintMarksSetDlgTest, TheFileMenuWithAJobInFrontEditsThatJob)
 {
   InstallJobLayoutDialogs();
   WriteProfileString("PrintMarkSet", "MarkFootText", "{FileName}");
@@ -79,8 +82,7 @@ TEST_F(PrintMarksSetDlgTest, TheFileMenuHidesDefaultSettingAndWritesOnlyTheProfi
     if (!d)
       return IDCANCEL;
     ++seen;
-    EXPECT_TRUE(d->m_pDefault->isHidden());
-    EXPECT_EQ(d->m_pFoot->toPlainText(), "{FileName}");
+    EXPECT_FALSE(d->m_pDefault->isHidden());
     d->m_pFoot->setPlainText("{FilePath}");
     d->accept();
     return IDOK;
@@ -89,8 +91,8 @@ TEST_F(PrintMarksSetDlgTest, TheFileMenuHidesDefaultSettingAndWritesOnlyTheProfi
   SetModalDialogHook(old);
   ASSERT_TRUE(sent);
   EXPECT_EQ(seen, 1);
-  EXPECT_EQ(GetProfileString("PrintMarkSet", "MarkFootText"), "{FilePath}");
-  EXPECT_TRUE(Layout().m_szFootText.empty());
+  EXPECT_EQ(Layout().m_szFootText, "{FilePath}");
+  EXPECT_EQ(GetProfileString("PrintMarkSet", "MarkFootText"), "{FileName}");
 }
 
 } // namespace
