@@ -12,6 +12,8 @@
 #include "tests/shell/ViewReplay.h"
 #include "tests/support/tools/ToolHarness.h"
 
+#include <QPushButton>
+
 #include <QApplication>
 #include <QLineEdit>
 
@@ -42,6 +44,22 @@ TEST_F(BuiltToolsOnDesignTest, FilterDialogsOpenBesideTheToolPropertyWindow)
 {
   COstrelView* view = ViewReplay::ShowView(Frame(), NewDesign(8, 60, 50));
   ASSERT_NE(view, nullptr);
+  // A grey layer with speckles on a white ground, for the filters to work on.
+  CTiledImage* layer = view->GetDocument()->GetActiveLayer();
+  layer->m_nSepType = 2;
+  std::vector<BYTE> speckles(60);
+  for (int y = 0; y < 50; ++y)
+  {
+    for (int x = 0; x < 60; ++x)
+      speckles[x] = static_cast<BYTE>((x * 7 + y * 13) % 11 == 0 ? 20 : 255);
+    layer->WriteRow(speckles.data(), y);
+  }
+  const auto pixels = [layer] {
+    std::vector<BYTE> all(60 * 50);
+    for (int y = 0; y < 50; ++y)
+      layer->ReadRow(all.data() + y * 60, y);
+    return all;
+  };
   Frame()->ShowToolPropertyFrame(TRUE);
   struct
   {
@@ -63,6 +81,12 @@ TEST_F(BuiltToolsOnDesignTest, FilterDialogsOpenBesideTheToolPropertyWindow)
     dlg->m_pValue->m_pEdit->setText("3");
     EXPECT_EQ(dlg->m_pValue->m_pEdit->text(), "3");
     EXPECT_FALSE(dlg->grab().isNull());
+    // OK runs the filter on the design.
+    const std::vector<BYTE> before = pixels();
+    ASSERT_TRUE(dlg->m_pOK->isEnabled());
+    dlg->m_pOK->click();
+    QApplication::processEvents();
+    EXPECT_NE(pixels(), before);
   }
 }
 
