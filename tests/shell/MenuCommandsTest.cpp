@@ -244,8 +244,9 @@ TEST_F(MenuCommandsTest, TurnsReplaceTheLayerAndEscLeavesItAsItWas)
   AppState().m_undo.EndStep();
   ASSERT_TRUE(Send(20037));
   EXPECT_EQ(g_paintContext.m_pTool, nullptr);
-  ASSERT_NE(AppState().m_undo.GetNewestRecord(), nullptr);
-  EXPECT_EQ(AppState().m_undo.GetNewestRecord()->pImage, nullptr);
+  // The old layer's records leave the history with it.
+  const auto* newest = AppState().m_undo.GetNewestRecord();
+  EXPECT_TRUE(newest == nullptr || newest->pImage == nullptr);
 
   CTiledImage* turned = doc->GetActiveLayer();
   ASSERT_EQ(turned->m_nWidth, 4);

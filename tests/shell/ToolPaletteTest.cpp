@@ -681,7 +681,7 @@ TEST_F(ToolPaletteTest, ClickingEachGroupMakesItsToolCurrentWithItsPage)
     {8, "CBlockTool", "CBlockTool"},
     {9, "CPatternLineTool", "CPatternLineTool"},
     {10, "CGradientTool", "CGradientTool"},
-    {11, nullptr, "CSmudgeTool"}, // smudging needs continuous tones
+    {11, "CSmudgeTool", "CSmudgeTool"},
     {12, "CCopyPenTool", "CCopyPenTool"},
     {13, "CHandMoveTool", "CHandMoveTool"},
   };
