@@ -425,4 +425,56 @@ TEST(ResourcesTest, TheProgramsTablesAreComplete)
   EXPECT_EQ(FindToolBarResource(128)->buttons[17], 32923u);
 }
 
+// The access key of a menu text: the character after a single '&' before
+// the tab, lower-cased; 0 without one.
+char32_t AccessKey(const std::string& text)
+{
+  const QString shown = QString::fromStdString(text).section(QLatin1Char('\t'), 0, 0);
+  for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+  {
+    if (shown[i] != QLatin1Char('&'))
+      continue;
+    if (shown[i + 1] == QLatin1Char('&'))
+    {
+      ++i;
+      continue;
+    }
+    return shown[i + 1].toLower().unicode();
+  }
+  return 0;
+}
+
+TEST(ResourcesTest, AccessKeysOfAPopupAreOwnedByOneItemInEachLanguage)
+{
+  // Two items of one pop-up with one access key only move the highlight
+  // between them: Alt+F, O in the translated start menu opened nothing.
+  // Where the English texts themselves share a key, the translations may.
+  for (const auto& [id, menu] : GetResourceTables().menus)
+  {
+    std::function<void(const std::vector<MenuItemResource>&)> check = [&](const auto& items) {
+      for (int lang = 1; lang < 3; ++lang)
+      {
+        std::map<char32_t, const MenuItemResource*> owner;
+        for (const MenuItemResource& i : items)
+        {
+          if (i.kind == MenuItemResource::Separator)
+            continue;
+          const char32_t key = AccessKey(i.Text(lang));
+          if (!key)
+            continue;
+          auto [it, added] = owner.emplace(key, &i);
+          if (!added)
+          {
+            EXPECT_EQ(AccessKey(it->second->Text(0)), AccessKey(i.Text(0)))
+              << "menu " << id << ": " << it->second->Text(lang) << " and " << i.Text(lang);
+          }
+        }
+      }
+      for (const MenuItemResource& i : items)
+        check(i.items);
+    };
+    check(menu.items);
+  }
+}
+
 } // namespace
