@@ -1,5 +1,6 @@
 #include "patterns/StripeLayout.h"
 
+#include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr double kAcceptLimit = 1.00001;
 // Bisections halve their bracket each step; a bracket of doubles is spent
 // long before this, so the cap only guards against NaN inputs.
 constexpr int kMaxBisections = 200;
+// "Design", the caption of the interactive search's progress.
+constexpr int kDesignCaption = 161;
 
 // Counts beyond any tile a range can name; keeps ceil/floor of huge or
 // non-finite quotients inside int.
@@ -367,9 +371,11 @@ void CStripeLayout::SearchBoth()
     return; // this stage ends without results; the others still count
   }
   // Pairs times counts can run long: a progress display over the cursors'
-  // travel, stepped at every pair, takes Esc.
+  // travel, stepped at every pair, takes Esc. Its caption is the sheet's
+  // Design button, in the program's language.
+  const std::string caption = LoadString(kDesignCaption);
   CTimedProgressCtrl progress(static_cast<int>(std::min<size_t>(widths.size() + heights.size(), INT_MAX)),
-                              "Design");
+                              caption.c_str());
   const auto evaluate = [&](const LayoutCandidate& w, const LayoutCandidate& h, size_t position) {
     StepOrBreak(progress, static_cast<int>(std::min<size_t>(position, INT_MAX)));
     EvaluatePair(w, h);

@@ -2,11 +2,15 @@
 // candidate order, and the searches checked against an exhaustive run of the
 // same evaluation over every candidate of the ranges.
 #include "patterns/StripeLayout.h"
+#include "platform/core/StringTable.h"
+#include "platform/core/TimedProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -332,4 +336,44 @@ TEST(StripeLayoutTest, FixedAngleAndObliqueTryOnlyTheCountsNearTheStripe)
   CStripeLayout big = MakeLayout(TRUE, TRUE, 1800, 4200, 3000, 1200, 2800, 2000, 20, 20, 20, 45, 45, 45);
   big.m_nDropMode = 1, big.m_nDropNum = 1, big.m_nDropDen = 2;
   EXPECT_NE(big.Compute(), -2);
+}
+
+namespace {
+
+// Records the captions of the progress displays shown.
+class CaptionBackend : public CProgressBackend
+{
+public:
+  void Begin(CTimedProgressCtrl* progress) override { captions.emplace_back(progress->GetCaption()); }
+  int Step(CTimedProgressCtrl*) override { return 0; }
+  void End(CTimedProgressCtrl*) override {}
+  std::vector<std::string> captions;
+};
+
+} // namespace
+
+TEST(StripeLayoutTest, SearchProgressIsCaptionedInTheProgramsLanguage)
+{
+  struct Case
+  {
+    int language;
+    const char* caption;
+  };
+  const Case cases[] = {{LANGUAGE_ENGLISH, "Design"},
+                        {LANGUAGE_CHINESE_SIMPLIFIED, "设计"},
+                        {LANGUAGE_CHINESE_TRADITIONAL, "設計"}};
+  const int oldLanguage = GetStringLanguage();
+  for (const Case& c : cases)
+  {
+    SetStringLanguage(c.language);
+    CaptionBackend backend;
+    CProgressBackend* old = SetThreadProgressBackend(&backend);
+    CStripeLayout l = MakeLayout(TRUE, TRUE, 80, 120, 100, 60, 90, 75, 6, 6, 6, 45, 45, 45);
+    l.Compute();
+    SetThreadProgressBackend(old);
+    ASSERT_FALSE(backend.captions.empty()) << c.language;
+    for (const std::string& caption : backend.captions)
+      EXPECT_EQ(caption, c.caption) << c.language;
+  }
+  SetStringLanguage(oldLanguage);
 }
