@@ -160,4 +160,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
   return true;
 }
 
+bool ReadColorFileHead(CTokenReader& in, std::string_view& printer, int& channels)
+{
+  std::string_view token;
+  if (!in.Next(token))
+    return false;
+  if (!EqualsNoCase(token, "Ver2") && !EqualsNoCase(token, "Ver3"))
+    in.Restart();
+  return in.Next(printer) && in.NextInt(channels) && channels >= 0;
+}
+
 } // namespace colortext

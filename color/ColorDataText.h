@@ -45,6 +45,12 @@ private:
   std::size_t m_pos = 0;
 };
 
+// The head of a .clr file: the version token when there is one ("Ver2" or
+// "Ver3", any case; otherwise reading starts again at the first token), the
+// printer name and the channel count (0 or more). False when it does not
+// read.
+bool ReadColorFileHead(CTokenReader& in, std::string_view& printer, int& channels);
+
 // printf's "%*.*f" in the C locale, whatever the process's locale.
 std::string FormatFixed(double value, int width, int precision);
 

@@ -1,5 +1,6 @@
 #include "rip/PrintJob.h"
 
+#include "color/ColorDataCheck.h"
 #include "imaging/TiledImage.h"
 #include "jobs/CheckBar.h"
 #include "platform/core/CLocaleText.h"
@@ -367,6 +368,12 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
       m_sourceCache.StopThread();
       return;
     }
+    // Colour data that give none of the job's inks any ink would send blank
+    // rows and end as a finished print: refused before anything is asked or
+    // sent.
+    if (!JobGivesInk())
+      throw CMessageException(LoadStringWith(
+        IDS_JOB_GIVES_NO_INK, {GetProfileString(m_pPrinter->m_strPrinterName.c_str(), "ColorFileDir", "")}));
 
     PRINTJOBDIALOGDATA data;
     data.strPrinterName = m_pPrinter->m_strPrinterName;
@@ -446,6 +453,14 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
     ShowMessage(LoadString(IDS_PRINT_ERROR), false);
   else if (failure)
     Report(failure);
+}
+
+bool CPrintJob::JobGivesInk() const
+{
+  const CColorData& data = *this;
+  return m_aJobChannels.empty() ||
+         std::any_of(m_aJobChannels.begin(), m_aJobChannels.end(),
+                     [&](const PRINTJOBCHANNEL& ch) { return ChannelGivesInk(data, ch.nPrinterChannel); });
 }
 
 void CPrintJob::Report(std::exception_ptr failure) const

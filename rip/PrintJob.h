@@ -14,7 +14,9 @@
 // Run reports every failure of its own steps itself, once, through the
 // message seam (SetPrintJobMessageBox) after the job has stopped: the failure
 // of a stage, "Print error!" when the printer was lost, or the failure of a
-// step of Run. Only the constructor throws (61447 when the colour profiles
+// step of Run. Colour data that give none of the job's channels any ink
+// (nothing measured) are refused after the job is measured, before the print
+// dialog, so nothing is sent and no print ends as finished. Only the constructor throws (61447 when the colour profiles
 // cannot be opened or the transforms built).
 //
 // Stop never waits without a bound: every stage checks the device's cancel and
@@ -192,6 +194,9 @@ private:
   // converted file behind while the job lives on.
   void ReleaseSourceRefs();
   void Report(std::exception_ptr failure) const;
+  // Whether the colour data give some channel of the job ink (a job without
+  // channels has nothing to judge).
+  bool JobGivesInk() const;
 
   CPrintSourceCache m_sourceCache;
   CHalftonePool m_pool;

@@ -27,12 +27,8 @@ PrinterSetResult ReadColorFileInks(const std::string& path, std::vector<INKFLAGS
     return PrinterSetResult::ColorFileUnreadable;
   colortext::CTokenReader in(text);
   std::string_view token;
-  if (!in.Next(token))
-    return PrinterSetResult::ColorFileUnreadable;
-  if (!EqualsNoCase(token, "Ver2") && !EqualsNoCase(token, "Ver3"))
-    in.Restart();
   int channels = 0;
-  if (!in.Next(token) || !in.NextInt(channels) || channels < 0)
+  if (!colortext::ReadColorFileHead(in, token, channels))
     return PrinterSetResult::ColorFileUnreadable;
   if (channels > PRINTER_SET_MAX_CHANNELS)
     return PrinterSetResult::TooManyChannels;
@@ -115,16 +111,12 @@ int ReadColorFileChannels(const std::string& path, std::string* printer)
   if (colortext::ReadWholeFile(path, text) != 0)
     return -1;
   colortext::CTokenReader in(text);
-  std::string_view token;
-  if (!in.Next(token))
-    return -1;
-  if (!EqualsNoCase(token, "Ver2") && !EqualsNoCase(token, "Ver3"))
-    in.Restart();
+  std::string_view name;
   int channels = 0;
-  if (!in.Next(token) || !in.NextInt(channels) || channels < 0)
+  if (!colortext::ReadColorFileHead(in, name, channels))
     return -1;
   if (printer)
-    *printer = std::string(token);
+    *printer = std::string(name);
   return channels;
 }
 

@@ -1,6 +1,7 @@
 #include "color/gui/MeasureColorDlg.h"
 
 #include "color/CardFile.h"
+#include "color/ColorDataCheck.h"
 #include "color/ColorMeterFactory.h"
 #include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/ColorFileChoice.h"
@@ -8,6 +9,7 @@
 #include "color/gui/InkParameterMeasureDlg.h"
 #include "color/gui/ManualInkMeasureDlg.h"
 #include "platform/core/Profile.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
@@ -403,6 +405,14 @@ void CMeasureColorDlg::OnPrintColorCard()
 {
   SaveData(false);
   ApplyInkList();
+  // The card's colours come from the measured inks: with none measured every
+  // ink would read as a light grey of every other.
+  const std::vector<int> unmeasured = UnmeasuredChannels(Session());
+  if (unmeasured.size() == MarkedChannels(Session()).size())
+  {
+    AfxMessageBox(LoadString(IDS_CARD_INKS_NOT_MEASURED), MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   CWaitCursor wait;
   const std::string halftone = HalftoneName();
   PrintKeepingMeasurements([&] {
@@ -519,15 +529,37 @@ void CMeasureColorDlg::OnLoad()
   FillInkList(texts);
 }
 
+bool CMeasureColorDlg::ConfirmMeasured(const std::vector<std::string>& cells)
+{
+  const std::vector<int> unmeasured = UnmeasuredChannels(Session(), &cells);
+  if (unmeasured.empty())
+    return true;
+  if (unmeasured.size() == MarkedChannels(Session(), &cells).size())
+  {
+    AfxMessageBox(LoadString(IDS_INKS_NOT_MEASURED), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  std::string names;
+  for (int c : unmeasured)
+  {
+    const std::size_t at = static_cast<std::size_t>(4 * (c + 1) + 1);
+    names += (names.empty() ? "" : ", ") + (at < cells.size() ? cells[at] : Session().GetChannelName(c));
+  }
+  return AfxMessageBox(LoadStringWith(IDS_SOME_INKS_NOT_MEASURED, {names}), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void CMeasureColorDlg::OnSave()
 {
+  SaveData(false);
+  const std::vector<std::string> cells = m_pInkList->GetCells();
+  // Asked before a file is named, so that a refusal writes nothing.
+  if (!ConfirmMeasured(cells))
+    return;
   COLORFILECHOICE choice = ColorDataChoice(false);
   choice.dwFlags = 0;
   const std::string path = ChooseColorFile(this, choice);
   if (path.empty())
     return;
-  SaveData(false);
-  const std::vector<std::string> cells = m_pInkList->GetCells();
   if (Session().Save(path, HalftoneName(), &cells) == -1)
     Say(kOpenFileFail);
 }

@@ -5,8 +5,9 @@
 // colour and user-defined cards, measures a printed ink card (with a meter
 // through the ink parameter measurement, or by hand), and loads and saves
 // the printer's .clr file. The dialog owns a printer session; its colour
-// data hold what is being edited and are written only by Save. Settings are
-// stored per printer on Return.
+// data hold what is being edited and are written only by Save, which refuses
+// data none of whose used inks was measured. Settings are stored per printer
+// on Return.
 #include "color/InkCardMeasure.h"
 #include "color/PrinterSession.h"
 
@@ -104,6 +105,10 @@ public:
   CInkListCtrl* m_pInkList = nullptr;
 
 private:
+  // Save's check of the data against the list's Used marks: false after
+  // saying so when no used ink holds a measurement, or when the user does
+  // not want to save with some used inks unmeasured.
+  bool ConfirmMeasured(const std::vector<std::string>& cells);
   // Runs a card print keeping the measurements in memory across it.
   void PrintKeepingMeasurements(const std::function<void()>& print);
   void SelectHalftone(const std::string& name, bool firstWhenNone);

@@ -1,6 +1,7 @@
 #include "rip/PrinterProfile.h"
 #include "rip/gui/PrinterSetDlg.h"
 
+#include "color/ColorDataCheck.h"
 #include "color/gui/ChannelAdjustDlg.h"
 #include "color/gui/ColorSetDlg.h"
 #include "color/gui/PrinterChannelSetDlg.h"
@@ -276,6 +277,13 @@ void CPrinterSetDlg::OnDensity()
   if (channels < 0)
   {
     AfxMessageBox("Open File Fail!");
+    return;
+  }
+  // Data that give no ink would print blank pages: refused before anything
+  // is written, so the printer keeps the file it had.
+  if (JudgeColorFileInk(path, m_pNoColorManagement->isChecked() ? 1 : 0) == ColorFileInk::None)
+  {
+    AfxMessageBox(LoadStringWith(IDS_COLOR_FILE_GIVES_NO_INK, {path}), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   const int entry = FindListEntry(ComboEntries(m_pName), printer);

@@ -6,7 +6,8 @@
 // the no-colour-management flag. OK stores the choice through
 // SavePrinterSet (rip/PrinterSettingsKeys.h) and stays open when the colour
 // file is refused; Cancel writes nothing (Setup and Density write their own
-// keys at once). Color Adjust opens the channel adjust dialog for the printer
+// keys at once). Density refuses a colour file whose data give no ink
+// before it writes anything, so the printer keeps the file it had. Color Adjust opens the channel adjust dialog for the printer
 // in the name list; the dialogs behind Channel Set and ICC Profile are not
 // built yet: their buttons stay disabled.
 #include "platform/core/Types.h"

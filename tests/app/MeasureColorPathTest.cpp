@@ -6,11 +6,14 @@
 // whose steps read back as the meter gave them.
 #include "color/CardFile.h"
 #include "color/CardPrint.h"
+#include "color/ColorDataCheck.h"
 #include "color/ColorMeterFactory.h"
 #include "color/gui/ColorFileChoice.h"
 #include "color/gui/ColorMeterSetupDlg.h"
 #include "color/gui/InkParameterMeasureDlg.h"
+#include "color/gui/ManualInkMeasureDlg.h"
 #include "color/gui/MeasureColorDlg.h"
+#include "platform/core/StringTable.h"
 #include "shell/ModalDialog.h"
 #include "tests/app/PrintPathFixture.h"
 
@@ -105,6 +108,17 @@ protected:
     SetCardPrompts({});
     PrintPathFixture::TearDown();
     unsetenv("ORVO_EYEONE_SCRIPT");
+  }
+
+  // A new 24-bit design, whose view's File menu holds the commands.
+  void NewDesign()
+  {
+    m_app->m_nNewWidth = 40;
+    m_app->m_nNewHeight = 30;
+    m_app->m_nNewBits = 24;
+    m_app->m_pNewImageSource = nullptr;
+    ASSERT_TRUE(m_app->NewImageDocument());
+    QCoreApplication::processEvents();
   }
 
   static QPushButton* Button(QWidget* dialog, int id)
@@ -289,12 +303,7 @@ TEST_F(MeasureColorPathTest, TheStandInMeasuresThePrintedInkCardAndSaveWritesIts
   });
 
   // The design view's File menu holds both commands.
-  m_app->m_nNewWidth = 40;
-  m_app->m_nNewHeight = 30;
-  m_app->m_nNewBits = 24;
-  m_app->m_pNewImageSource = nullptr;
-  ASSERT_TRUE(m_app->NewImageDocument());
-  QCoreApplication::processEvents();
+  NewDesign();
   ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20043)); // File > ColorMeter Setup
   EXPECT_EQ(GetProfileString(METER_SECTION, METER_NAME_KEY, ""), METER_TYPE_EYEONE);
   ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20041)); // File > Measure Color
@@ -330,4 +339,40 @@ TEST_F(MeasureColorPathTest, TheStandInMeasuresThePrintedInkCardAndSaveWritesIts
   }
   for (const auto& [channel, steps] : step)
     EXPECT_EQ(back.m_aChannels[static_cast<std::size_t>(channel)].nSteps, steps) << channel;
+}
+
+// The operator's way to a colour file of zeros: the default "Manual" meter,
+// its dialog closed with OK before anything was read, then Save. Save says
+// that nothing was measured and no file is named or written.
+TEST_F(MeasureColorPathTest, SaveOfInksNobodyMeasuredIsRefusedAndWritesNothing)
+{
+  StartProgramAsMainDoes();
+  int manual = 0;
+  SetColorFileChoiceHook([this](const COLORFILECHOICE& choice) {
+    m_choices.push_back(choice);
+    return m_strOut + "/unmeasured.clr";
+  });
+  SetModalDialogHook([&](QDialog* dialog) {
+    if (auto* measure = dynamic_cast<CMeasureColorDlg*>(dialog))
+    {
+      Button(measure, CMeasureColorDlg::IDC_MEASURE_INK_CARD)->click();
+      Button(measure, CMeasureColorDlg::IDC_SAVE)->click();
+      measure->reject();
+    }
+    else
+    {
+      // The manual measurement closes with OK before anything was read.
+      const bool isManual = dynamic_cast<CManualInkMeasureDlg*>(dialog) != nullptr;
+      manual += isManual ? 1 : 0;
+      dialog->done(isManual ? QDialog::Accepted : QDialog::Rejected);
+    }
+    return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+  });
+  NewDesign();
+  ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20041)); // File > Measure Color
+
+  EXPECT_EQ(manual, 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadString(IDS_INKS_NOT_MEASURED)});
+  EXPECT_TRUE(m_choices.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(m_strOut));
 }

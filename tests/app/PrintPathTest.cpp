@@ -2,6 +2,7 @@
 // Job, Import and File > Print on a fresh install print to the group-file
 // printer the default settings name, the output files are the ones chosen in
 // the printers' file dialog, and the end of the print says where they are.
+#include "color/ColorDataCheck.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "tests/app/PrintPathFixture.h"
@@ -88,6 +89,28 @@ TEST_F(PrintPathTest, FreshInstallPrintsANewJobToTheGroupFilePrinterAndSaysWhere
     inked += ink ? 1 : 0;
   }
   EXPECT_GT(inked, 0);
+}
+
+// A colour file saved before anything was measured, bound to the printer:
+// every ink is at 0, so File > Print says so before its dialog, sends
+// nothing, and no print ends as finished.
+TEST_F(PrintPathTest, ColourDataThatGiveNoInkStopThePrintBeforeAnythingIsSent)
+{
+  m_strSaveAnswer = m_strOut + "/blank.group";
+  const std::string clr = m_dir.File("blank.clr");
+  {
+    std::ofstream out(clr, std::ios::binary);
+    out << "Ver3 Group_File_Printer 4 ErrorDiffusion C y n M y n Y y n K y y 0 0 0 0\n";
+    for (int c = 0; c < 4; ++c)
+      out << "1 0 1 0 0 0 0\n";
+  }
+  WritePrivateProfileString("Group_File_Printer", "ColorFileDir", clr.c_str(), ProfileFile().c_str());
+  StartProgramAsMainDoes();
+  NewJobWithAnImage();
+  Print();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadStringWith(IDS_JOB_GIVES_NO_INK, {clr})});
+  EXPECT_TRUE(m_requests.empty()) << "the printer never asked for its file";
+  EXPECT_TRUE(std::filesystem::is_empty(m_strOut));
 }
 
 TEST_F(PrintPathTest, SettingsTheUserHasStayAndTheMissingOnesAreAdded)

@@ -2,6 +2,7 @@
 // the settings read and stored per printer, Load and Save of the .clr file,
 // and Measure Ink Card by hand and with a meter.
 #include "color/CardFile.h"
+#include "color/ColorDataCheck.h"
 #include "color/ColorMeterFactory.h"
 #include "color/gui/InkListCtrl.h"
 #include "color/gui/ManualInkMeasureDlg.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -285,6 +287,49 @@ TEST_F(MeasureColorDlgTest, MeterMeasurementOfACardMeasuresEachPatchOnceAndSaveW
   EXPECT_NEAR(c.dCurve[0][1] + back.m_dPaperBase, 0.05 + 0.3 * 2, 1e-4);
   EXPECT_NEAR(c.dLab[2][0], 60, 1e-4);
   EXPECT_NEAR(back.m_dPaperL, 94, 1e-4);
+}
+
+// Nothing read in a measurement leaves every ink at L a b 0: Save refuses
+// before a file is named, and Print Color Card says why instead of taking
+// every ink for a light grey. With some used inks read, Save names the
+// others and asks; the Used cells decide which inks count.
+TEST_F(MeasureColorDlgTest, SaveRefusesDataNobodyMeasuredAndAsksWhenSomeUsedInksWereNot)
+{
+  auto d = Dialog();
+  CColorData& data = d->Session();
+  const INKMEASUREROW paper = {"Paper", "", "", "", "", ""};
+  const INKMEASUREROW c = {"C 100", "", "", "", "", ""}, m = {"M 100", "", "", "", "", ""},
+                      y = {"Y 100", "", "", "", "", ""}, k = {"K 100", "", "", "", "", ""};
+  ApplyMeasuredRows(data, {paper, c, m, y, k}, {});
+  const std::string out = m_dir.File("measured.clr");
+  answers.push_back(out);
+  d->OnSave();
+  EXPECT_EQ(boxes, std::vector<std::string>{LoadString(IDS_INKS_NOT_MEASURED)});
+  EXPECT_TRUE(choices.empty());
+  EXPECT_FALSE(std::filesystem::exists(out));
+  d->OnPrintColorCard();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], LoadString(IDS_CARD_INKS_NOT_MEASURED));
+
+  ApplyMeasuredRows(data, {{"Paper", "", "0.07", "95", "0", "0"}, {"C 100", "", "1.3", "55", "-37", "-50"}, m, y, k},
+                    {});
+  m_bAnswerNo = true;
+  d->OnSave();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2], LoadStringWith(IDS_SOME_INKS_NOT_MEASURED, {"M, Y, K"}));
+  EXPECT_TRUE(choices.empty());
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // M, Y and K not used: C alone counts, and it is measured.
+  for (int row : {1, 2, 3})
+    Click(d->m_pInkList, row, 2);
+  d->OnSave();
+  EXPECT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(choices.size(), 1u);
+  CColorData back;
+  ASSERT_EQ(back.InitDefault(), 0);
+  ASSERT_EQ(back.Load(out), 0);
+  EXPECT_NEAR(back.m_aChannels[0].dLab[0][0], 55, 1e-4);
 }
 
 TEST_F(MeasureColorDlgTest, PrintingACardKeepsTheMeasurementsNotYetSaved)

@@ -3,6 +3,7 @@
 // texts failures are shown with.
 #include "tests/rip/PrintJobTestSupport.h"
 
+#include "color/ColorDataCheck.h"
 #include "jobs/CheckBar.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
@@ -144,6 +145,46 @@ TEST_F(PrintJobTest, RefusalsBeforePrintingAreShownOnce)
   ASSERT_EQ(2u, Messages().size());
   EXPECT_EQ(LoadString(IDS_PRINTER_SET_ERROR), Messages()[1]);
   EXPECT_EQ(0, m_nDialogs);
+}
+
+// Colour data whose inks give no ink (a save of nothing measured) would send
+// blank rows: the job is refused once it is measured, before the print
+// dialog, with the colour file named. One ink that prints is enough.
+TEST_F(PrintJobTest, ColourDataThatGiveTheJobsInksNoInkAreRefusedBeforeTheDialog)
+{
+  Place(RawSource("a.zut", 8, 8), 1, 1, 2, 2, 8, 8);
+  auto clr = [&](const std::string& name, double kDensity) {
+    std::string text = "Ver3 " + std::string(kPrinter) + " 4 ErrorDiffusion C y n M y n Y y n K y y 0 0 0 0\n";
+    for (double density : {0.0, 0.0, 0.0, kDensity})
+      text += "1 " + std::to_string(density) + " 1 " + std::to_string(density) + (density > 0 ? " 20" : " 0") +
+              " 0 0\n";
+    const std::string path = m_folder.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  const std::string blank = clr("blank.clr", 0);
+  Set(kPrinter, "ColorFileDir", blank);
+  {
+    CTestPrintJob job(m_folder);
+    job.Run(m_pList, 4, 100, PRINTBAR_LEFT, 4);
+    EXPECT_FALSE(job.SourceCache().IsThreadRunning());
+    ASSERT_TRUE(CRecordingPrinter::Last());
+    EXPECT_EQ(0, CRecordingPrinter::Last()->m_nJobs);
+    EXPECT_EQ(0u, CRecordingPrinter::Last()->Count());
+    EXPECT_TRUE(CRecordingPrinter::Last()->m_strRipPath.empty());
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{LoadStringWith(IDS_JOB_GIVES_NO_INK, {blank})});
+  EXPECT_EQ(0, m_nDialogs);
+
+  // Black alone prints: the job goes on to its dialog.
+  Set(kPrinter, "ColorFileDir", clr("black.clr", 1.5));
+  m_bDialogOk = false;
+  {
+    CTestPrintJob job(m_folder);
+    job.Run(m_pList, 4, 100, 0, 4);
+  }
+  EXPECT_EQ(1, m_nDialogs);
+  EXPECT_EQ(1u, Messages().size());
 }
 
 TEST_F(PrintJobTest, AnEmptyLayoutOrACancelledDialogPrintsNothing)

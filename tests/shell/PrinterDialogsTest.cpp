@@ -2,6 +2,7 @@
 // command: what opens, the rules between its lists, and what OK and Cancel
 // leave in the profile.
 #include "platform/core/Profile.h"
+#include "color/ColorDataCheck.h"
 #include "color/gui/ChannelAdjustDlg.h"
 #include "color/gui/ColorSetDlg.h"
 #include "color/gui/PrinterChannelSetDlg.h"
@@ -16,6 +17,7 @@
 #include "shell/ColumnListCtrl.h"
 #include "shell/DialogData.h"
 #include "shell/ModalDialog.h"
+#include "shell/MyFileDialog.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -291,6 +294,61 @@ TEST_F(PrinterDialogsTest, IccProfileAndChannelSetRunTheirDialogs)
   EXPECT_EQ(shown, std::vector<std::string>{"profiles"});
 }
 
+// A Ver3 colour-data file of two channels stored for printer.
+std::string Ver3Clr(const std::string& printer)
+{
+  return "Ver3\n" + printer +
+         "\t2\nDiffusion\nCyan y n \nMagenta y n \n0.05 95 0 0\n"
+         "2\n1.5\n0 0.05 95 0 0\n1 1.2 50 -30 -40\n"
+         "1\n1.25\n1 1.1 48 70 -5\n";
+}
+
+// Density binds a chosen colour file at once, unless its data give no ink
+// (what a save of nothing measured wrote): then it says so, and the printer
+// keeps the file it had.
+TEST_F(PrinterDialogsTest, DensityRefusesAColourFileThatGivesNoInkAndKeepsTheFileBound)
+{
+  ASSERT_TRUE(WriteProfileString("DigitalPrinter", "PrinterName", "QPrint"));
+  const std::string kept = Write("four.clr", Clr(4));
+  ASSERT_TRUE(WriteProfileString("QPrint", "ColorFileDir", kept.c_str()));
+  ASSERT_TRUE(WriteProfileInt("QPrint", "ColorCount", 4));
+  std::string blankText = "Ver3 QPrint 2 ErrorDiffusion C y n K y y 0 0 0 0\n";
+  for (int c = 0; c < 2; ++c)
+    blankText += "2 0 0.5 0 0 0 0 1 0 0 0 0\n";
+  const std::string blank = Write("blank.clr", blankText);
+  const std::string measured = Write("measured.clr", Ver3Clr("QPrint"));
+  // Density's file dialog answered with path; the colour file field after it.
+  auto density = [this](const std::string& path) {
+    std::string field;
+    Run(
+      [&](CPrinterSetDlg& d) {
+        QTimer::singleShot(0, [path] {
+          auto* dialog = dynamic_cast<CMyFileDialog*>(QApplication::activeModalWidget());
+          ASSERT_NE(dialog, nullptr);
+          dialog->selectFile(QString::fromStdString(path));
+          static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        d.m_pDensity->click();
+        field = d.m_pColorFile->text().toStdString();
+      },
+      true);
+    return field;
+  };
+  const std::size_t boxes = m_boxes.size();
+  EXPECT_EQ(density(blank), kept);
+  ASSERT_EQ(m_boxes.size(), boxes + 1);
+  EXPECT_EQ(m_boxes.back().text, LoadStringWith(IDS_COLOR_FILE_GIVES_NO_INK, {blank}));
+  EXPECT_EQ(Key("QPrint", "ColorFileDir"), kept);
+  EXPECT_EQ(Key("QPrint", "ColorCount"), "4");
+  EXPECT_EQ(Key("QPrint", "InkName1"), "I1");
+
+  EXPECT_EQ(density(measured), measured);
+  EXPECT_EQ(m_boxes.size(), boxes + 1);
+  EXPECT_EQ(Key("QPrint", "ColorFileDir"), measured);
+  EXPECT_EQ(Key("QPrint", "ColorCount"), "2");
+  EXPECT_EQ(Key("QPrint", "InkName1"), "Magenta");
+}
+
 #ifdef ORVO_STANDIN_DRIVER
 TEST_F(PrinterDialogsTest, SetupOfADriverLibraryPrinterRunsTheDriversSetUpAndStoresItsSizes)
 {
@@ -366,15 +424,6 @@ TEST_F(PrinterDialogsTest, FilePrinterPropertiesTakeOneToTenChannels)
   EXPECT_EQ(m_boxes.size(), boxes + 2);
   EXPECT_EQ(Key("Group_File_Printer", "ColorCount"), "10");
   EXPECT_EQ(Key("Group_File_Printer", "VerResolution"), "370");
-}
-
-// A Ver3 colour-data file of two channels stored for printer.
-std::string Ver3Clr(const std::string& printer)
-{
-  return "Ver3\n" + printer +
-         "\t2\nDiffusion\nCyan y n \nMagenta y n \n0.05 95 0 0\n"
-         "2\n1.5\n0 0.05 95 0 0\n1 1.2 50 -30 -40\n"
-         "1\n1.25\n1 1.1 48 70 -5\n";
 }
 
 TEST_F(PrinterDialogsTest, PackageGeneratorListsEachClrAndIcmOnceAndWritesThePackageAfterTheSaveDialog)
