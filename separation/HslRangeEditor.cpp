@@ -37,6 +37,13 @@ int HighGain(int axis)
   return axis * 3 + kGainHueHigh;
 }
 
+// v limited to lo..hi; lo wins when the bounds cross (a preset may hold
+// ends on the wrong side of their centre).
+int Limit(int v, int lo, int hi)
+{
+  return std::max(lo, std::min(v, hi));
+}
+
 } // namespace
 
 void CHslRangeEditor::SetAreas(const RECT& hue, const RECT& sat, const RECT& light)
@@ -116,13 +123,18 @@ int CHslRangeEditor::ChooseDragMode(POINT p, int* cursor)
     for (int axis = kHslHue; axis <= kHslLight; ++axis)
     {
       const HSLRANGEAREA& a = m_areas[axis];
-      if (p.y <= a.rect.top || p.y >= a.rect.bottom)
+      const bool inside = p.y > a.rect.top && p.y < a.rect.bottom;
+      // The centre's square straddles the area's top edge: a press on any
+      // part of it takes the centre.
+      const bool onCentreMark =
+        axis != kHslHue && std::abs(p.x - a.centre.x) <= 2 && std::abs(p.y - a.centre.y) <= 2;
+      if (!inside && !onCentreMark)
         continue;
-      if (std::abs(p.x - a.low.x) <= 2)
+      if (inside && std::abs(p.x - a.low.x) <= 2)
         mode = axis * 100;
-      if (axis != kHslHue && std::abs(p.x - a.centre.x) <= 2)
+      if (onCentreMark || (inside && axis != kHslHue && std::abs(p.x - a.centre.x) <= 2))
         mode = axis * 100 + 10;
-      if (std::abs(p.x - a.high.x) <= 2)
+      if (inside && std::abs(p.x - a.high.x) <= 2)
         mode = axis * 100 + 20;
       kind = mode >= 0 ? 2 : 0;
     }
@@ -140,21 +152,22 @@ BOOL CHslRangeEditor::Drag(POINT p, BOOL captured, RANGESEPARATION& r)
     return FALSE;
   const int axis = m_nDragMode / 100, what = m_nDragMode % 100;
   HSLRANGEAREA& a = m_areas[axis];
-  const auto within = [&](LONG lo, LONG hi) { return p.x >= lo && p.x <= hi; };
+  // A press takes x only within the handle's bounds; a move past them puts
+  // the handle at the bound, so that a quick drag still reaches it.
+  const auto place = [&](LONG& x, LONG lo, LONG hi) {
+    if (captured)
+      x = std::clamp<LONG>(p.x, lo, std::max(lo, hi));
+    else if (p.x >= lo && p.x <= hi)
+      x = p.x;
+  };
   switch (what)
   {
-  case 0:
-    if (within(a.rect.left, a.centre.x))
-      a.low.x = p.x;
-    break;
+  case 0: place(a.low.x, a.rect.left, a.centre.x); break;
   case 10:
-    if (axis != kHslHue && within(a.low.x, a.high.x))
-      a.centre.x = p.x;
+    if (axis != kHslHue)
+      place(a.centre.x, a.low.x, a.high.x);
     break;
-  case 20:
-    if (within(a.centre.x, a.rect.right))
-      a.high.x = p.x;
-    break;
+  case 20: place(a.high.x, a.centre.x, a.rect.right); break;
   case 1:
   case 21:
     if (captured || Inside(a.rect, p))
@@ -229,6 +242,48 @@ BOOL CHslRangeEditor::Spin(int id, int delta, RANGESEPARATION& r)
   if (moved)
     SetValues(r);
   return moved ? TRUE : FALSE;
+}
+
+BOOL CHslRangeEditor::TypeValue(int field, int value, RANGESEPARATION& r)
+{
+  const RANGESEPARATION before = r;
+  const int c = r.m_nHueCenter;
+  switch (field)
+  {
+  case 0:
+  {
+    // Half a turn either way is the same hue: a low end there sits left.
+    const int d = HueDelta(value, c);
+    r.m_nHueLow = c + (d == 180 ? -180 : std::min(d, 0));
+    break;
+  }
+  case 1:
+  {
+    // The ends stay in degrees: the centre may move only while each end
+    // stays on its own side within half a turn.
+    const int lo = HueDelta(r.m_nHueLow, c), hi = HueDelta(r.m_nHueHigh, c);
+    const int least = std::max(lo, hi - 180), most = std::min(lo + 180, hi);
+    if (least > most)
+      return FALSE;
+    const int d = std::clamp(HueDelta(value, c), least, most);
+    r.m_nHueCenter = ((c + d) % 360 + 360) % 360;
+    break;
+  }
+  case 2:
+  {
+    const int d = HueDelta(value, c);
+    r.m_nHueHigh = c + (d == -180 ? 180 : std::max(d, 0));
+    break;
+  }
+  case 3: r.m_nSatLow = Limit(value, 0, r.m_nSatCenter); break;
+  case 4: r.m_nSatCenter = Limit(value, r.m_nSatLow, r.m_nSatHigh); break;
+  case 5: r.m_nSatHigh = Limit(value, r.m_nSatCenter, 255); break;
+  case 6: r.m_nLightLow = Limit(value, 0, r.m_nLightCenter); break;
+  case 7: r.m_nLightCenter = Limit(value, r.m_nLightLow, r.m_nLightHigh); break;
+  case 8: r.m_nLightHigh = Limit(value, r.m_nLightCenter, 255); break;
+  default: return FALSE;
+  }
+  return r == before ? FALSE : TRUE;
 }
 
 BOOL CHslRangeEditor::Tick()

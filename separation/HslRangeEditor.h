@@ -51,6 +51,13 @@ public:
   // centre moves by a degree with its ends fixed in degrees, and not at all
   // when a handle would cross it.
   BOOL Spin(int id, int delta, RANGESEPARATION& r);
+  // A value typed into one of the nine number fields (hue low, centre and
+  // high, then saturation, then lightness), held within the bounds a drag
+  // keeps: a low end at most its centre, a high end at least it, saturation
+  // and lightness within 0..255 and hue ends within half a turn of the
+  // centre. The hue centre moves with its ends fixed in degrees, as far as
+  // they let it. TRUE when a value changed.
+  static BOOL TypeValue(int field, int value, RANGESEPARATION& r);
   // One refresh tick; TRUE on every 21st, when the count starts again.
   BOOL Tick();
 

@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 #include <algorithm>
@@ -109,9 +111,13 @@ CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent), m_pView
         QLineEdit*& number = m_pNumber[a * 3 + k - 1];
         number = new QLineEdit(this);
         number->setObjectName(QString::number(kNumberIds[a * 3 + k - 1]));
-        number->setReadOnly(true);
+        // Any partial entry may stand while the user types: the value is
+        // read on Enter or when the field loses the focus.
+        number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,4}")), number));
         number->setAlignment(Qt::AlignRight);
         number->setGeometry(xs[k], y, 40, 22);
+        const int field = a * 3 + k - 1;
+        connect(number, &QLineEdit::editingFinished, this, [this, field] { OnNumberTyped(field); });
       }
     }
   }
@@ -127,9 +133,14 @@ CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent), m_pView
   {
     buttons[i] = new QPushButton(Text(names[i]), this);
     buttons[i]->setGeometry(20 + i * 92, 310, 84, 28);
+    // Enter in a number field sets that number; it must not also run a
+    // separation or close the dialog.
+    buttons[i]->setAutoDefault(false);
   }
   connect(m_pPreviewBox, &QCheckBox::toggled, this, [this](bool on) {
     m_bPreview = on;
+    if (on)
+      ShowSourceLayer();
     RepaintView();
   });
   connect(m_pGrayBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -161,7 +172,12 @@ CRangeSeparateDlg::CRangeSeparateDlg(QWidget* parent) : QDialog(parent), m_pView
     child->installEventFilter(this);
 }
 
-CRangeSeparateDlg::~CRangeSeparateDlg() = default;
+CRangeSeparateDlg::~CRangeSeparateDlg()
+{
+  // A field losing the focus as the dialog goes must not reach it.
+  for (QLineEdit* field : m_pNumber)
+    field->disconnect(this);
+}
 
 void CRangeSeparateDlg::ValuesChanged()
 {
@@ -182,7 +198,26 @@ void CRangeSeparateDlg::ShowTexts()
   const int numbers[9] = {v.m_nHueLow, v.m_nHueCenter, v.m_nHueHigh,    v.m_nSatLow,  v.m_nSatCenter,
                           v.m_nSatHigh, v.m_nLightLow, v.m_nLightCenter, v.m_nLightHigh};
   for (int i = 0; i < 9; ++i)
-    m_pNumber[i]->setText(QString::number(numbers[i]));
+  {
+    // A field the user is typing in keeps the entry until it is finished.
+    QLineEdit* field = m_pNumber[i];
+    if (!(field->hasFocus() && field->isModified()))
+      field->setText(QString::number(numbers[i]));
+  }
+}
+
+void CRangeSeparateDlg::OnNumberTyped(int field)
+{
+  QLineEdit* edit = m_pNumber[field];
+  edit->setModified(false);
+  bool ok = false;
+  const int value = edit->text().toInt(&ok);
+  // The field then shows the value that holds: the one typed, or its
+  // nearest bound, or the old one for an empty entry.
+  if (ok && CHslRangeEditor::TypeValue(field, value, m_values))
+    ValuesChanged();
+  else
+    ShowTexts();
 }
 
 CRangeSpin* CRangeSeparateDlg::Spin(int id) const
@@ -250,10 +285,41 @@ BOOL CRangeSeparateDlg::OnOK()
       return;
     doc->AddLayer(layer.release(), FALSE);
     added = TRUE;
-    if (CMainFrame* frame = SeparationMainFrame())
-      frame->m_dlgLayers.UpdateLayerList();
   });
+  if (added)
+    ShowResult(view, doc->m_nLayerCount - 1);
   return added;
+}
+
+// The new layer stays inactive, so that the next separation reads the same
+// source, but the view shows it alone: the plate just made, not the source
+// under a preview (which would recolour the plate itself, so it goes off).
+void CRangeSeparateDlg::ShowResult(COstrelView* view, int index)
+{
+  m_pPreviewBox->setChecked(false);
+  CPaintHost& host = PaintHost();
+  host.SetVisibleLayerList(view, {index});
+  if (CMainFrame* frame = SeparationMainFrame())
+  {
+    frame->m_dlgLayers.UpdateLayerList();
+    frame->m_dlgLayers.show();
+  }
+  host.InvalidateView(view, nullptr, TRUE);
+}
+
+// The preview recolours the source: a view that hides the active layer
+// (after OK it shows the last plate) shows it alone again.
+void CRangeSeparateDlg::ShowSourceLayer()
+{
+  CPaintHost& host = PaintHost();
+  COstrelView* view = m_pView;
+  COstrelDoc* doc = view && host.IsViewWindow(view) ? host.GetViewDocument(view) : nullptr;
+  const int active = doc ? host.GetActiveLayerIndex(doc) : -1;
+  if (active < 0 || host.IsLayerVisible(view, active))
+    return;
+  host.SetVisibleLayerList(view, {active});
+  if (CMainFrame* frame = SeparationMainFrame())
+    frame->m_dlgLayers.UpdateLayerList();
 }
 
 void CRangeSeparateDlg::OnCancel()

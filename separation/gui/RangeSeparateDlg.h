@@ -95,6 +95,10 @@ protected:
 private:
   void RepaintView();
   void ShowTexts();
+  // Enter or leaving a number field: the typed value within its bounds.
+  void OnNumberTyped(int field);
+  void ShowResult(COstrelView* view, int index);
+  void ShowSourceLayer();
   QImage m_strips[3];
   bool m_bCaptured = false;
 };

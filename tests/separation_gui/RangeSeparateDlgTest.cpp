@@ -7,7 +7,10 @@
 #include "separation/gui/RangeSeparateDlg.h"
 #include "separation/gui/HueBandSeparateDlg.h"
 #include "shell/OstrelApp.h"
+#include "shell/LayersDlg.h"
+#include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
+#include "shell/OstrelView.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/ViewReplay.h"
@@ -24,6 +27,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +71,18 @@ protected:
     EXPECT_TRUE(Frame()->SendCommand(20008));
     QApplication::processEvents();
     return dynamic_cast<CRangeSeparateTool*>(g_paintContext.m_pTool);
+  }
+
+  // The design in its view at zoom 8 with the tool started over it; fake
+  // maps layer pixels to that view's client points.
+  CRangeSeparateTool* OpenOverView(COstrelDoc* doc, COstrelView*& view, CToolHost& fake)
+  {
+    view = ViewReplay::ShowView(Frame(), doc);
+    view->SetZoom(8);
+    QApplication::processEvents();
+    CRangeSeparateTool* tool = Open();
+    ViewReplay::MatchView(fake, view, doc->GetActiveLayer());
+    return tool;
   }
 
   static QPushButton* Button(QWidget* dlg, const char* text)
@@ -204,6 +220,166 @@ TEST_F(RangeSeparateDlgTest, SpinButtonsMoveTheirHandlesAndTheFieldsFollow)
   EXPECT_EQ(field(1439), dlg->m_values.m_nHueCenter);
 }
 
+// The number fields take the user's keys: an entry stands while it is typed
+// (a spin change meanwhile leaves it alone) and is read on Enter or when the
+// field is left, within the handle's bounds.
+TEST_F(RangeSeparateDlgTest, TypedNumbersApplyOnEnterOrWhenTheFieldIsLeft)
+{
+  COstrelDoc* doc = Design();
+  CRangeSeparateTool* tool = Open();
+  ASSERT_TRUE(tool);
+  CRangeSeparateDlg* dlg = tool->Dialog();
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+  const auto field = [&](int id) { return dlg->findChild<QLineEdit*>(QString::number(id)); };
+  const auto retype = [&](int id, const char* keys) {
+    QLineEdit* edit = field(id);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    for (qsizetype n = edit->text().size(); n > 0; --n)
+      QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QString()) << "Backspace takes the digits away";
+    QTest::keyClicks(edit, keys);
+  };
+  const size_t layers = doc->m_aLayers.size();
+
+  retype(1451, "90");
+  EXPECT_EQ(field(1451)->text(), QStringLiteral("90"));
+  EXPECT_EQ(dlg->m_values.m_nSatCenter, 128) << "not read before Enter";
+  QTest::keyClick(dlg->Spin(kSpinLightLow), Qt::Key_Up);
+  EXPECT_EQ(dlg->m_values.m_nLightLow, 1);
+  EXPECT_EQ(field(1451)->text(), QStringLiteral("90")) << "the entry outlives a spin change";
+  QTest::keyClick(field(1451), Qt::Key_Return);
+  EXPECT_EQ(dlg->m_values.m_nSatCenter, 90);
+  EXPECT_EQ(dlg->m_editor.m_areas[kHslSat].centre.x, 147) << "the handle follows";
+  EXPECT_EQ(g_paintContext.m_pTool, tool) << "Enter neither closes the dialog";
+  EXPECT_EQ(doc->m_aLayers.size(), layers) << "nor separates";
+
+  // Leaving the field reads it; a low end past its centre stops there.
+  retype(1450, "200");
+  field(1444)->setFocus();
+  EXPECT_EQ(dlg->m_values.m_nSatLow, 90);
+  EXPECT_EQ(field(1450)->text(), QStringLiteral("90"));
+
+  // A negative hue, and a hue centre that moves between its ends.
+  dlg->OnPickedColor(RGB(40, 40, 250));
+  const int centre = dlg->m_values.m_nHueCenter;
+  retype(1439, std::to_string(centre - 30).c_str());
+  QTest::keyClick(field(1439), Qt::Key_Enter);
+  EXPECT_EQ(dlg->m_values.m_nHueCenter, (centre + 330) % 360);
+  EXPECT_EQ(field(1439)->text().toInt(), dlg->m_values.m_nHueCenter);
+
+  // An empty entry gives the old value back; letters are not taken.
+  const RANGESEPARATION before = dlg->m_values;
+  retype(1446, "");
+  QTest::keyClick(field(1446), Qt::Key_Return);
+  EXPECT_EQ(field(1446)->text(), QStringLiteral("255"));
+  QTest::keyClicks(field(1446), "ab");
+  EXPECT_EQ(field(1446)->text(), QStringLiteral("255"));
+  EXPECT_EQ(dlg->m_values, before);
+}
+
+// The handles follow the mouse: a press on a handle, moves, a release; the
+// cursor over a handle tells which way it goes.
+TEST_F(RangeSeparateDlgTest, HandlesDragWithTheMouse)
+{
+  Design();
+  CRangeSeparateTool* tool = Open();
+  ASSERT_TRUE(tool);
+  CRangeSeparateDlg* dlg = tool->Dialog();
+  const auto text = [&](int id) { return dlg->findChild<QLineEdit*>(QString::number(id))->text(); };
+  const HSLRANGEAREA& sat = dlg->m_editor.m_areas[kHslSat];
+  const int mid = (sat.rect.top + sat.rect.bottom) / 2;
+
+  QTest::mouseMove(dlg, QPoint(sat.centre.x, mid));
+  EXPECT_EQ(dlg->cursor().shape(), Qt::SizeHorCursor);
+  QTest::mousePress(dlg, Qt::LeftButton, {}, QPoint(sat.centre.x, mid));
+  for (int x = sat.centre.x - 10; x > 150; x -= 10)
+    QTest::mouseMove(dlg, QPoint(x, mid));
+  QTest::mouseMove(dlg, QPoint(150, mid));
+  QTest::mouseRelease(dlg, Qt::LeftButton, {}, QPoint(150, mid));
+  EXPECT_EQ(dlg->m_values.m_nSatCenter, 92); // (150 - 20) / 360 x 255
+  EXPECT_EQ(text(1451), QStringLiteral("92"));
+  EXPECT_FALSE(dlg->m_pTimer->isActive()) << "the release ends the refresh";
+
+  // The centre's red square, above the area's edge, and one quick move far
+  // past the high end: the centre stops at that end.
+  const QPoint mark(sat.centre.x, sat.rect.top - 1);
+  QTest::mousePress(dlg, Qt::LeftButton, {}, mark);
+  QTest::mouseMove(dlg, QPoint(sat.rect.right + 50, mid));
+  QTest::mouseRelease(dlg, Qt::LeftButton, {}, QPoint(sat.rect.right + 50, mid));
+  EXPECT_EQ(dlg->m_values.m_nSatCenter, 255);
+  EXPECT_EQ(text(1451), QStringLiteral("255"));
+
+  // The high gain handle, from the bottom corner upward.
+  const QPoint gain(sat.high.x, sat.high.y);
+  QTest::mouseMove(dlg, gain);
+  EXPECT_EQ(dlg->cursor().shape(), Qt::SizeVerCursor);
+  QTest::mousePress(dlg, Qt::LeftButton, {}, gain);
+  QTest::mouseMove(dlg, QPoint(gain.x(), sat.rect.top + 10));
+  QTest::mouseRelease(dlg, Qt::LeftButton, {}, QPoint(gain.x(), sat.rect.top + 10));
+  EXPECT_EQ(dlg->m_values.m_dGain[kGainSatHigh], 0.25);
+  EXPECT_EQ(dlg->m_pGainText[3]->text(), QStringLiteral("75%"));
+
+  // The hue low end, from the left edge inward; a move after the release
+  // drags nothing.
+  const HSLRANGEAREA& hue = dlg->m_editor.m_areas[kHslHue];
+  const int hy = (hue.rect.top + hue.rect.bottom) / 2;
+  QTest::mousePress(dlg, Qt::LeftButton, {}, QPoint(hue.low.x, hy));
+  QTest::mouseMove(dlg, QPoint(hue.low.x + 60, hy));
+  QTest::mouseRelease(dlg, Qt::LeftButton, {}, QPoint(hue.low.x + 60, hy));
+  QTest::mouseMove(dlg, QPoint(hue.low.x + 90, hy));
+  EXPECT_EQ(dlg->m_values.m_nHueLow, 60);
+  EXPECT_EQ(text(1438), QStringLiteral("60"));
+}
+
+// OK shows what it made: the new layer alone in the view, listed and shown
+// in the Layers panel, while the source stays the active layer; the preview
+// brings the source back.
+TEST_F(RangeSeparateDlgTest, OkShowsTheNewLayerInTheViewAndThePanel)
+{
+  COstrelDoc* doc = Design();
+  COstrelView* view = nullptr;
+  CToolHost fake;
+  CRangeSeparateTool* tool = OpenOverView(doc, view, fake);
+  ASSERT_TRUE(tool);
+  CRangeSeparateDlg* dlg = tool->Dialog();
+  // Pick the colour of column 2 in the view.
+  const POINT pick = fake.ClientOf(2, 5);
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(pick.x, pick.y));
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(pick.x, pick.y));
+  dlg->m_pPreviewBox->setChecked(true);
+
+  const int source = doc->GetActiveLayerIndex();
+  ASSERT_TRUE(dlg->OnOK());
+  QApplication::processEvents();
+  const int made = static_cast<int>(doc->m_aLayers.size()) - 1;
+  EXPECT_EQ(doc->GetActiveLayerIndex(), source);
+  EXPECT_EQ(std::vector<int>(view->m_visibleLayers.begin(), view->m_visibleLayers.end()), std::vector<int>{made});
+  EXPECT_FALSE(dlg->m_pPreviewBox->isChecked()) << "the view shows the layer itself";
+  CLayersDlg& panel = Frame()->m_dlgLayers;
+  EXPECT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.GetLayerCount(), made + 1);
+  EXPECT_TRUE(panel.IsLayerVisible(made));
+  EXPECT_FALSE(panel.IsLayerVisible(source));
+
+  // On screen: the picked column in the centre colour, the far end white.
+  const QImage shot = ViewReplay::Shot(view);
+  const POINT at = fake.ClientOf(2, 5), far = fake.ClientOf(19, 5);
+  const COLORREF centre = RangeCentreColour(dlg->m_values);
+  EXPECT_EQ(shot.pixel(at.x + 3, at.y + 3), qRgb(GetRValue(centre), GetGValue(centre), GetBValue(centre)));
+  EXPECT_EQ(shot.pixel(far.x + 3, far.y + 3), qRgb(255, 255, 255));
+  EXPECT_NE(centre, RGB(255, 255, 255));
+  if (PictureFolder())
+  {
+    EXPECT_TRUE(Frame()->grab().save(QStringLiteral("%1/range_ok_window.png").arg(QString::fromUtf8(PictureFolder()))));
+  }
+
+  dlg->m_pPreviewBox->setChecked(true);
+  EXPECT_EQ(std::vector<int>(view->m_visibleLayers.begin(), view->m_visibleLayers.end()), std::vector<int>{source});
+  EXPECT_TRUE(panel.IsLayerVisible(source));
+}
+
 TEST_F(RangeSeparateDlgTest, DialogsShowTheirTextsInTheLanguageSet)
 {
   SetStringLanguage(LANGUAGE_CHINESE_SIMPLIFIED);
@@ -234,13 +410,9 @@ TEST_F(RangeSeparateDlgTest, PictureOfAPickInTheView)
   if (!PictureFolder())
     GTEST_SKIP() << "ORVO_SHOT_DIR names no folder";
   COstrelDoc* doc = Design();
-  COstrelView* view = ViewReplay::ShowView(Frame(), doc);
-  view->SetZoom(8);
-  QApplication::processEvents();
-  CRangeSeparateTool* tool = Open();
-  ASSERT_TRUE(tool);
+  COstrelView* view = nullptr;
   CToolHost fake;
-  ViewReplay::MatchView(fake, view, doc->GetActiveLayer());
+  ASSERT_TRUE(OpenOverView(doc, view, fake));
   const POINT a = fake.ClientOf(3, 2), b = fake.ClientOf(12, 7);
   QTest::mousePress(view, Qt::LeftButton, {}, QPoint(a.x, a.y));
   QTest::mouseMove(view, QPoint(b.x, b.y));
