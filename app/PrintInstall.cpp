@@ -3,6 +3,7 @@
 #include "color/CardPrint.h"
 #include "halftone/ErrorDiffusion.h"
 #include "jobs/gui/PrintInterfaceView.h"
+#include "platform/core/CrashNotes.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
@@ -231,6 +232,9 @@ void InstallPrintEngine()
   // a print that went to files says where they are.
   CPrintInterfaceView::SetPrintJobRunner([](const CPlacedImage* list, const JOBTESTBARBLOCK& block) {
     const JOBPRINTTESTBAR bar = JobReadTestBarBlock(block);
+    // A crash while printing names the job (the active print-job document).
+    const CDocument* doc = theApp().m_pActiveView ? theApp().m_pActiveView->GetDocument() : nullptr;
+    CCrashNoteScope printing(CRASH_NOTE_PRINTING, doc ? COstrelApp::DocumentName(doc) : std::string("print job"));
     CPrintJob job;
     // The halftoning's selector data lies in the application's folder, as
     // the printers do.

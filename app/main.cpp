@@ -1,6 +1,8 @@
 // Orvo's entry point: the crash reporter first (static construction), then
 // the display check, the Qt application, the application object's start-up
-// and the message loop.
+// and the message loop. Started by the crash reporter of a crashed instance,
+// the program only shows its boxes.
+#include "CrashBox.h"
 #include "PrintInstall.h"
 #include "ProgramStart.h"
 #include "platform/gui/Display.h"
@@ -22,6 +24,11 @@ CCrashReporter g_crashReporter;
 
 int main(int argc, char* argv[])
 {
+  if (std::optional<int> boxed = RunCrashBox(argc, argv))
+    return *boxed;
+  // A crash of this program tells the user through a box process: the
+  // program itself, started again.
+  CCrashReporter::SetBoxProgram("/proc/self/exe");
   // Without a display the toolkit would abort inside its start-up.
   if (std::string why = MissingDisplayMessage(argc, argv); !why.empty())
   {

@@ -15,6 +15,8 @@ ORVO_PACKAGES=(
   imagemagick python3-pil ghostscript
   libgs-dev zlib1g-dev libbz2-dev
   cups-client
+  # the crash report's functions and source lines: the debug information reader
+  libdw-dev
   # scanner acquisition: the SANE library and its headers; scanimage is the tests' oracle
   libsane1 libsane-dev sane-utils
   # locale sources: the job-file tests compile de_DE.UTF-8 to run under a comma decimal

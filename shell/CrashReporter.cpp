@@ -1,6 +1,8 @@
 #include "shell/CrashReporter.h"
 
 #include "imaging/TileMemory.h"
+#include "platform/core/CrashNotes.h"
+#include "platform/core/DebugSymbols.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 
@@ -15,23 +17,32 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <exception>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <sstream>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// The faults and the user's break: the terminal's quit key (Ctrl+\), the
+// harder of its two interrupt keys. Ctrl+C (SIGINT) keeps its plain meaning.
+constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGQUIT};
 constexpr size_t kPathSize = 4096;
 constexpr size_t kAltStackSize = 64 * 1024;
+constexpr int kSourceLinesWaitMs = 60 * 1000;
 
 char g_szReportPath[kPathSize];
+char g_szBoxProgram[kPathSize];
 char g_szMessage[512] = "This program has performed an illegal operation and will be shut down.";
+int g_nLanguage = 0;
 long g_nUtcOffset = 0; // seconds east of UTC, taken at installation
-struct sigaction g_oldActions[std::size(kFatalSignals)];
+struct sigaction g_oldActions[std::size(kCaughtSignals)];
 void* g_pAltStack = nullptr;
 bool g_bInstalled = false;
 volatile std::sig_atomic_t g_bInHandler = 0;
@@ -240,26 +251,81 @@ void WriteCode(CReport& r, const void* ip)
   }
 }
 
-void WriteFrame(CReport& r, void* address);
+// The frames of the faulting thread: code address, canonical frame address
+// (the caller's stack pointer at the call) and the address to look up for
+// the source line (the byte before a return address, which may already
+// belong to the next line).
+constexpr int kMaxFrames = 64;
+struct FrameWalk
+{
+  std::uintptr_t ip[kMaxFrames];
+  std::uintptr_t cfa[kMaxFrames];
+  std::uintptr_t lookup[kMaxFrames];
+  int count = 0;
+};
+FrameWalk g_walk;
+// The frames of the report, from the faulting one outwards, by index into
+// g_walk; or the one caller of a bad jump.
+int g_nFirstFrame = 0;
+std::uintptr_t g_jumpCaller = 0;
+
+_Unwind_Reason_Code OnFrame(_Unwind_Context* context, void* arg)
+{
+  auto* walk = static_cast<FrameWalk*>(arg);
+  if (walk->count == kMaxFrames)
+    return _URC_END_OF_STACK;
+  int beforeInstruction = 0;
+  std::uintptr_t ip = _Unwind_GetIPInfo(context, &beforeInstruction);
+  if (ip == 0)
+    return _URC_END_OF_STACK;
+  walk->ip[walk->count] = ip;
+  walk->cfa[walk->count] = _Unwind_GetCFA(context);
+  walk->lookup[walk->count] = beforeInstruction ? ip : ip - 1;
+  ++walk->count;
+  return _URC_NO_REASON;
+}
+
+void WriteFrame(CReport& r, std::uintptr_t address, std::uintptr_t cfa)
+{
+  r.Hex(address, 16).Text("  ").Hex(cfa, 16).Text("  ");
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(address), &info))
+  {
+    if (info.dli_sname)
+    {
+      r.Text(info.dli_sname).Text("+");
+      r.HexVar(address - reinterpret_cast<std::uintptr_t>(info.dli_saddr));
+      r.Text("  ");
+    }
+    WriteModuleOffset(r, reinterpret_cast<void*>(address));
+  }
+  r.Text("\r\n");
+}
 
 void WriteStack(CReport& r, const ucontext_t* uc)
 {
-  r.Text("\r\nCall stack:\r\nAddress           Function\r\n");
+  r.Text("\r\nCall stack:\r\nAddress           Frame             Function\r\n");
   const void* ip = uc ? InstructionPointer(uc) : nullptr;
   unsigned char probe = 0;
+  g_walk.count = 0;
+  g_nFirstFrame = 0;
+  g_jumpCaller = 0;
 #if defined(__x86_64__)
   // A call to an address without code: the caller's return address is on
-  // top of the stack.
+  // top of the stack, and the unwinder cannot go past the bad address.
   if (uc && !ReadMemory(ip, &probe, 1))
   {
     void* ret = nullptr;
-    if (ReadMemory(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]), &ret, sizeof ret))
-      WriteFrame(r, ret);
+    auto sp = static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+    if (ReadMemory(reinterpret_cast<const void*>(sp), &ret, sizeof ret))
+    {
+      g_jumpCaller = reinterpret_cast<std::uintptr_t>(ret);
+      WriteFrame(r, g_jumpCaller, sp + sizeof ret);
+    }
+    return;
   }
 #endif
   r.Flush();
-  void* frames[64];
-  int n = 0;
   if (sigsetjmp(g_walkJump, 1) == 0)
   {
     g_bWalking = 1;
@@ -268,70 +334,218 @@ void WriteStack(CReport& r, const ucontext_t* uc)
     for (int sig : kFatalSignals)
       sigaddset(&fatal, sig);
     ::sigprocmask(SIG_UNBLOCK, &fatal, nullptr);
-    n = ::backtrace(frames, 64);
+    _Unwind_Backtrace(OnFrame, &g_walk);
     g_bWalking = 0;
   }
   else
   {
     g_bWalking = 0;
     r.Text("(the rest of the call stack cannot be walked)\r\n");
-    return;
   }
-  for (int i = 0; i < n; ++i)
-    WriteFrame(r, frames[i]);
+  // The walk starts in the handler: the report starts at the frame the
+  // signal interrupted, when the walk got past the signal's frame.
+  for (int i = 0; i < g_walk.count; ++i)
+    if (g_walk.ip[i] == reinterpret_cast<std::uintptr_t>(ip))
+    {
+      g_nFirstFrame = i;
+      break;
+    }
+  for (int i = g_nFirstFrame; i < g_walk.count; ++i)
+    WriteFrame(r, g_walk.ip[i], g_walk.cfa[i]);
 }
 
-void WriteFrame(CReport& r, void* address)
+// Opens the report for appending; -1 when it cannot be opened.
+int OpenReport()
 {
-  r.Hex(reinterpret_cast<std::uintptr_t>(address), 16).Text("  ");
-  Dl_info info{};
-  if (::dladdr(address, &info))
+  return ::open(g_szReportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644);
+}
+
+// Everything up to the call stack.
+void WriteReportHead(int fd, int sig, const siginfo_t* info, const ucontext_t* uc)
+{
+  CReport r(fd);
+  r.Text("\r\n//=====================================================\r\n");
+  WriteTime(r);
+  r.Text("Signal: ").Dec(sig).Text(" ").Text(CCrashReporter::SignalName(sig));
+  r.Text("  code ").Dec(info ? info->si_code : 0).Text("\r\n");
+  const void* ip = uc ? InstructionPointer(uc) : nullptr;
+  r.Text("Fault address:  ").Hex(reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr), 16);
+  r.Text("  at ").Hex(reinterpret_cast<std::uintptr_t>(ip), 16).Text(" ");
+  WriteModuleOffset(r, ip);
+  r.Text("\r\n");
+  if (uc)
   {
-    if (info.dli_sname)
-    {
-      r.Text(info.dli_sname).Text("+");
-      r.HexVar(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_saddr));
-      r.Text("  ");
-    }
-    WriteModuleOffset(r, address);
+    WriteRegisters(r, uc);
+    WriteCode(r, ip);
+  }
+  r.Flush();
+  WriteStack(r, uc);
+}
+
+// The program's own state, then the line that closes the report.
+void WriteReportTail(int fd)
+{
+  CReport r(fd);
+  r.Text("========================\r\nGlobal Variables\r\n");
+  static char value[CRASH_NOTE_SIZE];
+  for (int i = 0; i < CRASH_NOTE_COUNT; ++i)
+  {
+    auto note = static_cast<CrashNote>(i);
+    if (ReadCrashNote(note, value) > 0)
+      r.Text("\t'").Text(CrashNoteName(note)).Text("' = \"").Text(value).Text("\"\r\n");
   }
   r.Text("\r\n");
 }
 
-void WriteReport(int sig, const siginfo_t* info, const ucontext_t* uc)
-{
-  int fd = ::open(g_szReportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return;
-  {
-    CReport r(fd);
-    r.Text("\r\n//=====================================================\r\n");
-    WriteTime(r);
-    r.Text("Signal: ").Dec(sig).Text(" ").Text(CCrashReporter::SignalName(sig));
-    r.Text("  code ").Dec(info ? info->si_code : 0).Text("\r\n");
-    const void* ip = uc ? InstructionPointer(uc) : nullptr;
-    r.Text("Fault address:  ").Hex(reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr), 16);
-    r.Text("  at ").Hex(reinterpret_cast<std::uintptr_t>(ip), 16).Text(" ");
-    WriteModuleOffset(r, ip);
-    r.Text("\r\n");
-    if (uc)
-    {
-      WriteRegisters(r, uc);
-      WriteCode(r, ip);
-    }
-    r.Flush();
-    WriteStack(r, uc);
-    r.Text("\r\n");
-  }
-  ::close(fd);
-}
-
-[[noreturn]] void EndFromHandler()
+void WriteError(const char* text)
 {
   const char nl = '\n';
-  ssize_t ignored = ::write(STDERR_FILENO, g_szMessage, std::strlen(g_szMessage));
+  ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
   ignored = ::write(STDERR_FILENO, &nl, 1);
   (void)ignored;
+}
+
+// The box process's command line, built in fixed storage.
+class CBoxCommand
+{
+public:
+  void Clear()
+  {
+    m_nUsed = 0;
+    m_nArgs = 0;
+    m_args[0] = nullptr;
+  }
+  void Add(const char* text)
+  {
+    if (m_nArgs + 1 >= static_cast<int>(std::size(m_args)))
+      return;
+    size_t length = std::strlen(text) + 1;
+    if (m_nUsed + length > sizeof m_store)
+      return;
+    std::memcpy(m_store + m_nUsed, text, length);
+    m_args[m_nArgs++] = m_store + m_nUsed;
+    m_args[m_nArgs] = nullptr;
+    m_nUsed += length;
+  }
+  void AddNumber(std::uint64_t v, unsigned base)
+  {
+    char tmp[24];
+    int n = sizeof tmp - 1;
+    tmp[n] = '\0';
+    do
+    {
+      tmp[--n] = "0123456789ABCDEF"[v % base];
+      v /= base;
+    } while (v && n > 0);
+    Add(tmp + n);
+  }
+  void AddSigned(long v)
+  {
+    if (v < 0)
+      Add("-1");
+    else
+      AddNumber(static_cast<std::uint64_t>(v), 10);
+  }
+  char* const* Args() { return m_args; }
+
+private:
+  char m_store[kPathSize * 2 + kMaxFrames * 20 + 128];
+  size_t m_nUsed = 0;
+  char* m_args[kMaxFrames + 12] = {};
+  int m_nArgs = 0;
+};
+CBoxCommand g_boxCommand;
+
+// Starts the box process; -1 when there is none. With a report, *syncRead
+// receives the pipe whose end of file says the source lines are written.
+pid_t StartBoxProcess(bool isBreak, bool withFrames, int* syncRead)
+{
+  *syncRead = -1;
+  if (!g_szBoxProgram[0])
+    return -1;
+  int fds[2] = {-1, -1};
+  if (withFrames && ::pipe(fds) != 0)
+    withFrames = false;
+  CBoxCommand& c = g_boxCommand;
+  c.Clear();
+  c.Add(g_szBoxProgram);
+  c.Add(CCrashReporter::BOX_SWITCH);
+  c.Add(g_szReportPath);
+  c.AddNumber(static_cast<std::uint64_t>(::getpid()), 10);
+  c.AddNumber(static_cast<std::uint64_t>(g_nLanguage), 10);
+  c.Add(isBreak ? "break" : "fault");
+  c.AddSigned(withFrames ? fds[1] : -1);
+  if (withFrames)
+  {
+    if (g_jumpCaller)
+      c.AddNumber(g_jumpCaller - 1, 16);
+    for (int i = g_nFirstFrame; i < g_walk.count; ++i)
+      c.AddNumber(g_walk.lookup[i], 16);
+  }
+  // Unlike fork, _Fork runs no handlers of the process: safe here.
+  pid_t pid = ::_Fork();
+  if (pid == 0)
+  {
+    if (fds[0] >= 0)
+      ::close(fds[0]);
+    // The handler's blocked signals would stay blocked across the exec.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(g_szBoxProgram, c.Args(), environ);
+    ::_exit(127);
+  }
+  if (fds[1] >= 0)
+    ::close(fds[1]);
+  if (pid < 0)
+  {
+    if (fds[0] >= 0)
+      ::close(fds[0]);
+    return -1;
+  }
+  *syncRead = fds[0];
+  return pid;
+}
+
+// Finishes the report (fd -1: none), lets the box process tell the user and
+// ends the program.
+[[noreturn]] void EndWithBox(bool isBreak, int reportFd)
+{
+  int syncRead = -1;
+  pid_t box = StartBoxProcess(isBreak, reportFd >= 0, &syncRead);
+  if (syncRead >= 0)
+  {
+    // Reading debug information takes a moment; one that hangs must not
+    // keep the report from its end, nor the program from ending.
+    pollfd p{syncRead, POLLIN, 0};
+    int waited = 0;
+    char byte;
+    while (waited < kSourceLinesWaitMs)
+    {
+      int ready = ::poll(&p, 1, 100);
+      if (ready < 0 && errno != EINTR)
+        break;
+      waited += 100;
+      if (ready > 0 && ::read(syncRead, &byte, 1) <= 0)
+        break;
+    }
+    ::close(syncRead);
+  }
+  if (reportFd >= 0)
+  {
+    WriteReportTail(reportFd);
+    ::close(reportFd);
+  }
+  if (isBreak)
+    WriteError(CCrashReporter::BreakMessage());
+  WriteError(g_szMessage);
+  if (box > 0)
+  {
+    int status = 0;
+    while (::waitpid(box, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+  }
   ::_exit(-1);
 }
 
@@ -352,9 +566,10 @@ CCrashReporter::CCrashReporter()
   std::tm local{};
   if (::localtime_r(&now, &local))
     g_nUtcOffset = local.tm_gmtoff;
-  // The first backtrace loads the unwinder; do that now, not in the handler.
-  void* frame[1];
-  ::backtrace(frame, 1);
+  // The first walk finds the unwinder's tables; do that now, not in the
+  // handler.
+  FrameWalk warm;
+  _Unwind_Backtrace(OnFrame, &warm);
 
   g_pAltStack = std::malloc(kAltStackSize);
   if (g_pAltStack)
@@ -368,8 +583,8 @@ CCrashReporter::CCrashReporter()
   sa.sa_sigaction = &CCrashReporter::OnSignal;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-    ::sigaction(kFatalSignals[i], &sa, &g_oldActions[i]);
+  for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
+    ::sigaction(kCaughtSignals[i], &sa, &g_oldActions[i]);
   std::set_terminate(OnTerminate);
   g_bInstalled = true;
 }
@@ -378,8 +593,8 @@ CCrashReporter::~CCrashReporter()
 {
   if (!g_bInstalled)
     return;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-    ::sigaction(kFatalSignals[i], &g_oldActions[i], nullptr);
+  for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
+    ::sigaction(kCaughtSignals[i], &g_oldActions[i], nullptr);
   g_bInstalled = false;
 }
 
@@ -402,6 +617,7 @@ const char* CCrashReporter::SignalName(int sig)
   case SIGILL: return "SIGILL (illegal instruction)";
   case SIGFPE: return "SIGFPE (arithmetic fault)";
   case SIGABRT: return "SIGABRT (abort)";
+  case SIGQUIT: return "SIGQUIT (break)";
   default: return "unknown signal";
   }
 }
@@ -425,6 +641,18 @@ void CCrashReporter::PrepareMessage()
     std::strncpy(g_szMessage, text.c_str(), sizeof g_szMessage - 1);
     g_szMessage[sizeof g_szMessage - 1] = '\0';
   }
+  g_nLanguage = GetStringLanguage();
+}
+
+void CCrashReporter::SetBoxProgram(const std::string& program)
+{
+  std::strncpy(g_szBoxProgram, program.c_str(), kPathSize - 1);
+  g_szBoxProgram[kPathSize - 1] = '\0';
+}
+
+const char* CCrashReporter::BreakMessage()
+{
+  return "This program is corrupt, get a new one, and re-install it.";
 }
 
 void CCrashReporter::OnSignal(int sig, siginfo_t* info, void* context)
@@ -433,7 +661,8 @@ void CCrashReporter::OnSignal(int sig, siginfo_t* info, void* context)
   // could fail.
   CTileMemory::RemoveSwapFileOnFatalError();
   // A fault while walking the stack goes back to the report; any other
-  // fault inside the report itself ends the program at once.
+  // fault inside the report itself (or a second signal while the box is up)
+  // ends the program at once.
   if (g_bInHandler)
   {
     if (g_bWalking)
@@ -441,8 +670,10 @@ void CCrashReporter::OnSignal(int sig, siginfo_t* info, void* context)
     ::_exit(-1);
   }
   g_bInHandler = 1;
-  WriteReport(sig, info, static_cast<const ucontext_t*>(context));
-  EndFromHandler();
+  int fd = OpenReport();
+  if (fd >= 0)
+    WriteReportHead(fd, sig, info, static_cast<const ucontext_t*>(context));
+  EndWithBox(sig == SIGQUIT, fd);
 }
 
 void FatalExit()
@@ -455,5 +686,79 @@ void FatalExit()
     SystemMessageBox(g_szMessage, GetMessageBoxTitle(), MB_OK | MB_ICONERROR);
     ::_exit(-1);
   }
-  EndFromHandler();
+  // Any other thread, or before the application: the box process.
+  g_bInHandler = 1;
+  EndWithBox(false, -1);
+}
+
+bool CCrashReporter::ParseBoxCall(int argc, char** argv, BoxCall* call)
+{
+  if (argc < 7 || std::strcmp(argv[1], BOX_SWITCH) != 0)
+    return false;
+  BoxCall c;
+  c.report = argv[2];
+  c.pid = std::atoi(argv[3]);
+  c.language = std::atoi(argv[4]);
+  c.isBreak = std::strcmp(argv[5], "break") == 0;
+  c.syncFd = std::atoi(argv[6]);
+  for (int i = 7; i < argc; ++i)
+    c.addresses.push_back(static_cast<std::uintptr_t>(std::strtoull(argv[i], nullptr, 16)));
+  *call = std::move(c);
+  return true;
+}
+
+void CCrashReporter::AppendSourceLines(const BoxCall& call)
+{
+  if (!call.report.empty() && !call.addresses.empty())
+  {
+    std::ostringstream out;
+    out << "========================\r\nFunctions And Source Lines\r\n";
+    CProcessSymbols symbols(call.pid);
+    if (!symbols.IsUsable())
+      out << "(the crashed program's modules cannot be read)\r\n";
+    else
+      for (size_t i = 0; i < call.addresses.size(); ++i)
+      {
+        CodePlace place = symbols.Describe(call.addresses[i]);
+        out << '#' << i << "  ";
+        if (!place.function.empty())
+          out << place.function;
+        else
+          out << "0x" << std::hex << std::uppercase << call.addresses[i] << std::dec;
+        if (!place.file.empty())
+          out << "  " << place.file << " line " << place.line;
+        if (!place.module.empty())
+          out << "  (" << place.module << ')';
+        out << "\r\n";
+      }
+    out << "\r\n";
+    const std::string text = out.str();
+    int fd = ::open(call.report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0)
+    {
+      size_t done = 0;
+      while (done < text.size())
+      {
+        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w < 0 && errno == EINTR)
+          continue;
+        if (w <= 0)
+          break;
+        done += static_cast<size_t>(w);
+      }
+      ::close(fd);
+    }
+  }
+  if (call.syncFd >= 0)
+    ::close(call.syncFd);
+}
+
+void CCrashReporter::ShowBoxes(const BoxCall& call)
+{
+  if (call.isBreak)
+  {
+    MessageBeep();
+    AfxMessageBox(BreakMessage(), MB_OK);
+  }
+  SystemMessageBox(LoadString(173), GetMessageBoxTitle(), MB_OK | MB_ICONERROR);
 }

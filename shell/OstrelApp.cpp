@@ -5,12 +5,15 @@
 #include "fileio/ImageFile.h"
 #include "fileio/InkMix.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "imaging/Render.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "jobs/JobText.h"
 #include "jobs/gui/PrintInterfaceDoc.h"
 #include "jobs/gui/PrintInterfaceView.h"
+#include "platform/core/CrashNotes.h"
+#include "platform/core/DebugSymbols.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <typeinfo>
 #include <filesystem>
 #include <unistd.h>
 
@@ -364,8 +368,47 @@ BOOL COstrelApp::InitInstance()
   return TRUE;
 }
 
+std::string COstrelApp::DocumentName(const CDocument* doc)
+{
+  return doc->GetPathName().empty() ? doc->GetTitle() : doc->GetPathName();
+}
+
+namespace {
+
+void SetChangedCrashNote(CrashNote note, const std::string& value)
+{
+  static std::string last[CRASH_NOTE_COUNT];
+  if (last[note] == value)
+    return;
+  last[note] = value;
+  SetCrashNote(note, value);
+}
+
+} // namespace
+
+void COstrelApp::UpdateCrashNotes()
+{
+  std::string documents;
+  for (const auto& docTemplate : GetDocTemplates())
+    for (const CDocument* doc : docTemplate->GetDocuments())
+      documents += (documents.empty() ? "" : "; ") + DocumentName(doc);
+  SetChangedCrashNote(CRASH_NOTE_DOCUMENTS, documents);
+  const CDocument* active = m_pActiveView ? m_pActiveView->GetDocument() : nullptr;
+  SetChangedCrashNote(CRASH_NOTE_ACTIVE_DOCUMENT, active ? DocumentName(active) : std::string());
+  std::string tool;
+  if (const CPaintTool* current = g_paintContext.m_pTool)
+  {
+    tool = DemangledName(typeid(*current).name()) + " (command " + std::to_string(current->m_nCommandID) + ")";
+  }
+  SetChangedCrashNote(CRASH_NOTE_TOOL, tool);
+}
+
 BOOL COstrelApp::OnIdle(long lCount)
 {
+  // What a crash report tells of the program's state follows each burst of
+  // work.
+  if (lCount == 0)
+    UpdateCrashNotes();
   return CWinApp::OnIdle(lCount);
 }
 

@@ -86,6 +86,11 @@ public:
   BOOL InitInstance() override;
   BOOL PreTranslateMessage(QObject* target, QEvent* e) override;
   BOOL OnIdle(long lCount) override;
+  // Sets the crash report's notes: the open documents, the active one and
+  // the current tool (platform/core/CrashNotes.h).
+  void UpdateCrashNotes();
+  // A document by its file, or by its title while it has none.
+  static std::string DocumentName(const CDocument* doc);
 
   // File > New and the other callers: a new design document, or nullptr.
   COstrelDoc* NewImageDocument();
