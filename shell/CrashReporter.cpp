@@ -584,7 +584,15 @@ CCrashReporter::CCrashReporter()
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < std::size(kCaughtSignals); ++i)
-    ::sigaction(kCaughtSignals[i], &sa, &g_oldActions[i]);
+  {
+    ::sigaction(kCaughtSignals[i], nullptr, &g_oldActions[i]);
+    // A program started in the background by a shell script has its quit
+    // key ignored, so that the terminal's break does not reach it: it stays
+    // so.
+    if (kCaughtSignals[i] == SIGQUIT && g_oldActions[i].sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(kCaughtSignals[i], &sa, nullptr);
+  }
   std::set_terminate(OnTerminate);
   g_bInstalled = true;
 }

@@ -14,8 +14,9 @@
 // the tile memory's swap file, which would otherwise stay behind.
 //
 // The handler runs on its own stack (a stack overflow can be reported) and
-// uses only calls that are safe in a signal handler, except the stack walk,
-// which it does last and guards against its own faults. Whatever needs more
+// uses only calls that are safe in a signal handler, except the stack walk
+// (guarded against its own faults) and the loader's names of its frames,
+// which come last. Whatever needs more
 // (reading debug information, any window) is done by a box process: the
 // program itself started again with BOX_SWITCH and the report's particulars
 // (see SetBoxProgram). The box process appends the functions and source lines

@@ -184,7 +184,8 @@ struct HelperRun
 // arguments after the report path and these variables added to the
 // environment; the box process it may start belongs to its process group.
 HelperRun RunHelper(const TempDir& dir, const std::vector<std::string>& args,
-                    const std::vector<std::pair<const char*, const char*>>& environment = {})
+                    const std::vector<std::pair<const char*, const char*>>& environment = {},
+                    const std::function<void()>& beforeStart = {})
 {
   const std::string report = dir.File("orvo.DBG"), out = dir.File("out.txt"), err = dir.File("err.txt");
   pid_t pid = ::fork();
@@ -195,6 +196,11 @@ HelperRun RunHelper(const TempDir& dir, const std::vector<std::string>& args,
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     for (const auto& [name, value] : environment)
       ::setenv(name, value, 1);
+    // Whoever started the tests may have the quit key ignored (a script's
+    // background job); the helper starts as from a terminal.
+    std::signal(SIGQUIT, SIG_DFL);
+    if (beforeStart)
+      beforeStart();
     std::vector<char*> argv{const_cast<char*>(ORVO_CRASH_HELPER), const_cast<char*>(report.c_str())};
     for (const std::string& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
@@ -296,6 +302,16 @@ TEST(CrashReporterTest, EachFaultAndTheBreakLeaveAWholeReport)
     EXPECT_EQ(run.err.find(breakText) != std::string::npos, std::string(c.how) == "quit") << run.err;
     EXPECT_NE(run.err.find(kIllegal), std::string::npos) << run.err;
   }
+}
+
+// Started with the quit key ignored (a background job of a shell script),
+// the program keeps ignoring it.
+TEST(CrashReporterTest, ABreakIgnoredByTheStarterStaysIgnored)
+{
+  TempDir dir;
+  HelperRun run = RunHelper(dir, {"quit"}, {}, [] { std::signal(SIGQUIT, SIG_IGN); });
+  EXPECT_EQ(run.exitCode, 3) << run.err; // the helper ran past its break
+  EXPECT_FALSE(std::filesystem::exists(dir.File("orvo.DBG")));
 }
 
 #ifdef ORVO_PROGRAM
