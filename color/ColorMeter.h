@@ -78,6 +78,16 @@ public:
   // A copy of the sample record, taken under the record lock.
   METERRECORD GetRecord();
 
+  // A meter simulated in software, with no instrument attached, never takes
+  // a reading by itself: the user asks for each one through PressButton, in
+  // place of the instrument's own button. False for every real instrument.
+  virtual bool IsSimulated() const { return false; }
+  // User-interface thread. Asks a simulated meter for one reading, which
+  // reaches the owner like any other (1932, or 1943 for a short strip).
+  // False when the meter takes none now: not simulated, not connected, or
+  // not yet calibrated with the paper measured.
+  virtual bool PressButton() { return false; }
+
   static constexpr int WRITE_ATTEMPTS = 8;
   static constexpr int EXPECTED_SCAN_COUNT = 20;
 

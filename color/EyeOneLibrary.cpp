@@ -49,6 +49,8 @@ std::unique_ptr<CColorMeter> MakeEyeOneMeter(const std::string& path)
     api->GetButtonState = l.Find<int (*)()>("OrvoEyeOneGetButtonState");
     api->IsConnected = l.Find<int (*)()>("OrvoEyeOneIsConnected");
     api->GetDensities = l.Find<void (*)(float*, int*, int)>("OrvoEyeOneGetDensities");
+    // Only the stand-in exports it: a real instrument's library has none.
+    api->PressButton = l.Find<void (*)()>("OrvoEyeOnePressButton");
   }
   return std::make_unique<CLoadedEyeOneMeter>(std::move(library), std::move(api));
 }

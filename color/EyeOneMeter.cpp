@@ -78,6 +78,20 @@ int CEyeOneMeter::Connect(const std::string&, const std::string&)
   return StartThread() ? 1 : 0;
 }
 
+bool CEyeOneMeter::IsSimulated() const { return Complete() && m_api->PressButton; }
+
+bool CEyeOneMeter::PressButton()
+{
+  // Until the meter is calibrated and has the paper the worker does not
+  // wait for the button: a press kept until then would measure long after
+  // it was asked for, so it is refused.
+  if(!IsSimulated() || !m_wake.bRunning || !m_bCalibrated || !HasPaperSpectrum())
+    return false;
+  auto lock = LockRecord();
+  m_api->PressButton();
+  return true;
+}
+
 bool CEyeOneMeter::Calibrate()
 {
   std::string mode;

@@ -26,6 +26,9 @@ struct EYEONEAPI
   int (*GetButtonState)();                                // 4 while not pressed
   int (*IsConnected)();                                   // 0 when a device is there
   void (*GetDensities)(float* densities, int* autoIndex, int index); // 4 floats, 0..3
+  // Only a simulated instrument has it (null for a real one): presses the
+  // button for the program, so that the next poll of the button sees it.
+  void (*PressButton)() = nullptr;
 };
 
 constexpr int EYEONE_SPECTRUM = 36;
@@ -56,6 +59,8 @@ public:
 
   bool Calibrate();
   bool HasPaperSpectrum();
+  bool IsSimulated() const override;
+  bool PressButton() override;
 
   // The worker's pause between two polls of the button, and between two
   // paper attempts while the meter is not calibrated.

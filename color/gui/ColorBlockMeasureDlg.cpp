@@ -62,7 +62,7 @@ CColorBlockMeasureDlg::CColorBlockMeasureDlg(QWidget* parent, const std::string&
   m_strProfilePath = BlockMeasureProfilePath(m_strProgramFolder);
   m_pList = MakeMeasureList(this, 10114, 560);
   m_pSwatch = MakeSwatch(this);
-  MakeMeterButtons(this, m_meter, kWhite, kMedia);
+  MakeMeterButtons(this, m_meter, kWhite, kMedia, [this] { return m_pMeter.get(); });
   m_pProfile = new QLineEdit(this);
   SetDlgItemID(m_pProfile, IDC_PROFILE);
   QPushButton* browse = Button(this, IDC_BROWSE, kBrowse);

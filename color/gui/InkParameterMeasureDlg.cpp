@@ -48,7 +48,7 @@ CInkParameterMeasureDlg::CInkParameterMeasureDlg(INKMEASUREDATA& measured, QWidg
   setWindowTitle(DialogText(kTitle));
   m_pList = MakeMeasureList(this, 369, 440);
   m_pSwatch = MakeSwatch(this);
-  MakeMeterButtons(this, m_meter, kWhite, kMedia);
+  MakeMeterButtons(this, m_meter, kWhite, kMedia, [this] { return m_pMeter.get(); });
   auto* check = new QPushButton(DialogText(kDensityCheck), this);
   SetDlgItemID(check, IDC_DENSITY_CHECK);
   check->setAutoDefault(false);

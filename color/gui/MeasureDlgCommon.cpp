@@ -3,11 +3,13 @@
 #include "color/ColorMeterFactory.h"
 #include "color/InkMeasureTable.h"
 #include "color/ColorDataText.h"
+#include "platform/gui/MessageBox.h"
 #include "shell/ColumnListCtrl.h"
 #include "shell/DialogData.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,6 +21,14 @@ const DIALOGTEXT kDisconnect = {"Disconnect", "断开", "斷開"};
 const DIALOGTEXT kSpotMode = {"Spot Mode", "单点模式", "單點模式"};
 const DIALOGTEXT kScanMode = {"Scan Mode", "扫描模式", "掃描模式"};
 const DIALOGTEXT kDeleteBlock = {"Delete block", "删除色块", "刪除色塊"};
+const DIALOGTEXT kMeasure = {"Measure", "测量", "測量"};
+const DIALOGTEXT kSimulated = {"Simulated Eye-One: no instrument is attached. Press Measure for each reading.",
+                               "模拟 Eye-One：未连接仪器。每次读数请按“测量”。",
+                               "模擬 Eye-One：未連接儀器。每次讀數請按「測量」。"};
+const DIALOGTEXT kNotReady = {"The simulated Eye-One takes readings once it is calibrated on the white tile and the "
+                              "paper is measured.",
+                              "模拟 Eye-One 须先在白板上校准并测量纸张，才能读数。",
+                              "模擬 Eye-One 須先在白板上校準並測量紙張，才能讀數。"};
 
 QPushButton* MakeButton(QWidget* parent, int id, const DIALOGTEXT& text)
 {
@@ -30,7 +40,8 @@ QPushButton* MakeButton(QWidget* parent, int id, const DIALOGTEXT& text)
 
 } // namespace
 
-void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& white, const DIALOGTEXT& media)
+void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& white, const DIALOGTEXT& media,
+                      std::function<CColorMeter*()> meter)
 {
   buttons.pMode = new QComboBox(dialog);
   SetDlgItemID(buttons.pMode, 1695);
@@ -39,6 +50,17 @@ void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& 
   buttons.pConnect = MakeButton(dialog, 1488, kConnect);
   buttons.pWhite = MakeButton(dialog, 1486, white);
   buttons.pMedia = MakeButton(dialog, 1693, media);
+  buttons.pSimulated = new QLabel(DialogText(kSimulated), dialog);
+  buttons.pSimulated->setWordWrap(true);
+  // The note wraps in the buttons' column, which it widens to a few words
+  // where the buttons' texts are short.
+  buttons.pSimulated->setMinimumWidth(buttons.pSimulated->fontMetrics().averageCharWidth() * 22);
+  buttons.pReading = MakeButton(dialog, IDC_SIMULATED_READING, kMeasure);
+  QObject::connect(buttons.pReading, &QPushButton::clicked, dialog, [meter = std::move(meter)] {
+    CColorMeter* m = meter();
+    if (m && !m->PressButton())
+      AfxMessageBox(DialogText(kNotReady).toStdString(), MB_OK);
+  });
 }
 
 void ShowDisconnected(const METERBUTTONS& buttons)
@@ -46,6 +68,8 @@ void ShowDisconnected(const METERBUTTONS& buttons)
   buttons.pWhite->setEnabled(false);
   buttons.pMedia->setEnabled(false);
   buttons.pMode->hide();
+  buttons.pSimulated->hide();
+  buttons.pReading->hide();
   buttons.pConnect->setText(DialogText(kConnect));
 }
 
@@ -78,6 +102,8 @@ bool ConnectMeter(std::unique_ptr<CColorMeter>& meter, const METERBUTTONS& butto
   }
   else
     buttons.pMode->hide();
+  buttons.pSimulated->setVisible(meter->IsSimulated());
+  buttons.pReading->setVisible(meter->IsSimulated());
   return true;
 }
 
@@ -94,6 +120,8 @@ void AddMeterColumn(QVBoxLayout* column, QWidget* swatch, const METERBUTTONS& bu
   column->addWidget(buttons.pConnect);
   column->addWidget(buttons.pWhite);
   column->addWidget(buttons.pMedia);
+  column->addWidget(buttons.pSimulated);
+  column->addWidget(buttons.pReading);
 }
 
 CColumnListCtrl* MakeMeasureList(QWidget* dialog, int dialogId, int minimumWidth)

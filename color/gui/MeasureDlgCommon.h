@@ -13,6 +13,7 @@
 
 class CColumnListCtrl;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -23,7 +24,13 @@ struct METERBUTTONS
   QPushButton* pConnect = nullptr; // "Connect" / "Disconnect"
   QPushButton* pWhite = nullptr;
   QPushButton* pMedia = nullptr;
+  // Shown only while a simulated meter is connected: what it is, and the
+  // button that takes each reading in place of the instrument's own.
+  QLabel* pSimulated = nullptr;
+  QPushButton* pReading = nullptr; // "Measure"
 };
+
+constexpr int IDC_SIMULATED_READING = 1696;
 
 // The buttons of a dialog without a meter.
 void ShowDisconnected(const METERBUTTONS& buttons);
@@ -36,11 +43,13 @@ bool ConnectMeter(std::unique_ptr<CColorMeter>& meter, const METERBUTTONS& butto
                   std::function<void(const METERRECORD&)> onResult);
 // The mode list's choice into the meter.
 void ApplyMeterMode(CColorMeter* meter, const METERBUTTONS& buttons);
-// The four controls (1695, 1488, 1486, 1693) with the dialog's own texts
-// for the two calibration buttons.
-void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& white, const DIALOGTEXT& media);
+// The meter controls (1695, 1488, 1486, 1693, the simulated meter's note
+// and Measure 1696) with the dialog's own texts for the two calibration
+// buttons. Measure asks the dialog's meter (what meter gives) for a reading.
+void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& white, const DIALOGTEXT& media,
+                      std::function<CColorMeter*()> meter);
 
-// The swatch above the four meter controls.
+// The swatch above the meter controls.
 void AddMeterColumn(QVBoxLayout* column, QWidget* swatch, const METERBUTTONS& buttons);
 
 // The patch list (1473): no sorting, one row selected at a time.

@@ -7,7 +7,8 @@
 //   device=<text>         DeviceType (default EyeOnePro)
 //   calibrate=<n,n,...>   answers of the calibrations in turn, then 0
 //   reflectance=<n>       answer of every reflectance read (default 0)
-//   samples=<n>           samples of each measurement (default 1)
+//   samples=<n>           samples of each measurement (default: 1 a patch,
+//                         20 a strip scan)
 //   presses=<n>           button presses before it reports none (default 0)
 //   lab=<L,a,b>           Lab of sample 0; sample i adds i to L (default 50,0,0)
 //   densities=<c,m,y,k,auto>  (default 0.1,0.2,0.3,0.4,0)
@@ -20,6 +21,11 @@
 //                         lab= and densities= answer every measurement.
 // The script is read at the first call, and again when the variable names
 // another file.
+//
+// Without a script it is a simulated instrument a user can work with: no
+// button is ever pressed by itself, and OrvoEyeOnePressButton, which only
+// the stand-in exports, presses it for the program (the measure windows'
+// Measure button), so each call gives one reading of the values above.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -40,7 +46,7 @@ struct STATE
   int nPresent = 0;
   std::vector<int> calibrations;
   int nSpectrum = 0;
-  int nSamples = 1;
+  int nSamples = -1; // -1: one a patch, 20 a strip scan
   int nPresses = 0;
   float lab[3] = {50, 0, 0};
   float densities[4] = {0.1f, 0.2f, 0.3f, 0.4f};
@@ -174,7 +180,10 @@ __attribute__((visibility("default"))) int OrvoEyeOneGetNumberOfSamples()
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   Log("Count");
-  return State().nSamples;
+  STATE& s = State();
+  if(s.nSamples >= 0)
+    return s.nSamples;
+  return s.options["MeasurementMode"] == "ScanningReflectance" ? 20 : 1;
 }
 __attribute__((visibility("default"))) int OrvoEyeOneGetSpectrum(float* reflectance, int index)
 {
@@ -225,6 +234,12 @@ __attribute__((visibility("default"))) int OrvoEyeOneGetButtonState()
     return 0;
   }
   return 4;
+}
+__attribute__((visibility("default"))) void OrvoEyeOnePressButton()
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ++State().nPresses;
+  Log("Press");
 }
 __attribute__((visibility("default"))) int OrvoEyeOneIsConnected()
 {

@@ -8,6 +8,8 @@
 #include "color/CardPrint.h"
 #include "color/ColorDataCheck.h"
 #include "color/ColorMeterFactory.h"
+#include "color/EyeOneMeter.h"
+#include "color/InkCardMeasure.h"
 #include "color/gui/ColorFileChoice.h"
 #include "color/gui/ColorMeterSetupDlg.h"
 #include "color/gui/InkParameterMeasureDlg.h"
@@ -19,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -126,6 +130,29 @@ protected:
     return dialog->findChild<QPushButton*>(QString::number(id));
   }
 
+  // File > ColorMeter Setup's window, when dialog is it: the Eye-One chosen,
+  // OK.
+  static bool ChooseEyeOne(QDialog* dialog)
+  {
+    auto* setup = dynamic_cast<CColorMeterSetupDlg*>(dialog);
+    if (!setup)
+      return false;
+    setup->m_pType->setCurrentIndex(setup->m_pType->findText(METER_TYPE_EYEONE));
+    emit setup->m_pType->activated(setup->m_pType->currentIndex());
+    setup->accept();
+    return true;
+  }
+
+  // A design opened, File > ColorMeter Setup (the modal hook chooses the
+  // Eye-One), then File > Measure Color.
+  void ChooseTheEyeOneAndMeasureColor()
+  {
+    NewDesign();
+    ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20043));
+    EXPECT_EQ(GetProfileString(METER_SECTION, METER_NAME_KEY, ""), METER_TYPE_EYEONE);
+    ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20041));
+  }
+
   // The patches of the ink card at path as the card printer lays them out on
   // its one page: three header lines, then the rows of each card, each row
   // its patches, the value lines under them and the row gap.
@@ -222,13 +249,9 @@ TEST_F(MeasureColorPathTest, TheStandInMeasuresThePrintedInkCardAndSaveWritesIts
   WriteProfileString(METER_SECTION, "EyeOneLibrary", (m_strAppDir + "/libOrvoEyeOne.so").c_str());
 
   SetModalDialogHook([this](QDialog* dialog) {
-    if (auto* setup = dynamic_cast<CColorMeterSetupDlg*>(dialog))
-    {
-      setup->m_pType->setCurrentIndex(setup->m_pType->findText(METER_TYPE_EYEONE));
-      emit setup->m_pType->activated(setup->m_pType->currentIndex());
-      setup->accept();
-    }
-    else if (auto* measure = dynamic_cast<CMeasureColorDlg*>(dialog))
+    if (ChooseEyeOne(dialog))
+      return IDOK;
+    if (auto* measure = dynamic_cast<CMeasureColorDlg*>(dialog))
     {
       Button(measure, CMeasureColorDlg::IDC_PRINT_INK_CARD)->click();
       EXPECT_EQ(m_saves.size(), 2u) << "the card's file and the printer's group file";
@@ -302,11 +325,7 @@ TEST_F(MeasureColorPathTest, TheStandInMeasuresThePrintedInkCardAndSaveWritesIts
     return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
   });
 
-  // The design view's File menu holds both commands.
-  NewDesign();
-  ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20043)); // File > ColorMeter Setup
-  EXPECT_EQ(GetProfileString(METER_SECTION, METER_NAME_KEY, ""), METER_TYPE_EYEONE);
-  ASSERT_TRUE(m_app->m_pMainWnd->SendCommand(20041)); // File > Measure Color
+  ASSERT_NO_FATAL_FAILURE(ChooseTheEyeOneAndMeasureColor());
 
   // Every process ink printed and measured, the paper row first.
   std::set<int> inks;
@@ -375,4 +394,82 @@ TEST_F(MeasureColorPathTest, SaveOfInksNobodyMeasuredIsRefusedAndWritesNothing)
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{LoadString(IDS_INKS_NOT_MEASURED)});
   EXPECT_TRUE(m_choices.empty());
   EXPECT_TRUE(std::filesystem::is_empty(m_strOut));
+}
+
+// A new user has no script for the stand-in: after Connect the ink
+// measurement window says the Eye-One is simulated, and each press of its
+// Measure button measures the next row with the stand-in's values, which
+// Return hands to the printer's colour data.
+TEST_F(MeasureColorPathTest, WithoutAScriptTheWindowsMeasureButtonTakesTheSimulatedEyeOnesReadings)
+{
+  unsetenv("ORVO_EYEONE_SCRIPT");
+  StartProgramAsMainDoes();
+  // No card chosen: the rows are the printer's colour data.
+  SetColorFileChoiceHook([this](const COLORFILECHOICE& choice) {
+    m_choices.push_back(choice);
+    return std::string();
+  });
+  WriteProfileString(METER_SECTION, "EyeOneLibrary", (m_strAppDir + "/libOrvoEyeOne.so").c_str());
+
+  std::string measuredInk;
+  double lab[2][3] = {};
+  SetModalDialogHook([&](QDialog* dialog) {
+    if (ChooseEyeOne(dialog))
+      return IDOK;
+    if (auto* measure = dynamic_cast<CMeasureColorDlg*>(dialog))
+    {
+      Button(measure, CMeasureColorDlg::IDC_MEASURE_INK_CARD)->click();
+      // The first ink's first two steps as Return handed them over.
+      CPrinterSession& session = measure->Session();
+      for (int c = 0; c < session.m_pPrinter->GetChannelCount(); ++c)
+        if (session.m_pPrinter->m_astrInkName[c] == measuredInk)
+        {
+          std::memcpy(lab, session.m_aChannels[static_cast<std::size_t>(c)].dLab, sizeof lab);
+          break;
+        }
+      measure->reject();
+    }
+    else if (auto* ink = dynamic_cast<CInkParameterMeasureDlg*>(dialog))
+    {
+      const auto& rows = ink->m_table.GetRows();
+      EXPECT_GE(rows.size(), 3u);
+      measuredInk = InkNameOfRow(rows.at(1)[INKROW_INK]);
+      EXPECT_EQ(InkNameOfRow(rows.at(2)[INKROW_INK]), measuredInk);
+      ink->m_meter.pConnect->click();
+      auto* meter = dynamic_cast<CEyeOneMeter*>(ink->GetMeter());
+      EXPECT_NE(meter, nullptr);
+      if (!meter)
+        return IDCANCEL;
+      EXPECT_FALSE(ink->m_meter.pSimulated->isHidden());
+      EXPECT_FALSE(ink->m_meter.pReading->isHidden());
+      // The worker asks for the paper once calibrated; then Measure reads.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return meter->HasPaperSpectrum(); }, 20000));
+      for (std::size_t row : {1u, 2u})
+      {
+        const std::string before = rows.at(row)[INKROW_L];
+        ink->m_meter.pReading->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows.at(row)[INKROW_L] != before; }, 20000)) << row;
+        EXPECT_DOUBLE_EQ(std::stod(rows.at(row)[INKROW_L]), 50.0) << row;
+      }
+      ink->accept();
+    }
+    else
+      dialog->reject();
+    return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+  });
+
+  ASSERT_NO_FATAL_FAILURE(ChooseTheEyeOneAndMeasureColor());
+
+  ASSERT_FALSE(measuredInk.empty());
+  for (const auto& step : lab)
+  {
+    EXPECT_DOUBLE_EQ(step[0], 50);
+    EXPECT_DOUBLE_EQ(step[1], 0);
+    EXPECT_DOUBLE_EQ(step[2], 0);
+  }
+  for (const std::string& text : BoxTexts())
+  {
+    EXPECT_EQ(text.find("Fail"), std::string::npos) << text;
+    EXPECT_EQ(text.find("The simulated Eye-One"), std::string::npos) << text;
+  }
 }

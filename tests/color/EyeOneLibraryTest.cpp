@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -83,4 +84,40 @@ TEST_F(EyeOneLibraryTest, StandInConnectsCalibratesMeasuresThePaperAndOnePress)
                                          "Substrate", "Set MeasurementMode=SingleReflectance", "Measure", "Lab 0",
                                          "Densities 0"};
   EXPECT_EQ(std::vector<std::string>(pressed + 1, pressed + 1 + static_cast<long>(spot.size())), spot);
+}
+
+TEST_F(EyeOneLibraryTest, WithoutAScriptTheStandInMeasuresOnlyWhenTheProgramPressesItsButton)
+{
+  ASSERT_TRUE(std::ifstream(STANDIN).good()) << "run from the build folder";
+  WritePrivateProfileString("ColorMeter", "EyeOneLibrary", STANDIN, dir.File("orvo.ini").c_str());
+  unsetenv("ORVO_EYEONE_SCRIPT"); // a user's run: no script
+  auto meter = CreateColorMeter("Eye_One", "");
+  ASSERT_NE(meter, nullptr);
+  EXPECT_TRUE(meter->IsSimulated());
+  meter->SetOwner(owner.Owner());
+  ASSERT_TRUE(messages.RunUntil([&] { return owner.results.size() == 1; }));
+  EXPECT_EQ(owner.results[0].record.bPaper, 1);
+  EXPECT_FALSE(messages.RunUntil([&] { return owner.results.size() > 1; }, 300)) << "no reading by itself";
+
+  // A patch: the stand-in's own values.
+  ASSERT_TRUE(meter->PressButton());
+  ASSERT_TRUE(messages.RunUntil([&] { return owner.results.size() == 2; }));
+  const METERRECORD& spot = owner.results[1].record;
+  EXPECT_EQ(spot.bPaper, 0);
+  EXPECT_EQ(spot.nCount, 1);
+  EXPECT_FLOAT_EQ(static_cast<float>(spot.samples[0].L), 50.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(spot.samples[0].dDensity[3]), 0.4f);
+
+  // A strip gives the 20 patches a strip holds, not a short count.
+  meter->SetMeasureMode(1);
+  ASSERT_TRUE(meter->PressButton());
+  ASSERT_TRUE(messages.RunUntil([&] { return owner.results.size() == 3; }));
+  EXPECT_EQ(owner.results[2].message, WM_METER_RESULT);
+  EXPECT_EQ(owner.results[2].record.nCount, CColorMeter::EXPECTED_SCAN_COUNT);
+  EXPECT_FLOAT_EQ(static_cast<float>(owner.results[2].record.samples[19].L), 69.0f);
+  meter.reset();
+
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Press"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Button pressed"), 2);
 }

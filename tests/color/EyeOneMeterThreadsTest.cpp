@@ -253,3 +253,57 @@ TEST_F(EyeOneMeterThreadsTest, DialogPaperMeasurementNeverOverlapsTheWorkersMeas
   meter.Disconnect();
   EXPECT_FALSE(fake.overlap) << "the library was called from two threads at once";
 }
+
+TEST_F(EyeOneMeterThreadsTest, OnlyASimulatedInstrumentTakesAPressFromTheProgramOnceItHasThePaper)
+{
+  // A real instrument's library: the program cannot press its button.
+  {
+    CEyeOneMeter meter(&FAKE_API);
+    EXPECT_FALSE(meter.IsSimulated());
+    ConnectReady(meter);
+    EXPECT_FALSE(meter.PressButton());
+    messages.RunUntil([] { return false; }, 250);
+    EXPECT_EQ(owner.results.size(), 1u) << "the paper only";
+    auto calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Measure"), 1) << "the paper only";
+  }
+
+  // A simulated one: a press is refused until the meter is calibrated and
+  // has the paper, then each press gives one reading.
+  EYEONEAPI simulated = FAKE_API;
+  simulated.PressButton = [] {
+    CallGuard guard("Press");
+    ++g_fake->presses;
+  };
+  owner.results.clear();
+  ClearCalls();
+  fake.calibrations = {1, 1}; // at connection, and again at the worker's start
+  {
+    CEyeOneMeter meter(&simulated);
+    EXPECT_TRUE(meter.IsSimulated());
+    EXPECT_FALSE(meter.PressButton()) << "not connected";
+    meter.SetOwner(owner.Owner());
+    ASSERT_EQ(meter.Connect("", ""), 1);
+    messages.RunUntil([] { return false; }, 250);
+    EXPECT_FALSE(meter.PressButton()) << "not calibrated";
+    meter.WhiteCalibrate();
+    ASSERT_TRUE(messages.RunUntil([&] { return meter.HasPaperSpectrum() && owner.results.size() == 1; }));
+    ASSERT_TRUE(meter.PressButton());
+    ASSERT_TRUE(messages.RunUntil([&] { return owner.results.size() == 2; }));
+    ASSERT_TRUE(meter.PressButton());
+    ASSERT_TRUE(messages.RunUntil([&] { return owner.results.size() == 3; }));
+    messages.RunUntil([] { return false; }, 250);
+    ASSERT_EQ(owner.results.size(), 3u) << "two presses, two readings";
+    for(size_t i : {1u, 2u})
+    {
+      EXPECT_EQ(owner.results[i].message, WM_METER_RESULT);
+      EXPECT_EQ(owner.results[i].record.bPaper, 0);
+      EXPECT_FLOAT_EQ(static_cast<float>(owner.results[i].record.samples[0].L), 50.0f);
+    }
+    meter.Disconnect();
+    EXPECT_FALSE(meter.PressButton()) << "disconnected";
+  }
+  auto calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Press"), 2) << "a refused press never reaches the library";
+  EXPECT_FALSE(fake.overlap);
+}
