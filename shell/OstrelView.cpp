@@ -30,6 +30,26 @@ int Near(double v)
   return static_cast<int>(v + 0.5);
 }
 
+constexpr int ID_TEXT_TOOL = 32974; // the command that starts the text tool
+
+// The text tool's box, outlines and window belong to the design it was
+// started on: another design or a print job becoming active ends it, and
+// its window closes, instead of drawing the text over the new document.
+// Another view of the same design keeps it.
+void EndTextToolLeavingDocument(COstrelView* view, CView* pActivateView)
+{
+  CPaintTool* tool = g_paintContext.m_pTool;
+  if (!tool || tool->m_nCommandID != ID_TEXT_TOOL || !pActivateView ||
+      pActivateView->CView::GetDocument() == view->CView::GetDocument())
+    return;
+  g_paintContext.DeleteCurrentTool();
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && frame->m_pPenColorFrame)
+    frame->ShowToolPropertyFrame(FALSE);
+  // The box and outlines were drawn over this view: its next paint goes
+  // without them.
+  view->Invalidate(FALSE);
+}
+
 } // namespace
 
 COstrelView::COstrelView()
@@ -440,6 +460,7 @@ void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pD
     }
     else
     {
+      EndTextToolLeavingDocument(this, pActivateView);
       if (m_nTimerID == VIEW_TIMER_ID)
       {
         KillTimer(m_nTimerID);
