@@ -32,13 +32,51 @@ const DIALOGTEXT kIdeal = {"Ideal:", "理想值:", "理想值:"};
 const DIALOGTEXT kMin = {"Min:", "最小:", "最小:"};
 const DIALOGTEXT kMax = {"Max:", "最大:", "最大:"};
 
-QString ShowNumber(double v)
+// A length turned into inches or millimetres carries a long fraction
+// ("6.66666666666667"). The edit shows two decimals, more only where two
+// would show a value that is not zero as 0, and keeps the exact value for as
+// long as its text is the one shown: a unit changed there and back then finds
+// the same whole pixels, and the chosen design stays as it was.
+const char* const kShownText = "shownText";
+const char* const kShownValue = "shownValue";
+
+QString NumberText(double v)
 {
-  return QString::fromStdString(CLocaleFormat("%.15g", v));
+  std::string text;
+  for (int decimals = 2; decimals <= 6; ++decimals)
+  {
+    text = CLocaleFormat("%.*f", decimals, v);
+    if (v == 0 || CLocaleStrtod(text.c_str(), nullptr) != 0)
+      break;
+  }
+  if (text.find('.') != std::string::npos)
+  {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+      text.pop_back();
+  }
+  if (text == "-0")
+    text = "0";
+  return QString::fromStdString(text);
+}
+
+void ShowNumber(QLineEdit* edit, double v)
+{
+  // Known before the text changes: a change handler reads the edit back.
+  const QString text = NumberText(v);
+  edit->setProperty(kShownText, text);
+  edit->setProperty(kShownValue, v);
+  edit->setText(text);
 }
 
 bool ReadNumber(const QLineEdit* edit, double* value)
 {
+  if (const QVariant shown = edit->property(kShownValue);
+      shown.isValid() && edit->text() == edit->property(kShownText).toString())
+  {
+    *value = shown.toDouble();
+    return true;
+  }
   const std::string text = edit->text().trimmed().toStdString();
   if (text.empty())
     return false;
@@ -118,10 +156,10 @@ bool StripeDesignPageFast::ReadQuantities()
 void StripeDesignPageFast::ShowQuantities()
 {
   const QSignalBlocker b1(m_pWidth), b2(m_pHeight), b3(m_pAngle), b4(m_pOblique);
-  m_pWidth->setText(ShowNumber(m_design.m_dWidth));
-  m_pHeight->setText(ShowNumber(m_design.m_dHeight));
-  m_pAngle->setText(ShowNumber(m_design.m_dAngle));
-  m_pOblique->setText(ShowNumber(m_design.m_dObliqueWidth));
+  ShowNumber(m_pWidth, m_design.m_dWidth);
+  ShowNumber(m_pHeight, m_design.m_dHeight);
+  ShowNumber(m_pAngle, m_design.m_dAngle);
+  ShowNumber(m_pOblique, m_design.m_dObliqueWidth);
   m_pWidthModify->setChecked(m_design.m_bModifyWidth);
   m_pHeightModify->setChecked(m_design.m_bModifyHeight);
   m_pAngleModify->setChecked(m_design.m_bModifyAngle);
@@ -276,7 +314,7 @@ void StripeDesignPageNormal::ShowQuantities()
     for (int c = 0; c < 3; ++c)
     {
       const QSignalBlocker blocker(m_pEdits[k][c]);
-      m_pEdits[k][c]->setText(ShowNumber(values[c]));
+      ShowNumber(m_pEdits[k][c], values[c]);
     }
   }
 }

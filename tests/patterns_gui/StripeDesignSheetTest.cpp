@@ -217,15 +217,24 @@ TEST_F(StripeDesignSheetTest, UnitsKeepWholePixelsAndResolutionKeepsPixelSizes)
   Type(fast, IDC_STRIPE_WIDTH, "1001");
   Type(fast, IDC_STRIPE_HEIGHT, "333");
   Type(fast, IDC_STRIPE_OBLIQUE, "7.5");
+  // Lengths in inches and millimetres show two decimals (more for one that
+  // would show as 0), though the exact values stay behind them.
   Choose(fast, IDC_STRIPE_UNIT, 1); // Inch
-  EXPECT_NEAR(Text(fast, IDC_STRIPE_WIDTH).toDouble(), 1001 / 300.0, 1e-12);
+  EXPECT_EQ(Text(fast, IDC_STRIPE_WIDTH), "3.34");
+  EXPECT_EQ(Text(fast, IDC_STRIPE_HEIGHT), "1.11");
   Choose(fast, IDC_STRIPE_UNIT, 2); // mm
-  EXPECT_NEAR(Text(fast, IDC_STRIPE_HEIGHT).toDouble(), 333 * 25.4 / 300, 1e-9);
+  EXPECT_EQ(Text(fast, IDC_STRIPE_HEIGHT), "28.19");
+  EXPECT_EQ(Text(fast, IDC_STRIPE_ANGLE), "45");
   Choose(fast, IDC_STRIPE_UNIT, 0);
   EXPECT_EQ(Text(fast, IDC_STRIPE_WIDTH), "1001");
   EXPECT_EQ(Text(fast, IDC_STRIPE_HEIGHT), "333");
   EXPECT_NEAR(Text(fast, IDC_STRIPE_OBLIQUE).toDouble(), 7.5, 1e-9);
   EXPECT_EQ(Text(fast, IDC_STRIPE_ANGLE), "45");
+  Type(fast, IDC_STRIPE_OBLIQUE, "1");
+  Choose(fast, IDC_STRIPE_UNIT, 1);
+  EXPECT_EQ(Text(fast, IDC_STRIPE_OBLIQUE), "0.003");
+  Choose(fast, IDC_STRIPE_UNIT, 0);
+  EXPECT_EQ(Text(fast, IDC_STRIPE_OBLIQUE), "1");
 
   // A new resolution with Inch: the inches follow so the pixels stay.
   Choose(fast, IDC_STRIPE_UNIT, 1);
