@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -61,6 +63,16 @@ CRipFilePrintDlg::MenuRunner& Runner()
 QString Text(const std::string& s)
 {
   return QString::fromStdString(s);
+}
+
+// "Copy%d" of the string table with the copy's number; without a number,
+// the word alone.
+QString CopyText(std::optional<int> copy)
+{
+  std::string text = LoadString(CRipFilePrintDlg::IDS_COPY_NUMBER);
+  if (const size_t at = text.find("%d"); at != std::string::npos)
+    text.replace(at, 2, copy ? std::to_string(*copy) : std::string());
+  return Text(text);
 }
 
 std::string Trimmed(std::string s)
@@ -100,7 +112,7 @@ CRipFilePrintDlg::CRipFilePrintDlg(QWidget* parent)
   m_pCopyDistance = label(IDC_COPY_DISTANCE);
   m_pCopies = label(IDC_COPIES);
   m_pCopy = label(IDC_COPY);
-  m_pCopy->setText(QStringLiteral("copy"));
+  m_pCopy->setText(CopyText(std::nullopt));
   m_pPercent = label(IDC_PERCENT);
   m_pPercent->setText(QStringLiteral("100%"));
   m_pSetup = button(IDC_SETUP, DialogText(kSetup));
@@ -419,7 +431,7 @@ void CRipFilePrintDlg::ShowJobInfo(int id)
 
 void CRipFilePrintDlg::ShowProgress(int copy, int percent, int previewRow)
 {
-  const QString copyText = QStringLiteral("Copy%1").arg(copy);
+  const QString copyText = CopyText(copy);
   const QString percentText = QStringLiteral("%1%").arg(percent);
   if (m_pCopy->text() != copyText)
     m_pCopy->setText(copyText);

@@ -51,6 +51,7 @@ public:
   static constexpr int IDS_COLUMNS = 208;
   static constexpr int IDS_CONTINUOUS = 212;
   static constexpr int IDS_STOP_PRINT = 213;
+  static constexpr int IDS_COPY_NUMBER = 62211; // "Copy%d": the copy printing now
   static constexpr int IDS_INSTALL_PRINTER = 20189;
 
   explicit CRipFilePrintDlg(QWidget* parent = nullptr);

@@ -323,6 +323,23 @@ TEST_F(RipFilePrintDialogsTest, JobListAndItsMenu)
   });
 }
 
+// The selected job's copy number is worded in the program's language.
+TEST_F(RipFilePrintDialogsTest, CopyNumberIsInTheProgramsLanguage)
+{
+  const std::pair<int, const char*> cases[] = {
+    {LANGUAGE_ENGLISH, "Copy0"}, {LANGUAGE_CHINESE_SIMPLIFIED, "副本0"}, {LANGUAGE_CHINESE_TRADITIONAL, "副本0"}};
+  for (const auto& [language, copy] : cases)
+  {
+    SetStringLanguage(language);
+    Run<CRipFilePrintDlg>(ID_RIP_FILE_PRINT, [&](CRipFilePrintDlg& d) {
+      AddJob(d, m_strRip);
+      EXPECT_EQ(d.m_pCopy->text().toStdString(), copy) << language;
+      EXPECT_EQ(d.m_pPercent->text().toStdString(), "0%") << language;
+    });
+  }
+  SetStringLanguage(LANGUAGE_ENGLISH);
+}
+
 TEST_F(RipFilePrintDialogsTest, JobPrintedToTheDriverLibraryShowsProgressThenLeaves)
 {
   const std::string printers = m_dir.Path() + "/printers/";
