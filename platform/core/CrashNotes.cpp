@@ -34,8 +34,8 @@ void SetCrashNote(CrashNote note, std::string_view value)
   n.writer.store(::gettid(), std::memory_order_relaxed);
   n.sequence.fetch_add(1, std::memory_order_acq_rel);
   for (std::size_t i = 0; i < length; ++i)
-    n.text[i].store(cut && i + 3 >= length ? '.' : value[i], std::memory_order_relaxed);
-  n.text[length].store('\0', std::memory_order_relaxed);
+    n.text[i].store(cut && i + 3 >= length ? '.' : value[i], std::memory_order_release);
+  n.text[length].store('\0', std::memory_order_release);
   n.sequence.fetch_add(1, std::memory_order_release);
 }
 
@@ -67,11 +67,13 @@ std::size_t ReadCrashNote(CrashNote note, char* out)
     unsigned before = n.sequence.load(std::memory_order_acquire);
     bool interruptedWriter = before % 2 == 1 && n.writer.load(std::memory_order_relaxed) == self;
     length = 0;
-    while (length < CRASH_NOTE_SIZE - 1 && (out[length] = n.text[length].load(std::memory_order_relaxed)) != '\0')
+    // Each character is read with acquire (not a fence, which ThreadSanitizer
+    // cannot follow): a character from a newer copy makes the second look at
+    // the sequence see that copy's number.
+    while (length < CRASH_NOTE_SIZE - 1 && (out[length] = n.text[length].load(std::memory_order_acquire)) != '\0')
       ++length;
     out[length] = '\0';
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (interruptedWriter || (before % 2 == 0 && n.sequence.load(std::memory_order_relaxed) == before))
+    if (interruptedWriter || (before % 2 == 0 && n.sequence.load(std::memory_order_acquire) == before))
       break;
   }
   return length;
