@@ -50,8 +50,10 @@ struct CARDSCAN
   // may be in the wrong order, but they are kept.
   bool orientationDoubtful = false;
 };
-// The warning shown when CARDSCAN::orientationDoubtful is set.
+// The warning shown when CARDSCAN::orientationDoubtful is set: its English
+// text, and its string-table id for the program's language.
 inline constexpr char CARDSCAN_ORIENTATION_WARNING[] = "Test Card image may be incorrect!";
+constexpr int IDS_CARD_ORIENTATION_DOUBTFUL = 62235;
 
 // Measures the card scanned into a 24-bit layer. The layer keeps the marks of
 // the windows, with no undo step; a failure part way through the marking (Esc

@@ -36,6 +36,7 @@ const DIALOGTEXT kBrowse = {"Browse", "浏览", "瀏覽"};
 constexpr char kSection[] = "ColorAdjust";
 constexpr char kWriteKey[] = "DataFileNameWrite";
 constexpr char kReadKey[] = "DataFileNameRead";
+constexpr int IDS_CAF_FILTER = 62237; // the file type of colour adjust data
 
 QPushButton* Button(QWidget* parent, int id, const QString& text)
 {
@@ -71,7 +72,7 @@ COLORFILECHOICE CafChoice(bool open, const std::string& proposed)
   choice.bOpen = open;
   choice.strDefExt = "caf";
   choice.strProposed = proposed;
-  choice.strFilter = "Color Adjust Files (*.caf)";
+  choice.strFilter = LoadString(IDS_CAF_FILTER); // "Color Adjust Files (*.caf)"
   choice.strPattern = "*.caf";
   choice.dwFlags = OFN_HIDEREADONLY | (open ? 0 : OFN_OVERWRITEPROMPT);
   return choice;

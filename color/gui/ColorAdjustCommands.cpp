@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char kReadFailed[] = "Failed to Read Image Adjust Data.";
+constexpr int IDS_ADJUST_READ_FAILED = 62236; // "Failed to Read Image Adjust Data."
 
 // The active layer when the view shows a document with one, else null.
 CTiledImage* CommandLayer(COstrelView* view)
@@ -72,7 +72,7 @@ int WriteColorAdjustFile(COstrelView* view)
     // lattice work or the next repaint.
     view->Invalidate(TRUE);
     if (scan.orientationDoubtful)
-      AfxMessageBox(CARDSCAN_ORIENTATION_WARNING, MB_OK);
+      AfxMessageBox(LoadString(IDS_CARD_ORIENTATION_DOUBTFUL), MB_OK);
     // The second block serves in turn as the distance array, the smoothing
     // copy and the boundary map.
     CColorAdjustBlocks blocks;
@@ -106,7 +106,7 @@ int WriteColorAdjustFile(COstrelView* view)
 void OnCreateColorAdjustData(COstrelView* view)
 {
   if (WriteColorAdjustFile(view) != 0)
-    AfxMessageBox(kReadFailed, MB_OK);
+    AfxMessageBox(LoadString(IDS_ADJUST_READ_FAILED), MB_OK);
 }
 
 int AdjustImageColors(COstrelView* view)

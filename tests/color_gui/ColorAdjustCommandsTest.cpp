@@ -218,12 +218,12 @@ TEST_F(ColorAdjustCommandsTest, MessagesInTheProgramsLanguage)
   struct Case
   {
     int language;
-    std::string noFile, only24;
+    std::string noFile, only24, readFailed;
   };
   const Case cases[] = {
-    {LANGUAGE_ENGLISH, "No color adjust data file.", "Only Support 24 Bits"},
-    {LANGUAGE_CHINESE_SIMPLIFIED, "没有颜色调整数据文件。", "只支持 24 位图像"},
-    {LANGUAGE_CHINESE_TRADITIONAL, "沒有色彩調整資料檔。", "只支援 24 位元影像"},
+    {LANGUAGE_ENGLISH, "No color adjust data file.", "Only Support 24 Bits", "Failed to Read Image Adjust Data."},
+    {LANGUAGE_CHINESE_SIMPLIFIED, "没有颜色调整数据文件。", "只支持 24 位图像", "读取图像调整数据失败。"},
+    {LANGUAGE_CHINESE_TRADITIONAL, "沒有色彩調整資料檔。", "只支援 24 位元影像", "讀取影像調整資料失敗。"},
   };
   for (const Case& c : cases)
   {
@@ -240,6 +240,7 @@ TEST_F(ColorAdjustCommandsTest, MessagesInTheProgramsLanguage)
     Menu(ID_CREATE_ADJUST_DATA);
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts().front(), c.only24);
+    EXPECT_EQ(BoxTexts().back(), c.readFailed);
   }
   SetStringLanguage(LANGUAGE_ENGLISH);
 }
