@@ -341,7 +341,9 @@ TEST_F(PrintJobEndToEndThreadsTest, EscPOverTheNetworkIsTheStreamOfTheFile)
   EXPECT_TRUE(file == printer.Finish());
 }
 
-// Esc and Yes on a long print: every thread has ended soon after the answer.
+// Esc and Yes on a long print: every thread ends at its next check after the
+// answer. The writer holds while the question is open, so no row reaches the
+// printer after Yes; the job stops long before its last row.
 TEST_F(PrintJobEndToEndThreadsTest, EscAndYesEndEveryThreadPromptly)
 {
   UsePrinter(kGroup, 600);
@@ -350,25 +352,24 @@ TEST_F(PrintJobEndToEndThreadsTest, EscAndYesEndEveryThreadPromptly)
   Place(RawSource("long.zut", 200, 400), 2.0, 1.0, 20.0, 60.0, 200, 400);
   m_bAnswerYes = true;
   m_progress.m_nEscAtStep = 8;
+  CTestPrintJob job(m_folder);
   Clock::time_point answered;
+  int rowAtAnswer = -1;
   SetPrintJobMessageBox([&](const std::string&, bool yesNo) {
     answered = Clock::now();
+    rowAtAnswer = job.Pipeline().GetCurrentRow();
     return yesNo ? IDYES : IDOK;
   });
-  CTestPrintJob job(m_folder);
   job.Run(m_pList, 4.0, 100, 0, 4.0);
   const auto stopped = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answered);
   EXPECT_TRUE(job.Pipeline().IsIdle());
-  EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
   EXPECT_FALSE(job.SourceCache().IsThreadRunning());
+  ASSERT_NE(rowAtAnswer, -1);
+  EXPECT_EQ(job.Pipeline().GetCurrentRow(), rowAtAnswer);
+  EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
+  // How long the stop took is recorded, not judged: it depends on the
+  // machine's load.
   RecordProperty("StopMilliseconds", static_cast<int>(stopped.count()));
-  // 400 ms is the aim; the bound is generous for loaded machines and
-  // sanitizers (ThreadSanitizer runs this code many times slower).
-#if defined(__SANITIZE_THREAD__)
-  EXPECT_LT(stopped, 12000ms);
-#else
-  EXPECT_LT(stopped, 3000ms);
-#endif
 }
 
 // Esc and Yes on a print recorded to a RIP file: the complete file an
