@@ -367,6 +367,20 @@ void CPaintContext::FillTargetSpan(int x, int y, int len)
   img->WriteRowRepeat(x, y, len, row.data());
 }
 
+std::int64_t CPaintContext::PlainFillValue(const CTiledImage* image, int colour)
+{
+  if (!image)
+    return -1;
+  const ActiveSelection sel = LookUpSelection();
+  if (!sel.bDocument || sel.bCounts)
+    return -1;
+  if (image->m_nBits == 24)
+    return RawFromColorRef(colour);
+  if ((image->m_nBits == 1 || image->m_nBits == 8) && CProtection(*image, false).PaintsAll())
+    return static_cast<BYTE>(colour);
+  return -1;
+}
+
 int CPaintContext::PutSpanMasked(CTiledImage* image, int x, int y, int len, const BYTE* pixels)
 {
   if (len <= 0)

@@ -78,10 +78,10 @@ CTileArena::~CTileArena()
     Open(region.base, region.bytes);
     ::munmap(region.base, region.bytes);
   }
-  if (m_pSpare)
+  for (auto [base, bytes] : m_kept)
   {
-    Open(m_pSpare, m_nSpareBytes);
-    ::munmap(m_pSpare, m_nSpareBytes);
+    Open(base, bytes);
+    ::munmap(base, bytes);
   }
 }
 
@@ -94,11 +94,17 @@ CTileArena::REGION* CTileArena::MapRegion(std::size_t slot)
 {
   std::size_t bytes = std::max(kRegionBytes, RoundUp(slot, kHugePage));
   BYTE* base;
-  if (m_pSpare && m_nSpareBytes >= bytes)
+  // The smallest kept region that holds the slot, the newest of those.
+  auto kept = m_kept.end();
+  for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+    if (it->second >= bytes && (kept == m_kept.end() || it->second <= kept->second))
+      kept = it;
+  if (kept != m_kept.end())
   {
-    base = m_pSpare;
-    bytes = m_nSpareBytes;
-    m_pSpare = nullptr;
+    base = kept->first;
+    bytes = kept->second;
+    m_nKeptBytes -= bytes;
+    m_kept.erase(kept);
   }
   else
   {
@@ -128,13 +134,12 @@ void CTileArena::RetireRegion(REGION* region)
   const std::size_t bytes = region->bytes;
   m_regions.erase(base);
   Close(base, bytes);
-  // Only a region of the usual size is kept: a larger one served a single
-  // big buffer (a warp's result), and keeping it would hold that memory,
-  // resident and outside the tile budget, until the program ends.
-  if (!m_pSpare && bytes == kRegionBytes)
+  // Kept regions are resident and outside the tile budget: their total is
+  // bounded, and what does not fit goes back to the system.
+  if (m_nKeptBytes + bytes <= kKeptBytes)
   {
-    m_pSpare = base;
-    m_nSpareBytes = bytes;
+    m_kept.emplace_back(base, bytes);
+    m_nKeptBytes += bytes;
     return;
   }
   Open(base, bytes);
@@ -203,5 +208,5 @@ bool CTileArena::Free(BYTE* p)
 std::size_t CTileArena::GetRegionCount() const
 {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_regions.size() + (m_pSpare ? 1 : 0);
+  return m_regions.size() + m_kept.size();
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CTileArena
@@ -33,11 +34,18 @@ public:
   BYTE* Alloc(std::size_t bytes);
   // Gives back a buffer Alloc returned; false when p is not the arena's (a
   // malloc'd buffer), true for nullptr. A region whose buffers are all back
-  // is kept for the next region needed when none is kept yet, and returned to
-  // the system otherwise.
+  // is kept mapped for the next region needed while the kept regions hold
+  // at most kKeptBytes, and returned to the system otherwise.
   bool Free(BYTE* p);
 
-  // Regions mapped now, the kept empty one included (for tests).
+  // Empty regions kept mapped at most, in bytes. An operation that makes a
+  // large image or buffer and drops it (a correction's result, a warp's
+  // buffer, the undo pool grown for a big step) finds its memory already
+  // mapped the next time instead of faulting every page in again, which on
+  // some virtual machines costs more than the operation itself.
+  static constexpr std::size_t kKeptBytes = 0x20000000; // 512 MB
+
+  // Regions mapped now, the kept empty ones included (for tests).
   std::size_t GetRegionCount() const;
 
 private:
@@ -59,8 +67,9 @@ private:
   std::map<const BYTE*, REGION> m_regions; // by base address
   // Per slot size, the regions that may still hand out a buffer.
   std::map<std::size_t, std::vector<REGION*>> m_open;
-  // One empty region kept mapped, so that a design which makes and drops a
-  // single tile over and over does not map and fault in a region each time.
-  BYTE* m_pSpare = nullptr;
-  std::size_t m_nSpareBytes = 0;
+  // Empty regions kept mapped (base, mapped length), newest last, so that
+  // what is made and dropped over and over is not mapped and faulted in
+  // each time.
+  std::vector<std::pair<BYTE*, std::size_t>> m_kept;
+  std::size_t m_nKeptBytes = 0;
 };

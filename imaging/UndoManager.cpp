@@ -7,7 +7,9 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/RowSpanWrites.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
+#include "imaging/TileMemory.h"
 #include "platform/core/Profile.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -168,6 +171,11 @@ void SpreadFirstSaved(CTiledImage& image, const CUndoRecord& old, const BYTE* ol
   });
 }
 
+// A record takes a thread per this many bytes, up to eight, each reading
+// batches of this many rows.
+constexpr std::size_t kRecordBytesPerThread = 8 << 20;
+constexpr int kRecordRowsPerBatch = 32;
+
 // One row of a record inside the image, read straight from the tiles.
 void ReadInsideRow(CTiledImage& image, int x, int y, int cx, BYTE* dst)
 {
@@ -190,9 +198,27 @@ void ReadRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* ds
 {
   if (InsideImage(image, x, y, cx, cy))
   {
+    // A large rectangle (a fill of a whole big layer saves hundreds of
+    // megabytes) is read by several threads, each a batch of rows at a
+    // time; readers of one image may read at once.
     const std::size_t rowBytes = RecordRowBytes(image, cx);
-    for (int r = 0; r < cy; ++r)
-      ReadInsideRow(image, x, y + r, cx, dst + r * rowBytes);
+    const std::size_t total = rowBytes * static_cast<std::size_t>(cy);
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        {std::max(std::thread::hardware_concurrency(), 1u), 8, total / kRecordBytesPerThread + 1}));
+    if (threads <= 1)
+    {
+      for (int r = 0; r < cy; ++r)
+        ReadInsideRow(image, x, y + r, cx, dst + r * rowBytes);
+      return;
+    }
+    ShareUnits(
+        (cy + kRecordRowsPerBatch - 1) / kRecordRowsPerBatch, threads, [] { return 0; },
+        [&](int batch, int) {
+          const int end = std::min(cy, (batch + 1) * kRecordRowsPerBatch);
+          for (int r = batch * kRecordRowsPerBatch; r < end; ++r)
+            ReadInsideRow(image, x, y + r, cx, dst + r * rowBytes);
+        },
+        [](int) {});
     return;
   }
   if (image.m_nBits == 1)
@@ -377,14 +403,25 @@ CUndoManager::~CUndoManager()
   ReleasePool();
 }
 
+// The pool comes from the tile arena: a pool grown for a big step (a fill
+// of a whole large layer saves hundreds of megabytes) is mapped in huge
+// pages rather than faulted in 4 KB at a time, and the memory of a pool
+// given up serves the next one.
 BYTE* CUndoManager::AllocatePool(std::size_t bytes)
 {
-  return new (std::nothrow) BYTE[bytes];
+  try
+  {
+    return AllocTileBytes(bytes);
+  }
+  catch (const CMemoryException&)
+  {
+    return nullptr;
+  }
 }
 
 void CUndoManager::FreePool(BYTE* pool)
 {
-  delete[] pool;
+  FreeTileBytes(pool);
 }
 
 void CUndoManager::ReleasePool()

@@ -31,7 +31,7 @@ TEST(TileArenaTest, BuffersFillARegionThenTheNextAndNeverOverlap)
     EXPECT_TRUE(arena.Free(p));
 }
 
-TEST(TileArenaTest, FreedBufferIsReusedAndEmptyRegionsAreKeptOnceThenReturned)
+TEST(TileArenaTest, FreedBufferIsReusedAndEmptyRegionsAreKeptForTheNextRegions)
 {
   CTileArena arena;
   BYTE* a = arena.Alloc(kTile);
@@ -43,20 +43,21 @@ TEST(TileArenaTest, FreedBufferIsReusedAndEmptyRegionsAreKeptOnceThenReturned)
   BYTE* other = arena.Alloc(100000);
   EXPECT_EQ(arena.GetRegionCount(), 2u);
 
-  // The first region to empty is kept; the second goes back to the system.
+  // Both regions stay mapped once empty.
   ASSERT_TRUE(arena.Free(a));
   ASSERT_TRUE(arena.Free(b));
-  EXPECT_EQ(arena.GetRegionCount(), 2u);
   ASSERT_TRUE(arena.Free(other));
-  EXPECT_EQ(arena.GetRegionCount(), 1u);
+  EXPECT_EQ(arena.GetRegionCount(), 2u);
 
-  // The kept region serves the next size asked for.
+  // Kept regions serve the next sizes asked for: nothing new is mapped.
   BYTE* c = arena.Alloc(kTile);
-  EXPECT_EQ(arena.GetRegionCount(), 1u);
+  BYTE* d = arena.Alloc(50000);
+  EXPECT_EQ(arena.GetRegionCount(), 2u);
   ASSERT_TRUE(arena.Free(c));
+  ASSERT_TRUE(arena.Free(d));
 }
 
-TEST(TileArenaTest, BufferBiggerThanARegionGetsOneOfItsOwn)
+TEST(TileArenaTest, BufferBiggerThanARegionGetsOneOfItsOwnKeptForTheNextOne)
 {
   CTileArena arena;
   const std::size_t huge = CTileArena::kRegionBytes + 5;
@@ -68,8 +69,30 @@ TEST(TileArenaTest, BufferBiggerThanARegionGetsOneOfItsOwn)
   EXPECT_EQ(arena.GetRegionCount(), 2u);
   EXPECT_TRUE(arena.Free(p));
   EXPECT_TRUE(arena.Free(q));
-  // Neither is kept as the spare: the memory goes back to the system.
-  EXPECT_EQ(arena.GetRegionCount(), 0u);
+  EXPECT_EQ(arena.GetRegionCount(), 2u);
+  // A big buffer made again takes a kept region.
+  BYTE* again = arena.Alloc(huge);
+  EXPECT_EQ(arena.GetRegionCount(), 2u);
+  again[huge - 1] = 3;
+  EXPECT_TRUE(arena.Free(again));
+}
+
+TEST(TileArenaTest, EmptyRegionsBeyondTheKeptBoundGoBackToTheSystem)
+{
+  CTileArena arena;
+  // Each of these needs a region of half the bound: two are kept, the
+  // third is returned.
+  const std::size_t half = CTileArena::kKeptBytes / 2;
+  BYTE* buffers[3];
+  for (BYTE*& b : buffers)
+  {
+    b = arena.Alloc(half);
+    ASSERT_NE(b, nullptr);
+  }
+  EXPECT_EQ(arena.GetRegionCount(), 3u);
+  for (BYTE* b : buffers)
+    EXPECT_TRUE(arena.Free(b));
+  EXPECT_EQ(arena.GetRegionCount(), 2u);
 }
 
 TEST(TileArenaTest, ForeignPointersAreNotTheArenas)

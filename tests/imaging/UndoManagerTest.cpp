@@ -311,6 +311,33 @@ TEST_F(UndoManagerTest, UndoAndRedoSwapWholeSteps)
   }
 }
 
+// Records of several megabytes are read by several threads: every row lands
+// in its place, so Undo and Redo give the layer back exactly (the pool grows
+// for them from its default size).
+TEST_F(UndoManagerTest, LargeRectanglesReadOnThreadsUndoAndRedoExactly)
+{
+  struct Case
+  {
+    WORD bits;
+    int width, height;
+  };
+  for (const Case& c : {Case{8, 3100, 3000}, Case{24, 2100, 1500}})
+  {
+    MakeLayers(1, c.width, c.height, c.bits);
+    const Snapshot before = Take(Layer(0));
+    m_undo.BeginStep(FALSE);
+    ASSERT_EQ(SaveAndFill(1, 2, c.width - 3, c.height - 1, 5), 0);
+    m_undo.EndStep();
+    const Snapshot after = Take(Layer(0));
+    ASSERT_NE(before, after);
+    EXPECT_EQ(m_undo.Undo(), 0);
+    EXPECT_EQ(Take(Layer(0)), before) << c.bits;
+    EXPECT_EQ(m_undo.Redo(), 0);
+    EXPECT_EQ(Take(Layer(0)), after) << c.bits;
+    m_undo.Clear();
+  }
+}
+
 TEST_F(UndoManagerTest, BeginStepGivesUpTheRedoSide)
 {
   MakeLayers(1, 20, 20, 8);

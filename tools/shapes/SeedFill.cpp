@@ -4,14 +4,17 @@
 #include "imaging/PaintContext.h"
 #include "imaging/RegionFill.h"
 #include "imaging/RegionTracer.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace
 {
@@ -24,6 +27,48 @@ public:
   CUndoStep(const CUndoStep&) = delete;
   CUndoStep& operator=(const CUndoStep&) = delete;
 };
+
+// A fill takes a thread per this many pixels of its traced rectangle, up to
+// eight, when its runs may be painted from several threads.
+constexpr std::int64_t kPixelsPerThread = 1 << 20;
+// Runs handed to a thread at a time; the progress steps once per batch.
+constexpr int kRunsPerBatch = 64;
+
+struct CEscPressed
+{
+};
+
+// The runs 0 .. n - 1 painted with one raw value straight into the layer,
+// batches of them on worker threads, the progress stepped on this thread
+// before each batch is painted. Esc stops the painting at the batches
+// already handed out, as the run-by-run loop stops after the current run.
+// Only for runs inside the layer, where a run writes its own row and no
+// other, and for a value FillSpan would write without reading the pixels.
+void PaintRunsOnThreads(CTiledImage& layer, const SCANRUN* runs, int n, DWORD value, int threads)
+{
+  CTimedProgressCtrl progress(n, nullptr);
+  const int batches = (n + kRunsPerBatch - 1) / kRunsPerBatch;
+  try
+  {
+    ShareUnits(
+      batches, threads, [] { return 0; },
+      [&](int batch, int) {
+        const int end = std::min(n, (batch + 1) * kRunsPerBatch);
+        for (int i = batch * kRunsPerBatch; i < end; ++i)
+        {
+          const SCANRUN& r = runs[i];
+          layer.FillRowSpan(value, r.y, std::min(r.x1, r.x2), std::abs(r.x2 - r.x1));
+        }
+      },
+      [&](int batch) {
+        if (progress.Step(std::min(n, (batch + 1) * kRunsPerBatch)) == VK_ESCAPE)
+          throw CEscPressed{};
+      });
+  }
+  catch (const CEscPressed&)
+  {
+  }
+}
 } // namespace
 
 void SEEDFILLSETTINGS::ParseBoundary(const char* text)
@@ -126,6 +171,19 @@ int SeedFillAt(CTiledImage& layer, POINT seed, const SEEDFILLSETTINGS& settings,
   const int n = tracer.GetRunCount();
   if (runs)
     *runs = n;
+  // A large region inside the layer, painted without a selection or
+  // protected colours to honour: the runs go straight to the tiles from
+  // several threads, the same pixels as FillSpan gives them one by one.
+  const std::int64_t plain = CPaintContext::PlainFillValue(&layer, value);
+  const std::int64_t area = static_cast<std::int64_t>(rc.right - rc.left) * (rc.bottom - rc.top);
+  const int threads = static_cast<int>(
+      std::min<std::int64_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, area / kPixelsPerThread + 1}));
+  if (plain >= 0 && threads > 1 && rc.left >= 0 && rc.top >= 0 && rc.right <= layer.m_nWidth &&
+      rc.bottom <= layer.m_nHeight)
+  {
+    PaintRunsOnThreads(layer, tracer.m_pRunStart, n, static_cast<DWORD>(plain), threads);
+    return SEEDFILL_PAINTED;
+  }
   CTimedProgressCtrl progress(n, nullptr);
   for (int i = 0; i < n; ++i)
   {

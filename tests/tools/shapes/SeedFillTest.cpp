@@ -368,4 +368,72 @@ TEST_F(SeedFillTest, EqualsAPlainFloodOnRandomImagesAcrossTheRepeat)
                            << " seed " << seed.x << "," << seed.y;
     }
 }
+
+// A region large enough to be painted from several threads: the same pixels
+// as a plain flood on each depth, protected colours painted, a selection
+// honoured through the one-by-one path, and Esc at the second batch of runs
+// keeping the first batch while one Undo restores the whole layer.
+TEST_F(SeedFillTest, LargeRegionsPaintedOnThreadsEqualAPlainFloodAndStopAtEsc)
+{
+  constexpr int kW = 1100, kH = 1000;
+  std::mt19937 rng(7);
+  // Walls of colour 1 with gaps: the region winds through most of the layer.
+  std::vector<std::string> rows(kH, std::string(kW, '0'));
+  for (int y = 5; y < kH; y += 37)
+    for (int x = 0; x < kW; ++x)
+      rows[y][x] = rng() % 100 < 97 ? '1' : '0';
+  // Dots of colour 2 split the rows into many runs: hundreds of batches.
+  for (int k = 0; k < 40000; ++k)
+    rows[rng() % kH][rng() % kW] = '2';
+  const POINT seed{kW / 2, kH / 2 + 1};
+  // The plain flood, 4-connected, without a repeat.
+  std::vector<std::string> want = rows;
+  {
+    const char c = rows[seed.y][seed.x];
+    std::vector<POINT> todo{seed};
+    want[seed.y][seed.x] = '3';
+    while (!todo.empty())
+    {
+      const POINT p = todo.back();
+      todo.pop_back();
+      for (POINT n : {POINT{p.x + 1, p.y}, POINT{p.x - 1, p.y}, POINT{p.x, p.y + 1}, POINT{p.x, p.y - 1}})
+        if (n.x >= 0 && n.y >= 0 && n.x < kW && n.y < kH && want[n.y][n.x] == c)
+        {
+          want[n.y][n.x] = '3';
+          todo.push_back(n);
+        }
+    }
+  }
+  const std::vector<DWORD> colours = {0x102030, 0x405060, 0x708090, 0xAABBCC};
+  for (WORD bits : {WORD(8), WORD(24)})
+  {
+    CTiledImage* layer = AddLayer(bits, rows, {colours[0], colours[1], colours[2]});
+    // Protected colours are painted over all the same.
+    layer->m_nColorMaskMode = 2;
+    layer->m_nProtectCount = 1;
+    layer->m_aProtectColors[0] = 0;
+    App().m_crForeColor = RGB(0xAA, 0xBB, 0xCC);
+    App().m_nForeIndex = 3;
+    Start();
+    Click(seed.x, seed.y);
+    ASSERT_EQ(Rows(*layer, colours), want) << bits << " bits";
+    EXPECT_EQ(layer->m_nColorMaskMode, 2);
+  }
+
+  CTiledImage* layer = AddLayer(24, rows, {colours[0], colours[1], colours[2]});
+  App().m_crForeColor = RGB(0xAA, 0xBB, 0xCC);
+  CSeedFillTool* tool = Start();
+  const CUndoCheck check(*layer);
+  // Esc at the second step of this fill.
+  m_bench.Progress().m_nEscAt = m_bench.Progress().m_nSteps + 2;
+  Click(seed.x, seed.y);
+  ASSERT_GT(tool->m_nLastRuns, 20000);
+  const std::vector<std::string> got = Rows(*layer, colours);
+  // Row 0 holds the region's first runs, fewer than a batch, and is
+  // painted; the bottom row, which the last runs reach, is not.
+  EXPECT_EQ(got[0], want[0]);
+  EXPECT_EQ(got[kH - 1], rows[kH - 1]);
+  ASSERT_EQ(Undo().Undo(), 0);
+  EXPECT_TRUE(check.Restored());
+}
 } // namespace
