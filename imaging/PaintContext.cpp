@@ -5,6 +5,7 @@
 #include "imaging/ColorModels.h"
 #include "imaging/DotShapes.h"
 #include "imaging/PaintTool.h"
+#include "imaging/PlainFill.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 
@@ -367,7 +368,7 @@ void CPaintContext::FillTargetSpan(int x, int y, int len)
   img->WriteRowRepeat(x, y, len, row.data());
 }
 
-std::int64_t CPaintContext::PlainFillValue(const CTiledImage* image, int colour)
+std::int64_t PlainFillValue(const CTiledImage* image, int colour)
 {
   if (!image)
     return -1;

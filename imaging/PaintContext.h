@@ -12,7 +12,6 @@
 // User-interface thread only.
 #include "platform/core/Types.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -68,13 +67,6 @@ public:
   void FillSpan(CTiledImage* image, int colour, int x, int y, int len);
   // Fills len pixels of row y from x of the target.
   void FillTargetSpan(int x, int y, int len);
-  // The raw pixel value FillSpan(image, colour, ...) would give every pixel
-  // of any span when it writes that value without looking at the pixels or
-  // the selection (a design document is active, no selection counts, the
-  // image is 24-bit or its colour mask lets every colour be painted); -1
-  // when FillSpan itself must paint. A caller with many spans inside the
-  // image may then fill them from worker threads.
-  static std::int64_t PlainFillValue(const CTiledImage* image, int colour);
   // Writes given pixels (one byte each for 1- and 8-bit images, B, G, R for
   // 24-bit) where the selection (mask value 0) and the protected colours
   // allow; 0 when written, -1 when nothing could be.

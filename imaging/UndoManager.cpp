@@ -11,13 +11,13 @@
 #include "imaging/TiledImage.h"
 #include "imaging/TileMemory.h"
 #include "platform/core/Profile.h"
+#include "platform/core/Processors.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -203,8 +203,10 @@ void ReadRecordPixels(CTiledImage& image, int x, int y, int cx, int cy, BYTE* ds
     // time; readers of one image may read at once.
     const std::size_t rowBytes = RecordRowBytes(image, cx);
     const std::size_t total = rowBytes * static_cast<std::size_t>(cy);
-    const int threads = static_cast<int>(std::min<std::size_t>(
-        {std::max(std::thread::hardware_concurrency(), 1u), 8, total / kRecordBytesPerThread + 1}));
+    const int threads = total < kRecordBytesPerThread
+                            ? 1
+                            : static_cast<int>(std::min<std::size_t>(
+                                  {static_cast<std::size_t>(GetUsableProcessorCount()), 8, total / kRecordBytesPerThread + 1}));
     if (threads <= 1)
     {
       for (int r = 0; r < cy; ++r)

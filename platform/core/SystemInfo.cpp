@@ -1,5 +1,7 @@
 #include "platform/core/SystemInfo.h"
 
+#include "platform/core/Processors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -7,7 +9,9 @@
 #include <iterator>
 #include <sstream>
 #include <cstdlib>
+#include <sched.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +71,15 @@ std::int64_t FindCgroupMemoryLimit(const std::string& procSelfCgroup,
   if (v1 > 0 && v2 > 0)
     return std::min(v1, v2);
   return v1 > 0 ? v1 : v2;
+}
+
+int GetUsableProcessorCount()
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(CPU_COUNT(&set), 1);
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
 std::int64_t GetTotalPhysicalMemory()

@@ -9,6 +9,7 @@
 #include "imaging/ToolFactory.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
+#include "platform/core/Processors.h"
 #include "tools/selection/Warp.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ BOOL DistortStep(CTiledImage& image, POINT o, POINT n, int mx, int my, int threa
   if (direct)
     threads = 1;
   else if (threads <= 0)
-    threads = static_cast<int>(std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8,
+    threads = static_cast<int>(std::min<std::size_t>({static_cast<std::size_t>(GetUsableProcessorCount()), 8,
                                                       static_cast<std::size_t>(snapW) * snapH / kDistortPixelsPerThread + 1}));
   threads = std::clamp(threads, 1, snapH);
   const auto onThreads = [&](int units, const std::function<void(int)>& run) {

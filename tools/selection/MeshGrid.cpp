@@ -6,6 +6,7 @@
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
+#include "platform/core/Processors.h"
 #include "platform/core/TimedProgress.h"
 #include "tools/selection/Warp.h"
 
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <thread>
 
 namespace
 {
@@ -211,7 +211,7 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   if (threads <= 0)
     threads = changedPixels < kPixelsPerThread
                   ? 1
-                  : static_cast<int>(std::min<std::size_t>({std::max(std::thread::hardware_concurrency(), 1u), 8,
+                  : static_cast<int>(std::min<std::size_t>({static_cast<std::size_t>(GetUsableProcessorCount()), 8,
                                                             changedPixels / kPixelsPerThread}));
   threads = std::min(threads, cellsY);
   {

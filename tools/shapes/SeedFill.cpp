@@ -2,10 +2,12 @@
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PlainFill.h"
 #include "imaging/RegionFill.h"
 #include "imaging/RegionTracer.h"
 #include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/Processors.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 namespace
 {
@@ -174,10 +175,10 @@ int SeedFillAt(CTiledImage& layer, POINT seed, const SEEDFILLSETTINGS& settings,
   // A large region inside the layer, painted without a selection or
   // protected colours to honour: the runs go straight to the tiles from
   // several threads, the same pixels as FillSpan gives them one by one.
-  const std::int64_t plain = CPaintContext::PlainFillValue(&layer, value);
+  const std::int64_t plain = PlainFillValue(&layer, value);
   const std::int64_t area = static_cast<std::int64_t>(rc.right - rc.left) * (rc.bottom - rc.top);
-  const int threads = static_cast<int>(
-      std::min<std::int64_t>({std::max(std::thread::hardware_concurrency(), 1u), 8, area / kPixelsPerThread + 1}));
+  const int threads =
+      area < kPixelsPerThread ? 1 : static_cast<int>(std::min<std::int64_t>({GetUsableProcessorCount(), 8, area / kPixelsPerThread + 1}));
   if (plain >= 0 && threads > 1 && rc.left >= 0 && rc.top >= 0 && rc.right <= layer.m_nWidth &&
       rc.bottom <= layer.m_nHeight)
   {
