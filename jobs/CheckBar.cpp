@@ -72,6 +72,12 @@ JOBTESTBARPLACE JobLayTestBars(const CJobLayout& layout)
   return place;
 }
 
+int JobBlockedTestBarSides(const CJobLayout& layout)
+{
+  const int chosen = layout.m_nTestBarPos >= 0 && layout.m_nTestBarPos <= 3 ? layout.m_nTestBarPos : 0;
+  return chosen & ~JobLayTestBars(layout).nPrintPos;
+}
+
 JOBTESTBARPATCHES BuildTestBarPatches(int colourPercent)
 {
   const auto v = static_cast<DWORD>(std::clamp(std::lround(colourPercent * 2.55), 0L, 255L));

@@ -38,6 +38,31 @@ struct JOBTESTBARPLACE
 // nothing.
 JOBTESTBARPLACE JobLayTestBars(const CJobLayout& layout);
 
+// The sides chosen for the bar (1 left, 2 right, 3 both) that images block,
+// so that the print leaves them out: 0 when every chosen side prints.
+int JobBlockedTestBarSides(const CJobLayout& layout);
+
+// Tells the window once when a chosen side of the bar becomes blocked: a side
+// that stays blocked through further changes of the layout is not told
+// again, one that was free in between is.
+class CJobTestBarWatch
+{
+public:
+  // The sides blocked now that were not blocked when last asked.
+  int TakeNewlyBlocked(const CJobLayout& layout)
+  {
+    const int blocked = JobBlockedTestBarSides(layout);
+    const int news = blocked & ~m_nBlocked;
+    m_nBlocked = blocked;
+    return news;
+  }
+  // The next question tells every blocked side (the bar was set anew).
+  void Forget() { m_nBlocked = 0; }
+
+private:
+  int m_nBlocked = 0;
+};
+
 // The colours of the four patch images, blue, green, red, in the order the
 // view keeps them: black, yellow, magenta, cyan. With v = colour x 2.55
 // rounded, the three inks are v of their own ink through the paint context's

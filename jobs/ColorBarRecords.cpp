@@ -45,6 +45,23 @@ void SetBarImage(CPlacedImage* b, const SharedImage& image, double dpi, int widt
   b->m_dHeight = b->m_dBaseHeight = height * 2.54 / dpi;
 }
 
+// Puts bar b on its side of image p as p stands, r being p's box with its
+// text marks, kept on a roll of mediaWidth: for a job being opened, whose
+// records stay where they were saved.
+void PutBarBeside(const CPlacedImage* p, const JOBBOUNDS& r, double mediaWidth, CPlacedImage* b)
+{
+  const double d = p->m_dBarDistance;
+  switch (p->m_nBarPosition)
+  {
+  case 0: b->m_dX = p->m_dX, b->m_dY = r.top - d - b->m_dHeight; break;
+  case 1: b->m_dX = p->m_dX, b->m_dY = r.bottom + d; break;
+  case 2: b->m_dX = p->m_dX - d - b->m_dWidth, b->m_dY = p->m_dY; break;
+  default: b->m_dX = p->m_dX + p->m_dWidth + d, b->m_dY = p->m_dY + p->m_dHeight - b->m_dHeight; break;
+  }
+  b->m_dX = std::max(0.0, std::min(b->m_dX, mediaWidth - b->m_dWidth));
+  b->m_dY = std::max(0.0, b->m_dY);
+}
+
 } // namespace
 
 BOOL CJobLayout::IsFileOfType(const CPlacedImage* p, const char* extension)
@@ -391,57 +408,62 @@ void CJobLayout::PlaceColorBar(CPlacedImage* p)
       r.top = std::min(r.top, m->m_dY);
       r.bottom = std::max(r.bottom, m->m_dY + m->m_dHeight);
     }
-  switch (p->m_nBarPosition)
-  {
-  case 0:
-    b->m_dX = p->m_dX;
-    b->m_dY = r.top - d - b->m_dHeight;
-    if (b->m_dY < 0)
+  // An image of a job being opened stays where it was saved, even where
+  // margins widened since (a check bar set later) would move it now.
+  if (m_bKeepPlaces)
+    PutBarBeside(p, r, m_dMediaWidth, b);
+  else
+    switch (p->m_nBarPosition)
     {
-      ShiftWithTextMarks(p, 0, -b->m_dY);
-      b->m_dY = 0;
-    }
-    break;
-  case 1:
-    b->m_dX = p->m_dX;
-    b->m_dY = r.bottom + d;
-    break;
-  case 2:
-    b->m_dX = p->m_dX - d - b->m_dWidth;
-    if (b->m_dX < m_dLeftMargin)
-    {
-      b->m_dX = m_dLeftMargin;
-      if (right < m_dLeftMargin + b->m_dWidth + p->m_dWidth + d)
+    case 0:
+      b->m_dX = p->m_dX;
+      b->m_dY = r.top - d - b->m_dHeight;
+      if (b->m_dY < 0)
+      {
+        ShiftWithTextMarks(p, 0, -b->m_dY);
+        b->m_dY = 0;
+      }
+      break;
+    case 1:
+      b->m_dX = p->m_dX;
+      b->m_dY = r.bottom + d;
+      break;
+    case 2:
+      b->m_dX = p->m_dX - d - b->m_dWidth;
+      if (b->m_dX < m_dLeftMargin)
+      {
+        b->m_dX = m_dLeftMargin;
+        if (right < m_dLeftMargin + b->m_dWidth + p->m_dWidth + d)
+        {
+          RemoveColorBar(p);
+          ReportBarFailure(m_pHost, COLOR_BAR_NO_ROOM);
+          return;
+        }
+        ShiftWithTextMarks(p, b->m_dX + b->m_dWidth + d - p->m_dX, 0);
+      }
+      b->m_dY = p->m_dY;
+      break;
+    default:
+      if (right < m_dLeftMargin + b->m_dWidth + d + p->m_dWidth)
       {
         RemoveColorBar(p);
         ReportBarFailure(m_pHost, COLOR_BAR_NO_ROOM);
         return;
       }
-      ShiftWithTextMarks(p, b->m_dX + b->m_dWidth + d - p->m_dX, 0);
+      b->m_dX = p->m_dX + p->m_dWidth + d;
+      if (b->m_dX + b->m_dWidth > right)
+      {
+        b->m_dX = right - b->m_dWidth;
+        ShiftWithTextMarks(p, b->m_dX - d - p->m_dWidth - p->m_dX, 0);
+      }
+      b->m_dY = p->m_dY + p->m_dHeight - b->m_dHeight;
+      if (b->m_dY < 0)
+      {
+        ShiftWithTextMarks(p, 0, b->m_dHeight - p->m_dHeight - p->m_dY);
+        b->m_dY = 0;
+      }
+      break;
     }
-    b->m_dY = p->m_dY;
-    break;
-  default:
-    if (right < m_dLeftMargin + b->m_dWidth + d + p->m_dWidth)
-    {
-      RemoveColorBar(p);
-      ReportBarFailure(m_pHost, COLOR_BAR_NO_ROOM);
-      return;
-    }
-    b->m_dX = p->m_dX + p->m_dWidth + d;
-    if (b->m_dX + b->m_dWidth > right)
-    {
-      b->m_dX = right - b->m_dWidth;
-      ShiftWithTextMarks(p, b->m_dX - d - p->m_dWidth - p->m_dX, 0);
-    }
-    b->m_dY = p->m_dY + p->m_dHeight - b->m_dHeight;
-    if (b->m_dY < 0)
-    {
-      ShiftWithTextMarks(p, 0, b->m_dHeight - p->m_dHeight - p->m_dY);
-      b->m_dY = 0;
-    }
-    break;
-  }
   for (const CPlacedImage* v : {p, b, p->m_pFootTextMark})
     if (v && v->m_dY + v->m_dHeight > GetCanvasLength())
       GrowCanvasTo(v->m_dY + v->m_dHeight);

@@ -12,6 +12,7 @@
 // succeeded, so a failure leaves it as it was.
 #include "jobs/JobLayout.h"
 
+#include "fileio/ImageFile.h"
 #include "jobs/JobLimits.h"
 #include "jobs/JobUnits.h"
 #include "jobs/JobText.h"
@@ -601,8 +602,18 @@ SharedImage CJobLayout::LoadRecordImage(CPlacedImage* p, const std::string& path
     // Reported with the path, never used.
     ThrowFileException(CFileException::fileNotFound, check, ENOENT);
   }
+  // The display copy the import made, so the job shows as it was saved: a
+  // preview load is a thumbnail for some formats (a TIFF's is of a few
+  // kilobytes). A PostScript file is rendered at its defaults, without the
+  // import's questions.
+  auto load = [this](const std::string& file, CTiledImage* image) {
+    if (CImageFile::GetFileType(file.c_str()) == IMAGEFILE_POSTSCRIPT)
+      LoadRecordPreview(file, image);
+    else
+      m_loader(file, image);
+  };
   auto loaded = std::make_shared<CTiledImage>();
-  LoadRecordPreview(check, loaded.get());
+  load(check, loaded.get());
   SharedImage image = loaded;
   if (m_bTemplate)
     MakeDisplayImage(image);
@@ -617,7 +628,7 @@ SharedImage CJobLayout::LoadRecordImage(CPlacedImage* p, const std::string& path
     for (std::size_t i = 1; i < p->m_pColorList.size(); ++i)
     {
       auto plane = std::make_shared<CTiledImage>();
-      LoadRecordPreview(p->m_pColorList[i].m_pszName, plane.get());
+      load(p->m_pColorList[i].m_pszName, plane.get());
       p->m_pCombineImages.push_back(plane);
     }
     if (SharedImage composed = ComposeCombineImage(p))

@@ -212,7 +212,9 @@ void CJobLayout::PlaceTextMarks(CPlacedImage* p)
   {
     head->m_dX = r.left;
     head->m_dY = r.top - d - head->m_dHeight;
-    if (head->m_dY < 0)
+    if (head->m_dY < 0 && m_bKeepPlaces)
+      head->m_dY = 0; // a job being opened: the image stays where it was saved
+    else if (head->m_dY < 0)
     {
       // No room above: the image (or its repeat group) makes room.
       const double down = -head->m_dY;

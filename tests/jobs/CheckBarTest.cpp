@@ -96,6 +96,46 @@ TEST_F(CheckBarTest, PrintedSidesDoNotDependOnARepaint)
   EXPECT_EQ(JobReadTestBarBlock(JobPrintTestBarBlock(*m_layout)).nPos, 3);
 }
 
+// A side the images block is told when it becomes blocked, not again while
+// it stays so, and again once it was free in between; a side not chosen is
+// never told.
+TEST_F(CheckBarTest, ABlockedSideIsToldOnceUntilItIsFreeAgain)
+{
+  CJobTestBarWatch watch;
+  EXPECT_EQ(watch.TakeNewlyBlocked(*m_layout), 0); // no image blocks anything
+  CPlacedImage* p = Image(20, 0, 30, 10);
+  CPlacedImage* q = Image(60, 0, 30, 10);
+  EXPECT_EQ(watch.TakeNewlyBlocked(*m_layout), 0);
+  const double right = m_layout->m_dMediaWidth - 30;
+  struct Step
+  {
+    double px, qx;
+    int told;
+  } steps[] = {
+      {2, 60, 1},    // p into the left room
+      {3, 60, 0},    // moved within it: not told again
+      {3, right, 2}, // q into the right room: only the new side
+      {20, right, 0},
+      {2, right, 1}, // the left side was free in between
+      {20, 60, 0},
+      {2, right, 3},
+  };
+  for (const Step& s : steps)
+  {
+    p->m_dX = s.px;
+    q->m_dX = s.qx;
+    EXPECT_EQ(watch.TakeNewlyBlocked(*m_layout), s.told) << s.px << " " << s.qx;
+  }
+  EXPECT_EQ(JobBlockedTestBarSides(*m_layout), 3);
+  watch.Forget(); // the bar set again: told again
+  EXPECT_EQ(watch.TakeNewlyBlocked(*m_layout), 3);
+
+  NewLayout(2); // the right side chosen only: the left room is no bar's
+  Image(2, 0, 30, 10);
+  CJobTestBarWatch rightOnly;
+  EXPECT_EQ(rightOnly.TakeNewlyBlocked(*m_layout), 0);
+}
+
 TEST_F(CheckBarTest, PatchesAreTheThreeInksAndBlackAtTheColourStrength)
 {
   for (int colour : {0, 40, 100})

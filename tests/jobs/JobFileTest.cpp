@@ -1,5 +1,7 @@
 #include "fileio/DscScanner.h"
 #include "fileio/PostScript.h"
+#include "jobs/CheckBarSetting.h"
+#include "jobs/ColorBar.h"
 #include "jobs/JobLimits.h"
 #include "jobs/JobText.h"
 #include "tests/jobs/JobTestSupport.h"
@@ -142,6 +144,108 @@ TEST_F(JobFileTest, AJobOfEveryKindOfRecordOpensWhole)
   EXPECT_EQ(CountPlacedImages(read->m_pImages), placed);
   EXPECT_EQ(CountPlacedImages(read->m_pRemovedTiles), 1);
   EXPECT_EQ(read->FormatJobFile(), written);
+}
+
+// Images placed before a check bar on both sides was set stand in the room
+// the bar takes (left and right margins widened to 5.6 cm): plain, with print
+// marks, with a colour bar in the left or the right room. Each opens where it
+// was saved, its marks and bar beside it where they stood: opening a job
+// settles nothing again.
+TEST_F(JobFileTest, ImagesInTheCheckBarsRoomOpenWhereTheyWereSaved)
+{
+  struct Case
+  {
+    const char* name;
+    bool marks;
+    int bar; // colour bar side: -1 none, 2 left, 3 right
+  };
+  const Case cases[] = {{"plain", false, -1}, {"print marks", true, -1}, {"bar left", false, 2}, {"bar right", true, 3}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    auto job = MakeLayout();
+    job->SetMarkTexts("{FileName}", "foot");
+    job->AddImageFile(m_a, FALSE);
+    CPlacedImage* p = job->m_pImages;
+    ASSERT_EQ(job->m_pSelImage, p);
+    ASSERT_DOUBLE_EQ(p->m_dX, 1.0);
+    if (c.bar == 3)
+      job->SetSelImagePosition(job->m_dMediaWidth - job->m_dRightMargin - p->m_dWidth, p->m_dY);
+    if (c.marks)
+      job->OnPrintMarks();
+    if (c.bar > 0)
+    {
+      CColorEntry e;
+      e.m_nIndex = 3;
+      e.m_aValues = {10, 20, 30, 40};
+      JOBCOLORSAMPLE sample;
+      sample.bPrint = true;
+      sample.dWidth = sample.dHeight = 1;
+      sample.dDistance = 0.5;
+      sample.nPosition = c.bar;
+      job->ApplyColorCombine(p, {e}, sample);
+      ASSERT_TRUE(p->m_pColorBarMark);
+    }
+    ASSERT_EQ(c.marks, p->m_pHeadTextMark != nullptr);
+    JobApplyCheckBarSetting(*job, {100, 8, 8, 3}, 1, 1);
+    ASSERT_DOUBLE_EQ(job->m_dLeftMargin, 5.6);
+    ASSERT_DOUBLE_EQ(job->m_dRightMargin, 5.6);
+    // The image or its bar stands in the room of one side.
+    ASSERT_TRUE(p->m_dX < 5.6 || p->m_dX + p->m_dWidth > job->m_dMediaWidth - 5.6 ||
+                p->m_pColorBarMark->m_dX + p->m_pColorBarMark->m_dWidth > job->m_dMediaWidth - 5.6);
+
+    const std::string path = File("bar.pjf");
+    job->WriteJobFile(path);
+    const std::string written = ReadText(path);
+    auto read = MakeLayout();
+    read->ReadJobFile(path, FALSE);
+    read->MakePendingMarks(); // as opening a job does
+    EXPECT_EQ(read->FormatJobFile(), written);
+    CPlacedImage* q = read->m_pSelImage;
+    ASSERT_TRUE(q && !q->IsMark());
+    // The file keeps six decimals.
+    EXPECT_NEAR(q->m_dX, p->m_dX, 1e-6);
+    EXPECT_NEAR(q->m_dY, p->m_dY, 1e-6);
+    for (auto mark : {&CPlacedImage::m_pHeadTextMark, &CPlacedImage::m_pFootTextMark, &CPlacedImage::m_pColorBarMark})
+    {
+      ASSERT_EQ(q->*mark != nullptr, p->*mark != nullptr);
+      if (p->*mark)
+      {
+        EXPECT_NEAR((q->*mark)->m_dX, (p->*mark)->m_dX, 1e-6);
+        EXPECT_NEAR((q->*mark)->m_dY, (p->*mark)->m_dY, 1e-6);
+      }
+    }
+  }
+}
+
+// A job shows its images as it did before it was saved: opening loads each
+// the way the import did, not as a file dialog's thumbnail (a 24-bit TIFF's
+// preview is a few kilobytes, half the size of this one each way).
+TEST_F(JobFileTest, ImagesOpenWithTheDisplayCopyTheImportMade)
+{
+  for (const std::string& path : {WriteImage("colour.tif", 300, 200, 24), m_a})
+  {
+    SCOPED_TRACE(path);
+    auto job = MakeLayout();
+    job->AddImageFile(path, FALSE);
+    const std::string saved = File("shown.pjf");
+    job->WriteJobFile(saved);
+    auto read = MakeLayout();
+    read->ReadJobFile(saved, FALSE);
+    CTiledImage* before = job->m_pImages->m_pImage.get();
+    CTiledImage* after = read->m_pImages->m_pImage.get();
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(after->m_nWidth, before->m_nWidth);
+    ASSERT_EQ(after->m_nHeight, before->m_nHeight);
+    ASSERT_EQ(after->m_nBits, before->m_nBits);
+    std::vector<BYTE> a(static_cast<std::size_t>(before->m_nWidth) * 3), b(a.size());
+    for (int y = 0; y < before->m_nHeight; ++y)
+    {
+      before->ReadRow(a.data(), y);
+      after->ReadRow(b.data(), y);
+      ASSERT_EQ(a, b) << "row " << y;
+    }
+  }
 }
 
 TEST_F(JobFileTest, ReadingRestoresRecordsSetsAndSharing)
