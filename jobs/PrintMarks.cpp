@@ -378,6 +378,9 @@ void CJobLayout::MakePendingMarks()
       pending.push_back(v);
   for (CPlacedImage* v : pending)
     MakeColorBar(v);
+  // Loading a mark's image lets the window paint the job without it: the
+  // marks are drawn once they all stand.
+  m_pHost->InvalidateLayout();
 }
 
 BOOL CJobLayout::RefreshTextMarkIfStale(CPlacedImage* m)

@@ -112,4 +112,5 @@ void RunCheckBarSetting(CPrintInterfaceView& view)
   JobProfileMediaMargins(&left, &right);
   JobApplyCheckBarSetting(view.m_layout, dlg.m_result, left, right);
   view.Invalidate(TRUE);
+  view.NoteTestBarSet();
 }

@@ -59,7 +59,10 @@ void CPrintInterfaceDoc::UpdateScrollSizes()
 void CPrintInterfaceDoc::InvalidateLayout()
 {
   if (CPrintInterfaceView* view = GetJobView())
+  {
     view->Invalidate();
+    view->NoteLayoutChanged();
+  }
 }
 
 void CPrintInterfaceDoc::UpdatePositionBar()

@@ -12,6 +12,7 @@
 //   PrintInterfaceViewInput.cpp     mouse, keys, menus, hover and auto-scroll
 //   PrintInterfaceViewServices.cpp  print hand-over, activation, status, command states
 //   PrintInterfaceViewFile.cpp      save, import, select all and the background template
+#include "jobs/CheckBar.h"
 #include "jobs/JobLayout.h"
 #include "jobs/JobViewDisplay.h"
 #include "jobs/JobViewServices.h"
@@ -258,8 +259,22 @@ public:
   void OnUndo();
   void OnRedo();
   void OnCopySelected();
+  // The layout changed (the document forwards every change to the view): a
+  // chosen side of the check bar that images now block, which the print
+  // leaves out, is told in one message box once control is back in the
+  // event loop with no long operation running (a box inside a progress
+  // step could not be answered), and not again while it stays blocked.
+  void NoteLayoutChanged();
+  // Check Bar Set's OK: the sides it chose that images block are told again.
+  void NoteTestBarSet();
+  // Tells what NoteLayoutChanged found, now (the posted check calls it).
+  void TellBlockedTestBarSides();
+  // A check is posted and has not told yet.
+  bool IsTestBarCheckPending() const { return m_bTestBarCheckPosted; }
 
 private:
+  CJobTestBarWatch m_testBarWatch;
+  bool m_bTestBarCheckPosted = false;
   bool RegisterServiceCommands();
   // Runs while the view is constructed, after the state sections above.
   bool m_bServiceCommands = RegisterServiceCommands();

@@ -9,10 +9,14 @@
 #include "jobs/gui/ImageMarginDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "jobs/gui/RepeatDlg.h"
+#include "platform/core/TimedProgress.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/MessageBox.h"
 #include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
+
+#include <QTimer>
 
 #include <utility>
 
@@ -28,6 +32,10 @@ CPrintInterfaceView::PrintJobRunner& PrintRunner()
 CJobPositionBarFields* g_pPositionBarFields = nullptr;
 
 constexpr int IDS_DLL_LOAD_ERROR = 61448; // "DLL  load error!"
+// "The check bar is not printed on the left (right, either side): ..."
+constexpr int IDS_TEST_BAR_LEFT_BLOCKED = 61493;
+constexpr int IDS_TEST_BAR_RIGHT_BLOCKED = 61494;
+constexpr int IDS_TEST_BAR_BOTH_BLOCKED = 61495;
 
 constexpr UINT ID_JOB_UNDO = 20097;
 constexpr UINT ID_JOB_REDO = 20098;
@@ -113,6 +121,41 @@ void CPrintInterfaceView::OnCopySelected()
   UpdateScrollSizes();
   ScrollToSelection();
   Invalidate(TRUE);
+}
+
+// --- The check bar's blocked sides ------------------------------------------------------------
+
+void CPrintInterfaceView::NoteLayoutChanged()
+{
+  if (m_bTestBarCheckPosted)
+    return;
+  m_bTestBarCheckPosted = true;
+  QTimer::singleShot(0, this, [this] { TellBlockedTestBarSides(); });
+}
+
+void CPrintInterfaceView::NoteTestBarSet()
+{
+  m_testBarWatch.Forget();
+  NoteLayoutChanged();
+}
+
+void CPrintInterfaceView::TellBlockedTestBarSides()
+{
+  // Inside a long operation pending events run while the user's input is
+  // held back: the box waits for the operation's end.
+  if (CTimedProgressCtrl::RunningOnThisThread() > 0)
+  {
+    QTimer::singleShot(50, this, [this] { TellBlockedTestBarSides(); });
+    return;
+  }
+  m_bTestBarCheckPosted = false;
+  switch (m_testBarWatch.TakeNewlyBlocked(m_layout))
+  {
+  case 1: AfxMessageBox(IDS_TEST_BAR_LEFT_BLOCKED, MB_OK | MB_ICONINFORMATION); break;
+  case 2: AfxMessageBox(IDS_TEST_BAR_RIGHT_BLOCKED, MB_OK | MB_ICONINFORMATION); break;
+  case 3: AfxMessageBox(IDS_TEST_BAR_BOTH_BLOCKED, MB_OK | MB_ICONINFORMATION); break;
+  default: break;
+  }
 }
 
 // --- Print hand-over ------------------------------------------------------------------------

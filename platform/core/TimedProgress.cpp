@@ -7,6 +7,7 @@
 namespace {
 std::atomic<CProgressBackend*> g_pProgressBackend{nullptr};
 thread_local CProgressBackend* t_pThreadProgressBackend = nullptr;
+thread_local int t_nRunning = 0;
 } // namespace
 
 CProgressBackend* SetProgressBackend(CProgressBackend* backend)
@@ -28,12 +29,19 @@ CTimedProgressCtrl::CTimedProgressCtrl(int total, const char* caption)
 {
   if (m_pBackend)
     m_pBackend->Begin(this);
+  ++t_nRunning;
 }
 
 CTimedProgressCtrl::~CTimedProgressCtrl()
 {
   if (m_pBackend)
     m_pBackend->End(this);
+  --t_nRunning;
+}
+
+int CTimedProgressCtrl::RunningOnThisThread()
+{
+  return t_nRunning;
 }
 
 int CTimedProgressCtrl::Step(int position)

@@ -39,6 +39,10 @@ public:
 
   int Step(int position);
 
+  // How many progress controls live on the calling thread: a long operation
+  // is running there (whose steps may let pending events run).
+  static int RunningOnThisThread();
+
   int GetTotal() const { return m_nTotal; }
   int GetPosition() const { return m_nPosition; }
   const char* GetCaption() const { return m_pszCaption; }

@@ -51,15 +51,17 @@ protected:
     QCoreApplication::processEvents();
   }
 
-  // The whole view drawn afresh.
-  QImage Draw()
+  // The whole view (m_view when none is named) drawn afresh.
+  QImage Draw(CPrintInterfaceView* view = nullptr)
   {
+    if (!view)
+      view = m_view;
     RECT rc;
-    m_view->GetClientRect(&rc);
+    view->GetClientRect(&rc);
     QImage image(rc.right, rc.bottom, QImage::Format_RGB32);
     image.fill(Qt::gray);
     CDC dc(&image);
-    m_view->OnDraw(&dc);
+    view->OnDraw(&dc);
     return image;
   }
 
