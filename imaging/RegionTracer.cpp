@@ -14,6 +14,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum
@@ -30,7 +34,8 @@ enum
 // start of n pixels (Forward) and at the end of n pixels whose last one is at
 // q (Backward). The plain ones below test pixel by pixel; the tests of one
 // stored value compare eight pixels at a time, the bulk of every trace of a
-// large even area.
+// large even area (sixteen where the processor compares sixteen bytes at
+// once).
 template <class Test>
 int ForwardByPixel(const Test& test, const BYTE* q, int n)
 {
@@ -49,6 +54,15 @@ int BackwardByPixel(const Test& test, const BYTE* q, int n)
   return i;
 }
 
+#if defined(__SSE2__)
+// Bit k set where byte k of the sixteen at p equals byte k of v.
+inline unsigned EqualMask16(const BYTE* p, __m128i v)
+{
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v)));
+}
+#endif
+
 struct SameByte
 {
   static constexpr int kBpp = 1;
@@ -60,6 +74,12 @@ struct SameByte
   int Forward(const BYTE* q, int n) const
   {
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (; i + 16 <= n; i += 16)
+      if (const unsigned m = EqualMask16(q + i, v); m != 0xFFFF)
+        return i + __builtin_ctz(~m);
+#endif
     for (; i + 8 <= n; i += 8)
       if (std::uint64_t d = LoadWord(q + i) ^ word)
         return i + FirstSetByte(d);
@@ -69,6 +89,12 @@ struct SameByte
   int Backward(const BYTE* q, int n) const
   {
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (; i + 16 <= n; i += 16)
+      if (const unsigned m = EqualMask16(q - i - 15, v); m != 0xFFFF)
+        return i + 15 - (31 - __builtin_clz(~m & 0xFFFF));
+#endif
     for (; i + 8 <= n; i += 8)
       if (std::uint64_t d = LoadWord(q - i - 7) ^ word)
         return i + 7 - LastSetByte(d);
@@ -95,9 +121,27 @@ struct SameColor24
       pattern[i] = b, pattern[i + 1] = g, pattern[i + 2] = r;
     for (int k = 0; k < 3; ++k)
       words[k] = LoadWord(pattern + 8 * k);
+#if defined(__SSE2__)
+    BYTE wide[48];
+    for (int i = 0; i < 48; i += 3)
+      wide[i] = b, wide[i + 1] = g, wide[i + 2] = r;
+    for (int k = 0; k < 3; ++k)
+      vectors[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 16 * k));
+#endif
   }
   BYTE b, g, r;
   std::uint64_t words[3]; // eight pixels of the colour
+#if defined(__SSE2__)
+  __m128i vectors[3]; // sixteen pixels of the colour
+
+  // Bit k set where byte k of the sixteen pixels at p has the colour's.
+  std::uint64_t EqualMask48(const BYTE* p) const
+  {
+    return EqualMask16(p, vectors[0]) | static_cast<std::uint64_t>(EqualMask16(p + 16, vectors[1])) << 16 |
+           static_cast<std::uint64_t>(EqualMask16(p + 32, vectors[2])) << 32;
+  }
+  static constexpr std::uint64_t kAll48 = (std::uint64_t(1) << 48) - 1;
+#endif
   bool operator()(const BYTE* p) const { return p[0] == b && p[1] == g && p[2] == r; }
 
   // The place (0..23) of the first or last differing byte of eight pixels at
@@ -123,6 +167,11 @@ struct SameColor24
   int Forward(const BYTE* q, int n) const
   {
     int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+      if (const std::uint64_t m = EqualMask48(q + 3 * i); m != kAll48)
+        return i + __builtin_ctzll(~m) / 3;
+#endif
     for (; i + 8 <= n; i += 8)
       if (int at = FirstDifference(q + 3 * i); at >= 0)
         return i + at / 3;
@@ -131,8 +180,14 @@ struct SameColor24
 
   int Backward(const BYTE* q, int n) const
   {
-    // Eight pixels ending with the one at q - 3i start 21 bytes before it.
+    // Eight pixels ending with the one at q - 3i start 21 bytes before it,
+    // sixteen 45 bytes before it.
     int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+      if (const std::uint64_t m = EqualMask48(q - 3 * i - 45); m != kAll48)
+        return i + 15 - (63 - __builtin_clzll(~m & kAll48)) / 3;
+#endif
     for (; i + 8 <= n; i += 8)
       if (int at = LastDifference(q - 3 * i - 21); at >= 0)
         return i + 7 - at / 3;
