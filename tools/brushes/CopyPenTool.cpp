@@ -279,15 +279,16 @@ void CCopyPenTool::Commit(CTiledImage* layer, const std::vector<POINT>& points)
         layer->GetRowClipped(&sx, sy, &len, src.data());
         if (len <= 0)
           continue;
-        // The destination is clipped to the layer as well.
-        const int dx = dx0 + (sx - before);
-        const int lo = std::max(0, -dx), hi = std::min(len, layer->m_nWidth - dx);
-        if (dy < 0 || dy >= layer->m_nHeight || lo >= hi)
+        // The destination is clipped with the source, then to the repeat's
+        // extent: on a repeat it goes on in the copies beside the layer.
+        int dx = dx0 + (sx - before);
+        const int unclipped = dx;
+        layer->ClipRowToRepeat(&dx, dy, &len);
+        if (len <= 0)
           continue;
-        BYTE* span = &src[static_cast<size_t>(lo) * bpp];
-        len = hi - lo;
-        layer->GetRow(dx + lo, dy, len, dst.data(), 0);
-        const int col0 = dx + lo - (static_cast<int>(p.x) - w / 2);
+        BYTE* span = &src[static_cast<size_t>(dx - unclipped) * bpp];
+        layer->GetRow(dx, dy, len, dst.data(), 0);
+        const int col0 = dx - (static_cast<int>(p.x) - w / 2);
         for (int i = 0; i < len; ++i)
         {
           BYTE* ps = &span[static_cast<size_t>(i) * bpp];
@@ -301,7 +302,7 @@ void CCopyPenTool::Commit(CTiledImage* layer, const std::vector<POINT>& points)
               ps[c] = static_cast<BYTE>(pd[c] * (1 - b) + ps[c] * b);
           }
         }
-        CPaintContext::PutSpanMasked(layer, dx + lo, dy, len, span);
+        CPaintContext::PutSpanMasked(layer, dx, dy, len, span);
       }
   }
   catch (const std::bad_alloc&)

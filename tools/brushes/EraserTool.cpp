@@ -148,9 +148,9 @@ void CEraserTool::EraseAt(CTiledImage* layer, int x, int y)
     std::vector<BYTE> row(static_cast<size_t>(w) * bpp);
     for (int j = 0; j < h; ++j)
     {
+      // Rows and columns beyond the layer are read and written through its
+      // repeat (and clipped to the repeat's extent).
       const int ry = y - h + j;
-      if (ry < 0 || ry >= layer->m_nHeight)
-        continue;
       layer->GetRow(x - w, ry, w, row.data(), 0);
       bool changed = false;
       for (int i = offsets[j]; i < w - offsets[j]; ++i)

@@ -7,6 +7,7 @@
 #include "platform/core/Profile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -146,14 +147,20 @@ void CSmudgeTool::Step(CTiledImage* layer, POINT a, POINT b, int s, int strength
   for (int col = 0; col < s; ++col)
     column[static_cast<size_t>(col)] = col * m_nProfile / s;
   const bool upward = b.y > a.y;
-  const int edge = b.x > a.x ? 0 : layer->m_nWidth - 1;
-  // Only the part of the destination row inside the layer is written.
-  const int x0 = std::max(0, bx), x1 = std::min(layer->m_nWidth, bx + s);
+  // Pixels beyond the repeat's extent read as the destination row's pixel at
+  // the extent's left or right edge (the layer's own without a repeat); on
+  // a repeat the dab goes on in the copies the extent holds.
+  const RECT extent = layer->GetRepeatExtent();
+  const bool endless = extent.right == INT_MAX; // nothing lies beyond it
+  const int edge = b.x > a.x || endless ? 0 : static_cast<int>(extent.right) - 1;
+  // Only the part of the destination row inside the extent is written.
+  const int x0 = static_cast<int>(std::max<LONG>(extent.left, bx));
+  const int x1 = static_cast<int>(std::min<long long>(extent.right, static_cast<long long>(bx) + s));
   for (int k = 0; k < s; ++k)
   {
     const int row = upward ? s - 1 - k : k;
     const int dy = by + row;
-    if (dy < 0 || dy >= layer->m_nHeight || x0 >= x1)
+    if (dy < extent.top || dy >= extent.bottom || x0 >= x1)
       continue;
     const DWORD fill = PixelValue(layer, edge, dy);
     layer->GetRow(ax, ay + row, s, src.data(), fill);

@@ -1,0 +1,311 @@
+// Every painting tool writes through the layer's repeat, made as the started
+// program makes it (its command through the registered factories): a stroke,
+// shape or click from inside the tile across its edge goes on in the copy
+// beyond it, and one made wholly inside a copy lands in the tile where that
+// copy shows it, on each repeat type; undo gives the layer back byte for byte.
+#include "imaging/AppState.h"
+#include "imaging/PaintContext.h"
+#include "imaging/ToolFactory.h"
+#include "imaging/UndoManager.h"
+#include "platform/core/Profile.h"
+#include "shell/BuildProgram.h"
+#include "shell/ToolCommands.h"
+#include "tests/support/tools/ToolHarness.h"
+#include "tools/shapes/EllipseTool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kSide = 64;
+constexpr int kAside = 32;                      // the stroke's row (or column) across the copy
+constexpr DWORD kGrey = 0x808080;               // the ground of most layers (raw)
+constexpr COLORREF kFore = 0x2040E0;            // the paint
+constexpr DWORD kForeRaw = 0xE04020;            // the paint as a 24-bit layer stores it
+constexpr BYTE kForeIndex = 200, kGreyIndex = 100;
+
+enum class Ground
+{
+  Grey,    // one value everywhere
+  Paint,   // the foreground colour everywhere (what the eraser takes away)
+  Pattern, // every pixel differs from its neighbours (what the smudges move)
+};
+
+// Where a gesture lies along the direction of the copy beside the tile:
+// across: from 4 pixels inside the tile to 56 beyond its edge, the probe 50
+// beyond; inside: from 16 to 44 into the copy, the probe at 30. The probe is
+// far enough from the tile's own part of a stroke (a 30-pixel box drawn back
+// from the pointer included) that a mirrored copy does not show the same
+// pixels.
+struct GESTURE
+{
+  POINT from, to, probe;
+  std::function<POINT(int along, int aside)> at; // a point by its place along the copy
+};
+
+class CRepeatBench;
+
+struct PAINTER
+{
+  const char* name;
+  UINT command;
+  int bits;
+  Ground ground;
+  // Paints with the current tool (made by command) and answers the point of
+  // the plane that must show paint.
+  std::function<POINT(CRepeatBench&, const GESTURE&)> paint;
+  // Profile settings the page would have written, before the tool is made.
+  std::function<void()> settings = {};
+};
+
+class CRepeatBench : public CToolBench
+{
+public:
+  CRepeatBench(const PAINTER& painter, int type) : m_type(type)
+  {
+    m_layer = std::make_unique<CTiledImage>();
+    m_layer->Create(kSide, kSide, static_cast<WORD>(painter.bits), 0);
+    if (painter.bits == 8)
+      for (int i = 0; i < 256; ++i)
+        m_layer->m_pPalette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        m_layer->SetPixelRaw(GroundValue(painter, x, y), x, y);
+    m_layer->m_nRepeatType = type;
+    m_layer->m_nDropNum = 1;
+    m_layer->m_nDropDen = 2;
+    m_layer->m_bRepeat = TRUE;
+    m_layer->m_bModified = FALSE;
+    SetLayers({m_layer.get()});
+    // The tile's top-left corner a quarter into the client area, with room
+    // for the copies right of it and below it.
+    SetView(1, kSide, kSide, 5 * kSide, 5 * kSide);
+    App().AllocateScreenBuffer(1 << 22);
+    App().m_nPenWidth = 5;
+    App().m_nPenOpacity = 100;
+    App().m_crForeColor = kFore;
+    App().m_nForeIndex = kForeIndex;
+    App().m_crBackColor = 0xFFFFFF;
+    App().m_nBackIndex = 255;
+  }
+  ~CRepeatBench() { g_paintContext.DeleteCurrentTool(); }
+
+  CTiledImage& Layer() { return *m_layer; }
+  // The client point of plane point p.
+  POINT C(POINT p) const { return const_cast<CRepeatBench*>(this)->Host().ClientOf(p.x, p.y); }
+  // A press, a move to every pixel on the way and the release.
+  void Stroke(POINT from, POINT to)
+  {
+    const POINT a = C(from), b = C(to);
+    Script s;
+    s.Move(a.x, a.y).Down(a.x, a.y);
+    const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    for (int i = 1; i <= steps; ++i)
+      s.Move(a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps);
+    Play(s.Up(b.x, b.y));
+  }
+  void Click(POINT p)
+  {
+    const POINT c = C(p);
+    Play(Script().Move(c.x, c.y).Down(c.x, c.y).Up(c.x, c.y));
+  }
+  void Key(UINT key) { Play(Script().Key(key)); }
+  int Type() const { return m_type; }
+
+  // Makes the command's tool as the program does.
+  CPaintTool* Run(UINT command)
+  {
+    Host().m_nCommand = command;
+    CPaintTool* tool = RunToolCommand(command, [](BOOL) {});
+    Host().m_nCommand = 0;
+    return tool;
+  }
+
+private:
+  static DWORD GroundValue(const PAINTER& painter, int x, int y)
+  {
+    const bool rgb = painter.bits == 24;
+    switch (painter.ground)
+    {
+    case Ground::Grey: return rgb ? kGrey : kGreyIndex;
+    case Ground::Paint: return rgb ? kForeRaw : kForeIndex;
+    case Ground::Pattern:
+    {
+      const DWORD v = static_cast<DWORD>((x * 37 + y * 11) & 0xFF);
+      return rgb ? v * 0x010101 : v;
+    }
+    }
+    return 0;
+  }
+  std::unique_ptr<CTiledImage> m_layer;
+  int m_type;
+};
+
+// The copy beside the tile: below it for the types whose unit stacks two
+// copies, else to its right.
+bool CopyBelow(int type) { return type >= 5 && type <= 12; }
+
+GESTURE MakeGesture(int type, bool across)
+{
+  GESTURE g;
+  const bool below = CopyBelow(type);
+  g.at = [below](int along, int aside) { return below ? POINT{aside, along} : POINT{along, aside}; };
+  g.from = g.at(across ? kSide - 4 : kSide + 16, kAside);
+  g.to = g.at(across ? kSide + 56 : kSide + 44, kAside);
+  g.probe = g.at(across ? kSide + 50 : kSide + 30, kAside);
+  return g;
+}
+
+// The along-coordinate of a point.
+int Along(const GESTURE& g, POINT p) { return g.at(1, 0).x == 1 ? p.x : p.y; }
+
+POINT Stroke(CRepeatBench& b, const GESTURE& g)
+{
+  b.Stroke(g.from, g.to);
+  return g.probe;
+}
+
+const PAINTER kPainters[] = {
+  {"Eraser", 640, 24, Ground::Paint,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // The box lies above and left of the pointer.
+     b.Stroke(g.from, g.to);
+     return POINT{g.probe.x - 1, g.probe.y - 1};
+   }},
+  {"SoftBrush", 661, 24, Ground::Grey, Stroke},
+  {"PressurePen", 661, 8, Ground::Grey, Stroke},
+  {"AirBrush", 662, 24, Ground::Grey, Stroke},
+  {"DryPen", 32825, 24, Ground::Grey, Stroke},
+  {"Spray", 32967, 24, Ground::Grey, Stroke},
+  {"Smudge", 720, 24, Ground::Pattern, Stroke},
+  {"CopyPen", 730, 24, Ground::Pattern,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // Get: the source lies 17 pixels before the place painted.
+     b.Key(' ');
+     b.Stroke({10, 10}, {27, 10});
+     b.Stroke(g.from, g.to);
+     return g.probe;
+   }},
+  {"Line", 671, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     b.Stroke(g.from, g.to);
+     const POINT c = b.C(g.to);
+     b.Play(Script().RDown(c.x, c.y).RUp(c.x, c.y));
+     return g.probe;
+   }},
+  {"FreehandCurve", 673, 24, Ground::Grey, Stroke},
+  {"Stroke", 680, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     b.Stroke(g.from, g.to);
+     b.Key(' ');
+     return g.probe;
+   },
+   [] { WriteProfileInt("Stroke", "m_type1", 0); }},
+  {"Block", 690, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // The block lies above and left of the point clicked.
+     b.Click({g.probe.x + 2, g.probe.y + 2});
+     return g.probe;
+   }},
+  {"CurveBlock", 691, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     b.Click(g.at(from, kAside - 12));
+     b.Click(g.at(to + 8, kAside));
+     b.Click(g.at(from, kAside + 12));
+     // The first Space ends the curve, the second fills it.
+     b.Key(' ');
+     b.Key(' ');
+     return g.probe;
+   },
+   [] { WriteProfileInt("CurveBlock", "m_nMode", 3); }},
+  {"Ellipse", 32946, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // A circle of diameter 20 whose outline passes through the probe.
+     auto* tool = dynamic_cast<CEllipseTool*>(g_paintContext.m_pTool);
+     if (!tool)
+       return POINT{-1, -1};
+     tool->m_ptCenter = g.at(Along(g, g.probe) - 10, kAside);
+     tool->m_nEllipseWidth = tool->m_nEllipseHeight = 20;
+     b.Key(' ');
+     return g.probe;
+   }},
+  {"Polygon", 32963, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // Centre 10 before the probe, the first vertex on it.
+     const POINT c = b.C(g.at(Along(g, g.probe) - 10, kAside)), v = b.C(g.probe);
+     b.Play(Script().Drag(c, v, 3).Key(' '));
+     return g.probe;
+   }},
+  {"Star", 32964, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     const POINT c = b.C(g.at(Along(g, g.probe) - 10, kAside)), v = b.C(g.probe);
+     b.Play(Script().Drag(c, v, 3).Key(' '));
+     return g.probe;
+   }},
+  {"SeedFill", 650, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     b.Click(g.from);
+     return g.probe;
+   }},
+};
+
+class RepeatPaintingTest : public ::testing::TestWithParam<PAINTER>
+{
+protected:
+  void SetUp() override { BuildProgram(); }
+  void TearDown() override
+  {
+    ResetToolPageFactories();
+    ResetToolFactories();
+  }
+};
+
+TEST_P(RepeatPaintingTest, AcrossTheEdgeAndInsideACopyOnEveryRepeatType)
+{
+  const PAINTER& painter = GetParam();
+  for (int type = 1; type <= 20; ++type)
+    for (bool across : {true, false})
+    {
+      SCOPED_TRACE(std::string(painter.name) + ", type " + std::to_string(type) +
+                   (across ? ", across the edge" : ", inside a copy"));
+      CRepeatBench b(painter, type);
+      if (painter.settings)
+        painter.settings();
+      CUndoCheck check(b.Layer());
+      const int steps = b.App().m_undo.GetUndoCount();
+      ASSERT_NE(b.Run(painter.command), nullptr);
+      const GESTURE g = MakeGesture(type, across);
+      const POINT probe = painter.paint(b, g);
+      // Some plane point within 2 pixels of the probe (the air brush and the
+      // spray leave gaps) shows a tile pixel the tool changed.
+      const std::vector<BYTE> now = ImageBytes(b.Layer());
+      const std::size_t bpp = painter.bits == 24 ? 3 : 1;
+      bool changed = false;
+      for (int dy = -2; dy <= 2 && !changed; ++dy)
+        for (int dx = -2; dx <= 2 && !changed; ++dx)
+        {
+          int x = probe.x + dx, y = probe.y + dy;
+          ASSERT_NE(b.Layer().MapRepeat(&x, &y), 4);
+          const std::size_t at = (static_cast<std::size_t>(y) * kSide + x) * bpp;
+          changed = !std::equal(now.begin() + at, now.begin() + at + bpp, check.Before().begin() + at);
+        }
+      EXPECT_TRUE(changed) << "nothing the plane shows around (" << probe.x << ", " << probe.y << ") changed";
+      EXPECT_TRUE(b.Host().m_messages.empty()) << "a box: " << b.Host().m_messages.front();
+      while (b.App().m_undo.GetUndoCount() > steps && b.App().m_undo.Undo() == 0)
+        ;
+      EXPECT_TRUE(check.Restored()) << check.Difference();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, RepeatPaintingTest, ::testing::ValuesIn(kPainters),
+                         [](const ::testing::TestParamInfo<PAINTER>& p) { return std::string(p.param.name); });
+
+} // namespace
