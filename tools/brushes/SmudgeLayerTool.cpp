@@ -310,13 +310,17 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
   for (const POINT& p : points)
     boxes.push_back({static_cast<int>(p.x) + 1 - l - w - kStampMargin, static_cast<int>(p.y) + 1 - t - h - kStampMargin});
 
-  // The bands, limited to the layer's rows (no other row is touched), each
+  // The bands, limited to the rows of the current layer's repeat extent
+  // (the layer's own rows without a repeat; no other row is touched), each
   // as wide as the boxes that reach it.
+  const RECT extent = cur->GetRepeatExtent();
+  const int rowFirst = static_cast<int>(std::clamp<long long>(static_cast<long long>(extent.top) - t, 0, mh));
+  const int rowEnd = static_cast<int>(std::clamp<long long>(static_cast<long long>(extent.bottom) - t, 0, mh));
   const int bandRows = std::max(kMinBandRows, (mh + kMaxBands - 1) / kMaxBands);
   std::vector<BAND> bands;
-  for (int y0 = std::max(0, -t); y0 < std::min(mh, cur->m_nHeight - t); y0 += bandRows)
+  for (int y0 = rowFirst; y0 < rowEnd; y0 += bandRows)
   {
-    BAND band{y0, std::min({y0 + bandRows, mh, cur->m_nHeight - t}), mw, 0};
+    BAND band{y0, std::min(y0 + bandRows, rowEnd), mw, 0};
     for (const BOXAT& box : boxes)
       if (box.y < band.y1 && box.y + sh > band.y0)
       {
@@ -502,7 +506,7 @@ void CSmudgeLayerTool::Operate(const std::vector<POINT>& points)
           }
         if (curPixels)
           CPaintContext::PutSpanMasked(cur, lx, ly, len, c);
-        if (otherPixels && ly < other->m_nHeight)
+        if (otherPixels)
           CPaintContext::PutSpanMasked(other, lx, ly, len, o);
       }
     };

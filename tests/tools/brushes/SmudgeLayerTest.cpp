@@ -106,7 +106,7 @@ TEST(SmudgeLayerTest, DiagonalDragsKeepTheirResultsAndUndoGivesBothLayersBack)
     bool soft, ellipse;
     int opacity, w, h;
     std::uint64_t hash;
-    int repeat = 0; // the layers' repeat type; brick repeat drags across x < 0
+    int repeat = 0; // the layers' repeat type; brick repeat drags across x < 0 and y < 0
   } cases[] = {
     {SMUDGELAYER_MOVE, 1, 1, true, false, 70, 13, 9, 11224984984588449805ull},
     {SMUDGELAYER_MOVE, 0, 1, false, true, 100, 11, 14, 9653908069205923841ull},
@@ -114,7 +114,9 @@ TEST(SmudgeLayerTest, DiagonalDragsKeepTheirResultsAndUndoGivesBothLayersBack)
     {SMUDGELAYER_COPY_COLOR, 0, 1, true, true, 45, 17, 12, 15041686376924286480ull},
     {SMUDGELAYER_DARKEN, 0, 1, true, false, 80, 12, 12, 12132952665692251639ull},
     {SMUDGELAYER_LIGHTEN, 0, 0, false, true, 90, 15, 7, 14299494176045303473ull},
-    {SMUDGELAYER_MOVE, 1, 1, true, false, 70, 13, 9, 11684106138512814983ull, 2},
+    // The boxes at the top reach above row 0, which the brick repeat
+    // shows too: those rows are worked as well.
+    {SMUDGELAYER_MOVE, 1, 1, true, false, 70, 13, 9, 13174271245214744389ull, 2},
   };
   const std::vector<POINT> inside = {{4, 6}, {30, 30}, {45, 40}, {60, 58}, {90, 95}, {119, 118}, {118, 20}};
   const std::vector<POINT> leftOfZero = {{10, 6}, {-12, 30}, {-30, 50}, {5, 70}, {-6, 100}};

@@ -5,13 +5,18 @@
 // copy shows it, on each repeat type; undo gives the layer back byte for byte.
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/ProgramRandom.h"
 #include "imaging/ToolFactory.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
 #include "shell/BuildProgram.h"
 #include "shell/ToolCommands.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tools/brushes/BoxTool.h"
 #include "tools/shapes/EllipseTool.h"
+#include "tools/shapes/GradientTools.h"
+#include "tools/shapes/PatternLineTool.h"
+#include "tools/shapes/PatternShape.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +44,19 @@ enum class Ground
 };
 
 // Where a gesture lies along the direction of the copy beside the tile:
-// across: from 4 pixels inside the tile to 56 beyond its edge, the probe 50
-// beyond; inside: from 16 to 44 into the copy, the probe at 30. The probe is
-// far enough from the tile's own part of a stroke (a 30-pixel box drawn back
-// from the pointer included) that a mirrored copy does not show the same
-// pixels.
+// across: from 4 pixels inside the tile to 56 beyond its edge, the probe 44
+// beyond; inside: from 16 to 44 into the copy, the probe at 30. What the
+// plane shows within 6 pixels of the probe lies far enough from the tile's
+// own part of a stroke that no copy, mirrored or turned, shows those pixels
+// there. Shapes reach 10 pixels from their centre to their tip: across, the
+// centre lies 8 into the copy (the shape reaches 2 pixels back into the
+// tile), inside, 20 into the copy; the tip is their probe.
 struct GESTURE
 {
-  POINT from, to, probe;
+  POINT from, to, probe, centre, tip;
+  bool across = false;
   std::function<POINT(int along, int aside)> at; // a point by its place along the copy
 };
-
 class CRepeatBench;
 
 struct PAINTER
@@ -63,6 +70,8 @@ struct PAINTER
   std::function<POINT(CRepeatBench&, const GESTURE&)> paint;
   // Profile settings the page would have written, before the tool is made.
   std::function<void()> settings = {};
+  // A second 8-bit grey layer under the active one (the layer smudge's).
+  bool twoLayers = false;
 };
 
 class CRepeatBench : public CToolBench
@@ -83,7 +92,24 @@ public:
     m_layer->m_nDropDen = 2;
     m_layer->m_bRepeat = TRUE;
     m_layer->m_bModified = FALSE;
-    SetLayers({m_layer.get()});
+    if (painter.twoLayers)
+    {
+      m_other = std::make_unique<CTiledImage>();
+      m_other->Create(kSide, kSide, 8, 30);
+      for (int y = 0; y < kSide; ++y)
+        m_other->FillRowSpan(30, y, 0, kSide);
+      for (CTiledImage* layer : {m_layer.get(), m_other.get()})
+      {
+        layer->m_nSepType = 2;
+        layer->m_nRepeatType = type;
+        layer->m_bRepeat = TRUE;
+      }
+      for (int i = 0; i < 256; ++i)
+        m_other->m_pPalette[i] = m_layer->m_pPalette[i];
+      SetLayers({m_layer.get(), m_other.get()});
+    }
+    else
+      SetLayers({m_layer.get()});
     // The tile's top-left corner a quarter into the client area, with room
     // for the copies right of it and below it.
     SetView(1, kSide, kSide, 5 * kSide, 5 * kSide);
@@ -94,6 +120,7 @@ public:
     App().m_nForeIndex = kForeIndex;
     App().m_crBackColor = 0xFFFFFF;
     App().m_nBackIndex = 255;
+    ProgramRandom().Seed(1);
   }
   ~CRepeatBench() { g_paintContext.DeleteCurrentTool(); }
 
@@ -117,6 +144,13 @@ public:
     Play(Script().Move(c.x, c.y).Down(c.x, c.y).Up(c.x, c.y));
   }
   void Key(UINT key) { Play(Script().Key(key)); }
+  // A right drag by (d, d) from a point of the tile: how the box tools, the
+  // spray and the air brush are resized.
+  void Resize(int d)
+  {
+    const POINT a = C({40, 40}), z = C({40 + d, 40 + d});
+    Play(Script().Move(a.x, a.y).RDown(a.x, a.y).Move(z.x, z.y).RUp(z.x, z.y));
+  }
   int Type() const { return m_type; }
 
   // Makes the command's tool as the program does.
@@ -144,7 +178,7 @@ private:
     }
     return 0;
   }
-  std::unique_ptr<CTiledImage> m_layer;
+  std::unique_ptr<CTiledImage> m_layer, m_other;
   int m_type;
 };
 
@@ -159,12 +193,17 @@ GESTURE MakeGesture(int type, bool across)
   g.at = [below](int along, int aside) { return below ? POINT{aside, along} : POINT{along, aside}; };
   g.from = g.at(across ? kSide - 4 : kSide + 16, kAside);
   g.to = g.at(across ? kSide + 56 : kSide + 44, kAside);
-  g.probe = g.at(across ? kSide + 50 : kSide + 30, kAside);
+  g.probe = g.at(across ? kSide + 44 : kSide + 30, kAside);
+  g.centre = g.at(across ? kSide + 8 : kSide + 20, kAside);
+  g.tip = g.at(across ? kSide + 18 : kSide + 30, kAside);
+  g.across = across;
   return g;
 }
 
 // The along-coordinate of a point.
 int Along(const GESTURE& g, POINT p) { return g.at(1, 0).x == 1 ? p.x : p.y; }
+// The distance from the shapes' centre to their tip.
+int Reach(const GESTURE& g) { return Along(g, g.tip) - Along(g, g.centre); }
 
 POINT Stroke(CRepeatBench& b, const GESTURE& g)
 {
@@ -172,26 +211,42 @@ POINT Stroke(CRepeatBench& b, const GESTURE& g)
   return g.probe;
 }
 
+// The tools whose box lies above and left of the pointer, made 8 by 8 (from
+// 30 or 40) so that no box the stroke lays in the tile reaches what the
+// probe's copy shows.
+POINT SmallBoxStroke(CRepeatBench& b, const GESTURE& g)
+{
+  auto* tool = dynamic_cast<CBoxTool*>(g_paintContext.m_pTool);
+  if (!tool)
+    return POINT{-1, -1};
+  b.Resize(8 - tool->m_nBoxW);
+  b.Stroke(g.from, g.to);
+  return POINT{g.probe.x - 1, g.probe.y - 1};
+}
+
 const PAINTER kPainters[] = {
-  {"Eraser", 640, 24, Ground::Paint,
-   [](CRepeatBench& b, const GESTURE& g) {
-     // The box lies above and left of the pointer.
-     b.Stroke(g.from, g.to);
-     return POINT{g.probe.x - 1, g.probe.y - 1};
-   }},
+  {"Eraser", 640, 24, Ground::Paint, SmallBoxStroke},
   {"SoftBrush", 661, 24, Ground::Grey, Stroke},
   {"PressurePen", 661, 8, Ground::Grey, Stroke},
-  {"AirBrush", 662, 24, Ground::Grey, Stroke},
+  {"AirBrush", 662, 24, Ground::Grey, Stroke,
+   [] {
+     // A box of 10: 200 by default would reach over the whole tile.
+     WriteProfileInt("AirBrush", "BrushWidth", 10);
+     WriteProfileInt("AirBrush", "BrushHeight", 10);
+   }},
   {"DryPen", 32825, 24, Ground::Grey, Stroke},
-  {"Spray", 32967, 24, Ground::Grey, Stroke},
-  {"Smudge", 720, 24, Ground::Pattern, Stroke},
+  {"Spray", 32967, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     b.Resize(-40); // 50 by 50 to 10 by 10
+     return Stroke(b, g);
+   }},
+  {"Smudge", 720, 24, Ground::Pattern, Stroke, [] { WriteProfileInt("Smudge", "m_nDiameter", 10); }},
   {"CopyPen", 730, 24, Ground::Pattern,
    [](CRepeatBench& b, const GESTURE& g) {
      // Get: the source lies 17 pixels before the place painted.
      b.Key(' ');
      b.Stroke({10, 10}, {27, 10});
-     b.Stroke(g.from, g.to);
-     return g.probe;
+     return SmallBoxStroke(b, g);
    }},
   {"Line", 671, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
@@ -210,9 +265,16 @@ const PAINTER kPainters[] = {
    [] { WriteProfileInt("Stroke", "m_type1", 0); }},
   {"Block", 690, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
-     // The block lies above and left of the point clicked.
-     b.Click({g.probe.x + 2, g.probe.y + 2});
-     return g.probe;
+     // The block lies above and left of the point. Across: a drag stamps
+     // blocks of 8 by 8 all along; inside: one block of 30 by 30.
+     if (!g.across)
+     {
+       b.Click({g.probe.x + 2, g.probe.y + 2});
+       return g.probe;
+     }
+     b.Resize(-22);
+     b.Stroke(g.from, g.to);
+     return POINT{g.probe.x - 1, g.probe.y - 1};
    }},
   {"CurveBlock", 691, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
@@ -228,28 +290,154 @@ const PAINTER kPainters[] = {
    [] { WriteProfileInt("CurveBlock", "m_nMode", 3); }},
   {"Ellipse", 32946, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
-     // A circle of diameter 20 whose outline passes through the probe.
+     // A circle whose outline passes through the probe.
      auto* tool = dynamic_cast<CEllipseTool*>(g_paintContext.m_pTool);
      if (!tool)
        return POINT{-1, -1};
-     tool->m_ptCenter = g.at(Along(g, g.probe) - 10, kAside);
-     tool->m_nEllipseWidth = tool->m_nEllipseHeight = 20;
+     tool->m_ptCenter = g.centre;
+     tool->m_nEllipseWidth = tool->m_nEllipseHeight = 2 * Reach(g);
      b.Key(' ');
-     return g.probe;
+     return g.tip;
    }},
   {"Polygon", 32963, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
-     // Centre 10 before the probe, the first vertex on it.
-     const POINT c = b.C(g.at(Along(g, g.probe) - 10, kAside)), v = b.C(g.probe);
+     // The first vertex on the tip.
+     const POINT c = b.C(g.centre), v = b.C(g.tip);
      b.Play(Script().Drag(c, v, 3).Key(' '));
-     return g.probe;
+     return g.tip;
    }},
   {"Star", 32964, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
-     const POINT c = b.C(g.at(Along(g, g.probe) - 10, kAside)), v = b.C(g.probe);
+     const POINT c = b.C(g.centre), v = b.C(g.tip);
      b.Play(Script().Drag(c, v, 3).Key(' '));
+     return g.tip;
+   }},
+  {"FreehandLine", 671, 24, Ground::Grey, Stroke, [] { WriteProfileInt("PenZLine", "m_bStraight", 0); }},
+  {"ClickedCurve", 673, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // Three points, the curve through them; Space keeps it.
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     b.Click(g.from);
+     b.Click(g.at((from + to) / 2, kAside + 2));
+     b.Click(g.to);
+     b.Key(' ');
+     return g.probe;
+   },
+   [] { WriteProfileInt("Curve", "m_nMode", 3); }},
+  {"ClickedStroke", 680, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     b.Click(g.from);
+     b.Click(g.to);
+     b.Key(' ');
+     return g.probe;
+   },
+   [] { WriteProfileInt("Stroke", "m_type1", 3); }},
+  {"MultiStroke", 681, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // Two edges: the first and the last stroke of the set.
+     b.Stroke(g.from, g.to);
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     b.Stroke(g.at(from, kAside + 20), g.at(to, kAside + 20));
      return g.probe;
    }},
+  {"BlockOutline", 690, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // The ring of a block of 30 by 30 whose right (or lower) side takes in
+     // the tip.
+     b.Click({g.tip.x + 2, g.tip.y + 2});
+     return g.tip;
+   },
+   [] {
+     WriteProfileInt("Block", "m_bFill", 0);
+     WriteProfileInt("Block", "m_bOutline", 1);
+   }},
+  {"ThickEllipse", 32946, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // An ellipse twice as long along the copy as across it, drawn with a
+     // pen wider than 14: its outline passes through the probe.
+     auto* tool = dynamic_cast<CEllipseTool*>(g_paintContext.m_pTool);
+     if (!tool)
+       return POINT{-1, -1};
+     b.App().m_nPenWidth = 16;
+     tool->m_ptCenter = g.centre;
+     const bool below = g.at(1, 0).y == 1;
+     tool->m_nEllipseWidth = below ? Reach(g) : 2 * Reach(g);
+     tool->m_nEllipseHeight = below ? 2 * Reach(g) : Reach(g);
+     b.Key(' ');
+     return g.tip;
+   }},
+  {"Parallel", 32966, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     b.Click(g.from);
+     b.Click(g.at((from + to) / 2, kAside + 1));
+     b.Click(g.to);
+     // The first Space ends the line, the second paints it.
+     b.Key(' ');
+     b.Key(' ');
+     return g.probe;
+   },
+   [] { WriteProfileInt("Parallel", "m_nMode", 2); }},
+  {"DottedLine", 701, 24, Ground::Grey, Stroke,
+   [] {
+     WriteProfileInt("PointLine", "m_nSize1", 6);
+     WriteProfileInt("PointLine", "m_nSize2", 6);
+     WriteProfileInt("PointLine", "m_nStep1", 4);
+     WriteProfileInt("PointLine", "m_nStep2", 4);
+   }},
+  {"PatternLine", 700, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // A bar 12 high drawn in the pattern editor, stamped every 4 pixels.
+     auto* tool = dynamic_cast<CPatternLineTool*>(g_paintContext.m_pTool);
+     if (!tool)
+       return POINT{-1, -1};
+     CPatternShapeInput editor(tool->m_shape);
+     editor.LButtonDown(0, -6, FALSE);
+     editor.MouseMove(0, 6);
+     editor.LButtonUp(0, 6);
+     editor.LButtonDblClk();
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     b.Click(g.from);
+     b.Click(g.at((from + to) / 2, kAside + 1));
+     b.Click(g.to);
+     return g.probe;
+   },
+   [] {
+     WriteProfileInt("PatternLine", "Mode", 3);
+     WriteProfileInt("PatternLine", "PatternMode", 1);
+     WriteProfileInt("PatternLine", "Step1", 4);
+     WriteProfileInt("PatternLine", "Step2", 4);
+   }},
+  {"LinearGradient", 710, 24, Ground::Grey, Stroke},
+  {"FreeGradient", 20013, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // Two boundaries on either side of the stroke's row; the gradient
+     // fills between them.
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     b.Play(Script().Drag(b.C(g.at(from, kAside - 10)), b.C(g.at(to, kAside - 10)), 12).Key(' '));
+     b.Play(Script().Drag(b.C(g.at(from, kAside + 10)), b.C(g.at(to, kAside + 10)), 12).Key(' '));
+     return g.probe;
+   }},
+  {"Gradient2", 20030, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // A ring from radius 15 to 30 about a centre 20 before the probe; the
+     // ring's mirror image in a mirrored copy falls inside its inner disc.
+     auto* tool = dynamic_cast<CGradient2Tool*>(g_paintContext.m_pTool);
+     if (!tool)
+       return POINT{-1, -1};
+     const POINT c = g.at(Along(g, g.probe) - 20, kAside);
+     tool->m_ellipse[0] = {static_cast<int>(c.x), static_cast<int>(c.y), 0.0, 30, 30};
+     tool->m_ellipse[1] = {static_cast<int>(c.x), static_cast<int>(c.y), 0.0, 60, 60};
+     b.Key(' ');
+     return g.probe;
+   }},
+  {"LayerSmudge", 694, 8, Ground::Grey, SmallBoxStroke, // copies the other layer in
+   [] {
+     WriteProfileInt("SmudgrLayer", "TypeSel", 0);
+     WriteProfileInt("SmudgrLayer", "Direction", 0);
+     WriteProfileInt("SmudgrLayer", "Layers", 1);
+   },
+   true},
   {"SeedFill", 650, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
      b.Click(g.from);
@@ -284,13 +472,13 @@ TEST_P(RepeatPaintingTest, AcrossTheEdgeAndInsideACopyOnEveryRepeatType)
       ASSERT_NE(b.Run(painter.command), nullptr);
       const GESTURE g = MakeGesture(type, across);
       const POINT probe = painter.paint(b, g);
-      // Some plane point within 2 pixels of the probe (the air brush and the
+      // Some plane point within 6 pixels of the probe (the air brush and the
       // spray leave gaps) shows a tile pixel the tool changed.
       const std::vector<BYTE> now = ImageBytes(b.Layer());
       const std::size_t bpp = painter.bits == 24 ? 3 : 1;
       bool changed = false;
-      for (int dy = -2; dy <= 2 && !changed; ++dy)
-        for (int dx = -2; dx <= 2 && !changed; ++dx)
+      for (int dy = -6; dy <= 6 && !changed; ++dy)
+        for (int dx = -6; dx <= 6 && !changed; ++dx)
         {
           int x = probe.x + dx, y = probe.y + dy;
           ASSERT_NE(b.Layer().MapRepeat(&x, &y), 4);
