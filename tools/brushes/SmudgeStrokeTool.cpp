@@ -81,7 +81,11 @@ void CSmudgeStrokeTool::OnLButtonDown(UINT, int x, int y)
     return;
   m_pLayer = layer;
   const POINT at = ToLayer(x, y);
-  if (at.x < 1 || at.x >= layer->m_nWidth || at.y < 1 || at.y >= layer->m_nHeight)
+  // Inside the layer but off its first row and column, or on a copy its
+  // repeat shows beside it (the fill goes through the repeat).
+  int mx = static_cast<int>(at.x), my = static_cast<int>(at.y);
+  const bool inside = at.x >= 1 && at.x < layer->m_nWidth && at.y >= 1 && at.y < layer->m_nHeight;
+  if (!inside && (!layer->m_bRepeat || layer->MapRepeat(&mx, &my) == 4))
   {
     PaintHost().Beep(3000, 150);
     return;

@@ -11,12 +11,20 @@
 #include "platform/core/Profile.h"
 #include "shell/BuildProgram.h"
 #include "shell/ToolCommands.h"
+#include "tests/support/TestFonts.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/support/tools/gui/ToolDialogs.h"
 #include "tools/brushes/BoxTool.h"
 #include "tools/shapes/EllipseTool.h"
 #include "tools/shapes/GradientTools.h"
 #include "tools/shapes/PatternLineTool.h"
 #include "tools/shapes/PatternShape.h"
+#include "tools/text/TextTool.h"
+#include "tools/text/gui/TextPages.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +36,10 @@
 
 namespace
 {
+
+// The text tool's fonts, loaded before any bench makes another folder the
+// current one.
+const bool kTestFonts = UseTestFonts();
 
 constexpr int kSide = 64;
 constexpr int kAside = 32;                      // the stroke's row (or column) across the copy
@@ -72,26 +84,32 @@ struct PAINTER
   std::function<void()> settings = {};
   // A second 8-bit grey layer under the active one (the layer smudge's).
   bool twoLayers = false;
+  // An 8-bit layer of grey levels (separation state 2).
+  bool grey = false;
 };
 
 class CRepeatBench : public CToolBench
 {
 public:
-  CRepeatBench(const PAINTER& painter, int type) : m_type(type)
+  // A kSide x kSide layer of bits (8 bits: a grey ramp palette).
+  CRepeatBench(const PAINTER& painter, int type, int bits) : m_type(type)
   {
     m_layer = std::make_unique<CTiledImage>();
-    m_layer->Create(kSide, kSide, static_cast<WORD>(painter.bits), 0);
-    if (painter.bits == 8)
+    m_layer->Create(kSide, kSide, static_cast<WORD>(bits), 0);
+    if (bits == 8)
       for (int i = 0; i < 256; ++i)
         m_layer->m_pPalette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x)
-        m_layer->SetPixelRaw(GroundValue(painter, x, y), x, y);
+        m_layer->SetPixelRaw(GroundValue(painter.ground, bits, x, y), x, y);
     m_layer->m_nRepeatType = type;
     m_layer->m_nDropNum = 1;
     m_layer->m_nDropDen = 2;
     m_layer->m_bRepeat = TRUE;
     m_layer->m_bModified = FALSE;
+    // The colour tools' 8-bit runs are on grey levels too.
+    if (painter.grey || (bits == 8 && painter.bits == 24))
+      m_layer->m_nSepType = 2;
     if (painter.twoLayers)
     {
       m_other = std::make_unique<CTiledImage>();
@@ -163,10 +181,10 @@ public:
   }
 
 private:
-  static DWORD GroundValue(const PAINTER& painter, int x, int y)
+  static DWORD GroundValue(Ground ground, int bits, int x, int y)
   {
-    const bool rgb = painter.bits == 24;
-    switch (painter.ground)
+    const bool rgb = bits == 24;
+    switch (ground)
     {
     case Ground::Grey: return rgb ? kGrey : kGreyIndex;
     case Ground::Paint: return rgb ? kForeRaw : kForeIndex;
@@ -209,6 +227,15 @@ POINT Stroke(CRepeatBench& b, const GESTURE& g)
 {
   b.Stroke(g.from, g.to);
   return g.probe;
+}
+
+// Clicks at the stroke's start, a pixel aside of its middle and its end:
+// the control points of a curve through the probe.
+void ClickThreePoints(CRepeatBench& b, const GESTURE& g)
+{
+  b.Click(g.from);
+  b.Click(g.at((Along(g, g.from) + Along(g, g.to)) / 2, kAside + 1));
+  b.Click(g.to);
 }
 
 // The tools whose box lies above and left of the pointer, made 8 by 8 (from
@@ -316,10 +343,7 @@ const PAINTER kPainters[] = {
   {"ClickedCurve", 673, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
      // Three points, the curve through them; Space keeps it.
-     const int from = Along(g, g.from), to = Along(g, g.to);
-     b.Click(g.from);
-     b.Click(g.at((from + to) / 2, kAside + 2));
-     b.Click(g.to);
+     ClickThreePoints(b, g);
      b.Key(' ');
      return g.probe;
    },
@@ -368,10 +392,7 @@ const PAINTER kPainters[] = {
    }},
   {"Parallel", 32966, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
-     const int from = Along(g, g.from), to = Along(g, g.to);
-     b.Click(g.from);
-     b.Click(g.at((from + to) / 2, kAside + 1));
-     b.Click(g.to);
+     ClickThreePoints(b, g);
      // The first Space ends the line, the second paints it.
      b.Key(' ');
      b.Key(' ');
@@ -396,10 +417,7 @@ const PAINTER kPainters[] = {
      editor.MouseMove(0, 6);
      editor.LButtonUp(0, 6);
      editor.LButtonDblClk();
-     const int from = Along(g, g.from), to = Along(g, g.to);
-     b.Click(g.from);
-     b.Click(g.at((from + to) / 2, kAside + 1));
-     b.Click(g.to);
+     ClickThreePoints(b, g);
      return g.probe;
    },
    [] {
@@ -438,6 +456,37 @@ const PAINTER kPainters[] = {
      WriteProfileInt("SmudgrLayer", "Layers", 1);
    },
    true},
+  {"SmudgeStroke", 32842, 8, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // Boxes of 8 by 8 (from 30) above and left of the pointer, filled
+     // with index 0 when the stroke ends.
+     b.Resize(-22);
+     b.Stroke(g.from, g.to);
+     return POINT{g.probe.x - 1, g.probe.y - 1};
+   },
+   {}, false, true},
+  {"Text", 32974, 24, Ground::Grey,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // A row of squares typed on the page, drawn, its box laid along the
+     // stroke 10 pixels high (turned for a copy below), and kept.
+     auto* tool = dynamic_cast<CTextTool*>(g_paintContext.m_pTool);
+     auto* page = tool ? dynamic_cast<CCmdTextDlg*>(tool->GetPage()) : nullptr;
+     if (!page)
+       return POINT{-1, -1};
+     page->m_pText->setText("aaaaaaaaaaaaaaaa");
+     page->m_pDraw->click();
+     QApplication::processEvents();
+     const int from = Along(g, g.from), to = Along(g, g.to);
+     const POINT c = g.at((from + to) / 2, kAside);
+     const bool below = g.at(1, 0).y == 1;
+     tool->m_textBox.m_box = {{static_cast<double>(c.x), static_cast<double>(c.y)}, below ? 1.5707963267948966 : 0.0,
+                              static_cast<double>(to - from), 10.0};
+     tool->m_dWidthFactor = (to - from) / tool->m_dBaseWidth;
+     tool->m_dHeightFactor = 10.0 / tool->m_dBaseHeight;
+     b.Key(' ');
+     return g.probe;
+   },
+   [] { WriteProfileString("Text", "lfFaceName", "Orvo Test Outlines"); }},
   {"SeedFill", 650, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
      b.Click(g.from);
@@ -448,7 +497,11 @@ const PAINTER kPainters[] = {
 class RepeatPaintingTest : public ::testing::TestWithParam<PAINTER>
 {
 protected:
-  void SetUp() override { BuildProgram(); }
+  void SetUp() override
+  {
+    ASSERT_TRUE(kTestFonts);
+    BuildProgram();
+  }
   void TearDown() override
   {
     ResetToolPageFactories();
@@ -459,12 +512,16 @@ protected:
 TEST_P(RepeatPaintingTest, AcrossTheEdgeAndInsideACopyOnEveryRepeatType)
 {
   const PAINTER& painter = GetParam();
+  // The colour tools on 24 bits and on 8-bit grey levels.
+  const std::vector<int> depths = painter.bits == 24 ? std::vector<int>{24, 8} : std::vector<int>{painter.bits};
+  for (int bits : depths)
   for (int type = 1; type <= 20; ++type)
     for (bool across : {true, false})
     {
-      SCOPED_TRACE(std::string(painter.name) + ", type " + std::to_string(type) +
+      SCOPED_TRACE(std::string(painter.name) + " on " + std::to_string(bits) + " bits, type " + std::to_string(type) +
                    (across ? ", across the edge" : ", inside a copy"));
-      CRepeatBench b(painter, type);
+      CRepeatBench b(painter, type, bits);
+      CToolDialogs dialogs; // a dialog the table does not answer fails the case
       if (painter.settings)
         painter.settings();
       CUndoCheck check(b.Layer());
@@ -475,7 +532,7 @@ TEST_P(RepeatPaintingTest, AcrossTheEdgeAndInsideACopyOnEveryRepeatType)
       // Some plane point within 6 pixels of the probe (the air brush and the
       // spray leave gaps) shows a tile pixel the tool changed.
       const std::vector<BYTE> now = ImageBytes(b.Layer());
-      const std::size_t bpp = painter.bits == 24 ? 3 : 1;
+      const std::size_t bpp = bits == 24 ? 3 : 1;
       bool changed = false;
       for (int dy = -6; dy <= 6 && !changed; ++dy)
         for (int dx = -6; dx <= 6 && !changed; ++dx)
@@ -485,7 +542,7 @@ TEST_P(RepeatPaintingTest, AcrossTheEdgeAndInsideACopyOnEveryRepeatType)
           const std::size_t at = (static_cast<std::size_t>(y) * kSide + x) * bpp;
           changed = !std::equal(now.begin() + at, now.begin() + at + bpp, check.Before().begin() + at);
         }
-      EXPECT_TRUE(changed) << "nothing the plane shows around (" << probe.x << ", " << probe.y << ") changed";
+       EXPECT_TRUE(changed) << "nothing the plane shows around (" << probe.x << ", " << probe.y << ") changed";
       EXPECT_TRUE(b.Host().m_messages.empty()) << "a box: " << b.Host().m_messages.front();
       while (b.App().m_undo.GetUndoCount() > steps && b.App().m_undo.Undo() == 0)
         ;
