@@ -53,6 +53,7 @@ enum class Ground
   Grey,    // one value everywhere
   Paint,   // the foreground colour everywhere (what the eraser takes away)
   Pattern, // every pixel differs from its neighbours (what the smudges move)
+  Specks,  // grey with a single dark pixel every 5 columns and rows (what the noise removal takes)
 };
 
 // Where a gesture lies along the direction of the copy beside the tile:
@@ -191,6 +192,11 @@ private:
     case Ground::Pattern:
     {
       const DWORD v = static_cast<DWORD>((x * 37 + y * 11) & 0xFF);
+      return rgb ? v * 0x010101 : v;
+    }
+    case Ground::Specks:
+    {
+      const DWORD v = x % 5 == 2 && y % 5 == 2 ? 20 : kGreyIndex;
       return rgb ? v * 0x010101 : v;
     }
     }
@@ -487,6 +493,13 @@ const PAINTER kPainters[] = {
      return g.probe;
    },
    [] { WriteProfileString("Text", "lfFaceName", "Orvo Test Outlines"); }},
+  {"IsolatedNoise", 32953, 8, Ground::Specks,
+   [](CRepeatBench& b, const GESTURE& g) {
+     // A click with the box of 30 by 30 ending 2 pixels past the tip: the
+     // specks inside it are repainted with their neighbours' colour.
+     b.Click({g.tip.x + 2, g.tip.y + 2});
+     return g.tip;
+   }},
   {"SeedFill", 650, 24, Ground::Grey,
    [](CRepeatBench& b, const GESTURE& g) {
      b.Click(g.from);
