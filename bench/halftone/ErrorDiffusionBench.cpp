@@ -57,30 +57,107 @@ void DiffuseChannel(CErrorDiffusion& ed, unsigned char* pixels)
     ed.HalftoneRows(pixels + static_cast<std::size_t>(row) * kWidth, kWidth, kWidth, kBand, 0);
 }
 
-// The reference: the textbook loop, left to right, weights 7, 3, 5 and 1
-// sixteenths, threshold at half of 255, two error rows with guard cells.
-void FloydSteinberg(unsigned char* pixels)
+// One row of the textbook Floyd-Steinberg kernel in direction D (+1 left
+// to right): weights 7, 3, 5 and 1 sixteenths (mirrored right to left),
+// threshold at half of 255, errors as arithmetic right shifts. c holds the
+// errors carried into the row, n receives those of the row below; both have a
+// guard cell on either side of columns 0 .. width - 1.
+//
+// Written as fast as a plain kernel goes: the direction is fixed at compile
+// time, the error sent ahead stays in a register, and each cell of the row
+// below collects its three shares in registers and is stored once, whole, so
+// the row below needs no clearing. The dots are the textbook loop's
+// (TextbookRows checks them before the timing).
+template <int D>
+void PlainRow(unsigned char* px, int width, const int* c, int* n)
 {
-  std::vector<int> cur(kWidth + 2, 0), next(kWidth + 2, 0);
-  for (int y = 0; y < kRows; ++y)
+  int x = D > 0 ? 0 : width - 1;
+  // The shares so far of the cell below the pixel before and of the cell
+  // below this one.
+  int ahead = 0, belowBehind = 0, below = 0;
+  for (int i = 0; i < width; ++i, x += D)
   {
-    unsigned char* px = pixels + static_cast<std::size_t>(y) * kWidth;
+    const int v = px[x] + c[x] + ahead;
+    const int dot = v >= 128;
+    px[x] = static_cast<unsigned char>(dot);
+    const int e = v - (dot ? 255 : 0);
+    ahead = (e * 7) >> 4;
+    n[x - D] = belowBehind + ((e * 3) >> 4);
+    belowBehind = below + ((e * 5) >> 4);
+    below = e >> 4;
+  }
+  n[x - D] = belowBehind;
+  n[x] = below; // the guard cell beyond the row
+}
+
+// Rows of width pixels through PlainRow; direction is that of the row before
+// (+1 left to right) and becomes that of the last row. serpentine: rows
+// alternate direction, else all run left to right. cur and next are the two
+// error rows (width + 2 cells), kept from call to call.
+void PlainRows(unsigned char* pixels, int width, int rows, bool serpentine, std::vector<int>& cur,
+               std::vector<int>& next, int& direction)
+{
+  for (int y = 0; y < rows; ++y)
+  {
+    direction = serpentine ? -direction : 1;
+    unsigned char* px = pixels + static_cast<std::size_t>(y) * width;
+    if (direction > 0)
+      PlainRow<1>(px, width, cur.data() + 1, next.data() + 1);
+    else
+      PlainRow<-1>(px, width, cur.data() + 1, next.data() + 1);
+    std::swap(cur, next);
+  }
+}
+
+// The same dots the slow way, pixel by pixel through memory, as the textbook
+// writes it: the check that PlainRow's registers change no dot.
+void TextbookRows(unsigned char* pixels, int width, int rows, bool serpentine)
+{
+  std::vector<int> cur(static_cast<std::size_t>(width) + 2, 0), next(cur);
+  int d = 1;
+  for (int y = 0; y < rows; ++y)
+  {
+    d = serpentine ? -d : 1;
+    unsigned char* px = pixels + static_cast<std::size_t>(y) * width;
     int* c = cur.data() + 1;
     int* n = next.data() + 1;
-    for (int x = 0; x < kWidth; ++x)
+    for (int i = 0; i < width; ++i)
     {
+      const int x = d > 0 ? i : width - 1 - i;
       const int v = px[x] + c[x];
       const int dot = v >= 128;
       px[x] = static_cast<unsigned char>(dot);
       const int e = v - (dot ? 255 : 0);
-      c[x + 1] += (e * 7) >> 4;
-      n[x - 1] += (e * 3) >> 4;
+      c[x + d] += (e * 7) >> 4;
+      n[x - d] += (e * 3) >> 4;
       n[x] += (e * 5) >> 4;
-      n[x + 1] += e >> 4;
+      n[x + d] += e >> 4;
     }
     std::swap(cur, next);
     std::fill(next.begin(), next.end(), 0);
   }
+}
+
+// Whether PlainRows gives the textbook's dots on the first rows of input
+// (width pixels a row); a reference that did not would time other work.
+bool PlainRowsMatchTextbook(const unsigned char* input, int width, bool serpentine)
+{
+  constexpr int kRowsChecked = 16;
+  const std::vector<unsigned char> rows(input, input + static_cast<std::size_t>(width) * kRowsChecked);
+  std::vector<unsigned char> plain = rows, textbook = rows;
+  std::vector<int> cur(static_cast<std::size_t>(width) + 2, 0), next(cur);
+  int direction = 1;
+  PlainRows(plain.data(), width, kRowsChecked, serpentine, cur, next, direction);
+  TextbookRows(textbook.data(), width, kRowsChecked, serpentine);
+  return plain == textbook;
+}
+
+// The reference of one channel: the plain kernel left to right.
+void FloydSteinberg(unsigned char* pixels)
+{
+  std::vector<int> cur(kWidth + 2, 0), next(kWidth + 2, 0);
+  int direction = 1;
+  PlainRows(pixels, kWidth, kRows, false, cur, next, direction);
 }
 
 // Times job() and reference() once per iteration, each after its own
@@ -111,6 +188,11 @@ void Run(benchmark::State& state, Setup setup, Job job, Reference reference, dou
 void BM_DiffuseOneChannel(benchmark::State& state)
 {
   const std::vector<unsigned char>& input = Input();
+  if (!PlainRowsMatchTextbook(input.data(), kWidth, false))
+  {
+    state.SkipWithError("the plain kernel's dots differ from the textbook loop's");
+    return;
+  }
   std::vector<unsigned char> work(kPixels);
   CErrorDiffusion ed;
   ed.SetParameterFile(SelectorFile());
@@ -186,35 +268,6 @@ BENCHMARK(BM_DiffuseEightChannelsOnEightThreads)->UseManualTime()->Unit(benchmar
 constexpr int kJobWidth = 37795, kJobBand = 10485760 / (3 * kJobWidth), kJobBands = 6;
 constexpr std::size_t kJobPixels = static_cast<std::size_t>(kJobWidth) * kJobBand * kJobBands;
 
-// The textbook kernel, serpentine: weights 7, 3, 5 and 1 sixteenths mirrored
-// on right-to-left rows, threshold at half of 255.
-void SerpentineFloydSteinberg(unsigned char* pixels, int width, int rows, std::vector<int>& cur, std::vector<int>& next,
-                              int& direction)
-{
-  for (int y = 0; y < rows; ++y)
-  {
-    direction = -direction;
-    unsigned char* px = pixels + static_cast<std::size_t>(y) * width;
-    int* c = cur.data() + 1;
-    int* n = next.data() + 1;
-    const int d = direction;
-    for (int i = 0; i < width; ++i)
-    {
-      const int x = d > 0 ? i : width - 1 - i;
-      const int v = px[x] + c[x];
-      const int dot = v >= 128;
-      px[x] = static_cast<unsigned char>(dot);
-      const int e = v - (dot ? 255 : 0);
-      c[x + d] += (e * 7) >> 4;
-      n[x - d] += (e * 3) >> 4;
-      n[x] += (e * 5) >> 4;
-      n[x + d] += e >> 4;
-    }
-    std::swap(cur, next);
-    std::fill(next.begin(), next.end(), 0);
-  }
-}
-
 // Channel c's rows: ramps across with texture, each channel its own.
 const std::vector<unsigned char>& JobInput(int c)
 {
@@ -238,6 +291,11 @@ const std::vector<unsigned char>& JobInput(int c)
 void BM_DiffuseJobRows(benchmark::State& state)
 {
   const int channels = static_cast<int>(state.range(0));
+  if (!PlainRowsMatchTextbook(JobInput(0).data(), kJobWidth, true))
+  {
+    state.SkipWithError("the plain kernel's dots differ from the textbook loop's");
+    return;
+  }
   std::vector<std::vector<unsigned char>> work(static_cast<std::size_t>(channels), std::vector<unsigned char>(kJobPixels));
   std::vector<std::unique_ptr<CErrorDiffusion>> objects;
   for (int c = 0; c < channels; ++c)
@@ -274,8 +332,8 @@ void BM_DiffuseJobRows(benchmark::State& state)
         std::vector<int> cur(kJobWidth + 2, 0), next(kJobWidth + 2, 0);
         int direction = 1;
         for (int band = 0; band < kJobBands; ++band)
-          SerpentineFloydSteinberg(pixels + static_cast<std::size_t>(band) * kJobBand * kJobWidth, kJobWidth, kJobBand,
-                                   cur, next, direction);
+          PlainRows(pixels + static_cast<std::size_t>(band) * kJobBand * kJobWidth, kJobWidth, kJobBand, true, cur,
+                    next, direction);
       });
     },
     jobSeconds, referenceSeconds);
