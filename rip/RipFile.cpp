@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,7 @@ CRipFile::~CRipFile()
   {
     // A destructor cannot report; FinishWrite has deleted the broken file.
   }
+  StopFlusher();
 }
 
 BOOL CRipFile::Open(const std::string& path, std::unique_ptr<CRipFileHeader> header)
@@ -298,6 +301,37 @@ std::size_t CRipFile::PackRow(const BYTE* source, std::size_t length)
 
 void CRipFile::FlushWrite()
 {
+  WaitFlushed();
+  if (m_nWriteFill == 0)
+    return;
+  if (!m_flusher.joinable())
+  {
+    try
+    {
+      m_bFlusherQuit = false;
+      m_flusher = std::thread([this] { FlusherLoop(); });
+    }
+    catch (const std::system_error&)
+    {
+      WriteNow(); // no thread to be had: written here
+      return;
+    }
+  }
+  {
+    std::lock_guard lock(m_flushMutex);
+    m_flushBuffer.swap(m_writeBuffer);
+    m_nFlushFill = m_nWriteFill;
+    m_bFlushOut = true;
+  }
+  m_flushCv.notify_all();
+  m_nWriteFill = 0;
+  // The first time round the flusher had no buffer to give back.
+  if (m_writeBuffer.size() < m_flushBuffer.size())
+    ResizeOrThrow(m_writeBuffer, m_flushBuffer.size());
+}
+
+void CRipFile::WriteNow()
+{
   try
   {
     if (m_nWriteFill > 0)
@@ -309,6 +343,61 @@ void CRipFile::FlushWrite()
     AbandonWrite();
     throw;
   }
+}
+
+void CRipFile::FlusherLoop()
+{
+  std::unique_lock lock(m_flushMutex);
+  for (;;)
+  {
+    m_flushCv.wait(lock, [this] { return m_bFlushOut || m_bFlusherQuit; });
+    if (!m_bFlushOut)
+      return;
+    lock.unlock();
+    std::exception_ptr failure;
+    try
+    {
+      m_file.Write(m_flushBuffer.data(), static_cast<UINT>(m_nFlushFill));
+    }
+    catch (...)
+    {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    m_flushFailure = failure;
+    m_bFlushOut = false;
+    m_flushCv.notify_all();
+  }
+}
+
+void CRipFile::WaitFlushed()
+{
+  std::exception_ptr failure;
+  {
+    std::unique_lock lock(m_flushMutex);
+    m_flushCv.wait(lock, [this] { return !m_bFlushOut; });
+    failure = std::exchange(m_flushFailure, nullptr);
+  }
+  if (failure)
+  {
+    AbandonWrite();
+    std::rethrow_exception(failure);
+  }
+}
+
+void CRipFile::StopFlusher()
+{
+  if (!m_flusher.joinable())
+    return;
+  {
+    std::lock_guard lock(m_flushMutex);
+    m_bFlusherQuit = true;
+  }
+  m_flushCv.notify_all();
+  m_flusher.join();
+  std::lock_guard lock(m_flushMutex);
+  m_bFlushOut = false;
+  m_flushFailure = nullptr;
 }
 
 // N x rows 32-bit little-endian lengths, the last thing in the file.
@@ -342,6 +431,8 @@ void CRipFile::FinishWrite()
     return;
   }
   WriteLengthTable(); // a failure abandons the file and throws
+  WaitFlushed();      // likewise
+  StopFlusher();
   m_file.Close();
   const std::string temp = m_strTemp, target = m_strTarget, path = m_strPath;
   ResetWrite();
@@ -350,6 +441,7 @@ void CRipFile::FinishWrite()
 
 void CRipFile::AbandonWrite()
 {
+  StopFlusher(); // after the write in progress: nothing touches the file then
   m_file.Close();
   if (!m_strTemp.empty())
   {
@@ -365,7 +457,9 @@ void CRipFile::ResetWrite()
   m_bTableWritten = false;
   m_nNextRow = m_nNextChannel = 0;
   m_nWriteFill = 0;
+  StopFlusher();
   std::vector<BYTE>().swap(m_writeBuffer);
+  std::vector<BYTE>().swap(m_flushBuffer);
   std::vector<BYTE>().swap(m_padRow);
   m_pHeader.reset();
   m_strPath.clear();

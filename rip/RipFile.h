@@ -34,14 +34,22 @@
 // A file is written as a safe save: beside its name, put in place when
 // complete (platform/core/SafeSave.h).
 //
+// The packed rows collect in a buffer, and a full buffer goes to the file on
+// a thread of the object's own while the next rows are packed: a print's
+// writer does not wait for the system's file writes between its rows.
+//
 // No lock: one thread uses an object at a time.
 #include "platform/core/File.h"
 #include "platform/core/Types.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The most ink channels a RIP file holds.
@@ -100,7 +108,9 @@ public:
   // order and the object counts them. Rows past the declared count are
   // ignored. The second form takes bytes of the row as given: fewer than R
   // are padded with blank dots, more are cut to R. A failed write throws
-  // CFileException after deleting the file.
+  // CFileException after deleting the file; the rows reach the file behind
+  // the calls, so the failure of one comes from a later WriteRow or from
+  // FinishWrite.
   void WriteRow(const BYTE* packedBits);
   void WriteRow(const BYTE* packedBits, std::size_t bytes);
   // Ends writing: a file that received every channel row gets its length
@@ -135,7 +145,17 @@ private:
   std::size_t PackRow(const BYTE* source, std::size_t length);
   bool UnpackRow(const BYTE* packed, std::size_t packedLength);
   void WriteLengthTable();
+  // Hands the rows collected to the flusher (after the buffer before them
+  // is written); the buffer is empty afterwards.
   void FlushWrite();
+  // Writes the rows collected on this thread.
+  void WriteNow();
+  void FlusherLoop();
+  // Waits until the flusher has written what it was given; a failure
+  // abandons the file and is rethrown.
+  void WaitFlushed();
+  // Ends the flusher after the write in progress; idempotent.
+  void StopFlusher();
   // Closes and deletes the file being written and goes idle.
   void AbandonWrite();
   void ResetWrite();
@@ -155,6 +175,16 @@ private:
   std::vector<BYTE> m_writeBuffer; // packed rows collect here between writes; made with the first row
   std::size_t m_nWriteFill = 0;
   std::vector<BYTE> m_padRow;      // a short row padded to R bytes
+  // The flusher: while m_bFlushOut, it owns m_flushBuffer, m_nFlushFill and
+  // m_file; the other fields under m_flushMutex.
+  std::thread m_flusher;
+  std::mutex m_flushMutex;
+  std::condition_variable m_flushCv;
+  std::vector<BYTE> m_flushBuffer;
+  std::size_t m_nFlushFill = 0;
+  bool m_bFlushOut = false;
+  bool m_bFlusherQuit = false;
+  std::exception_ptr m_flushFailure;
 
   // Reading.
   bool m_bReading = false;

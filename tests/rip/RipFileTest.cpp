@@ -23,12 +23,14 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -483,6 +485,54 @@ TEST_F(RipFileTest, TwoPrintsToOneNameLeaveOneWholeFile)
     EXPECT_EQ(ReadAll(path), ReadAll(secondLast ? second : first));
     EXPECT_TRUE(OthersStartingWith(m_dir.Path(), "twice.rip").empty());
   }
+}
+
+// A write that fails part way (the process's file size limit) is reported,
+// by a later WriteRow or by FinishWrite, although the rows reach the file
+// behind the calls; nothing is put in place and the earlier file of the name
+// stays. A failure met behind the calls and dropped would make a cut-off
+// file look like a finished print.
+TEST_F(RipFileTest, AWriteThatFailsIsReportedAndKeepsTheEarlierFile)
+{
+  const std::string path = m_dir.File("limited.rip");
+  const auto rows = MakeRows(2 * 8, 512, 31);
+  WriteFile(path, MakeHeader(8 * 512, 0, 8, 2), rows);
+  const Bytes old = ReadAll(path);
+  const auto many = MakeRows(2 * 6000, 512, 32); // about 3 MB packed: several buffers
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  for (const rlim_t limit : {rlim_t{100}, rlim_t{1500000}, rlim_t{2500000}})
+  {
+    SCOPED_TRACE(limit);
+    rlimit lower = saved;
+    lower.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    bool thrown = false;
+    {
+      CRipFile rip;
+      try
+      {
+        if (rip.Open(path, MakeHeader(8 * 512, 0, 6000, 2)))
+        {
+          for (const Bytes& row : many)
+            rip.WriteRow(row.data());
+          rip.FinishWrite();
+        }
+      }
+      catch (const CFileException&)
+      {
+        thrown = true;
+      }
+      EXPECT_FALSE(rip.IsWriting());
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_TRUE(OthersStartingWith(m_dir.Path(), "limited.rip").empty());
+  }
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 namespace {
