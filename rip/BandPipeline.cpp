@@ -82,6 +82,8 @@ void CBandPipeline::Start(const BANDJOB& job, CPrinterDevice* device, CBandStage
   m_bDone = false;
   m_nReadNanos = 0;
   m_nWriteNanos = 0;
+  m_nReaderWaitNanos = 0;
+  m_nWriterWaitNanos = 0;
   m_nFirstBandNanos = 0;
   m_started = std::chrono::steady_clock::now();
   m_ended = m_started;
@@ -205,6 +207,7 @@ void CBandPipeline::ReaderThread()
     for (int k = 0; k < bands && !ShouldStop(); ++k)
     {
       int index;
+      const auto waited = std::chrono::steady_clock::now();
       while ((index = TakeBlock(BAND_FREE, BAND_BUSY)) < 0)
       {
         if (ShouldStop())
@@ -215,6 +218,7 @@ void CBandPipeline::ReaderThread()
         }
         m_evFreed.Wait(WAIT_SLICE);
       }
+      m_nReaderWaitNanos += ElapsedNanos(waited);
       m_nReaderBlock = index;
       const int first = k * height;
       const int last = std::min(first + height, rows) - 1;
@@ -307,6 +311,7 @@ void CBandPipeline::WriterThread()
     for (;;)
     {
       int index;
+      const auto waited = std::chrono::steady_clock::now();
       while ((index = TakeBlock(BAND_HALFTONED, BAND_BUSY)) < 0)
       {
         if (DeviceStopped())
@@ -317,6 +322,7 @@ void CBandPipeline::WriterThread()
         }
         m_evHalftoned.Wait(WAIT_SLICE);
       }
+      m_nWriterWaitNanos += ElapsedNanos(waited);
       m_nWriterBlock = index;
       // The block goes back to the reader at once, with the writer's zeroed
       // buffers in place of its dots: the rows are written from those, so

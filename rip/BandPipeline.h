@@ -199,6 +199,10 @@ public:
   // since Start (for measuring where a job's time goes).
   double GetReadSeconds() const { return static_cast<double>(m_nReadNanos.load()) * 1e-9; }
   double GetWriteSeconds() const { return static_cast<double>(m_nWriteNanos.load()) * 1e-9; }
+  // Seconds the reader waited for a free block and the writer for a
+  // halftoned one: the stage ahead of it or behind it held it up.
+  double GetReaderWaitSeconds() const { return static_cast<double>(m_nReaderWaitNanos.load()) * 1e-9; }
+  double GetWriterWaitSeconds() const { return static_cast<double>(m_nWriterWaitNanos.load()) * 1e-9; }
   // Seconds from Start until the first band was read (the sources it needs
   // converted first).
   double GetFirstBandSeconds() const { return static_cast<double>(m_nFirstBandNanos.load()) * 1e-9; }
@@ -234,6 +238,8 @@ private:
   std::atomic<bool> m_bPause{false};
   std::atomic<std::int64_t> m_nReadNanos{0};
   std::atomic<std::int64_t> m_nWriteNanos{0};
+  std::atomic<std::int64_t> m_nReaderWaitNanos{0};
+  std::atomic<std::int64_t> m_nWriterWaitNanos{0};
   std::atomic<std::int64_t> m_nFirstBandNanos{0};
   std::chrono::steady_clock::time_point m_started;
   std::chrono::steady_clock::time_point m_ended; // writer thread until Join

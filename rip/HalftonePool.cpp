@@ -46,6 +46,8 @@ void CHalftonePool::Start(int width, int count, const short* const* tables)
   }
   for (auto& nanos : m_anBusyNanos)
     nanos = 0;
+  for (auto& nanos : m_anWaitNanos)
+    nanos = 0;
   try
   {
     for (int c = 0; c < count; ++c)
@@ -76,6 +78,7 @@ int CHalftonePool::WorkerLoop(WORKERCONTEXT& context)
   std::unique_lock lock(m_mutex);
   for (;;)
   {
+    const auto waited = std::chrono::steady_clock::now();
     while (!m_bQuit && context.nNext == m_nSubmitted)
       m_cvStart.wait_for(lock, POLL_SLICE);
     if (m_bQuit)
@@ -91,6 +94,7 @@ int CHalftonePool::WorkerLoop(WORKERCONTEXT& context)
 
     const int c = context.nChannel;
     const auto began = std::chrono::steady_clock::now();
+    m_anWaitNanos[c] += std::chrono::duration_cast<std::chrono::nanoseconds>(began - waited).count();
     bool left = false;
     try
     {
@@ -336,4 +340,9 @@ const CErrorDiffusion* CHalftonePool::GetDiffusion(int channel) const
 double CHalftonePool::GetChannelSeconds(int channel) const
 {
   return channel >= 0 && channel < MAX_CHANNELS ? static_cast<double>(m_anBusyNanos[channel].load()) * 1e-9 : 0.0;
+}
+
+double CHalftonePool::GetChannelWaitSeconds(int channel) const
+{
+  return channel >= 0 && channel < MAX_CHANNELS ? static_cast<double>(m_anWaitNanos[channel].load()) * 1e-9 : 0.0;
 }

@@ -129,9 +129,11 @@ public:
   void Stop();
 
   int GetCount() const;
-  // Seconds the channel's worker has spent diffusing since Start (for
-  // measuring where a job's time goes).
+  // Seconds the channel's worker has spent diffusing since Start, and
+  // waiting for a band to be handed out (the waits that ended with a band;
+  // for measuring where a job's time goes).
   double GetChannelSeconds(int channel) const;
+  double GetChannelWaitSeconds(int channel) const;
   // The channel's diffusion (for tests: its direction and selector position
   // after a job); null when there is none.
   const CErrorDiffusion* GetDiffusion(int channel) const;
@@ -194,6 +196,7 @@ private:
   std::atomic<bool> m_bQuit{false};
   std::atomic<bool> m_bAbort{false}; // a failure or a cancel: workers leave their bands
   std::atomic<std::int64_t> m_anBusyNanos[MAX_CHANNELS] = {};
+  std::atomic<std::int64_t> m_anWaitNanos[MAX_CHANNELS] = {};
   std::exception_ptr m_failure;      // the first worker failure
   bool m_bFailureReported = false;
 };

@@ -18,6 +18,11 @@
 //   `read`, `halftone`, `write`  each stage's busy time over the job's time
 //              (halftone: the slowest channel's worker); the stage near 1
 //              bounds the run.
+//   `read_wait`, `halftone_wait`, `write_wait`  each stage's waits over the
+//              job's time: the reader's for a free block, the channel
+//              workers' for a band (their mean), the writer's for a
+//              halftoned band. A stage that waits while cores are idle is
+//              held up by its neighbour.
 //   `first`    the time until the first band was read (the source
 //              converted for reading) over the job's time.
 //   `cpus`     the CPUs busy during the job: the process's CPU time over
@@ -244,6 +249,7 @@ void RunPrintJob(benchmark::State& state, bool rgb)
   double jobSeconds = 0, ceilingSeconds = 0, pixels = 0;
   double readSeconds = 0, writeSeconds = 0, halftoneSeconds = 0, firstBandSeconds = 0;
   double beforeSeconds = 0, afterSeconds = 0, cpuSeconds = 0;
+  double readWaitSeconds = 0, writeWaitSeconds = 0, halftoneWaitSeconds = 0;
   int jobChannels = 0;
   for (auto _ : state)
   {
@@ -272,8 +278,13 @@ void RunPrintJob(benchmark::State& state, bool rgb)
     const int channels = job.GetJobChannelCount();
     double slowest = 0;
     for (int c = 0; c < channels; ++c)
+    {
       slowest = std::max(slowest, job.HalftonePool().GetChannelSeconds(c));
+      halftoneWaitSeconds += job.HalftonePool().GetChannelWaitSeconds(c) / std::max(channels, 1);
+    }
     halftoneSeconds += slowest;
+    readWaitSeconds += job.Pipeline().GetReaderWaitSeconds();
+    writeWaitSeconds += job.Pipeline().GetWriterWaitSeconds();
     ceilingSeconds += CeilingSeconds(job, job.m_nRowWidth, job.m_nJobRows, channels, rgb);
     jobChannels = channels;
     std::filesystem::remove(rip);
@@ -290,6 +301,9 @@ void RunPrintJob(benchmark::State& state, bool rgb)
     state.counters["read"] = readSeconds / jobSeconds;
     state.counters["halftone"] = halftoneSeconds / jobSeconds;
     state.counters["write"] = writeSeconds / jobSeconds;
+    state.counters["read_wait"] = readWaitSeconds / jobSeconds;
+    state.counters["halftone_wait"] = halftoneWaitSeconds / jobSeconds;
+    state.counters["write_wait"] = writeWaitSeconds / jobSeconds;
     // Until the first band is read (the source converted), nothing else runs.
     state.counters["first"] = firstBandSeconds / jobSeconds;
     state.counters["cpus"] = cpuSeconds / jobSeconds;
