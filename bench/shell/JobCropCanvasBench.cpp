@@ -8,6 +8,11 @@
 // image costs per frame without the canvas's kept scaled copy. "ratio" is
 // frame time over reference time; "fps" and "reference_fps" are frames per
 // second of each.
+//
+// BM_CropCanvasDragShown: the same drag with the window shown, each move
+// followed by a repaint through the window system (offscreen), as a user's
+// drag runs. BM_CropCanvasResize: a frame after the shown window changed its
+// size (the picture scaled anew), as while the user resizes it.
 #include "bench/ReferenceTiming.h"
 #include "jobs/gui/CropCanvas.h"
 
@@ -19,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -50,45 +56,110 @@ QImage DisplayImage()
   return image;
 }
 
-void BM_CropCanvasDrag(benchmark::State& state)
+// Times frame() against the plain scaled draw of picture into cx x cy
+// (reference), untimed() after each pair, and reports the frame rates.
+template <class Frame, class Untimed>
+void TimeFrames(benchmark::State& state, const QImage& picture, int cx, int cy, Frame frame, Untimed untimed)
 {
-  Application();
-  const QImage picture = DisplayImage();
-  const int cx = static_cast<int>(state.range(0)), cy = cx * 683 / 1024;
-  CCropCanvas canvas;
-  canvas.resize(cx, cy);
-  canvas.SetPicture(picture, 40, 26.68, false);
-  QImage window(cx, cy, QImage::Format_RGB32);
   QImage reference(cx, cy, QImage::Format_RGB32);
-  QPointF from(cx / 8.0, cy / 8.0);
-  QMouseEvent press(QEvent::MouseButtonPress, from, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&canvas, &press);
-  int step = 0;
   const double seconds = RunAgainstReference(
     state,
     [&] {
-      // The drag walks the canvas diagonally and back.
-      const int k = step % 200 < 100 ? step % 100 : 100 - step % 100;
-      const QPointF at(cx / 8.0 + k * cx * 0.007, cy / 8.0 + k * cy * 0.007);
-      QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(&canvas, &move);
-      QPainter painter(&window);
-      painter.drawImage(0, 0, canvas.RenderFrame());
+      frame();
       return true;
     },
     [&] {
       QPainter painter(&reference);
       painter.drawImage(QRect(0, 0, cx, cy), picture);
     },
-    [&] { ++step; });
-  benchmark::DoNotOptimize(window.constBits());
+    untimed);
   if (seconds > 0)
     state.counters["fps"] = static_cast<double>(state.iterations()) / seconds;
   if (state.counters.count("ratio") && state.counters["ratio"] > 0)
     state.counters["reference_fps"] = state.counters["fps"] * state.counters["ratio"];
-  QMouseEvent release(QEvent::MouseButtonRelease, from, from, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(&canvas, &release);
+}
+
+// The canvas of the benchmark's width (the range), picture shown in it.
+struct CanvasFixture
+{
+  CanvasFixture(benchmark::State& state, QImage shown)
+    : picture(std::move(shown)), cx(static_cast<int>(state.range(0))), cy(cx * 683 / 1024)
+  {
+    canvas.resize(cx, cy);
+    canvas.SetPicture(picture, 40, 26.68, false);
+  }
+  // The drag walks the canvas diagonally and back.
+  QPointF DragPoint(int step) const
+  {
+    const int k = step % 200 < 100 ? step % 100 : 100 - step % 100;
+    return QPointF(cx / 8.0 + k * cx * 0.007, cy / 8.0 + k * cy * 0.007);
+  }
+  void Send(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+  {
+    QMouseEvent e(type, at, canvas.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &e);
+  }
+  // Before the canvas: a widget needs the application.
+  const bool applicationMade = (Application(), true);
+  const QImage picture;
+  const int cx, cy;
+  CCropCanvas canvas;
+};
+
+// A drag over the canvas, each move followed by paint(), timed as frames.
+template <class Paint>
+void DragFrames(benchmark::State& state, CanvasFixture& f, Paint paint)
+{
+  const QPointF from = f.DragPoint(0);
+  f.Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  int step = 0;
+  TimeFrames(
+    state, f.picture, f.cx, f.cy,
+    [&] {
+      f.Send(QEvent::MouseMove, f.DragPoint(step), Qt::NoButton, Qt::LeftButton);
+      paint();
+    },
+    [&] { ++step; });
+  f.Send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+}
+
+void BM_CropCanvasDrag(benchmark::State& state)
+{
+  CanvasFixture f(state, DisplayImage());
+  QImage window(f.cx, f.cy, QImage::Format_RGB32);
+  DragFrames(state, f, [&] {
+    QPainter painter(&window);
+    painter.drawImage(0, 0, f.canvas.RenderFrame());
+  });
+  benchmark::DoNotOptimize(window.constBits());
 }
 BENCHMARK(BM_CropCanvasDrag)->Arg(640)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CropCanvasDragShown(benchmark::State& state)
+{
+  CanvasFixture f(state, DisplayImage());
+  f.canvas.show();
+  QApplication::processEvents();
+  DragFrames(state, f, [&] { f.canvas.repaint(); });
+}
+BENCHMARK(BM_CropCanvasDragShown)->Arg(640)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CropCanvasResize(benchmark::State& state)
+{
+  // As the dialog hands it over (CropPictureOf): 32 bits a pixel.
+  CanvasFixture f(state, DisplayImage().convertToFormat(QImage::Format_RGB32));
+  f.canvas.SetCropRect({f.cx / 4, f.cy / 4, f.cx / 2, f.cy / 2});
+  f.canvas.show();
+  QApplication::processEvents();
+  int step = 0;
+  TimeFrames(
+    state, f.picture, f.cx, f.cy,
+    [&] {
+      f.canvas.resize(f.cx - step % 2, f.cy);
+      f.canvas.repaint();
+    },
+    [&] { ++step; });
+}
+BENCHMARK(BM_CropCanvasResize)->Arg(640)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
