@@ -5,11 +5,17 @@
 #include "halftone/BitSmooth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,9 +25,16 @@ template <bool Transposed>
 class CSmoothWalk
 {
 public:
-  CSmoothWalk(BYTE* buffer, int w, int h)
+  // A ramp drawn: pixels from .. to - 1 of the half-line `across`.
+  struct FILLED
+  {
+    int across, from, to;
+  };
+
+  // fills, when given, gets every ramp drawn, in order.
+  CSmoothWalk(BYTE* buffer, int w, int h, std::vector<FILLED>* fills = nullptr)
       : m_pBuffer(buffer), m_nStride((2 * w + 7) / 8), m_nPixelWidth(2 * w), m_nPixelHeight(2 * h),
-        m_nAlong(Transposed ? h : w), m_nAcross(Transposed ? w : h)
+        m_nAlong(Transposed ? h : w), m_nAcross(Transposed ? w : h), m_pFills(fills)
   {
   }
 
@@ -55,6 +68,8 @@ private:
       return;
     const int first = std::max(from, 0);
     const int last = std::min(from + n, limit);
+    if (m_pFills && first < last)
+      m_pFills->push_back({across, first, last});
     for (int p = first; p < last; ++p)
     {
       const int x = Transposed ? across : p;
@@ -172,6 +187,47 @@ private:
     m_P2 = cur;
   }
 
+  // A row's bits from p on as one word, the first pixel in the top bit;
+  // the bytes past `bytes` read as 0.
+  std::uint64_t RowWord(const BYTE* p, int bytes) const
+  {
+    std::uint64_t w = 0;
+    if (bytes == 8)
+      std::memcpy(&w, p, 8);
+    else
+      std::memcpy(&w, p, static_cast<std::size_t>(bytes));
+    if constexpr (std::endian::native == std::endian::little)
+      w = __builtin_bswap64(w);
+    return w;
+  }
+
+  // How many blocks from block i on (at most `left`) keep the upper state u
+  // in both pixel rows of the upper block row and the lower state l in both
+  // of the lower one: they change nothing and raise no event. Up to 32
+  // blocks are looked at in one step.
+  int FlatBlocks(const BYTE* rows, int i, bool u, bool l, int left) const
+  {
+    const std::ptrdiff_t s = m_nStride;
+    const std::uint64_t fu = u ? ~std::uint64_t{0} : 0, fl = l ? ~std::uint64_t{0} : 0;
+    int n = 0;
+    while (n < left)
+    {
+      const int at = i + n;
+      const int byte = at >> 2;
+      const int bytes = std::min(8, m_nStride - byte);
+      const BYTE* p = rows + byte;
+      const int before = 2 * (at & 3); // pixels of the blocks before `at` in the first byte
+      const std::uint64_t differ = ((RowWord(p, bytes) ^ fu) | (RowWord(p + s, bytes) ^ fu) |
+                                    (RowWord(p + 2 * s, bytes) ^ fl) | (RowWord(p + 3 * s, bytes) ^ fl))
+                                   << before;
+      const int valid = 8 * bytes - before;
+      if (differ != 0 && std::countl_zero(differ) < valid)
+        return std::min(left, n + std::countl_zero(differ) / 2);
+      n += valid / 2;
+    }
+    return left;
+  }
+
   enum Change { STAY_WHITE, STAY_BLACK, FALLS, RISES };
   static Change ChangeOf(bool before, bool now)
   {
@@ -190,15 +246,17 @@ private:
     const BYTE* rows = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y) * m_nStride;
     for (int i = 0; i <= m_nAlong; ++i)
     {
-      // Along a row, four blocks share a byte: a byte of flat white (or
-      // flat black) in both block rows after the same state raises no event.
-      if (!Transposed && (i & 3) == 0 && pu == pl && i + 4 <= m_nAlong)
+      // Along a row, four blocks share a byte: where both pixel rows of the
+      // upper block row hold its last state and both of the lower one its
+      // own, no block changes and no event is raised, so such blocks pass
+      // a word at a time. Ramps are only ever drawn behind the current
+      // block, so the bytes ahead read the same now as block by block later.
+      if (!Transposed && i < m_nAlong)
       {
-        const BYTE flat = pu ? 0xFF : 0x00;
-        const BYTE* p = rows + (i >> 2);
-        if (p[0] == flat && p[m_nStride] == flat && p[2 * m_nStride] == flat && p[3 * m_nStride] == flat)
+        const int skip = FlatBlocks(rows, i, pu, pl, m_nAlong - i);
+        if (skip)
         {
-          i += 3;
+          i += skip - 1;
           continue;
         }
       }
@@ -299,6 +357,7 @@ private:
   int m_nAlong;  // blocks along the walk
   int m_nAcross; // block lines across it
   int m_P1 = 0, m_P2 = 0, m_P3 = 0, m_P4 = 0;
+  std::vector<FILLED>* m_pFills;
 };
 
 } // namespace
@@ -315,28 +374,79 @@ void CBitSmoothColumns::Run()
 
 namespace {
 
-// dst = the transpose of the 1-bit
-// picture src of width x height pixels, rows of the given strides.
+// One 8 x 8 tile of TransposeBits: the 8 source bytes of rows by .. by + 7
+// (rows from `height` on read as 0) at byte column bx / 8 gathered into a
+// 64-bit word and transposed with three swap steps.
+void TransposeTile(const BYTE* src, int width, int height, int srcStride, BYTE* dst, int dstStride, int bx, int by)
+{
+  std::uint64_t m = 0;
+  for (int r = 0; r < 8; ++r)
+    m |= static_cast<std::uint64_t>(by + r < height ? src[static_cast<std::ptrdiff_t>(by + r) * srcStride + bx / 8] : 0)
+         << (56 - 8 * r);
+  std::uint64_t t = (m ^ (m >> 7)) & 0x00AA00AA00AA00AAull;
+  m ^= t ^ (t << 7);
+  t = (m ^ (m >> 14)) & 0x0000CCCC0000CCCCull;
+  m ^= t ^ (t << 14);
+  t = (m ^ (m >> 28)) & 0x00000000F0F0F0F0ull;
+  m ^= t ^ (t << 28);
+  for (int c = 0; c < 8 && bx + c < width; ++c)
+    dst[static_cast<std::ptrdiff_t>(bx + c) * dstStride + by / 8] = static_cast<BYTE>(m >> (56 - 8 * c));
+}
+
+#if defined(__SSE2__)
+// 16 rows of 128 pixels at once: the 16 x 16 bytes are transposed so that
+// each register holds one byte column of the 16 rows, the last row in its
+// first byte; then the sign bits of the bytes are one pixel column, MSB
+// first, and doubling the bytes brings up the next column.
+void TransposeBlock16(const BYTE* src, int srcStride, BYTE* dst, int dstStride)
+{
+  __m128i v[16];
+  for (int r = 0; r < 16; ++r)
+    v[15 - r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + static_cast<std::ptrdiff_t>(r) * srcStride));
+  // Four rounds of interleaving turn rows into columns.
+  for (int round = 0; round < 4; ++round)
+  {
+    __m128i t[16];
+    for (int k = 0; k < 8; ++k)
+    {
+      t[2 * k] = _mm_unpacklo_epi8(v[k], v[k + 8]);
+      t[2 * k + 1] = _mm_unpackhi_epi8(v[k], v[k + 8]);
+    }
+    for (int k = 0; k < 16; ++k)
+      v[k] = t[k];
+  }
+  for (int c = 0; c < 16; ++c)
+  {
+    __m128i col = v[c];
+    BYTE* out = dst + static_cast<std::ptrdiff_t>(8 * c) * dstStride;
+    for (int bit = 0; bit < 8; ++bit)
+    {
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(col));
+      out[0] = static_cast<BYTE>(mask >> 8);
+      out[1] = static_cast<BYTE>(mask);
+      out += dstStride;
+      col = _mm_add_epi8(col, col);
+    }
+  }
+}
+#endif
+
+// dst = the transpose of the 1-bit picture src of width x height pixels,
+// rows of the given strides.
 void TransposeBits(const BYTE* src, int width, int height, int srcStride, BYTE* dst, int dstStride)
 {
+  int fullRows = 0, fullCols = 0;
+#if defined(__SSE2__)
+  fullRows = height / 16 * 16;
+  fullCols = width / 128 * 128;
+  for (int by = 0; by < fullRows; by += 16)
+    for (int bx = 0; bx < fullCols; bx += 128)
+      TransposeBlock16(src + static_cast<std::ptrdiff_t>(by) * srcStride + bx / 8, srcStride,
+                       dst + static_cast<std::ptrdiff_t>(bx) * dstStride + by / 8, dstStride);
+#endif
   for (int by = 0; by < height; by += 8)
-    for (int bx = 0; bx < width; bx += 8)
-    {
-      // One 8 x 8 tile: gather 8 source bytes into a 64-bit word and
-      // transpose it with three swap steps.
-      std::uint64_t m = 0;
-      for (int r = 0; r < 8; ++r)
-        m |= static_cast<std::uint64_t>(by + r < height ? src[static_cast<std::ptrdiff_t>(by + r) * srcStride + bx / 8] : 0)
-             << (56 - 8 * r);
-      std::uint64_t t = (m ^ (m >> 7)) & 0x00AA00AA00AA00AAull;
-      m ^= t ^ (t << 7);
-      t = (m ^ (m >> 14)) & 0x0000CCCC0000CCCCull;
-      m ^= t ^ (t << 14);
-      t = (m ^ (m >> 28)) & 0x00000000F0F0F0F0ull;
-      m ^= t ^ (t << 28);
-      for (int c = 0; c < 8 && bx + c < width; ++c)
-        dst[static_cast<std::ptrdiff_t>(bx + c) * dstStride + by / 8] = static_cast<BYTE>(m >> (56 - 8 * c));
-    }
+    for (int bx = by < fullRows ? fullCols : 0; bx < width; bx += 8)
+      TransposeTile(src, width, height, srcStride, dst, dstStride, bx, by);
 }
 
 } // namespace
@@ -347,6 +457,16 @@ void SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h)
   const int stride = (2 * w + 7) / 8, tStride = (2 * h + 7) / 8;
   std::memset(scratch, 0, static_cast<size_t>(tStride) * 2 * w);
   TransposeBits(buffer, 2 * w, 2 * h, stride, scratch, tStride);
-  CBitSmoothRows(scratch, h, w).Run();
-  TransposeBits(scratch, 2 * h, 2 * w, tStride, buffer, stride);
+  // The column pass walks the transposed picture; it only adds the ramps it
+  // draws, so those go straight back into the picture, each a run down one
+  // pixel column, instead of transposing the whole picture back.
+  std::vector<CSmoothWalk<false>::FILLED> fills;
+  CSmoothWalk<false>(scratch, h, w, &fills).Run();
+  for (const auto& f : fills)
+  {
+    const BYTE bit = static_cast<BYTE>(0x80 >> (f.across & 7));
+    BYTE* p = buffer + static_cast<std::ptrdiff_t>(f.from) * stride + (f.across >> 3);
+    for (int y = f.from; y < f.to; ++y, p += stride)
+      *p |= bit;
+  }
 }

@@ -10,6 +10,7 @@
 #include "imaging/ColorIndexOps.h"
 #include "imaging/Label.h"
 #include "imaging/PaintContext.h"
+#include "imaging/RepeatBits.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
@@ -779,8 +780,6 @@ void CTransDlg::SmoothWorkingFilm()
   const int stride = side / 8;
   std::vector<BYTE> block(static_cast<size_t>(stride) * side);
   std::vector<BYTE> scratch(block.size());
-  std::vector<BYTE> bytes(side), edge(stride + 1);
-  const BYTE one = 1;
   const BOOL oldRepeat = film->m_bRepeat;
   film->m_nRepeatType = s ? s->m_nRepeatType : 0;
   film->m_nDropNum = s ? s->m_nDropNum : 1;
@@ -795,36 +794,11 @@ void CTransDlg::SmoothWorkingFilm()
       const int top = band * FILM_SMOOTH_BLOCK;
       for (int left = 0; left < film->m_nWidth; left += FILM_SMOOTH_BLOCK)
       {
+        // Inside the film the bits are read as they are; the border beyond
+        // an edge comes through the repeat (0 where there is none).
         const int x0 = left - FILM_SMOOTH_BORDER;
         for (int r = 0; r < side; ++r)
-        {
-          BYTE* dst = &block[static_cast<size_t>(r) * stride];
-          const int y = top - FILM_SMOOTH_BORDER + r;
-          // Inside the film the bits are read as they are; the border beyond
-          // an edge comes through the repeat (0 where there is none). The
-          // border is a whole number of bytes, so the inside part starts on
-          // a byte of the block.
-          const int from = std::max(x0, 0), to = std::min(x0 + side, film->m_nWidth);
-          if (y < 0 || y >= film->m_nHeight || to <= from)
-          {
-            film->GetRow(x0, y, side, bytes.data(), 0);
-            PackColorMask1(dst, bytes.data(), side, &one, 1);
-            continue;
-          }
-          film->ReadRowSpanBits(dst + (from - x0) / 8, y, from, to - from);
-          if (from > x0)
-          {
-            film->GetRow(x0, y, from - x0, bytes.data(), 0);
-            PackColorMask1(edge.data(), bytes.data(), from - x0, &one, 1);
-            CopyBits(dst, edge.data(), 0, 0, from - x0);
-          }
-          if (to < x0 + side)
-          {
-            film->GetRow(to, y, x0 + side - to, bytes.data(), 0);
-            PackColorMask1(edge.data(), bytes.data(), x0 + side - to, &one, 1);
-            CopyBits(dst, edge.data(), to - x0, 0, x0 + side - to);
-          }
-        }
+          GetRowBits(*film, x0, top - FILM_SMOOTH_BORDER + r, side, &block[static_cast<size_t>(r) * stride]);
         SmoothBitsWithScratch(block.data(), scratch.data(), side / 2, side / 2);
         const int w = std::min(FILM_SMOOTH_BLOCK, film->m_nWidth - left);
         const int h = std::min(FILM_SMOOTH_BLOCK, film->m_nHeight - top);

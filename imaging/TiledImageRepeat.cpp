@@ -7,6 +7,9 @@
 // (unit 2W x H), each group the eight symmetries of a square.
 #include "imaging/TiledImage.h"
 
+#include "imaging/BitOps.h"
+#include "imaging/RepeatBits.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -379,6 +382,38 @@ void CTiledImage::GetRow(int x, int y, int count, BYTE* dst, DWORD fill)
   FillPixels(dst, before, fill, bpp);
   ReadRowRepeat(cx, y, cc, dst + static_cast<std::size_t>(before) * bpp);
   FillPixels(dst + static_cast<std::size_t>(before + cc) * bpp, count - before - cc, fill, bpp);
+}
+
+void GetRowBits(CTiledImage& image, int x, int y, int count, BYTE* dst)
+{
+  if (count <= 0 || image.m_nBits != 1)
+    return;
+  ClearBits(dst, 0, count);
+  int cx = x, cc = count;
+  image.ClipRowToRepeat(&cx, y, &cc);
+  int at = cx - x;
+  std::vector<BYTE> piece;
+  while (cc > 0)
+  {
+    const RepeatPiece p = NextPiece(image, cx, y, cc);
+    if (p.code == 0 && at % 8 == 0)
+      image.ReadRowSpanBits(dst + at / 8, p.my, p.mx, p.c);
+    else if (p.code == 0)
+    {
+      piece.assign(static_cast<std::size_t>(p.c + 7) / 8, 0);
+      image.ReadRowSpanBits(piece.data(), p.my, p.mx, p.c);
+      CopyBits(dst, piece.data(), at, 0, p.c);
+    }
+    else if (p.code != 4)
+    {
+      piece.resize(static_cast<std::size_t>(p.c));
+      image.ReadRowRepeat(cx, y, p.c, piece.data());
+      PackBytesToBits(dst, piece.data(), at, p.c);
+    }
+    cx += p.c;
+    at += p.c;
+    cc -= p.c;
+  }
 }
 
 void CTiledImage::GetRowClipped(int* x, int y, int* count, BYTE* dst)

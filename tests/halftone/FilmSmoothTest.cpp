@@ -76,6 +76,18 @@ Doubled RandomPicture(std::mt19937& rng, int w, int h)
   return d;
 }
 
+// Wide bands with shallow and steep edges: runs of black and white blocks
+// long enough to be passed over a word at a time.
+Doubled BandedPicture(int w, int h)
+{
+  Doubled d(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < w; ++i)
+      if (((i + y / 3) / 47 + (y + 2 * w - i / 5) / 23) % 3 == 0)
+        d.SetBlock(i, y);
+  return d;
+}
+
 TEST(FilmSmoothTest, OneBlockStepGetsAHalfLengthRampOrNoneWhenTheRunIsShort)
 {
   struct Case
@@ -158,9 +170,9 @@ TEST(FilmSmoothTest, PassesOnlyAddPixelsNeverCompleteABlockAndDoNotRepeat)
 TEST(FilmSmoothTest, ColumnPassIsTheRowPassOfTheTransposedPicture)
 {
   std::mt19937 rng(4711);
-  for (int round = 0; round < 10; ++round)
+  for (int round = 0; round < 12; ++round)
   {
-    const Doubled d = RandomPicture(rng, 45, 61);
+    const Doubled d = round == 10 ? BandedPicture(333, 71) : round == 11 ? BandedPicture(70, 290) : RandomPicture(rng, 45, 61);
     Doubled columns = d;
     CBitSmoothColumns(columns.bits.data(), columns.w, columns.h).Run();
     Doubled rows = d.Transposed();
@@ -172,9 +184,12 @@ TEST(FilmSmoothTest, ColumnPassIsTheRowPassOfTheTransposedPicture)
 TEST(FilmSmoothTest, TransposedColumnPassWithScratchEqualsBothPasses)
 {
   std::mt19937 rng(2026);
-  for (auto [w, h] : {std::pair{45, 61}, std::pair{64, 32}, std::pair{13, 90}})
+  // Sizes below, at and beyond the 128 x 16 pixel pieces the transpose takes
+  // at once, with ragged ends.
+  for (auto [w, h] : {std::pair{45, 61}, std::pair{64, 32}, std::pair{13, 90}, std::pair{300, 150},
+                      std::pair{193, 264}, std::pair{128, 8}})
   {
-    const Doubled d = RandomPicture(rng, w, h);
+    const Doubled d = w >= 128 && h >= 100 ? BandedPicture(w, h) : RandomPicture(rng, w, h);
     Doubled plain = d, fast = d;
     SmoothBits(plain.bits.data(), w, h);
     std::vector<BYTE> scratch(static_cast<size_t>((2 * h + 7) / 8) * 2 * w);

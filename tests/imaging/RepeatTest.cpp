@@ -1,4 +1,5 @@
 #include "imaging/RepeatMapper.h"
+#include "imaging/RepeatBits.h"
 #include "tests/imaging/TileMemoryFixture.h"
 
 #include <algorithm>
@@ -340,4 +341,36 @@ TEST_F(RepeatTest, SpansThroughTheRepeatMatchPixelByPixelReference)
         }
       }
     }
+}
+
+// Packed 1-bit rows through the repeat against GetRow's bytes: every type, a
+// non-square image (turned copies leave holes) and a drop whose shifts fall
+// between bytes, at bit offsets of every kind.
+TEST_F(RepeatTest, PackedRowsThroughTheRepeatMatchTheBytes)
+{
+  std::mt19937 rng(110);
+  for (int type = 0; type <= 20; ++type)
+  {
+    CTiledImage img;
+    const int w = 45, h = 29;
+    img.Create(w, h, 1, 0);
+    std::vector<BYTE> row(w);
+    for (int y = 0; y < h; ++y)
+    {
+      for (BYTE& b : row)
+        b = rng() % 2;
+      img.WriteRow(row.data(), y);
+    }
+    SetRepeat(img, type, 1, 3);
+    for (int trial = 0; trial < 40; ++trial)
+    {
+      const int x = static_cast<int>(rng() % 260) - 110, y = static_cast<int>(rng() % 140) - 50;
+      const int count = 1 + static_cast<int>(rng() % 200);
+      std::vector<BYTE> bytes(count), bits((count + 7) / 8 + 1, 0xA5);
+      img.GetRow(x, y, count, bytes.data(), 0);
+      GetRowBits(img, x, y, count, bits.data());
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ((bits[i / 8] >> (7 - i % 8)) & 1, bytes[i]) << "type " << type << " at " << x + i << "," << y;
+    }
+  }
 }
