@@ -13,10 +13,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 // GCC tells of AddressSanitizer by a macro, clang (the fuzz build) by a
 // feature test.
@@ -459,6 +461,82 @@ struct CFontRaster::Impl
     int x; // pen position of the glyph's origin
   };
 
+  // What loading and rendering a glyph gave at the current size: texts
+  // repeat their characters (labels of a chart, lines of a text), and
+  // running the hinting program again for each costs far more than drawing
+  // the pixels. Cleared whenever the size changes.
+  struct RENDEREDGLYPH
+  {
+    bool ok = false;
+    bool mono = false;
+    int left = 0, top = 0, rows = 0, width = 0, pitch = 0;
+    std::vector<BYTE> buffer;
+  };
+  static constexpr FT_Pos kNoGlyph = std::numeric_limits<FT_Pos>::min();
+  std::unordered_map<FT_UInt, FT_Pos> advances; // hinted advance in 26.6, kNoGlyph when it failed to load
+  std::map<std::pair<FT_UInt, int>, RENDEREDGLYPH> rendered; // by glyph and bits
+  std::size_t renderedBytes = 0;
+  // Large cells in many glyphs (a long text in a big CJK face) are drawn
+  // without keeping them beyond this.
+  static constexpr std::size_t kMaxRenderedBytes = 16u << 20;
+
+  void ClearGlyphs()
+  {
+    advances.clear();
+    rendered.clear();
+    renderedBytes = 0;
+  }
+
+  FT_Pos Advance(FT_UInt index)
+  {
+    auto it = advances.find(index);
+    if (it == advances.end())
+    {
+      const FT_Pos advance =
+        FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ? kNoGlyph : face->glyph->advance.x;
+      it = advances.emplace(index, advance).first;
+    }
+    return it->second;
+  }
+
+  // The glyph's bitmap as FT_Render_Glyph gives it; points into the cache or
+  // into `scratch` when the cache is full.
+  const RENDEREDGLYPH& Render(FT_UInt index, int bits, RENDEREDGLYPH& scratch)
+  {
+    const auto key = std::make_pair(index, bits);
+    if (auto it = rendered.find(key); it != rendered.end())
+      return it->second;
+    RENDEREDGLYPH g;
+    const FT_Int32 load = FT_LOAD_NO_BITMAP | (bits == 1 ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    const FT_Render_Mode mode = bits == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    if (FT_Load_Glyph(face, index, load) == 0 && FT_Render_Glyph(face->glyph, mode) == 0)
+    {
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      g.mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+      if (g.mono || bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+      {
+        g.ok = true;
+        g.left = face->glyph->bitmap_left;
+        g.top = face->glyph->bitmap_top;
+        g.rows = static_cast<int>(bm.rows);
+        g.width = static_cast<int>(bm.width);
+        g.pitch = std::abs(bm.pitch);
+        for (int r = 0; r < g.rows; ++r)
+        {
+          const BYTE* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+          g.buffer.insert(g.buffer.end(), src, src + g.pitch);
+        }
+      }
+    }
+    if (renderedBytes + g.buffer.size() > kMaxRenderedBytes)
+    {
+      scratch = std::move(g);
+      return scratch;
+    }
+    renderedBytes += g.buffer.size();
+    return rendered.emplace(key, std::move(g)).first->second;
+  }
+
   // Glyphs and their pen positions, from the hinted advances; returns the
   // line's width.
   int Layout(const std::string& utf8, std::vector<PLACEDGLYPH>* glyphs)
@@ -467,11 +545,12 @@ struct CFontRaster::Impl
     for (char32_t cp : Utf8CodePoints(utf8))
     {
       FT_UInt index = FT_Get_Char_Index(face, cp);
-      if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
+      const FT_Pos advance = Advance(index);
+      if (advance == kNoGlyph)
         continue;
       if (glyphs)
         glyphs->push_back({index, static_cast<int>(pen)});
-      pen += (face->glyph->advance.x + 32) >> 6;
+      pen += (advance + 32) >> 6;
       pen = std::min<std::int64_t>(pen, 0x7FFFFFFF);
     }
     return static_cast<int>(pen);
@@ -566,6 +645,7 @@ bool CFontRaster::SetAverageWidth(int width)
     across = static_cast<double>(width) * face->units_per_EM / average;
   }
   const auto size = [](double px) { return static_cast<FT_F26Dot6>(std::lround(std::max(px, 1.0 / 64) * 64)); };
+  m_pImpl->ClearGlyphs();
   return FT_Set_Char_Size(face, size(across), size(m_pImpl->em), 72, 72) == 0;
 }
 
@@ -589,27 +669,23 @@ bool CFontRaster::RenderText(const std::string& utf8, int bits, TEXTBITMAP* out)
   out->stride = bits == 1 ? (width + 7) / 8 : width;
   out->data.assign(static_cast<std::size_t>(out->stride) * height, 0);
 
-  FT_Face face = m_pImpl->face;
-  const FT_Int32 load = FT_LOAD_NO_BITMAP | (bits == 1 ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-  const FT_Render_Mode mode = bits == 1 ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+  Impl::RENDEREDGLYPH scratch;
   for (const Impl::PLACEDGLYPH& g : glyphs)
   {
-    if (FT_Load_Glyph(face, g.index, load) != 0 || FT_Render_Glyph(face->glyph, mode) != 0)
+    const Impl::RENDEREDGLYPH& bm = m_pImpl->Render(g.index, bits, scratch);
+    if (!bm.ok)
       continue;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (!mono && bm.pixel_mode != FT_PIXEL_MODE_GRAY)
-      continue;
-    const int x0 = g.x + face->glyph->bitmap_left;
-    const int y0 = m_pImpl->ascent - face->glyph->bitmap_top;
-    for (int r = 0; r < static_cast<int>(bm.rows); ++r)
+    const bool mono = bm.mono;
+    const int x0 = g.x + bm.left;
+    const int y0 = m_pImpl->ascent - bm.top;
+    for (int r = 0; r < bm.rows; ++r)
     {
       const int y = y0 + r;
       if (y < 0 || y >= height)
         continue;
-      const BYTE* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+      const BYTE* src = bm.buffer.data() + static_cast<std::ptrdiff_t>(r) * bm.pitch;
       BYTE* dst = out->data.data() + static_cast<std::size_t>(y) * out->stride;
-      for (int c = 0; c < static_cast<int>(bm.width); ++c)
+      for (int c = 0; c < bm.width; ++c)
       {
         const int x = x0 + c;
         if (x < 0 || x >= width)

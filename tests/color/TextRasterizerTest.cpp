@@ -63,6 +63,32 @@ TEST_F(TextRasterizerTest, FontWidthScalesTheFaceAcross)
   EXPECT_FALSE(CFontRaster().SetAverageWidth(10));
 }
 
+// A font keeps what its glyphs gave for the texts after: drawn again, and
+// after its width changed and changed back, a text comes out as a font
+// opened for it alone draws it, in both depths.
+TEST_F(TextRasterizerTest, RepeatedTextsDrawAsAFreshFontDrawsThem)
+{
+  const std::string text = "C20 M40 Y60 gjq";
+  for (int width : {0, 10, 20, 0})
+  {
+    ASSERT_TRUE(m_narrow.SetAverageWidth(width));
+    CFontRaster fresh;
+    ASSERT_TRUE(fresh.Open("Arial Narrow", 40));
+    ASSERT_TRUE(fresh.SetAverageWidth(width));
+    for (int bits : {1, 8})
+    {
+      TEXTBITMAP once, again, alone;
+      ASSERT_TRUE(m_narrow.RenderText(text, bits, &once));
+      ASSERT_TRUE(m_narrow.RenderText(text + text, bits, &again));
+      ASSERT_TRUE(fresh.RenderText(text, bits, &alone));
+      EXPECT_EQ(once.width, alone.width) << width << " " << bits;
+      EXPECT_EQ(once.data, alone.data) << width << " " << bits;
+      EXPECT_EQ(again.width, 2 * alone.width) << width << " " << bits;
+      EXPECT_EQ(m_narrow.MeasureText(text).cx, alone.width);
+    }
+  }
+}
+
 // The labels of colour charts break before ink letters: with every word as
 // wide as the others, two fit in a width of two and a half.
 TEST_F(TextRasterizerTest, InkLettersBeginTheWrappedLines)
