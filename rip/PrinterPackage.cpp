@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +28,8 @@ namespace {
 constexpr char kVersion[] = "001";
 constexpr int kMaxSteps = 20;
 constexpr std::size_t kCopyChunk = 1 << 20;
+// Files of an install written before the first of them is committed.
+constexpr std::size_t kFilesUnderWay = 32;
 
 bool IsTokenBlank(int c)
 {
@@ -92,44 +97,97 @@ std::string DestinationFolder(const std::string& name)
   return "";
 }
 
-// Writes what fill writes to a temporary made exclusively beside path and
-// renames it over path when complete; the temporary goes on any failure.
-template <class Fill>
-bool WriteReplacing(const std::string& path, Fill&& fill)
+// A file being replaced: what fill writes goes to a temporary made
+// exclusively beside it, whose pages the kernel starts writing out at once;
+// Commit waits for them to be on the disc and renames the temporary over the
+// file. Several replacements under way let the disc write them together
+// instead of one wait for each. The temporary goes on any failure, and with
+// an object never committed.
+class CReplacement
 {
-  std::string temp;
-  try
+public:
+  CReplacement() = default;
+  CReplacement(const CReplacement&) = delete;
+  CReplacement& operator=(const CReplacement&) = delete;
+  ~CReplacement() { Abandon(); }
+
+  template <class Fill>
+  bool Begin(const std::string& path, Fill&& fill)
   {
-    const std::string target = ResolveWriteTarget(path);
-    temp = PrepareTempFor(target);
-    CFile file;
-    if (!file.Open(temp, CFile::modeWrite | CFile::modeCreateExclusive))
-      return false;
-    bool ok = false;
     try
     {
-      ok = fill(file);
-      file.Flush();
-      file.Close();
+      m_strPath = path;
+      m_strTarget = ResolveWriteTarget(path);
+      m_strTemp = PrepareTempFor(m_strTarget);
+      if (!m_file.Open(m_strTemp, CFile::modeWrite | CFile::modeCreateExclusive))
+      {
+        m_strTemp.clear();
+        return false;
+      }
+      if (!fill(m_file))
+      {
+        Abandon();
+        return false;
+      }
     }
     catch (const CFileException&)
     {
-      file.Close();
-      ok = false;
-    }
-    if (!ok)
-    {
-      std::error_code ec;
-      fs::remove(temp, ec);
+      Abandon();
       return false;
     }
-    ReplaceWithTemp(temp, target, path);
+    StartWriteback(m_strTemp);
     return true;
   }
-  catch (const CFileException&)
+
+  bool Commit()
   {
-    return false;
+    try
+    {
+      m_file.Flush();
+      m_file.Close();
+      ReplaceWithTemp(m_strTemp, m_strTarget, m_strPath);
+      m_strTemp.clear();
+      return true;
+    }
+    catch (const CFileException&)
+    {
+      Abandon();
+      return false;
+    }
   }
+
+private:
+  // Asks the kernel to begin writing the file's pages without waiting;
+  // the flush before the rename then finds them on their way.
+  static void StartWriteback(const std::string& path)
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+      return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+  }
+
+  void Abandon()
+  {
+    m_file.Close();
+    if (!m_strTemp.empty())
+    {
+      std::error_code ec;
+      fs::remove(m_strTemp, ec);
+      m_strTemp.clear();
+    }
+  }
+
+  std::string m_strPath, m_strTarget, m_strTemp;
+  CFile m_file;
+};
+
+template <class Fill>
+bool WriteReplacing(const std::string& path, Fill&& fill)
+{
+  CReplacement replacement;
+  return replacement.Begin(path, std::forward<Fill>(fill)) && replacement.Commit();
 }
 
 void WriteAll(CFile& file, std::string_view bytes)
@@ -493,25 +551,63 @@ PackageResult CPrinterPackage::Install(const std::string& path, BOOL reset, BOOL
         ::close(fd);
     }
   } closer{packageFd};
+  // Files written and not yet committed, in package order; each is reported
+  // when it is committed, so the lines come in the same order as one file
+  // at a time would give them, and every question after the lines of the
+  // files before it.
+  struct PENDING
+  {
+    const PackedFile* file;
+    std::string destination;
+    std::unique_ptr<CReplacement> replacement; // null: could not be written
+  };
+  std::deque<PENDING> pending;
+  auto commitFirst = [&] {
+    PENDING& p = pending.front();
+    if (!p.replacement || !p.replacement->Commit())
+    {
+      failed = true;
+      Report("%s could not be written.", p.destination);
+    }
+    else
+    {
+      Report("%s added.", p.destination);
+      if (!p.file->strStoredPrinter.empty())
+        Report("Changed Printer Name in %s from %s to %s .", p.file->strName, p.file->strStoredPrinter,
+               package.strPrinter);
+    }
+    pending.pop_front();
+  };
+  auto commitAll = [&] {
+    while (!pending.empty())
+      commitFirst();
+  };
   for (const PackedFile& file : package.files)
   {
     if (file.strFolder.empty())
       continue;
     const std::string destination = folder + file.strFolder + file.strName;
-    if (ask && fs::exists(destination, ec))
+    if (ask)
     {
-      if (noToAll)
-        continue;
-      const OverwriteAnswer answer = m_question ? m_question(destination) : OverwriteAnswer::Closed;
-      if (answer == OverwriteAnswer::NoToAll)
-        noToAll = true;
-      if (answer != OverwriteAnswer::Yes && answer != OverwriteAnswer::YesToAll)
-        continue;
-      if (answer == OverwriteAnswer::YesToAll)
-        ask = FALSE;
+      // Whether it exists is asked of the disc as one file at a time would
+      // leave it: the files before are in place first.
+      commitAll();
+      if (fs::exists(destination, ec))
+      {
+        if (noToAll)
+          continue;
+        const OverwriteAnswer answer = m_question ? m_question(destination) : OverwriteAnswer::Closed;
+        if (answer == OverwriteAnswer::NoToAll)
+          noToAll = true;
+        if (answer != OverwriteAnswer::Yes && answer != OverwriteAnswer::YesToAll)
+          continue;
+        if (answer == OverwriteAnswer::YesToAll)
+          ask = FALSE;
+      }
     }
     fs::create_directories(folder + file.strFolder, ec);
-    const bool written = WriteReplacing(destination, [&](CFile& out) {
+    auto replacement = std::make_unique<CReplacement>();
+    const bool written = replacement->Begin(destination, [&](CFile& out) {
       if (file.strText)
       {
         WriteAll(out, *file.strText);
@@ -525,15 +621,12 @@ PackageResult CPrinterPackage::Install(const std::string& path, BOOL reset, BOOL
       return CopyBytes(in, out, file.nSize, buffer);
     });
     if (!written)
-    {
-      failed = true;
-      Report("%s could not be written.", destination);
-      continue;
-    }
-    Report("%s added.", destination);
-    if (!file.strStoredPrinter.empty())
-      Report("Changed Printer Name in %s from %s to %s .", file.strName, file.strStoredPrinter, package.strPrinter);
+      replacement.reset();
+    pending.push_back({&file, destination, std::move(replacement)});
+    if (pending.size() >= kFilesUnderWay)
+      commitFirst();
   }
+  commitAll();
   if (failed)
     return PackageResult::WriteFailed;
   Report("%s %s has been installed on your computer .", package.strPrinter, package.strModel);

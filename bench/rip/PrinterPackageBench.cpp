@@ -4,12 +4,17 @@
 // source files into the same folders in the same run.
 //
 // Counters:
-//   `ratio`  the install's time over the copy's; goal 1.5 or less. The
-//            install reads the package twice (the check before anything is
-//            written, then the bodies), writes each file through a
-//            temporary renamed over the destination, and registers the
-//            printer and model.
-//   `MB/s`   package megabytes installed a second.
+//   `ratio`         the install's time over the copy's; goal 1.5 or less.
+//                   The install reads the package twice (the check before
+//                   anything is written, then the bodies), writes each file
+//                   through a temporary renamed over the destination once it
+//                   is on the disc, and registers the printer and model.
+//   `ratio_synced`  the install's time over a fair copy: each file copied
+//                   to a temporary, flushed to the disc and renamed over its
+//                   destination, one after the other, as a save that
+//                   replaces a file must do. The plain copy leaves the bytes
+//                   in the page cache, which the install may not.
+//   `MB/s`          package megabytes installed a second.
 #include "bench/BenchFolder.h"
 #include "bench/ReferenceTiming.h"
 #include "platform/core/Profile.h"
@@ -18,12 +23,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +106,20 @@ struct PackageSetup
   bool ok = false;
 };
 
+// from copied to a temporary beside to, flushed and renamed over it.
+void SyncedCopy(const std::string& from, const std::string& to)
+{
+  const std::string temp = to + ".synced";
+  fs::copy_file(from, temp, fs::copy_options::overwrite_existing);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0)
+  {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  fs::rename(temp, to);
+}
+
 void BM_InstallPackageAgainstCopy(benchmark::State& state)
 {
   static PackageSetup setup;
@@ -107,7 +130,8 @@ void BM_InstallPackageAgainstCopy(benchmark::State& state)
   }
   fs::create_directories(setup.program + "clr");
   fs::create_directories(setup.program + "profile/output");
-  RunAgainstReference(
+  double syncedSeconds = 0;
+  const double installSeconds = RunAgainstReference(
     state,
     [&] {
       CPrinterPackage installer;
@@ -121,7 +145,15 @@ void BM_InstallPackageAgainstCopy(benchmark::State& state)
     [&] {
       for (const auto& [from, to] : setup.copies)
         fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    },
+    [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      for (const auto& [from, to] : setup.copies)
+        SyncedCopy(from, to);
+      syncedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     });
+  if (syncedSeconds > 0)
+    state.counters["ratio_synced"] = installSeconds / syncedSeconds;
   state.counters["MB/s"] =
     benchmark::Counter(setup.megabytes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -229,6 +229,36 @@ TEST_F(PrinterPackageTest, EachOverwriteAnswerDecidesForItsFiles)
   }
 }
 
+// Files are written several at a time and committed in package order: with
+// more of them than are under way at once, each line stands where one file at
+// a time puts it, a name packed twice ends with its later body, and no
+// temporary is left behind.
+TEST_F(PrinterPackageTest, ManyFilesInstallInPackageOrderWithoutTemporaries)
+{
+  std::vector<std::string> names, bodies;
+  for (int i = 0; i < 70; ++i)
+  {
+    names.push_back("p" + std::to_string(i) + (i % 9 == 4 ? ".clr" : ".icm"));
+    bodies.push_back(i % 9 == 4 ? Ver3Clr("Pkg") : "body" + std::to_string(i));
+  }
+  names.push_back("p3.icm");
+  bodies.push_back("again");
+  std::vector<std::string> lines = {"001", "Pkg", "M1", "libM1.so", "2", std::to_string(names.size())};
+  lines.insert(lines.end(), names.begin(), names.end());
+  ASSERT_EQ(m_package.Install(Put("many.pkg", HandPackage(lines, bodies)), FALSE, FALSE), PackageResult::Done);
+  std::vector<std::string> expected = {"Pkg added.", "M1 added."};
+  for (const std::string& name : names)
+    expected.push_back(m_dir.File((name.ends_with(".clr") ? "clr/" : "profile/output/") + name) + " added.");
+  expected.push_back("Pkg M1 has been installed on your computer .");
+  EXPECT_EQ(m_lines, expected);
+  const auto tree = Tree();
+  EXPECT_EQ(tree.at("profile/output/p3.icm"), "again");
+  EXPECT_EQ(tree.at("profile/output/p69.icm"), "body69");
+  EXPECT_EQ(tree.at("clr/p4.clr"), Ver3Clr("Pkg"));
+  for (const auto& [path, bytes] : tree)
+    EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
+}
+
 TEST_F(PrinterPackageTest, ADestinationThatCannotBeWrittenIsLoggedWithoutTheSuccessLines)
 {
   fs::remove_all(m_dir.File("profile"));
