@@ -7,10 +7,12 @@
 // measured top on curve 0 (Ver2 and Ver3); saved data read back, and load
 // and save settle on the same bytes. The printer's colour
 // settings built on the file give halftone levels within 0..2550, and the
-// ink choices run on it without failing.
+// ink choices and the check of whether the file gives any ink run on it
+// without failing.
 #include "fuzz/FuzzSupport.h"
 
 #include "color/ColorData.h"
+#include "color/ColorDataCheck.h"
 #include "platform/core/Profile.h"
 
 #include <cmath>
@@ -76,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)ready;
   WriteFile(path, data, size);
+
+  // The check made before the file is bound or printed through reads the
+  // same outside file, at both density settings.
+  for (int density : {0, 1})
+    (void)JudgeColorFileInk(path, density);
 
   CColorData colors;
   Check(colors.InitDefault() == 0, "no printer");
