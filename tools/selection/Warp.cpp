@@ -252,9 +252,11 @@ inline void ChainEight(double* x, double* y, double stepX, double stepY, double*
 // additions where that gives the same numbers: while p and every later
 // position lie in one binade [b, 2b) of positive numbers, two spacings u
 // away from its ends, and step is not halfway between two multiples of u,
-// every addition adds the same multiple d of u (see EvenSteps), so the
-// positions are p + i * d, each exact. The binade and d are kept from block
-// to block and found again only where the positions leave it.
+// every addition rounds to the same multiple d of u, and each product and
+// sum of p + i * d is a multiple of u inside the binade, so exact. The
+// margin of two spacings covers the rounding of the test's own arithmetic.
+// The binade and d are kept from block to block and found again only where
+// the positions leave it.
 struct EVENSTEPS
 {
   explicit EVENSTEPS(double s) : step(s) {}
@@ -513,31 +515,9 @@ __attribute__((target("avx2,fma"), flatten)) int BlendRunFloatEight(const WARPWI
 // as two 8-byte loads, here gathered), its weights and its sums, lane by
 // lane in the plain build's order. A byte is picked into the low byte of a
 // cleared 64-bit lane and converted exactly. The eight positions come from
-// the same chain of additions, run ahead in scalars; the rest of a run goes
-// four and one at a time.
+// the same chain of additions, run ahead in scalars, or without it where
+// EVENSTEPS finds them equal; the rest of a run goes four and one at a time.
 #define ORVO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-
-// Whether the positions p + i * step (i = 1..n) taken by repeated addition
-// are exactly p + i * *d, so that they can be had without the chain of
-// additions. They are when p and all of them lie in one binade
-// [2^(e-1), 2^e) of positive numbers, away from its ends, and step is not
-// halfway between two multiples of the binade's spacing u: every addition
-// then rounds to the same multiple *d of u, and each product and sum of
-// the formula is a multiple of u inside the binade, so exact. The margin of
-// two spacings covers the rounding of the test's own arithmetic.
-bool EvenSteps(double p, double step, int n, double* d)
-{
-  if (!(p > 0) || !std::isfinite(p) || !std::isfinite(step))
-    return false;
-  int e = 0;
-  std::frexp(p, &e);
-  const double lo = std::ldexp(1.0, e - 1), hi = std::ldexp(1.0, e), u = std::ldexp(1.0, e - 53);
-  const double first = p + step, last = p + n * (first - p);
-  if (first < lo + 2 * u || first > hi - 2 * u || last < lo + 2 * u || last > hi - 2 * u)
-    return false;
-  *d = first - p; // exact: both lie in the binade
-  return std::fabs(step - *d) != u / 2;
-}
 
 struct PICKMASKS512
 {
@@ -569,8 +549,15 @@ ORVO_AVX512 inline __m512d ByteLanes512(__m512i rows, __m512i pick)
   return _mm512_cvtepi64_pd(_mm512_shuffle_epi8(rows, pick));
 }
 
+// With RowLoads, a block of eight whose samples all start on one window row
+// and within 20 pixels of each other (a warp that moves its pixels a little,
+// as the distort and the mesh do) is read as that row's and the next row's
+// 64 bytes from its leftmost sample, each load masked to the row so that no
+// byte beyond it is touched, and each sample's bytes are picked by a byte
+// permutation: no gathers. Other blocks are gathered.
+template <bool RowLoads>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"), flatten)) int
-BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, double stepY, int n, BYTE* out)
+BlendRunAvx512(const WARPWINDOW& w, double* px, double* py, double stepX, double stepY, int n, BYTE* out)
 {
   double x = *px, y = *py;
   int k = 0;
@@ -594,22 +581,35 @@ BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, d
     // B0..7 G0..7 R0..7 to B G R sample by sample.
     const __m256i order = _mm256_setr_epi8(0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20, 5, 13, 21, 6, 14, 22, 7,
                                            15, 23, 0, 0, 0, 0, 0, 0, 0, 0);
-    double dx = 0, dy = 0;
-    const bool even = EvenSteps(x, stepX, n, &dx) && EvenSteps(y, stepY, n, &dy);
-    const __m512d x0 = _mm512_set1_pd(x), y0 = _mm512_set1_pd(y), dX = _mm512_set1_pd(dx), dY = _mm512_set1_pd(dy);
+    // Positions without the chain of additions wherever EVENSTEPS finds
+    // them equal, found again block by block, so that a run crossing a
+    // power of two takes the chain only for the blocks around the crossing.
+    EVENSTEPS evenX(stepX), evenY(stepY);
+    int even = 0; // blocks left whose positions are the last block's + 8 d
     const __m512d lane = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    __m512d X = _mm512_setzero_pd(), Y = X, eightX = X, eightY = X;
     for (; k + 8 <= n; k += 8, out += 24)
     {
-      __m512d X, Y;
       double cx = x, cy = y;
-      if (even)
+      if (even > 0)
       {
-        // x0 + (k + lane) * d: every product and sum exact, no chain.
-        const __m512d at = _mm512_add_pd(_mm512_set1_pd(k), lane);
-        X = _mm512_add_pd(x0, _mm512_mul_pd(at, dX));
-        Y = _mm512_add_pd(y0, _mm512_mul_pd(at, dY));
-        cx = *px + (k + 8) * dx;
-        cy = *py + (k + 8) * dy;
+        X = _mm512_add_pd(X, eightX);
+        Y = _mm512_add_pd(Y, eightY);
+      }
+      else if (evenX.Covers(x, 8) && evenY.Covers(y, 8))
+      {
+        even = std::min(evenX.Blocks(x, (n - k) / 8), evenY.Blocks(y, (n - k) / 8));
+        // x + lane * d: every product and sum exact, no chain.
+        X = _mm512_add_pd(_mm512_set1_pd(x), _mm512_mul_pd(lane, _mm512_set1_pd(evenX.d)));
+        Y = _mm512_add_pd(_mm512_set1_pd(y), _mm512_mul_pd(lane, _mm512_set1_pd(evenY.d)));
+        eightX = _mm512_set1_pd(8 * evenX.d);
+        eightY = _mm512_set1_pd(8 * evenY.d);
+      }
+      if (even > 0)
+      {
+        --even;
+        cx = x + 8 * evenX.d;
+        cy = y + 8 * evenY.d;
       }
       else
       {
@@ -627,9 +627,54 @@ BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, d
       if (in != 0xFF)
         break;
       const __m512i ix = _mm512_cvttpd_epi64(_mm512_sub_pd(FX, lo)), iy = _mm512_cvttpd_epi64(_mm512_sub_pd(FY, top));
-      const __m512i at = _mm512_add_epi64(_mm512_maskz_mul_epu32(all, iy, stride), _mm512_add_epi64(ix, _mm512_add_epi64(ix, ix)));
-      const __m512i T = _mm512_mask_i64gather_epi64(zero, all, at, w.pixels, 1);
-      const __m512i B = _mm512_mask_i64gather_epi64(zero, all, _mm512_add_epi64(at, toBottom), w.pixels, 1);
+      // The corners' bytes of colour ch, one a lane: top-left, top-right,
+      // bottom-left, bottom-right.
+      __m512d corner[3][4];
+      bool rowLoaded = false;
+      if constexpr (RowLoads)
+      {
+        const long long row = _mm_cvtsi128_si64(_mm512_maskz_extracti64x2_epi64(0x3, iy, 0));
+        const long long first = _mm_cvtsi128_si64(_mm512_maskz_extracti64x2_epi64(0x3, ix, 0));
+        const long long last = _mm_extract_epi64(_mm512_maskz_extracti64x2_epi64(0x3, ix, 3), 1);
+        const long long from = std::min(first, last);
+        const __m512i rel = _mm512_sub_epi64(ix, _mm512_set1_epi64(from));
+        if (_mm512_cmpeq_epi64_mask(iy, _mm512_set1_epi64(row)) == 0xFF &&
+            _mm512_cmple_epu64_mask(rel, _mm512_set1_epi64(19)) == 0xFF)
+        {
+          // Every block lies inside the window, so its row holds the bytes
+          // from the leftmost block on that the samples use.
+          const long long rowBytes = (w.width - from) * 3;
+          const __mmask64 keep = rowBytes >= 64 ? ~0ULL : (1ULL << rowBytes) - 1;
+          const BYTE* p = w.pixels + static_cast<std::size_t>(row) * w.stride + static_cast<std::size_t>(from) * 3;
+          const __m512i T = _mm512_maskz_loadu_epi8(keep, p), B = _mm512_maskz_loadu_epi8(keep, p + w.stride);
+          const __m512i at = _mm512_add_epi64(rel, _mm512_add_epi64(rel, rel));
+          // Only the low byte of each 64-bit lane is picked; the rest is 0.
+          const __mmask64 low = 0x0101010101010101ULL;
+          for (int ch = 0; ch < 3; ++ch)
+          {
+            const __m512i left = _mm512_add_epi64(at, _mm512_set1_epi64(ch));
+            const __m512i right = _mm512_add_epi64(at, _mm512_set1_epi64(3 + ch));
+            corner[ch][0] = _mm512_cvtepi64_pd(_mm512_maskz_permutexvar_epi8(low, left, T));
+            corner[ch][1] = _mm512_cvtepi64_pd(_mm512_maskz_permutexvar_epi8(low, right, T));
+            corner[ch][2] = _mm512_cvtepi64_pd(_mm512_maskz_permutexvar_epi8(low, left, B));
+            corner[ch][3] = _mm512_cvtepi64_pd(_mm512_maskz_permutexvar_epi8(low, right, B));
+          }
+          rowLoaded = true;
+        }
+      }
+      if (!rowLoaded)
+      {
+        const __m512i at = _mm512_add_epi64(_mm512_maskz_mul_epu32(all, iy, stride), _mm512_add_epi64(ix, _mm512_add_epi64(ix, ix)));
+        const __m512i T = _mm512_mask_i64gather_epi64(zero, all, at, w.pixels, 1);
+        const __m512i B = _mm512_mask_i64gather_epi64(zero, all, _mm512_add_epi64(at, toBottom), w.pixels, 1);
+        for (int ch = 0; ch < 3; ++ch)
+        {
+          corner[ch][0] = ByteLanes512(T, pickTop[ch]);
+          corner[ch][1] = ByteLanes512(T, pickTop[3 + ch]);
+          corner[ch][2] = ByteLanes512(B, pickBottom[ch]);
+          corner[ch][3] = ByteLanes512(B, pickBottom[3 + ch]);
+        }
+      }
       const __m512d fx = _mm512_sub_pd(X, FX), fy = _mm512_sub_pd(Y, FY);
       const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
       const __m512d w0 = _mm512_mul_pd(gx, gy), w1 = _mm512_mul_pd(fx, gy), w2 = _mm512_mul_pd(gx, fy),
@@ -637,10 +682,10 @@ BlendRunAvx512Eight(const WARPWINDOW& w, double* px, double* py, double stepX, d
       __m128i c[3];
       for (int ch = 0; ch < 3; ++ch)
       {
-        __m512d s = _mm512_mul_pd(w0, ByteLanes512(T, pickTop[ch]));
-        s = _mm512_add_pd(s, _mm512_mul_pd(w1, ByteLanes512(T, pickTop[3 + ch])));
-        s = _mm512_add_pd(s, _mm512_mul_pd(w2, ByteLanes512(B, pickBottom[ch])));
-        s = _mm512_add_pd(s, _mm512_mul_pd(w3, ByteLanes512(B, pickBottom[3 + ch])));
+        __m512d s = _mm512_mul_pd(w0, corner[ch][0]);
+        s = _mm512_add_pd(s, _mm512_mul_pd(w1, corner[ch][1]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(w2, corner[ch][2]));
+        s = _mm512_add_pd(s, _mm512_mul_pd(w3, corner[ch][3]));
         // The sums lie in 0.5 .. 255.5: the truncating narrowing keeps them.
         c[ch] = _mm256_maskz_cvtepi32_epi8(all, _mm512_maskz_cvttpd_epi32(all, _mm512_add_pd(s, half)));
       }
@@ -676,7 +721,10 @@ std::vector<WARPBLENDBUILD> WarpBlendBuilds()
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512vbmi"))
-      builds.push_back({"avx512, eight at a time", BlendRunAvx512Eight});
+    {
+      builds.push_back({"avx512, eight at a time", BlendRunAvx512<false>});
+      builds.push_back({"avx512, eight at a time, row loads", BlendRunAvx512<true>});
+    }
   }
 #endif
   return builds;
