@@ -132,7 +132,7 @@ namespace
 // A distort step takes a thread per this many pixels of its box. The
 // workers live as long as the drag's scratch, so only the hand-over of a
 // step's bands is paid at each step.
-constexpr std::size_t kDistortPixelsPerThread = 1 << 12;
+constexpr std::size_t kDistortPixelsPerThread = 1 << 14;
 
 // No box shows until the pointer has moved over the view.
 constexpr POINT kNoCursor = {INT_MIN / 4, INT_MIN / 4};

@@ -699,6 +699,187 @@ BlendRunAvx512(const WARPWINDOW& w, double* px, double* py, double stepX, double
   *py = y;
   return k + BlendRunAvx2Four(w, px, py, stepX, stepY, n - k, out);
 }
+
+// B0..15 G0..15 R0..15 to B G R sample by sample.
+struct ORDERSIXTEEN
+{
+  alignas(64) signed char bytes[64];
+};
+constexpr ORDERSIXTEEN MakeOrderSixteen()
+{
+  ORDERSIXTEEN o{};
+  for (int i = 0; i < 48; ++i)
+    o.bytes[i] = static_cast<signed char>((i % 3) * 16 + i / 3);
+  return o;
+}
+constexpr ORDERSIXTEEN kOrderSixteen = MakeOrderSixteen();
+
+// Sixteen samples at a time in the single-precision lanes of 512-bit
+// vectors, each checked against the plain build's result as in the eight-
+// float build (the same operations in the same order, so the same bound:
+// a sum + 0.5 at least 2^-10 from a whole number truncates to the plain
+// build's byte; a nearer one is taken again by the plain build). A block
+// whose samples all start on one window row within 20 pixels of each other
+// reads that row's and the next row's bytes by masked loads and picks them
+// by byte permutation; any other block goes to the eight-at-a-time build.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"), flatten)) int
+BlendRunAvx512Floats(const WARPWINDOW& w, double* px, double* py, double stepX, double stepY, int n, BYTE* out)
+{
+  double x = *px, y = *py;
+  int k = 0;
+  // Offsets within the window are taken in 32-bit lanes.
+  if (n >= 16 && w.width >= 2 && w.height >= 2 &&
+      w.stride * static_cast<std::size_t>(w.height) <= static_cast<std::size_t>(INT32_MAX))
+  {
+    const __mmask16 all = 0xFFFF;
+    const __m512d lo = _mm512_set1_pd(w.left), top = _mm512_set1_pd(w.top);
+    const __m512i lastX = _mm512_set1_epi32(w.width - 2), lastY = _mm512_set1_epi32(w.height - 2);
+    const __m512i nineteen = _mm512_set1_epi32(19);
+    const __m512 one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f);
+    const __m512 nearWhole = _mm512_set1_ps(1.0f / 1024);
+    // Only the low byte of each 32-bit lane is picked; the rest is 0.
+    const __mmask64 low = 0x1111111111111111ULL;
+    const __m512i order = _mm512_load_si512(kOrderSixteen.bytes);
+    const __m512d laneLow = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7), laneHigh = _mm512_setr_pd(8, 9, 10, 11, 12, 13, 14, 15);
+    EVENSTEPS evenX(stepX), evenY(stepY);
+    int even = 0; // blocks left whose positions are the last block's + 16 d
+    __m512d X0 = _mm512_setzero_pd(), X1 = X0, Y0 = X0, Y1 = X0, sixteenX = X0, sixteenY = X0;
+    while (k + 16 <= n)
+    {
+      double nx = x, ny = y;
+      if (even > 0)
+      {
+        X0 = _mm512_add_pd(X0, sixteenX);
+        X1 = _mm512_add_pd(X1, sixteenX);
+        Y0 = _mm512_add_pd(Y0, sixteenY);
+        Y1 = _mm512_add_pd(Y1, sixteenY);
+      }
+      else if (evenX.Covers(x, 16) && evenY.Covers(y, 16))
+      {
+        // Blocks of eight, two a block here.
+        even = std::min(evenX.Blocks(x, 2 * ((n - k) / 16)), evenY.Blocks(y, 2 * ((n - k) / 16))) / 2;
+        if (even > 0)
+        {
+          const __m512d dX = _mm512_set1_pd(evenX.d), dY = _mm512_set1_pd(evenY.d);
+          X0 = _mm512_add_pd(_mm512_set1_pd(x), _mm512_mul_pd(laneLow, dX));
+          X1 = _mm512_add_pd(_mm512_set1_pd(x), _mm512_mul_pd(laneHigh, dX));
+          Y0 = _mm512_add_pd(_mm512_set1_pd(y), _mm512_mul_pd(laneLow, dY));
+          Y1 = _mm512_add_pd(_mm512_set1_pd(y), _mm512_mul_pd(laneHigh, dY));
+          sixteenX = _mm512_set1_pd(16 * evenX.d);
+          sixteenY = _mm512_set1_pd(16 * evenY.d);
+        }
+      }
+      if (even > 0)
+      {
+        --even;
+        nx = x + 16 * evenX.d;
+        ny = y + 16 * evenY.d;
+      }
+      else
+      {
+        alignas(64) double xs[16], ys[16];
+        ChainEight(&nx, &ny, stepX, stepY, xs, ys);
+        ChainEight(&nx, &ny, stepX, stepY, xs + 8, ys + 8);
+        X0 = _mm512_load_pd(xs);
+        X1 = _mm512_load_pd(xs + 8);
+        Y0 = _mm512_load_pd(ys);
+        Y1 = _mm512_load_pd(ys + 8);
+      }
+      const int round = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+      const __m512d FX0 = _mm512_maskz_roundscale_pd(0xFF, X0, round), FX1 = _mm512_maskz_roundscale_pd(0xFF, X1, round);
+      const __m512d FY0 = _mm512_maskz_roundscale_pd(0xFF, Y0, round), FY1 = _mm512_maskz_roundscale_pd(0xFF, Y1, round);
+      // Window columns and rows of the blocks' top-left pixels; a position
+      // out of int's range or a NaN converts to INT_MIN, outside. Taken as
+      // unsigned, a negative one is outside too.
+      const __m512i ix = _mm512_maskz_inserti64x4(
+          0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvttpd_epi32(0xFF, _mm512_sub_pd(FX0, lo)), 0),
+          _mm512_maskz_cvttpd_epi32(0xFF, _mm512_sub_pd(FX1, lo)), 1);
+      const __m512i iy = _mm512_maskz_inserti64x4(
+          0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvttpd_epi32(0xFF, _mm512_sub_pd(FY0, top)), 0),
+          _mm512_maskz_cvttpd_epi32(0xFF, _mm512_sub_pd(FY1, top)), 1);
+      if ((_mm512_cmple_epu32_mask(ix, lastX) & _mm512_cmple_epu32_mask(iy, lastY)) != all)
+        break;
+      alignas(64) int cols[16], rows[16];
+      _mm512_store_si512(cols, ix);
+      _mm512_store_si512(rows, iy);
+      const int from = std::min(cols[0], cols[15]), row = std::min(rows[0], rows[15]);
+      const __m512i rel = _mm512_sub_epi32(ix, _mm512_set1_epi32(from));
+      const __m512i down = _mm512_sub_epi32(iy, _mm512_set1_epi32(row));
+      if (_mm512_cmple_epu32_mask(down, _mm512_set1_epi32(1)) != all || _mm512_cmple_epu32_mask(rel, nineteen) != all)
+      {
+        // Not one row: eight at a time, from the same positions.
+        const int done = BlendRunAvx512<true>(w, &x, &y, stepX, stepY, 16, out);
+        k += done;
+        out += static_cast<std::size_t>(done) * 3;
+        even = 0;
+        if (done < 16)
+          break;
+        continue;
+      }
+      // Every block lies inside the window, so its row holds the bytes from
+      // the leftmost block on that the samples use.
+      const long long rowBytes = static_cast<long long>(w.width - from) * 3;
+      const __mmask64 keep = rowBytes >= 64 ? ~0ULL : (1ULL << rowBytes) - 1;
+      // Samples on the row below take their bytes from the second table
+      // of each pair (index + 64): its top row is the first's bottom row.
+      // The third row is read only when a sample starts on the second, so
+      // that it lies inside the window.
+      const __mmask16 lower = _mm512_cmpeq_epi32_mask(down, _mm512_set1_epi32(1));
+      const BYTE* p = w.pixels + static_cast<std::size_t>(row) * w.stride + static_cast<std::size_t>(from) * 3;
+      const __m512i T = _mm512_maskz_loadu_epi8(keep, p), B = _mm512_maskz_loadu_epi8(keep, p + w.stride);
+      const __m512i B2 = _mm512_maskz_loadu_epi8(lower ? keep : 0, p + 2 * w.stride);
+      const __m512i at = _mm512_add_epi32(_mm512_add_epi32(rel, _mm512_add_epi32(rel, rel)),
+                                          _mm512_maskz_mov_epi32(lower, _mm512_set1_epi32(64)));
+      const __m512 fx = _mm512_maskz_insertf32x8(
+          all, _mm512_maskz_insertf32x8(all, _mm512_setzero_ps(), _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(X0, FX0)), 0),
+                                           _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(X1, FX1)), 1);
+      const __m512 fy = _mm512_maskz_insertf32x8(
+          all, _mm512_maskz_insertf32x8(all, _mm512_setzero_ps(), _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(Y0, FY0)), 0),
+                                           _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(Y1, FY1)), 1);
+      const __m512 gx = _mm512_sub_ps(one, fx), gy = _mm512_sub_ps(one, fy);
+      const __m512 w0 = _mm512_mul_ps(gx, gy), w1 = _mm512_mul_ps(fx, gy), w2 = _mm512_mul_ps(gx, fy),
+                   w3 = _mm512_mul_ps(fx, fy);
+      __m128i c[3];
+      __mmask16 close = 0;
+      for (int ch = 0; ch < 3; ++ch)
+      {
+        const __m512i left = _mm512_add_epi32(at, _mm512_set1_epi32(ch));
+        const __m512i right = _mm512_add_epi32(at, _mm512_set1_epi32(3 + ch));
+        __m512 s = _mm512_fmadd_ps(w0, _mm512_maskz_cvtepi32_ps(all, _mm512_maskz_permutex2var_epi8(low, T, left, B)), half);
+        s = _mm512_fmadd_ps(w1, _mm512_maskz_cvtepi32_ps(all, _mm512_maskz_permutex2var_epi8(low, T, right, B)), s);
+        s = _mm512_fmadd_ps(w2, _mm512_maskz_cvtepi32_ps(all, _mm512_maskz_permutex2var_epi8(low, B, left, B2)), s);
+        s = _mm512_fmadd_ps(w3, _mm512_maskz_cvtepi32_ps(all, _mm512_maskz_permutex2var_epi8(low, B, right, B2)), s);
+        const __m512 off = _mm512_abs_ps(_mm512_sub_ps(s, _mm512_maskz_roundscale_ps(all, s, _MM_FROUND_TO_NEAREST_INT |
+                                                                                                 _MM_FROUND_NO_EXC)));
+        close |= _mm512_cmp_ps_mask(off, nearWhole, _CMP_LT_OQ);
+        // The sums lie in 0.5 .. 255.5 and a little: the narrowing keeps them.
+        c[ch] = _mm512_maskz_cvtepi32_epi8(all, _mm512_maskz_cvttps_epi32(all, s));
+      }
+      const __m512i planes = _mm512_maskz_inserti32x4(
+          all, _mm512_maskz_inserti32x4(all, _mm512_zextsi128_si512(c[0]), c[1], 1), c[2], 2);
+      _mm512_mask_storeu_epi8(out, (1ULL << 48) - 1, _mm512_maskz_permutexvar_epi8(~0ULL, order, planes));
+      if (close)
+      {
+        alignas(64) double xs[16], ys[16];
+        _mm512_store_pd(xs, X0);
+        _mm512_store_pd(xs + 8, X1);
+        _mm512_store_pd(ys, Y0);
+        _mm512_store_pd(ys + 8, Y1);
+        for (int s = 0; s < 16; ++s)
+          if (close & (1u << s))
+            PLAINBLEND::Blend(w.pixels + static_cast<std::size_t>(rows[s]) * w.stride + static_cast<std::size_t>(cols[s]) * 3,
+                              w.stride, xs[s] - std::floor(xs[s]), ys[s] - std::floor(ys[s]), out + 3 * s);
+      }
+      x = nx;
+      y = ny;
+      k += 16;
+      out += 48;
+    }
+  }
+  *px = x;
+  *py = y;
+  return k + BlendRunAvx512<true>(w, px, py, stepX, stepY, n - k, out);
+}
 #endif
 
 WARPBLENDRUN WidestBlend()
@@ -724,6 +905,7 @@ std::vector<WARPBLENDBUILD> WarpBlendBuilds()
     {
       builds.push_back({"avx512, eight at a time", BlendRunAvx512<false>});
       builds.push_back({"avx512, eight at a time, row loads", BlendRunAvx512<true>});
+      builds.push_back({"avx512, sixteen at a time in floats, checked", BlendRunAvx512Floats});
     }
   }
 #endif

@@ -521,6 +521,11 @@ TEST(WarpTest, LongBlendRunsGiveThePlainBuildsPositionsAndBytes)
       {1030.25, 45.0, -0.37, 0.0, 60},            {1001.5, 40.0, 0.5, 0.25, 90},
       {1030.0 + 0x1p-42, 40.0 + 0x1p-47, 0.25 + 0x1p-43, 0x1p-48, 64}, {1030.123, 40.77, 0.731, -0.0123, 500},
       {1500.2, 60.0, 0.9, 0.2, 200},              {1100.0, 31.5, 0.0, 0.0, 40},
+      // A distort's rows: steps near one pixel with a little drift down or
+      // up, so that blocks start on one row or two (or, steeper, spread too
+      // wide to be read as rows), the last one reaching the window's end.
+      {1000.3, 40.1, 1.07, 0.02, 300},            {1680.9, 60.5, -1.07, 0.03, 300},
+      {1010.7, 65.9, 1.3, -0.06, 100},            {1600.5, 50.2, 1.05, 0.01, 200},
   };
   std::mt19937 rng(21);
   const int left = 990, top = 30, w = 700, h = 40;
