@@ -1,8 +1,11 @@
 #include "patterns/CheckGrid.h"
 
+#include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "platform/core/Processors.h"
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,22 +24,54 @@ namespace {
 const char kMeshCaption[] = "Mesh  ";
 
 // Image rows of one rendering saved before they are written, so that Esc
-// can put them back. The scratch is tiled like any image and kept by the
-// grid from one rendering to the next (the tile memory may page it out).
-// A row equal to the one saved just before it is not written again: its
-// entry names the row that holds the copy. Blank layers and plain checks
-// repeat their rows, so most of them then cost a compare instead of a copy.
+// can put them back. The scratch is tiled like any image, in the image's tile
+// bands, and kept by the grid from one rendering to the next (the tile memory
+// may page it out). A row equal to the one saved just before it is not
+// written again: its entry names the row that holds the copy. Blank layers
+// and plain checks repeat their rows, so most of them then cost a compare
+// instead of a copy.
+//
+// One keeper a thread: each saves the rows of the bands it renders into the
+// scratch rows of the same numbers, so two threads never write one scratch
+// tile, and notes them in the band's own list.
 class CRowKeeper
 {
 public:
-  CRowKeeper(CTiledImage* image, CTiledImage& saved)
-    : m_pImage(image), m_saved(saved), m_old(static_cast<std::size_t>(image->m_nWidth)), m_last(m_old.size())
+  struct Kept
+  {
+    int y;
+    int from; // the scratch row holding its pixels
+  };
+
+  // The scratch shared by the keepers of one rendering, laid out on the
+  // first row saved.
+  struct CShared
+  {
+    CShared(CTiledImage* image, CTiledImage& saved) : m_pImage(image), m_saved(saved) {}
+    void Prepare()
+    {
+      std::call_once(m_once, [this] {
+        const CTiledImage& im = *m_pImage;
+        if (!m_saved.m_bTilesAllocated || m_saved.m_nWidth != im.m_nWidth || m_saved.m_nHeight != im.m_nHeight ||
+            m_saved.m_nTileHeight != im.m_nTileHeight || m_saved.m_nInterleave != im.m_nInterleave)
+          m_saved.AllocateTiles(im.m_nWidth, im.m_nHeight, 8, im.m_nInterleave, 0, im.m_nTileHeight);
+      });
+    }
+    CTiledImage* m_pImage;
+    CTiledImage& m_saved;
+    std::once_flag m_once;
+  };
+
+  explicit CRowKeeper(CShared& shared)
+    : m_shared(shared), m_old(static_cast<std::size_t>(shared.m_pImage->m_nWidth)), m_last(m_old.size())
   {
   }
+  // The rows saved from now on are noted in rows.
+  void NoteIn(std::vector<Kept>* rows) { m_rows = rows; }
   // Row y of the image as it is now, good until the next Read or Keep.
   const BYTE* Read(int y)
   {
-    m_pImage->ReadRow(m_old.data(), y);
+    m_shared.m_pImage->ReadRow(m_old.data(), y);
     return m_old.data();
   }
   // Saves the row last read as row y's pixels before the rendering.
@@ -43,36 +79,30 @@ public:
   {
     if (m_lastRow < 0 || std::memcmp(m_old.data(), m_last.data(), m_old.size()) != 0)
     {
-      if (!m_saved.m_bTilesAllocated || m_saved.m_nWidth != m_pImage->m_nWidth ||
-          m_saved.m_nHeight != m_pImage->m_nHeight)
-        m_saved.AllocateTiles(m_pImage->m_nWidth, m_pImage->m_nHeight, 8, 4, 0, 0);
-      m_saved.WriteRow(m_old.data(), y);
+      m_shared.Prepare();
+      m_shared.m_saved.WriteRow(m_old.data(), y);
       m_old.swap(m_last);
       m_lastRow = y;
     }
-    m_rows.push_back({y, m_lastRow});
+    m_rows->push_back({y, m_lastRow});
   }
-  void PutBack()
+  // Puts back the rows noted in each list.
+  static void PutBack(CShared& shared, const std::vector<std::vector<Kept>>& lists)
   {
-    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
-    {
-      m_saved.ReadRow(m_old.data(), it->from);
-      m_pImage->WriteRow(m_old.data(), it->y);
-    }
-    m_rows.clear();
+    std::vector<BYTE> row(static_cast<std::size_t>(shared.m_pImage->m_nWidth));
+    for (const std::vector<Kept>& rows : lists)
+      for (const Kept& k : rows)
+      {
+        shared.m_saved.ReadRow(row.data(), k.from);
+        shared.m_pImage->WriteRow(row.data(), k.y);
+      }
   }
 
 private:
-  struct Kept
-  {
-    int y;
-    int from; // the scratch row holding its pixels
-  };
-  CTiledImage* m_pImage;
-  CTiledImage& m_saved;
+  CShared& m_shared;
   std::vector<BYTE> m_old, m_last; // the row read, the row saved last
   int m_lastRow = -1;
-  std::vector<Kept> m_rows;
+  std::vector<Kept>* m_rows = nullptr;
 };
 
 std::vector<int> Ends(const std::vector<StripeItem>& items, int limit)
@@ -670,24 +700,25 @@ bool CCheckGrid::RenderPlain(CTiledImage* image)
   if (!image || Rows() == 0 || Columns() == 0)
     return true;
   const std::vector<int> rowEnds = RowEnds(image->m_nHeight), columnEnds = ColumnEnds(image->m_nWidth);
-  std::vector<BYTE> line(static_cast<std::size_t>(image->m_nWidth));
-  int r = -1;
-  return RenderRows(image, rowEnds.back(), [&](int y) {
+  const std::size_t width = static_cast<std::size_t>(image->m_nWidth);
+  return RenderRows(image, rowEnds.back(), [&] {
     // One line per row of cells, written to each image row of it.
-    if (r >= 0 && y < rowEnds[static_cast<std::size_t>(r)])
-      return line.data();
-    while (y >= rowEnds[static_cast<std::size_t>(++r)])
-    {
-    }
-    int x = 0;
-    for (int c = 0; c < Columns(); ++c)
-    {
-      const int right = columnEnds[static_cast<std::size_t>(c)];
-      if (right > x)
-        std::memset(line.data() + x, GetCell(r, c).nFirst, static_cast<std::size_t>(right - x));
-      x = std::max(x, right);
-    }
-    return line.data();
+    return [&, line = std::vector<BYTE>(width), r = -1](int y, int) mutable {
+      if (r >= 0 && y < rowEnds[static_cast<std::size_t>(r)])
+        return static_cast<const BYTE*>(line.data());
+      while (y >= rowEnds[static_cast<std::size_t>(++r)])
+      {
+      }
+      int x = 0;
+      for (int c = 0; c < Columns(); ++c)
+      {
+        const int right = columnEnds[static_cast<std::size_t>(c)];
+        if (right > x)
+          std::memset(line.data() + x, GetCell(r, c).nFirst, static_cast<std::size_t>(right - x));
+        x = std::max(x, right);
+      }
+      return static_cast<const BYTE*>(line.data());
+    };
   }, columnEnds.back());
 }
 
@@ -702,46 +733,87 @@ bool CCheckGrid::RenderOblique(CTiledImage* image)
   const int used = columnEnds.back();
   // 16 bytes of room after each line for the runs' last moves.
   const std::size_t room = static_cast<std::size_t>(W) + 16;
-  const int rows = rowEnds.back();
-  constexpr int kRows = CObliqueLines::kRows;
   // Every row's line in the same buffer, made just before the row is
   // compared and written, while it is still in the nearest cache.
-  std::vector<BYTE> line(room);
-  CObliqueLines make(*this, g, rowEnds, columnEnds, room);
-  return RenderRows(image, rows, [&](int y) {
-    if (y % kRows == 0)
-      make.Start(y, std::min(kRows, rows - y));
-    make.Line(y % kRows, line.data());
-    return line.data();
-  }, used);
+  struct CLines
+  {
+    CLines(const CCheckGrid& grid, const CHECKGEOMETRY& g, const std::vector<int>& rowEnds,
+           const std::vector<int>& columnEnds, std::size_t room)
+      : make(grid, g, rowEnds, columnEnds, room), line(room)
+    {
+    }
+    // Rows come in order; a band's end cuts the rows started together.
+    const BYTE* operator()(int y, int end)
+    {
+      if (y >= next)
+      {
+        first = y;
+        next = y + std::min(CObliqueLines::kRows, end - y);
+        make.Start(y, next - y);
+      }
+      make.Line(y - first, line.data());
+      return line.data();
+    }
+    CObliqueLines make;
+    std::vector<BYTE> line;
+    int first = 0, next = 0;
+  };
+  return RenderRows(image, rowEnds.back(), [&] { return CLines(*this, g, rowEnds, columnEnds, room); }, used);
 }
 
-template <class F>
-bool CCheckGrid::RenderRows(CTiledImage* image, int rows, F&& lineOf, int count)
+template <class MakeLines>
+bool CCheckGrid::RenderRows(CTiledImage* image, int rows, MakeLines&& makeLines, int count)
 {
   if (!m_scratch.p)
     m_scratch.p = std::make_unique<CTiledImage>();
-  CRowKeeper keeper(image, *m_scratch.p);
+  // Bands of whole tile bands, shared out to threads: two threads never
+  // write one tile of the image or of the scratch. Each thread makes the
+  // lines of its bands itself.
+  const int tileBand = std::max(image->m_nTileHeight * image->m_nInterleave, 1);
+  const int bandRows = std::max(kRenderBandRows / tileBand, 1) * tileBand;
+  const int bands = rows > 0 ? (rows + bandRows - 1) / bandRows : 0;
+  int threads = m_nRenderThreads > 0 ? m_nRenderThreads : std::min(GetUsableProcessorCount(), kMostRenderThreads);
+  // The workers' masked writes ask for the selection; asked once here
+  // first, a document brings its record up to date on this thread, so
+  // theirs only read it.
+  if (threads > 1 && bands > 1 && AppState().m_pSelectionSource)
+    AppState().m_pSelectionSource->GetActiveSelection();
+  CRowKeeper::CShared shared(image, *m_scratch.p);
+  std::vector<std::vector<CRowKeeper::Kept>> kept(static_cast<std::size_t>(bands));
   CTimedProgressCtrl progress(image->m_nHeight, kMeshCaption);
+  struct CThreadWork
+  {
+    decltype(makeLines()) lines;
+    CRowKeeper keeper;
+  };
   try
   {
-    for (int y = 0; y < rows; ++y)
-    {
-      StepOrBreak(progress, y);
-      const BYTE* line = lineOf(y);
-      // A row that already shows the line is left alone: nothing to save or
-      // write, and its tiles stay clean.
-      if (std::memcmp(keeper.Read(y), line, static_cast<std::size_t>(count)) == 0)
-        continue;
-      keeper.Keep(y);
-      CPaintContext::PutSpanMasked(image, 0, y, count, line);
-    }
+    ShareUnits(
+      bands, threads, [&] { return CThreadWork{makeLines(), CRowKeeper(shared)}; },
+      [&](int band, CThreadWork& work) {
+        const int top = band * bandRows, bottom = std::min(rows, top + bandRows);
+        work.keeper.NoteIn(&kept[static_cast<std::size_t>(band)]);
+        for (int y = top; y < bottom; ++y)
+        {
+          const BYTE* line = work.lines(y, bottom);
+          // A row that already shows the line is left alone: nothing to
+          // save or write, and its tiles stay clean.
+          if (std::memcmp(work.keeper.Read(y), line, static_cast<std::size_t>(count)) == 0)
+            continue;
+          work.keeper.Keep(y);
+          CPaintContext::PutSpanMasked(image, 0, y, count, line);
+        }
+      },
+      [&](int band) {
+        for (int y = band * bandRows, bottom = std::min(rows, y + bandRows); y < bottom; ++y)
+          StepOrBreak(progress, y);
+      });
   }
   catch (int id)
   {
     if (id != IDS_USER_BREAK)
       throw;
-    keeper.PutBack();
+    CRowKeeper::PutBack(shared, kept);
     return false;
   }
   return true;

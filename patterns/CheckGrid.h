@@ -116,6 +116,12 @@ public:
   bool Save(const std::string& path) const;
 
   CheckDesign m_design;
+  // Threads of a whole rendering, the calling one included; 0: one for each
+  // usable processor, up to kMostRenderThreads.
+  int m_nRenderThreads = 0;
+  static constexpr int kMostRenderThreads = 8;
+  // Rows of a band a thread renders at a time, rounded to whole tile bands.
+  static constexpr int kRenderBandRows = 256;
 
 private:
   // The rows a rendering saves for Esc, kept for the next rendering; copies
@@ -130,10 +136,13 @@ private:
     std::unique_ptr<CTiledImage> p;
   };
   CScratch m_scratch;
-  // Rows 0..rows-1 of image from lineOf(y), count pixels each, behind the
-  // progress display; Esc puts back every row written and returns false.
-  template <class F>
-  bool RenderRows(CTiledImage* image, int rows, F&& lineOf, int count);
+  // Rows 0..rows-1 of image, count pixels each, behind the progress
+  // display, in bands on up to m_nRenderThreads threads; Esc puts back
+  // every row written and returns false. makeLines() makes a thread's line
+  // maker: lines(y, end) answers row y's line, for rows in order, end being
+  // where the band of y ends.
+  template <class MakeLines>
+  bool RenderRows(CTiledImage* image, int rows, MakeLines&& makeLines, int count);
 };
 
 // Rows and columns adding up (rounded) to the record's height and width, a

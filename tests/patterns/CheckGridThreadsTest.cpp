@@ -1,7 +1,8 @@
 // The oblique rendering of a big image, whose lines are made a few rows at a
 // time with the bands of those rows walked side by side: the same pixels as
 // the cell by cell repaint (which walks each row alone), and Esc part way
-// through putting the image back.
+// through putting the image back; bands rendered on several threads give the
+// bytes of one.
 #include "patterns/CheckGrid.h"
 
 #include "imaging/TiledImage.h"
@@ -41,6 +42,22 @@ protected:
   {
     return AddLayer(8, std::vector<std::string>(kHeight, std::string(kWidth, '9')));
   }
+  // A layer in tile bands of 32 rows, so that a rendering's bands are many
+  // and short; every row differs from the one above, so each is saved.
+  CTiledImage* Banded()
+  {
+    std::vector<std::string> rows;
+    for (int y = 0; y < kHeight; ++y)
+      rows.push_back(std::string(kWidth, static_cast<char>('0' + y % 7)));
+    CTiledImage* layer = AddLayer(8, rows);
+    std::vector<std::vector<BYTE>> pixels(kHeight, std::vector<BYTE>(kWidth));
+    for (int y = 0; y < kHeight; ++y)
+      layer->ReadRow(pixels[y].data(), y);
+    layer->AllocateTiles(kWidth, kHeight, 8, 4, 0, 8);
+    for (int y = 0; y < kHeight; ++y)
+      layer->WriteRow(pixels[y].data(), y);
+    return layer;
+  }
 };
 
 } // namespace
@@ -74,19 +91,46 @@ TEST_F(CheckGridThreadsTest, BigObliqueRenderingEqualsTheCellByCellRepaint)
   }
 }
 
+TEST_F(CheckGridThreadsTest, BandsOnThreadsGiveTheBytesOfOneThread)
+{
+  for (double period : {-1.0, 40.0})
+  {
+    m_layers.clear();
+    CTiledImage* one = Banded();
+    CTiledImage* many = Banded();
+    CCheckGrid grid(ObliqueDesign(40, period, 1, 2));
+    grid.Start(nullptr);
+    grid.m_nRenderThreads = 1;
+    ASSERT_TRUE(grid.Render(one));
+    grid.m_nRenderThreads = 4;
+    ASSERT_TRUE(grid.Render(many));
+    EXPECT_EQ(ImageBytes(*many), ImageBytes(*one)) << period;
+    // Over the other rendering: rows already showing their line stay.
+    ASSERT_TRUE(grid.Render(many));
+    EXPECT_EQ(ImageBytes(*many), ImageBytes(*one)) << period;
+  }
+}
+
 TEST_F(CheckGridThreadsTest, EscPartWayPutsTheImageBack)
 {
-  CTiledImage* layer = Blank();
-  CCheckGrid grid(ObliqueDesign(40, 40, 1, 2));
-  grid.Start(nullptr);
-  const std::vector<BYTE> before = ImageBytes(*layer);
-  for (int at : {1, 300, 990})
+  // A layer of one tile band, and one of many rendered on four threads:
+  // Esc then comes while other threads write their bands.
+  for (bool banded : {false, true})
   {
-    m_bench.Progress().m_nEscAt = m_bench.Progress().m_nSteps + at;
-    EXPECT_FALSE(grid.Render(layer)) << at;
-    EXPECT_EQ(ImageBytes(*layer), before) << at;
+    m_layers.clear();
+    CTiledImage* layer = banded ? Banded() : Blank();
+    CCheckGrid grid(ObliqueDesign(40, 40, 1, 2));
+    grid.Start(nullptr);
+    grid.m_nRenderThreads = banded ? 4 : 0;
+    const std::vector<BYTE> before = ImageBytes(*layer);
+    for (int at : {1, 40, 300, 500, 990})
+    {
+      m_bench.Progress().m_nEscAt = m_bench.Progress().m_nSteps + at;
+      EXPECT_FALSE(grid.Render(layer)) << at << banded;
+      EXPECT_EQ(ImageBytes(*layer), before) << at << banded;
+    }
+    m_bench.Progress().m_nEscAt = 0;
+    EXPECT_TRUE(grid.Render(layer));
+    EXPECT_NE(ImageBytes(*layer), before);
   }
-  m_bench.Progress().m_nEscAt = 0;
-  EXPECT_TRUE(grid.Render(layer));
-  EXPECT_NE(ImageBytes(*layer), before);
 }
