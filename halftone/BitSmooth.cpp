@@ -4,6 +4,9 @@
 // transposed picture (along = block rows, across = block columns).
 #include "halftone/BitSmooth.h"
 
+#include "imaging/ShareUnits.h"
+#include "platform/core/Processors.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -32,17 +35,23 @@ public:
   };
 
   // fills, when given, gets every ramp drawn, in order.
-  CSmoothWalk(BYTE* buffer, int w, int h, std::vector<FILLED>* fills = nullptr)
+  // buffer holds the picture's pixel rows from firstRow on (all of them
+  // when 0); a walk along the edge below block line y reads pixel rows
+  // 2y - 2 .. 2y + 5 and draws into rows 2y + 1 and 2y + 2.
+  CSmoothWalk(BYTE* buffer, int w, int h, std::vector<FILLED>* fills = nullptr, int firstRow = 0)
       : m_pBuffer(buffer), m_nStride((2 * w + 7) / 8), m_nPixelWidth(2 * w), m_nPixelHeight(2 * h),
-        m_nAlong(Transposed ? h : w), m_nAcross(Transposed ? w : h), m_pFills(fills)
+        m_nAlong(Transposed ? h : w), m_nAcross(Transposed ? w : h), m_nFirstRow(firstRow), m_pFills(fills)
   {
   }
 
-  void Run()
+  void Run() { RunLines(0, m_nAcross - 1); }
+
+  // The walks along the edges below block lines from .. to - 1.
+  void RunLines(int from, int to)
   {
     if (m_pBuffer == nullptr || m_nAlong <= 0 || m_nAcross < 2)
       return;
-    for (int y = 0; y + 1 < m_nAcross; ++y)
+    for (int y = std::max(from, 0); y < to && y + 1 < m_nAcross; ++y)
       Walk(y);
   }
 
@@ -55,7 +64,7 @@ private:
     const int x = Transposed ? c : a;
     const int y = Transposed ? a : c;
     const BYTE mask = static_cast<BYTE>(0xC0 >> ((2 * x) & 7));
-    const BYTE* p = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y) * m_nStride + ((2 * x) >> 3);
+    const BYTE* p = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y - m_nFirstRow) * m_nStride + ((2 * x) >> 3);
     return (p[0] & mask) == mask && (p[m_nStride] & mask) == mask;
   }
 
@@ -74,7 +83,7 @@ private:
     {
       const int x = Transposed ? across : p;
       const int y = Transposed ? p : across;
-      m_pBuffer[static_cast<std::ptrdiff_t>(y) * m_nStride + (x >> 3)] |= static_cast<BYTE>(0x80 >> (x & 7));
+      m_pBuffer[static_cast<std::ptrdiff_t>(y - m_nFirstRow) * m_nStride + (x >> 3)] |= static_cast<BYTE>(0x80 >> (x & 7));
     }
   }
 
@@ -243,7 +252,7 @@ private:
     bool pu = false;
     bool pl = false;
     m_P1 = m_P2 = m_P3 = m_P4 = 0;
-    const BYTE* rows = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y) * m_nStride;
+    const BYTE* rows = m_pBuffer + static_cast<std::ptrdiff_t>(2 * y - m_nFirstRow) * m_nStride;
     for (int i = 0; i <= m_nAlong; ++i)
     {
       // Along a row, four blocks share a byte: where both pixel rows of the
@@ -356,6 +365,7 @@ private:
   int m_nPixelHeight;
   int m_nAlong;  // blocks along the walk
   int m_nAcross; // block lines across it
+  int m_nFirstRow; // the pixel row at m_pBuffer
   int m_P1 = 0, m_P2 = 0, m_P3 = 0, m_P4 = 0;
   std::vector<FILLED>* m_pFills;
 };
@@ -451,17 +461,188 @@ void TransposeBits(const BYTE* src, int width, int height, int srcStride, BYTE* 
 
 } // namespace
 
-void SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h)
+namespace {
+
+using FILLED = CSmoothWalk<false>::FILLED;
+
+// The 2 x 2 blocks of a byte of a pixel row whose two pixels are both set,
+// each as its left bit.
+inline unsigned FullPairs(BYTE b)
 {
-  CBitSmoothRows(buffer, w, h).Run();
+  return b & (b << 1) & 0xAAu;
+}
+
+// The row pass over the picture of w x h blocks in bands of block lines, on
+// up to `threads` threads: the same pixels (and, with fills, the same ramps
+// in the same order) as one walk over the whole picture.
+//
+// A walk reads pixel rows 2y - 2 .. 2y + 5 and draws into 2y + 1 and
+// 2y + 2, so a band's first walks read three rows the band above draws into.
+// Every band is walked at once on a copy of the picture's rows it reads, as
+// they were before the pass; then, band after band, the three rows as the
+// band above left them are compared with those: only the blocks they make
+// black are read, so where no block reads differently the band stands, and
+// otherwise it is walked again from the rows above as they now are. A
+// ramp never completes a block, so that is not expected to happen.
+class CBandedRowPass
+{
+public:
+  CBandedRowPass(BYTE* buffer, int w, int h, std::vector<FILLED>* fills, CSmoothBuffers& buffers)
+      : m_pBuffer(buffer), m_nWidth(w), m_nHeight(h), m_nStride((2 * w + 7) / 8), m_pFills(fills), m_buffers(buffers)
+  {
+  }
+
+  int Run(const SMOOTHTHREADS& how)
+  {
+    const int walks = m_nHeight - 1;
+    if (m_pBuffer == nullptr || m_nWidth <= 0 || walks <= 0)
+      return 0;
+    const int threads = how.threads > 0 ? how.threads : std::min(GetUsableProcessorCount(), 8);
+    const int lines = how.bandLines > 0 ? how.bandLines : (walks + threads - 1) / threads;
+    // Every band takes at least two walks, so the rows a band's first walks
+    // read from above are all drawn by the one band above it.
+    const int bands = std::min((walks + std::max(lines, 2) - 1) / std::max(lines, 2), walks / 2);
+    if (bands < 2)
+    {
+      CSmoothWalk<false>(m_pBuffer, m_nWidth, m_nHeight, m_pFills).Run();
+      return 0;
+    }
+    m_bands.resize(static_cast<std::size_t>(bands));
+    for (int k = 0; k < bands; ++k)
+    {
+      BAND& b = m_bands[static_cast<std::size_t>(k)];
+      b.from = static_cast<int>(static_cast<long long>(walks) * k / bands);
+      b.to = static_cast<int>(static_cast<long long>(walks) * (k + 1) / bands);
+      b.first = std::max(0, 2 * b.from - 2);
+      b.last = std::min(2 * m_nHeight, 2 * b.to + 4);
+      b.rows = m_buffers.Get(k, static_cast<std::size_t>(Offset(b.last - b.first)));
+    }
+    ShareUnits(
+        bands, threads, [] { return 0; },
+        [&](int k, int&) {
+          BAND& b = m_bands[static_cast<std::size_t>(k)];
+          Copy(b, b.first, b.last, m_pBuffer + Offset(b.first));
+          Walk(b);
+        },
+        [](int) {});
+    int redone = 0;
+    for (int k = 1; k < bands; ++k)
+    {
+      BAND& b = m_bands[static_cast<std::size_t>(k)];
+      const BAND& above = m_bands[static_cast<std::size_t>(k) - 1];
+      if (!how.redoEveryBand && !ReadsDifferently(above, b))
+        continue;
+      // The rows down to 2Y as the band above drew them, the rest as they
+      // were before the pass (no band has written the picture yet).
+      const int top = 2 * b.from + 1;
+      Copy(b, b.first, top, above.rows + Offset(above, b.first));
+      Copy(b, top, b.last, m_pBuffer + Offset(top));
+      b.fills.clear();
+      Walk(b);
+      ++redone;
+    }
+    // Each band gives back the rows it draws into: 2 from + 1 .. 2 to.
+    for (const BAND& b : m_bands)
+    {
+      const int top = 2 * b.from + 1, bottom = std::min(2 * b.to + 1, b.last);
+      if (m_pFills == nullptr)
+        std::memcpy(m_pBuffer + Offset(top), b.rows + Offset(b, top),
+                    static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(m_nStride));
+      else
+        m_pFills->insert(m_pFills->end(), b.fills.begin(), b.fills.end());
+    }
+    return redone;
+  }
+
+private:
+  struct BAND
+  {
+    int from = 0, to = 0;    // the walks: edges below block lines from .. to - 1
+    int first = 0, last = 0; // the pixel rows held
+    BYTE* rows = nullptr; // pixel rows first .. last - 1
+    std::vector<FILLED> fills;
+  };
+
+  std::ptrdiff_t Offset(int row) const { return static_cast<std::ptrdiff_t>(row) * m_nStride; }
+  std::ptrdiff_t Offset(const BAND& b, int row) const { return Offset(row - b.first); }
+
+  // Pixel rows from .. to - 1 of b's copy from src, which holds them from
+  // its start.
+  void Copy(BAND& b, int from, int to, const BYTE* src) const
+  {
+    if (to > from)
+      std::memcpy(b.rows + Offset(b, from), src, static_cast<std::size_t>(Offset(to - from)));
+  }
+
+  void Walk(BAND& b) const
+  {
+    CSmoothWalk<false>(b.rows, m_nWidth, m_nHeight, m_pFills ? &b.fills : nullptr, b.first)
+        .RunLines(b.from, b.to);
+  }
+
+  // Whether b's walks could read a block of block lines Y - 1 or Y (Y =
+  // b.from) differently from the rows the band above left: line Y - 1 is
+  // pixel rows 2Y - 2 and 2Y - 1, which only the band above draws into;
+  // line Y is row 2Y, drawn by the band above, and row 2Y + 1, drawn by b's
+  // own first walk (pixels are only ever added, so a block not full in b's
+  // last state of that row never was).
+  bool ReadsDifferently(const BAND& above, const BAND& b) const
+  {
+    const int Y = b.from;
+    const BYTE* was = m_pBuffer + Offset(2 * Y - 2);
+    const BYTE* now = above.rows + Offset(above, 2 * Y - 2);
+    const BYTE* next = b.rows + Offset(b, 2 * Y + 1);
+    const std::ptrdiff_t s = m_nStride;
+    for (int i = 0; i < m_nStride; ++i)
+    {
+      const unsigned line1Was = FullPairs(was[i]) & FullPairs(was[s + i]);
+      const unsigned line1Now = FullPairs(now[i]) & FullPairs(now[s + i]);
+      const unsigned line2Changed = (FullPairs(was[2 * s + i]) ^ FullPairs(now[2 * s + i])) & FullPairs(next[i]);
+      if (line1Was != line1Now || line2Changed != 0)
+        return true;
+    }
+    return false;
+  }
+
+  BYTE* m_pBuffer;
+  int m_nWidth, m_nHeight, m_nStride;
+  std::vector<FILLED>* m_pFills;
+  CSmoothBuffers& m_buffers;
+  std::vector<BAND> m_bands;
+};
+
+} // namespace
+
+BYTE* CSmoothBuffers::Get(int k, std::size_t bytes)
+{
+  const auto at = static_cast<std::size_t>(k);
+  if (m_rows.size() <= at)
+  {
+    m_rows.resize(at + 1);
+    m_sizes.resize(at + 1);
+  }
+  if (m_sizes[at] < bytes)
+  {
+    m_rows[at].reset();
+    m_rows[at] = std::make_unique_for_overwrite<BYTE[]>(bytes);
+    m_sizes[at] = bytes;
+  }
+  return m_rows[at].get();
+}
+
+int SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h, const SMOOTHTHREADS& how)
+{
+  CSmoothBuffers own;
+  CSmoothBuffers& buffers = how.buffers ? *how.buffers : own;
+  int redone = CBandedRowPass(buffer, w, h, nullptr, buffers).Run(how);
   const int stride = (2 * w + 7) / 8, tStride = (2 * h + 7) / 8;
-  std::memset(scratch, 0, static_cast<size_t>(tStride) * 2 * w);
+  // The transpose writes every byte of the scratch.
   TransposeBits(buffer, 2 * w, 2 * h, stride, scratch, tStride);
   // The column pass walks the transposed picture; it only adds the ramps it
   // draws, so those go straight back into the picture, each a run down one
   // pixel column, instead of transposing the whole picture back.
-  std::vector<CSmoothWalk<false>::FILLED> fills;
-  CSmoothWalk<false>(scratch, h, w, &fills).Run();
+  std::vector<FILLED> fills;
+  redone += CBandedRowPass(scratch, h, w, &fills, buffers).Run(how);
   for (const auto& f : fills)
   {
     const BYTE bit = static_cast<BYTE>(0x80 >> (f.across & 7));
@@ -469,4 +650,5 @@ void SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h)
     for (int y = f.from; y < f.to; ++y, p += stride)
       *p |= bit;
   }
+  return redone;
 }

@@ -13,6 +13,10 @@
 // pass on the same buffer.
 #include "platform/core/Types.h"
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 // One object per pass, on the caller's stack; Run does the pass in place.
 class CBitSmoothRows
 {
@@ -40,10 +44,36 @@ private:
   int m_nHeight;
 };
 
+// The copies of the picture's rows the banded passes walk, kept by a caller
+// that smooths many pictures, so that they are not allocated (and their
+// pages cleared by the system) for each.
+class CSmoothBuffers
+{
+public:
+  // Band k's copy, at least `bytes` long, its contents left as they were.
+  BYTE* Get(int k, std::size_t bytes);
+
+private:
+  std::vector<std::unique_ptr<BYTE[]>> m_rows;
+  std::vector<std::size_t> m_sizes;
+};
+
+// How SmoothBitsWithScratch shares its passes out to threads.
+struct SMOOTHTHREADS
+{
+  CSmoothBuffers* buffers = nullptr; // null: allocated for the call
+  int threads = 0;            // the calling one included; 0: one per usable processor, up to 8
+  int bandLines = 0;          // block lines a band, at least 2; 0: one band a thread
+  bool redoEveryBand = false; // walk every band again after the one above it (tests)
+};
+
 // Both passes as above, the column pass done as the row pass of the
 // transposed picture in scratch, which holds (2h + 7) / 8 x 2w bytes: the
-// same result, read a byte at a time in both passes.
-void SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h);
+// same result, read a byte at a time in both passes. Each pass walks bands
+// of block lines on several threads; a band whose first rows the band
+// above changed in a way its walk would read is walked again after it.
+// Answers the number of bands walked again.
+int SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h, const SMOOTHTHREADS& how = {});
 
 // Both passes, rows first.
 inline void SmoothBits(BYTE* buffer, int w, int h)

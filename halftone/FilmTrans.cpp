@@ -780,6 +780,9 @@ void CTransDlg::SmoothWorkingFilm()
   const int stride = side / 8;
   std::vector<BYTE> block(static_cast<size_t>(stride) * side);
   std::vector<BYTE> scratch(block.size());
+  SMOOTHTHREADS how;
+  CSmoothBuffers buffers;
+  how.buffers = &buffers;
   const BOOL oldRepeat = film->m_bRepeat;
   film->m_nRepeatType = s ? s->m_nRepeatType : 0;
   film->m_nDropNum = s ? s->m_nDropNum : 1;
@@ -799,7 +802,7 @@ void CTransDlg::SmoothWorkingFilm()
         const int x0 = left - FILM_SMOOTH_BORDER;
         for (int r = 0; r < side; ++r)
           GetRowBits(*film, x0, top - FILM_SMOOTH_BORDER + r, side, &block[static_cast<size_t>(r) * stride]);
-        SmoothBitsWithScratch(block.data(), scratch.data(), side / 2, side / 2);
+        SmoothBitsWithScratch(block.data(), scratch.data(), side / 2, side / 2, how);
         const int w = std::min(FILM_SMOOTH_BLOCK, film->m_nWidth - left);
         const int h = std::min(FILM_SMOOTH_BLOCK, film->m_nHeight - top);
         for (int r = 0; r < h; ++r)

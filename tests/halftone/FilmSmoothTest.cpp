@@ -192,9 +192,37 @@ TEST(FilmSmoothTest, TransposedColumnPassWithScratchEqualsBothPasses)
     const Doubled d = w >= 128 && h >= 100 ? BandedPicture(w, h) : RandomPicture(rng, w, h);
     Doubled plain = d, fast = d;
     SmoothBits(plain.bits.data(), w, h);
-    std::vector<BYTE> scratch(static_cast<size_t>((2 * h + 7) / 8) * 2 * w);
-    SmoothBitsWithScratch(fast.bits.data(), scratch.data(), w, h);
+    // Whatever the scratch held before does not matter.
+    std::vector<BYTE> scratch(static_cast<size_t>((2 * h + 7) / 8) * 2 * w, 0xA5);
+    SmoothBitsWithScratch(fast.bits.data(), scratch.data(), w, h, {nullptr, 1});
     EXPECT_EQ(fast.bits, plain.bits) << w << " x " << h;
+  }
+}
+
+TEST(FilmSmoothTest, BandsOnThreadsGiveThePixelsOfOneWalk)
+{
+  // Bands of every size down to two block lines, on one thread and on
+  // several, with the buffers kept from picture to picture; and every band
+  // walked again after the one above it, as when the band above changes
+  // what a band reads.
+  std::mt19937 rng(77);
+  CSmoothBuffers buffers;
+  for (int round = 0; round < 8; ++round)
+  {
+    const int w = round % 2 ? 150 : 61, h = round % 3 ? 97 : 40;
+    const Doubled d = round == 7 ? BandedPicture(w, h) : RandomPicture(rng, w, h);
+    Doubled plain = d;
+    SmoothBits(plain.bits.data(), w, h);
+    std::vector<BYTE> scratch(static_cast<size_t>((2 * h + 7) / 8) * 2 * w);
+    for (const SMOOTHTHREADS how : {SMOOTHTHREADS{&buffers, 4, 2}, SMOOTHTHREADS{&buffers, 3, 5},
+                                    SMOOTHTHREADS{&buffers, 1, 7}, SMOOTHTHREADS{nullptr, 4, 0},
+                                    SMOOTHTHREADS{&buffers, 4, 2, true}, SMOOTHTHREADS{nullptr, 2, 3, true}})
+    {
+      Doubled banded = d;
+      const int redone = SmoothBitsWithScratch(banded.bits.data(), scratch.data(), w, h, how);
+      EXPECT_EQ(banded.bits, plain.bits) << round << " " << how.threads << " " << how.bandLines;
+      EXPECT_TRUE(!how.redoEveryBand || redone > 0);
+    }
   }
 }
 
