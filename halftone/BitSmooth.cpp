@@ -465,6 +465,8 @@ namespace {
 
 using FILLED = CSmoothWalk<false>::FILLED;
 
+constexpr int kBandsPerThread = 4;
+
 // The 2 x 2 blocks of a byte of a pixel row whose two pixels are both set,
 // each as its left bit.
 inline unsigned FullPairs(BYTE b)
@@ -498,7 +500,9 @@ public:
     if (m_pBuffer == nullptr || m_nWidth <= 0 || walks <= 0)
       return 0;
     const int threads = how.threads > 0 ? how.threads : std::min(GetUsableProcessorCount(), 8);
-    const int lines = how.bandLines > 0 ? how.bandLines : (walks + threads - 1) / threads;
+    // A few bands a thread: a thread the system holds back leaves its
+    // bands to the others instead of keeping them all waiting.
+    const int lines = how.bandLines > 0 ? how.bandLines : (walks + kBandsPerThread * threads - 1) / (kBandsPerThread * threads);
     // Every band takes at least two walks, so the rows a band's first walks
     // read from above are all drawn by the one band above it.
     const int bands = std::min((walks + std::max(lines, 2) - 1) / std::max(lines, 2), walks / 2);

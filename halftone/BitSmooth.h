@@ -63,7 +63,7 @@ struct SMOOTHTHREADS
 {
   CSmoothBuffers* buffers = nullptr; // null: allocated for the call
   int threads = 0;            // the calling one included; 0: one per usable processor, up to 8
-  int bandLines = 0;          // block lines a band, at least 2; 0: one band a thread
+  int bandLines = 0;          // block lines a band, at least 2; 0: a few bands a thread
   bool redoEveryBand = false; // walk every band again after the one above it (tests)
 };
 

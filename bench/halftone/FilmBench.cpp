@@ -12,6 +12,9 @@
 //   pipeline runs them (the column pass on the transposed block); counter
 //   `MP/s` in megapixels of the doubled block per second, against one pass
 //   that only reads every byte.
+// The smoothing walks bands on as many threads as the process may run on
+// (one per usable processor, up to 8); pin the program (taskset) to compare
+// on a given number of cores.
 #include "bench/BenchFolder.h"
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"

@@ -12,6 +12,10 @@
 // RenderObliqueOverOblique: the oblique rendering over the other grid's
 // oblique rendering, where no two old rows are alike and every one is
 // copied to the scratch: what saving for Esc costs at worst.
+//
+// The renderings share their bands out to as many threads as the process
+// may run on (one per usable processor, up to 8); the reference is one
+// thread. Pin the program (taskset) to compare on a given number of cores.
 #include "bench/BenchInput.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/AppState.h"
