@@ -352,6 +352,11 @@ void CBandPipeline::WriterThread()
           m_header.nPartner = m_job.nPartner[c];
           m_pDevice->WriteRow(m_header, m_writerChannel[c].data() + offset);
         }
+        // Zeroed for the next exchange while the row is still in the cache:
+        // a pass over the whole band afterwards would read it back from
+        // memory (the writer's buffers are the reader's next blank band).
+        for (int c = 0; c < m_job.nChannels; ++c)
+          std::memset(m_writerChannel[c].data() + offset, 0, static_cast<std::size_t>(width));
         m_evProgress.Set();
         // The cancel question is open: hold between rows, but never past a stop.
         while (m_bPause && !DeviceStopped())
@@ -367,8 +372,10 @@ void CBandPipeline::WriterThread()
         m_evRead.Set();
         break;
       }
+      // The rows past the band's (the spare row, a short last band) too.
+      const std::size_t sent = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
       for (int c = 0; c < m_job.nChannels; ++c)
-        std::fill(m_writerChannel[c].begin(), m_writerChannel[c].end(), BYTE{0});
+        std::fill(m_writerChannel[c].begin() + static_cast<std::ptrdiff_t>(sent), m_writerChannel[c].end(), BYTE{0});
     }
   }
   catch (...)

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
@@ -137,8 +141,52 @@ std::ptrdiff_t PackBitsDecodedLength(const BYTE* packed, std::size_t packedLengt
   return static_cast<std::ptrdiff_t>(out);
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// 32 dots a step: the bytes of each group of eight are reversed, so that the
+// sign mask of "byte is 0" has dot 8i in bit 7 of byte i, as the packed row
+// wants it; the mask is inverted (a dot is a byte that is not 0). Answers
+// how many dots it packed, a multiple of 32.
+__attribute__((target("avx2"))) std::size_t PackDotsToBitsAvx2(const BYTE* dots, std::size_t count, BYTE* bits)
+{
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                           1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t done = 0;
+  for (; done + 32 <= count; done += 32)
+  {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dots + done));
+    const __m256i empty = _mm256_shuffle_epi8(_mm256_cmpeq_epi8(v, zero), reverse);
+    const std::uint32_t set = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(empty));
+    std::memcpy(bits + done / 8, &set, sizeof set);
+  }
+  return done;
+}
+
+bool HasAvx2()
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+} // namespace
+
 std::size_t PackDotsToBits(const BYTE* dots, std::size_t count, BYTE* bits)
 {
+  const std::size_t total = count;
+#if defined(__x86_64__)
+  // The printer's rows are tens of thousands of dots, and every row of every
+  // channel is packed on the job's one writer thread.
+  if (count >= 32 && HasAvx2())
+  {
+    const std::size_t done = PackDotsToBitsAvx2(dots, count, bits);
+    dots += done;
+    bits += done / 8;
+    count -= done;
+  }
+#endif
   // Eight dots at a time, dot k in byte k of the word. Every non-zero byte
   // becomes 1 in its low bit, and one multiply moves the bit of byte k to bit 63 - k:
   // only those products land in the top byte, and no two products share a
@@ -159,5 +207,5 @@ std::size_t PackDotsToBits(const BYTE* dots, std::size_t count, BYTE* bits)
       b |= static_cast<BYTE>((dots[8 * whole + k] != 0) << (7 - k));
     bits[whole] = b;
   }
-  return (count + 7) / 8;
+  return (total + 7) / 8;
 }

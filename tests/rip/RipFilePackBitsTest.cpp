@@ -207,7 +207,7 @@ TEST(RipFilePackBitsTest, DotsToBitsFirstDotInTheHighBit)
   EXPECT_EQ(bits, (Bytes{0x81, 0xA0}));  // unused low bits 0
 
   std::mt19937 rng(11);
-  for (std::size_t count : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 45354u})
+  for (std::size_t count : {0u, 1u, 7u, 8u, 9u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 45354u})
   {
     Bytes row(count);
     for (BYTE& b : row)
