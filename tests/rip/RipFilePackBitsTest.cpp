@@ -160,7 +160,9 @@ TEST(RipFilePackBitsTest, AgreesWithTheRulesOnEveryShortRow)
   for (int k = 0; k < 200; ++k)
   {
     Bytes row(rng() % 2000);
-    const unsigned spread = 1 + rng() % 4; // few values give runs, many give literals
+    // Few values give runs and short literals; any byte value gives literals
+    // that end at the 128-byte limit.
+    const unsigned spread = k % 4 == 3 ? 256 : 1 + rng() % 4;
     for (BYTE& b : row)
       b = static_cast<BYTE>(rng() % spread);
     rows.push_back(row);
