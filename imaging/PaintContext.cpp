@@ -6,11 +6,13 @@
 #include "imaging/DotShapes.h"
 #include "imaging/PaintTool.h"
 #include "imaging/PlainFill.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -380,6 +382,43 @@ std::int64_t PlainFillValue(const CTiledImage* image, int colour)
   if ((image->m_nBits == 1 || image->m_nBits == 8) && CProtection(*image, false).PaintsAll())
     return static_cast<BYTE>(colour);
   return -1;
+}
+
+bool RunsInsideImage(const CTiledImage& image, const SCANRUN* runs, int n)
+{
+  for (int i = 0; i < n; ++i)
+  {
+    const SCANRUN& r = runs[i];
+    if (r.y < 0 || r.y >= image.m_nHeight || std::min(r.x1, r.x2) < 0 || std::max(r.x1, r.x2) > image.m_nWidth)
+      return false;
+  }
+  return true;
+}
+
+void FillPlainRuns(CTiledImage& image, const SCANRUN* runs, int n, DWORD value, int threads,
+                   const std::function<void(int)>& step)
+{
+  // Batches of about this many runs, each closed only where a row ends.
+  constexpr int kRunsPerBatch = 64;
+  std::vector<int> ends;
+  for (int i = 0; i < n;)
+  {
+    int end = std::min(n, i + kRunsPerBatch);
+    while (end < n && runs[end].y == runs[end - 1].y)
+      ++end;
+    ends.push_back(end);
+    i = end;
+  }
+  ShareUnits(
+    static_cast<int>(ends.size()), threads, [] { return 0; },
+    [&](int batch, int) {
+      for (int i = batch > 0 ? ends[static_cast<std::size_t>(batch) - 1] : 0; i < ends[static_cast<std::size_t>(batch)]; ++i)
+        image.FillRowSpan(value, runs[i].y, std::min(runs[i].x1, runs[i].x2), std::abs(runs[i].x2 - runs[i].x1));
+    },
+    [&](int batch) {
+      if (step)
+        step(ends[static_cast<std::size_t>(batch)]);
+    });
 }
 
 int CPaintContext::PutSpanMasked(CTiledImage* image, int x, int y, int len, const BYTE* pixels)

@@ -3,12 +3,15 @@
 #include "imaging/AppState.h"
 #include "imaging/ByteWords.h"
 #include "imaging/RepeatMapper.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Processors.h"
 #include "platform/core/StringTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -391,6 +394,8 @@ public:
     return m_pPiece + static_cast<std::size_t>(pos - m_nLo) * m_nBpp;
   }
 
+  bool InPlace() const { return m_bInPlace; }
+
   int m_nLo = 0;
   int m_nHi = -1;
   int m_nLength = 0;
@@ -608,7 +613,157 @@ private:
     {
       if (!m_rowStarts.IsReady())
         m_rowStarts.Init(m_nHeight, m_nWidth);
+      if (!WorthSharing())
+      {
+        Fill<false>(m_rowScan, y, x);
+        return;
+      }
+      // A region that turns out large is found again by threads: the fill
+      // stops once it has found a budget of pixels, and what it found goes.
+      const std::size_t before = m_runs.size();
+      m_nPixelBudget = std::max<std::int64_t>(kSharedTraceBudget,
+                                              static_cast<std::int64_t>(m_nWidth) * m_nHeight / 16);
+      m_nTracedPixels = 0;
       Fill<false>(m_rowScan, y, x);
+      m_nPixelBudget = -1;
+      if (!m_bOverBudget)
+        return;
+      m_bOverBudget = false;
+      m_runs.resize(before);
+      m_rowStarts.Init(m_nHeight, m_nWidth);
+      if (!TraceOnThreads(x, y, before))
+        Fill<false>(m_rowScan, y, x);
+    }
+  }
+
+  // Images this large, without a repeat to follow, may have a large region
+  // traced by several threads (see TraceOnThreads).
+  static constexpr std::int64_t kSharedTracePixels = std::int64_t{1} << 23;
+  // The pixels the plain fill finds first: most regions are smaller, and
+  // their trace reads no more of the image than they cover.
+  static constexpr std::int64_t kSharedTraceBudget = std::int64_t{1} << 21;
+  // Rows a thread scans at a time, and the most runs the scan keeps (12
+  // bytes each) before the plain fill takes over again.
+  static constexpr int kSharedBandRows = 64;
+  static constexpr std::size_t kSharedRunLimit = std::size_t{1} << 22;
+
+  bool WorthSharing() const
+  {
+    return !m_bAcross && m_rows.InPlace() &&
+           static_cast<std::int64_t>(m_nWidth) * m_nHeight >= kSharedTracePixels && GetUsableProcessorCount() > 1;
+  }
+
+  // The region of the image pixel (x, y) found by threads: bands of rows
+  // scanned at once for every inside run, then the runs that touch from
+  // row to row followed from the seed's run. The region's runs are the
+  // maximal inside runs the plain fill records, so the sorted result is
+  // the same. False (nothing added) where the plain fill must do it
+  // instead: too many runs in the image, the run cap reached, memory or a
+  // read failing anywhere in the image (the region itself may not need
+  // the part that failed).
+  bool TraceOnThreads(int x, int y, std::size_t before)
+  {
+    struct Band
+    {
+      std::vector<int> first;   // of each row of the band, its first run; then the end
+      std::vector<SCANRUN> runs; // {row, start, last}
+    };
+    const int bands = (m_nHeight + kSharedBandRows - 1) / kSharedBandRows;
+    std::vector<Band> found;
+    struct CTooMany
+    {
+    };
+    try
+    {
+      found.resize(static_cast<std::size_t>(bands));
+      std::atomic<std::size_t> total{0};
+      const int threads = std::min(8, GetUsableProcessorCount());
+      ShareUnits(
+        bands, threads,
+        [&] {
+          auto window = std::make_unique<CLineWindow<false>>();
+          window->Init(m_image);
+          return window;
+        },
+        [&](int b, std::unique_ptr<CLineWindow<false>>& window) {
+          CScanner<Test, false> scan(m_test, window.get());
+          Band& band = found[static_cast<std::size_t>(b)];
+          const int top = b * kSharedBandRows, bottom = std::min(m_nHeight, top + kSharedBandRows);
+          for (int row = top; row < bottom; ++row)
+          {
+            band.first.push_back(static_cast<int>(band.runs.size()));
+            for (int p = 0; p < m_nWidth;)
+            {
+              p = scan.Find(row, p, m_nWidth - 1);
+              if (p < 0)
+                break;
+              const int e = scan.ScanEnd(row, p);
+              band.runs.push_back({row, p, e});
+              p = e + 2; // e + 1 is outside
+            }
+          }
+          band.first.push_back(static_cast<int>(band.runs.size()));
+          if (total.fetch_add(band.runs.size()) + band.runs.size() > kSharedRunLimit)
+            throw CTooMany{};
+        },
+        [](int) {});
+
+      // A row's runs, sorted and apart, and their places in `seen`.
+      std::vector<std::size_t> base(static_cast<std::size_t>(bands) + 1, 0);
+      for (int b = 0; b < bands; ++b)
+        base[static_cast<std::size_t>(b) + 1] = base[static_cast<std::size_t>(b)] + found[static_cast<std::size_t>(b)].runs.size();
+      const auto rowRuns = [&](int row, const SCANRUN*& first, const SCANRUN*& end, std::size_t& at) {
+        const Band& band = found[static_cast<std::size_t>(row / kSharedBandRows)];
+        const int k = row % kSharedBandRows;
+        first = band.runs.data() + band.first[static_cast<std::size_t>(k)];
+        end = band.runs.data() + band.first[static_cast<std::size_t>(k) + 1];
+        at = base[static_cast<std::size_t>(row / kSharedBandRows)] + static_cast<std::size_t>(band.first[static_cast<std::size_t>(k)]);
+      };
+      std::vector<char> seen(base.back(), 0);
+      std::vector<std::size_t> todo;
+      const auto visitTouching = [&](int row, int s, int e) {
+        // The runs of row that share a column with s .. e.
+        const SCANRUN *first, *end;
+        std::size_t at;
+        rowRuns(row, first, end, at);
+        const SCANRUN* r = std::lower_bound(first, end, s, [](const SCANRUN& a, int v) { return a.x2 < v; });
+        for (; r != end && r->x1 <= e; ++r)
+        {
+          const std::size_t id = at + static_cast<std::size_t>(r - first);
+          if (!seen[id])
+          {
+            seen[id] = 1;
+            todo.push_back(id);
+          }
+        }
+      };
+      visitTouching(y, x, x);
+      // Band and place of a run from its number.
+      const auto runOf = [&](std::size_t id) {
+        const std::size_t b = static_cast<std::size_t>(std::upper_bound(base.begin(), base.end(), id) - base.begin()) - 1;
+        return found[b].runs[id - base[b]];
+      };
+      while (!todo.empty())
+      {
+        const SCANRUN r = runOf(todo.back());
+        todo.pop_back();
+        if (m_runs.size() >= static_cast<std::size_t>(m_nCap))
+        {
+          m_runs.resize(before); // the plain fill stops at the cap where it does
+          return false;
+        }
+        m_runs.push_back(r);
+        if (r.y > 0)
+          visitTouching(r.y - 1, r.x1, r.x2);
+        if (r.y + 1 < m_nHeight)
+          visitTouching(r.y + 1, r.x1, r.x2);
+      }
+      return true;
+    }
+    catch (...)
+    {
+      m_runs.resize(before);
+      return false;
     }
   }
 
@@ -664,6 +819,11 @@ private:
   {
     if (!(columns ? m_colStarts : m_rowStarts).Insert(line, s))
       return 0;
+    if (m_nPixelBudget >= 0 && (m_nTracedPixels += e - s + 1) > m_nPixelBudget)
+    {
+      m_bOverBudget = true;
+      return -1;
+    }
     if (m_runs.size() >= static_cast<std::size_t>(m_nCap))
     {
       m_bFull = true;
@@ -851,6 +1011,9 @@ private:
   int m_nWidth = 0;
   int m_nHeight = 0;
   bool m_bFull = false;
+  bool m_bOverBudget = false;      // the plain fill stopped at its budget
+  std::int64_t m_nPixelBudget = -1; // the pixels the plain fill may find, or -1
+  std::int64_t m_nTracedPixels = 0;
   bool m_bHasBox = false;
   bool m_bAcross = false;
   CLineWindow<false> m_rows;

@@ -5,6 +5,11 @@
 // same runs into the same layer with PutRow from a row of the fill colour:
 // the plain tile walk of the paint. The counter "ratio" is the fill's time over the walk's; the
 // goal is 2 or less. "trace_ratio" gives the trace's own part of it.
+//
+// That walk is not all a fill must do: every fill first saves the traced
+// rectangle for its undo, here the whole layer. "ratio_fair" is the fill's
+// time over the walk's and a plain copy's of the same rows (ReadRowSpan row
+// by row into a buffer of their size), timed in the same iterations.
 #include "bench/BenchInput.h"
 #include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
@@ -76,7 +81,10 @@ void BM_SeedFillWholeLayer24(benchmark::State& state)
       input.layer.PutRow(r.x1, r.y, r.x2 - r.x1, row.data());
     ++round;
   };
-  RunAgainstReference(
+  using Clock = std::chrono::steady_clock;
+  std::vector<BYTE> copy(static_cast<std::size_t>(kSize) * kSize * 3);
+  double copySeconds = 0;
+  const double fillSeconds = RunAgainstReference(
     state,
     [&] {
       SEEDFILLSETTINGS s;
@@ -89,10 +97,21 @@ void BM_SeedFillWholeLayer24(benchmark::State& state)
       }
       return true;
     },
-    walk);
+    walk,
+    [&] {
+      const auto t0 = Clock::now();
+      for (int y = 0; y < kSize; ++y)
+        input.layer.ReadRowSpan(copy.data() + static_cast<std::size_t>(y) * kSize * 3, y, 0, kSize);
+      benchmark::DoNotOptimize(copy.data());
+      copySeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    });
+  if (state.counters.count("ratio") && copySeconds > 0)
+  {
+    const double walkTotal = fillSeconds / state.counters["ratio"];
+    state.counters["ratio_fair"] = fillSeconds / (walkTotal + copySeconds);
+  }
   // The trace's share, outside the timed loop: "trace_ratio" is the trace of
   // the whole layer alone over the same walk.
-  using Clock = std::chrono::steady_clock;
   double traceSeconds = 0, walkSeconds = 0;
   for (int k = 0; k < 4; ++k)
   {

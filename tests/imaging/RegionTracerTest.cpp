@@ -726,3 +726,81 @@ TEST_F(RegionTracerTest, LongRunsAcrossEveryRepeatShowEachImagePixelOnce)
       ExpectClosed(img, got, shown, [&](int i) { return px[i] == seed; }, type);
     }
 }
+
+// Regions of a large image are traced by threads once they outgrow what the
+// plain fill finds first: the same runs as a pixel flood. The maze winds
+// through walls with a gap at alternate ends, so that the region meets
+// itself across many bands of rows only far from where it started; random
+// specks cut its rows into many runs, and a walled box of the region's value
+// stays out.
+TEST_F(RegionTracerTest, LargeRegionsTracedByThreadsMatchAPixelFlood)
+{
+  constexpr int w = 4096, h = 2048;
+  std::vector<BYTE> px(static_cast<std::size_t>(w) * h, 0);
+  std::mt19937 rng(77);
+  for (BYTE& p : px)
+    p = rng() % 10 == 0 ? 2 : 0;
+  for (int wall = 128; wall < w; wall += 256)
+    for (int y = 0; y < h; ++y)
+    {
+      const bool gap = (wall / 256) % 2 ? y >= h - 3 : y < 3;
+      px[static_cast<std::size_t>(y) * w + wall] = gap ? 0 : 1;
+    }
+  for (int y = 1000; y <= 1100; ++y)
+    for (int x = 1000; x <= 1100; ++x)
+      px[static_cast<std::size_t>(y) * w + x] = y == 1000 || y == 1100 || x == 1000 || x == 1100 ? 1 : 0;
+  CTiledImage img;
+  img.Create(w, h, 8, 0);
+  for (int y = 0; y < h; ++y)
+    img.WriteRow(&px[static_cast<std::size_t>(y) * w], y);
+
+  // The flood's pixels as sorted runs {y, x1, x2 exclusive}.
+  const auto flood = [&](int sx, int sy, auto inside) {
+    std::vector<char> seen(px.size(), 0);
+    std::vector<int> todo{sy * w + sx};
+    seen[static_cast<std::size_t>(todo[0])] = 1;
+    while (!todo.empty())
+    {
+      const int i = todo.back();
+      todo.pop_back();
+      const int x = i % w, y = i / w;
+      for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1, y + 1 < h ? i + w : -1})
+        if (j >= 0 && !seen[static_cast<std::size_t>(j)] && inside(px[static_cast<std::size_t>(j)]))
+        {
+          seen[static_cast<std::size_t>(j)] = 1;
+          todo.push_back(j);
+        }
+    }
+    std::vector<Span> runs;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (seen[static_cast<std::size_t>(y) * w + x] && (x == 0 || !seen[static_cast<std::size_t>(y) * w + x - 1]))
+        {
+          int e = x;
+          while (e < w && seen[static_cast<std::size_t>(y) * w + e])
+            ++e;
+          runs.push_back({y, x, e});
+        }
+    return runs;
+  };
+
+  RECT rc;
+  CRegionTracer same(1 << 21);
+  ASSERT_EQ(same.TraceSameColor(&rc, &img, 5, 5), TRACE_COMPLETE);
+  const std::vector<Span> want = flood(5, 5, [](BYTE v) { return v == 0; });
+  ASSERT_GT(want.size(), 100000u);
+  EXPECT_TRUE(Runs(same) == want) << Runs(same).size() << " runs against " << want.size();
+  EXPECT_EQ(ToRect(rc), (Rect{0, 0, w, h}));
+
+  // Up to the walls only: the specks and the box's inside belong too.
+  const DWORD wall = 1;
+  CRegionTracer bounded(1 << 21);
+  ASSERT_EQ(bounded.TraceToBoundary(&rc, &img, 5, 5, &wall, 1), TRACE_COMPLETE);
+  EXPECT_TRUE(Runs(bounded) == flood(5, 5, [](BYTE v) { return v != 1; }));
+
+  // A run cap the region passes after the plain fill's first pixels: the
+  // plain fill's part up to the cap, said to be so.
+  CRegionTracer capped(300000);
+  EXPECT_EQ(capped.TraceSameColor(&rc, &img, 5, 5), TRACE_INCOMPLETE);
+  EXPECT_EQ(capped.GetRunCount(), 300000);
+}

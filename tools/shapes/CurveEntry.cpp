@@ -3,12 +3,14 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PathRaster.h"
+#include "imaging/PlainFill.h"
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -480,6 +482,19 @@ RECT AroundPixel(LONG x, LONG y, int size)
 
 void FillSpans(CTiledImage& layer, int colour, const SCANRUN* spans, int n)
 {
+  // Spans inside the layer, painted with a value written blindly (no
+  // selection, no protected colours), go straight to the tiles: what
+  // FillSpan would write, without its selection look-up and clipping per
+  // span. One thread: a live repaint lasts about a millisecond, less than
+  // starting and joining workers costs on a busy machine.
+  const std::int64_t plain = PlainFillValue(&layer, colour);
+  if (plain >= 0 && RunsInsideImage(layer, spans, n))
+  {
+    FillPlainRuns(layer, spans, n, static_cast<DWORD>(plain), 1);
+    if (n > 0) // the paint context as its span fill leaves it
+      g_paintContext.m_pTarget = &layer, g_paintContext.m_nFillColor = colour;
+    return;
+  }
   for (int i = 0; i < n; ++i)
     g_paintContext.FillSpan(&layer, colour, std::min(spans[i].x1, spans[i].x2), spans[i].y,
                             std::abs(spans[i].x2 - spans[i].x1));

@@ -5,7 +5,6 @@
 #include "imaging/PlainFill.h"
 #include "imaging/RegionFill.h"
 #include "imaging/RegionTracer.h"
-#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Processors.h"
 #include "platform/core/TimedProgress.h"
@@ -32,44 +31,10 @@ public:
 // A fill takes a thread per this many pixels of its traced rectangle, up to
 // eight, when its runs may be painted from several threads.
 constexpr std::int64_t kPixelsPerThread = 1 << 20;
-// Runs handed to a thread at a time; the progress steps once per batch.
-constexpr int kRunsPerBatch = 64;
 
 struct CEscPressed
 {
 };
-
-// The runs 0 .. n - 1 painted with one raw value straight into the layer,
-// batches of them on worker threads, the progress stepped on this thread
-// before each batch is painted. Esc stops the painting at the batches
-// already handed out, as the run-by-run loop stops after the current run.
-// Only for runs inside the layer, where a run writes its own row and no
-// other, and for a value FillSpan would write without reading the pixels.
-void PaintRunsOnThreads(CTiledImage& layer, const SCANRUN* runs, int n, DWORD value, int threads)
-{
-  CTimedProgressCtrl progress(n, nullptr);
-  const int batches = (n + kRunsPerBatch - 1) / kRunsPerBatch;
-  try
-  {
-    ShareUnits(
-      batches, threads, [] { return 0; },
-      [&](int batch, int) {
-        const int end = std::min(n, (batch + 1) * kRunsPerBatch);
-        for (int i = batch * kRunsPerBatch; i < end; ++i)
-        {
-          const SCANRUN& r = runs[i];
-          layer.FillRowSpan(value, r.y, std::min(r.x1, r.x2), std::abs(r.x2 - r.x1));
-        }
-      },
-      [&](int batch) {
-        if (progress.Step(std::min(n, (batch + 1) * kRunsPerBatch)) == VK_ESCAPE)
-          throw CEscPressed{};
-      });
-  }
-  catch (const CEscPressed&)
-  {
-  }
-}
 } // namespace
 
 void SEEDFILLSETTINGS::ParseBoundary(const char* text)
@@ -182,7 +147,19 @@ int SeedFillAt(CTiledImage& layer, POINT seed, const SEEDFILLSETTINGS& settings,
   if (plain >= 0 && threads > 1 && rc.left >= 0 && rc.top >= 0 && rc.right <= layer.m_nWidth &&
       rc.bottom <= layer.m_nHeight)
   {
-    PaintRunsOnThreads(layer, tracer.m_pRunStart, n, static_cast<DWORD>(plain), threads);
+    // Esc stops the painting at the batches already handed out, as the
+    // run-by-run loop stops after the current run.
+    CTimedProgressCtrl progress(n, nullptr);
+    try
+    {
+      FillPlainRuns(layer, tracer.m_pRunStart, n, static_cast<DWORD>(plain), threads, [&](int end) {
+        if (progress.Step(end) == VK_ESCAPE)
+          throw CEscPressed{};
+      });
+    }
+    catch (const CEscPressed&)
+    {
+    }
     return SEEDFILL_PAINTED;
   }
   CTimedProgressCtrl progress(n, nullptr);

@@ -893,3 +893,48 @@ TEST_F(CurveToolTest, PenOutlineStaysWithTheViewItIsDrawnIn)
   EXPECT_TRUE(CleanOnceLeft()) << m_bench.Canvas().Dump();
 }
 } // namespace
+
+// A live curve's spans inside the layer go straight to its tiles when
+// nothing selects or protects: the pixels the span fill gives them. A
+// curve that runs off the layer and one under a selection take the span
+// fill itself; each must leave the layer as painting the raster's spans one
+// by one does.
+TEST_F(CurveToolTest, LiveCurvePaintsThePixelsOfItsSpansFilledOneByOne)
+{
+  struct Case
+  {
+    std::vector<POINT> points;
+    int pen;
+    bool selection;
+  };
+  const Case cases[] = {
+      {{{10, 150}, {60, 20}, {130, 160}, {190, 30}}, 21, false},
+      {{{-30, 100}, {60, 20}, {130, 190}, {230, 30}}, 33, false},
+      {{{10, 150}, {60, 20}, {130, 160}, {190, 30}}, 21, true},
+  };
+  for (const Case& c : cases)
+  {
+    CTiledImage* layer = Layer(200, 180);
+    if (c.selection)
+    {
+      std::vector<POINT> selected;
+      for (int y = 40; y < 120; ++y)
+        for (int x = 50 + y % 7; x < 150; x += 2)
+          selected.push_back({x, y});
+      SetSelection(RECT{50, 40, 150, 120}, selected);
+      App().m_bRegionValid = TRUE;
+    }
+    CLiveStep step;
+    ASSERT_TRUE(PaintCurvePiece(*layer, 7, c.points.data(), 4, c.pen, FALSE, FALSE, FALSE, &step));
+    const std::vector<std::string> painted = LayerRows(*layer);
+    ASSERT_TRUE(step.Take());
+    ASSERT_EQ(Count(*layer, '7'), 0);
+    std::vector<SCANRUN> spans(20000);
+    CPathRaster raster;
+    ASSERT_EQ(raster.RasterizeCurve(c.points.data(), 4, c.pen, FALSE, FALSE, spans.data(), 20000), TR_SUCCESS);
+    for (int i = 0; i < raster.m_nOut; ++i)
+      g_paintContext.FillSpan(layer, 7, spans[i].x1, spans[i].y, spans[i].x2 - spans[i].x1);
+    EXPECT_EQ(LayerRows(*layer), painted) << c.pen << (c.selection ? " under a selection" : "");
+    EXPECT_GT(Count(*layer, '7'), 100);
+  }
+}
