@@ -32,33 +32,6 @@ unsigned FirstZeroByte(std::uint64_t x)
   return z ? static_cast<unsigned>(std::countr_zero(z)) / 8 : 8;
 }
 
-#if defined(__x86_64__)
-bool HasAvx2()
-{
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
-// From q on, 32 positions a step while the step and its right neighbours lie
-// inside the row: the first q below stop where source[q] == source[q + 1],
-// or a position at or past stop, or where the word-wise scan is to go on
-// near the row's end.
-__attribute__((target("avx2"))) std::size_t FindEqualPairAvx2(const BYTE* source, std::size_t q, std::size_t stop,
-                                                              std::size_t length)
-{
-  while (q < stop && q + 33 <= length)
-  {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + q));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + q + 1));
-    const std::uint32_t equal = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, next)));
-    if (equal)
-      return q + static_cast<unsigned>(std::countr_zero(equal));
-    q += 32;
-  }
-  return q;
-}
-#endif
-
 } // namespace
 
 // The scans look at eight positions a word while a whole word stays inside
@@ -97,11 +70,6 @@ std::size_t PackBitsEncode(const BYTE* source, std::size_t length, BYTE* target)
     // begin, so that they start a run of their own.
     const std::size_t stop = in + limit;
     std::size_t q = in + 1;
-#if defined(__x86_64__)
-    // Dots after diffusion are mostly literals: 32 positions a step.
-    if (HasAvx2())
-      q = FindEqualPairAvx2(source, q, stop, length);
-#endif
     while (q < stop)
     {
       if (q + 9 <= length)
@@ -194,6 +162,12 @@ __attribute__((target("avx2"))) std::size_t PackDotsToBitsAvx2(const BYTE* dots,
     std::memcpy(bits + done / 8, &set, sizeof set);
   }
   return done;
+}
+
+bool HasAvx2()
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
 }
 #endif
 
