@@ -14,15 +14,15 @@ namespace {
 
 const std::string kTitle = "\xC4\xAB\xCB\xAE\xB6\xA8\xD2\xE5\xCE\xC4\xBC\xFE";
 
-std::vector<std::string> g_messages;
-void RecordMessage(const char* text) { g_messages.emplace_back(text); }
+std::vector<std::string> g_tableMessages;
+void RecordMessage(const char* text) { g_tableMessages.emplace_back(text); }
 
 class InkDefineTableTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    g_messages.clear();
+    g_tableMessages.clear();
     m_old = CInkDefineTable::SetMessageHandler(RecordMessage);
   }
   void TearDown() override { CInkDefineTable::SetMessageHandler(m_old); }
@@ -59,7 +59,7 @@ TEST_F(InkDefineTableTest, WorkedExample)
   EXPECT_STREQ(m_table.GetKind1Inks()[0].szName, "Cyan");
   EXPECT_STREQ(m_table.FindInkName(1), "Cyan");
   EXPECT_EQ(m_table.FindInkName(40), nullptr);
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(g_tableMessages.empty());
 }
 
 TEST_F(InkDefineTableTest, ColourBytes)
@@ -136,15 +136,15 @@ TEST_F(InkDefineTableTest, RefusedFiles)
   };
   for (const std::string& text : bad)
   {
-    g_messages.clear();
+    g_tableMessages.clear();
     CInkDefineTable table;
     std::ofstream(m_dir.File("bad.dat"), std::ios::binary) << text;
     EXPECT_FALSE(table.Load(m_dir.File("bad.dat")));
-    EXPECT_EQ(g_messages, std::vector<std::string>{"Invalidate InkDefinition file!"});
+    EXPECT_EQ(g_tableMessages, std::vector<std::string>{"Invalidate InkDefinition file!"});
   }
-  g_messages.clear();
+  g_tableMessages.clear();
   EXPECT_FALSE(m_table.Load(m_dir.File("missing.dat")));
-  EXPECT_EQ(g_messages, std::vector<std::string>{"Invalidate InkDefinition file!"});
+  EXPECT_EQ(g_tableMessages, std::vector<std::string>{"Invalidate InkDefinition file!"});
 }
 
 TEST_F(InkDefineTableTest, NoBlockLoadsEmpty)

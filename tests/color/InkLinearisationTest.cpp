@@ -13,10 +13,10 @@ struct Step
   double ink, density, L, a, b;
 };
 
-std::vector<std::string> g_messages;
+std::vector<std::string> g_colourMessages;
 void Collect(const char* text)
 {
-  g_messages.emplace_back(text);
+  g_colourMessages.emplace_back(text);
 }
 
 class InkLinearisationTest : public PrinterFixture
@@ -25,7 +25,7 @@ protected:
   void SetUp() override
   {
     PrinterFixture::SetUp();
-    g_messages.clear();
+    g_colourMessages.clear();
     m_oldHandler = CColorData::SetMessageHandler(&Collect);
   }
   void TearDown() override
@@ -220,7 +220,7 @@ TEST_F(InkLinearisationTest, PrimaryInksAreThreeHuesAboutAThirdOfACircleApart)
   int out[3] = {-1, -1, -1};
   EXPECT_EQ(m_data.FindPrimaryInks(out), 0);
   EXPECT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{1, 2, 3}));
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_TRUE(g_colourMessages.empty());
 
   int sorted[6] = {-1, -1, -1, -1, -1, -1};
   int count = -1;
@@ -233,13 +233,13 @@ TEST_F(InkLinearisationTest, PrimaryInksAreThreeHuesAboutAThirdOfACircleApart)
   Make({"K", "Y", "C"}, {kBlack, kYellow, kCyan});
   m_data.FindLightInks();
   EXPECT_EQ(m_data.FindPrimaryInks(out), -1);
-  EXPECT_EQ(g_messages, std::vector<std::string>{"Light Gray Can't Be Mix."});
+  EXPECT_EQ(g_colourMessages, std::vector<std::string>{"Light Gray Can't Be Mix."});
 
-  g_messages.clear();
+  g_colourMessages.clear();
   Make({"K", "LK", "C", "M", "Y"}, {kBlack, kLightBlack, kCyan, kMagenta, kYellow});
   m_data.FindLightInks();
   EXPECT_EQ(m_data.FindPrimaryInks(out), -1);
-  EXPECT_EQ(g_messages, std::vector<std::string>{"Having Light Gray Ink."});
+  EXPECT_EQ(g_colourMessages, std::vector<std::string>{"Having Light Gray Ink."});
 }
 
 TEST_F(InkLinearisationTest, ChannelsOfOneInkArePairedAndShareTheLightPartner)

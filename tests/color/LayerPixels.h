@@ -26,3 +26,11 @@ inline void FillNoise(CTiledImage& img, unsigned seed)
     img.WriteRow(row.data(), y);
   }
 }
+
+// One pixel of a three-byte layer.
+inline RGBQUAD PixelAt(CTiledImage& img, int x, int y)
+{
+  BYTE p[3];
+  img.ReadRowSpan(p, y, x, 1);
+  return {p[0], p[1], p[2], 0};
+}

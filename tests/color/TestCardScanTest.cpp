@@ -98,13 +98,6 @@ void ExpectNominalPatches(const CARDSCAN& scan, int except = -1)
   }
 }
 
-RGBQUAD PixelAt(CTiledImage& img, int x, int y)
-{
-  BYTE p[3];
-  img.ReadRowSpan(p, y, x, 1);
-  return {p[0], p[1], p[2], 0};
-}
-
 TEST(TestCardScan, BlockValueIsTheWeakestChannelSum)
 {
   struct Case

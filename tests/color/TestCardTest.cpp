@@ -11,13 +11,6 @@ namespace {
 
 using TestCardTest = TileMemoryTest;
 
-RGBQUAD PixelAt(CTiledImage& img, int x, int y)
-{
-  BYTE p[3];
-  img.ReadRowSpan(p, y, x, 1);
-  return {p[0], p[1], p[2], 0};
-}
-
 bool Same(RGBQUAD a, RGBQUAD b)
 {
   return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed;

@@ -7,6 +7,7 @@
 #include "color/IccProfile.h"
 #include "tests/fileio/HeapUse.h"
 #include "tests/fileio/ImportTestSupport.h"
+#include "tests/fileio/TiffTestSupport.h"
 #include "tests/fileio/TiffWriting.h"
 
 #include "fileio/TiffClientIo.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const char* const kTificc = "/usr/bin/tificc";
-const char* const kTiffCpTool = "/usr/bin/tiffcp";
 
 std::string ShippedProfile(const std::string& relative)
 {
@@ -138,7 +138,7 @@ TEST_F(IccTiffReaderTest, EveryLayoutLoadsToTheColoursItHolds)
 TEST_F(IccTiffReaderTest, EmbeddedProfilesConvertAsTificcDoes)
 {
   SKIP_WITHOUT(kTificc);
-  SKIP_WITHOUT(kTiffCpTool);
+  SKIP_WITHOUT(kTiffCp);
   const int W = 64, H = 40;
   std::string rgb = File("rgb.tif"), cmyk = File("cmyk.tif"), oracle = File("oracle.tif");
   ASSERT_TRUE(WriteTiffFile(rgb, {W, H}, MakeSamples(W, H, 3, 4)));
@@ -151,7 +151,7 @@ TEST_F(IccTiffReaderTest, EmbeddedProfilesConvertAsTificcDoes)
   for (const char* layout : {"", "-t", "-p separate", "-c lzw", "-c zip -t"})
   {
     std::string variant = File("variant.tif");
-    ASSERT_TRUE(RunCommand(std::string(kTiffCpTool) + " " + layout + " " + Q(cmyk) + " " + Q(variant))) << layout;
+    ASSERT_TRUE(RunCommand(std::string(kTiffCp) + " " + layout + " " + Q(cmyk) + " " + Q(variant))) << layout;
     CIccTiffReader reader;
     CTiledImage img;
     std::vector<BYTE> got = LoadRgb(variant, reader, img);
@@ -613,11 +613,11 @@ TEST_F(IccTiffReaderTest, IndexedAndOneBitFilesOfTheOwnKindKeepTheirDepth)
     EXPECT_EQ(back.m_nBits, bits);
     EXPECT_EQ(PixelsOf(back), PixelsOf(*src)) << bits;
   }
-  SKIP_WITHOUT(kTiffCpTool);
+  SKIP_WITHOUT(kTiffCp);
   auto src = MakeRandomImage(40, 20, 8, rng);
   std::string own = File("own8.tif"), lzw = File("lzw8.tif");
   CImageFile().Save(own.c_str(), src.get(), 0);
-  ASSERT_TRUE(RunCommand(std::string(kTiffCpTool) + " -c lzw " + Q(own) + " " + Q(lzw)));
+  ASSERT_TRUE(RunCommand(std::string(kTiffCp) + " -c lzw " + Q(own) + " " + Q(lzw)));
   CTiledImage back;
   CImageFile().Load(lzw.c_str(), &back, 0);
   EXPECT_EQ(back.m_nBits, 24);

@@ -23,6 +23,11 @@
 #include <array>
 #include <cstring>
 
+// Outside programs the image-file tests compare with.
+inline constexpr const char* kGs = "/usr/bin/gs";
+inline constexpr const char* kConvert = "/usr/bin/convert";
+inline constexpr const char* kPython = "/usr/bin/python3";
+
 class ImageFileTest : public TileMemoryTest
 {
 protected:

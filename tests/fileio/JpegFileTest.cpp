@@ -12,7 +12,6 @@ namespace {
 
 const char* const kCjpeg = "/usr/bin/cjpeg";
 const char* const kDjpeg = "/usr/bin/djpeg";
-const char* const kGhostscript = "/usr/bin/gs";
 
 struct PNM
 {
@@ -96,7 +95,7 @@ TEST_F(JpegFileTest, FilesOfOtherProgramsLoadAsDjpegDecodesThem)
 {
   SKIP_WITHOUT(kCjpeg);
   SKIP_WITHOUT(kDjpeg);
-  SKIP_WITHOUT(kGhostscript);
+  SKIP_WITHOUT(kGs);
   std::vector<std::pair<std::string, int>> files = {{MakeJpeg("c.jpg", 67, 45), 24},
                                                     {MakeJpeg("g.jpg", 67, 45, true), 8}};
   // Ghostscript's devices: colour, grey and CMYK (Adobe's inverted form).
@@ -109,7 +108,7 @@ TEST_F(JpegFileTest, FilesOfOtherProgramsLoadAsDjpegDecodesThem)
   for (auto [device, bits] : {std::pair{"jpeg", 24}, {"jpeggray", 8}, {"jpegcmyk", 24}})
   {
     std::string jpg = File(std::string(device) + ".jpg");
-    ASSERT_TRUE(RunCommand(std::string(kGhostscript) + " -q -dNOPAUSE -dBATCH -r72 -g60x40 -sDEVICE=" + device +
+    ASSERT_TRUE(RunCommand(std::string(kGs) + " -q -dNOPAUSE -dBATCH -r72 -g60x40 -sDEVICE=" + device +
                            " -sOutputFile=" + Q(jpg) + " " + Q(ps)));
     files.emplace_back(jpg, bits);
   }
@@ -289,13 +288,13 @@ TEST_F(JpegFileTest, AFileTooShortForItsCoefficientsIsRefusedBeforeThem)
 
 TEST_F(JpegFileTest, CmykNeedsTheDefaultProfilesAndTheRawCacheKeepsItsInks)
 {
-  SKIP_WITHOUT(kGhostscript);
+  SKIP_WITHOUT(kGs);
   std::string ps = File("cyan.ps"), jpg = File("cyan.jpg");
   WriteBytes(ps, [] {
     std::string t = "%!\n1 0 1 1 setcmykcolor 0 0 8 8 rectfill 0 0 0 0 setcmykcolor 8 0 8 8 rectfill showpage\n";
     return std::vector<BYTE>(t.begin(), t.end());
   }());
-  ASSERT_TRUE(RunCommand(std::string(kGhostscript) + " -q -dNOPAUSE -dBATCH -r72 -g16x8 -dJPEGQ=100 -sDEVICE=jpegcmyk "
+  ASSERT_TRUE(RunCommand(std::string(kGs) + " -q -dNOPAUSE -dBATCH -r72 -g16x8 -dJPEGQ=100 -sDEVICE=jpegcmyk "
                          "-sOutputFile=" + Q(jpg) + " " + Q(ps)));
   // The cache stores the inks as the file means them: (255, 0, 255, 255).
   std::string zut = File("cyan.zut");

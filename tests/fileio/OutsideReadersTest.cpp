@@ -9,10 +9,6 @@ namespace {
 
 using OutsideReadersTest = ImageFileTest;
 
-const char* const kConvert = "/usr/bin/convert";
-const char* const kPython = "/usr/bin/python3";
-const char* const kGhostscript = "/usr/bin/gs";
-
 std::string Quote(const std::string& s)
 {
   return "'" + s + "'";
@@ -84,7 +80,7 @@ std::string TestPage(bool mono)
 
 bool RenderWithGhostscript(const std::string& device, const std::string& page, const std::string& out)
 {
-  return RunCommand(std::string(kGhostscript) + " -q -dSAFER -dBATCH -dNOPAUSE -r72 -sDEVICE=" + device +
+  return RunCommand(std::string(kGs) + " -q -dSAFER -dBATCH -dNOPAUSE -r72 -sDEVICE=" + device +
              " -sOutputFile=" + Quote(out) + " " + Quote(page));
 }
 
@@ -140,7 +136,7 @@ void CheckOurFilesInOutsideReaders(const std::string& ext,
 TEST_F(OutsideReadersTest, ImageMagickDecodesOurFiles)
 {
   REQUIRE_TOOL(kConvert);
-  REQUIRE_TOOL(kGhostscript);
+  REQUIRE_TOOL(kGs);
   // ImageMagick 6 shows one-bit PCX files inverted, Ghostscript's own
   // included: our one-bit files must look to it as Ghostscript's do.
   std::string page = File("mono.ps");
@@ -173,7 +169,7 @@ TEST_F(OutsideReadersTest, PilDecodesOurFiles)
 
 TEST_F(OutsideReadersTest, GhostscriptFilesLoadAsGhostscriptRendersThePage)
 {
-  REQUIRE_TOOL(kGhostscript);
+  REQUIRE_TOOL(kGs);
   struct
   {
     const char* device;
@@ -212,7 +208,7 @@ TEST_F(OutsideReadersTest, GhostscriptFilesLoadAsGhostscriptRendersThePage)
 TEST_F(OutsideReadersTest, ImageMagickBmpFilesWithLongerInfoHeadersLoad)
 {
   REQUIRE_TOOL(kConvert);
-  REQUIRE_TOOL(kGhostscript);
+  REQUIRE_TOOL(kGs);
   // ImageMagick writes 24-bit bitmaps with the 124-byte info header and
   // one-bit ones with the 108-byte header.
   struct

@@ -8,10 +8,6 @@
 
 namespace {
 
-const char* const kPython = "/usr/bin/python3";
-const char* const kGs = "/usr/bin/gs";
-const char* const kConvert = "/usr/bin/convert";
-
 void Put16(std::vector<BYTE>& v, std::uint32_t x)
 {
   v.push_back(static_cast<BYTE>(x >> 8));

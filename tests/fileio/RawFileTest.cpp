@@ -14,7 +14,7 @@ using RawFileTest = ImageFileTest;
 std::vector<BYTE> ImageMagickDump(const std::string& input, const std::string& format, const std::string& scratch)
 {
   std::remove(scratch.c_str());
-  RunCommand(std::string(kImageMagick) + " " + Quoted(input) + " -depth 8 " + Quoted(format + ":" + scratch));
+  RunCommand(std::string(kConvert) + " " + Quoted(input) + " -depth 8 " + Quoted(format + ":" + scratch));
   return ReadBytes(scratch);
 }
 
@@ -130,7 +130,7 @@ TEST(RawImage, CopyRectKeepsKindAndTheChannelsOfItsDepth)
 
 TEST_F(RawFileTest, PcxConvertsToRgbAsImageMagickDecodesIt)
 {
-  REQUIRE_TOOL(kImageMagick);
+  REQUIRE_TOOL(kConvert);
   std::mt19937 rng(41);
   for (int bits : {24, 8})
     for (bool grey : {false, true})
@@ -171,7 +171,7 @@ TEST_F(RawFileTest, PcxConvertsToRgbAsImageMagickDecodesIt)
 
 TEST_F(RawFileTest, ZusConvertsToInkValuesAsImageMagickShowsTheirPalette)
 {
-  REQUIRE_TOOL(kImageMagick);
+  REQUIRE_TOOL(kConvert);
   // Three channels whose palette colour is exactly the scaled amounts: the
   // .zut holds what ImageMagick reads through the palette.
   std::mt19937 rng(42);

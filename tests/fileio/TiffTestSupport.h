@@ -13,8 +13,6 @@ const char* const kTiffDump = "/usr/bin/tiffdump";
 const char* const kTiffCp = "/usr/bin/tiffcp";
 const char* const kTiff2Rgba = "/usr/bin/tiff2rgba";
 const char* const kTiffCmp = "/usr/bin/tiffcmp";
-const char* const kImageMagick = "/usr/bin/convert";
-const char* const kGs = "/usr/bin/gs";
 
 inline std::string Quoted(const std::string& s)
 {

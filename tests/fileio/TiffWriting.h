@@ -128,29 +128,3 @@ inline bool WriteTiffFile(const std::string& path, const TIFFFILELAYOUT& s, cons
   TIFFClose(t);
   return ok;
 }
-
-// Red, green, blue of every pixel, top row first, as libtiff's RGBA
-// interface reads the file; empty when it refuses.
-inline std::vector<std::uint8_t> RgbByLibtiff(const std::string& path)
-{
-  std::vector<std::uint8_t> rgb;
-  TIFF* t = TIFFOpen(path.c_str(), "r");
-  if (!t)
-    return rgb;
-  std::uint32_t w = 0, h = 0;
-  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-  std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
-  if (TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
-  {
-    rgb.resize(raster.size() * 3);
-    for (std::size_t i = 0; i < raster.size(); ++i)
-    {
-      rgb[3 * i] = static_cast<std::uint8_t>(TIFFGetR(raster[i]));
-      rgb[3 * i + 1] = static_cast<std::uint8_t>(TIFFGetG(raster[i]));
-      rgb[3 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(raster[i]));
-    }
-  }
-  TIFFClose(t);
-  return rgb;
-}

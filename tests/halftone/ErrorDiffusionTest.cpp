@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string ShippedSelectorFile()
-{
-  return ShippedResource(CErrorDiffusion::PARAMETER_FILE);
-}
-
 // An object of the given width on the shipped selector data.
 void Start(CErrorDiffusion& ed, int width, const short* table = nullptr)
 {

@@ -3,6 +3,7 @@
 // them: every channel's dots equal those of the same channel diffused alone.
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/WorkerThread.h"
+#include "tests/halftone/ReferenceDiffusion.h"
 #include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 #include <random>
 
 namespace {
-
-std::string ShippedSelectorFile()
-{
-  return ShippedResource(CErrorDiffusion::PARAMETER_FILE);
-}
 
 constexpr int kWidth = 700, kRows = 96, kBand = 16, kChannels = 8;
 

@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FilmCatalogueTest : public ::testing::Test
 {
 protected:

@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+// The whole file's bytes; empty when it cannot be read.
+inline std::string ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // A 1-bit picture, one byte (0 or 1, 1 = ink) per pixel.
 struct FilmPixels
 {

@@ -4,11 +4,18 @@
 // pixel of the whole image plus a margin, every row of the image in one go.
 // The object diffusing the same image in bands must match it dot for dot.
 #include "halftone/ErrorDiffusion.h"
+#include "tests/support/SourceTree.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The selector data the program ships.
+inline std::string ShippedSelectorFile()
+{
+  return ShippedResource(CErrorDiffusion::PARAMETER_FILE);
+}
 
 namespace refdiffusion {
 

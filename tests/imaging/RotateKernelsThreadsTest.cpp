@@ -82,12 +82,6 @@ void PoolStaleBuffers(int bits)
   }
 }
 
-std::vector<BYTE> TileBytes(IMAGETILE* t)
-{
-  CTilePin pin(t);
-  return std::vector<BYTE>(pin.Data(), pin.Data() + t->nBytes);
-}
-
 std::vector<BYTE> Rows(CTiledImage& img)
 {
   const std::size_t row = static_cast<std::size_t>(img.m_nWidth) * (img.m_nBits / 8);

@@ -44,6 +44,13 @@ inline void ExpectEvictionReportsAFullDisk(IMAGETILE* t)
   EXPECT_TRUE(t->nFlags & TILE_IN_MEMORY);
 }
 
+// Every byte of the tile's buffer, padding included.
+inline std::vector<BYTE> TileBytes(IMAGETILE* t)
+{
+  CTilePin pin(t);
+  return std::vector<BYTE>(pin.Data(), pin.Data() + t->nBytes);
+}
+
 // The tiled file a layer is bound to, held in memory. Counts reads, and can be
 // cut short to show what a damaged file does.
 class CMemoryTiledFile : public CTiledFileBinding

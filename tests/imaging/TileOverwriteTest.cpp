@@ -18,7 +18,7 @@ constexpr int kTileWidth = 1021; // leaves padding at the end of each row
 constexpr int kTileHeight = 64;
 
 // An image of two tiles side by side, each kTileWidth wide, one tile row.
-void Layout(CTiledImage& img, int bits)
+void LayoutTwoTiles(CTiledImage& img, int bits)
 {
   img.AllocateTiles(2 * kTileWidth, kTileHeight, bits, 1, kTileWidth, kTileHeight);
 }
@@ -32,7 +32,7 @@ std::size_t PixelBytes(const IMAGETILE* t, int bits)
 void PoolStaleBuffer(int bits)
 {
   CTiledImage old;
-  Layout(old, bits);
+  LayoutTwoTiles(old, bits);
   IMAGETILE* t = old.GetTile(0);
   CTilePin pin(t);
   std::memset(pin.Data(), 0x5A, static_cast<std::size_t>(t->nBytes));
@@ -48,12 +48,6 @@ std::vector<BYTE> Expected(const IMAGETILE* t, int bits, BYTE blank)
   return bytes;
 }
 
-std::vector<BYTE> TileBytes(IMAGETILE* t)
-{
-  CTilePin pin(t);
-  return std::vector<BYTE>(pin.Data(), pin.Data() + t->nBytes);
-}
-
 TEST_F(TileOverwriteTest, NewTileSkipsItsBlankFillAndReadsBackExactlyWhatWasWritten)
 {
   for (int bits : {1, 8, 24})
@@ -61,7 +55,7 @@ TEST_F(TileOverwriteTest, NewTileSkipsItsBlankFillAndReadsBackExactlyWhatWasWrit
     SCOPED_TRACE(bits);
     PoolStaleBuffer(bits);
     CTiledImage img;
-    Layout(img, bits);
+    LayoutTwoTiles(img, bits);
     IMAGETILE* t = img.GetTile(0);
     const BYTE blank = img.GetBlankByte();
     const std::vector<BYTE> expected = Expected(t, bits, blank);
@@ -95,7 +89,7 @@ TEST_F(TileOverwriteTest, WriteStoppedPartWayLeavesABlankTile)
     SCOPED_TRACE(bits);
     PoolStaleBuffer(bits);
     CTiledImage img;
-    Layout(img, bits);
+    LayoutTwoTiles(img, bits);
     IMAGETILE* t = img.GetTile(0);
     try
     {
@@ -119,7 +113,7 @@ TEST_F(TileOverwriteTest, TileWithACopyComesInWithItsBytes)
   {
     SCOPED_TRACE(evicted);
     CTiledImage img;
-    Layout(img, 8);
+    LayoutTwoTiles(img, 8);
     IMAGETILE* t = img.GetTile(0);
     const std::vector<BYTE> held = Expected(t, 8, 0xFF);
     {

@@ -15,15 +15,15 @@ class TileRowWriteTest : public TileMemoryTest
 {
 };
 
-constexpr int kTileWidth = 1021; // leaves padding, and a part byte in 1-bit rows
-constexpr int kTileHeight = 64;
+constexpr int kRowTileWidth = 1021; // leaves padding, and a part byte in 1-bit rows
+constexpr int kRowTileHeight = 64;
 constexpr int kInterleave = 2;   // tile row r of the first tile holds image row 2r
 constexpr BYTE kStale = 0x5A;
 
 // Two tiles side by side, two interleaved tile rows: four tiles.
-void Layout(CTiledImage& img, int bits)
+void LayoutFourTiles(CTiledImage& img, int bits)
 {
-  img.AllocateTiles(2 * kTileWidth, kInterleave * kTileHeight, bits, kInterleave, kTileWidth, kTileHeight);
+  img.AllocateTiles(2 * kRowTileWidth, kInterleave * kRowTileHeight, bits, kInterleave, kRowTileWidth, kRowTileHeight);
 }
 
 std::vector<BYTE> Row(const CTiledImage& img, int y)
@@ -39,7 +39,7 @@ std::vector<BYTE> Row(const CTiledImage& img, int y)
 void PoolStaleBuffers(int bits)
 {
   CTiledImage old;
-  Layout(old, bits);
+  LayoutFourTiles(old, bits);
   for (int i = 0; i < old.GetTileCount(); ++i)
   {
     CTilePin pin(old.GetTile(i));
@@ -47,18 +47,12 @@ void PoolStaleBuffers(int bits)
   }
 }
 
-std::vector<BYTE> TileBytes(IMAGETILE* t)
-{
-  CTilePin pin(t);
-  return std::vector<BYTE>(pin.Data(), pin.Data() + t->nBytes);
-}
-
 // The image as the usual path leaves it: tiles filled blank first, then the
 // given rows written.
 std::vector<std::vector<BYTE>> ExpectedTiles(int bits, const std::vector<int>& rows)
 {
   CTiledImage ref;
-  Layout(ref, bits);
+  LayoutFourTiles(ref, bits);
   for (int i = 0; i < ref.GetTileCount(); ++i)
     CTilePin{ref.GetTile(i)};
   for (int y : rows)
@@ -101,7 +95,7 @@ TEST_F(TileRowWriteTest, RowsNobodyWroteReadBackBlank)
       SCOPED_TRACE(testing::Message() << bits << " bits, case " << static_cast<int>(next));
       PoolStaleBuffers(bits);
       auto img = std::make_unique<CTiledImage>();
-      Layout(*img, bits);
+      LayoutFourTiles(*img, bits);
       std::vector<int> rows = FirstRows(kWritten);
       for (int y : rows)
         img->WriteRow(Row(*img, y).data(), y);
@@ -126,7 +120,7 @@ TEST_F(TileRowWriteTest, RowsNobodyWroteReadBackBlank)
         break;
       case Next::reuse:
         img = std::make_unique<CTiledImage>();
-        Layout(*img, bits);
+        LayoutFourTiles(*img, bits);
         rows = {0, 1, 2};
         for (int y : rows)
           img->WriteRow(Row(*img, y).data(), y);
@@ -142,8 +136,8 @@ TEST_F(TileRowWriteTest, WritingGoesOnAfterTheRestWasFilled)
 {
   PoolStaleBuffers(24);
   CTiledImage img;
-  Layout(img, 24);
-  const std::vector<int> rows = FirstRows(2 * kTileHeight);
+  LayoutFourTiles(img, 24);
+  const std::vector<int> rows = FirstRows(2 * kRowTileHeight);
   for (int y : rows)
   {
     img.WriteRow(Row(img, y).data(), y);
@@ -157,7 +151,7 @@ TEST_F(TileRowWriteTest, FailedSwapWritePartWayKeepsEveryWrittenRow)
 {
   PoolStaleBuffers(8);
   CTiledImage img;
-  Layout(img, 8);
+  LayoutFourTiles(img, 8);
   const std::vector<int> rows = FirstRows(9);
   for (int y : rows)
     img.WriteRow(Row(img, y).data(), y);

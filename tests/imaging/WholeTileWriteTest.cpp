@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int64_t MB = std::int64_t(1) << 20;
+constexpr std::int64_t kMB = std::int64_t(1) << 20;
 
 struct WholeTileCase
 {
@@ -131,7 +131,7 @@ TEST_F(TileMemoryTest, WholeTileWriteLeavesUnwrittenPixelsBlank)
 // in again unchanged.
 TEST_F(TileMemoryTest, WholeTileWriteUnderATightBudgetKeepsEveryPixel)
 {
-  StartWithTileBudget(3 * MB);
+  StartWithTileBudget(3 * kMB);
   CTiledImage img;
   img.Create(2048, 2048, 8, 255); // 16 tiles of 256 KB
   std::vector<BYTE> px(std::size_t(2048) * 2048);

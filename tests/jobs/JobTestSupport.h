@@ -24,6 +24,9 @@
 
 #include <unistd.h>
 
+// The unit combo's choices, as the rules number them.
+inline constexpr int MM = 1, CM = 2, INCH = 3;
+
 class CRecordingHost : public CJobLayoutHost
 {
 public:

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int MM = 1, CM = 2, INCH = 3;
-
 using PlacementRulesTest = JobCommandTest;
 
 TEST_F(PlacementRulesTest, PositionOpensRoundedInTheUnitAndConvertsOnTheCombo)

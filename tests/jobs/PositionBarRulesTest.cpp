@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int MM = 1, CM = 2, INCH = 3;
-
 class PositionBarRulesTest : public JobCommandTest
 {
 protected:

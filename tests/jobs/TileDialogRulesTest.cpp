@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int MM = 1, CM = 2;
-
 using TileDialogRulesTest = JobCommandTest;
 
 TEST_F(TileDialogRulesTest, CutsTypedInMillimetresTileInCentimetres)
