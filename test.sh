@@ -32,8 +32,11 @@ stage() {
   { time "$@" 2>&3 ; } 3>&2 2>>"$stage_log"
 }
 
+# Each test program runs as 8 shards rather than one process a case (see
+# tests/CMakeLists.txt); a build folder configured with ORVO_TEST_SHARDS=0
+# lists the cases one by one for ctest -R.
 stage configure-asan cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=ON \
-  -DORVO_TESTS=ON -DORVO_WERROR=ON >/dev/null
+  -DORVO_TESTS=ON -DORVO_TEST_SHARDS=8 -DORVO_WERROR=ON >/dev/null
 stage build-asan cmake --build build/test -j "$(orvo_jobs)"
 stage check-odr scripts/check-odr.sh build/test
 stage test-asan ctest --test-dir build/test --output-on-failure -j "$(orvo_jobs)" --timeout 600
@@ -41,12 +44,13 @@ stage test-asan ctest --test-dir build/test --output-on-failure -j "$(orvo_jobs)
 # The GUI is left out: Qt itself is not built with ThreadSanitizer. Only the
 # test programs and what they link are built.
 stage configure-tsan cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_TSAN=ON \
-  -DORVO_GUI=OFF -DORVO_TESTS=ON -DORVO_WERROR=ON >/dev/null
+  -DORVO_GUI=OFF -DORVO_TESTS=ON -DORVO_TEST_SHARDS=8 -DORVO_WERROR=ON >/dev/null
 stage build-tsan cmake --build build/tsan -j "$(orvo_jobs)" --target orvo_test_programs
 stage test-tsan ctest --test-dir build/tsan --output-on-failure -j "$(orvo_jobs)" --timeout 600
 
-# The fuzz targets are only compiled here (scripts/fuzz.sh runs them), so
-# that code clang refuses is not left for the next fuzzing run to find.
-stage configure-fuzz orvo_configure_fuzz build/fuzz
-stage build-fuzz cmake --build build/fuzz -j "$(orvo_jobs)" --target fuzz_all
+# The fuzz targets are only compiled here, so that code clang refuses is not
+# left for the next fuzzing run to find; unoptimised and in a folder of their
+# own, since scripts/fuzz.sh runs them from build/fuzz.
+stage configure-fuzz orvo_configure_fuzz build/fuzz-check -DORVO_COMPILE_CHECK=ON
+stage build-fuzz cmake --build build/fuzz-check -j "$(orvo_jobs)" --target fuzz_all
 cat "$stage_log"

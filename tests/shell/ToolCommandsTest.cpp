@@ -357,6 +357,9 @@ TEST_F(ToolCommandsTest, PaletteButtonsFollowTheImageAndTheHistory)
 // senders.
 TEST_F(ToolCommandsTest, FrameRulesOfTheToolCommands)
 {
+  // The stripe sheet's runner is the patterns library's; a test of the same
+  // program that built the whole program may have left it registered.
+  SetStripeSheetRunner(nullptr);
   CTiledImage plain8, separated8, bit1, rgb, repeat8;
   plain8.Create(4, 4, 8, 0xFFFFFF);
   plain8.m_nSepType = 0;
@@ -387,6 +390,7 @@ TEST_F(ToolCommandsTest, FrameRulesOfTheToolCommands)
 
   SetStripeSheetRunner([](int, TOOLARGS&) { return std::unique_ptr<CToolSheet>(); });
   EXPECT_TRUE(IsToolCommandEnabled(32959, &plain8, 1));
+  SetStripeSheetRunner(nullptr);
   ResetToolFactories();
   EXPECT_FALSE(IsToolCommandEnabled(32959, &plain8, 1));
   EXPECT_FALSE(IsToolCommandEnabled(32909, &plain8, 1));

@@ -69,7 +69,10 @@ protected:
   {
     QTest::mouseMove(m_view, from);
     QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::qWait(320);
+    // The drag starts on the view's hold timer, which a busy machine can
+    // deliver late: wait for the drag itself, not for a fixed time.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_view->m_bDragging != FALSE; }, 10000))
+        << "the hold did not start a drag";
     QTest::mouseMove(m_view, (from + to) / 2);
     QTest::mouseMove(m_view, to);
     QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, to);
