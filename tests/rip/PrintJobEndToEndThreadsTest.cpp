@@ -509,7 +509,7 @@ TEST_F(PrintJobEndToEndThreadsTest, ADeadNetworkPrinterEndsTheJobWithinItsTimeOu
     // under a sanitizer on a busy machine), so the bound counts from the last
     // row that moved; the overall one only catches a hang.
     const auto start = Clock::now();
-    Clock::time_point lastMove = start;
+    Clock::time_point lastMove = start, escAt = start;
     {
       CTestPrintJob job(m_folder);
       auto* port = dynamic_cast<CPortPrinter*>(job.m_pPrinter.get());
@@ -528,18 +528,21 @@ TEST_F(PrintJobEndToEndThreadsTest, ADeadNetworkPrinterEndsTheJobWithinItsTimeOu
           if (row != last)
             last = row, lastMove = now;
           else if (cancel && !pressed && row >= 0 && now - lastMove > 1500ms)
-            m_progress.m_bEsc = pressed = true;
+            m_progress.m_bEsc = pressed = true, escAt = now;
           std::this_thread::sleep_for(20ms);
         }
       });
       job.Run(m_pList, 4.0, 100, 0, 4.0);
       ended = true;
-      watch.join(); // lastMove is the watcher's until here
+      watch.join(); // lastMove and escAt are the watcher's until here
       EXPECT_TRUE(job.Pipeline().IsIdle());
       EXPECT_LT(job.Pipeline().GetCurrentRow(), job.m_nTotalRows - 1);
     }
     const auto end = Clock::now();
-    EXPECT_LT(end - lastMove, 10s);
+    if (cancel)
+      EXPECT_LT(end - escAt, 30s) << "the job waited for the 60 s time-out, not for Esc";
+    else
+      EXPECT_LT(end - lastMove, 10s); // a 1 s time-out
     EXPECT_LT(end - start, 120s);
     jammed.Finish();
     FreePlacedImageList(m_pList);
