@@ -5,6 +5,128 @@
 # to its source folder (include/<target>/imaging -> <source>/imaging), and the
 # root travels to whoever links the target. An include of another folder's
 # header therefore fails to build unless that folder's library is linked.
+# Sources compiled alone in the check builds' unity batches: each defines a
+# file-local name (a constant, a helper, a type in an anonymous namespace)
+# that another file of its batch defines too.
+set(ORVO_UNITY_SKIP
+  adjust/GaussianBlurTool.cpp
+  adjust/ImageEnlarge.cpp
+  adjust/IsolatedNoise.cpp
+  adjust/LocalColorTool.cpp
+  adjust/MirrorTool.cpp
+  adjust/SplitImage.cpp
+  adjust/gui/GaussianBlurDlg.cpp
+  adjust/gui/LaTuoLaXieDlg.cpp
+  adjust/gui/LocalColorDlg.cpp
+  adjust/gui/MirrorPage.cpp
+  adjust/gui/MonochromePage.cpp
+  adjust/gui/RetouchDlgs.cpp
+  color/ColorAdjustLattice.cpp
+  color/ColorDataSettings.cpp
+  color/gui/ColorBlockMeasureDlg.cpp
+  color/gui/ColorCombine.cpp
+  color/gui/ColorCombineDlg.cpp
+  color/gui/ColorMeterSetupDlg.cpp
+  color/gui/ColorSetDlg.cpp
+  color/gui/DensityAdjustDlg.cpp
+  color/gui/InkParameterMeasureDlg.cpp
+  color/gui/MeasureColorDlg.cpp
+  color/gui/MeasureDlgCommon.cpp
+  color/gui/PrintColorSampleDlg.cpp
+  color/gui/PrinterChannelSetDlg.cpp
+  fileio/JpegFile.cpp
+  fileio/RawFile.cpp
+  fileio/ZufFile.cpp
+  fileio/ZusFile.cpp
+  halftone/FilmTrans.cpp
+  halftone/gui/FilmDialog.cpp
+  halftone/gui/ScreenParamDlg.cpp
+  halftone/gui/TransMoreDlg.cpp
+  imaging/PathRasterStroke.cpp
+  jobs/InkLabelBar.cpp
+  jobs/gui/CheckBarSettingDlg.cpp
+  jobs/gui/CropDlg.cpp
+  jobs/gui/ImageMarginDlg.cpp
+  jobs/gui/ImageMetricDlg.cpp
+  jobs/gui/PaperSettingsDlg.cpp
+  jobs/gui/PlacementDlgs.cpp
+  jobs/gui/PrintMarksSetDlg.cpp
+  jobs/gui/RepeatDlg.cpp
+  jobs/gui/TileDlg.cpp
+  patterns/InteractiveDesign.cpp
+  patterns/gui/CheckPaintDlg.cpp
+  patterns/gui/CheckStripeDlg.cpp
+  patterns/gui/StripeBorderDialog.cpp
+  patterns/gui/StripeDesignPages.cpp
+  patterns/gui/StripeDesignSheet.cpp
+  patterns/gui/TieArrangeDialog.cpp
+  rip/PrinterFactory.cpp
+  rip/gui/ColorCardDialog.cpp
+  rip/gui/EpsonPrinterSetDlg.cpp
+  rip/gui/FilePrinterSetDlg.cpp
+  rip/gui/MimakiMutohSetDlg.cpp
+  rip/gui/MyPrintDialog.cpp
+  rip/gui/OutputSizeAdjustDlg.cpp
+  rip/gui/PrintDialog.cpp
+  rip/gui/PrinterSetDlg.cpp
+  rip/gui/RipFileInfoDlg.cpp
+  rip/gui/RipFilePrintDlg.cpp
+  separation/gui/RangeSeparateDlg.cpp
+  separation/gui/SeparationPages.cpp
+  shell/ColumnListCtrl.cpp
+  shell/ImageSelector.cpp
+  shell/KeyboardLocationDlg.cpp
+  shell/PenWidthDlg.cpp
+  shell/SmallDialogs.cpp
+  tools/brushes/BrushTemplate.cpp
+  tools/brushes/DryPenStroke.cpp
+  tools/brushes/DryPenTool.cpp
+  tools/brushes/EraserTool.cpp
+  tools/brushes/PenBrushTool.cpp
+  tools/brushes/PencilTool.cpp
+  tools/brushes/PressureCurve.cpp
+  tools/brushes/SmudgeLayerTool.cpp
+  tools/brushes/SmudgeStrokeTool.cpp
+  tools/brushes/SmudgeTool.cpp
+  tools/brushes/SprayTool.cpp
+  tools/brushes/gui/BoxToolPages.cpp
+  tools/brushes/gui/BrushPages.cpp
+  tools/brushes/gui/DryPenPage.cpp
+  tools/brushes/gui/ShapeDlg.cpp
+  tools/brushes/gui/SmudgePages.cpp
+  tools/selection/ImageInsertTool.cpp
+  tools/selection/JoinRepeatTool.cpp
+  tools/selection/JoinTool.cpp
+  tools/selection/JoinTools.cpp
+  tools/selection/LassoTool.cpp
+  tools/selection/MergeColorTool.cpp
+  tools/selection/RegionTool.cpp
+  tools/selection/gui/MergeColorPage.cpp
+  tools/selection/gui/PasteDialogs.cpp
+  tools/selection/gui/WarpDialogs.cpp
+  tools/shapes/CurveFigureTools.cpp
+  tools/shapes/CurveTool.cpp
+  tools/shapes/DottedLineTool.cpp
+  tools/shapes/EllipseTool.cpp
+  tools/shapes/GradientMap.cpp
+  tools/shapes/GradientState.cpp
+  tools/shapes/GradientTools.cpp
+  tools/shapes/MeasureTools.cpp
+  tools/shapes/MultiStrokeTool.cpp
+  tools/shapes/ParallelLineTool.cpp
+  tools/shapes/PatternLineTool.cpp
+  tools/shapes/PatternShape.cpp
+  tools/shapes/PolygonTools.cpp
+  tools/shapes/SeedFillTool.cpp
+  tools/shapes/Stroke.cpp
+  tools/shapes/ZLineTool.cpp
+  tools/shapes/gui/CurvePages.cpp
+  tools/shapes/gui/GradientPage.cpp
+  tools/shapes/gui/LinePages.cpp
+  tools/shapes/gui/PatternPages.cpp
+  tools/shapes/gui/ShapePages.cpp
+  tools/text/gui/TextPages.cpp)
+
 function(orvo_expose_folder target folder)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
@@ -19,6 +141,22 @@ function(orvo_expose_folder target folder)
     target_include_directories(${target} INTERFACE ${root})
   else()
     target_include_directories(${target} PUBLIC ${root})
+  endif()
+  # The check builds compile a library's sources eight to a unit: its headers
+  # are read once for eight files, about 40 % less compile time. The product
+  # builds compile file by file. A source that cannot share a unit (it
+  # defines a name a neighbour defines too) is named in ORVO_UNITY_SKIP.
+  if(ORVO_CHECK_BUILD AND (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY"
+                           OR type STREQUAL "MODULE_LIBRARY"))
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
+      if(path IN_LIST ORVO_UNITY_SKIP)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 
