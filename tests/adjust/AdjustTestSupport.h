@@ -6,6 +6,11 @@
 
 #include <memory>
 
+constexpr UINT kSpace = 0x20;
+
+// A palette entry as the layer's colour.
+inline COLORREF Color(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
 enum class LayerKind
 {
   Rgb,      // 24-bit

@@ -8,6 +8,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "tests/adjust/AdjustTestSupport.h"
 #include "tests/support/tools/ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,6 @@ RGBQUAD Entry(int seed, int i)
           0};
 }
 
-COLORREF Color(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
 int Value(char c) { return c == '.' ? 255 : c >= 'a' ? 10 + c - 'a' : c - '0'; }
 

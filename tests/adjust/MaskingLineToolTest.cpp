@@ -8,6 +8,7 @@
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
+#include "tests/adjust/AdjustTestSupport.h"
 #include "tests/adjust/ResultLayerSink.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
@@ -19,7 +20,7 @@
 
 namespace
 {
-constexpr UINT kSpace = 0x20, kEsc = 27;
+constexpr UINT kEsc = 27;
 
 struct RUNREC
 {

@@ -16,7 +16,6 @@
 namespace
 {
 
-constexpr UINT kSpace = 0x20;
 
 class MirrorToolTest : public ::testing::TestWithParam<int>
 {

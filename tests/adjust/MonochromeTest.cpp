@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
+#include "tests/adjust/AdjustTestSupport.h"
 #include "tests/adjust/ResultLayerSink.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
@@ -31,7 +32,6 @@ protected:
   CHarnessResultLayers m_results{m_bench};
 };
 
-COLORREF Color(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
 TEST_F(MonochromeTest, OneColourGivesAOneBitLayer)
 {

@@ -7,6 +7,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
+#include "tests/adjust/AdjustTestSupport.h"
 #include "tests/support/tools/ToolBenchTest.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 namespace
 {
 
-COLORREF Color(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
 // The colour every pixel shows, row by row.
 std::vector<COLORREF> Colors(CTiledImage& image)

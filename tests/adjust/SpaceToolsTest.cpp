@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr UINT kSpace = 0x20;
 
 DWORD Px(CTiledImage& img, int x, int y)
 {

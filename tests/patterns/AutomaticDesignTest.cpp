@@ -3,11 +3,12 @@
 // least 2) and what it writes into the record.
 #include "patterns/AutomaticDesign.h"
 
+#include "tests/patterns/Degrees.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
 
 // Records the ranges and answers with a design at the ideals.
 class CIdealLayout : public CStripeLayout

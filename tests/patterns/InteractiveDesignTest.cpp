@@ -7,6 +7,8 @@
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 
+#include "tests/patterns/Degrees.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
 
 struct RANGES
 {

@@ -5,6 +5,8 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 
+#include "tests/patterns/Degrees.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
 
 CStripeLayout MakeLayout(BOOL fitH, BOOL fitV, int w0, int w1, int wi, int h0, int h1, int hi, double o0, double o1,
                          double oi, double a0, double a1, double ai)

@@ -41,14 +41,6 @@ std::string Output(const std::string& command)
   return out;
 }
 
-std::string ReadAll(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The map as python3-pil reads it: "width height mode", the palette's first
 // entries for "P", then one line per row: '0'/'1' for ink per pixel of a
 // 1-bit map, space-separated indices of an 8-bit one.

@@ -6,6 +6,7 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
+#include "tests/patterns/TieTestFiles.h"
 #include "tests/support/tools/ToolHarness.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TIEBITMAP Filled(int w, int h)
+TIEBITMAP FilledA5(int w, int h)
 {
   TIEBITMAP b;
   b.nWidth = w;
@@ -119,13 +114,13 @@ protected:
       return;
     }
     CPaintContext& pc = g_paintContext;
-    const TIEBITMAP cross = Filled(20, 20);
+    const TIEBITMAP cross = FilledA5(20, 20);
     pc.m_pCrossBits = std::make_unique<BYTE[]>(cross.bits.size());
     std::copy(cross.bits.begin(), cross.bits.end(), pc.m_pCrossBits.get());
     pc.m_nCrossWidth = pc.m_nCrossHeight = 20;
     m_dlg.m_bCross = TRUE;
     m_dlg.m_labels[TIE_LABEL_HINT].bPresent = true;
-    m_dlg.m_labels[TIE_LABEL_HINT].source = Filled(30, 90);
+    m_dlg.m_labels[TIE_LABEL_HINT].source = FilledA5(30, 90);
     m_dlg.LayoutMarks();
   }
   // The map file written on the given threads.

@@ -4,6 +4,8 @@
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,4 +60,11 @@ inline std::vector<std::vector<int>> MakeTiePicture(const std::string& path, int
   }
   CImageFile().Save(path.c_str(), &image, 0);
   return pixels;
+}
+
+// A whole file's bytes.
+inline std::string ReadAll(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

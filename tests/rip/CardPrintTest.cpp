@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr char kGroup[] = "Group_File_Printer";
 
 // One channel's page as dots, '#' for ink, '.' for paper: a difference
 // shows as a picture.

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kEpson[] = "Epson_Stylus_Photo_750";
 constexpr int kWidth = 64; // 8 bytes a row
 
 // Packed rows and their codes, worked out from the rules: runs of 2..128

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kGroup[] = "Group_File_Printer";
 
 class GroupFilePrinterTest : public PrinterTest
 {

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr char kEpson[] = "Epson_Stylus_Photo_750";
 
 class PortPrinterTest : public PrinterTest
 {

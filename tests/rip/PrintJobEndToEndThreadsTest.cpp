@@ -23,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-constexpr char kGroup[] = "Group_File_Printer";
-constexpr char kEpson[] = "Epson_Stylus_Photo_750";
 
 // Source pixels every format can carry: smooth ramps and a diagonal.
 BYTE Pixel(int x, int y, int v)

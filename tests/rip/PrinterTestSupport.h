@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// The printer entries the registry tests install and print through.
+inline constexpr char kGroup[] = "Group_File_Printer";
+inline constexpr char kEpson[] = "Epson_Stylus_Photo_750";
+
 using Bytes = std::vector<BYTE>;
 
 class PrinterTest : public ::testing::Test

@@ -277,7 +277,6 @@ TEST_F(RipFilePrintThreadsTest, ExitDuringAPrintReturnsWithinASecond)
 
 namespace {
 
-constexpr char kEpson[] = "Epson_Stylus_Photo_750";
 
 class RipReplayThreadsTest : public PrinterTest
 {

@@ -5,6 +5,7 @@
 // files written through the image-file object, reading pixels back, and an
 // Esc at a chosen progress step.
 #include "fileio/ImageFile.h"
+#include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 #include "platform/gui/DocTemplate.h"
@@ -24,6 +25,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Application state with nothing of its own, for pages that only need one.
+class CTestAppState : public CAppState
+{
+};
 
 class DesignFixture : public ShellFixture
 {

@@ -23,10 +23,6 @@
 
 namespace {
 
-class CTestAppState : public CAppState
-{
-};
-
 std::unique_ptr<CTiledImage> Image(int bits)
 {
   auto img = std::make_unique<CTiledImage>();

@@ -30,10 +30,6 @@ namespace {
 
 // --- The colour picker's numbers, without a window ----------------------------------------------
 
-class CTestAppState : public CAppState
-{
-};
-
 struct State
 {
   CTestAppState app;

@@ -4,6 +4,7 @@
 #include "shell/ViewCompose.h"
 
 #include "tests/shell/TiledFixture.h"
+#include "tests/shell/ViewGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -81,17 +82,6 @@ struct Composer
     return {row[x]};
   }
 };
-
-VIEWGEOMETRY Geo(int zoom, int cx, int cy, int hpos, int vpos)
-{
-  VIEWGEOMETRY g;
-  g.nZoom = zoom;
-  g.cx = cx;
-  g.cy = cy;
-  g.hpos = hpos;
-  g.vpos = vpos;
-  return g;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/gui/WinInput.h"
 #include "shell/ViewMapping.h"
+#include "tests/shell/ViewGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@ CTiledImage Layer(int w, int h, int dpi = 300, int repeatType = 0, BOOL repeat =
   img.m_nDropNum = dropNum;
   img.m_nDropDen = dropDen;
   return img;
-}
-
-VIEWGEOMETRY Geo(int zoom, int cx, int cy, int hpos, int vpos)
-{
-  VIEWGEOMETRY g;
-  g.nZoom = zoom;
-  g.cx = cx;
-  g.cy = cy;
-  g.hpos = hpos;
-  g.vpos = vpos;
-  return g;
 }
 
 } // namespace

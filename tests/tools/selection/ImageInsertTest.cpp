@@ -9,10 +9,10 @@
 
 namespace
 {
-std::vector<POINT> g_moves;
+std::vector<POINT> g_insertMoves;
 void SpyMove(POINT screen)
 {
-  g_moves.push_back(screen);
+  g_insertMoves.push_back(screen);
 }
 
 class ImageInsertTest : public ToolBenchTest
@@ -20,7 +20,7 @@ class ImageInsertTest : public ToolBenchTest
 protected:
   ImageInsertTest()
   {
-    g_moves.clear();
+    g_insertMoves.clear();
     m_oldMover = SetPointerMover(&SpyMove);
     m_oldSink = SetSelectionLayerSink([this](COstrelView*, std::unique_ptr<CTiledImage> image) {
       m_results.push_back(std::move(image));
@@ -118,15 +118,15 @@ TEST_F(ImageInsertTest, AReleaseNearTheEndAddsNothingAndAFarOneMovesThePointerTo
   auto* tool = Start(100, 50, 10);
   m_bench.Play(Script().Down(40, 0).Up(46, 7));
   EXPECT_EQ(tool->m_nSegments, 0);
-  EXPECT_TRUE(g_moves.empty());
+  EXPECT_TRUE(g_insertMoves.empty());
   m_bench.Play(Script().Down(0, 0).Up(40, 30));
   ASSERT_EQ(tool->m_nSegments, 1);
   EXPECT_EQ(tool->m_aPoints[1].x, 20);
   EXPECT_EQ(tool->m_aPoints[1].y, 15);
   EXPECT_EQ(tool->m_nSelected, 1);
-  ASSERT_EQ(g_moves.size(), 1u);
-  EXPECT_EQ(g_moves[0].x, 1020); // the harness's screen is the client moved by (1000, 500)
-  EXPECT_EQ(g_moves[0].y, 515);
+  ASSERT_EQ(g_insertMoves.size(), 1u);
+  EXPECT_EQ(g_insertMoves[0].x, 1020); // the harness's screen is the client moved by (1000, 500)
+  EXPECT_EQ(g_insertMoves[0].y, 515);
 }
 
 TEST_F(ImageInsertTest, AHorizontalCutDrawnRightToLeftEqualsLeftToRight)

@@ -1,6 +1,7 @@
 // Rotate and join on small pictures: the side rule, scaling, the turn's
 // threshold, the enlarged result and the sampling of indexed layers.
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/selection/JoinTestSupport.h"
 #include "tools/selection/JoinTool.h"
 
 #include "platform/core/Rounding.h"
@@ -16,13 +17,6 @@
 
 namespace
 {
-DWORD Raw(CTiledImage& image, int x, int y)
-{
-  DWORD v = 0;
-  image.GetPixelRaw(&v, x, y);
-  return v;
-}
-
 // The slave's part of rotate and join worked out pixel by pixel, for a
 // master of 4 x 4 whose line runs down column 0: every result column right
 // of the line samples the slave. Reads go straight to the pixel bytes.

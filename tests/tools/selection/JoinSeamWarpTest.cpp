@@ -1,6 +1,7 @@
 // The seam warp of the vertical and horizontal join on small stacked layers.
 #include "platform/core/Exceptions.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/selection/JoinTestSupport.h"
 #include "tools/selection/JoinSample.h"
 #include "tools/selection/JoinTools.h"
 
@@ -13,13 +14,6 @@
 
 namespace
 {
-DWORD Raw(CTiledImage& image, int x, int y)
-{
-  DWORD v = 0;
-  image.GetPixelRaw(&v, x, y);
-  return v;
-}
-
 // A stacked 24-bit layer: two 12 x 6 fixtures, the second below (vertical)
 // or two 6 x 12 ones side by side (horizontal); every pixel of the second
 // differs from the first's at the same place.

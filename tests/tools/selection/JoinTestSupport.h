@@ -72,6 +72,14 @@ inline std::string RunAndRead(const std::string& command)
   return out;
 }
 
+// The stored value at (x, y): the index of an indexed image.
+inline DWORD Raw(CTiledImage& image, int x, int y)
+{
+  DWORD v = 0;
+  image.GetPixelRaw(&v, x, y);
+  return v;
+}
+
 // The colour shown at (x, y): 0x00RRGGBB through the palette of an indexed image.
 inline DWORD ColourAt(CTiledImage& image, int x, int y)
 {

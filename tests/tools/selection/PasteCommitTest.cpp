@@ -25,7 +25,7 @@ void SetPalette(CTiledImage& image, const std::vector<DWORD>& colours)
 }
 
 // The colour of a pixel as 0x00RRGGBB.
-DWORD ColourAt(CTiledImage& image, int x, int y)
+DWORD PixelColour(CTiledImage& image, int x, int y)
 {
   DWORD raw = 0;
   image.GetPixelRaw(&raw, x, y);
@@ -118,7 +118,7 @@ TEST_F(PasteCommitTest, EveryDepthPairStampsTheFloatingColoursOrTheirNearest)
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x)
       {
-        DWORD f = ColourAt(*floating, x, y);
+        DWORD f = PixelColour(*floating, x, y);
         if (!exact)
         {
           int best = 1 << 30;
@@ -143,7 +143,7 @@ TEST_F(PasteCommitTest, EveryDepthPairStampsTheFloatingColoursOrTheirNearest)
     std::vector<DWORD> got;
     for (int y = 0; y < 2; ++y)
       for (int x = 1; x < 3; ++x)
-        got.push_back(ColourAt(*layer, x, y));
+        got.push_back(PixelColour(*layer, x, y));
     EXPECT_EQ(got, want);
     g_paintContext.DeleteCurrentTool();
   }
@@ -167,7 +167,7 @@ TEST_F(PasteCommitTest, MergeFillsFreeSlotsSkipsUsedColoursAndStopsAtCountZero)
   auto floating = MakeTextLayer(8, {"000112"});
   SetPalette(*floating, {kRed, kBlue, kWhite, kGreen});
   EXPECT_FALSE(MergePastePalette(*floating, *layer));
-  EXPECT_EQ(ColourAt(*layer, 0, 0), kBlack);
+  EXPECT_EQ(PixelColour(*layer, 0, 0), kBlack);
   const DWORD slots[] = {layer->m_pPalette[2].rgbRed * 65536u + layer->m_pPalette[2].rgbGreen * 256u +
                              layer->m_pPalette[2].rgbBlue,
                          layer->m_pPalette[3].rgbRed * 65536u + layer->m_pPalette[3].rgbGreen * 256u +
@@ -275,8 +275,8 @@ TEST_F(PasteCommitTest, ASecondLayerWithAnotherPaletteGetsItsColoursMapped)
   EXPECT_FALSE(tool->m_bSamePalette);
   // Grey 7 is nearest to black among the second layer's entries; its raw
   // index would show white.
-  EXPECT_EQ(ColourAt(*second, 0, 0), kBlack);
-  EXPECT_EQ(ColourAt(*second, 1, 0), kBlack);
+  EXPECT_EQ(PixelColour(*second, 0, 0), kBlack);
+  EXPECT_EQ(PixelColour(*second, 1, 0), kBlack);
 }
 
 TEST_F(PasteCommitTest, KeyboardLocationPutsTheChosenPixelOnTheChosenLayerPixel)

@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 struct RUN
 {
@@ -30,7 +30,7 @@ RUN TurnWith(int threads, CToolBench& bench, CTiledImage& src, CTiledImage& mask
   const int old = SetPasteThreads(threads);
   bench.Progress().m_nSteps = 0;
   std::unique_ptr<CTiledImage> image, newMask;
-  TransformPasteSource(&src, &mask, sx, sy, degrees * kPi / 180, &image, &newMask);
+  TransformPasteSource(&src, &mask, sx, sy, degrees * std::numbers::pi / 180, &image, &newMask);
   SetPasteThreads(old);
   RUN run;
   if (!image || !newMask)
@@ -117,7 +117,7 @@ TEST(PasteTransformThreadsTest, AMaskOfOneValueButForAPixelInTheLastRowIsReadPix
   auto outside = [&](int threads) {
     const int old = SetPasteThreads(threads);
     std::unique_ptr<CTiledImage> image, newMask;
-    TransformPasteSource(&src, &mask, 2, 2, kPi / 6, &image, &newMask);
+    TransformPasteSource(&src, &mask, 2, 2, std::numbers::pi / 6, &image, &newMask);
     SetPasteThreads(old);
     const std::vector<BYTE> bytes = ImageBytes(*newMask);
     return std::count(bytes.begin(), bytes.end(), PASTE_OUTSIDE);
@@ -146,7 +146,7 @@ TEST(PasteTransformThreadsTest, EscInTheProgressStopsEveryThreadAndLeavesNoFloat
     int thrown = 0;
     try
     {
-      TransformPasteSource(&src, &mask, 1, 1, kPi / 6, &image, &newMask);
+      TransformPasteSource(&src, &mask, 1, 1, std::numbers::pi / 6, &image, &newMask);
     }
     catch (int id)
     {

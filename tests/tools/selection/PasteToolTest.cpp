@@ -10,13 +10,13 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 // The floating pair worked out pixel by pixel from the formulas: output
 // pixel (j, i) of the turned image samples source (X, Y), the scaled one
@@ -56,10 +56,10 @@ REFERENCE Reference(CTiledImage& src, CTiledImage& mask, double sx, double sy, d
   r.W = static_cast<int>(std::fabs(w * sx * std::cos(angle)) + std::fabs(h * sy * std::sin(angle)) + 0.5);
   r.H = static_cast<int>(std::fabs(w * sx * std::sin(angle)) + std::fabs(h * sy * std::cos(angle)) + 0.5);
   double phi = -angle;
-  if (phi < -kPi)
-    phi += 2 * kPi;
-  if (phi > kPi)
-    phi -= 2 * kPi;
+  if (phi < -std::numbers::pi)
+    phi += 2 * std::numbers::pi;
+  if (phi > std::numbers::pi)
+    phi -= 2 * std::numbers::pi;
   for (int i = 0; i < r.H; ++i)
     for (int j = 0; j < r.W; ++j)
     {
@@ -153,8 +153,8 @@ TEST(PasteTransformTest, TransformTableOnAFiveByThreeSource)
   };
   const CASE cases[] = {
       {"identity", 1.0, 1.0, 0, 5, 3},       {"x2.5", 2.5, 2.5, 0, 13, 8},
-      {"/3", 1.0 / 3, 1.0 / 3, 0, 2, 1},     {"45", 1.0, 1.0, kPi / 4, 6, 6},
-      {"90", 1.0, 1.0, kPi / 2, 3, 5},
+      {"/3", 1.0 / 3, 1.0 / 3, 0, 2, 1},     {"45", 1.0, 1.0, std::numbers::pi / 4, 6, 6},
+      {"90", 1.0, 1.0, std::numbers::pi / 2, 3, 5},
   };
   CToolBench bench;
   for (int bits : {1, 8, 24})
@@ -183,7 +183,7 @@ TEST(PasteTransformTest, TransformTableOnAFiveByThreeSource)
   for (int c = 0; c < 13; ++c)
     EXPECT_EQ(row[c], first[columns[c]]) << c;
   // Turned corners map outside the source.
-  TransformPasteSource(src.get(), mask.get(), 1.0, 1.0, kPi / 4, &image, &newMask);
+  TransformPasteSource(src.get(), mask.get(), 1.0, 1.0, std::numbers::pi / 4, &image, &newMask);
   DWORD corner = 0;
   newMask->GetPixelRaw(&corner, 0, 0);
   EXPECT_EQ(corner, 255u);
@@ -197,7 +197,7 @@ TEST(PasteTransformTest, RandomSizesScalesAndAnglesAgreeWithThePixelFormulas)
   CToolBench bench;
   std::mt19937 random(1234);
   std::uniform_int_distribution<int> size(1, 300), depth(0, 2);
-  std::uniform_real_distribution<double> scale(0.3, 2.2), angle(-kPi, kPi);
+  std::uniform_real_distribution<double> scale(0.3, 2.2), angle(-std::numbers::pi, std::numbers::pi);
   for (int k = 0; k < 12; ++k)
   {
     const int depths[] = {1, 8, 24};
@@ -233,7 +233,7 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
   };
   const CASE cases[] = {
       {30, 1, 1, 700, 180},      {-30, 1, 1, 301, 157},   {90, 1, 1, 301, 157},      {-90, 1, 1, 157, 301},
-      {180, 1, 1, 301, 157},     {179.9, 1, 1, 120, 90},  {0.0011 * 180 / kPi * 1.01, 1, 1, 301, 157},
+      {180, 1, 1, 301, 157},     {179.9, 1, 1, 120, 90},  {0.0011 * 180 / std::numbers::pi * 1.01, 1, 1, 301, 157},
       {45, 0.05, 0.05, 700, 180}, {135, 3.7, 0.4, 200, 80}, {-120, 0.3, 2.2, 301, 157},
       {30, 1, 1, 700, 180, 0},   {135, 3.7, 0.4, 200, 80, PASTE_KEYED},
       // Outputs taller than a band of tiles (interleave x tile height) at
@@ -267,7 +267,7 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
         src.WriteRow(&pixels[static_cast<std::size_t>(y) * c.w * bpp], y);
         mask.WriteRow(&shape[static_cast<std::size_t>(y) * c.w], y);
       }
-      const double angle = c.degrees * kPi / 180;
+      const double angle = c.degrees * std::numbers::pi / 180;
       std::unique_ptr<CTiledImage> image, newMask;
       TransformPasteSource(&src, &mask, c.sx, c.sy, angle, &image, &newMask);
       ASSERT_TRUE(image && newMask);
@@ -281,10 +281,10 @@ TEST(PasteTransformTest, TurnedImagesOverManyTilesMatchTheFormulaByteForByte)
       ASSERT_EQ(image->m_nWidth, W);
       ASSERT_EQ(image->m_nHeight, H);
       double phi = -angle;
-      if (phi < -kPi)
-        phi += 2 * kPi;
-      if (phi > kPi)
-        phi -= 2 * kPi;
+      if (phi < -std::numbers::pi)
+        phi += 2 * std::numbers::pi;
+      if (phi > std::numbers::pi)
+        phi -= 2 * std::numbers::pi;
       const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
       std::vector<BYTE> row(static_cast<std::size_t>(W) * bpp), maskRow(static_cast<std::size_t>(W));
       std::vector<BYTE> wantRow(row.size()), wantMask(maskRow.size());
@@ -401,7 +401,7 @@ TEST_F(PasteToolTest, ShiftSnapsTheRotationToMultiplesOfFortyFive)
     auto* tool = Paste(10, 6);
     const POINT o = tool->m_aHandles[0];
     m_bench.Play(Script().Shift().Drag(tool->m_aHandles[9], {o.x + c.dx, o.y + c.dy}));
-    EXPECT_NEAR(tool->m_dAngle * 180 / kPi, c.degrees, 1e-9);
+    EXPECT_NEAR(tool->m_dAngle * 180 / std::numbers::pi, c.degrees, 1e-9);
   }
 }
 
@@ -412,9 +412,9 @@ TEST_F(PasteToolTest, RTurnsToTheNextMultipleOfFortyFive)
   {
     SCOPED_TRACE(c[0]);
     auto* tool = Paste(10, 6);
-    tool->SetTransform(1.0, 1.0, c[0] * kPi / 180, FALSE);
+    tool->SetTransform(1.0, 1.0, c[0] * std::numbers::pi / 180, FALSE);
     m_bench.Play(Script().Key('R'));
-    EXPECT_NEAR(tool->m_dAngle * 180 / kPi, c[1], 1e-9);
+    EXPECT_NEAR(tool->m_dAngle * 180 / std::numbers::pi, c[1], 1e-9);
   }
   EXPECT_EQ(Host().Status(), "Angle= 0.00, X=100.00%, Y=100.00%");
 }

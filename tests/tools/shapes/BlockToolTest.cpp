@@ -15,7 +15,7 @@ namespace
 {
 constexpr UINT kBlock = 690;
 
-std::vector<std::string> Rows(int w, int h, char c = '0')
+std::vector<std::string> BlankRows(int w, int h, char c = '0')
 {
   return std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), c));
 }
@@ -50,14 +50,14 @@ TEST_F(BlockToolTest, ClickPaintsOneBlockLeftOfAndAboveTheCursorAsOneStep)
   for (int bits : {1, 8, 24})
   {
     m_layers.clear();
-    CTiledImage* layer = AddLayer(static_cast<WORD>(bits), Rows(12, 10), {0, 1});
+    CTiledImage* layer = AddLayer(static_cast<WORD>(bits), BlankRows(12, 10), {0, 1});
     App().m_nForeIndex = 1;
     App().m_crForeColor = 0x010000; // blue 1, stored as 1
     Start(4, 3);
     const CUndoCheck before(*layer);
     const int steps = App().m_undo.GetUndoCount();
     m_bench.Play(Script().Click({10, 8}));
-    auto expected = Rows(12, 10);
+    auto expected = BlankRows(12, 10);
     for (int y = 5; y < 8; ++y)
       expected[static_cast<std::size_t>(y)].replace(6, 4, "1111");
     EXPECT_EQ(LayerRows(*layer), expected) << bits;
@@ -69,7 +69,7 @@ TEST_F(BlockToolTest, ClickPaintsOneBlockLeftOfAndAboveTheCursorAsOneStep)
 
 TEST_F(BlockToolTest, OutlineAndFillLeaveAPenWideRingInTheBackgroundColour)
 {
-  CTiledImage* layer = AddLayer(8, Rows(12, 12));
+  CTiledImage* layer = AddLayer(8, BlankRows(12, 12));
   App().m_nForeIndex = 1;
   App().m_nBackIndex = 2;
   App().m_nPenWidth = 2;
@@ -85,7 +85,7 @@ TEST_F(BlockToolTest, OutlineAndFillLeaveAPenWideRingInTheBackgroundColour)
 
 TEST_F(BlockToolTest, DragPaintsAChainOfBlocksAsOneStep)
 {
-  CTiledImage* layer = AddLayer(8, Rows(10, 6));
+  CTiledImage* layer = AddLayer(8, BlankRows(10, 6));
   App().m_nForeIndex = 3;
   Start(2, 2);
   const int steps = App().m_undo.GetUndoCount();
@@ -97,7 +97,7 @@ TEST_F(BlockToolTest, DragPaintsAChainOfBlocksAsOneStep)
 
 TEST_F(BlockToolTest, RightDragResizesKeepingTheTopLeftAndNotBelowTwo)
 {
-  AddLayer(8, Rows(120, 100));
+  AddLayer(8, BlankRows(120, 100));
   auto* tool = Start(30, 30);
   m_bench.Play(Script().Move(50, 50).RDown(50, 50).Move(55, 47).RUp(55, 47));
   EXPECT_EQ(tool->m_nBlockWidth, 35);
@@ -112,7 +112,7 @@ TEST_F(BlockToolTest, RightDragResizesKeepingTheTopLeftAndNotBelowTwo)
 
 TEST_F(BlockToolTest, RightClickAndSpaceToggleTheEllipseShiftMakesItSquare)
 {
-  AddLayer(8, Rows(60, 60));
+  AddLayer(8, BlankRows(60, 60));
   auto* tool = Start(30, 20);
   m_bench.Play(Script().Move(40, 40).RDown(40, 40).RUp(40, 40));
   EXPECT_TRUE(tool->m_set.m_bEllipse);
@@ -162,7 +162,7 @@ TEST_F(BlockToolTest, StartLocationOffsetReadsThroughTheSourceRepeatWithoutSwitc
   CTiledImage* source = AddLayer(8, {"123", "456"});
   source->m_nRepeatType = 1;
   source->m_bRepeat = FALSE;
-  CTiledImage* target = AddLayer(8, Rows(6, 4));
+  CTiledImage* target = AddLayer(8, BlankRows(6, 4));
   auto* tool = Start(6, 4);
   tool->m_set.m_bStartValid = TRUE;
   tool->SetStartLocation(10, 10, 110, 60);
@@ -257,29 +257,29 @@ TEST_F(BlockToolTest, OpacityFiftyBlendsOn24BitAndGreyLayersOnly)
 
 TEST_F(BlockToolTest, NeitherFillNorOutlineStillRecordsOneStepAndPaintsNothing)
 {
-  CTiledImage* layer = AddLayer(8, Rows(8, 8));
+  CTiledImage* layer = AddLayer(8, BlankRows(8, 8));
   auto* tool = Start(3, 3);
   tool->m_set.m_bFill = FALSE;
   tool->m_set.m_bOutline = FALSE;
   const int steps = App().m_undo.GetUndoCount();
   m_bench.Play(Script().Click({5, 5}));
   EXPECT_EQ(App().m_undo.GetUndoCount(), steps + 1);
-  EXPECT_EQ(LayerRows(*layer), Rows(8, 8));
+  EXPECT_EQ(LayerRows(*layer), BlankRows(8, 8));
 }
 
 TEST_F(BlockToolTest, HiddenLayerRefusesThePress)
 {
-  CTiledImage* layer = AddLayer(8, Rows(8, 8));
+  CTiledImage* layer = AddLayer(8, BlankRows(8, 8));
   Host().SetLayerVisible(0, false);
   Start(3, 3);
   m_bench.Play(Script().Click({5, 5}));
   EXPECT_EQ(Host().m_messages, std::vector<int>{HARNESS_IDS_INVISIBLE_LAYER});
-  EXPECT_EQ(LayerRows(*layer), Rows(8, 8));
+  EXPECT_EQ(LayerRows(*layer), BlankRows(8, 8));
 }
 
 TEST_F(BlockToolTest, TheTwoThousandthStampBeepsAndOverwritesTheLastSlot)
 {
-  AddLayer(8, Rows(40, 40));
+  AddLayer(8, BlankRows(40, 40));
   auto* tool = Start(2, 2);
   Script s;
   s.Down(5, 5);
@@ -295,7 +295,7 @@ TEST_F(BlockToolTest, TheTwoThousandthStampBeepsAndOverwritesTheLastSlot)
 
 TEST_F(BlockToolTest, StatusTextInMillimetresAndPixels)
 {
-  CTiledImage* layer = AddLayer(8, Rows(310, 310));
+  CTiledImage* layer = AddLayer(8, BlankRows(310, 310));
   layer->m_nDpi = 300;
   App().m_nUnits = 1;
   auto* tool = Start(30, 30);
@@ -338,7 +338,7 @@ TEST_F(BlockToolTest, PickModeListsEachIndexOnceFromTheSourceLayer)
 
 TEST_F(BlockToolTest, OutlineFollowsTheActivatedViewAndADestroyedViewIsForgotten)
 {
-  AddLayer(8, Rows(40, 40));
+  AddLayer(8, BlankRows(40, 40));
   auto* tool = Start(4, 4);
   m_bench.Play(Script().Move(10, 10));
   const int second = Host().AddView(0);
@@ -353,7 +353,7 @@ TEST_F(BlockToolTest, OutlineFollowsTheActivatedViewAndADestroyedViewIsForgotten
   EXPECT_TRUE(tool->m_aStamps.empty());
   tool->OnMouseMove(0, 5, 5); // nothing to draw in
   tool->OnLButtonUp(0, 5, 5);
-  EXPECT_EQ(LayerRows(*m_layers[0]), Rows(40, 40)) << "the forgotten press paints nothing";
+  EXPECT_EQ(LayerRows(*m_layers[0]), BlankRows(40, 40)) << "the forgotten press paints nothing";
 }
 
 TEST(BlockStripTest, NarrowStripsHitTestProportionally)

@@ -8,6 +8,7 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/shapes/ShapeLayers.h"
 #include "tools/shapes/GradientMap.h"
 #include "tools/shapes/GradientTemplate.h"
 
@@ -34,13 +35,6 @@ std::unique_ptr<CTiledImage> Layer(int bits, int w, int h, DWORD fill)
   if (bits == 24)
     img->FillRectRepeat(0, 0, w, h, fill); // Create leaves a white fill untouched
   return img;
-}
-
-int Grey(CTiledImage& img, int x, int y)
-{
-  DWORD v = 0;
-  img.GetPixelRaw(&v, x, y);
-  return static_cast<int>(v & 0xFF);
 }
 
 class GradientBench : public ::testing::Test

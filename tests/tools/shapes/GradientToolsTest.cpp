@@ -6,19 +6,13 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "tests/support/tools/ToolHarness.h"
+#include "tests/tools/shapes/ShapeLayers.h"
 #include "tools/shapes/GradientTemplate.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-int Grey(CTiledImage& img, int x, int y)
-{
-  DWORD v = 0;
-  img.GetPixelRaw(&v, x, y);
-  return static_cast<int>(v & 0xFF);
-}
-
 std::unique_ptr<CTiledImage> Plain(int bits, int w, int h, DWORD value)
 {
   auto img = std::make_unique<CTiledImage>();

@@ -7,6 +7,7 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolBenchTest.h"
+#include "tests/tools/shapes/ShapeLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@
 namespace
 {
 using PatternLineTest = ToolBenchTest;
-
-std::vector<std::string> Blank(int w, int h)
-{
-  return std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
-}
 
 int CountNot(CTiledImage& layer, DWORD value)
 {

@@ -8,6 +8,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "tests/support/tools/ToolBenchTest.h"
+#include "tests/tools/shapes/ShapeLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@
 namespace
 {
 using PatternLineToolTest = ToolBenchTest;
-
-std::vector<std::string> Blank(int w, int h)
-{
-  return std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
-}
 
 TEST_F(PatternLineToolTest, DrawnPatternStampsLiveAndTheFileOutlivesTheTool)
 {

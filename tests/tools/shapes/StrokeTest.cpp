@@ -9,6 +9,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "tests/support/tools/ToolBenchTest.h"
+#include "tests/tools/shapes/ShapeLayers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 
 namespace
 {
-std::vector<std::string> Blank(int w, int h)
-{
-  return std::vector<std::string>(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '0'));
-}
-
 int Painted(CTiledImage& layer)
 {
   int n = 0;
