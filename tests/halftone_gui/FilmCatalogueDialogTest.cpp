@@ -28,7 +28,7 @@
 
 namespace {
 
-using Dlg = CFilmCatalogueDialog;
+using CatalogueDlg = CFilmCatalogueDialog;
 
 class FilmCatalogueDialogTest : public ::testing::Test
 {
@@ -38,10 +38,10 @@ protected:
     SetProfilePath(m_dir.File("Orvo.ini"));
   }
   void TearDown() override { SetProfilePath(""); }
-  static void ClickOk(Dlg& dlg) { QTest::mouseClick(static_cast<QPushButton*>(GetButton(dlg, Dlg::IDC_OK)), Qt::LeftButton); }
-  static QWidget* GetButton(Dlg& dlg, int id) { return GetDlgItem(&dlg, id); }
+  static void ClickOk(CatalogueDlg& dlg) { QTest::mouseClick(static_cast<QPushButton*>(GetButton(dlg, CatalogueDlg::IDC_OK)), Qt::LeftButton); }
+  static QWidget* GetButton(CatalogueDlg& dlg, int id) { return GetDlgItem(&dlg, id); }
   // Types text into an edit and leaves it, as a user tabbing away.
-  static void TypeAndLeave(Dlg& dlg, int id, const QString& text)
+  static void TypeAndLeave(CatalogueDlg& dlg, int id, const QString& text)
   {
     QLineEdit* edit = dlg.Edit(id);
     edit->setText(text);
@@ -77,11 +77,11 @@ TEST_F(FilmCatalogueDialogTest, OkWritesTheSettingsAndRefusesInOrder)
   {
     SCOPED_TRACE(r.id);
     m_boxes.texts.clear();
-    Dlg dlg;
-    dlg.Edit(Dlg::IDC_SOURCE1)->setText(QString::fromStdString(r.s1));
-    dlg.Edit(Dlg::IDC_SOURCE2)->setText(QString::fromStdString(r.s2));
-    dlg.Edit(Dlg::IDC_DEST)->setText(QString::fromStdString(r.d));
-    dlg.Edit(Dlg::IDC_OFFSET_X)->setText("7");
+    CatalogueDlg dlg;
+    dlg.Edit(CatalogueDlg::IDC_SOURCE1)->setText(QString::fromStdString(r.s1));
+    dlg.Edit(CatalogueDlg::IDC_SOURCE2)->setText(QString::fromStdString(r.s2));
+    dlg.Edit(CatalogueDlg::IDC_DEST)->setText(QString::fromStdString(r.d));
+    dlg.Edit(CatalogueDlg::IDC_OFFSET_X)->setText("7");
     dlg.m_pCenterX->setChecked(false);
     dlg.m_pAndNot->setChecked(true);
     ClickOk(dlg);
@@ -97,13 +97,13 @@ TEST_F(FilmCatalogueDialogTest, OkWritesTheSettingsAndRefusesInOrder)
 
   // The next opening shows what was written, and Ok now combines and closes.
   m_boxes.texts.clear();
-  Dlg dlg;
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_SOURCE1)->text().toStdString(), good1);
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_OFFSET_X)->text(), "7");
+  CatalogueDlg dlg;
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_SOURCE1)->text().toStdString(), good1);
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_OFFSET_X)->text(), "7");
   EXPECT_FALSE(dlg.m_pCenterX->isChecked());
   EXPECT_TRUE(dlg.m_pAndNot->isChecked());
-  dlg.Edit(Dlg::IDC_SOURCE2)->setText(QString::fromStdString(good2));
-  dlg.Edit(Dlg::IDC_DEST)->setText(QString::fromStdString(dest));
+  dlg.Edit(CatalogueDlg::IDC_SOURCE2)->setText(QString::fromStdString(good2));
+  dlg.Edit(CatalogueDlg::IDC_DEST)->setText(QString::fromStdString(dest));
   ClickOk(dlg);
   EXPECT_TRUE(m_boxes.texts.empty());
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -116,8 +116,8 @@ TEST_F(FilmCatalogueDialogTest, OkWritesTheSettingsAndRefusesInOrder)
 
   // An offset that is no integer stops Ok before the settings.
   m_boxes.texts.clear();
-  Dlg bad;
-  bad.Edit(Dlg::IDC_OFFSET_Y)->setText("x");
+  CatalogueDlg bad;
+  bad.Edit(CatalogueDlg::IDC_OFFSET_Y)->setText("x");
   bad.m_pCenterY->setChecked(false);
   ClickOk(bad);
   EXPECT_EQ(m_boxes.texts, std::vector<std::string>{"Please enter an integer."});
@@ -134,7 +134,7 @@ TEST_F(FilmCatalogueDialogTest, OffsetsFollowTheirCentringBoxes)
                       {false, true, true, true, false},
                       {true, false, true, false, true},
                       {false, false, true, true, true}};
-  Dlg dlg;
+  CatalogueDlg dlg;
   for (const Row& r : rows)
   {
     if (dlg.m_pCenterX->isChecked() != r.x)
@@ -142,35 +142,35 @@ TEST_F(FilmCatalogueDialogTest, OffsetsFollowTheirCentringBoxes)
     if (dlg.m_pCenterY->isChecked() != r.y)
       QTest::mouseClick(dlg.m_pCenterY, Qt::LeftButton);
     EXPECT_EQ(dlg.m_pOffsetLabel->isEnabled(), r.label);
-    EXPECT_EQ(dlg.Edit(Dlg::IDC_OFFSET_X)->isEnabled(), r.offX);
-    EXPECT_EQ(dlg.Edit(Dlg::IDC_OFFSET_Y)->isEnabled(), r.offY);
+    EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_OFFSET_X)->isEnabled(), r.offX);
+    EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_OFFSET_Y)->isEnabled(), r.offY);
   }
 }
 
 TEST_F(FilmCatalogueDialogTest, PathsBecomeTiffWhenLeftOrChosen)
 {
-  Dlg dlg;
-  TypeAndLeave(dlg, Dlg::IDC_DEST, "/films/out.bmp");
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_DEST)->text(), "/films/out.tif");
-  TypeAndLeave(dlg, Dlg::IDC_SOURCE1, "/films/a");
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_SOURCE1)->text(), "/films/a.tif");
-  TypeAndLeave(dlg, Dlg::IDC_SOURCE2, "");
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_SOURCE2)->text(), "");
+  CatalogueDlg dlg;
+  TypeAndLeave(dlg, CatalogueDlg::IDC_DEST, "/films/out.bmp");
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_DEST)->text(), "/films/out.tif");
+  TypeAndLeave(dlg, CatalogueDlg::IDC_SOURCE1, "/films/a");
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_SOURCE1)->text(), "/films/a.tif");
+  TypeAndLeave(dlg, CatalogueDlg::IDC_SOURCE2, "");
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_SOURCE2)->text(), "");
 
   std::vector<std::pair<std::string, bool>> asked;
-  const auto old = Dlg::SetFilmFileChooser([&](QWidget*, const char* title, bool mustExist) {
+  const auto old = CatalogueDlg::SetFilmFileChooser([&](QWidget*, const char* title, bool mustExist) {
     asked.emplace_back(title, mustExist);
     return std::string("/films/chosen.TIFF");
   });
-  QTest::mouseClick(static_cast<QPushButton*>(GetButton(dlg, Dlg::IDC_BROWSE2)), Qt::LeftButton);
-  QTest::mouseClick(static_cast<QPushButton*>(GetButton(dlg, Dlg::IDC_BROWSE_DEST)), Qt::LeftButton);
-  Dlg::SetFilmFileChooser(old);
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_SOURCE2)->text(), "/films/chosen.tif");
-  EXPECT_EQ(dlg.Edit(Dlg::IDC_DEST)->text(), "/films/chosen.tif");
+  QTest::mouseClick(static_cast<QPushButton*>(GetButton(dlg, CatalogueDlg::IDC_BROWSE2)), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QPushButton*>(GetButton(dlg, CatalogueDlg::IDC_BROWSE_DEST)), Qt::LeftButton);
+  CatalogueDlg::SetFilmFileChooser(old);
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_SOURCE2)->text(), "/films/chosen.tif");
+  EXPECT_EQ(dlg.Edit(CatalogueDlg::IDC_DEST)->text(), "/films/chosen.tif");
   const std::vector<std::pair<std::string, bool>> expected = {{"Select Source File 2", true}, {"Select Dest File", false}};
   EXPECT_EQ(asked, expected);
 
-  ShotInEachLanguage("film_catalogue", [] { return std::make_unique<Dlg>(); });
+  ShotInEachLanguage("film_catalogue", [] { return std::make_unique<CatalogueDlg>(); });
 }
 
 } // namespace

@@ -32,7 +32,7 @@
 
 namespace {
 
-using Dlg = CScreenParamDlg;
+using ScreenDlg = CScreenParamDlg;
 
 class ScreenParamDlgTest : public ::testing::Test
 {
@@ -57,19 +57,19 @@ protected:
 
   // Opens Raster Parameter through the callers' sequence with script
   // playing the user; returns the sequence's result.
-  int Run(std::function<void(Dlg&)> script)
+  int Run(std::function<void(ScreenDlg&)> script)
   {
     SetModalDialogHook([script](QDialog* dialog) {
-      auto& dlg = static_cast<Dlg&>(*dialog);
+      auto& dlg = static_cast<ScreenDlg&>(*dialog);
       script(dlg);
       return dlg.result() == QDialog::Accepted ? IDOK : IDCANCEL;
     });
     return RunScreenParamDlg(nullptr, nullptr);
   }
 
-  static void Click(Dlg& dlg, int id) { QTest::mouseClick(static_cast<QAbstractButton*>(dlg.Item(id)), Qt::LeftButton); }
-  static void Type(Dlg& dlg, int id, const char* text) { static_cast<QLineEdit*>(dlg.Item(id))->setText(text); }
-  static QCheckBox* AutoReverse(Dlg& dlg) { return static_cast<QCheckBox*>(dlg.Item(Dlg::IDC_AUTO_REVERSE)); }
+  static void Click(ScreenDlg& dlg, int id) { QTest::mouseClick(static_cast<QAbstractButton*>(dlg.Item(id)), Qt::LeftButton); }
+  static void Type(ScreenDlg& dlg, int id, const char* text) { static_cast<QLineEdit*>(dlg.Item(id))->setText(text); }
+  static QCheckBox* AutoReverse(ScreenDlg& dlg) { return static_cast<QCheckBox*>(dlg.Item(ScreenDlg::IDC_AUTO_REVERSE)); }
 
   TempDir m_dir;
   CBoxes m_boxes;
@@ -81,17 +81,17 @@ TEST_F(ScreenParamDlgTest, StandardOpensWithAutoReverseCheckedWhateverTheProfile
   WriteProfileString("Screening", "screenNo", "1");
   WriteProfileString("Screening", "autoReverse", "0");
   bool seen = false;
-  Run([&](Dlg& dlg) {
+  Run([&](ScreenDlg& dlg) {
     seen = true;
     EXPECT_TRUE(AutoReverse(dlg)->isChecked());
     EXPECT_TRUE(AutoReverse(dlg)->isEnabled());
-    Click(dlg, Dlg::IDC_SAND);
+    Click(dlg, ScreenDlg::IDC_SAND);
     EXPECT_FALSE(AutoReverse(dlg)->isChecked());
     EXPECT_FALSE(AutoReverse(dlg)->isEnabled());
-    Click(dlg, Dlg::IDC_STANDARD);
+    Click(dlg, ScreenDlg::IDC_STANDARD);
     EXPECT_TRUE(AutoReverse(dlg)->isChecked());
     // Bee nest clears it, so Ok cannot save bee nest with auto reverse.
-    Click(dlg, Dlg::IDC_BEENEST);
+    Click(dlg, ScreenDlg::IDC_BEENEST);
     EXPECT_FALSE(AutoReverse(dlg)->isChecked());
     dlg.reject();
   });
@@ -108,24 +108,24 @@ TEST_F(ScreenParamDlgTest, EachMethodEnablesItsControls)
     bool sand, lpi, degree, angle, shape, pattern;
   };
   const Row rows[] = {
-    {Dlg::IDC_SAND, true, false, false, false, false, false},
-    {Dlg::IDC_STANDARD, false, true, true, true, true, false},
-    {Dlg::IDC_NSERIES, false, true, true, true, false, false},
-    {Dlg::IDC_BEENEST, false, true, true, true, false, false},
-    {Dlg::IDC_PATTERN, false, false, false, true, false, true},
+    {ScreenDlg::IDC_SAND, true, false, false, false, false, false},
+    {ScreenDlg::IDC_STANDARD, false, true, true, true, true, false},
+    {ScreenDlg::IDC_NSERIES, false, true, true, true, false, false},
+    {ScreenDlg::IDC_BEENEST, false, true, true, true, false, false},
+    {ScreenDlg::IDC_PATTERN, false, false, false, true, false, true},
   };
-  Run([&](Dlg& dlg) {
+  Run([&](ScreenDlg& dlg) {
     for (const Row& r : rows)
     {
       SCOPED_TRACE(r.radio);
       Click(dlg, r.radio);
-      for (int id : {Dlg::IDC_SAND_SIZE, Dlg::IDC_SAND_MAX, Dlg::IDC_SAND_MIN, Dlg::IDC_MAX_LABEL})
+      for (int id : {ScreenDlg::IDC_SAND_SIZE, ScreenDlg::IDC_SAND_MAX, ScreenDlg::IDC_SAND_MIN, ScreenDlg::IDC_MAX_LABEL})
         EXPECT_EQ(dlg.Item(id)->isEnabled(), r.sand) << id;
-      EXPECT_EQ(dlg.Item(Dlg::IDC_LPI)->isEnabled(), r.lpi);
-      EXPECT_EQ(dlg.Item(Dlg::IDC_DEGREE_LABEL)->isEnabled(), r.degree);
-      EXPECT_EQ(dlg.Item(Dlg::IDC_ANGLE)->isEnabled(), r.angle);
-      EXPECT_EQ(dlg.Item(Dlg::IDC_SHAPE)->isEnabled(), r.shape);
-      for (int id : {Dlg::IDC_BROWSE, Dlg::IDC_RATIO_X, Dlg::IDC_RATIO_Y, Dlg::IDC_PATTERN_FILE, Dlg::IDC_PATTERN_GROUP})
+      EXPECT_EQ(dlg.Item(ScreenDlg::IDC_LPI)->isEnabled(), r.lpi);
+      EXPECT_EQ(dlg.Item(ScreenDlg::IDC_DEGREE_LABEL)->isEnabled(), r.degree);
+      EXPECT_EQ(dlg.Item(ScreenDlg::IDC_ANGLE)->isEnabled(), r.angle);
+      EXPECT_EQ(dlg.Item(ScreenDlg::IDC_SHAPE)->isEnabled(), r.shape);
+      for (int id : {ScreenDlg::IDC_BROWSE, ScreenDlg::IDC_RATIO_X, ScreenDlg::IDC_RATIO_Y, ScreenDlg::IDC_PATTERN_FILE, ScreenDlg::IDC_PATTERN_GROUP})
         EXPECT_EQ(dlg.Item(id)->isEnabled(), r.pattern) << id;
     }
     dlg.reject();
@@ -141,20 +141,20 @@ TEST_F(ScreenParamDlgTest, RangeChecksStopOkBeforeAnyGeneration)
     const char* box;
   };
   const Row rows[] = {
-    {Dlg::IDC_LPI, "300", "Please enter a number between 10 and 250."},
-    {Dlg::IDC_OUT, "40", "Please enter an integer between 50 and 5000."},
-    {Dlg::IDC_SAND_MAX, "201", "Please enter an integer between 1 and 200."},
-    {Dlg::IDC_RATIO_X, "0.1", "Please enter a number between 0.2 and 5."},
-    {Dlg::IDC_LPI, "abc", "Please enter a number."},
+    {ScreenDlg::IDC_LPI, "300", "Please enter a number between 10 and 250."},
+    {ScreenDlg::IDC_OUT, "40", "Please enter an integer between 50 and 5000."},
+    {ScreenDlg::IDC_SAND_MAX, "201", "Please enter an integer between 1 and 200."},
+    {ScreenDlg::IDC_RATIO_X, "0.1", "Please enter a number between 0.2 and 5."},
+    {ScreenDlg::IDC_LPI, "abc", "Please enter a number."},
   };
   for (const Row& r : rows)
   {
     SCOPED_TRACE(r.text);
     m_boxes.texts.clear();
     CScreening* screening = nullptr;
-    const int result = Run([&](Dlg& dlg) {
+    const int result = Run([&](ScreenDlg& dlg) {
       Type(dlg, r.id, r.text);
-      Click(dlg, Dlg::IDC_OK);
+      Click(dlg, ScreenDlg::IDC_OK);
       screening = dlg.GetScreening();
       EXPECT_EQ(screening->m_bMatrixReady, 0);
       EXPECT_FALSE(dlg.result() == QDialog::Accepted);
@@ -187,16 +187,16 @@ TEST_F(ScreenParamDlgTest, PatternFileMustBeAnEightBitBmp)
     {eight, {}, eight},
     {eight, {}, eight}, // the current pattern again: nothing
   };
-  Run([&](Dlg& dlg) {
-    Click(dlg, Dlg::IDC_PATTERN);
+  Run([&](ScreenDlg& dlg) {
+    Click(dlg, ScreenDlg::IDC_PATTERN);
     for (const Row& r : rows)
     {
       SCOPED_TRACE(r.path);
       m_boxes.texts.clear();
       CScreenParamDlg::SetPatternFileChooser([&](QWidget*) { return r.path; });
-      Click(dlg, Dlg::IDC_BROWSE);
+      Click(dlg, ScreenDlg::IDC_BROWSE);
       EXPECT_EQ(m_boxes.texts, r.boxes);
-      EXPECT_EQ(static_cast<QLineEdit*>(dlg.Item(Dlg::IDC_PATTERN_FILE))->text().toStdString(), r.taken);
+      EXPECT_EQ(static_cast<QLineEdit*>(dlg.Item(ScreenDlg::IDC_PATTERN_FILE))->text().toStdString(), r.taken);
     }
     dlg.reject();
   });
@@ -206,15 +206,15 @@ TEST_F(ScreenParamDlgTest, PreviewPointerNeverOutlivesTheDialogsScreening)
 {
   CPaintContext& pc = g_paintContext;
   // Cancel after Preview, RIP preview off: no preview afterwards.
-  int result = Run([&](Dlg& dlg) {
-    EXPECT_FALSE(dlg.Item(Dlg::IDC_UNPREVIEW)->isEnabled());
-    Click(dlg, Dlg::IDC_PREVIEW);
+  int result = Run([&](ScreenDlg& dlg) {
+    EXPECT_FALSE(dlg.Item(ScreenDlg::IDC_UNPREVIEW)->isEnabled());
+    Click(dlg, ScreenDlg::IDC_PREVIEW);
     EXPECT_EQ(pc.m_pPreviewScreening, dlg.GetScreening());
-    EXPECT_TRUE(dlg.Item(Dlg::IDC_UNPREVIEW)->isEnabled());
-    Click(dlg, Dlg::IDC_UNPREVIEW);
+    EXPECT_TRUE(dlg.Item(ScreenDlg::IDC_UNPREVIEW)->isEnabled());
+    Click(dlg, ScreenDlg::IDC_UNPREVIEW);
     EXPECT_EQ(pc.m_pPreviewScreening, nullptr);
-    EXPECT_FALSE(dlg.Item(Dlg::IDC_UNPREVIEW)->isEnabled());
-    Click(dlg, Dlg::IDC_PREVIEW);
+    EXPECT_FALSE(dlg.Item(ScreenDlg::IDC_UNPREVIEW)->isEnabled());
+    Click(dlg, ScreenDlg::IDC_PREVIEW);
     dlg.reject();
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -228,9 +228,9 @@ TEST_F(ScreenParamDlgTest, PreviewPointerNeverOutlivesTheDialogsScreening)
   old->Generate(0);
   pc.m_pScreening = old;
   pc.m_pPreviewScreening = old;
-  result = Run([&](Dlg& dlg) {
-    EXPECT_TRUE(dlg.Item(Dlg::IDC_UNPREVIEW)->isEnabled());
-    Click(dlg, Dlg::IDC_PREVIEW);
+  result = Run([&](ScreenDlg& dlg) {
+    EXPECT_TRUE(dlg.Item(ScreenDlg::IDC_UNPREVIEW)->isEnabled());
+    Click(dlg, ScreenDlg::IDC_PREVIEW);
     dlg.reject();
   });
   EXPECT_EQ(pc.m_pScreening, old);
@@ -240,11 +240,11 @@ TEST_F(ScreenParamDlgTest, PreviewPointerNeverOutlivesTheDialogsScreening)
   // Ok: the dialog's screening, saved, takes the old one's place and is
   // what the preview shows.
   CScreening* mine = nullptr;
-  result = Run([&](Dlg& dlg) {
+  result = Run([&](ScreenDlg& dlg) {
     mine = dlg.GetScreening();
-    Type(dlg, Dlg::IDC_LPI, "60");
-    Click(dlg, Dlg::IDC_PREVIEW);
-    Click(dlg, Dlg::IDC_OK);
+    Type(dlg, ScreenDlg::IDC_LPI, "60");
+    Click(dlg, ScreenDlg::IDC_PREVIEW);
+    Click(dlg, ScreenDlg::IDC_OK);
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(pc.m_pScreening, mine);
@@ -260,13 +260,13 @@ TEST_F(ScreenParamDlgTest, OkThatCannotGenerateKeepsTheDialogOpen)
   static std::vector<std::string>* s_messages;
   s_messages = &messages;
   const CScreening::MessageHandler old = CScreening::SetMessageHandler([](const char* t) { s_messages->push_back(t); });
-  Run([&](Dlg& dlg) {
-    Type(dlg, Dlg::IDC_ANGLE, "90");
-    Click(dlg, Dlg::IDC_OK);
+  Run([&](ScreenDlg& dlg) {
+    Type(dlg, ScreenDlg::IDC_ANGLE, "90");
+    Click(dlg, ScreenDlg::IDC_OK);
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(messages.size(), 1u);
-    Type(dlg, Dlg::IDC_ANGLE, "45");
-    Click(dlg, Dlg::IDC_OK);
+    Type(dlg, ScreenDlg::IDC_ANGLE, "45");
+    Click(dlg, ScreenDlg::IDC_OK);
   });
   EXPECT_NE(g_paintContext.m_pScreening, nullptr);
   CScreening::SetMessageHandler(old);

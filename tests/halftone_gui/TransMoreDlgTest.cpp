@@ -19,7 +19,7 @@
 
 namespace {
 
-using Dlg = CTransMoreDlg;
+using MoreDlg = CTransMoreDlg;
 
 class TransMoreDlgTest : public ::testing::Test
 {
@@ -37,16 +37,16 @@ protected:
   {
     SetModalDialogHook({});
   }
-  static QLineEdit* Edit(Dlg& dlg, int id) { return static_cast<QLineEdit*>(dlg.Item(id)); }
-  static void TypeAndLeave(Dlg& dlg, int id, const QString& text)
+  static QLineEdit* Edit(MoreDlg& dlg, int id) { return static_cast<QLineEdit*>(dlg.Item(id)); }
+  static void TypeAndLeave(MoreDlg& dlg, int id, const QString& text)
   {
     Edit(dlg, id)->setText(text);
     emit Edit(dlg, id)->editingFinished();
   }
-  int Run(std::function<void(Dlg&)> script)
+  int Run(std::function<void(MoreDlg&)> script)
   {
     SetModalDialogHook([script](QDialog* dialog) {
-      auto& dlg = static_cast<Dlg&>(*dialog);
+      auto& dlg = static_cast<MoreDlg&>(*dialog);
       script(dlg);
       return dlg.result() == QDialog::Accepted ? IDOK : IDCANCEL;
     });
@@ -59,15 +59,15 @@ protected:
 
 TEST_F(TransMoreDlgTest, NetSizesRatiosAndTheRatioRange)
 {
-  Run([&](Dlg& dlg) {
-    EXPECT_EQ(Edit(dlg, Dlg::IDC_OLD_WIDTH)->text(), "100.00");
-    TypeAndLeave(dlg, Dlg::IDC_NEW_WIDTH, "102");
-    EXPECT_EQ(Edit(dlg, Dlg::IDC_RATIO_X)->text(), "1.02");
-    EXPECT_EQ(Edit(dlg, Dlg::IDC_RATIO_Y)->text(), "1.02"); // equal ratio
-    EXPECT_EQ(Edit(dlg, Dlg::IDC_NEW_HEIGHT)->text(), "51.00");
-    TypeAndLeave(dlg, Dlg::IDC_NEW_WIDTH, "120");
-    EXPECT_EQ(Edit(dlg, Dlg::IDC_RATIO_X)->text(), "1.2");
-    QTest::mouseClick(static_cast<QPushButton*>(dlg.Item(Dlg::IDC_OK)), Qt::LeftButton);
+  Run([&](MoreDlg& dlg) {
+    EXPECT_EQ(Edit(dlg, MoreDlg::IDC_OLD_WIDTH)->text(), "100.00");
+    TypeAndLeave(dlg, MoreDlg::IDC_NEW_WIDTH, "102");
+    EXPECT_EQ(Edit(dlg, MoreDlg::IDC_RATIO_X)->text(), "1.02");
+    EXPECT_EQ(Edit(dlg, MoreDlg::IDC_RATIO_Y)->text(), "1.02"); // equal ratio
+    EXPECT_EQ(Edit(dlg, MoreDlg::IDC_NEW_HEIGHT)->text(), "51.00");
+    TypeAndLeave(dlg, MoreDlg::IDC_NEW_WIDTH, "120");
+    EXPECT_EQ(Edit(dlg, MoreDlg::IDC_RATIO_X)->text(), "1.2");
+    QTest::mouseClick(static_cast<QPushButton*>(dlg.Item(MoreDlg::IDC_OK)), Qt::LeftButton);
     EXPECT_EQ(m_boxes.texts, std::vector<std::string>{"Please enter a number between 0.9 and 1.1."});
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.reject();
@@ -77,18 +77,18 @@ TEST_F(TransMoreDlgTest, NetSizesRatiosAndTheRatioRange)
 
 TEST_F(TransMoreDlgTest, CrossPointsAndTheirCount)
 {
-  const int result = Run([&](Dlg& dlg) {
-    TypeAndLeave(dlg, Dlg::IDC_CROSS_COUNT, "25");
+  const int result = Run([&](MoreDlg& dlg) {
+    TypeAndLeave(dlg, MoreDlg::IDC_CROSS_COUNT, "25");
     EXPECT_EQ(m_boxes.texts, std::vector<std::string>{"Please enter an integer between 0 and 20."});
-    EXPECT_EQ(Edit(dlg, Dlg::IDC_CROSS_COUNT)->text(), "20");
+    EXPECT_EQ(Edit(dlg, MoreDlg::IDC_CROSS_COUNT)->text(), "20");
     ASSERT_EQ(dlg.m_pList->topLevelItemCount(), 20);
     dlg.m_pList->topLevelItem(1)->setText(0, "12,34"); // the end of an in-place edit
     EXPECT_EQ(dlg.m_pList->topLevelItem(1)->text(0), "    12,     34");
-    TypeAndLeave(dlg, Dlg::IDC_CROSS_COUNT, "2");
+    TypeAndLeave(dlg, MoreDlg::IDC_CROSS_COUNT, "2");
     EXPECT_EQ(dlg.m_pList->topLevelItemCount(), 2);
     EXPECT_EQ(dlg.m_pList->topLevelItem(1)->text(0), "    12,     34");
-    TypeAndLeave(dlg, Dlg::IDC_GAP_Y, "200");
-    QTest::mouseClick(static_cast<QPushButton*>(dlg.Item(Dlg::IDC_OK)), Qt::LeftButton);
+    TypeAndLeave(dlg, MoreDlg::IDC_GAP_Y, "200");
+    QTest::mouseClick(static_cast<QPushButton*>(dlg.Item(MoreDlg::IDC_OK)), Qt::LeftButton);
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(m_gen.m_nSelfCrossCount, 2);
@@ -102,18 +102,18 @@ TEST_F(TransMoreDlgTest, GeneratorStateEnablesTheGroups)
   m_gen.m_bResizeY = FALSE;
   m_gen.m_nCrossMode = CROSS_ROZID;
   m_gen.m_nOperateMode = FILM_REPEAT_MASK;
-  Dlg dlg(TransMoreValuesOf(m_gen));
-  EXPECT_TRUE(dlg.Item(Dlg::IDC_RATIO_X)->isEnabled());
-  EXPECT_FALSE(dlg.Item(Dlg::IDC_RATIO_Y)->isEnabled());
-  EXPECT_FALSE(dlg.Item(Dlg::IDC_COLOR_NO)->isEnabled()); // no colour label
-  EXPECT_TRUE(dlg.Item(Dlg::IDC_PAIRS)->isEnabled());
-  EXPECT_TRUE(dlg.Item(Dlg::IDC_FIRST_X)->isEnabled());
-  EXPECT_FALSE(dlg.Item(Dlg::IDC_CROSS_LIST)->isEnabled());
+  MoreDlg dlg(TransMoreValuesOf(m_gen));
+  EXPECT_TRUE(dlg.Item(MoreDlg::IDC_RATIO_X)->isEnabled());
+  EXPECT_FALSE(dlg.Item(MoreDlg::IDC_RATIO_Y)->isEnabled());
+  EXPECT_FALSE(dlg.Item(MoreDlg::IDC_COLOR_NO)->isEnabled()); // no colour label
+  EXPECT_TRUE(dlg.Item(MoreDlg::IDC_PAIRS)->isEnabled());
+  EXPECT_TRUE(dlg.Item(MoreDlg::IDC_FIRST_X)->isEnabled());
+  EXPECT_FALSE(dlg.Item(MoreDlg::IDC_CROSS_LIST)->isEnabled());
 
   m_gen.m_bColorLabel = TRUE;
   m_gen.m_nCrossMode = CROSS_SELF;
   m_gen.m_nSelfCrossCount = 3;
-  ShotInEachLanguage("trans_more", [&] { return std::make_unique<Dlg>(TransMoreValuesOf(m_gen)); });
+  ShotInEachLanguage("trans_more", [&] { return std::make_unique<MoreDlg>(TransMoreValuesOf(m_gen)); });
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 using RepeatDlgTest = LayoutDlgFixture;
 
 // Typed into the field, which is then left.
-void Type(QLineEdit* e, const QString& text)
+void TypeAndFinish(QLineEdit* e, const QString& text)
 {
   e->selectAll();
   QTest::keyClicks(e, text);
@@ -31,14 +31,14 @@ TEST_F(RepeatDlgTest, CountsTypedInTheDialogLayAGroupAsOneStep)
     EXPECT_EQ(d->m_pWidth->text(), "100"); // 10 cm in mm
     EXPECT_EQ(d->m_pCountX->text(), "1");
     d->show();
-    Type(d->m_pCountX, "3");
+    TypeAndFinish(d->m_pCountX, "3");
     EXPECT_EQ(d->m_pWidth->text(), "300");
-    Type(d->m_pCountY, "2");
+    TypeAndFinish(d->m_pCountY, "2");
     EXPECT_EQ(d->m_pHeight->text(), "200");
-    Type(d->m_pWidth, "2000"); // cut to the printable width, 162 cm
+    TypeAndFinish(d->m_pWidth, "2000"); // cut to the printable width, 162 cm
     EXPECT_EQ(d->m_pWidth->text(), "1620");
     EXPECT_EQ(d->m_pCountX->text(), "16.2");
-    Type(d->m_pWidth, "300");
+    TypeAndFinish(d->m_pWidth, "300");
     d->m_pDenominator->setValue(2);
     d->m_pNumerator->setValue(5); // typed past the denominator: one below it
     EXPECT_EQ(d->m_pNumerator->value(), 1);

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "tests/patterns/Degrees.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,8 +38,6 @@
 #include <functional>
 
 namespace {
-
-constexpr double kDeg = 3.14159265358979323846 / 180;
 
 // Index (x / 3 + y / 2) % 7 + 1: every pixel of a cell gets repainted.
 std::unique_ptr<CTiledImage> Layer(int bits, int width, int height)

@@ -12,6 +12,7 @@
 #include "platform/gui/WinInput.h"
 #include "shell/ModalDialog.h"
 #include "shell/ToolCommands.h"
+#include "tests/patterns_gui/PageControls.h"
 #include "tests/support/EscAtStep.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/LanguagePictures.h"
@@ -27,14 +28,6 @@
 #include <filesystem>
 
 namespace {
-
-template <class T>
-T* Find(QWidget* parent, UINT id)
-{
-  T* w = parent->findChild<T*>(QString::number(id));
-  EXPECT_TRUE(w) << id;
-  return w;
-}
 
 // Image colours 0..count-1 in vertical bands of 4 pixels.
 std::unique_ptr<CTiledImage> Bands(int count, int width = 48, int height = 40)

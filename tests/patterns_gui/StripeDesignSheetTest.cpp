@@ -9,6 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/ModalDialog.h"
+#include "tests/patterns_gui/PageControls.h"
 #include "tests/support/EscAtStep.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
@@ -23,22 +24,14 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "tests/patterns/Degrees.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-constexpr double kDeg = 0.017453292519943295;
-
-template <class T>
-T* Find(QWidget* parent, UINT id)
-{
-  T* w = parent->findChild<T*>(QString::number(id));
-  EXPECT_TRUE(w) << id;
-  return w;
-}
 
 void Type(QWidget* page, UINT id, const char* text)
 {

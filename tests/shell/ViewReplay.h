@@ -18,8 +18,19 @@
 #include <QTest>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
+
+// A replay's design file, the view's geometry, the script played and the
+// client area before and after.
+struct VIEWRUN
+{
+  std::string file;
+  VIEWGEOMETRY geo{};
+  Script script;
+  std::vector<BYTE> before, after;
+};
 
 namespace ViewReplay {
 

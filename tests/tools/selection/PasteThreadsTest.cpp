@@ -18,13 +18,13 @@
 namespace
 {
 
-struct RUN
+struct PASTERUN
 {
   std::vector<BYTE> image, mask;
   int width = 0, height = 0, steps = 0;
 };
 
-RUN TurnWith(int threads, CToolBench& bench, CTiledImage& src, CTiledImage& mask, double sx, double sy,
+PASTERUN TurnWith(int threads, CToolBench& bench, CTiledImage& src, CTiledImage& mask, double sx, double sy,
              double degrees)
 {
   const int old = SetPasteThreads(threads);
@@ -32,7 +32,7 @@ RUN TurnWith(int threads, CToolBench& bench, CTiledImage& src, CTiledImage& mask
   std::unique_ptr<CTiledImage> image, newMask;
   TransformPasteSource(&src, &mask, sx, sy, degrees * std::numbers::pi / 180, &image, &newMask);
   SetPasteThreads(old);
-  RUN run;
+  PASTERUN run;
   if (!image || !newMask)
     return run;
   run.image = ImageBytes(*image);
@@ -91,11 +91,11 @@ TEST(PasteTransformThreadsTest, ThreadsGiveTheBytesAndStepsOfOneThread)
                  std::to_string(c.maskValue));
     CTiledImage src, mask;
     MakeSource(c.bits, c.w, c.h, c.maskValue, random, src, mask);
-    const RUN one = TurnWith(1, bench, src, mask, c.sx, c.sy, c.degrees);
+    const PASTERUN one = TurnWith(1, bench, src, mask, c.sx, c.sy, c.degrees);
     ASSERT_FALSE(one.image.empty());
     for (int threads : {3, 8})
     {
-      const RUN many = TurnWith(threads, bench, src, mask, c.sx, c.sy, c.degrees);
+      const PASTERUN many = TurnWith(threads, bench, src, mask, c.sx, c.sy, c.degrees);
       EXPECT_EQ(many.width, one.width);
       EXPECT_EQ(many.height, one.height);
       EXPECT_EQ(many.steps, one.steps) << threads << " threads";

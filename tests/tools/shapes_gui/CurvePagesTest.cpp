@@ -18,6 +18,7 @@
 #include "tools/shapes/ShapeTools.h"
 #include "tools/shapes/gui/CurvePages.h"
 #include "tools/shapes/gui/ShapeToolPages.h"
+#include "tests/tools/shapes_gui/PageShot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,18 +34,6 @@
 
 namespace
 {
-void Shot(QWidget& w, const std::string& name)
-{
-  const char* dir = std::getenv("ORVO_SHOT_DIR");
-  if (!dir)
-    return;
-  w.resize(w.sizeHint().expandedTo(QSize(260, 160)));
-  w.show();
-  QApplication::processEvents();
-  w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-  w.hide();
-}
-
 class CurvePagesTest : public ::testing::Test
 {
 protected:

@@ -40,7 +40,7 @@
 
 namespace
 {
-void Shot(QWidget& w, const std::string& name)
+void GradientShot(QWidget& w, const std::string& name)
 {
   const char* dir = std::getenv("ORVO_SHOT_DIR");
   if (!dir)
@@ -314,16 +314,16 @@ TEST_F(GradientPageTest, PicturesInEachLanguage)
     SetStringLanguage(language);
     auto [tool, page] = Run<CFreeGradientTool>(20013);
     ASSERT_TRUE(page);
-    Shot(*page, std::string("gradient_page_") + suffix);
+    GradientShot(*page, std::string("gradient_page_") + suffix);
     page->m_pStyle->setCurrentIndex(GRADIENT_STYLE_TEMPLATE);
     // With a template, so that all four template buttons show.
     const std::string path = m_bench.Folder() + "/shot.bmp";
     WriteGreyBmp(path, 40, 30);
     tool->m_state.OnLoadTemplate(path.c_str());
     page->Repaint();
-    Shot(*page, std::string("gradient_page_template_") + suffix);
+    GradientShot(*page, std::string("gradient_page_template_") + suffix);
     CChangePaletteDlg dlg;
     dlg.OnInitDialog();
-    Shot(dlg, std::string("change_palette_") + suffix);
+    GradientShot(dlg, std::string("change_palette_") + suffix);
   }
 }

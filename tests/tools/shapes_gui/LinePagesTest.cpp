@@ -33,7 +33,7 @@ namespace
 {
 using ViewReplay::PlayOnView;
 
-void Shot(QWidget& w, const std::string& name)
+void LineShot(QWidget& w, const std::string& name)
 {
   const char* dir = std::getenv("ORVO_SHOT_DIR");
   if (!dir)
@@ -100,15 +100,7 @@ TEST_F(LineCommandsTest, HandMoveDragScrollsTheRealViewWithTheContent)
 }
 
 // What a script played on the real view leaves for the headless run.
-struct VIEWRUN
-{
-  std::string file;
-  VIEWGEOMETRY geo{};
-  Script script;
-  std::vector<BYTE> before, after;
-};
-
-void SetPen(CAppState& app)
+void SetLinePen(CAppState& app)
 {
   app.m_nPenWidth = 3;
   app.m_nForeIndex = 201;
@@ -142,7 +134,7 @@ VIEWRUN RunOnView(CMainFrame* frame, COstrelDoc* doc, const std::string& file, U
   out.script.Key(27);
   out.geo = view->GetGeometry();
   out.before = ImageBytes(*layer);
-  SetPen(app);
+  SetLinePen(app);
   EXPECT_TRUE(frame->SendCommand(command));
   EXPECT_NE(dynamic_cast<T*>(g_paintContext.m_pTool), nullptr);
   PlayOnView(view, out.script);
@@ -160,7 +152,7 @@ template <class T> std::vector<BYTE> RunHeadless(UINT command, const VIEWRUN& ru
   EXPECT_EQ(ImageBytes(layer), run.before) << "both start from the same layer";
   bench.SetLayers({&layer});
   bench.SetView(run.geo.nZoom, run.geo.hpos, run.geo.vpos, run.geo.cx, run.geo.cy);
-  SetPen(bench.App());
+  SetLinePen(bench.App());
   bench.Start<T>(command);
   bench.Play(run.script);
   EXPECT_TRUE(bench.Canvas().Clean());
@@ -299,7 +291,7 @@ TEST_F(LinePagesTest, PicturesInEnglishAndChinese)
     auto* linePage = dynamic_cast<CCmdZLineProperty*>(line->GetPage());
     ASSERT_NE(linePage, nullptr);
     linePage->setParent(nullptr);
-    Shot(*linePage, std::string("page150_") + l.name);
+    LineShot(*linePage, std::string("page150_") + l.name);
 
     auto* fill = m_bench.Start<CSeedFillTool>(650);
     for (int i = 0; i < 5; ++i)
@@ -308,13 +300,13 @@ TEST_F(LinePagesTest, PicturesInEnglishAndChinese)
     ASSERT_NE(fillPage, nullptr);
     fillPage->RefreshControls();
     fillPage->setParent(nullptr);
-    Shot(*fillPage, std::string("page181_") + l.name);
+    LineShot(*fillPage, std::string("page181_") + l.name);
 
     auto* copy = m_bench.Start<CCopyPaletteTool>(32940);
     m_bench.Play(Script().Click({0, 0}).Click({0, 0}));
     auto* dlg = dynamic_cast<CCmdCopyPaletteDlg*>(copy->GetDialog());
     ASSERT_NE(dlg, nullptr);
-    Shot(*dlg, std::string("dialog237_") + l.name);
+    LineShot(*dlg, std::string("dialog237_") + l.name);
   }
 }
 } // namespace

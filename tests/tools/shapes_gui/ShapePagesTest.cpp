@@ -11,6 +11,7 @@
 #include "tools/shapes/ShapeTools.h"
 #include "tools/shapes/gui/ShapePages.h"
 #include "tools/shapes/gui/ShapeToolPages.h"
+#include "tests/tools/shapes_gui/PageShot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,18 +30,6 @@
 
 namespace
 {
-void Shot(QWidget& w, const std::string& name)
-{
-  const char* dir = std::getenv("ORVO_SHOT_DIR");
-  if (!dir)
-    return;
-  w.resize(w.sizeHint().expandedTo(QSize(260, 160)));
-  w.show();
-  QApplication::processEvents();
-  w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
-  w.hide();
-}
-
 class ShapePagesTest : public ::testing::Test
 {
 protected:

@@ -20,14 +20,6 @@ namespace
 using ViewReplay::PlayOnView;
 using ViewReplay::Shot;
 
-struct VIEWRUN
-{
-  std::string file;
-  VIEWGEOMETRY geo{};
-  Script script;
-  std::vector<BYTE> before, after;
-};
-
 class ShapeReplayTest : public DesignFixture
 {
 protected:

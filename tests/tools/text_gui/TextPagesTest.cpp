@@ -34,7 +34,7 @@ namespace
 // Loaded before any bench makes a temporary folder the current one.
 const bool kTestFonts = UseTestFonts();
 
-void Shot(QWidget& w, const std::string& name)
+void PageShot(QWidget& w, const std::string& name)
 {
   const char* dir = std::getenv("ORVO_SHOT_DIR");
   if (!dir)
@@ -291,14 +291,14 @@ TEST_F(TextPagesTest, PicturesInEachLanguage)
     SetStringLanguage(language);
     CCmdTextDlg page;
     page.m_pText->setText(QString::fromUtf8("Orvo 织物"));
-    Shot(page, std::string("text_page_") + tag);
+    PageShot(page, std::string("text_page_") + tag);
     CTextShapeDlg shape;
     shape.OnInitDialog();
-    Shot(shape, std::string("text_shape_") + tag);
+    PageShot(shape, std::string("text_shape_") + tag);
     LOGFONT lf = TextProfileFont();
     std::strcpy(lf.lfFaceName, "Liberation Sans");
     CTextFontDlg font(lf);
     font.OnInitDialog();
-    Shot(font, std::string("text_font_") + tag);
+    PageShot(font, std::string("text_font_") + tag);
   }
 }

@@ -25,14 +25,14 @@
 
 namespace
 {
-const bool kTestFonts = UseTestFonts();
+const bool kToolPageFonts = UseTestFonts();
 
 class TextToolPageTest : public ::testing::TestWithParam<int>
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(kTestFonts);
+    ASSERT_TRUE(kToolPageFonts);
     RegisterTextTools();
     RegisterTextToolPages();
     m_layer = MakeFixture(24, 400, 300);
