@@ -48,9 +48,8 @@ stage configure-tsan cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 stage build-tsan cmake --build build/tsan -j "$(orvo_jobs)" --target orvo_test_programs
 stage test-tsan ctest --test-dir build/tsan --output-on-failure -j "$(orvo_jobs)" --timeout 600
 
-# The fuzz targets are only compiled here, so that code clang refuses is not
-# left for the next fuzzing run to find; unoptimised and in a folder of their
-# own, since scripts/fuzz.sh runs them from build/fuzz.
-stage configure-fuzz orvo_configure_fuzz build/fuzz-check -DORVO_COMPILE_CHECK=ON
-stage build-fuzz cmake --build build/fuzz-check -j "$(orvo_jobs)" --target fuzz_all
+# The fuzz targets are only compiled here (scripts/fuzz.sh runs them), so
+# that code clang refuses is not left for the next fuzzing run to find.
+stage configure-fuzz orvo_configure_fuzz build/fuzz
+stage build-fuzz cmake --build build/fuzz -j "$(orvo_jobs)" --target fuzz_all
 cat "$stage_log"
