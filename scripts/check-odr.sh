@@ -16,8 +16,9 @@
 #   - other weak definitions (inline functions and variables, template
 #     instances) only between objects compiled with the same optimisation
 #     flags, since the same inline function has other sizes at -O0 and -O1.
-# Two definitions of one size are not told apart: the check finds the clashes
-# that change a layout or a body's length, which are the ones that crash.
+# Two definitions of one size, or functions within 8 bytes of each other, are
+# not told apart: the check finds the clashes that change a layout or a body's
+# length, which are the ones that crash.
 set -euo pipefail
 if [ $# -ne 1 ] || [ ! -f "$1/build.ninja" ]; then
   echo "usage: $0 BUILD_DIR (a configured Ninja build folder)" >&2
@@ -155,9 +156,20 @@ def groups(name, entries):
     return list(by_flags.values())
 
 
+# An unoptimised function's size still moves by a few bytes with the rest of
+# its unit (a jump that reaches its target in a short form in one unit and
+# not in the other, a byte of padding), which the unity batches make common:
+# functions count as two only when their sizes are more than 8 bytes apart.
+def differ(name, sizes):
+    sizes = set(sizes)
+    if name in functions:
+        return max(sizes) - min(sizes) > 8
+    return len(sizes) > 1
+
+
 suspects = {}
 for name, entries in defs.items():
-    if len({s for _, s in entries}) > 1 and any(len({s for _, s in g}) > 1 for g in groups(name, entries)):
+    if len({s for _, s in entries}) > 1 and any(differ(name, [s for _, s in g]) for g in groups(name, entries)):
         suspects[name] = entries
 
 
@@ -177,7 +189,7 @@ for program in sorted(programs):
             sizes = collections.defaultdict(set)
             for path, size in g:
                 sizes[size].add(source_of(path))
-            if len(sizes) > 1:
+            if differ(name, sizes):
                 key = (name, tuple(sorted((s, tuple(sorted(src))) for s, src in sizes.items())))
                 clashes[key].add(program)
 
