@@ -3,7 +3,7 @@
 #include "imaging/PathRaster.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Exceptions.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <algorithm>
 #include <charconv>

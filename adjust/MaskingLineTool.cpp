@@ -10,7 +10,7 @@
 #include "imaging/ToolErrors.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <algorithm>
 #include <vector>

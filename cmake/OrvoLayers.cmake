@@ -27,7 +27,8 @@
 #    30  halftone
 #    40  color
 #    50  fileio
-#    60  jobs, separation, patterns, halftone_film
+#    60  jobs, separation, patterns, halftone_film, tools_common (what the
+#        tool libraries share)
 #    70  rip, tools_selection
 #    75  tools_shapes
 #    80  tools_brushes, tools_text

@@ -10,7 +10,7 @@
 #include "bench/ReferenceTiming.h"
 #include "imaging/PathRaster.h"
 #include "imaging/UndoManager.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <benchmark/benchmark.h>
 

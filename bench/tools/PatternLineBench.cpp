@@ -9,7 +9,7 @@
 #include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/PathRaster.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/PatternLine.h"
 
 #include <benchmark/benchmark.h>

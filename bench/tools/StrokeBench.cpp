@@ -9,7 +9,7 @@
 #include "bench/OneLayerHost.h"
 #include "bench/ReferenceTiming.h"
 #include "imaging/ScanRun.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/Stroke.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolErrors.h"
 #include "platform/core/Profile.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 
 #include <algorithm>
 #include <cstdio>

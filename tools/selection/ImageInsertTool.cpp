@@ -9,8 +9,8 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/TimedProgress.h"
-#include "tools/shapes/CurveEntry.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/CurveEntry.h"
+#include "tools/common/ShapeMarks.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,8 +7,8 @@
 #include "imaging/PathRaster.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
+#include "tools/common/ShapeMarks.h"
 #include "tools/selection/ImageInsertTool.h"
-#include "tools/shapes/ShapeMarks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/PathRaster.h"
-#include "tools/shapes/CurveEntry.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/CurveEntry.h"
+#include "tools/common/ShapeMarks.h"
 
 #include <algorithm>
 #include <cmath>

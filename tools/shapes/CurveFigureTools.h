@@ -11,8 +11,8 @@
 // CParallelTool (32966, ParallelLineTool.h) paints the line and then copies
 // of it at an offset.
 #include "imaging/PaintTool.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/selection/RegionTool.h"
-#include "tools/shapes/CurveEntry.h"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 // CCurveTool (673) paints a smooth curve with the pen; CPointLineTool (701,
 // DottedLineTool.h) a row of dots along it.
 #include "imaging/PaintTool.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <vector>
 

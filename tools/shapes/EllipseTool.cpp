@@ -9,7 +9,7 @@
 #include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
 #include "platform/core/TimedProgress.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 #include "tools/shapes/StatusText.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
+#include "tools/common/ShapeMarks.h"
 #include "tools/shapes/GradientMap.h"
 #include "tools/shapes/GradientTemplate.h"
-#include "tools/shapes/ShapeMarks.h"
 #include "tools/shapes/StatusText.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 #include "tools/shapes/StatusText.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // (3..20) and a right drag moves an edge control point; both paint the family
 // again, taking back the earlier one only while it is the tool's own unfixed
 // step. Ctrl or Space fixes the family; Esc takes it back.
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/Stroke.h"
 
 #include <vector>

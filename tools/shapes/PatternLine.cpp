@@ -6,7 +6,7 @@
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/TimedProgress.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "tools/shapes/PatternShape.h"
 
 #include "imaging/PathRaster.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
 #include "imaging/UndoManager.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "imaging/ToolFactory.h"
 #include "imaging/UndoManager.h"
 #include "platform/core/Profile.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <algorithm>
 #include <climits>

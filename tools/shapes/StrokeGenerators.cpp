@@ -5,7 +5,7 @@
 #include "imaging/PathRaster.h"
 #include "imaging/ScanRun.h"
 #include "imaging/UndoManager.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/Stroke.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // again when its points change (a further click, a right drag of a control
 // point) until Ctrl or Space fixes it; Esc takes it back. Only the tool's own
 // unfixed step is ever undone.
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/Stroke.h"
 
 #include <vector>

@@ -7,7 +7,7 @@
 #include "imaging/ToolFactory.h"
 #include "tools/text/OutlineProcessTool.h"
 #include "platform/core/Profile.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "imaging/PathRaster.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Pattern stamping along a curve: where the copies sit and how they turn and
 // grow, Undo after copies far from the curve with a wide pen, hostile strokes,
 // and image copies painted into a layer of another depth.
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/PatternLine.h"
 
 #include "imaging/PathRaster.h"

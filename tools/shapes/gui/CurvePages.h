@@ -6,7 +6,7 @@
 // mode, and its OK (Enter) stamps the row again.
 #include "imaging/PaintTool.h"
 #include "platform/gui/PropertySheet.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include <functional>
 #include <vector>

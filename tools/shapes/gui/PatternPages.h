@@ -5,7 +5,7 @@
 // share, with the width-profile curve editor.
 #include "imaging/PaintTool.h"
 #include "platform/gui/PropertySheet.h"
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 #include "tools/shapes/PatternLineTool.h"
 #include "tools/shapes/PatternShape.h"
 #include "tools/shapes/Stroke.h"

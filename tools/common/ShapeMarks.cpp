@@ -1,4 +1,4 @@
-#include "tools/shapes/ShapeMarks.h"
+#include "tools/common/ShapeMarks.h"
 
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"

@@ -1,4 +1,4 @@
-#include "tools/shapes/CurveEntry.h"
+#include "tools/common/CurveEntry.h"
 
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
