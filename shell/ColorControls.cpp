@@ -7,7 +7,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 
 #include <QMouseEvent>
 #include <QPainter>

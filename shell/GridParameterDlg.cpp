@@ -2,8 +2,8 @@
 
 #include "jobs/JobText.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/View.h"
-#include "shell/ModalDialog.h"
 
 #include <QColorDialog>
 #include <QComboBox>

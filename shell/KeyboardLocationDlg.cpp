@@ -1,7 +1,7 @@
 #include "shell/KeyboardLocationDlg.h"
 
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QFormLayout>

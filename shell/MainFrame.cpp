@@ -7,7 +7,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 #include "shell/PaletteDlg.h"
 #include "shell/PenWidthDlg.h"

@@ -10,7 +10,7 @@
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 #include "shell/ToolCommands.h"
 

@@ -3,7 +3,7 @@
 #include "imaging/TileMemory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/SystemInfo.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QComboBox>

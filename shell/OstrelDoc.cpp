@@ -6,7 +6,7 @@
 #include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/MaskBoundary.h"
 #include "shell/OstrelApp.h"

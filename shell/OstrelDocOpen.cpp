@@ -5,9 +5,9 @@
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
 #include "imaging/TiledImage.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelView.h"
 

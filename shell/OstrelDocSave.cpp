@@ -11,10 +11,10 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ErrorBoxes.h"
 
 #include <memory>
 #include <optional>

@@ -9,10 +9,10 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "shell/DesignClipboard.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 

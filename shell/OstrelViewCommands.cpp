@@ -15,7 +15,7 @@
 #include "color/gui/ColorSetDlg.h"
 #include "color/gui/MeasureColorDlg.h"
 #include "shell/DesignClipboard.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "adjust/gui/ImageInfoDlg.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"

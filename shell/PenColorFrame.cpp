@@ -3,7 +3,7 @@
 #include "shell/MainFrame.h"
 
 #include "platform/core/StringTable.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/PenColorSheet.h"
 
 namespace {

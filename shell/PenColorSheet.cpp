@@ -6,10 +6,10 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
-#include "shell/DialogData.h"
 #include "shell/OstrelApp.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "shell/OstrelApp.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelView.h"
 #include "shell/PaletteDlg.h"
 

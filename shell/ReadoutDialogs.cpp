@@ -1,7 +1,7 @@
 #include "shell/ReadoutDialogs.h"
 
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/View.h"
-#include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 
 #include <QCheckBox>

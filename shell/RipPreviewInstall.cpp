@@ -4,8 +4,8 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/MainFrameMenus.h"
 #include "shell/ViewCompose.h"
 

@@ -1,8 +1,8 @@
 #include "shell/ScannerDialogs.h"
 
 #include "platform/gui/Frame.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ModalDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

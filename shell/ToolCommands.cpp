@@ -10,8 +10,8 @@
 #include "imaging/UndoManager.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/DesignPaintHost.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelView.h"
 

@@ -3,8 +3,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -3,11 +3,11 @@
 #include "adjust/gui/AdjustDialog.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinApp.h"
-#include "shell/DialogData.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "adjust/gui/GaussianBlurDlg.h"
 
 #include "adjust/gui/AdjustDialog.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
-#include "shell/DialogData.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -6,8 +6,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

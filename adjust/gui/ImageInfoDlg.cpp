@@ -3,7 +3,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "imaging/ColorModels.h"
 #include "imaging/ToolFactory.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/NotifySlider.h"
-#include "shell/DialogData.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

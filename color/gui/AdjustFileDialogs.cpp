@@ -5,7 +5,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "color/gui/ColorFileChoice.h"
 #include "color/gui/DensityAdjustDlg.h"
 #include "platform/core/Profile.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QCheckBox>

@@ -9,9 +9,9 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 

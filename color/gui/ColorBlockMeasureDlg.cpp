@@ -6,9 +6,9 @@
 #include "color/ColorDataText.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ColumnListCtrl.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

@@ -2,9 +2,9 @@
 
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/ImagePreviewWnd.h"
-#include "shell/ModalDialog.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>

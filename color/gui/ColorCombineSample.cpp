@@ -1,6 +1,6 @@
 #include "color/gui/ColorCombineSample.h"
 
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

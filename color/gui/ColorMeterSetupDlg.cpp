@@ -2,7 +2,7 @@
 
 #include "color/ColorMeterFactory.h"
 #include "platform/core/Profile.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -3,9 +3,9 @@
 #include "color/gui/ColorFileChoice.h"
 #include "platform/core/Profile.h"
 #include "platform/core/SystemInfo.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -4,8 +4,8 @@
 #include "imaging/CurveTrace.h"
 #include "imaging/PaintHost.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QCloseEvent>

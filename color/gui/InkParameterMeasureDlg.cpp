@@ -3,10 +3,10 @@
 #include "color/ColorDataText.h"
 #include "color/gui/MeasureDlgCommon.h"
 #include "platform/core/CLocaleText.h"
+#include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ColumnListCtrl.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,9 +4,9 @@
 #include "color/gui/CurveDisplayCtrl.h"
 #include "imaging/ColorModels.h"
 #include "imaging/PaintHost.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,11 +11,11 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "color/InkMeasureTable.h"
 #include "color/ColorDataText.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ColumnListCtrl.h"
-#include "shell/DialogData.h"
+#include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/DialogData.h"
 
 #include <QAction>
 #include <QComboBox>

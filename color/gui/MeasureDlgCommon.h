@@ -4,7 +4,7 @@
 // list's right-click menu.
 #include "color/ColorMeter.h"
 #include "platform/core/Types.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "color/gui/PrintColorSampleDlg.h"
 
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -5,8 +5,8 @@
 #include "color/gui/ColorFileChoice.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // boxed, focused and selected, and the exchange stops with the member as it
 // was. Loading writes integers as "%d" and reals with 15 significant digits.
 #include "platform/core/Types.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "halftone/gui/DialogExchange.h"
 #include "imaging/PaintContext.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QCheckBox>

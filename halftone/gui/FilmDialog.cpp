@@ -8,10 +8,10 @@
 #include "halftone/gui/TransMoreDlg.h"
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"
 

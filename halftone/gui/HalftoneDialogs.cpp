@@ -3,7 +3,7 @@
 #include "halftone/gui/FilmCatalogueDialog.h"
 #include "halftone/gui/FilmDialog.h"
 #include "halftone/gui/ScreenParamDlg.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"

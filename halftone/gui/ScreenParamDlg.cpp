@@ -6,11 +6,11 @@
 #include "fileio/ImageFile.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/ImageCommands.h"
-#include "shell/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #include "halftone/gui/TransMoreDlg.h"
 
 #include "halftone/gui/DialogExchange.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

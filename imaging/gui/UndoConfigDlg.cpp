@@ -1,8 +1,8 @@
 #include "imaging/gui/UndoConfigDlg.h"
 
 #include "imaging/UndoManager.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/gui/ControlBars.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 
 #include <QGridLayout>

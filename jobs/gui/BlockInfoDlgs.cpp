@@ -1,8 +1,8 @@
 #include "jobs/gui/BlockInfoDlgs.h"
 
 #include "jobs/gui/PrintInterfaceView.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelApp.h"
 
 #include <QDialogButtonBox>

@@ -3,8 +3,8 @@
 #include "jobs/JobLimits.h"
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QComboBox>

@@ -5,9 +5,9 @@
 #include "jobs/gui/CropCanvas.h"
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCloseEvent>

@@ -3,10 +3,10 @@
 #include "jobs/PositionBarRules.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Profile.h"
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 
 #include <QButtonGroup>

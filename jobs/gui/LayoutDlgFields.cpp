@@ -3,9 +3,9 @@
 #include "jobs/MarginDialogRules.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
 #include "shell/OstrelApp.h"
 
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 #include "jobs/PositionBarRules.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/SmallDialogs.h"
 

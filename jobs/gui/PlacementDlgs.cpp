@@ -5,10 +5,10 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "jobs/gui/PrintInterfaceView.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelApp.h"
 
 #include <QApplication>

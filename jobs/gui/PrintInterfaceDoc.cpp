@@ -4,9 +4,9 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/DocTemplate.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 

@@ -4,9 +4,9 @@
 #include "color/gui/ColorCombineDlg.h"
 #include "color/gui/PrintColorSampleDlg.h"
 #include "jobs/gui/PrintInterfaceView.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "imaging/TiledImage.h"
 #include "jobs/CheckBar.h"
 #include "jobs/gui/PrintInterfaceDoc.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelApp.h"
 
 #include <algorithm>

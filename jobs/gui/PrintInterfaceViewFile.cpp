@@ -5,9 +5,9 @@
 #include "jobs/gui/PrintInterfaceDoc.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 
 namespace

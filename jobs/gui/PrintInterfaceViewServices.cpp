@@ -10,9 +10,9 @@
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "jobs/gui/RepeatDlg.h"
 #include "platform/core/TimedProgress.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 

@@ -8,9 +8,9 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/TilePreviewWnd.h"
 #include "platform/core/StringTable.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QApplication>

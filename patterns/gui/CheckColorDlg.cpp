@@ -5,9 +5,9 @@
 #include "imaging/PaintHost.h"
 #include "patterns/gui/CheckPaintDlg.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
-#include "shell/ModalDialog.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

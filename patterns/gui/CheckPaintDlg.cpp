@@ -7,10 +7,10 @@
 #include "patterns/gui/StripeTexts.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ModalDialog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -11,9 +11,9 @@
 #include "patterns/gui/StripeTexts.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
-#include "shell/ModalDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

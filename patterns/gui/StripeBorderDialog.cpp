@@ -9,11 +9,11 @@
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/ImageCommands.h"
-#include "shell/ModalDialog.h"
 #include "shell/OstrelDoc.h"
 #include "shell/ToolCommands.h"
 

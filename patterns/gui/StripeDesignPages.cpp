@@ -4,9 +4,9 @@
 #include "patterns/DesignTexts.h"
 #include "patterns/gui/StripeDesignSheet.h"
 #include "platform/core/CLocaleText.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

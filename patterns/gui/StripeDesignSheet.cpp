@@ -7,8 +7,8 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 // Texts the stripe design sheet and the stripe-and-border dialog share: the
 // unit and resolution controls, the design data box and the .stp file filter.
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 inline const DIALOGTEXT kStripeResolution = {"Resolution(DPI):", "分辨率(DPI):", "解析度(DPI):"};
 inline const DIALOGTEXT kStripeUnit = {"Unit:", "单位:", "單位:"};

@@ -2,11 +2,11 @@
 
 #include "imaging/PaintContext.h"
 #include "platform/core/CLocaleText.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 #include "platform/gui/MessageBox.h"
 

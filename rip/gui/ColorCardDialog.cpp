@@ -1,7 +1,7 @@
 #include "rip/gui/ColorCardDialog.h"
 
 #include "imaging/TiledImage.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

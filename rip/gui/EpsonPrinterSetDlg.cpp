@@ -2,8 +2,8 @@
 #include "rip/gui/EpsonPrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 #include "rip/gui/FilePrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "rip/PrinterSettingsKeys.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "rip/gui/ComboText.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "jobs/JobText.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "platform/core/CLocaleText.h"
 #include "rip/PrinterSettingsKeys.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QComboBox>

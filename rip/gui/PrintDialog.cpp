@@ -4,10 +4,10 @@
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QGridLayout>

@@ -15,8 +15,8 @@
 #include "rip/gui/EpsonPrinterSetDlg.h"
 #include "rip/gui/MimakiMutohSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 #include "shell/SmallDialogs.h"
 

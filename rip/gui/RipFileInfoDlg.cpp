@@ -2,13 +2,13 @@
 
 #include "imaging/AppState.h"
 #include "platform/core/Exceptions.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "rip/RipFilePrint.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/DialogData.h"
-#include "shell/ErrorBoxes.h"
-#include "shell/ModalDialog.h"
 #include "shell/SmallDialogs.h"
 
 #include <QComboBox>

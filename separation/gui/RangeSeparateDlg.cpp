@@ -12,7 +12,7 @@
 #include "separation/gui/SeparationFrame.h"
 #include "separation/gui/HueRangeStrings.h"
 #include "separation/gui/SeparationPages.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"

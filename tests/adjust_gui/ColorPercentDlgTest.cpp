@@ -2,7 +2,7 @@
 // each colour of a colour-set layer above 0.005 %, one line -1 for the ink
 // of a grey ramp, and an all-paper grey layer at 0.00.
 #include "adjust/gui/ColorPercentDlg.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

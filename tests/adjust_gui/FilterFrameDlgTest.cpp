@@ -10,7 +10,7 @@
 #include "adjust/gui/GaussianBlurDlg.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
 #include "tests/adjust/FilterFrameTestLayers.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"

@@ -3,7 +3,7 @@
 // the drop fraction, and the empty sheet without a layer.
 #include "adjust/gui/ImageInfoDlg.h"
 #include "platform/core/StringTable.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

@@ -16,7 +16,7 @@
 #include "color/gui/ManualInkMeasureDlg.h"
 #include "color/gui/MeasureColorDlg.h"
 #include "platform/core/StringTable.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/app/PrintPathFixture.h"
 
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 #include "patterns/gui/TieArrangeDialog.h"
 #include "platform/core/Profile.h"
 #include "shell/MainFrame.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelDoc.h"
 #include "tests/app/PrintPathFixture.h"
 #include "tests/patterns/TieTestFiles.h"

@@ -3,7 +3,7 @@
 #include "adjust/ColorCode.h"
 #include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/PrinterChannelSetDlg.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 
 #include <QButtonGroup>

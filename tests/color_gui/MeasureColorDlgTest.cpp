@@ -7,7 +7,7 @@
 #include "color/gui/InkListCtrl.h"
 #include "color/gui/ManualInkMeasureDlg.h"
 #include "color/gui/MeasureColorDlg.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "color/gui/ColorBlockMeasureDlg.h"
 #include "color/gui/ColorSetDlg.h"
 #include "color/gui/InkParameterMeasureDlg.h"
-#include "shell/ColumnListCtrl.h"
+#include "platform/gui/ColumnListCtrl.h"
 #include "tests/color/ProfileFixtures.h"
 #include "tests/color_gui/ColorGuiFixture.h"
 

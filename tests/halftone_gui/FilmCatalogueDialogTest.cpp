@@ -8,7 +8,7 @@
 
 #include "halftone/FilmStrings.h"
 #include "platform/core/Profile.h"
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
 #include "tests/halftone/FilmFiles.h"
 #include "tests/halftone_gui/BmpFixture.h"
 #include "tests/halftone_gui/Boxes.h"

@@ -6,8 +6,8 @@
 
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>

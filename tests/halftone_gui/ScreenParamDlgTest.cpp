@@ -11,8 +11,8 @@
 
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
-#include "shell/DialogData.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/halftone_gui/BmpFixture.h"
 #include "tests/halftone_gui/Boxes.h"
 #include "tests/support/TempDir.h"

@@ -6,7 +6,7 @@
 // the folder ORVO_SHOT_DIR names, when it is set.
 #include "halftone/gui/TransMoreDlg.h"
 
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/halftone_gui/Boxes.h"
 
 #include <QLineEdit>

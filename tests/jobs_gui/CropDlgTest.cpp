@@ -1,7 +1,7 @@
 #include "jobs/gui/CropCanvas.h"
 #include "jobs/gui/CropDlg.h"
 #include "jobs/gui/LayoutDlgFields.h"
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 

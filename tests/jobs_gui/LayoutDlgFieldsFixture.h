@@ -3,7 +3,7 @@
 // view at 800 x 600 and 100 %, images with display pictures of their own, a
 // selection, the program's unit, and the job text for undo checks.
 #include "platform/gui/CmdTarget.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/shell/PrintViewFixture.h"
 
 #include <QDialog>

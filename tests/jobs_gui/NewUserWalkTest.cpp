@@ -3,7 +3,7 @@
 // every command that is offered opens its window or changes the job; a
 // changed job comes back whole with one Undo; the main window is given back.
 #include "jobs/gui/AlignPanel.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 #include "tests/support/LanguagePictures.h"
 

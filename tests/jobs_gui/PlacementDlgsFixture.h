@@ -4,7 +4,7 @@
 // Answer<CDlg>(fill) hands the next modal dialog, which must be a CDlg, to
 // fill, whose result (IDOK, IDCANCEL) ends it.
 #include "jobs/JobLayout.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/shell/PrintViewFixture.h"
 
 #include <QDialog>

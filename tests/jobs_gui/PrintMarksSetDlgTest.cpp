@@ -3,7 +3,7 @@
 #include "jobs/gui/CheckBarSettingDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/Profile.h"
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
 #include "tests/support/LanguagePictures.h"

@@ -14,7 +14,7 @@
 #include "platform/gui/HeldKeys.h"
 #include "platform/gui/WinInput.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/ToolCommands.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"

@@ -10,7 +10,7 @@
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinInput.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/ToolCommands.h"
 #include "tests/patterns_gui/PageControls.h"
 #include "tests/support/EscAtStep.h"

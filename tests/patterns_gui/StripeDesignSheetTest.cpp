@@ -8,7 +8,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/patterns_gui/PageControls.h"
 #include "tests/support/EscAtStep.h"
 #include "tests/support/TempDir.h"

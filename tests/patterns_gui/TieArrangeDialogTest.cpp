@@ -8,7 +8,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/patterns/TieTestFiles.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"

@@ -4,7 +4,7 @@
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "separation/gui/OverlapColor.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"

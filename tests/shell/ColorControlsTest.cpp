@@ -4,9 +4,9 @@
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/TiledImage.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/ColorControls.h"
-#include "shell/DialogData.h"
 
 #include <QApplication>
 #include <QLineEdit>

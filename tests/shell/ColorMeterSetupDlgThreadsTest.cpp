@@ -8,7 +8,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "color/gui/ColorMeterSetupDlg.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/color/TestMeterMessages.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"

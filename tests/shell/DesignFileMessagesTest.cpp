@@ -4,7 +4,7 @@
 // file-error box is saved as a picture in each language.
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

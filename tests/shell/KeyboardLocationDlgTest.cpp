@@ -3,7 +3,7 @@
 // each language.
 #include "shell/KeyboardLocationDlg.h"
 
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/support/LanguagePictures.h"
 
 #include <QApplication>

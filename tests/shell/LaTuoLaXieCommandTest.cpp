@@ -3,7 +3,7 @@
 // whose layer is the corrected image; Esc opens nothing.
 #include "adjust/BowSkew.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QCheckBox>

@@ -7,9 +7,9 @@
 #include "color/gui/MeasureColorDlg.h"
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
 #include "shell/ColorControls.h"
-#include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // themselves in each language.
 #include "fileio/PostScript.h"
 #include "fileio/gui/PostScriptDialogs.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/support/CommaLocale.h"
 

@@ -7,8 +7,8 @@
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ModalDialog.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/support/TempDir.h"
 

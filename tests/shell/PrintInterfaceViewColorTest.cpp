@@ -8,7 +8,7 @@
 #include "platform/gui/CmdTarget.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 

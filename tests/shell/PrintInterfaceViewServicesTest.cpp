@@ -5,7 +5,7 @@
 #include "platform/gui/CmdTarget.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Frame.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelView.h"
 #include "tests/support/LanguagePictures.h"

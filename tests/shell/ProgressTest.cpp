@@ -1,6 +1,6 @@
 #include "platform/core/StringIds.h"
 #include "platform/core/TimedProgress.h"
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
 #include "shell/StatusProgress.h"
 #include "tests/shell/ShellFixture.h"

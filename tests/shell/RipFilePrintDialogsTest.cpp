@@ -5,6 +5,8 @@
 // and its popup menu; a job printed to the shipped driver library shows its
 // progress and leaves; the ink statistics' texts and chart.
 #include "imaging/AppState.h"
+#include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/ModalDialog.h"
 #include "rip/PackBits.h"
 #include "rip/PrinterFactory.h"
 #include "rip/PrinterRegistry.h"
@@ -13,8 +15,6 @@
 #include "rip/gui/JobImagePreviewWnd.h"
 #include "rip/gui/RipFileInfoDlg.h"
 #include "rip/gui/RipFilePrintDlg.h"
-#include "shell/ColumnListCtrl.h"
-#include "shell/ModalDialog.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

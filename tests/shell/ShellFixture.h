@@ -7,7 +7,7 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/BuildProgram.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/OstrelApp.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SourceTree.h"

@@ -7,7 +7,7 @@
 #include "imaging/UndoManager.h"
 #include "imaging/gui/UndoConfigDlg.h"
 #include "platform/core/Profile.h"
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 #include "tools/shapes/Gradient.h"
 #include "tools/shapes/gui/LineText.h"
 

@@ -7,8 +7,8 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ModalDialog.h"
 #include "shell/MyFileDialog.h"
 
 #include <QButtonGroup>

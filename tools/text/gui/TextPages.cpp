@@ -9,8 +9,8 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/DesignPaintHost.h"
-#include "shell/ModalDialog.h"
 #include "shell/OstrelView.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell/ErrorBoxes.h"
+#include "platform/gui/ErrorBoxes.h"
 
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"

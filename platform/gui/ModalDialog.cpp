@@ -1,4 +1,4 @@
-#include "shell/ModalDialog.h"
+#include "platform/gui/ModalDialog.h"
 
 #include "platform/core/StringTable.h"
 

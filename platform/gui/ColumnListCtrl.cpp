@@ -1,4 +1,4 @@
-#include "shell/ColumnListCtrl.h"
+#include "platform/gui/ColumnListCtrl.h"
 
 #include "platform/core/Profile.h"
 

@@ -1,6 +1,6 @@
 #include "platform/core/StringTable.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ErrorBoxes.h"
 
 #include <QCoreApplication>
 

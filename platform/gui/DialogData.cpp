@@ -1,4 +1,4 @@
-#include "shell/DialogData.h"
+#include "platform/gui/DialogData.h"
 
 #include "platform/gui/MessageBox.h"
 

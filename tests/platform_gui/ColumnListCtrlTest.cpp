@@ -1,6 +1,6 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/ColumnListCtrl.h"
+#include "platform/gui/ColumnListCtrl.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
