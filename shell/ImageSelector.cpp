@@ -3,13 +3,13 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/View.h"
 #include "shell/ImageCommands.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "shell/KeyboardLocationDlg.h"
 
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

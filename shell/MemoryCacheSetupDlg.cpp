@@ -3,8 +3,8 @@
 #include "imaging/TileMemory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/SystemInfo.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>

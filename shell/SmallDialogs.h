@@ -24,16 +24,7 @@ class QObject;
 class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
-class QVBoxLayout;
 struct REPEATMODECHOICE;
-
-// OK (with the dialog's id for it) and Cancel in a column, as the dialogs
-// have them, wired to accept and reject.
-QVBoxLayout* MakeOkCancelColumn(QDialog* dialog, int okId);
-// For a dialog's destructor: its controls' signals no longer reach it. A
-// focused edit reports that it was left while the widgets are torn down,
-// when the dialog's own part is already gone.
-void DisconnectControls(QDialog* dialog);
 
 // --- About box --------------------------------------------------------------------------
 

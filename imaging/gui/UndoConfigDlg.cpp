@@ -1,9 +1,9 @@
 #include "imaging/gui/UndoConfigDlg.h"
 
 #include "imaging/UndoManager.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

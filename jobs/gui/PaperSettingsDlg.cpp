@@ -4,13 +4,13 @@
 #include "jobs/PositionBarRules.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
 #include "shell/OstrelApp.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,11 +5,11 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

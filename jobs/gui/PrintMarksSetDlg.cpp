@@ -5,13 +5,13 @@
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

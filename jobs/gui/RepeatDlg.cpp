@@ -3,11 +3,11 @@
 #include "jobs/MarginDialogRules.h"
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

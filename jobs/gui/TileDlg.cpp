@@ -8,10 +8,10 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/TilePreviewWnd.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

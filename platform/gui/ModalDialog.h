@@ -1,5 +1,5 @@
 #pragma once
-// Running the shell's own modal dialogs, and their texts. A dialog runs
+// Running the program's modal dialogs, and their texts. A dialog runs
 // through RunModalDialog, which tests replace with a hook that drives the
 // dialog's controls and closes it, so that no dialog waits for a user.
 // Dialog texts that are not in the string tables are kept beside the dialog

@@ -4,13 +4,13 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "rip/gui/JobImagePreviewWnd.h"
 #include "rip/gui/PrintDialog.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -2,9 +2,9 @@
 #include "rip/gui/EpsonPrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

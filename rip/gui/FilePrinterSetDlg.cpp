@@ -2,11 +2,11 @@
 #include "rip/gui/FilePrinterSetDlg.h"
 
 #include "platform/core/Profile.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "rip/PrinterSettingsKeys.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,12 +3,12 @@
 
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "rip/gui/ComboText.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

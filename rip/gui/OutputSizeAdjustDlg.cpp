@@ -1,11 +1,11 @@
 #include "rip/gui/OutputSizeAdjustDlg.h"
 
 #include "platform/core/CLocaleText.h"
-#include "rip/PrinterSettingsKeys.h"
-#include "platform/gui/MessageBox.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/SmallDialogs.h"
+#include "rip/PrinterSettingsKeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>

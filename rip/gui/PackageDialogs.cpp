@@ -4,11 +4,11 @@
 #include "platform/core/Profile.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>

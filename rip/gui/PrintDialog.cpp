@@ -4,11 +4,11 @@
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

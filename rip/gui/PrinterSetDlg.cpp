@@ -7,18 +7,18 @@
 #include "color/gui/PrinterChannelSetDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "rip/DllPrinter.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/PrinterSettingsKeys.h"
 #include "rip/gui/ComboText.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
-#include "rip/gui/MimakiMutohSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
-#include "platform/gui/DialogData.h"
-#include "platform/gui/ModalDialog.h"
+#include "rip/gui/MimakiMutohSetDlg.h"
 #include "shell/MyFileDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "imaging/AppState.h"
 #include "platform/core/Exceptions.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/IntegerRangeText.h"
@@ -9,7 +10,6 @@
 #include "platform/gui/ModalDialog.h"
 #include "rip/RipFilePrint.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/SmallDialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>

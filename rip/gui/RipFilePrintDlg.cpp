@@ -4,6 +4,7 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
@@ -13,7 +14,6 @@
 #include "rip/gui/AddRipJobDlg.h"
 #include "rip/gui/JobImagePreviewWnd.h"
 #include "rip/gui/PrinterSetDlg.h"
-#include "shell/SmallDialogs.h"
 
 #include <QCursor>
 #include <QGridLayout>

@@ -1,0 +1,13 @@
+#pragma once
+// What the dialogs' own layouts share: the OK and Cancel column, and the
+// cut of a dialog's controls from it as the dialog goes.
+class QDialog;
+class QVBoxLayout;
+
+// OK (with the dialog's id for it) and Cancel in a column, as the dialogs
+// have them, wired to accept and reject.
+QVBoxLayout* MakeOkCancelColumn(QDialog* dialog, int okId);
+// For a dialog's destructor: its controls' signals no longer reach it. A
+// focused edit reports that it was left while the widgets are torn down,
+// when the dialog's own part is already gone.
+void DisconnectControls(QDialog* dialog);
