@@ -73,7 +73,7 @@ set(ORVO_UNITY_SKIP
   rip/gui/RipFilePrintDlg.cpp
   separation/gui/RangeSeparateDlg.cpp
   separation/gui/SeparationPages.cpp
-  shell/ColumnListCtrl.cpp
+  platform/gui/ColumnListCtrl.cpp
   shell/ImageSelector.cpp
   shell/KeyboardLocationDlg.cpp
   shell/PenWidthDlg.cpp
