@@ -11,8 +11,8 @@
 #include "rip/PrintItems.h"
 #include "rip/PrintJob.h"
 #include "rip/gui/PrintDialog.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/OstrelApp.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // table, the print dialog, the message box and the printers' file dialog.
 // Called once at start-up, after the application object is made (the ink
 // table is its member).
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <string>
 #include <vector>

@@ -75,7 +75,6 @@ set(ORVO_UNITY_SKIP
   separation/gui/SeparationPages.cpp
   platform/gui/ColumnListCtrl.cpp
   shell/ImageSelector.cpp
-  shell/KeyboardLocationDlg.cpp
   shell/PenWidthDlg.cpp
   shell/SmallDialogs.cpp
   tools/brushes/BrushTemplate.cpp
@@ -125,7 +124,8 @@ set(ORVO_UNITY_SKIP
   tools/shapes/gui/LinePages.cpp
   tools/shapes/gui/PatternPages.cpp
   tools/shapes/gui/ShapePages.cpp
-  tools/text/gui/TextPages.cpp)
+  tools/text/gui/TextPages.cpp
+  workbench/KeyboardLocationDlg.cpp)
 
 function(orvo_expose_folder target folder)
   set(root ${CMAKE_BINARY_DIR}/include/${target})

@@ -8,9 +8,9 @@
 #include "shell/FrameTwainSession.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/MyFileDialog.h"
 #include "tools/brushes/gui/AirBrushPages.h"
 #include "tools/brushes/gui/PressurePenAdjustDlg.h"
+#include "workbench/MyFileDialog.h"
 
 void RegisterProgramLibraries();
 

@@ -2,11 +2,11 @@
 
 #include "color/ColorBlockInfo.h"
 #include "jobs/gui/PrintInterfaceView.h"
-#include "shell/DesignFileDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameMenus.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <cstdio>
 

@@ -16,9 +16,9 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelView.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,17 +1,17 @@
 #include "shell/MainFrame.h"
 
 #include "imaging/TiledImage.h"
-#include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/PositionBar.h"
+#include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/DesignFileDialog.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "shell/OstrelApp.h"
 #include "shell/PaletteDlg.h"
 #include "shell/PenWidthDlg.h"
 #include "shell/SmallDialogs.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -49,6 +49,23 @@ constexpr UINT kBarStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CB
 
 } // namespace
 
+// File > Open: the dialog, then the chosen file opens as a document and the
+// filter in use is remembered.
+void CMainFrame::OnFileOpen()
+{
+  DESIGNFILEDIALOG request = MakeOpenDesignRequest();
+  request.nFilterIndex =
+    static_cast<int>(GetProfileInt("MyFileDialog", "FileOpen", request.nFilterIndex));
+  std::string path = RunFileDialog(request, this);
+  if (path.empty())
+    return;
+  WriteProfileInt("MyFileDialog", "FileOpen", request.nFilterIndex);
+  if (CWinApp* app = AfxGetApp())
+    app->OpenDocumentFile(path.c_str());
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+    frame->m_dlgNavigator.update();
+}
+
 CMainFrame::CMainFrame()
 {
   // The working folder the program left last time, when it still exists.
@@ -57,7 +74,7 @@ CMainFrame::CMainFrame()
   if (!path.empty() && std::filesystem::is_directory(path, ec))
     std::filesystem::current_path(path, ec);
   OnUpdateCommandUI(ID_INDICATOR_CLOCK, [this](CCmdUI* ui) { OnUpdateClock(ui); });
-  OnCommand(ID_FILE_OPEN, [this] { OnOpenDesignCommand(this); });
+  OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
   RegisterToolCommands();
   RegisterToolPropertyCommands();
   RegisterMenuCommands();

@@ -96,6 +96,8 @@ private:
   void RegisterMenuCommands(); // MainFrameMenus.cpp
   void RegisterToolPropertyCommands(); // PenColorFrame.cpp
 
+  // File > Open: the design file dialog, then the chosen file opens.
+  void OnFileOpen();
   void OnUpdateClock(CCmdUI* pCmdUI);
   QLabel* m_pBuildStamp = nullptr;
   bool m_bStampPending = false;

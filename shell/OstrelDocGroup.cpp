@@ -21,8 +21,8 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/OstrelView.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <algorithm>
 #include <limits>

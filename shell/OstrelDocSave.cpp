@@ -14,7 +14,7 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <memory>
 #include <optional>

@@ -14,8 +14,8 @@
 // forwards input.
 #include "platform/core/Types.h"
 #include "platform/gui/PropertySheet.h"
-#include "shell/ColorControls.h"
 #include "shell/OstrelDoc.h"
+#include "workbench/ColorControls.h"
 
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
-#include "shell/ColorControls.h"
 #include "shell/OstrelView.h"
+#include "workbench/ColorControls.h"
 
 #include <algorithm>
 #include <iterator>

@@ -13,8 +13,8 @@
 // without a screen; CPenColor is its window.
 #include "imaging/PaintTool.h"
 #include "platform/gui/PropertySheet.h"
-#include "shell/ColorControls.h"
 #include "shell/OstrelDoc.h"
+#include "workbench/ColorControls.h"
 
 #include <QAbstractSpinBox>
 

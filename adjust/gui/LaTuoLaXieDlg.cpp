@@ -13,8 +13,8 @@
 #include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QEvent>

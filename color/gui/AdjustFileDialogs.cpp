@@ -6,7 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "color/gui/DensityAdjustDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

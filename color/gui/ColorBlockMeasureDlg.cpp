@@ -1,15 +1,15 @@
 #include "color/gui/ColorBlockMeasureDlg.h"
 
+#include "color/ColorDataText.h"
 #include "color/gui/ColorFileChoice.h"
 #include "color/gui/ColorSetDlg.h"
 #include "color/gui/MeasureDlgCommon.h"
-#include "color/ColorDataText.h"
 #include "platform/core/SystemInfo.h"
-#include "platform/gui/MessageBox.h"
 #include "platform/gui/ColumnListCtrl.h"
 #include "platform/gui/DialogData.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

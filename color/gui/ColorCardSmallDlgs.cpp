@@ -1,14 +1,13 @@
 #include "color/gui/ColorCardSmallDlgs.h"
 
-#include "adjust/ColorCode.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/DialogButtons.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,8 +22,6 @@
 
 namespace {
 
-const DIALOGTEXT kToRgbTitle = {"Color Card To RGB", "色卡转 RGB", "色卡轉 RGB"};
-const DIALOGTEXT kCardNumber = {"Color Card No.:", "色卡号:", "色卡號:"};
 const DIALOGTEXT kBlockTitle = {"Color Block Parameter", "色块参数", "色塊參數"};
 const DIALOGTEXT kBlockSize = {"Block Size(mm)", "色块尺寸(毫米)", "色塊尺寸(毫米)"};
 const DIALOGTEXT kWidth = {"Width:", "宽度:", "寬度:"};
@@ -41,16 +38,6 @@ const DIALOGTEXT kMiddle = {"Middle", "中", "中"};
 const DIALOGTEXT kSmall = {"Small", "小", "小"};
 
 constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
-
-QDialogButtonBox* OkCancel(QDialog* dialog)
-{
-  auto* buttons = new QDialogButtonBox(dialog);
-  buttons->addButton(DialogText(kDialogOk), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("1"));
-  buttons->addButton(DialogText(kDialogCancel), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
 
 QString Number(double v)
 {
@@ -73,55 +60,6 @@ bool ReadNumber(const QLineEdit* edit, double* value)
 }
 
 } // namespace
-
-// --- Color Card To RGB ----------------------------------------------------------------------
-
-CColorCardToRgbDlg::CColorCardToRgbDlg(QWidget* parent) : QDialog(parent)
-{
-  setWindowTitle(DialogText(kToRgbTitle));
-  m_pCode = new QLineEdit(this);
-  m_pCode->setObjectName(QStringLiteral("CardNumber"));
-  m_pCode->installEventFilter(this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(DialogText(kCardNumber), this));
-  row->addWidget(m_pCode);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(row);
-  layout->addWidget(OkCancel(this));
-}
-
-CColorCardToRgbDlg::~CColorCardToRgbDlg() = default;
-
-bool CColorCardToRgbDlg::eventFilter(QObject* watched, QEvent* event)
-{
-  if (watched == m_pCode && event->type() == QEvent::FocusOut)
-    m_strCode = m_pCode->text().toStdString();
-  return QDialog::eventFilter(watched, event);
-}
-
-void CColorCardToRgbDlg::accept()
-{
-  m_strCode = m_pCode->text().toStdString();
-  QDialog::accept();
-}
-
-BOOL CColorCardToRgbDlg::GetColor(BYTE out[3]) const
-{
-  return ColorCodeToRgb(m_strCode.c_str(), out) == 0;
-}
-
-BOOL RunColorCardToRgbDlg(std::string* code)
-{
-  CColorCardToRgbDlg dialog;
-  if (RunModalDialog(&dialog) != IDOK)
-    return FALSE;
-  BYTE bgr[3];
-  if (!dialog.GetColor(bgr))
-    return FALSE; // the swatch keeps its colour, nothing said
-  if (code)
-    *code = dialog.m_strCode;
-  return TRUE;
-}
 
 // --- Color Block Parameter ------------------------------------------------------------------
 
@@ -180,7 +118,7 @@ CColorBlockParamDlg::CColorBlockParamDlg(double, double, double* width, double* 
   grid->addLayout(presets, 0, 2, 2, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(MakeOkCancelRow(this));
 
   ShowSizes(*m_pdWidth, *m_pdHeight, *m_pdHorSpace, *m_pdVerSpace);
   if (QAbstractButton* b = m_pLabels->button(*m_pnLabel))

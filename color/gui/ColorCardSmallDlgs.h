@@ -1,8 +1,6 @@
 #pragma once
-// The two small dialogs of colour cards:
-// CColorCardToRgbDlg, dialog 294 "Color Card To RGB": a colour card number
-// typed by the user and its colour (ColorCodeToRgb); the swatch's double
-// click runs it (RunColorCardToRgbDlg).
+// The small dialog of printed colour cards (the card number dialog of the
+// colour swatch is workbench/ColorCardToRgbDlg.h):
 // CColorBlockParamDlg, dialog 384 "Color Block Parameter": the block size and
 // spacing of the printed cards in millimetres and what their labels show;
 // it edits the caller's variables in place on OK, and only when every field
@@ -15,31 +13,6 @@
 
 class QButtonGroup;
 class QLineEdit;
-
-class CColorCardToRgbDlg : public QDialog
-{
-public:
-  static constexpr int IDD = 294;
-
-  explicit CColorCardToRgbDlg(QWidget* parent = nullptr);
-  ~CColorCardToRgbDlg() override;
-
-  // TRUE and the colour as blue, green, red when the number entered is a
-  // colour card code; FALSE (out untouched) otherwise.
-  BOOL GetColor(BYTE out[3]) const;
-  // The number is taken when its field loses the focus and on OK.
-  void accept() override;
-
-  QLineEdit* m_pCode = nullptr;
-  std::string m_strCode;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
-// The swatch's colour-card dialog: TRUE with the code typed when it ended
-// with OK.
-BOOL RunColorCardToRgbDlg(std::string* code);
 
 class CColorBlockParamDlg : public QDialog
 {

@@ -4,7 +4,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/ImagePreviewWnd.h"
+#include "workbench/ImagePreviewWnd.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>

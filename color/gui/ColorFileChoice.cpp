@@ -1,6 +1,6 @@
 #include "color/gui/ColorFileChoice.h"
 
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QFileInfo>
 

@@ -17,7 +17,7 @@ struct COLORFILECHOICE
   std::string strProposed;   // full path proposed: its folder and name
   std::string strFilter;     // "cha File(*.cha)"
   std::string strPattern;    // "*.cha"
-  DWORD dwFlags = 0;         // OFN_ flags of shell/MyFileDialog.h
+  DWORD dwFlags = 0;         // OFN_ flags of workbench/MyFileDialog.h
 };
 
 // The chosen full path, or "" when the user cancelled.

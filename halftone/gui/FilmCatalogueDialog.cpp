@@ -5,7 +5,7 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

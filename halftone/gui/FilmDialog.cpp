@@ -12,8 +12,8 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -7,8 +7,8 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/OstrelApp.h"
+#include "workbench/DesignFileDialog.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"
-#include "shell/ImagePreviewWnd.h"
+#include "workbench/ImagePreviewWnd.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

@@ -10,7 +10,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -12,10 +12,10 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/ImageCommands.h"
 #include "shell/OstrelDoc.h"
 #include "shell/ToolCommands.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,11 +4,11 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
-#include "platform/gui/MessageBox.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

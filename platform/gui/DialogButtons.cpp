@@ -5,6 +5,7 @@
 #include "platform/gui/ModalDialog.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,16 @@ QVBoxLayout* MakeOkCancelColumn(QDialog* dialog, int okId)
   column->addWidget(cancel);
   column->addStretch(1);
   return column;
+}
+
+QDialogButtonBox* MakeOkCancelRow(QDialog* dialog)
+{
+  auto* buttons = new QDialogButtonBox(dialog);
+  buttons->addButton(DialogText(kDialogOk), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("1"));
+  buttons->addButton(DialogText(kDialogCancel), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
 }
 
 void DisconnectControls(QDialog* dialog)

@@ -10,7 +10,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "rip/gui/JobImagePreviewWnd.h"
 #include "rip/gui/PrintDialog.h"
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

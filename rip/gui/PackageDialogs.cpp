@@ -8,7 +8,7 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -18,7 +18,7 @@
 #include "rip/gui/EpsonPrinterSetDlg.h"
 #include "rip/gui/FilePrinterSetDlg.h"
 #include "rip/gui/MimakiMutohSetDlg.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "rip/RipFilePrint.h"
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

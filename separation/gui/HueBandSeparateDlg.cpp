@@ -5,17 +5,17 @@
 #include "imaging/PaintHost.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "separation/SeparationCommon.h"
-#include "separation/gui/SeparationFrame.h"
 #include "separation/gui/HueRangeStrings.h"
+#include "separation/gui/SeparationFrame.h"
 #include "separation/gui/SeparationPages.h"
-#include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
-#include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -14,8 +14,8 @@
 #include "rip/PortPrinter.h"
 #include "rip/PrintJob.h"
 #include "rip/PrinterRegistry.h"
-#include "shell/DesignFileDialog.h"
 #include "tests/shell/NewJobFixture.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -5,8 +5,8 @@
 #include "color/gui/ManualInkMeasureDlg.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintHost.h"
-#include "shell/MyFileDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "color/gui/PrinterChannelSetDlg.h"
 #include "platform/gui/ModalDialog.h"
 #include "tests/color_gui/ColorGuiFixture.h"
+#include "workbench/ColorCardToRgbDlg.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

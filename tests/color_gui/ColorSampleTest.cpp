@@ -7,9 +7,9 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TileMemory.h"
 #include "imaging/TiledImage.h"
-#include "shell/ImagePreviewWnd.h"
 #include "jobs/PlacedImage.h"
 #include "tests/color_gui/ColorGuiFixture.h"
+#include "workbench/ImagePreviewWnd.h"
 
 #include <filesystem>
 #include <QCheckBox>

@@ -12,14 +12,14 @@
 #include "patterns/gui/StripeDesignSheet.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/HeldKeys.h"
-#include "platform/gui/WinInput.h"
-#include "shell/DesignFileDialog.h"
 #include "platform/gui/ModalDialog.h"
+#include "platform/gui/WinInput.h"
 #include "shell/ToolCommands.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
-#include "tests/support/LanguagePictures.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>

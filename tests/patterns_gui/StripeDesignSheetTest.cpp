@@ -7,13 +7,13 @@
 #include "patterns/gui/StripeDesignSheet.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/DesignFileDialog.h"
 #include "platform/gui/ModalDialog.h"
 #include "tests/patterns_gui/PageControls.h"
 #include "tests/support/EscAtStep.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/tools/ToolHarness.h"
-#include "tests/support/LanguagePictures.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,10 +5,10 @@
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "shell/ColorBlockChartImport.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/NewJobFixture.h"
 #include "tests/support/LanguagePictures.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -4,7 +4,7 @@
 #include "platform/core/ByteOrder.h"
 #include "shell/DesignClipboard.h"
 
-#include "tests/shell/TiledFixture.h"
+#include "tests/support/TiledFixture.h"
 
 #include <gtest/gtest.h>
 

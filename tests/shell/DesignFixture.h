@@ -9,12 +9,12 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/TimedProgress.h"
 #include "platform/gui/DocTemplate.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/EscAtStep.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QAction>
 #include <QApplication>

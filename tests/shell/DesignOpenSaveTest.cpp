@@ -4,9 +4,9 @@
 // and Close through the menus.
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
-#include "shell/DesignFileDialog.h"
-#include "tests/support/LanguagePictures.h"
 #include "tests/shell/DesignFixture.h"
+#include "tests/support/LanguagePictures.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/core/Profile.h"
 #include "rip/gui/MyPrintDialog.h"
 
-#include "tests/shell/TiledFixture.h"
+#include "tests/support/TiledFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "shell/DesignPrint.h"
 #include "shell/ViewCompose.h"
 
-#include "tests/shell/TiledFixture.h"
+#include "tests/support/TiledFixture.h"
 
 #include <gtest/gtest.h>
 

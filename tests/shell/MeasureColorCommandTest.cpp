@@ -3,14 +3,14 @@
 // To RGB unless another dialog is installed.
 #include "adjust/ColorCode.h"
 #include "color/PrinterDevice.h"
-#include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/MeasureColorDlg.h"
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
-#include "shell/ColorControls.h"
 #include "tests/shell/DesignFixture.h"
+#include "workbench/ColorCardToRgbDlg.h"
+#include "workbench/ColorControls.h"
 
 #include <QLineEdit>
 

@@ -11,7 +11,7 @@
 #include "shell/PaletteEntryDlg.h"
 #include "shell/SmallDialogs.h"
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/TiledFixture.h"
+#include "tests/support/TiledFixture.h"
 
 #include <QApplication>
 

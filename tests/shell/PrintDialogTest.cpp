@@ -8,9 +8,9 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/DesignFileDialog.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/support/TempDir.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

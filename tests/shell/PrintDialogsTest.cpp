@@ -9,7 +9,7 @@
 #include "rip/gui/MyPrintDialog.h"
 
 #include "tests/shell/DesignFixture.h"
-#include "tests/shell/TiledFixture.h"
+#include "tests/support/TiledFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "platform/gui/CmdTarget.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Frame.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/NewJobFixture.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>

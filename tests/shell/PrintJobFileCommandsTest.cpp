@@ -10,10 +10,10 @@
 #include "platform/gui/Dc.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Frame.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
-#include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
+#include "tests/support/LanguagePictures.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,11 +1,14 @@
 // The Printer Set dialog through the design view's DigitalPrinter Setup
 // command: what opens, the rules between its lists, and what OK and Cancel
 // leave in the profile.
-#include "platform/core/Profile.h"
 #include "color/ColorDataCheck.h"
 #include "color/gui/ChannelAdjustDlg.h"
 #include "color/gui/ColorSetDlg.h"
 #include "color/gui/PrinterChannelSetDlg.h"
+#include "platform/core/Profile.h"
+#include "platform/gui/ColumnListCtrl.h"
+#include "platform/gui/DialogData.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
 #include "rip/PrinterRegistry.h"
 #include "rip/gui/EpsonPrinterSetDlg.h"
@@ -14,12 +17,9 @@
 #include "rip/gui/OutputSizeAdjustDlg.h"
 #include "rip/gui/PackageDialogs.h"
 #include "rip/gui/PrinterSetDlg.h"
-#include "platform/gui/ColumnListCtrl.h"
-#include "platform/gui/DialogData.h"
-#include "platform/gui/ModalDialog.h"
-#include "shell/MyFileDialog.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

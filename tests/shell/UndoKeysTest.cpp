@@ -6,10 +6,10 @@
 #include "imaging/TiledImage.h"
 #include "imaging/UndoManager.h"
 #include "platform/gui/CmdTarget.h"
-#include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/PrintViewFixture.h"
+#include "workbench/DesignFileDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "imaging/TiledImage.h"
 #include "shell/ViewCompose.h"
 
-#include "tests/shell/TiledFixture.h"
 #include "tests/shell/ViewGeometry.h"
+#include "tests/support/TiledFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/KeyboardLocationDlg.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
 #include "tools/selection/gui/PasteDialogs.h"
 #include "tools/selection/gui/SelectionToolPages.h"
+#include "workbench/KeyboardLocationDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,6 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CurveCtrl.h"
-#include "shell/MyFileDialog.h"
 #include "shell/ToolCommands.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
@@ -17,6 +16,7 @@
 #include "tools/shapes/gui/ChangePaletteDlg.h"
 #include "tools/shapes/gui/GradientPage.h"
 #include "tools/shapes/gui/ShapeToolPages.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,14 +4,14 @@
 // Chinese (written to $ORVO_SHOT_DIR when it is set).
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
-#include "shell/KeyboardLocationDlg.h"
 #include "shell/ToolCommands.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
+#include "tests/tools/shapes_gui/PageShot.h"
 #include "tools/shapes/ShapeTools.h"
 #include "tools/shapes/gui/ShapePages.h"
 #include "tools/shapes/gui/ShapeToolPages.h"
-#include "tests/tools/shapes_gui/PageShot.h"
+#include "workbench/KeyboardLocationDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

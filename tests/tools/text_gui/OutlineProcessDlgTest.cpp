@@ -7,12 +7,12 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/MyFileDialog.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
 #include "tools/text/OutlineProcessTool.h"
 #include "tools/text/gui/OutlineProcessDlg.h"
-#include "tests/support/LanguagePictures.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,15 +2,15 @@
 
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
-#include "platform/gui/Frame.h"
 #include "platform/core/StringTable.h"
-#include "shell/MyFileDialog.h"
+#include "platform/gui/Frame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "tools/selection/JoinTools.h"
 #include "tools/selection/gui/PasteDialogs.h"
 #include "tools/selection/gui/SelectionPageText.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -5,8 +5,8 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/KeyboardLocationDlg.h"
 #include "tools/selection/gui/SelectionPageText.h"
+#include "workbench/KeyboardLocationDlg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -8,11 +8,11 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CurveCtrl.h"
-#include "shell/ColorControls.h"
-#include "shell/MyFileDialog.h"
 #include "tools/shapes/GradientTemplate.h"
 #include "tools/shapes/gui/ChangePaletteDlg.h"
 #include "tools/shapes/gui/LineText.h"
+#include "workbench/ColorControls.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

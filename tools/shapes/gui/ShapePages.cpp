@@ -1,12 +1,12 @@
 #include "tools/shapes/gui/ShapePages.h"
 
 #include "imaging/PaintContext.h"
-#include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
+#include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/KeyboardLocationDlg.h"
+#include "workbench/KeyboardLocationDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

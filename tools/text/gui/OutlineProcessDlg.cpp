@@ -9,7 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

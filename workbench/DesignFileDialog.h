@@ -4,7 +4,7 @@
 // dialog with preview) and returns the chosen path. Tests install a hook that
 // answers instead of a dialog.
 #include "platform/core/Types.h"
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +47,3 @@ std::unique_ptr<CMyFileDialog> CreateDesignFileDialog(const DESIGNFILEDIALOG& re
 FILEDIALOGFILTERS LayerImageFilters();
 // File > Open: every type a design opens from, each alone and all together.
 DESIGNFILEDIALOG MakeOpenDesignRequest();
-// File > Open as the main frame runs it: the dialog, then the chosen file
-// opens as a document and the filter in use is remembered.
-void OnOpenDesignCommand(QWidget* parent);

@@ -1,4 +1,4 @@
-#include "shell/ImagePreviewWnd.h"
+#include "workbench/ImagePreviewWnd.h"
 
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"

@@ -1,12 +1,10 @@
-#include "shell/DesignFileDialog.h"
+#include "workbench/DesignFileDialog.h"
 
 #include "fileio/ImageFile.h"
 
-#include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
-#include "shell/MainFrame.h"
 
 namespace {
 
@@ -90,19 +88,4 @@ DESIGNFILEDIALOG MakeOpenDesignRequest()
   // A first-time user sees every file the program opens.
   r.nFilterIndex = static_cast<int>(r.aFilters.size());
   return r;
-}
-
-void OnOpenDesignCommand(QWidget* parent)
-{
-  DESIGNFILEDIALOG request = MakeOpenDesignRequest();
-  request.nFilterIndex =
-    static_cast<int>(GetProfileInt("MyFileDialog", "FileOpen", request.nFilterIndex));
-  std::string path = RunFileDialog(request, parent);
-  if (path.empty())
-    return;
-  WriteProfileInt("MyFileDialog", "FileOpen", request.nFilterIndex);
-  if (CWinApp* app = AfxGetApp())
-    app->OpenDocumentFile(path.c_str());
-  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-    frame->m_dlgNavigator.update();
 }

@@ -6,7 +6,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/ColorControls.h"
+#include "workbench/ColorControls.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -92,8 +92,9 @@ COLORREF HsvToColorRef(int h, int s, int v);
 // --- The controls -------------------------------------------------------------------------------
 
 // The colour-card dialog of a swatch double click ("Color Card To RGB"):
-// returns TRUE with the typed card code when it ends with OK. The colour-card
-// module's CColorCardToRgbDlg unless replaced; an empty one does nothing.
+// returns TRUE with the typed card code when it ends with OK. The card number
+// dialog (workbench/ColorCardToRgbDlg.h) unless replaced; an empty one does
+// nothing.
 using ColorCardDialog = std::function<BOOL(std::string* code)>;
 ColorCardDialog SetColorCardDialog(ColorCardDialog dialog);
 

@@ -2,9 +2,9 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/StringTable.h"
-#include "shell/DesignFileDialog.h"
-#include "shell/MyFileDialog.h"
-#include "tests/shell/TiledFixture.h"
+#include "tests/support/TiledFixture.h"
+#include "workbench/DesignFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include <QApplication>
 #include <QComboBox>

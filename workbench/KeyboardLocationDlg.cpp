@@ -1,4 +1,4 @@
-#include "shell/KeyboardLocationDlg.h"
+#include "workbench/KeyboardLocationDlg.h"
 
 #include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"

@@ -1,4 +1,4 @@
-#include "shell/MyFileDialog.h"
+#include "workbench/MyFileDialog.h"
 
 #include "fileio/ImageFile.h"
 #include "imaging/Render.h"

@@ -1,7 +1,7 @@
 // The Keyboard Location dialog: digits only, the four values in and out
 // around DoModal, Cancel keeping them. With ORVO_SHOT_DIR set, pictures in
 // each language.
-#include "shell/KeyboardLocationDlg.h"
+#include "workbench/KeyboardLocationDlg.h"
 
 #include "platform/gui/ModalDialog.h"
 #include "tests/support/LanguagePictures.h"

@@ -1,7 +1,7 @@
 // The image preview window: where an image is fitted, what the picture
 // shows for each depth, and that the window owns its image. With
 // ORVO_SHOT_DIR set, a picture of it.
-#include "shell/ImagePreviewWnd.h"
+#include "workbench/ImagePreviewWnd.h"
 
 #include "tests/imaging/TileMemoryFixture.h"
 

@@ -1,7 +1,7 @@
-#include "shell/ColorControls.h"
+#include "workbench/ColorControls.h"
 
 #include "adjust/ColorCode.h"
-#include "color/gui/ColorCardSmallDlgs.h"
+#include "workbench/ColorCardToRgbDlg.h"
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/PaintContext.h"
