@@ -76,6 +76,7 @@ set(ORVO_UNITY_SKIP
   platform/gui/ColumnListCtrl.cpp
   shell/ImageSelector.cpp
   shell/PenWidthDlg.cpp
+  shell/ProgramWorkbench.cpp
   shell/SmallDialogs.cpp
   tools/brushes/BrushTemplate.cpp
   tools/brushes/DryPenStroke.cpp

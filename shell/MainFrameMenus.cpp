@@ -41,30 +41,6 @@ namespace {
 constexpr int IDS_CHOOSE_ACTIVE_LAYER = 68; // "Please choose active layer"
 constexpr int IDS_NO_CALCULATOR = 62140;
 
-// What later subsystems install by id: menu-command runners, panel builders.
-template <class Fn>
-std::map<UINT, Fn>& Installed()
-{
-  static std::map<UINT, Fn> table;
-  return table;
-}
-
-template <class Fn>
-Fn Install(UINT nID, Fn fn)
-{
-  Fn& slot = Installed<Fn>()[nID];
-  Fn old = std::move(slot);
-  slot = std::move(fn);
-  return old;
-}
-
-template <class Fn>
-const Fn* FindInstalled(UINT nID)
-{
-  auto it = Installed<Fn>().find(nID);
-  return it != Installed<Fn>().end() && it->second ? &it->second : nullptr;
-}
-
 RIPPREVIEWSCREENING g_ripScreening;
 
 DocumentOpener g_openDocument = [](const std::string& path) {
@@ -94,37 +70,17 @@ void TogglePanel(CModelessPanel& panel)
     return;
   }
   static const char* const kBuilt = "orvoPanelBuilt";
-  const PanelBuilder* installed = FindInstalled<PanelBuilder>(panel.GetTemplateID());
-  if (installed && !panel.property(kBuilt).toBool())
+  // A copy: the builder may install another one while it runs.
+  const PanelBuilder build = FindPanelBuilder(panel.GetTemplateID());
+  if (build && !panel.property(kBuilt).toBool())
   {
     panel.setProperty(kBuilt, true);
-    const PanelBuilder build = *installed; // it may install another while it runs
     build(panel);
   }
   panel.ShowWindow(SW_SHOWNOACTIVATE);
 }
 
 } // namespace
-
-MenuCommandRunner SetMenuCommandRunner(UINT nID, MenuCommandRunner runner)
-{
-  return Install(nID, std::move(runner));
-}
-
-BOOL HasMenuCommandRunner(UINT nID)
-{
-  return FindInstalled<MenuCommandRunner>(nID) != nullptr;
-}
-
-PanelBuilder SetPanelBuilder(UINT nIDTemplate, PanelBuilder builder)
-{
-  return Install(nIDTemplate, std::move(builder));
-}
-
-BOOL HasPanelBuilder(UINT nIDTemplate)
-{
-  return FindInstalled<PanelBuilder>(nIDTemplate) != nullptr;
-}
 
 RIPPREVIEWSCREENING SetRipPreviewScreening(const RIPPREVIEWSCREENING& screening)
 {
@@ -217,8 +173,7 @@ void CMainFrame::RegisterMenuCommands()
   {
     OnCommand(id, [this, id] {
       // A copy: the runner may install another one while it runs.
-      const MenuCommandRunner* installed = FindInstalled<MenuCommandRunner>(id);
-      MenuCommandRunner runner = installed ? *installed : MenuCommandRunner();
+      MenuCommandRunner runner = FindMenuCommandRunner(id);
       if (runner)
         RunCommand([this, &runner] { runner(this); });
     });

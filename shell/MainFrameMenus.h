@@ -4,18 +4,17 @@
 //
 // Many commands open a dialog of another subsystem (Trans, Raster, Film
 // Catalogue, the scanner, the print paper and marks settings, ...). Such a
-// subsystem installs the command's runner here; until one is installed the
-// command is disabled, so nothing pretends to work. A runner runs inside the
-// command's catch row: whatever it throws is shown in one message box.
+// subsystem installs the command's runner (workbench/ProgramRegistries.h);
+// until one is installed the command is disabled, so nothing pretends to
+// work.
 #include "platform/core/Types.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 class CScreening;
-class CMainFrame;
-class CModelessPanel;
 
 // Commands whose dialogs come with later subsystems.
 constexpr UINT kSubsystemDialogCommands[] = {
@@ -35,22 +34,6 @@ constexpr UINT kSubsystemDialogCommands[] = {
   32932, // Color percentage
   20009, // Pressure pen adjust
 };
-
-using MenuCommandRunner = std::function<void(CMainFrame* frame)>;
-// Installs (or, with an empty runner, removes) the runner of one of those
-// commands; returns the previous one.
-MenuCommandRunner SetMenuCommandRunner(UINT nID, MenuCommandRunner runner);
-BOOL HasMenuCommandRunner(UINT nID);
-
-// The Navigator (dialog 172) and the Align and Interval panel (dialog 429)
-// get their controls from later subsystems. Such a subsystem installs a
-// builder for its panel's dialog id here; the frame runs it once on its
-// empty panel, before the panel is first shown. Until one is installed the
-// commands and buttons that show the panel are disabled, so no empty window
-// opens. Returns the previous builder; an empty one removes it.
-using PanelBuilder = std::function<void(CModelessPanel& panel)>;
-PanelBuilder SetPanelBuilder(UINT nIDTemplate, PanelBuilder builder);
-BOOL HasPanelBuilder(UINT nIDTemplate);
 
 // The RIP preview's screening, from the screening subsystem: a new
 // screening object with its settings read from the profile; generating its

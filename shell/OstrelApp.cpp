@@ -1,5 +1,8 @@
 #include "shell/OstrelApp.h"
 
+#include "shell/ProgramWorkbench.h"
+#include "workbench/Workbench.h"
+
 #include "color/ColorChart.h"
 #include "color/ColorData.h"
 #include "fileio/ImageFile.h"
@@ -140,6 +143,7 @@ void COstrelApp::Construct()
 {
   g_pTheApp = this;
   SetAppState(this);
+  SetWorkbench(&ProgramWorkbench());
   std::string dir = m_options.strAppDir.empty() ? GetProgramFolder() : m_options.strAppDir;
   if (dir.size() > 1 && dir.back() == '/')
     dir.pop_back();
@@ -197,7 +201,10 @@ COstrelApp::~COstrelApp()
     m_tickThread.join();
   SetAppState(nullptr);
   if (g_pTheApp == this)
+  {
     g_pTheApp = nullptr;
+    SetWorkbench(nullptr);
+  }
 }
 
 void COstrelApp::TickThreadProc()

@@ -107,18 +107,6 @@ constexpr TOOLCOMMAND kCommands[] = {
   {32961, "CStripeBorderTool", W::Keep, A::None, S::Boundary},
 };
 
-StripeSheetRunner& SheetRunner()
-{
-  static StripeSheetRunner runner;
-  return runner;
-}
-
-SeparationFrameFactory& SeparationFactory()
-{
-  static SeparationFrameFactory factory;
-  return factory;
-}
-
 // The window step of a row: the air brush's profile key is read and then
 // written as 0.
 void ApplyWindowRule(ToolWindow rule, const ToolWindowFn& window)
@@ -342,12 +330,12 @@ CPaintTool* RunToolCommand(UINT nID, const ToolWindowFn& window)
   }
   case ToolStart::Sheet:
   {
-    if (!SheetRunner())
+    if (!HasStripeSheetRunner())
       return nullptr;
     TOOLARGS args;
     // The sheet that came back with OK goes to the tool, or away with the
     // arguments when no tool could be made.
-    args.pSheet = SheetRunner()(row->nID == 32955 ? 1 : 0, args);
+    args.pSheet = RunStripeSheet(row->nID == 32955 ? 1 : 0, args);
     if (!args.pSheet)
       return nullptr;
     return MakeToolCurrent(*row, row->pszClass, window, &args);
@@ -369,31 +357,6 @@ STRIPEPARAM MakeImageStripeParam(const CTiledImage& image, BOOL bBoundary)
   }
   param.dObliqueWidth = -1.0;
   return param;
-}
-
-void SetStripeSheetRunner(StripeSheetRunner runner)
-{
-  SheetRunner() = std::move(runner);
-}
-
-BOOL HasStripeSheetRunner()
-{
-  return SheetRunner() ? TRUE : FALSE;
-}
-
-SeparationFrameFactory SetSeparationFrameFactory(SeparationFrameFactory factory)
-{
-  return std::exchange(SeparationFactory(), std::move(factory));
-}
-
-BOOL HasSeparationFrameFactory()
-{
-  return SeparationFactory() ? TRUE : FALSE;
-}
-
-QWidget* CreateSeparationFrame(CMainFrame* frame)
-{
-  return SeparationFactory() ? SeparationFactory()(frame) : nullptr;
 }
 
 void ToggleSelectionRegion(int nPlexoTiff)

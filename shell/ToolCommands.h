@@ -1,5 +1,7 @@
 #pragma once
-// The main frame's tool commands as data and plain functions: every command
+// The main frame's tool commands as data and plain functions (the stripe
+// design sheet and the separation window they open come from the registries
+// of workbench/ProgramRegistries.h): every command
 // that makes a paint tool current, with the class it makes, what it does to
 // the tool property window and the step it runs after the construction; the
 // one protocol that makes a tool current; the rules that enable the tool
@@ -8,6 +10,7 @@
 // reach everything here without a screen.
 #include "imaging/ToolFactory.h"
 #include "platform/core/Types.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <functional>
 #include <memory>
@@ -115,22 +118,6 @@ constexpr int IDS_IMAGE_TRUE_COLOR = 177;   // "Image is True Color!"
 // The design record of Block (bBoundary FALSE: no drop) and Boundary (the
 // image's drop when its repeat type is 1 or 2) for an image.
 STRIPEPARAM MakeImageStripeParam(const CTiledImage& image, BOOL bBoundary);
-
-// The stripe design sheet, which the stripe subsystem installs: runs it
-// modally in mode 0 (stripes) or 1 (checks). On OK it fills the record and
-// the two integers of args and returns the sheet; otherwise it returns null
-// and the sheet is gone. Without a runner the sheet commands are disabled.
-using StripeSheetRunner = std::function<std::unique_ptr<CToolSheet>(int mode, TOOLARGS& args)>;
-void SetStripeSheetRunner(StripeSheetRunner runner);
-BOOL HasStripeSheetRunner();
-
-// The colour separation window, which the separation subsystem installs:
-// creates it owned by the frame, or returns null when that failed. Without
-// a factory the command is disabled. Returns the factory it replaces.
-using SeparationFrameFactory = std::function<QWidget*(CMainFrame* frame)>;
-SeparationFrameFactory SetSeparationFrameFactory(SeparationFrameFactory factory);
-BOOL HasSeparationFrameFactory();
-QWidget* CreateSeparationFrame(CMainFrame* frame);
 
 // The selection-region switch: inverts m_bRegionValid (nPlexoTiff 1000
 // tells so in the status bar); switched off, it ends the current tool and

@@ -1,5 +1,6 @@
 #include "adjust/gui/AdjustDialogs.h"
 
+#include "adjust/SplitImage.h"
 #include "adjust/gui/ColorPercentDlg.h"
 #include "adjust/gui/ColorReplaceDlg.h"
 #include "adjust/gui/CurvesDlg.h"
@@ -8,19 +9,18 @@
 #include "adjust/gui/GeometryDialogs.h"
 #include "adjust/gui/ImageComputeDlg.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
+#include "adjust/gui/LevelsDlg.h"
 #include "adjust/gui/LocalColorDlg.h"
 #include "adjust/gui/MaskingPage.h"
-#include "adjust/gui/LevelsDlg.h"
 #include "adjust/gui/MirrorPage.h"
 #include "adjust/gui/RetouchDlgs.h"
-#include "adjust/SplitImage.h"
 #include "imaging/ToolFactory.h"
 #include "platform/gui/WinApp.h"
 #include "shell/ImageCommands.h"
 #include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
+#include "workbench/ProgramRegistries.h"
 
 namespace
 {

@@ -11,10 +11,9 @@
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
-#include "shell/OstrelApp.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/ProgramRegistries.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -527,11 +526,7 @@ void CLaTuoLaXieDlg::OnApply()
     else
     {
       BuildResult(plan);
-      COstrelApp* app = App();
-      if (!app)
-        throw IDS_SCAN_FAILURE;
-      app->m_pNewImageSource = m_pResult.release();
-      if (!app->NewImageDocument())
+      if (!Workbench().OpenImageAsDesign(std::move(m_pResult)))
         throw IDS_SCAN_FAILURE;
     }
   });
@@ -550,5 +545,5 @@ void RunLaTuoLaXieCommand(QWidget* parent)
 
 void RegisterLaTuoLaXieDialog()
 {
-  SetMenuCommandRunner(32962, [](CMainFrame* frame) { RunLaTuoLaXieCommand(frame); });
+  SetMenuCommandRunner(32962, [](CMainFrame*) { RunLaTuoLaXieCommand(Workbench().MainWindow()); });
 }

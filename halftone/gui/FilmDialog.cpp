@@ -12,8 +12,8 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/Workbench.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -852,12 +852,7 @@ void CFilmDialog::OnRun()
   RunCommand([&] {
     const auto ask = [] { return AfxMessageBox(IDS_FILM_OVERWRITE, MB_YESNO) == IDYES; };
     const auto newImage = [](std::unique_ptr<CTiledImage> image) {
-      auto* app = dynamic_cast<COstrelApp*>(AfxGetApp());
-      if (!app)
-        return false;
-      delete app->m_pNewImageSource;
-      app->m_pNewImageSource = image.release();
-      return app->NewImageDocument() != nullptr;
+      return Workbench().OpenImageAsDesign(std::move(image)) != FALSE;
     };
     finished = m.Run(ask, newImage);
   });

@@ -4,9 +4,8 @@
 #include "halftone/gui/FilmDialog.h"
 #include "halftone/gui/ScreenParamDlg.h"
 #include "platform/gui/ErrorBoxes.h"
-#include "shell/ImageCommands.h"
-#include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
+#include "workbench/ProgramRegistries.h"
+#include "workbench/Workbench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +40,7 @@ protected:
     if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
       return false;
     QWidget* window = button->window();
-    RunCommand([window] { RunScreenParamDlg(window, GetActiveDesignLayer()); });
+    RunCommand([window] { RunScreenParamDlg(window, Workbench().ActiveLayer()); });
     return true;
   }
 };
@@ -52,12 +51,13 @@ CRipPreviewRightClick* g_filter = nullptr;
 
 void InstallHalftoneDialogs()
 {
+  // The dialogs are the main window's.
   SetMenuCommandRunner(FILM_CATALOGUE_COMMAND,
-                       [](CMainFrame* frame) { RunFilmCatalogueDialog(static_cast<QWidget*>(frame)); });
+                       [](CMainFrame*) { RunFilmCatalogueDialog(Workbench().MainWindow()); });
   SetMenuCommandRunner(TRANS_COMMAND,
-                       [](CMainFrame* frame) { RunTransDialog(static_cast<QWidget*>(frame), GetActiveDesignLayer()); });
+                       [](CMainFrame*) { RunTransDialog(Workbench().MainWindow(), Workbench().ActiveLayer()); });
   SetMenuCommandRunner(RASTER_COMMAND,
-                       [](CMainFrame* frame) { RunRasterDialog(static_cast<QWidget*>(frame), GetActiveDesignLayer()); });
+                       [](CMainFrame*) { RunRasterDialog(Workbench().MainWindow(), Workbench().ActiveLayer()); });
   if (!g_filter && qApp)
   {
     g_filter = new CRipPreviewRightClick(qApp);

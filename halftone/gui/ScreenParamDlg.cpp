@@ -10,8 +10,8 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/ImageCommands.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/Workbench.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -280,14 +280,14 @@ void CScreenParamDlg::OnPreview()
   ApplyScreenParams(m_params, *m_pScreening);
   g_paintContext.m_pPreviewScreening = m_pScreening.get();
   m_pUnpreview->setEnabled(m_pScreening->m_bMatrixReady != 0);
-  RepaintActiveView();
+  Workbench().RepaintActiveView();
 }
 
 void CScreenParamDlg::OnUnpreview()
 {
   m_pUnpreview->setEnabled(false);
   g_paintContext.m_pPreviewScreening = nullptr;
-  RepaintActiveView();
+  Workbench().RepaintActiveView();
 }
 
 void CScreenParamDlg::OnCorrection()
@@ -323,6 +323,6 @@ int RunScreenParamDlg(QWidget* parent, const CTiledImage* image)
     pc.m_pScreening = taken.release();
   }
   pc.m_pPreviewScreening = pc.m_bRipPreview ? pc.m_pScreening : nullptr;
-  RepaintActiveView();
+  Workbench().RepaintActiveView();
   return result;
 }

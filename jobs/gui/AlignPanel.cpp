@@ -7,8 +7,8 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MainFrameMenus.h"
 #include "shell/OstrelApp.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
 #include "shell/OstrelApp.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

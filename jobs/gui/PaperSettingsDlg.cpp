@@ -9,8 +9,8 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
 #include "shell/OstrelApp.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

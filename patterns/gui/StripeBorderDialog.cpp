@@ -14,8 +14,8 @@
 #include "platform/gui/WinInput.h"
 #include "shell/ImageCommands.h"
 #include "shell/OstrelDoc.h"
-#include "shell/ToolCommands.h"
 #include "workbench/DesignFileDialog.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QComboBox>
 #include <QEvent>

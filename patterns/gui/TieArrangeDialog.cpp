@@ -6,9 +6,9 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/ProgramRegistries.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -485,5 +485,5 @@ int RunTieArrangeDialog(QWidget* parent)
 
 void RegisterTieArrangeCommand()
 {
-  SetMenuCommandRunner(32969, [](CMainFrame* frame) { RunTieArrangeDialog(frame); });
+  SetMenuCommandRunner(32969, [](CMainFrame*) { RunTieArrangeDialog(Workbench().MainWindow()); });
 }

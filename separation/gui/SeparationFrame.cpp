@@ -5,16 +5,16 @@
 #include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
+#include "separation/gui/HueBandSeparateDlg.h"
 #include "separation/gui/OverlapColor.h"
 #include "separation/gui/RangeSeparateDlg.h"
 #include "separation/gui/SeparationPages.h"
-#include "separation/gui/HueBandSeparateDlg.h"
 #include "shell/LayersDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
-#include "shell/ToolCommands.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>

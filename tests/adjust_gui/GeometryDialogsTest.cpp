@@ -8,10 +8,10 @@
 #include "adjust/gui/GeometryDialogs.h"
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringIds.h"
-#include "shell/MainFrameMenus.h"
 #include "tests/adjust/ResultLayerSink.h"
-#include "tests/support/tools/gui/ToolDialogs.h"
 #include "tests/support/LanguagePictures.h"
+#include "tests/support/tools/gui/ToolDialogs.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MainFrameMenus.h"
 #include "tests/support/TempDir.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QAction>
 #include <QTest>

@@ -5,9 +5,9 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/DialogData.h"
 #include "shell/MainFrame.h"
-#include "shell/MainFrameMenus.h"
-#include "tests/support/LanguagePictures.h"
 #include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+#include "tests/support/LanguagePictures.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QAction>
 #include <QCheckBox>

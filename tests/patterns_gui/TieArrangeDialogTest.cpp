@@ -7,12 +7,12 @@
 #include "imaging/PaintContext.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
-#include "shell/MainFrameMenus.h"
 #include "platform/gui/ModalDialog.h"
 #include "tests/patterns/TieTestFiles.h"
+#include "tests/support/LanguagePictures.h"
 #include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
-#include "tests/support/LanguagePictures.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QApplication>
 #include <QCheckBox>

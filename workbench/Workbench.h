@@ -1,0 +1,36 @@
+#pragma once
+// The program as the windows see it: the services a subsystem's window asks
+// of the running program (its main window, the active design's layer, a new
+// design from an image, ...) without knowing the application object or the
+// main frame. The shell implements CWorkbench and installs it while the
+// application object lives; tests install one of their own. Without one,
+// Workbench() is a program with no window and no design: it answers null
+// and FALSE and does nothing.
+#include "platform/core/Types.h"
+
+#include <memory>
+
+class CTiledImage;
+class QWidget;
+
+class CWorkbench
+{
+public:
+  virtual ~CWorkbench() = default;
+
+  // The main window, owner of the program's dialogs; null without one.
+  virtual QWidget* MainWindow() = 0;
+  // The active design view's active layer, or null.
+  virtual CTiledImage* ActiveLayer() = 0;
+  // Repaints the active view, when there is one.
+  virtual void RepaintActiveView() = 0;
+  // A new design document made of image, in a window of its own: FALSE when
+  // none could be made (the image is gone either way).
+  virtual BOOL OpenImageAsDesign(std::unique_ptr<CTiledImage> image) = 0;
+};
+
+// The installed program, or the empty one.
+CWorkbench& Workbench();
+// Installs workbench (null: the empty one again); returns the one it
+// replaces, null for the empty one.
+CWorkbench* SetWorkbench(CWorkbench* workbench);
