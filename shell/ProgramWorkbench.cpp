@@ -1,8 +1,10 @@
 #include "shell/ProgramWorkbench.h"
 
 #include "imaging/TiledImage.h"
+#include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "shell/ImageCommands.h"
+#include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "workbench/Workbench.h"
 
@@ -22,6 +24,32 @@ public:
     delete app->m_pNewImageSource;
     app->m_pNewImageSource = image.release();
     return app->NewImageDocument() != nullptr ? TRUE : FALSE;
+  }
+  void RefreshLayersPanel(PanelShow show) override
+  {
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame)
+      return;
+    frame->m_dlgLayers.UpdateLayerList();
+    if (show == PanelShow::Show)
+      frame->m_dlgLayers.show();
+    else if (show == PanelShow::ShowNoActivate)
+      frame->m_dlgLayers.ShowWindow(SW_SHOWNOACTIVATE);
+  }
+  void FocusActiveView() override
+  {
+    if (COstrelApp* app = App(); app && app->m_pActiveView)
+      app->m_pActiveView->setFocus();
+  }
+  QWidget* ActiveViewWindow() override
+  {
+    const COstrelApp* app = App();
+    return app && app->m_pActiveView ? app->m_pActiveView->GetSafeHwnd() : nullptr;
+  }
+  QWidget* PalettePanel() override
+  {
+    const COstrelApp* app = App();
+    return app ? app->m_pPaletteDlg : nullptr;
   }
 };
 

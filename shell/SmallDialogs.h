@@ -2,10 +2,11 @@
 // The shell's small dialogs: the About box (Help > About), New Picture
 // (File > New), Set Repeat Mode (the design document's repeat command) and
 // the single modeless popup dialog image operations open over the design
-// view. What each dialog decides (unit conversions, the repeat table, the
+// view (workbench/PopupDialog.h). What each dialog decides (unit conversions, the repeat table, the
 // enabling and drop rules, the About text, the popup's message filter) is
 // plain code below its class, so tests reach it without a screen.
 #include "platform/core/Types.h"
+#include "workbench/PopupDialog.h"
 
 #include <QDialog>
 #include <QString>
@@ -237,31 +238,3 @@ private:
 int RunSetRepeatModeDialog(REPEATMODECHOICE& choice, const CTiledImage* layer, QWidget* parent);
 // Makes the design document's repeat command use the dialog.
 void InstallSetRepeatModeDialog();
-
-// --- The single modeless popup dialog ----------------------------------------------------
-
-// A modeless dialog of an image operation. Making one closes any other;
-// while it is visible, clicks and keys anywhere but in it, the active view
-// and the palette panel are swallowed with a beep.
-class CPopupDialog : public QDialog
-{
-public:
-  CPopupDialog(UINT nIDTemplate, QWidget* parent);
-  ~CPopupDialog() override;
-  // Clears the active flag, then closes the window.
-  virtual BOOL DestroyWindow();
-  // A colour was picked in the palette panel; nothing in the base.
-  virtual void OnPaletteColor(int code, COLORREF color, int index);
-  UINT m_nIDTemplate;
-};
-
-// Destroys the current popup's window and deletes it.
-void ClosePopupDialog();
-CPopupDialog* GetPopupDialog();
-void SetPopupActive(BOOL bActive);
-BOOL IsPopupActive();
-// Called first by the application's message pre-translation: TRUE swallows
-// the event.
-BOOL FilterPopupMessage(QObject* target, QEvent* event);
-// A palette pick, for the popup when it exists, is active and is visible.
-void NotifyPopupDialog(int code, COLORREF color, int index);

@@ -4,20 +4,12 @@
 // client DC, key state, the popup menus and the document selection. The
 // design paint host derives from it.
 #include "imaging/PaintHost.h"
-
-#include <QCursor>
+#include "workbench/ToolCursors.h"
 
 #include <map>
 #include <memory>
 
 class CDC;
-
-// The colour-pick cursor of the seed colour picker.
-constexpr int TOOL_CURSOR_PICK = 135;
-
-// The picture of tool cursor id: the colour pick (135) and the selection
-// tools' combine modes (205, 213-219, 221); a cross for any other id.
-QCursor ToolCursor(int id);
 
 // The framework's drag frame on dc: a one-pixel frame just inside each
 // rectangle (right and bottom edges at right - 1 and bottom - 1), inverted in

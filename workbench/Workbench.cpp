@@ -14,6 +14,10 @@ public:
   CTiledImage* ActiveLayer() override { return nullptr; }
   void RepaintActiveView() override {}
   BOOL OpenImageAsDesign(std::unique_ptr<CTiledImage>) override { return FALSE; }
+  void RefreshLayersPanel(PanelShow) override {}
+  void FocusActiveView() override {}
+  QWidget* ActiveViewWindow() override { return nullptr; }
+  QWidget* PalettePanel() override { return nullptr; }
 };
 
 CNoWorkbench g_none;

@@ -16,6 +16,14 @@ class QWidget;
 class CWorkbench
 {
 public:
+  // How the Layers panel comes up once its list is read again.
+  enum class PanelShow
+  {
+    Keep,           // shown or hidden as it is
+    Show,           // shown and activated
+    ShowNoActivate, // shown, the focus stays where it is
+  };
+
   virtual ~CWorkbench() = default;
 
   // The main window, owner of the program's dialogs; null without one.
@@ -27,6 +35,15 @@ public:
   // A new design document made of image, in a window of its own: FALSE when
   // none could be made (the image is gone either way).
   virtual BOOL OpenImageAsDesign(std::unique_ptr<CTiledImage> image) = 0;
+  // The Layers panel lists the active design's layers again and comes up
+  // as show says.
+  virtual void RefreshLayersPanel(PanelShow show) = 0;
+  // Gives the keyboard back to the active design view, when there is one.
+  virtual void FocusActiveView() = 0;
+  // The active view's window and the palette panel in the palette bar, or
+  // null.
+  virtual QWidget* ActiveViewWindow() = 0;
+  virtual QWidget* PalettePanel() = 0;
 };
 
 // The installed program, or the empty one.

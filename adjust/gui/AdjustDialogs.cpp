@@ -16,11 +16,10 @@
 #include "adjust/gui/RetouchDlgs.h"
 #include "imaging/ToolFactory.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ImageCommands.h"
-#include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "workbench/ProgramRegistries.h"
+#include "workbench/Workbench.h"
 
 namespace
 {
@@ -56,14 +55,10 @@ void RegisterAdjustDialogs()
     COstrelDoc* doc = view->GetDocument();
     doc->ReplaceActiveLayer(parts.a.release());
     doc->AddLayer(parts.b.release(), FALSE);
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-    {
-      frame->m_dlgLayers.UpdateLayerList();
-      frame->m_dlgLayers.show();
-    }
+    Workbench().RefreshLayersPanel(CWorkbench::PanelShow::Show);
   });
-  SetMenuCommandRunner(32832, [](CMainFrame* frame) { RunImageZoomCommand(frame); });
-  SetMenuCommandRunner(32908, [](CMainFrame* frame) { RunImageEnlargeCommand(frame); });
+  SetMenuCommandRunner(32832, [](CMainFrame*) { RunImageZoomCommand(Workbench().MainWindow()); });
+  SetMenuCommandRunner(32908, [](CMainFrame*) { RunImageEnlargeCommand(Workbench().MainWindow()); });
 }
 
 void RegisterAdjustGui()
@@ -76,5 +71,6 @@ void RegisterAdjustGui()
   RegisterLocalColorDialog();
   // Colour percentage of the active design layer (enabled for separated
   // 8-bit layers only).
-  SetMenuCommandRunner(32932, [](CMainFrame* frame) { RunColorPercentCommand(GetActiveDesignLayer(), frame); });
+  SetMenuCommandRunner(32932,
+                       [](CMainFrame*) { RunColorPercentCommand(Workbench().ActiveLayer(), Workbench().MainWindow()); });
 }

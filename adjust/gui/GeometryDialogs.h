@@ -8,7 +8,7 @@
 #include "adjust/ImageZoom.h"
 #include "adjust/RotateTool.h"
 #include "adjust/gui/AdjustDialog.h"
-#include "shell/SmallDialogs.h"
+#include "workbench/PopupDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -6,8 +6,8 @@
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/View.h"
-#include "shell/OstrelApp.h"
-#include "shell/ToolViewHost.h"
+#include "workbench/ToolCursors.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -86,8 +86,7 @@ QColor ToQColor(COLORREF cr)
 // Gives the keyboard back to the design view the user works in.
 void FocusActiveView()
 {
-  if (COstrelApp* app = App(); app && app->m_pActiveView)
-    app->m_pActiveView->setFocus();
+  Workbench().FocusActiveView();
 }
 
 } // namespace

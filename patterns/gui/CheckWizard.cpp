@@ -8,8 +8,8 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
 #include "shell/ImageCommands.h"
-#include "shell/MainFrame.h"
 #include "shell/OstrelDoc.h"
+#include "workbench/Workbench.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -150,11 +150,7 @@ void AddCheckLayer(COstrelDoc* doc, CTiledImage* layer)
   doc->AddLayer(layer, TRUE);
   g_paintContext.SelectSingleLayerImage(layer);
   RefreshAfterConversion(doc);
-  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-  {
-    frame->m_dlgLayers.UpdateLayerList();
-    frame->m_dlgLayers.ShowWindow(SW_SHOWNOACTIVATE);
-  }
+  Workbench().RefreshLayersPanel(CWorkbench::PanelShow::ShowNoActivate);
 }
 
 void RegisterCheckTools()

@@ -6,13 +6,13 @@
 #include "adjust/AdjustTools.h"
 #include "adjust/gui/AdjustDialogs.h"
 #include "adjust/gui/MirrorPage.h"
-#include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
-#include "tests/support/tools/ToolHarness.h"
-#include "shell/ToolViewHost.h"
+#include "imaging/ToolFactory.h"
 #include "tests/support/LanguagePictures.h"
+#include "tests/support/tools/ToolHarness.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
 #include "tests/support/tools/gui/ViewPicture.h"
+#include "workbench/ToolCursors.h"
 
 #include <QCheckBox>
 #include <QLabel>

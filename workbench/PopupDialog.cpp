@@ -1,10 +1,7 @@
-// The single modeless popup dialog of image operations and its message
-// filter (declared in SmallDialogs.h).
-#include "shell/SmallDialogs.h"
+#include "workbench/PopupDialog.h"
 
 #include "platform/gui/MessageBox.h"
-#include "platform/gui/View.h"
-#include "shell/OstrelApp.h"
+#include "workbench/Workbench.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -107,14 +104,11 @@ BOOL FilterPopupMessage(QObject* target, QEvent* event)
     return FALSE;
   if (IsWithin(widget, g_pPopup))
     return FALSE;
-  if (const COstrelApp* app = App())
-  {
-    const CView* view = app->m_pActiveView;
-    if (view && IsWithin(widget, view->GetSafeHwnd()))
-      return FALSE;
-    if (app->m_pPaletteDlg && IsWithin(widget, app->m_pPaletteDlg))
-      return FALSE;
-  }
+  CWorkbench& program = Workbench();
+  if (QWidget* view = program.ActiveViewWindow(); view && IsWithin(widget, view))
+    return FALSE;
+  if (QWidget* palette = program.PalettePanel(); palette && IsWithin(widget, palette))
+    return FALSE;
   if (g_pPopup->isVisible())
   {
     MessageBeep();

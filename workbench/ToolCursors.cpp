@@ -2,7 +2,7 @@
 // boxes of the ellipse and text tools and the mirror page's colour strip, drawn
 // here as 32 x 32 pictures: black strokes with a white rim, so that they show
 // on dark and light designs alike.
-#include "shell/ToolViewHost.h"
+#include "workbench/ToolCursors.h"
 
 #include <QPainter>
 #include <QPainterPath>
