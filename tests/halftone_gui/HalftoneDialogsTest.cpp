@@ -1,6 +1,7 @@
 // What the halftone windows hand the main frame: command 32951's runner, and
 // Raster Parameter on a right click over the RIP preview's tool-bar button
-// and over no other button, and nothing once taken back.
+// and over no other button, and nothing once taken back; the runners' dialogs
+// belong to the program's main window.
 #include "halftone/gui/HalftoneDialogs.h"
 #include "halftone/gui/ScreenParamDlg.h"
 
@@ -8,6 +9,7 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/ModalDialog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestWorkbench.h"
 #include "workbench/ProgramRegistries.h"
 
 #include <QAction>
@@ -51,6 +53,31 @@ TEST(HalftoneDialogsTest, FilmCatalogueRunnerAndRipPreviewRightClick)
   SetModalDialogHook({});
   delete g_paintContext.m_pScreening;
   g_paintContext.m_pScreening = nullptr;
+  SetProfilePath("");
+}
+
+TEST(HalftoneDialogsTest, TheCatalogueOpensOnTheProgramsMainWindow)
+{
+  TempDir dir;
+  SetProfilePath(dir.File("Orvo.ini"));
+  CTestWorkbench program;
+  QWidget mainWindow;
+  program.m_pMainWindow = &mainWindow;
+  InstallHalftoneDialogs();
+  QWidget* parent = nullptr;
+  int opened = 0;
+  SetModalDialogHook([&](QDialog* dialog) {
+    ++opened;
+    parent = dialog->parentWidget();
+    return IDCANCEL;
+  });
+  const MenuCommandRunner catalogue = FindMenuCommandRunner(32951);
+  ASSERT_TRUE(catalogue);
+  catalogue(nullptr);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(parent, &mainWindow);
+  SetModalDialogHook({});
+  RemoveHalftoneDialogs();
   SetProfilePath("");
 }
 
