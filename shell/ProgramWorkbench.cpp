@@ -51,6 +51,12 @@ public:
     const COstrelApp* app = App();
     return app ? app->m_pPaletteDlg : nullptr;
   }
+  void ShowToolPropertyWindow(BOOL show) override
+  {
+    if (COstrelApp* app = App())
+      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
+        frame->ShowToolPropertyFrame(show);
+  }
 };
 
 } // namespace

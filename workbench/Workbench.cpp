@@ -18,6 +18,7 @@ public:
   void FocusActiveView() override {}
   QWidget* ActiveViewWindow() override { return nullptr; }
   QWidget* PalettePanel() override { return nullptr; }
+  void ShowToolPropertyWindow(BOOL) override {}
 };
 
 CNoWorkbench g_none;

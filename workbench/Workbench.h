@@ -44,6 +44,8 @@ public:
   // null.
   virtual QWidget* ActiveViewWindow() = 0;
   virtual QWidget* PalettePanel() = 0;
+  // Shows (TRUE) or hides the tool property window.
+  virtual void ShowToolPropertyWindow(BOOL show) = 0;
 };
 
 // The installed program, or the empty one.

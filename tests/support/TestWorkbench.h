@@ -28,6 +28,7 @@ public:
   void FocusActiveView() override { ++m_nFocused; }
   QWidget* ActiveViewWindow() override { return m_pActiveView; }
   QWidget* PalettePanel() override { return m_pPalettePanel; }
+  void ShowToolPropertyWindow(BOOL show) override { m_toolWindow.push_back(show); }
 
   QWidget* m_pMainWindow = nullptr;
   CTiledImage* m_pActiveLayer = nullptr;
@@ -37,6 +38,7 @@ public:
   int m_nFocused = 0;
   std::vector<std::unique_ptr<CTiledImage>> m_opened;
   std::vector<PanelShow> m_layersPanel;
+  std::vector<BOOL> m_toolWindow;
 
 private:
   CWorkbench* m_pPrevious;

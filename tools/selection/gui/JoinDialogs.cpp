@@ -4,13 +4,13 @@
 #include "imaging/ToolFactory.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Frame.h"
-#include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "tools/selection/JoinTools.h"
 #include "tools/selection/gui/PasteDialogs.h"
 #include "tools/selection/gui/SelectionPageText.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -248,7 +248,7 @@ void RegisterJoinDialogs()
                                        {IDS_FILTER_BMP, "*.bmp"},
                                        {IDS_FILTER_TIF, "*.tif"},
                                        {IDS_FILTER_ALL_TYPES, "*.zuf;*.pcx;*.bmp;*.tif"}}),
-                         App() ? static_cast<QWidget*>(App()->m_pMainWnd) : nullptr);
+                         Workbench().MainWindow());
     dialog.m_nFilterIndex = 5;
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string();
   });
@@ -258,13 +258,8 @@ void RegisterJoinDialogs()
     view->GetDocument()->ReplaceActiveLayer(image.release());
     view->UpdateScrollSizes();
   });
-  SetJoinDocumentOpener([](std::unique_ptr<CTiledImage>& image) -> BOOL {
-    COstrelApp* app = App();
-    if (!app)
-      return FALSE;
-    // The application owns the image from here: the new document adopts it,
-    // or NewImageDocument deletes it when no document opens.
-    app->m_pNewImageSource = image.release();
-    return app->NewImageDocument() ? TRUE : FALSE;
-  });
+  // The program owns the image from here: the new document adopts it, or
+  // it is gone when no document opens.
+  SetJoinDocumentOpener(
+    [](std::unique_ptr<CTiledImage>& image) -> BOOL { return Workbench().OpenImageAsDesign(std::move(image)); });
 }

@@ -2,8 +2,6 @@
 
 #include "imaging/ToolFactory.h"
 #include "shell/DesignClipboard.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "shell/OstrelDoc.h"
 #include "shell/OstrelView.h"
 #include "tools/selection/gui/JoinDialogs.h"
@@ -11,6 +9,7 @@
 #include "tools/selection/gui/MergeColorPage.h"
 #include "tools/selection/gui/PasteDialogs.h"
 #include "tools/selection/gui/WarpDialogs.h"
+#include "workbench/Workbench.h"
 
 #include <QCursor>
 
@@ -41,9 +40,7 @@ void RegisterSelectionToolPages()
   RegisterJoinDialogs();
   // Edit > Paste: the tool property window shows the paste page.
   SetPasteToolFactory([](COstrelView*, CTiledImage* image, CTiledImage* mask, POINT client, POINT layer) {
-    if (COstrelApp* app = App())
-      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-        frame->ShowToolPropertyFrame(TRUE);
+    Workbench().ShowToolPropertyWindow(TRUE);
     StartPasteTool(image, mask, client, layer);
   });
 }
