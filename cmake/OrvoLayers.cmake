@@ -36,6 +36,8 @@
 #    90  engine test support (tool_harness, orvo_fuzz_support)
 #   100  platform_gui: above the whole engine, so no engine library can link Qt
 #   105  tool_harness_gui
+#   115  windows that need only the dialog kit and the engine (imaging_gui)
+#   120  design (the design document and view, which the windows build on)
 #   130  the subsystems' windows (<subsystem>/gui)
 #   135  windows that build on other windows (jobs_gui, rip_gui: color_gui)
 #   140  shell

@@ -18,7 +18,7 @@
 #include "platform/gui/WaitCursor.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 
 #include <QApplication>
 #include <QColorDialog>

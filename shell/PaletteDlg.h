@@ -15,7 +15,7 @@
 #include "platform/core/Types.h"
 #include "platform/gui/PropertySheet.h"
 #include "shell/ColorControls.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
 #include "shell/ColorControls.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 
 #include <algorithm>
 #include <iterator>

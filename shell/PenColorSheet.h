@@ -14,7 +14,7 @@
 #include "imaging/PaintTool.h"
 #include "platform/gui/PropertySheet.h"
 #include "shell/ColorControls.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 #include <QAbstractSpinBox>
 

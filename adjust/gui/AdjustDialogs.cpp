@@ -7,6 +7,7 @@
 #include "adjust/gui/GaussianBlurDlg.h"
 #include "adjust/gui/GeometryDialogs.h"
 #include "adjust/gui/ImageComputeDlg.h"
+#include "adjust/gui/ImageInfoDlg.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
 #include "adjust/gui/LocalColorDlg.h"
 #include "adjust/gui/MaskingPage.h"
@@ -16,11 +17,11 @@
 #include "adjust/SplitImage.h"
 #include "imaging/ToolFactory.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 
 namespace
 {
@@ -77,4 +78,5 @@ void RegisterAdjustGui()
   // Colour percentage of the active design layer (enabled for separated
   // 8-bit layers only).
   SetMenuCommandRunner(32932, [](CMainFrame* frame) { RunColorPercentCommand(GetActiveDesignLayer(), frame); });
+  SetViewCommandRunner(32847, [](COstrelView* view) { RunImageInfoCommand(view->GetActiveLayer(), view); });
 }

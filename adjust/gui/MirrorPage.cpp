@@ -1,7 +1,7 @@
 #include "adjust/gui/MirrorPage.h"
 
 #include "imaging/PaintContext.h"
-#include "shell/ToolViewHost.h"
+#include "design/ToolViewHost.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -7,7 +7,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/View.h"
 #include "shell/OstrelApp.h"
-#include "shell/ToolViewHost.h"
+#include "design/ToolViewHost.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "halftone/gui/FilmDialog.h"
 #include "halftone/gui/ScreenParamDlg.h"
 #include "platform/gui/ErrorBoxes.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
 

@@ -10,7 +10,7 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/MyFileDialog.h"
 
 #include <QButtonGroup>

@@ -7,9 +7,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 #include <QKeyEvent>
 #include <QPainter>

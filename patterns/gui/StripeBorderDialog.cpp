@@ -13,8 +13,8 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
 #include "shell/DesignFileDialog.h"
-#include "shell/ImageCommands.h"
-#include "shell/OstrelDoc.h"
+#include "design/ImageCommands.h"
+#include "design/OstrelDoc.h"
 #include "shell/ToolCommands.h"
 
 #include <QComboBox>

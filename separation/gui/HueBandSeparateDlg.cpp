@@ -14,8 +14,8 @@
 #include "shell/MainFrame.h"
 #include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -16,8 +16,8 @@
 #include "shell/MainFrame.h"
 #include "shell/MyFileDialog.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "tools/shapes/GetSeedColorTool.h"
 
 #include <QCheckBox>

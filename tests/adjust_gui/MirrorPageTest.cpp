@@ -9,7 +9,7 @@
 #include "imaging/ToolFactory.h"
 #include "imaging/TiledImage.h"
 #include "tests/support/tools/ToolHarness.h"
-#include "shell/ToolViewHost.h"
+#include "design/ToolViewHost.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/support/tools/gui/ToolDialogs.h"
 #include "tests/support/tools/gui/ViewPicture.h"

@@ -11,8 +11,8 @@
 #include "platform/gui/DocTemplate.h"
 #include "shell/DesignFileDialog.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/EscAtStep.h"
 
