@@ -37,7 +37,9 @@
 #   100  platform_gui: above the whole engine, so no engine library can link Qt
 #   105  tool_harness_gui
 #   110  workbench: what every window shares above the dialog kit (file
-#        dialogs, image preview, colour controls)
+#        dialogs, image preview, colour controls, the program's services)
+#   115  windows that need only the dialog kit and the engine (imaging_gui)
+#   120  design (the design document and view, which the windows build on)
 #   130  the subsystems' windows (<subsystem>/gui)
 #   135  windows that build on other windows (jobs_gui, rip_gui: color_gui)
 #   140  shell

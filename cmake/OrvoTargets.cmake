@@ -34,6 +34,9 @@ set(ORVO_UNITY_SKIP
   color/gui/MeasureDlgCommon.cpp
   color/gui/PrintColorSampleDlg.cpp
   color/gui/PrinterChannelSetDlg.cpp
+  design/ColorCardDialog.cpp
+  design/ImageSelector.cpp
+  design/MyPrintDialog.cpp
   fileio/JpegFile.cpp
   fileio/RawFile.cpp
   fileio/ZufFile.cpp
@@ -61,11 +64,9 @@ set(ORVO_UNITY_SKIP
   patterns/gui/StripeDesignSheet.cpp
   patterns/gui/TieArrangeDialog.cpp
   rip/PrinterFactory.cpp
-  rip/gui/ColorCardDialog.cpp
   rip/gui/EpsonPrinterSetDlg.cpp
   rip/gui/FilePrinterSetDlg.cpp
   rip/gui/MimakiMutohSetDlg.cpp
-  rip/gui/MyPrintDialog.cpp
   rip/gui/OutputSizeAdjustDlg.cpp
   rip/gui/PrintDialog.cpp
   rip/gui/PrinterSetDlg.cpp
@@ -74,7 +75,6 @@ set(ORVO_UNITY_SKIP
   separation/gui/RangeSeparateDlg.cpp
   separation/gui/SeparationPages.cpp
   platform/gui/ColumnListCtrl.cpp
-  shell/ImageSelector.cpp
   shell/PenWidthDlg.cpp
   shell/ProgramWorkbench.cpp
   shell/SmallDialogs.cpp

@@ -4,7 +4,7 @@
 // lets the program recognise its own copy and use its internal images
 // instead, and the reading of bitmaps other programs put there. Plain code
 // over the image model, so that the fuzz targets reach the reader; the shell
-// moves the bytes to and from the desktop's clipboard (shell/DesignClipboard.h).
+// moves the bytes to and from the desktop's clipboard (design/DesignClipboard.h).
 //
 // Packed bitmap (all fields little-endian):
 //   0  biSize 40          4  biWidth           8  biHeight (> 0, bottom-up)

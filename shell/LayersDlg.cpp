@@ -17,7 +17,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/WaitCursor.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 #include "workbench/DesignFileDialog.h"
 
 #include <QApplication>

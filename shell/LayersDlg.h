@@ -14,7 +14,7 @@
 // paints rows and turns mouse and keys into calls of the panel.
 #include "imaging/TiledImage.h"
 #include "platform/gui/ControlBars.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "imaging/TiledImage.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 
 #include <QApplication>
 #include <QImage>

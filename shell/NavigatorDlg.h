@@ -7,7 +7,7 @@
 // current tool as those keys. The arithmetic is in plain functions.
 #include "platform/core/Types.h"
 #include "platform/gui/ControlBars.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 class COstrelView;
 class CTiledImage;

@@ -9,7 +9,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinInput.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 #include "shell/PaletteEntryDlg.h"
 #include "shell/SmallDialogs.h"
 

@@ -14,7 +14,7 @@
 // forwards input.
 #include "platform/core/Types.h"
 #include "platform/gui/PropertySheet.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "workbench/ColorControls.h"
 
 #include <functional>

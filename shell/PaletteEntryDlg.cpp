@@ -3,7 +3,7 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintHost.h"
 #include "imaging/TiledImage.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 #include "workbench/ColorControls.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 // without a screen; CPenColor is its window.
 #include "imaging/PaintTool.h"
 #include "platform/gui/PropertySheet.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "workbench/ColorControls.h"
 
 #include <QAbstractSpinBox>

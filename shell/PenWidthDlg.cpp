@@ -9,7 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/View.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "imaging/TiledImage.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
 #include "workbench/Workbench.h"

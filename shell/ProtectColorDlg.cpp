@@ -5,7 +5,7 @@
 #include "platform/core/StringTable.h"
 #include "shell/OstrelApp.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 #include "shell/PaletteDlg.h"
 
 #include <QEvent>

@@ -7,7 +7,7 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/MainFrameMenus.h"
-#include "shell/ViewCompose.h"
+#include "design/ViewCompose.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 #include <QApplication>
 #include <QButtonGroup>

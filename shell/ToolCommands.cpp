@@ -11,9 +11,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/ErrorBoxes.h"
-#include "shell/DesignPaintHost.h"
+#include "design/DesignPaintHost.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include "adjust/gui/GaussianBlurDlg.h"
 #include "adjust/gui/GeometryDialogs.h"
 #include "adjust/gui/ImageComputeDlg.h"
+#include "adjust/gui/ImageInfoDlg.h"
 #include "adjust/gui/LaTuoLaXieDlg.h"
 #include "adjust/gui/LevelsDlg.h"
 #include "adjust/gui/LocalColorDlg.h"
@@ -16,8 +17,8 @@
 #include "adjust/gui/RetouchDlgs.h"
 #include "imaging/ToolFactory.h"
 #include "platform/gui/WinApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "workbench/ProgramRegistries.h"
 #include "workbench/Workbench.h"
 
@@ -73,4 +74,5 @@ void RegisterAdjustGui()
   // 8-bit layers only).
   SetMenuCommandRunner(32932,
                        [](CMainFrame*) { RunColorPercentCommand(Workbench().ActiveLayer(), Workbench().MainWindow()); });
+  SetViewCommandRunner(32847, [](COstrelView* view) { RunImageInfoCommand(view->GetActiveLayer(), view); });
 }

@@ -26,7 +26,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/ViewMapping.h"
+#include "design/ViewMapping.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"
-#include "shell/ViewCompose.h"
+#include "design/ViewCompose.h"
 #include "tools/text/TextTool.h"
 
 #include <benchmark/benchmark.h>

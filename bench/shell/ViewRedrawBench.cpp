@@ -17,7 +17,7 @@
 #include "imaging/AppState.h"
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"
-#include "shell/ViewCompose.h"
+#include "design/ViewCompose.h"
 
 #include <benchmark/benchmark.h>
 

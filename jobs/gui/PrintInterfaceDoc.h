@@ -4,7 +4,7 @@
 // layout itself lives in its view's CJobLayout, to which the document gives
 // its title, the canvas geometry and the recent job list.
 #include "jobs/JobLayout.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 
 #include <string>
 #include <utility>

@@ -7,7 +7,7 @@
 #include "jobs/gui/PrintInterfaceDoc.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/ViewMapping.h"
+#include "design/ViewMapping.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -17,7 +17,7 @@
 #include "jobs/JobViewDisplay.h"
 #include "jobs/JobViewServices.h"
 #include "jobs/PrintInterfaceRules.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 
 #include <cmath>
 #include <functional>
@@ -62,6 +62,7 @@ public:
   // Canvas px per cm is m_layout.m_nCanvasDpi / 2.54.
   double CmToCanvas(double cm) const { return JobCmToCanvas(cm, m_layout.m_nCanvasDpi); }
 
+  BOOL IsPrintJobView() const override { return TRUE; }
   void OnInitialUpdate() override;
   void UpdateScrollSizes() override;
   // The scroll handlers (codes SB_LINEUP .. SB_ENDSCROLL).

@@ -7,8 +7,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinApp.h"
-#include "shell/ImageCommands.h"
-#include "shell/OstrelDoc.h"
+#include "design/ImageCommands.h"
+#include "design/OstrelDoc.h"
 #include "workbench/Workbench.h"
 
 #include <QKeyEvent>

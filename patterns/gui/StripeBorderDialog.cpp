@@ -12,8 +12,8 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
-#include "shell/ImageCommands.h"
-#include "shell/OstrelDoc.h"
+#include "design/ImageCommands.h"
+#include "design/OstrelDoc.h"
 #include "workbench/DesignFileDialog.h"
 #include "workbench/ProgramRegistries.h"
 

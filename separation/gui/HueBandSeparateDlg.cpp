@@ -13,8 +13,8 @@
 #include "separation/gui/SeparationPages.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "workbench/MyFileDialog.h"
 
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 #include "shell/MainFrame.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

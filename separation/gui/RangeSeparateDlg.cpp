@@ -15,8 +15,8 @@
 #include "separation/gui/SeparationPages.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "workbench/MyFileDialog.h"
 

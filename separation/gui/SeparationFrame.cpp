@@ -12,8 +12,8 @@
 #include "shell/LayersDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "workbench/ProgramRegistries.h"
 
 #include <QCloseEvent>

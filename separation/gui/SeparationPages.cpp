@@ -7,8 +7,8 @@
 #include "platform/gui/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/Resources.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "shell/PenColorSheet.h"
 #include "tests/app/PrintPathFixture.h"
 

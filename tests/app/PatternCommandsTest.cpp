@@ -15,7 +15,7 @@
 #include "platform/core/Profile.h"
 #include "shell/MainFrame.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "tests/app/PrintPathFixture.h"
 #include "tests/patterns/TieTestFiles.h"
 #include "tests/support/LanguagePictures.h"

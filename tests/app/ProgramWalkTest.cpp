@@ -14,8 +14,8 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "shell/ToolPalette.h"
 #include "tests/app/PrintPathFixture.h"
 

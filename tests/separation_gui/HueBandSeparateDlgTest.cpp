@@ -3,7 +3,7 @@
 #include "separation/gui/HueBandSeparateDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

@@ -2,7 +2,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/DocTemplate.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/ShellFixture.h"
 

@@ -13,11 +13,11 @@
 #include "platform/core/TimedProgress.h"
 #include "platform/gui/ModalDialog.h"
 #include "shell/GridParameterDlg.h"
-#include "shell/ImageCommands.h"
+#include "design/ImageCommands.h"
 #include "shell/MainFrameMenus.h"
 #include "shell/MemoryCacheSetupDlg.h"
 #include "shell/ReadoutDialogs.h"
-#include "shell/ViewCompose.h"
+#include "design/ViewCompose.h"
 #include "tests/shell/DesignFixture.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Dc.h"
-#include "shell/ViewMapping.h"
+#include "design/ViewMapping.h"
 #include "tests/shell/PrintViewFixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "fileio/ImageFile.h"
 #include "imaging/TiledImage.h"
 #include "jobs/gui/PrintInterfaceView.h"
-#include "shell/ViewMapping.h"
+#include "design/ViewMapping.h"
 #include "tests/shell/PrintViewFixture.h"
 
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/NewJobFixture.h"
 

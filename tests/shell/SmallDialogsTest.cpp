@@ -9,7 +9,7 @@
 #include "platform/gui/View.h"
 #include "shell/MemoryCacheSetupDlg.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "tests/imaging/TileMemoryFixture.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/ShellFixture.h"

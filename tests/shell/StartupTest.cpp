@@ -7,9 +7,9 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Splitter.h"
-#include "shell/ChildFrame.h"
+#include "design/ChildFrame.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "shell/StatusProgress.h"
 #include "tests/shell/ShellFixture.h"
 

@@ -8,7 +8,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/MessageBox.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelView.h"
+#include "design/OstrelView.h"
 #include "tests/imaging/FakePaintHost.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/TempDir.h"

@@ -11,7 +11,7 @@
 #include "platform/gui/DocTemplate.h"
 #include "shell/FrameTwainSession.h"
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
+#include "design/OstrelDoc.h"
 #include "shell/ScannerDialogs.h"
 #include "tests/support/LanguagePictures.h"
 #include "tests/shell/ShellFixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A view's geometry from its zoom, client size and scroll positions, as the
 // view and mapping tests build it.
-#include "shell/ViewMapping.h"
+#include "design/ViewMapping.h"
 
 inline VIEWGEOMETRY Geo(int zoom, int cx, int cy, int hpos, int vpos)
 {

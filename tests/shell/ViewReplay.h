@@ -4,9 +4,9 @@
 // the view's client area as shown, and a harness host that maps like the
 // view at its current zoom and scroll positions.
 #include "shell/MainFrame.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
-#include "shell/ViewMapping.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
+#include "design/ViewMapping.h"
 #include "platform/gui/WinInput.h"
 #include "tests/support/tools/ToolHarness.h"
 

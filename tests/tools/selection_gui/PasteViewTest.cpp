@@ -3,7 +3,7 @@
 // view previews them, and Space stamps exactly what the preview showed.
 #include "imaging/PaintContext.h"
 #include "platform/gui/CommandIds.h"
-#include "shell/DesignClipboard.h"
+#include "design/DesignClipboard.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/shell/ViewReplay.h"
 #include "tests/support/tools/ToolHarness.h"

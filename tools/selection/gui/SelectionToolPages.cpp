@@ -1,9 +1,9 @@
 #include "tools/selection/gui/SelectionToolPages.h"
 
 #include "imaging/ToolFactory.h"
-#include "shell/DesignClipboard.h"
-#include "shell/OstrelDoc.h"
-#include "shell/OstrelView.h"
+#include "design/DesignClipboard.h"
+#include "design/OstrelDoc.h"
+#include "design/OstrelView.h"
 #include "tools/selection/gui/JoinDialogs.h"
 #include "tools/selection/gui/MagicWandPage.h"
 #include "tools/selection/gui/MergeColorPage.h"

@@ -9,7 +9,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/CurveCtrl.h"
-#include "shell/ImageSelector.h"
+#include "design/ImageSelector.h"
 #include "tools/shapes/MultiStrokeTool.h"
 #include "tools/shapes/StrokeTool.h"
 #include "tools/shapes/gui/CurvePages.h"

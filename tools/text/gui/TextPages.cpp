@@ -10,8 +10,8 @@
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/DesignPaintHost.h"
-#include "shell/OstrelView.h"
+#include "design/DesignPaintHost.h"
+#include "design/OstrelView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
