@@ -9,7 +9,7 @@
 // output row holds the file row at its byte offset and nothing else.
 #include "fuzz/FuzzSupport.h"
 
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "platform/core/Profile.h"
 #include "rip/RipFile.h"
 #include "rip/RipFilePrint.h"

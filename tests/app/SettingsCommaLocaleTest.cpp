@@ -4,7 +4,7 @@
 #include "adjust/ImageEnlarge.h"
 #include "adjust/ImageZoom.h"
 #include "adjust/MaskingLine.h"
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 #include "color/gui/ColorCombine.h"
 #include "halftone/FilmTrans.h"
 #include "halftone/Screening.h"
