@@ -1,6 +1,6 @@
 #include "jobs/gui/JobsGui.h"
 
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "jobs/gui/ImageMetricDlg.h"
 #include "jobs/gui/PaperSettingsDlg.h"
 

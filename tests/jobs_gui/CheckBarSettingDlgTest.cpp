@@ -1,5 +1,5 @@
 #include "jobs/CheckBar.h"
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "jobs/gui/CheckBarSettingDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/Profile.h"

@@ -1,5 +1,5 @@
 #include "jobs/CheckBar.h"
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "jobs/gui/CheckBarSettingDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/Profile.h"
@@ -30,7 +30,7 @@ protected:
   {
     CPrintMarksSetDlg::SetFieldMenuRunner(nullptr);
     SetMenuCommandRunner(20167, nullptr);
-    SetPanelBuilder(CAlignPanel::IDD, nullptr);
+    SetPanelBuilder(CAlignIntervalDlg::IDD, nullptr);
     LayoutDlgFixture::TearDown();
   }
 };

@@ -1,4 +1,4 @@
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 
 #include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
@@ -41,7 +41,7 @@ QToolButton* MakeButton(QWidget* parent, UINT id, const DIALOGTEXT& tip)
 
 } // namespace
 
-CAlignPanel::CAlignPanel(QWidget* parent) : QWidget(parent)
+CAlignIntervalDlg::CAlignIntervalDlg(QWidget* parent) : QWidget(parent)
 {
   auto* grid = new QGridLayout(this);
   for (int i = 0; i < 4; ++i)
@@ -74,13 +74,13 @@ CAlignPanel::CAlignPanel(QWidget* parent) : QWidget(parent)
   UpdatePanelState();
 }
 
-CPrintInterfaceView* CAlignPanel::ActiveJobView()
+CPrintInterfaceView* CAlignIntervalDlg::ActiveJobView()
 {
   COstrelApp* app = App();
   return app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
 }
 
-void CAlignPanel::UpdatePanelState()
+void CAlignIntervalDlg::UpdatePanelState()
 {
   CPrintInterfaceView* view = ActiveJobView();
   const JOBALIGNPANELSTATE s = JobAlignPanelState(view ? &view->m_layout : nullptr);
@@ -93,7 +93,7 @@ void CAlignPanel::UpdatePanelState()
   m_pVGap->setEnabled(s.bVerticalGap);
 }
 
-void CAlignPanel::OnAlignButton(UINT nID)
+void CAlignIntervalDlg::OnAlignButton(UINT nID)
 {
   CPrintInterfaceView* view = ActiveJobView();
   if (!view || view->m_layout.m_aSelBlocks.empty())
@@ -102,7 +102,7 @@ void CAlignPanel::OnAlignButton(UINT nID)
   UpdatePanelState();
 }
 
-void CAlignPanel::OnHorizontalInterval()
+void CAlignIntervalDlg::OnHorizontalInterval()
 {
   CPrintInterfaceView* view = ActiveJobView();
   if (!view || view->m_layout.m_aSelBlocks.empty())
@@ -119,7 +119,7 @@ void CAlignPanel::OnHorizontalInterval()
   view->Invalidate(TRUE);
 }
 
-void CAlignPanel::OnVerticalInterval()
+void CAlignIntervalDlg::OnVerticalInterval()
 {
   CPrintInterfaceView* view = ActiveJobView();
   if (!view || view->m_layout.m_aSelBlocks.empty())
@@ -135,14 +135,14 @@ void CAlignPanel::OnVerticalInterval()
   view->Invalidate(TRUE);
 }
 
-void CAlignPanel::showEvent(QShowEvent* e)
+void CAlignIntervalDlg::showEvent(QShowEvent* e)
 {
   UpdatePanelState();
   m_pTimer->start();
   QWidget::showEvent(e);
 }
 
-void CAlignPanel::hideEvent(QHideEvent* e)
+void CAlignIntervalDlg::hideEvent(QHideEvent* e)
 {
   m_pTimer->stop();
   QWidget::hideEvent(e);
@@ -152,12 +152,12 @@ void BuildAlignPanel(CModelessPanel& panel)
 {
   auto* layout = new QVBoxLayout(&panel);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(new CAlignPanel(&panel));
+  layout->addWidget(new CAlignIntervalDlg(&panel));
   panel.adjustSize();
 }
 
 void InstallJobLayoutDialogs()
 {
-  SetPanelBuilder(CAlignPanel::IDD, BuildAlignPanel);
+  SetPanelBuilder(CAlignIntervalDlg::IDD, BuildAlignPanel);
   SetMenuCommandRunner(20167, RunPrintMarksSetDefaults);
 }
