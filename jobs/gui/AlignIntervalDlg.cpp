@@ -1,6 +1,5 @@
 #include "jobs/gui/AlignIntervalDlg.h"
 
-#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/gui/ControlBars.h"
@@ -55,10 +54,10 @@ CAlignIntervalDlg::CAlignIntervalDlg(QWidget* parent) : QWidget(parent)
   m_pVDis = MakeButton(this, IDC_VDIS, kTips[5]);
   connect(m_pHDis, &QToolButton::clicked, this, [this] { OnHorizontalInterval(); });
   connect(m_pVDis, &QToolButton::clicked, this, [this] { OnVerticalInterval(); });
-  m_pHGap = MakeLayoutEdit(this, IDC_HGAP);
-  m_pVGap = MakeLayoutEdit(this, IDC_VGAP);
-  m_pHGap->setText(LayoutFieldText(JobAlignStoredGap(false)));
-  m_pVGap->setText(LayoutFieldText(JobAlignStoredGap(true)));
+  m_pHGap = Tag(new QLineEdit(this), IDC_HGAP);
+  m_pVGap = Tag(new QLineEdit(this), IDC_VGAP);
+  m_pHGap->setText(RealFieldText(JobAlignStoredGap(false)));
+  m_pVGap->setText(RealFieldText(JobAlignStoredGap(true)));
   for (QLineEdit* e : {m_pHGap, m_pVGap})
     e->setMaximumWidth(64);
   grid->addWidget(m_pHDis, 1, 0);
@@ -108,13 +107,13 @@ void CAlignIntervalDlg::OnHorizontalInterval()
   if (!view || view->m_layout.m_aSelBlocks.empty())
     return;
   double gap = 0;
-  if (!ReadLayoutField(m_pHGap, &gap))
-    return RefuseLayoutField(m_pHGap, IDS_ENTER_NUMBER);
+  if (!ReadRealField(m_pHGap, &gap))
+    return;
   JobIntervalResult result = JobIntervalResult::Idle;
   RunCommand([&] { result = JobAlignHorizontalInterval(&view->m_layout, &gap); });
   if (result == JobIntervalResult::Negative)
-    return RefuseLayoutField(m_pHGap, IDS_INPUT_POSITIVE);
-  m_pHGap->setText(LayoutFieldText(gap));
+    return RefuseField(m_pHGap, IDS_INPUT_POSITIVE);
+  m_pHGap->setText(RealFieldText(gap));
   view->UpdateScrollSizes();
   view->Invalidate(TRUE);
 }
@@ -125,12 +124,12 @@ void CAlignIntervalDlg::OnVerticalInterval()
   if (!view || view->m_layout.m_aSelBlocks.empty())
     return;
   double gap = 0;
-  if (!ReadLayoutField(m_pVGap, &gap))
-    return RefuseLayoutField(m_pVGap, IDS_ENTER_NUMBER);
+  if (!ReadRealField(m_pVGap, &gap))
+    return;
   JobIntervalResult result = JobIntervalResult::Idle;
   RunCommand([&] { result = JobAlignVerticalInterval(&view->m_layout, gap); });
   if (result == JobIntervalResult::Negative)
-    return RefuseLayoutField(m_pVGap, IDS_INPUT_POSITIVE);
+    return RefuseField(m_pVGap, IDS_INPUT_POSITIVE);
   view->UpdateScrollSizes();
   view->Invalidate(TRUE);
 }

@@ -3,7 +3,7 @@
 #include "imaging/TiledImage.h"
 #include "jobs/PositionBarRules.h"
 #include "jobs/TileDialogRules.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/TilePreviewWnd.h"
@@ -277,13 +277,13 @@ void CTileDlg::OnEnter(QWidget* focus)
 {
   if (focus == m_pColValue)
   {
-    m_cuts.SetColumn(static_cast<std::size_t>(m_nCol), TypedLayoutField(m_pColValue));
+    m_cuts.SetColumn(static_cast<std::size_t>(m_nCol), TypedRealField(m_pColValue));
     FillColumnList();
     ShowCuts();
   }
   else if (focus == m_pRowValue)
   {
-    m_cuts.SetRow(static_cast<std::size_t>(m_nRow), TypedLayoutField(m_pRowValue));
+    m_cuts.SetRow(static_cast<std::size_t>(m_nRow), TypedRealField(m_pRowValue));
     FillRowList();
     ShowCuts();
   }
@@ -293,7 +293,7 @@ void CTileDlg::OnEnter(QWidget* focus)
 
 void CTileDlg::OnOverlapHChange()
 {
-  const bool ok = m_cuts.OnOverlapHChange(TypedLayoutField(m_pOverlapH));
+  const bool ok = m_cuts.OnOverlapHChange(TypedRealField(m_pOverlapH));
   m_pApply->setEnabled(ok);
   if (!ok)
     return;
@@ -304,7 +304,7 @@ void CTileDlg::OnOverlapHChange()
 
 void CTileDlg::OnOverlapVChange()
 {
-  const bool ok = m_cuts.OnOverlapVChange(TypedLayoutField(m_pOverlapV));
+  const bool ok = m_cuts.OnOverlapVChange(TypedRealField(m_pOverlapV));
   m_pApply->setEnabled(ok && m_cuts.CanApply());
   if (!ok)
     return;

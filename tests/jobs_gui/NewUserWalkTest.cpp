@@ -4,7 +4,7 @@
 // changed job comes back whole with one Undo; the main window is given back.
 #include "jobs/gui/AlignIntervalDlg.h"
 #include "platform/gui/ModalDialog.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "platform/gui/DialogData.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
