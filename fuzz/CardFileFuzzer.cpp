@@ -33,7 +33,7 @@ std::unique_ptr<CPrinterInks> MakeDevice()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(card_file)
 {
   if (size > kMaxTextInput)
     return 0;

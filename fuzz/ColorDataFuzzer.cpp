@@ -63,7 +63,7 @@ void CheckChannels(const CColorData& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(color_data)
 {
   if (size > kMaxTextInput)
     return 0;

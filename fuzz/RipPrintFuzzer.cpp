@@ -133,7 +133,7 @@ void Replay(CRipFile& rip, double copies, double gapMm, double offsetMm)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(rip_print)
 {
   if (size > kMaxImageInput)
     return 0;
