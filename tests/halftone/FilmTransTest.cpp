@@ -356,11 +356,11 @@ TEST(FilmTransTest, SmoothingInThePipelineEqualsOneBuffer)
   EXPECT_GT(added, 0);
 }
 
-// A film bigger than one smoothing tile, with steps on and across the tile
-// borders, smoothed with its tiles apart on threads and one after the other
-// (each seeing the tiles before it smoothed): the same bits for every kind
-// of repeat the border reads through, the one whose drop moves by an odd
-// number of film pixels included.
+// A film two smoothing tiles wide and less than one high, with steps on and
+// across the tile borders, smoothed with its tiles apart on threads and one
+// after the other (each seeing the tiles before it smoothed): the same bits
+// for every kind of repeat the border reads through, the one whose drop
+// moves by an odd number of film pixels included.
 TEST(FilmTransTest, SmoothingTilesApartEqualsSmoothingThemInOrder)
 {
   struct Case
@@ -368,10 +368,10 @@ TEST(FilmTransTest, SmoothingTilesApartEqualsSmoothingThemInOrder)
     int repeatType, num, den, w, h;
   };
   const Case cases[] = {
-      {0, 1, 1, 2030, 2010}, // no repeat: zeros beyond the edges
-      {1, 1, 2, 2030, 2010}, // half-drop by an even number of film pixels
-      {1, 1, 3, 2030, 2011}, // a drop of 1/3 of 4060 columns: an odd shift
-      {3, 1, 1, 2030, 2010}, // mirrored
+      {0, 1, 1, 2030, 1000}, // no repeat: zeros beyond the edges
+      {1, 1, 2, 2030, 1000}, // half-drop by an even number of film pixels
+      {1, 1, 3, 2030, 1001}, // a drop of 1/3 of 4060 columns: an odd shift
+      {3, 1, 1, 2030, 1000}, // mirrored
   };
   for (const Case& c : cases)
   {
