@@ -21,11 +21,13 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 
 namespace {
@@ -893,38 +895,44 @@ void SmoothTilesApart(CTiledImage& film, const std::vector<SMOOTHTILE>& tiles, C
   // smoothed, so no tile reads pixels another one is writing.
   const int threads = std::min(GetUsableProcessorCount(), 8);
   const size_t group = static_cast<size_t>(std::max(2 * threads, 4));
-  std::vector<std::vector<BYTE>> blocks(std::min(group, tiles.size()));
-  struct SCRATCH
-  {
-    std::vector<BYTE> bits;
-    CSmoothBuffers buffers;
-  };
+  const size_t blockBytes = static_cast<size_t>(kSmoothStride) * kSmoothSide;
+  // Neither kind of buffer is cleared first: reading a block writes every
+  // byte of it, and the transpose every byte of a thread's scratch.
+  std::vector<std::unique_ptr<BYTE[]>> blocks(std::min(group, tiles.size()));
+  std::vector<std::unique_ptr<BYTE[]>> scratches(static_cast<size_t>(threads));
+  std::atomic<int> nextScratch{0};
   for (size_t first = 0; first < tiles.size(); first += group)
   {
     const size_t count = std::min(group, tiles.size() - first);
+    nextScratch = 0;
     ShareUnits(
-        static_cast<int>(count), threads, [] { return std::make_unique<SCRATCH>(); },
-        [&](int k, std::unique_ptr<SCRATCH>& scratch) {
+        static_cast<int>(count), threads,
+        [&] {
+          std::unique_ptr<BYTE[]>& scratch = scratches[static_cast<size_t>(nextScratch++)];
+          if (!scratch)
+            scratch = std::make_unique_for_overwrite<BYTE[]>(blockBytes);
+          return scratch.get();
+        },
+        [&](int k, BYTE*& scratch) {
           const SMOOTHTILE& t = tiles[first + static_cast<size_t>(k)];
-          std::vector<BYTE>& block = blocks[static_cast<size_t>(k)];
-          block.resize(static_cast<size_t>(kSmoothStride) * kSmoothSide);
-          scratch->bits.resize(block.size());
-          ReadSmoothBlock(film, t, block.data(), 0, kSmoothSide);
+          std::unique_ptr<BYTE[]>& block = blocks[static_cast<size_t>(k)];
+          if (!block)
+            block = std::make_unique_for_overwrite<BYTE[]>(blockBytes);
+          ReadSmoothBlock(film, t, block.get(), 0, kSmoothSide);
           SMOOTHTHREADS how;
-          how.buffers = &scratch->buffers;
           how.threads = 1;
           how.bandLines = kSmoothSide; // one band: the tiles are the threads' shares
           how.keepLeft = how.keepTop = FILM_SMOOTH_BORDER;
           how.keepRight = FILM_SMOOTH_BORDER + std::min(FILM_SMOOTH_BLOCK, film.m_nWidth - t.left);
           how.keepBottom = FILM_SMOOTH_BORDER + SmoothTileRows(film, t);
-          SmoothBitsWithScratch(block.data(), scratch->bits.data(), kSmoothSide / 2, kSmoothSide / 2, how);
+          SmoothBitsWithScratch(block.get(), scratch, kSmoothSide / 2, kSmoothSide / 2, how);
         },
         [](int) {});
     for (size_t k = 0; k < count; ++k)
     {
       const SMOOTHTILE& t = tiles[first + k];
       ForRowBands(SmoothTileRows(film, t), TileBandRows(film),
-                  [&](int from, int to) { WriteSmoothBlock(film, t, blocks[k].data(), from, to); });
+                  [&](int from, int to) { WriteSmoothBlock(film, t, blocks[k].get(), from, to); });
     }
     StepOrBreak(progress, tiles[first + count - 1].top / FILM_SMOOTH_BLOCK + 1);
   }
