@@ -1,6 +1,6 @@
 #include "PrintInstall.h"
 
-#include "color/CardPrint.h"
+#include "rip/CardPrint.h"
 #include "halftone/ErrorDiffusion.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/CrashNotes.h"
@@ -240,7 +240,8 @@ void InstallPrintEngine()
     // the printers do.
     job.SetParameterFile(theApp().m_szAppDir + "/" + CErrorDiffusion::PARAMETER_FILE);
     job.Run(list, bar.dWidth, bar.nColor, bar.nPos, bar.dDis);
-    if (job.m_pPrinter && !job.m_pPrinter->m_aJobFiles.empty())
-      AfxMessageBox(PrintedFilesMessage(job.m_pPrinter->m_aJobFiles), MB_OK | MB_ICONINFORMATION);
+    const CPrinterDevice* device = job.GetPrinterDevice();
+    if (device && !device->m_aJobFiles.empty())
+      AfxMessageBox(PrintedFilesMessage(device->m_aJobFiles), MB_OK | MB_ICONINFORMATION);
   });
 }

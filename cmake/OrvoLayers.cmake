@@ -34,6 +34,7 @@
 #    80  tools_brushes, tools_text
 #    85  adjust
 #    90  engine test support (tool_harness, orvo_fuzz_support)
+#    95  the fuzz targets over that support (orvo_fuzz_targets)
 #   100  platform_gui: above the whole engine, so no engine library can link Qt
 #   105  tool_harness_gui
 #   110  workbench: what every window shares above the dialog kit (file

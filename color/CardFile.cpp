@@ -1,6 +1,5 @@
 #include "color/CardFile.h"
 
-#include "color/CardPrint.h"
 #include "color/ColorDataText.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/SafeSave.h"
@@ -165,13 +164,6 @@ CARDPROMPTS& Prompts()
   return prompts;
 }
 
-// Receives what a reader finds: empty rows (NewLine) and whole cards.
-struct CardSink
-{
-  std::function<void()> newLine;
-  std::function<void(const CardSpec&)> card;
-};
-
 double ParseNumber(const std::string& text)
 {
   // Digits and one point only: from_chars reads them whatever the locale.
@@ -213,7 +205,8 @@ long long CountCardPatches(const CardSpec& card)
   return n;
 }
 
-// Walks the grammar; 0 at the end of the file, -1 on any failure.
+} // namespace
+
 int ReadCards(const CColorData& data, const std::string& path, const CardSink& sink)
 {
   CCardTokenizer t(path);
@@ -307,8 +300,6 @@ int ReadCards(const CColorData& data, const std::string& path, const CardSink& s
   }
 }
 
-} // namespace
-
 CARDPROMPTS SetCardPrompts(CARDPROMPTS prompts)
 {
   return std::exchange(Prompts(), std::move(prompts));
@@ -327,31 +318,12 @@ bool CardQuestion(const std::string& question)
   return Prompts().ask && Prompts().ask(question);
 }
 
-int ParseCardFile(CPrinterSession& session, const std::string& path, const std::string& halftone, int pageMm,
-                  int mirror, int adjust, double idealTotal, double permittedTotal)
-{
-  if (ComputeCardColumns(session, pageMm, 0, nullptr, nullptr, nullptr, nullptr) < 0)
-  {
-    CardMessage("Page width is too short!");
-    return -1;
-  }
-  std::vector<CardRow> rows;
-  const CardSpec none;
-  CardSink sink{[&] { BuildCardRows(session, 0, rows, none, pageMm); },
-                [&](const CardSpec& card) { BuildCardRows(session, card.kind, rows, card, pageMm); }};
-  if (ReadCards(session, path, sink) != 0)
-    return -1;
-  if (PrintInkAndColorCard(session, rows, halftone, mirror, pageMm, adjust, idealTotal, permittedTotal) != 0)
-    return -1;
-  return 0;
-}
-
-int ParseCardPatchList(CPrinterSession& session, const std::string& path, std::vector<std::string>* out)
+int ParseCardPatchList(const CColorData& data, const std::string& path, std::vector<std::string>* out)
 {
   int next = 0;
   const std::size_t before = out ? out->size() : 0;
-  CardSink sink{[] {}, [&](const CardSpec& card) { next = ListCardPatches(session, next, out, card); }};
-  if (ReadCards(session, path, sink) != 0)
+  CardSink sink{[] {}, [&](const CardSpec& card) { next = ListCardPatches(data, next, out, card); }};
+  if (ReadCards(data, path, sink) != 0)
   {
     if (out)
       out->resize(before);
@@ -472,6 +444,8 @@ std::vector<double> LevelSteps(const CColorData& data, int ch, double lo, double
   return out;
 }
 
+} // namespace
+
 bool SaveCard(const std::string& name, const std::string& text, std::string* path)
 {
   const CARDPROMPTS& p = Prompts();
@@ -489,12 +463,10 @@ bool SaveCard(const std::string& name, const std::string& text, std::string* pat
   return true;
 }
 
-} // namespace
-
 std::string MakeDefaultInkCardText(const CColorData& data)
 {
   std::string text = "INPUT INK\n";
-  const CPrinterDevice* device = data.m_pPrinter.get();
+  const CPrinterInks* device = data.m_pPrinter.get();
   const int channels = device ? std::min(device->GetChannelCount(), data.GetChannelCount()) : 0;
   for (int c = 0; c < channels; ++c)
   {
@@ -581,27 +553,4 @@ std::string MakeDefaultColorCardText(const CColorData& data, double grayLimit, d
     }
   }
   return wrote ? text : std::string();
-}
-
-void WriteDefaultInkCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror)
-{
-  std::string path;
-  if (!SaveCard("Ink.crd", MakeDefaultInkCardText(session), &path))
-    return;
-  if (CardQuestion("Output to Printer?"))
-    ParseCardFile(session, path, halftone, pageMm, mirror, 0, 0, 0);
-}
-
-void WriteDefaultColorCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror,
-                           double grayLimit, double blackLimit, int adjust, double idealTotal,
-                           double permittedTotal)
-{
-  const std::string text = MakeDefaultColorCardText(session, grayLimit, blackLimit);
-  if (text.empty())
-    return;
-  std::string path;
-  if (!SaveCard("Color.crd", text, &path))
-    return;
-  if (CardQuestion("Output to Printer?"))
-    ParseCardFile(session, path, halftone, pageMm, mirror, adjust, idealTotal, permittedTotal);
 }

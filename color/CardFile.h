@@ -1,8 +1,9 @@
 #pragma once
 // Calibration card files (.crd): a small text script naming patches printed
-// with fixed amounts of the printer's inks. The tokenizer and the two readers
-// (one prints the cards, one lists their patches for measurement), and the
-// writers of the default ink and colour cards.
+// with fixed amounts of the printer's inks. The tokenizer, the reader of the
+// grammar with the list of a file's patches for measurement, and the texts
+// of the default ink and colour cards. Printing the cards (and the default
+// cards' writers, which offer to print) is the RIP's (rip/CardPrint.h).
 //
 // Grammar (keywords and ink names in any case):
 //   INPUT INK | INPUT COLOR     values are ink percent, or percent of the
@@ -16,7 +17,7 @@
 // card keyword) and dropped.
 //
 // Used on the user-interface thread.
-#include "color/PrinterSession.h"
+#include "color/ColorData.h"
 
 #include <array>
 #include <cstdio>
@@ -66,7 +67,7 @@ private:
 // One card while it is read.
 struct CardSpec
 {
-  static constexpr int MAX_INKS = CPrinterDevice::MAX_CHANNELS;
+  static constexpr int MAX_INKS = CPrinterInks::MAX_CHANNELS;
   static constexpr int MAX_VALUES = 1000;
 
   int kind = 0;     // 1 single card, 2 combination card
@@ -104,29 +105,32 @@ constexpr long long CARD_MAX_PATCHES = 100000;
 
 constexpr const char* CARD_FILE_FILTER = "Card File(*.crd)|*.crd|All Files(*.*)|*.*||";
 
-// Reads the file and prints its cards: 0 when it was read to its end and
-// printed, -1 otherwise (no message, nothing printed), except a page too narrow
-// for two columns, which shows "Page width is too short!".
-int ParseCardFile(CPrinterSession& session, const std::string& path, const std::string& halftone, int pageMm,
-                  int mirror, int adjust, double idealTotal, double permittedTotal);
+// Receives what the reader finds: empty rows (NewLine) and whole cards.
+struct CardSink
+{
+  std::function<void()> newLine;
+  std::function<void(const CardSpec&)> card;
+};
+// Walks the grammar of the file with the channels of data's printer: 0 at
+// the end of the file, -1 on any failure (what was handed over stays).
+int ReadCards(const CColorData& data, const std::string& path, const CardSink& sink);
+
 // The patches of every card of the file, descriptions appended to out when
 // given; the number of patches, 0 after any error.
-int ParseCardPatchList(CPrinterSession& session, const std::string& path, std::vector<std::string>* out);
+int ParseCardPatchList(const CColorData& data, const std::string& path, std::vector<std::string>* out);
 // The patches of one card, numbered from first; the number after the last.
 // A description is "%s %6.2f" of every channel with an amount above 0, in
 // channel order, with nothing between the pieces.
 int ListCardPatches(const CColorData& data, int first, std::vector<std::string>* out, const CardSpec& card);
 
-// The default cards. The ink card has one single card per used channel with
-// an amount above 0 (levels 5 % .. 100 %); the colour card the primaries
-// combination and, with an achromatic channel, one hue-pair card per
-// chromatic ink. Each asks "Output to Printer?" and prints through
-// ParseCardFile on Yes. The text is built first and saved whole.
-void WriteDefaultInkCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror);
-void WriteDefaultColorCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror,
-                           double grayLimit, double blackLimit, int adjust, double idealTotal,
-                           double permittedTotal);
-// The texts the writers save ("" for the colour card when no card can be
-// made).
+// Asks where to save a card offered as name ("Ink.crd", "Color.crd") and
+// saves text there whole: false when no file was chosen or it could not be
+// written ("Open File Fail!").
+bool SaveCard(const std::string& name, const std::string& text, std::string* path);
+
+// The texts of the default cards ("" for the colour card when no card can
+// be made). The ink card has one single card per used channel with an amount
+// above 0 (levels 5 % .. 100 %); the colour card the primaries combination
+// and, with an achromatic channel, one hue-pair card per chromatic ink.
 std::string MakeDefaultInkCardText(const CColorData& data);
 std::string MakeDefaultColorCardText(const CColorData& data, double grayLimit, double blackLimit);

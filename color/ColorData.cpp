@@ -84,7 +84,7 @@ void CColorData::Report(const char* text)
 int CColorData::InitDefault()
 {
   m_pPrinter.reset();
-  m_pPrinter.reset(CreatePrinterDevice());
+  m_pPrinter = CreatePrinterInks();
   if (!m_pPrinter)
     return -1;
   m_dPaperL = 90.0;

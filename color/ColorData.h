@@ -34,7 +34,7 @@
 //
 // Used by the user-interface thread, or by one worker at a time; the halftone
 // tables it builds are read-only afterwards.
-#include "color/PrinterDevice.h"
+#include "color/PrinterInks.h"
 
 #include <memory>
 #include <string>
@@ -71,7 +71,7 @@ public:
   CColorData(const CColorData&) = delete;
   CColorData& operator=(const CColorData&) = delete;
 
-  // Makes the printer object (CreatePrinterDevice) and the default data: paper
+  // Makes the printer object (CreatePrinterInks) and the default data: paper
   // white L 90, every channel the same 19-step default measurement. -1 when
   // there is no printer (the old printer object is gone then, nothing else
   // changes).
@@ -132,7 +132,9 @@ public:
   using MessageHandler = void (*)(const char* text);
   static MessageHandler SetMessageHandler(MessageHandler handler);
 
-  std::unique_ptr<CPrinterDevice> m_pPrinter;
+  // The current printer; in a program with printer output its device
+  // (rip/PrinterSession.h: GetPrinterDevice).
+  std::unique_ptr<CPrinterInks> m_pPrinter;
   double m_dPaperBase = 0.0;
   double m_dPaperL = 0.0;
   double m_dPaperA = 0.0;

@@ -70,12 +70,12 @@ ColorFileInk JudgeColorFileInk(const std::string& path, int densitySelector)
   colortext::CTokenReader in(text);
   std::string_view printer;
   int count = 0;
-  if (!colortext::ReadColorFileHead(in, printer, count) || count < 1 || count > CPrinterDevice::MAX_CHANNELS)
+  if (!colortext::ReadColorFileHead(in, printer, count) || count < 1 || count > CPrinterInks::MAX_CHANNELS)
     return ColorFileInk::Unread;
 
   // The data as a print on that printer reads them.
   CColorData data;
-  data.m_pPrinter = std::make_unique<CPrinterDevice>(std::string(printer), count);
+  data.m_pPrinter = std::make_unique<CPrinterInks>(std::string(printer), count);
   data.m_aChannels.assign(static_cast<std::size_t>(count), INKCHANNEL{});
   std::vector<std::string> texts;
   if (data.LoadWithNames(path, nullptr, &texts) != 0 || data.Load(path) != 0)

@@ -95,7 +95,7 @@ INKMEASUREDATA RowsFromColorData(const CColorData& data)
                       Printf("%7.2f", data.m_dPaperA), Printf("%7.2f", data.m_dPaperB)});
   if (!data.m_pPrinter)
     return set;
-  const CPrinterDevice& dev = *data.m_pPrinter;
+  const CPrinterInks& dev = *data.m_pPrinter;
   const int count = std::min(dev.GetChannelCount(), data.GetChannelCount());
   for (int c = 0; c < count; ++c)
   {
@@ -133,7 +133,7 @@ std::vector<std::string> ApplyMeasuredRows(CColorData& data, const std::vector<I
   data.m_dPaperA = RowNumber(paper[4]);
   data.m_dPaperB = RowNumber(paper[5]);
 
-  const CPrinterDevice& dev = *data.m_pPrinter;
+  const CPrinterInks& dev = *data.m_pPrinter;
   const int count = std::min(dev.GetChannelCount(), data.GetChannelCount());
   // The held densities become relative to the new base, as a Ver3 file's are.
   const double oldBase = HeldBase(data);
@@ -206,7 +206,7 @@ std::vector<int> FillManualModel(const CColorData& data, CManualInkModel& model,
   std::vector<int> channels;
   if (!data.m_pPrinter)
     return channels;
-  const CPrinterDevice& dev = *data.m_pPrinter;
+  const CPrinterInks& dev = *data.m_pPrinter;
   model.m_strPrinter = dev.m_strPrinterName;
   const int count = std::min(dev.GetChannelCount(), data.GetChannelCount());
   for (int c = 0; c < count; ++c)

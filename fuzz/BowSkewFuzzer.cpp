@@ -27,7 +27,7 @@ constexpr long long kMaxSourcePixels = 1 << 20;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(bow_skew_tiff)
 {
   if (size < 9 || size > kMaxImageInput)
     return 0;

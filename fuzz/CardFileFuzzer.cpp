@@ -19,9 +19,9 @@ namespace {
 
 constexpr char kPrinter[] = "FuzzPrinter";
 
-std::unique_ptr<CPrinterDevice> MakeDevice()
+std::unique_ptr<CPrinterInks> MakeDevice()
 {
-  auto device = std::make_unique<CPrinterDevice>(kPrinter, 4);
+  auto device = std::make_unique<CPrinterInks>(kPrinter, 4);
   const char* inks[] = {"C", "M", "Y", "K"};
   for (int c = 0; c < 4; ++c)
   {
@@ -33,24 +33,24 @@ std::unique_ptr<CPrinterDevice> MakeDevice()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(card_file)
 {
   if (size > kMaxTextInput)
     return 0;
   static const std::string path = PrivatePath("card.crd");
-  static CPrinterSession* session = [] {
-    SetPrinterDeviceFactory(&MakeDevice);
+  static CColorData* colors = [] {
+    SetPrinterInksFactory(&MakeDevice);
     SetProfilePath(PrivatePath("fuzz.ini"));
     WriteProfileString("DigitalPrinter", "PrinterName", kPrinter);
-    auto* s = new CPrinterSession; // lives for the process
+    auto* s = new CColorData; // lives for the process
     s->InitDefault();
     return s;
   }();
   WriteFile(path, data, size);
 
   std::vector<std::string> out;
-  const int n = ParseCardPatchList(*session, path, &out);
+  const int n = ParseCardPatchList(*colors, path, &out);
   Check(n >= 0 && static_cast<std::size_t>(n) == out.size(), "a count that is not the number of patches listed");
-  Check(ParseCardPatchList(*session, path, nullptr) == n, "counting alone gives another number");
+  Check(ParseCardPatchList(*colors, path, nullptr) == n, "counting alone gives another number");
   return 0;
 }

@@ -12,7 +12,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(channel_curves)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -37,7 +37,7 @@ void CheckRecords(const CChannelSetFile& file)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(channel_set)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -57,7 +57,7 @@ bool SameDesign(const CheckDesign& a, const CheckDesign& b)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(check_grid)
 {
   if (size < 1 || size > kMaxImageInput)
     return 0;

@@ -72,7 +72,7 @@ void ReadOnce(const BYTE* dib, std::size_t size, DWORD stamp)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(clipboard_dib)
 {
   if (size > kMaxImageInput)
     return 0;

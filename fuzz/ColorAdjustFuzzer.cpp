@@ -97,7 +97,7 @@ void CorrectImages(BYTE* first, BYTE* second)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(color_adjust)
 {
   if (size == 0 || size > kMaxTextInput)
     return 0;

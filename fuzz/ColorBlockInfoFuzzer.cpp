@@ -34,7 +34,7 @@ constexpr int kRefusals[] = {IDS_FILE_BAD_DATA};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(color_block_info)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -29,9 +29,9 @@ constexpr char kPrinter[] = "FuzzPrinter";
 
 void Silent(const char*) {}
 
-std::unique_ptr<CPrinterDevice> MakeDevice()
+std::unique_ptr<CPrinterInks> MakeDevice()
 {
-  auto device = std::make_unique<CPrinterDevice>(kPrinter, 4);
+  auto device = std::make_unique<CPrinterInks>(kPrinter, 4);
   const char* inks[] = {"C", "M", "K", "LK"};
   for (int c = 0; c < 4; ++c)
   {
@@ -63,14 +63,14 @@ void CheckChannels(const CColorData& data)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(color_data)
 {
   if (size > kMaxTextInput)
     return 0;
   static const std::string path = PrivatePath("printer.clr");
   static const bool ready = [] {
     CColorData::SetMessageHandler(&Silent);
-    SetPrinterDeviceFactory(&MakeDevice);
+    SetPrinterInksFactory(&MakeDevice);
     SetProfilePath(PrivatePath("fuzz.ini"));
     WriteProfileString(kPrinter, "ColorFileDir", path.c_str());
     WriteProfileString(kPrinter, "ChannelCurveFile", PrivatePath("none.cha").c_str());

@@ -34,7 +34,7 @@ void CheckRanges(const DscInfo& d, std::int64_t length)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(dsc_scan)
 {
   if (size < 1 || size > 64 * 1024)
     return 0;

@@ -39,7 +39,7 @@ std::string ReadAll(const std::string& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(film_catalogue)
 {
   if (size < 1 || size > kMaxImageInput)
     return 0;

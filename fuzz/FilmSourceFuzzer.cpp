@@ -34,7 +34,7 @@ constexpr long long kMaxFilmPixels = 1 << 20;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(film_source)
 {
   if (size < 1 || size > kMaxImageInput)
     return 0;

@@ -8,6 +8,7 @@
 // message exception. Anything else escaping a reader (std::bad_alloc,
 // std::length_error, a crash, a sanitizer report) is a finding, and so is a
 // broken invariant a target checks after a read that succeeded.
+#include "fuzz/FuzzTarget.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringIds.h"

@@ -38,7 +38,7 @@ bool Within(const std::vector<int>& table, int n, int top)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(gradient_curve)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -13,7 +13,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(icc_profile)
 {
   if (size > kMaxImageInput)
     return 0;

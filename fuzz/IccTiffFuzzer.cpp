@@ -25,7 +25,7 @@ constexpr std::int64_t kMaxPixels = std::int64_t(4) << 20;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(icc_tiff)
 {
   if (size > kMaxImageInput)
     return 0;

@@ -1,6 +1,6 @@
-// Fuzz target: the header read of one format (CImageFile::ReadHeaderInfo, the
-// format chosen by the extension ORVO_FUZZ_EXT), which the file dialogs and
-// the print job run on every file they show.
+// Fuzz targets header_<ext>: the header read of one format
+// (CImageFile::ReadHeaderInfo, the format chosen by the extension), which the
+// file dialogs and the print job run on every file they show.
 //
 // A header read that succeeded reports a size, and when the whole file also
 // loads, the load has that size: the dialogs size their previews and the job
@@ -14,10 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#ifndef ORVO_FUZZ_EXT
-#error "ORVO_FUZZ_EXT names the extension the target reads"
-#endif
-
 using namespace fuzzsupport;
 
 namespace {
@@ -27,9 +23,7 @@ namespace {
 // file's bytes: larger claims are not loaded.
 constexpr std::int64_t kMaxJpegPixels = std::int64_t(4) << 20;
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int ReadHeader(const std::string& ext, const std::uint8_t* data, std::size_t size)
 {
   if (size > kMaxImageInput)
     return 0;
@@ -41,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)profiles;
-  const std::string ext = ORVO_FUZZ_EXT;
-  static const std::string path = PrivatePath("input." + ext);
+  const std::string path = PrivatePath("input." + ext);
   WriteFile(path, data, size);
 
   CImageFile header;
@@ -58,3 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the header read and the load disagree on the size");
   return 0;
 }
+
+} // namespace
+
+ORVO_FUZZ_TARGET_WITH(header_pcx, ReadHeader, "pcx")
+ORVO_FUZZ_TARGET_WITH(header_bmp, ReadHeader, "bmp")
+ORVO_FUZZ_TARGET_WITH(header_c08, ReadHeader, "c08")
+ORVO_FUZZ_TARGET_WITH(header_tif, ReadHeader, "tif")
+ORVO_FUZZ_TARGET_WITH(header_zus, ReadHeader, "zus")
+ORVO_FUZZ_TARGET_WITH(header_zuf, ReadHeader, "zuf")
+ORVO_FUZZ_TARGET_WITH(header_zut, ReadHeader, "zut")
+ORVO_FUZZ_TARGET_WITH(header_jpg, ReadHeader, "jpg")

@@ -1,5 +1,5 @@
-// Fuzz target: opening an image file of one format, as the program does
-// (CTiledImage::LoadFile, the format chosen by the extension ORVO_FUZZ_EXT).
+// Fuzz targets load_<ext>: opening an image file of one format, as the
+// program does (CTiledImage::LoadFile, the format chosen by the extension).
 //
 // After a load that succeeded:
 //  - the image has a size and a depth the image model takes, and every pixel
@@ -21,10 +21,6 @@
 #include <cstring>
 #include <string>
 
-#ifndef ORVO_FUZZ_EXT
-#error "ORVO_FUZZ_EXT names the extension the target loads"
-#endif
-
 using namespace fuzzsupport;
 
 namespace {
@@ -37,8 +33,6 @@ constexpr std::int64_t kMaxCheckedBytes = std::int64_t(32) << 20;
 // grows with the size the header claims and not with the file's bytes:
 // larger claims are read only as far as the header.
 constexpr std::int64_t kMaxJpegPixels = std::int64_t(4) << 20;
-
-const std::string kExt = ORVO_FUZZ_EXT;
 
 std::int64_t StoredBytes(const CTiledImage& image)
 {
@@ -58,13 +52,13 @@ private:
   BOOL& m_flag;
 };
 
-bool SamePalette(const CTiledImage& a, const CTiledImage& b)
+bool SamePalette(const std::string& ext, const CTiledImage& a, const CTiledImage& b)
 {
   if (a.m_nBits != 8)
     return true;
   // A C08 file holds the format's 16 fixed colours at 240..255, whatever
   // the layer shows there.
-  const int entries = kExt == "c08" ? 240 : 256;
+  const int entries = ext == "c08" ? 240 : 256;
   for (int i = 0; i < entries; ++i)
     if (a.m_pPalette[i].rgbRed != b.m_pPalette[i].rgbRed || a.m_pPalette[i].rgbGreen != b.m_pPalette[i].rgbGreen ||
         a.m_pPalette[i].rgbBlue != b.m_pPalette[i].rgbBlue)
@@ -72,7 +66,8 @@ bool SamePalette(const CTiledImage& a, const CTiledImage& b)
   return true;
 }
 
-void CheckReducedLoad(const std::string& path, const CTiledImage& full, const std::vector<BYTE>* fullPixels)
+void CheckReducedLoad(const std::string& ext, const std::string& path, const CTiledImage& full,
+                      const std::vector<BYTE>* fullPixels)
 {
   CTiledImage reduced;
   bool loaded = false;
@@ -82,13 +77,13 @@ void CheckReducedLoad(const std::string& path, const CTiledImage& full, const st
   }
   Check(loaded, "a reduced load refuses a file the full load accepts");
   // A .zus file shows its stored preview instead, of its own size.
-  if (kExt == "zus")
+  if (ext == "zus")
     return;
   // Only these loaders reduce; the others load the whole image whatever the flag.
-  const bool reduces = kExt == "pcx" || kExt == "bmp" || kExt == "tif" || kExt == "jpg";
+  const bool reduces = ext == "pcx" || ext == "bmp" || ext == "tif" || ext == "jpg";
   // Colour TIFF files are reduced by the colour-managed reader's own
   // thumbnail limit; 1- and 8-bit ones by the own reader's.
-  const int factor = kExt == "tif" && full.m_nBits == 24 ? CIccTiffReader::ReducedStep(full.m_nWidth, full.m_nHeight, false)
+  const int factor = ext == "tif" && full.m_nBits == 24 ? CIccTiffReader::ReducedStep(full.m_nWidth, full.m_nHeight, false)
                      : reduces ? CImageFile::ComputeLoadScale(full.m_nWidth, full.m_nHeight, full.m_nBits)
                                : 1;
   Check(reduced.m_nBits == full.m_nBits, "a reduced load changes the depth");
@@ -99,16 +94,16 @@ void CheckReducedLoad(const std::string& path, const CTiledImage& full, const st
   {
     std::vector<BYTE> pixels;
     if (Accepts([&] { pixels = PixelsOf(reduced); }, kImageFileIds))
-      Check(pixels == *fullPixels && SamePalette(full, reduced), "a load without reduction differs from the full load");
+      Check(pixels == *fullPixels && SamePalette(ext, full, reduced), "a load without reduction differs from the full load");
   }
 }
 
-void CheckSaveAndReload(CTiledImage& image, const std::vector<BYTE>& pixels)
+void CheckSaveAndReload(const std::string& ext, CTiledImage& image, const std::vector<BYTE>& pixels)
 {
-  const std::string copy = PrivatePath("copy." + kExt);
+  const std::string copy = PrivatePath("copy." + ext);
   bool saved = Accepts(
     [&] {
-      if (kExt == "zuf")
+      if (ext == "zuf")
         CImageFile().SaveZuf(copy.c_str(), &image, 2); // a copy; the image stays bound to its file
       else
         CImageFile().Save(copy.c_str(), &image, 0);
@@ -124,12 +119,10 @@ void CheckSaveAndReload(CTiledImage& image, const std::vector<BYTE>& pixels)
   std::vector<BYTE> backPixels;
   Check(Accepts([&] { backPixels = PixelsOf(back); }, kImageFileIds), "a file the program wrote has unreadable tiles");
   Check(backPixels == pixels, "save and load change the pixels");
-  Check(SamePalette(image, back), "save and load change the palette");
+  Check(SamePalette(ext, image, back), "save and load change the palette");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int LoadImage(const std::string& ext, const std::uint8_t* data, std::size_t size)
 {
   if (size > kMaxImageInput)
     return 0;
@@ -141,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)profiles;
-  static const std::string path = PrivatePath("input." + kExt);
+  const std::string path = PrivatePath("input." + ext);
   WriteFile(path, data, size);
 
-  if (kExt == "jpg")
+  if (ext == "jpg")
   {
     CImageFile header;
     if (!Accepts([&] { header.ReadHeaderInfo(path.c_str(), 0); }, kImageFileIds) ||
@@ -166,13 +159,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.ReadRow(row.data(), image.m_nHeight - 1);
       },
       kImageFileIds);
-    CheckReducedLoad(path, image, nullptr);
+    CheckReducedLoad(ext, path, image, nullptr);
     return 0;
   }
   std::vector<BYTE> pixels;
   const bool readable = Accepts([&] { pixels = PixelsOf(image); }, kImageFileIds);
-  CheckReducedLoad(path, image, readable ? &pixels : nullptr);
-  if (readable && kExt != "zus")
-    CheckSaveAndReload(image, pixels);
+  CheckReducedLoad(ext, path, image, readable ? &pixels : nullptr);
+  if (readable && ext != "zus")
+    CheckSaveAndReload(ext, image, pixels);
   return 0;
 }
+
+} // namespace
+
+ORVO_FUZZ_TARGET_WITH(load_pcx, LoadImage, "pcx")
+ORVO_FUZZ_TARGET_WITH(load_bmp, LoadImage, "bmp")
+ORVO_FUZZ_TARGET_WITH(load_c08, LoadImage, "c08")
+ORVO_FUZZ_TARGET_WITH(load_tif, LoadImage, "tif")
+ORVO_FUZZ_TARGET_WITH(load_zus, LoadImage, "zus")
+ORVO_FUZZ_TARGET_WITH(load_zuf, LoadImage, "zuf")
+ORVO_FUZZ_TARGET_WITH(load_jpg, LoadImage, "jpg")
+ORVO_FUZZ_TARGET_WITH(load_psd, LoadImage, "psd")

@@ -27,7 +27,7 @@ void CheckEntries(const InkDefineEntry* entries, int count)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(ink_define)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -1,5 +1,5 @@
-// Fuzz target: the job (.pjf) and template (.ptf) readers of the print-job
-// layout (CJobLayout::ReadJobBytes, the kind chosen by ORVO_FUZZ_EXT),
+// Fuzz targets job_pjf and job_ptf: the job (.pjf) and template (.ptf)
+// readers of the print-job layout (CJobLayout::ReadJobBytes),
 // finding an image embedded in a template (LoadEmbeddedImage), and the RIP
 // file's preview of what was read (CJobPreviewBuilder), as a print of the
 // job would build it.
@@ -24,16 +24,9 @@
 #include <string>
 #include <unordered_set>
 
-#ifndef ORVO_FUZZ_EXT
-#error "ORVO_FUZZ_EXT names the kind of file the target reads"
-#endif
-
 using namespace fuzzsupport;
 
 namespace {
-
-const std::string kExt = ORVO_FUZZ_EXT;
-const BOOL kTemplate = kExt == "ptf";
 
 constexpr int kJobIds[] = {IDS_FILE_BAD_DATA, IDS_FILE_TYPE_ERROR, IDS_NOT_SUPPORT_FORMAT,
                            IDS_NOT_SUPPORT_COMPRESSION};
@@ -98,25 +91,23 @@ void CheckPreview(const CJobLayout& layout)
     Check(3LL * preview->m_nWidth * preview->m_nHeight <= CJobPreviewBuilder::MAX_BYTES, "a preview beyond 2 MB");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int ReadJob(BOOL isTemplate, const std::uint8_t* data, std::size_t size)
 {
-  if (size > (kTemplate ? kMaxImageInput : kMaxTextInput))
+  if (size > (isTemplate ? kMaxImageInput : kMaxTextInput))
     return 0;
   StartTileMemory();
   std::string text(reinterpret_cast<const char*>(data), size);
   for (std::size_t at = text.find("@IMAGE@"); at != std::string::npos; at = text.find("@IMAGE@", at + 1))
     text.replace(at, 7, ImagePath());
-  const std::string path = PrivatePath("input." + kExt);
+  const std::string path = PrivatePath(isTemplate ? "input.ptf" : "input.pjf");
   WriteFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 
   CTitleHost host;
   host.m_strTitle = path;
   CJobLayout layout(JOBSETTINGS(), 14);
   layout.SetHost(&host);
-  layout.m_bTemplate = kTemplate;
-  if (!Accepts([&] { layout.ReadJobFile(path, kTemplate); }, kJobIds))
+  layout.m_bTemplate = isTemplate;
+  if (!Accepts([&] { layout.ReadJobFile(path, isTemplate); }, kJobIds))
     return 0;
   CheckLayout(layout);
   // Drawing the preview costs its pixels for every record: a few records
@@ -127,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = layout.FormatJobFile();
   CJobLayout again(JOBSETTINGS(), 14);
   again.SetHost(&host);
-  again.m_bTemplate = kTemplate;
-  const bool read = Accepts([&] { again.ReadJobBytes(written, path, kTemplate); }, kJobIds);
+  again.m_bTemplate = isTemplate;
+  const bool read = Accepts([&] { again.ReadJobBytes(written, path, isTemplate); }, kJobIds);
   Check(read, "what the layout wrote does not read back");
   Check(again.FormatJobFile() == written, "writing what was read back gives other bytes");
 
-  if (kTemplate)
+  if (isTemplate)
     for (const CPlacedImage* v = layout.m_pImages; v; v = v->m_pNext)
       if (v->m_pszFileName)
       {
@@ -142,3 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
   return 0;
 }
+
+} // namespace
+
+ORVO_FUZZ_TARGET_WITH(job_pjf, ReadJob, FALSE)
+ORVO_FUZZ_TARGET_WITH(job_ptf, ReadJob, TRUE)

@@ -79,7 +79,7 @@ std::vector<SCANRUN> Records(const std::uint8_t* data, std::size_t size)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(masking_runs)
 {
   if (size < 4 || size > kMaxTextInput)
     return 0;

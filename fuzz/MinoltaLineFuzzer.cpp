@@ -17,7 +17,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(minolta_line)
 {
   if (size < 1 || size > kMaxTextInput)
     return 0;

@@ -91,7 +91,7 @@ void Stamp(const CPatternShape& shape)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(pattern_file)
 {
   if (size > kMaxTextInput)
     return 0;

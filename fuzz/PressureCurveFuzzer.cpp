@@ -37,7 +37,7 @@ bool Levels(const int* table)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(pressure_curve)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -93,16 +93,15 @@ void FuzzRewrite(const std::uint8_t* data, std::size_t size)
         "a rewrite that does not come back to the same text");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// A package or a colour-data file of at most kMaxTextInput bytes to fuzz().
+int Bounded(void (*fuzz)(const std::uint8_t*, std::size_t), const std::uint8_t* data, std::size_t size)
 {
-  if (size > kMaxTextInput)
-    return 0;
-  const std::string ext = ORVO_FUZZ_EXT;
-  if (ext == "pkg")
-    FuzzInstall(data, size);
-  else
-    FuzzRewrite(data, size);
+  if (size <= kMaxTextInput)
+    fuzz(data, size);
   return 0;
 }
+
+} // namespace
+
+ORVO_FUZZ_TARGET_WITH(printer_package, Bounded, FuzzInstall)
+ORVO_FUZZ_TARGET_WITH(color_data_rewrite, Bounded, FuzzRewrite)

@@ -95,19 +95,26 @@ void FuzzModels()
         "a model that did not take its library");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// The file as the registry's folder holds it, then read by check().
+int ReadRegistryFile(const char* name, void (*check)(), const std::uint8_t* data, std::size_t size)
 {
   if (size > kMaxTextInput)
     return 0;
   static const bool ready = (SetPrinterFolder(PrivateFolder()), true);
   (void)ready;
-  const std::string ext = ORVO_FUZZ_EXT;
-  WriteFile(PrivatePath(ext == "pmg" ? "Fuzz.pmg" : "PrinterList.txt"), data, size);
-  if (ext == "pmg")
-    FuzzModels();
-  else
-    FuzzPrinterList();
+  WriteFile(PrivatePath(name), data, size);
+  check();
   return 0;
+}
+
+} // namespace
+
+ORVO_FUZZ_TARGET(printer_list)
+{
+  return ReadRegistryFile("PrinterList.txt", FuzzPrinterList, data, size);
+}
+
+ORVO_FUZZ_TARGET(printer_models)
+{
+  return ReadRegistryFile("Fuzz.pmg", FuzzModels, data, size);
 }

@@ -69,7 +69,7 @@ void WriteAndCheck(const char* path, const std::string& section, const std::stri
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(profile)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -1,6 +1,6 @@
-// Fuzz target: the raw cache converters of the print pipeline
-// (CImageFile::ConvertPcxToRaw and ConvertZusToRaw, as ORVO_FUZZ_EXT says),
-// which stream a source file row by row into a .zut.
+// Fuzz targets raw_pcx and raw_zus: the raw cache converters of the print
+// pipeline (CImageFile::ConvertPcxToRaw and ConvertZusToRaw), which stream a
+// source file row by row into a .zut.
 //
 // A conversion that succeeded leaves a .zut whose header has the source's
 // size and whose rows are all there. For PCX sources, whose cache holds
@@ -15,10 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#ifndef ORVO_FUZZ_EXT
-#error "ORVO_FUZZ_EXT names the extension the target converts"
-#endif
 
 using namespace fuzzsupport;
 
@@ -49,15 +45,12 @@ std::vector<BYTE> ColoursOf(CTiledImage& image)
   return rgb;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int Convert(const std::string& ext, const std::uint8_t* data, std::size_t size)
 {
   if (size > kMaxImageInput)
     return 0;
   StartTileMemory();
-  const std::string ext = ORVO_FUZZ_EXT;
-  static const std::string source = PrivatePath("input." + ext);
+  const std::string source = PrivatePath("input." + ext);
   static const std::string raw = PrivatePath("cache.zut");
   WriteFile(source, data, size);
   std::error_code ec;
@@ -106,3 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(std::equal(shown.begin(), shown.end(), rect->m_pBits.get()), "the cache shows other colours than the layer");
   return 0;
 }
+
+} // namespace
+
+ORVO_FUZZ_TARGET_WITH(raw_pcx, Convert, "pcx")
+ORVO_FUZZ_TARGET_WITH(raw_zus, Convert, "zus")

@@ -1,6 +1,6 @@
-// Fuzz target: the rectangle reader of the print pipeline
-// (CImageFile::ReadRect into a CRawImage), over a raw cache (.zut) or a BMP
-// file as ORVO_FUZZ_EXT says.
+// Fuzz targets rect_zut and rect_bmp: the rectangle reader of the print
+// pipeline (CImageFile::ReadRect into a CRawImage), over a raw cache (.zut)
+// or a BMP file.
 //
 // Input: 4 bytes that place the rectangle, then the file. Each corner lies
 // within 64 pixels of the image's left or top edge or of its right or bottom
@@ -18,10 +18,6 @@
 #include <memory>
 #include <string>
 
-#ifndef ORVO_FUZZ_EXT
-#error "ORVO_FUZZ_EXT names the extension the target reads"
-#endif
-
 using namespace fuzzsupport;
 
 namespace {
@@ -34,15 +30,12 @@ int Place(BYTE b, int extent)
   return ((b & 0x80) ? extent : 0) + (b & 0x7F) - 64;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+int ReadRect(const std::string& ext, const std::uint8_t* data, std::size_t size)
 {
   if (size < 4 || size > kMaxImageInput)
     return 0;
   StartTileMemory();
-  const std::string ext = ORVO_FUZZ_EXT;
-  static const std::string path = PrivatePath("input." + ext);
+  const std::string path = PrivatePath("input." + ext);
   WriteFile(path, data + 4, size - 4);
 
   int width = 0, height = 0;
@@ -89,3 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   return 0;
 }
+
+} // namespace
+
+ORVO_FUZZ_TARGET_WITH(rect_zut, ReadRect, "zut")
+ORVO_FUZZ_TARGET_WITH(rect_bmp, ReadRect, "bmp")

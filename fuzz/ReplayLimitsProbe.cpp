@@ -1,7 +1,9 @@
-// Not a fuzz target: an entry point for the replay main that allocates what
-// its input asks, so that the tests can see the replay hold a run to
-// libFuzzer's memory limits. The input is a list of block sizes in
+// Not a fuzz target: an entry point of the replay program alone that
+// allocates what its input asks, so that the tests can see the replay hold a
+// run to libFuzzer's memory limits. The input is a list of block sizes in
 // megabytes ("900 900 300"); every block is kept until the input ends.
+#include "fuzz/FuzzTarget.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +18,7 @@ void* volatile g_lastBlock = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(limits_probe)
 {
   std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<void*> blocks;

@@ -2,7 +2,12 @@
 // replay each target's seed corpus and every crash file found so far, so a
 // fixed fault stays fixed under the ordinary sanitizer build.
 //
-//   replay_<target> PATH...
+//   fuzz_replay TARGET PATH...
+//   fuzz_replay --expect TARGET...
+//
+// The second form fails unless the program holds exactly the targets named,
+// so that a target the build's list of replay tests lacks is not left
+// unreplayed.
 //
 // A folder stands for the files directly in it (sorted by name; README files
 // and hidden files are skipped); a path that does not exist holds nothing,
@@ -16,6 +21,8 @@
 // report (max_allocation_size_mb, allocator_may_return_null=0), and more than
 // 2 GB allocated at once ends the run with a report and the call stack of the
 // allocation that went over.
+#include "fuzz/FuzzTarget.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -25,11 +32,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fs = std::filesystem;
 
@@ -116,15 +123,43 @@ std::vector<fs::path> InputsOf(const fs::path& path)
   return inputs;
 }
 
+int ListTargets(const char* why)
+{
+  std::fprintf(stderr, "%s; the targets:\n", why);
+  for (const std::string& name : fuzzsupport::TargetNames())
+    std::fprintf(stderr, "  %s\n", name.c_str());
+  return 2;
+}
+
+int Expect(int argc, char** argv)
+{
+  const std::vector<std::string> names = fuzzsupport::TargetNames();
+  const std::set<std::string> have(names.begin(), names.end()), listed(argv, argv + argc);
+  for (const std::string& name : listed)
+    if (!have.contains(name))
+      std::fprintf(stderr, "no target %s in the program\n", name.c_str());
+  for (const std::string& name : have)
+    if (!listed.contains(name))
+      std::fprintf(stderr, "target %s has no replay test\n", name.c_str());
+  return have == listed ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+  if (argc < 2)
+    return ListTargets("usage: fuzz_replay TARGET PATH... | fuzz_replay --expect TARGET...");
+  if (std::string_view(argv[1]) == "--expect")
+    return Expect(argc - 2, argv + 2);
+  const fuzzsupport::FuzzEntry entry = fuzzsupport::FindTarget(argv[1]);
+  if (!entry)
+    return ListTargets((std::string("no target ") + argv[1]).c_str());
 #ifdef ORVO_REPLAY_ASAN
   __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 #endif
   int count = 0;
-  for (int i = 1; i < argc; ++i)
+  for (int i = 2; i < argc; ++i)
     for (const fs::path& input : InputsOf(argv[i]))
     {
       std::ifstream in(input, std::ios::binary);
@@ -135,7 +170,7 @@ int main(int argc, char** argv)
       }
       std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::fprintf(stderr, "%s (%zu bytes)\n", input.c_str(), bytes.size());
-      LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       ++count;
     }
   std::fprintf(stderr, "%d inputs replayed\n", count);

@@ -9,7 +9,7 @@
 // output row holds the file row at its byte offset and nothing else.
 #include "fuzz/FuzzSupport.h"
 
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "platform/core/Profile.h"
 #include "rip/RipFile.h"
 #include "rip/RipFilePrint.h"
@@ -133,7 +133,7 @@ void Replay(CRipFile& rip, double copies, double gapMm, double offsetMm)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(rip_print)
 {
   if (size > kMaxImageInput)
     return 0;

@@ -28,7 +28,7 @@ bool IsToken(const std::string& token)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(sam_file)
 {
   if (size > kMaxImageInput)
     return 0;

@@ -26,7 +26,7 @@ void RefusalOnly(std::exception_ptr failure)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(screen_pattern)
 {
   if (size < 3 || size > kMaxImageInput)
     return 0;

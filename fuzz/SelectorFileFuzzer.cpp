@@ -15,7 +15,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(selector_file)
 {
   if (size > 2 * static_cast<std::size_t>(CErrorDiffusion::PARAMETER_BLOCK))
     return 0;

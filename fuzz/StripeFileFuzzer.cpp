@@ -33,7 +33,7 @@ void CheckRecord(const StripeDesignRecord& r)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(stp_file)
 {
   if (size > kMaxImageInput)
     return 0;

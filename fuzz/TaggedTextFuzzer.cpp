@@ -20,7 +20,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(tagged_text)
 {
   if (size < 3 || size > kMaxTextInput)
     return 0;

@@ -75,7 +75,7 @@ void Trace(CTextLayout& layout, const BYTE* outline, std::size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(text_font)
 {
   if (size > kMaxImageInput)
     return 0;

@@ -14,7 +14,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(tie_method)
 {
   if (size > kMaxTextInput)
     return 0;

@@ -19,7 +19,7 @@ constexpr std::int64_t kMaxComparedPixels = std::int64_t(2) << 20;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(tiff_raster)
 {
   if (size > kMaxImageInput)
     return 0;

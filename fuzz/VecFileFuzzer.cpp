@@ -26,7 +26,7 @@
 
 using namespace fuzzsupport;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(vec_file)
 {
   if (size > kMaxImageInput)
     return 0;

@@ -36,7 +36,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(vec_refill)
 {
   if (size < 6 || size > kMaxImageInput)
     return 0;

@@ -35,7 +35,7 @@ public:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+ORVO_FUZZ_TARGET(work_file_restore)
 {
   if (size < 6 || size > kMaxImageInput)
     return 0;

@@ -494,7 +494,9 @@ public:
   {
   }
 
-  int Run(const SMOOTHTHREADS& how)
+  // keepFrom, keepTo: the pixel rows (of this pass's picture) whose ramps
+  // are wanted; one band walks only the lines that draw into them.
+  int Run(const SMOOTHTHREADS& how, int keepFrom, int keepTo)
   {
     const int walks = m_nHeight - 1;
     if (m_pBuffer == nullptr || m_nWidth <= 0 || walks <= 0)
@@ -508,7 +510,9 @@ public:
     const int bands = std::min((walks + std::max(lines, 2) - 1) / std::max(lines, 2), walks / 2);
     if (bands < 2)
     {
-      CSmoothWalk<false>(m_pBuffer, m_nWidth, m_nHeight, m_pFills).Run();
+      // Walk y draws into pixel rows 2y + 1 and 2y + 2 only.
+      CSmoothWalk<false>(m_pBuffer, m_nWidth, m_nHeight, m_pFills)
+          .RunLines(std::max(keepFrom / 2 - 1, 0), std::min(keepTo / 2 + 1, walks));
       return 0;
     }
     m_bands.resize(static_cast<std::size_t>(bands));
@@ -638,7 +642,7 @@ int SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h, const SMOOT
 {
   CSmoothBuffers own;
   CSmoothBuffers& buffers = how.buffers ? *how.buffers : own;
-  int redone = CBandedRowPass(buffer, w, h, nullptr, buffers).Run(how);
+  int redone = CBandedRowPass(buffer, w, h, nullptr, buffers).Run(how, how.keepTop, std::min(how.keepBottom, 2 * h));
   const int stride = (2 * w + 7) / 8, tStride = (2 * h + 7) / 8;
   // The transpose writes every byte of the scratch.
   TransposeBits(buffer, 2 * w, 2 * h, stride, scratch, tStride);
@@ -646,7 +650,7 @@ int SmoothBitsWithScratch(BYTE* buffer, BYTE* scratch, int w, int h, const SMOOT
   // draws, so those go straight back into the picture, each a run down one
   // pixel column, instead of transposing the whole picture back.
   std::vector<FILLED> fills;
-  redone += CBandedRowPass(scratch, h, w, &fills, buffers).Run(how);
+  redone += CBandedRowPass(scratch, h, w, &fills, buffers).Run(how, how.keepLeft, std::min(how.keepRight, 2 * w));
   for (const auto& f : fills)
   {
     const BYTE bit = static_cast<BYTE>(0x80 >> (f.across & 7));

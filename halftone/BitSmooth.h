@@ -65,6 +65,11 @@ struct SMOOTHTHREADS
   int threads = 0;            // the calling one included; 0: one per usable processor, up to 8
   int bandLines = 0;          // block lines a band, at least 2; 0: a few bands a thread
   bool redoEveryBand = false; // walk every band again after the one above it (tests)
+  // The pixels the caller keeps: columns keepLeft .. keepRight - 1 of rows
+  // keepTop .. keepBottom - 1 (its own part of a bigger picture). A pass on
+  // one band skips the walks that draw nowhere there; pixels outside it are
+  // left partly smoothed.
+  int keepLeft = 0, keepTop = 0, keepRight = 1 << 30, keepBottom = 1 << 30;
 };
 
 // Both passes as above, the column pass done as the row pass of the

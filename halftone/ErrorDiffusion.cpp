@@ -149,18 +149,23 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // below needs no clearing.
 //
 // The pixels run in chunks. Each chunk's table indexes (value x 32 +
-// selector byte) are made first in one pass of the chunk's columns, which
-// the compiler vectorizes, so the serial loop starts each pixel with one load
-// of its index.
+// selector byte, counted in 8-byte steps so that an entry's address is one
+// scaled add) are made first in one pass of the chunk's columns, which the
+// compiler vectorizes, so the serial loop starts each pixel with one load of
+// its index.
 template <int D, bool Gray, class Pixel, class Key>
 void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, std::ptrdiff_t at,
                  const KernelEntry* entries, Key key, RowCarry& carry)
 {
-  // 8-bit values reach index 8191; 16-bit levels (up to 2550) need more.
+  // 8-bit values reach index 16382 (in 8-byte steps); 16-bit levels (up to
+  // 2550) need more.
   using Index = std::conditional_t<sizeof(Pixel) == 1, std::uint16_t, std::uint32_t>;
   constexpr int kChunk = 512;
-  constexpr int kDot = Gray ? 255 : 1;
+  constexpr int kStepsPerEntry = sizeof(KernelEntry) / 8;
+  static_assert(sizeof(KernelEntry) % 8 == 0);
   constexpr int kCur = D > 0 ? 1 : 0, kNext = 1 - kCur;
+  constexpr int kDotLessThreshold = CErrorDiffusion::MAX_LEVEL - CErrorDiffusion::THRESHOLD;
+  const auto* const table = reinterpret_cast<const unsigned char*>(entries);
   Index index[kChunk];
   int aheadBefore = carry.nAheadBefore, down = carry.nDown;
   // The pair shares of the two pixels before: each pixel adds the older one
@@ -173,7 +178,7 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
     const int n = std::min(kChunk, count - done);
     const int lo = D > 0 ? from + done : from - done - n + 1; // the chunk's leftmost column
     for (int i = 0; i < n; ++i)
-      index[i] = static_cast<Index>(key(px[lo + i]) * 32 + selector[lo + i + at]);
+      index[i] = static_cast<Index>((key(px[lo + i]) * 32 + selector[lo + i + at]) * kStepsPerEntry);
     // Column lo + i of the chunk.
     Pixel* const chunkPx = px + lo;
     int* const chunkErrors = errors + 2 * lo;
@@ -181,21 +186,24 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
       // Everything the pixel needs but its error comes by value and
       // selector byte from one look-up, with no branch on the selector,
       // which is random and would be mispredicted half the time.
-      const KernelEntry& k = entries[index[i]];
-      const int level = k.nLevel, pair = k.nPair, mulAhead = k.wAhead, mulDownBack = k.wDownBack;
-      // The chain from pixel to pixel runs through aheadBefore: everything
-      // else is added up first, so the chain takes one add here, then a
-      // compare and a conditional move (the dot is random too), the
-      // product and its shift.
-      const int e0 = (chunkErrors[2 * i + kCur] + level + pairTwoBack) + aheadBefore;
-      const bool dot = e0 >= CErrorDiffusion::THRESHOLD;
-      const int e = e0 - (dot ? CErrorDiffusion::MAX_LEVEL : 0);
-      chunkPx[i] = static_cast<Pixel>(kDot * dot);
-      const int ahead = (e * mulAhead) >> 16;
-      const int b = (e * mulDownBack) >> 16;
+      const KernelEntry& k = *reinterpret_cast<const KernelEntry*>(table + std::size_t{index[i]} * 8);
+      // The chain from pixel to pixel runs through aheadBefore and takes an
+      // add, the product and its shift; everything else is added up first,
+      // and the dot (random too) is not waited for. The product starts from
+      // t, the error less a dot's worth, as if there were a dot; where there
+      // is none, the dot's worth of the product (MAX_LEVEL x the multiplier)
+      // is added back, picked by a mask made from the sign of e - THRESHOLD
+      // while the product is under way. The errors stay within a few
+      // thousand, so no product comes near 2^31.
+      const int t = (chunkErrors[2 * i + kCur] + k.nLevelLessDot + pairTwoBack) + aheadBefore;
+      const int noDot = (t + kDotLessThreshold) >> 31; // -1 or 0
+      const int ahead = (t * k.nAhead + (noDot & (CErrorDiffusion::MAX_LEVEL * k.nAhead))) >> 16;
+      const int e = t + (noDot & CErrorDiffusion::MAX_LEVEL);
+      chunkPx[i] = static_cast<Pixel>(Gray ? ~noDot : noDot + 1); // 255 or 1 for a dot
+      const int b = (e * k.nDownBack) >> 16;
       const int rest = e - ahead;
       chunkErrors[2 * (i - D) + kNext] = down + b;
-      pairTwoBack = rest & pair;
+      pairTwoBack = rest & k.nPair;
       down = rest - b - pairTwoBack; // 0 after a pair split, whose b is 0
       aheadBefore = ahead;
     };
@@ -266,11 +274,10 @@ void CErrorDiffusion::KernelTables::Build(int values, const int* levelOf, bool g
       // the share ahead, and the pair split sends nothing below.
       const bool pair = (s & 0x18) != 0 && ((t.masks[level] >> s) & 1u) != 0;
       KernelEntry& k = entries[v * 32 + s];
-      k.wAhead = static_cast<WORD>(pair ? (gray ? PAIR_SPLIT_FACTOR : 32768) : w.nRight);
-      k.wDownBack = static_cast<WORD>(pair ? 0 : w.nDownBack);
-      k.nLevel = static_cast<short>(level);
-      k.nPair = static_cast<signed char>(pair ? -1 : 0);
-      k.byUnused = 0;
+      k.nLevelLessDot = static_cast<int>(level) - MAX_LEVEL;
+      k.nAhead = pair ? (gray ? PAIR_SPLIT_FACTOR : 32768) : w.nRight;
+      k.nDownBack = pair ? 0 : w.nDownBack;
+      k.nPair = pair ? -1 : 0;
     }
   }
 }

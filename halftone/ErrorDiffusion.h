@@ -87,18 +87,19 @@ public:
   WORD GetSelectorPosition() const { return m_wSelector; }
 
   // What the kernels read for a pixel, by its value (8-bit value or level)
-  // and its selector byte s (0..31), at value x 32 + s: the split's two
-  // multipliers in 1/65536, for the pixel ahead and for the pixel below and
-  // behind (0 for the pair split, whose share ahead is its first half), the
-  // level, and whether the split is the pair split (-1) or not (0). One
-  // look-up of eight bytes, without testing mask bits.
+  // and its selector byte s (0..31), at value x 32 + s: the level less
+  // MAX_LEVEL (the error a dot leaves when nothing is carried in), the
+  // split's two multipliers in 1/65536, for the pixel ahead and for the
+  // pixel below and behind (0 for the pair split, whose share ahead is its
+  // first half), and whether the split is the pair split (-1) or not (0).
+  // One look-up of sixteen bytes, without testing mask bits; whole ints, so
+  // that the kernel's adds and products take them straight from memory.
   struct KernelEntry
   {
-    WORD wAhead;
-    WORD wDownBack;
-    short nLevel;
-    signed char nPair;
-    BYTE byUnused;
+    int nLevelLessDot;
+    int nAhead;
+    int nDownBack;
+    int nPair;
   };
   struct KernelTables
   {

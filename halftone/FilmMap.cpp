@@ -7,7 +7,12 @@
 #include "platform/core/TimedProgress.h"
 #include "platform/core/TwainSession.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 void CTransDlg::BuildFilmRow(BYTE* row)
 {
@@ -21,14 +26,93 @@ void CTransDlg::BuildFilmRow(BYTE* row)
 void CTransDlg::WriteFilmRows(const std::function<void(const BYTE*)>& sink, const char* caption)
 {
   // Room beyond the row for producers that build a whole out row in place.
-  std::vector<BYTE> row((static_cast<size_t>(m_nTotalWidth) + 7) / 8 + m_Base.size() + 8, 0);
+  const size_t rowBytes = (static_cast<size_t>(m_nTotalWidth) + 7) / 8 + m_Base.size() + 8;
   CTimedProgressCtrl progress(m_nTotalHeight, caption);
-  for (int n = 0; n < m_nTotalHeight; ++n)
+  // The rows are built on a thread of their own, batches ahead of the sink,
+  // so that building and writing overlap; both go row after row in order, and
+  // progress and Esc stay on this thread.
+  constexpr int kBatch = 32;
+  struct BATCH
   {
-    BuildFilmRow(row.data());
-    sink(row.data());
-    StepOrBreak(progress, n + 1);
+    std::vector<BYTE> rows;
+    int count = 0;
+    bool full = false;
+  };
+  BATCH batches[3];
+  for (BATCH& b : batches)
+    b.rows.assign(rowBytes * kBatch, 0);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stop = false;
+  std::exception_ptr failure;
+  const int total = m_nTotalHeight;
+  std::thread builder([&] {
+    try
+    {
+      for (int k = 0, n = 0; n < total; ++k)
+      {
+        BATCH& b = batches[k % 3];
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return !b.full || stop; });
+          if (stop)
+            return;
+        }
+        const int count = std::min(kBatch, total - n);
+        for (int i = 0; i < count; ++i)
+          BuildFilmRow(b.rows.data() + static_cast<size_t>(i) * rowBytes);
+        n += count;
+        {
+          std::lock_guard lock(mutex);
+          b.count = count;
+          b.full = true;
+        }
+        changed.notify_all();
+      }
+    }
+    catch (...)
+    {
+      std::lock_guard lock(mutex);
+      failure = std::current_exception();
+      changed.notify_all();
+    }
+  });
+  try
+  {
+    for (int k = 0, n = 0; n < total; ++k)
+    {
+      BATCH& b = batches[k % 3];
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return b.full || failure; });
+        if (!b.full)
+          break; // the builder failed: its failure goes on below
+      }
+      for (int i = 0; i < b.count; ++i)
+      {
+        sink(b.rows.data() + static_cast<size_t>(i) * rowBytes);
+        StepOrBreak(progress, ++n);
+      }
+      {
+        std::lock_guard lock(mutex);
+        b.full = false;
+      }
+      changed.notify_all();
+    }
   }
+  catch (...)
+  {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    builder.join();
+    throw;
+  }
+  builder.join();
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 int CTransDlg::GenerateMap(const std::function<bool(std::unique_ptr<CTiledImage>)>& newImage)

@@ -11,7 +11,9 @@
 #include "imaging/Label.h"
 #include "imaging/PaintContext.h"
 #include "imaging/RepeatBits.h"
+#include "imaging/ShareUnits.h"
 #include "platform/core/CLocaleText.h"
+#include "platform/core/Processors.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
 #include "platform/core/SafeSave.h"
@@ -19,14 +21,45 @@
 #include "platform/core/TimedProgress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 
 namespace {
+
+// Runs work(from, to) over rows 0 .. rows - 1 of an image cut into bands on
+// several threads, the calling one included. Every row is handled by exactly
+// one call, so work that touches only its own rows (reading others' freely)
+// gives the bytes of one pass from top to bottom. A band is a whole number
+// of `align` rows (the rows of a tile band of the image written), so each
+// thread writes the rows of its tiles in order.
+template <class Work>
+void ForRowBands(int rows, int align, Work work)
+{
+  if (rows <= 0)
+    return;
+  const int threads = std::min(GetUsableProcessorCount(), 8);
+  align = std::max(align, 1);
+  // A few bands a thread, so that one held back leaves its bands to the others.
+  const int wanted = std::max(1, threads * 4);
+  const int units = (rows + align - 1) / align;
+  const int per = std::max(1, (units + wanted - 1) / wanted) * align;
+  const int bands = (rows + per - 1) / per;
+  ShareUnits(
+      bands, threads, [] { return 0; },
+      [&](int k, int&) { work(k * per, std::min(rows, (k + 1) * per)); }, [](int) {});
+}
+
+// The rows of one tile band of an image.
+int TileBandRows(const CTiledImage& image)
+{
+  return std::max(image.m_nInterleave, 1) * std::max(image.m_nTileHeight, 1);
+}
 
 constexpr const char* SECTION = "Trans";
 std::string IndexedKey(const char* stem, int i, const char* tail = "")
@@ -770,47 +803,166 @@ void CTransDlg::ApplyMasking(CTiledImage* unit, int white, int black)
 
 // --- Preparation ------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kSmoothSide = FILM_SMOOTH_BLOCK + 2 * FILM_SMOOTH_BORDER; // 4000
+constexpr int kSmoothStride = kSmoothSide / 8;
+
+// A smoothing tile: the film's pixels of its inner square are replaced by
+// the smoothed block read around it.
+struct SMOOTHTILE
+{
+  int top, left;
+};
+
+// Reads the block of a tile: inside the film the bits as they are, beyond an
+// edge through the repeat (0 where there is none).
+void ReadSmoothBlock(CTiledImage& film, const SMOOTHTILE& t, BYTE* block, int from, int to)
+{
+  for (int r = from; r < to; ++r)
+    GetRowBits(film, t.left - FILM_SMOOTH_BORDER, t.top - FILM_SMOOTH_BORDER + r, kSmoothSide,
+               block + static_cast<size_t>(r) * kSmoothStride);
+}
+
+// Writes rows from .. to - 1 of a tile's inner square back into the film.
+void WriteSmoothBlock(CTiledImage& film, const SMOOTHTILE& t, const BYTE* block, int from, int to)
+{
+  const int w = std::min(FILM_SMOOTH_BLOCK, film.m_nWidth - t.left);
+  for (int r = from; r < to; ++r)
+    film.WriteRowSpanBits(block + static_cast<size_t>(FILM_SMOOTH_BORDER + r) * kSmoothStride + FILM_SMOOTH_BORDER / 8,
+                          t.top + r, t.left, w);
+}
+
+int SmoothTileRows(const CTiledImage& film, const SMOOTHTILE& t)
+{
+  return std::min(FILM_SMOOTH_BLOCK, film.m_nHeight - t.top);
+}
+
+// Whether every pixel a tile's block reads through the repeat lies on the
+// 2 x 2 grid of the doubled film's blocks as it does inside: repeats that
+// move by whole (even) sizes or mirror within an even size. Smoothing only
+// adds ramps and never completes a block, so where the grid holds, a block
+// reads the same blocks whether its neighbours were smoothed before it or
+// not, and tiles may be smoothed apart from one another.
+bool RepeatKeepsBlockGrid(const CTiledImage& film)
+{
+  if (film.m_nWidth % 2 != 0 || film.m_nHeight % 2 != 0)
+    return false;
+  const int type = film.m_bRepeat ? film.m_nRepeatType : 0;
+  if (type == 0 || type == 3 || type == 4)
+    return true;
+  if (type != 1 && type != 2)
+    return false;
+  // The drop of k copies, as the repeat rounds it, for every k a block reaches.
+  const int across = type == 1 ? film.m_nWidth : film.m_nHeight;
+  const int along = type == 1 ? film.m_nHeight : film.m_nWidth;
+  const int num = film.m_nDropDen == 0 ? 1 : film.m_nDropNum, den = film.m_nDropDen == 0 ? 1 : film.m_nDropDen;
+  const long long copies = kSmoothSide / std::max(along, 1) + 2;
+  for (long long k = 1; k <= copies; ++k)
+  {
+    const auto shift = static_cast<long long>(static_cast<double>(num) * across / den * static_cast<double>(k) + 0.5);
+    if (shift % 2 != 0)
+      return false;
+  }
+  return true;
+}
+
+void SmoothTilesInOrder(CTiledImage& film, const std::vector<SMOOTHTILE>& tiles, CTimedProgressCtrl& progress)
+{
+  // One tile after the other, each read after the tiles before it were
+  // written, its passes shared out to threads.
+  std::vector<BYTE> block(static_cast<size_t>(kSmoothStride) * kSmoothSide);
+  std::vector<BYTE> scratch(block.size());
+  SMOOTHTHREADS how;
+  CSmoothBuffers buffers;
+  how.buffers = &buffers;
+  for (size_t k = 0; k < tiles.size(); ++k)
+  {
+    const SMOOTHTILE& t = tiles[k];
+    ForRowBands(kSmoothSide, 8, [&](int from, int to) { ReadSmoothBlock(film, t, block.data(), from, to); });
+    SmoothBitsWithScratch(block.data(), scratch.data(), kSmoothSide / 2, kSmoothSide / 2, how);
+    ForRowBands(SmoothTileRows(film, t), TileBandRows(film),
+                [&](int from, int to) { WriteSmoothBlock(film, t, block.data(), from, to); });
+    if (k + 1 == tiles.size() || tiles[k + 1].top != t.top)
+      StepOrBreak(progress, t.top / FILM_SMOOTH_BLOCK + 1);
+  }
+}
+
+void SmoothTilesApart(CTiledImage& film, const std::vector<SMOOTHTILE>& tiles, CTimedProgressCtrl& progress)
+{
+  // Groups of tiles in order, each tile of a group read and smoothed whole
+  // on a thread of its own; the group is written back once all of it is
+  // smoothed, so no tile reads pixels another one is writing.
+  const int threads = std::min(GetUsableProcessorCount(), 8);
+  const size_t group = static_cast<size_t>(std::max(2 * threads, 4));
+  const size_t blockBytes = static_cast<size_t>(kSmoothStride) * kSmoothSide;
+  // Neither kind of buffer is cleared first: reading a block writes every
+  // byte of it, and the transpose every byte of a thread's scratch.
+  std::vector<std::unique_ptr<BYTE[]>> blocks(std::min(group, tiles.size()));
+  std::vector<std::unique_ptr<BYTE[]>> scratches(static_cast<size_t>(threads));
+  std::atomic<int> nextScratch{0};
+  for (size_t first = 0; first < tiles.size(); first += group)
+  {
+    const size_t count = std::min(group, tiles.size() - first);
+    nextScratch = 0;
+    ShareUnits(
+        static_cast<int>(count), threads,
+        [&] {
+          std::unique_ptr<BYTE[]>& scratch = scratches[static_cast<size_t>(nextScratch++)];
+          if (!scratch)
+            scratch = std::make_unique_for_overwrite<BYTE[]>(blockBytes);
+          return scratch.get();
+        },
+        [&](int k, BYTE*& scratch) {
+          const SMOOTHTILE& t = tiles[first + static_cast<size_t>(k)];
+          std::unique_ptr<BYTE[]>& block = blocks[static_cast<size_t>(k)];
+          if (!block)
+            block = std::make_unique_for_overwrite<BYTE[]>(blockBytes);
+          ReadSmoothBlock(film, t, block.get(), 0, kSmoothSide);
+          SMOOTHTHREADS how;
+          how.threads = 1;
+          how.bandLines = kSmoothSide; // one band: the tiles are the threads' shares
+          how.keepLeft = how.keepTop = FILM_SMOOTH_BORDER;
+          how.keepRight = FILM_SMOOTH_BORDER + std::min(FILM_SMOOTH_BLOCK, film.m_nWidth - t.left);
+          how.keepBottom = FILM_SMOOTH_BORDER + SmoothTileRows(film, t);
+          SmoothBitsWithScratch(block.get(), scratch, kSmoothSide / 2, kSmoothSide / 2, how);
+        },
+        [](int) {});
+    for (size_t k = 0; k < count; ++k)
+    {
+      const SMOOTHTILE& t = tiles[first + k];
+      ForRowBands(SmoothTileRows(film, t), TileBandRows(film),
+                  [&](int from, int to) { WriteSmoothBlock(film, t, blocks[k].get(), from, to); });
+    }
+    StepOrBreak(progress, tiles[first + count - 1].top / FILM_SMOOTH_BLOCK + 1);
+  }
+}
+
+} // namespace
+
 void CTransDlg::SmoothWorkingFilm()
 {
   CTiledImage* film = m_pFilm;
   const CTiledImage* s = GetSource();
   if (!film)
     return;
-  const int side = FILM_SMOOTH_BLOCK + 2 * FILM_SMOOTH_BORDER; // 4000
-  const int stride = side / 8;
-  std::vector<BYTE> block(static_cast<size_t>(stride) * side);
-  std::vector<BYTE> scratch(block.size());
-  SMOOTHTHREADS how;
-  CSmoothBuffers buffers;
-  how.buffers = &buffers;
   const BOOL oldRepeat = film->m_bRepeat;
   film->m_nRepeatType = s ? s->m_nRepeatType : 0;
   film->m_nDropNum = s ? s->m_nDropNum : 1;
   film->m_nDropDen = s ? s->m_nDropDen : 1;
   film->m_bRepeat = film->m_nRepeatType != 0;
   const int bands = (film->m_nHeight + FILM_SMOOTH_BLOCK - 1) / FILM_SMOOTH_BLOCK;
+  std::vector<SMOOTHTILE> tiles;
+  for (int band = 0; band < bands; ++band)
+    for (int left = 0; left < film->m_nWidth; left += FILM_SMOOTH_BLOCK)
+      tiles.push_back({band * FILM_SMOOTH_BLOCK, left});
   CTimedProgressCtrl progress(bands, "Smoothing...");
   try
   {
-    for (int band = 0; band < bands; ++band)
-    {
-      const int top = band * FILM_SMOOTH_BLOCK;
-      for (int left = 0; left < film->m_nWidth; left += FILM_SMOOTH_BLOCK)
-      {
-        // Inside the film the bits are read as they are; the border beyond
-        // an edge comes through the repeat (0 where there is none).
-        const int x0 = left - FILM_SMOOTH_BORDER;
-        for (int r = 0; r < side; ++r)
-          GetRowBits(*film, x0, top - FILM_SMOOTH_BORDER + r, side, &block[static_cast<size_t>(r) * stride]);
-        SmoothBitsWithScratch(block.data(), scratch.data(), side / 2, side / 2, how);
-        const int w = std::min(FILM_SMOOTH_BLOCK, film->m_nWidth - left);
-        const int h = std::min(FILM_SMOOTH_BLOCK, film->m_nHeight - top);
-        for (int r = 0; r < h; ++r)
-          film->WriteRowSpanBits(&block[static_cast<size_t>(FILM_SMOOTH_BORDER + r) * stride + FILM_SMOOTH_BORDER / 8],
-                                 top + r, left, w);
-      }
-      StepOrBreak(progress, band + 1);
-    }
+    if (m_bSmoothTilesInOrder || !RepeatKeepsBlockGrid(*film))
+      SmoothTilesInOrder(*film, tiles, progress);
+    else
+      SmoothTilesApart(*film, tiles, progress);
   }
   catch (...)
   {
@@ -860,15 +1012,18 @@ std::unique_ptr<CTiledImage> CTransDlg::DoubledFilm(CTiledImage* unit) const
   // Every pixel becomes a 2 x 2 block, rows from the last up.
   auto doubled = std::make_unique<CTiledImage>();
   doubled->AllocateTiles(2 * unit->m_nWidth, 2 * unit->m_nHeight, 1, 4, 0, 0);
-  std::vector<BYTE> wide((static_cast<size_t>(2 * unit->m_nWidth) + 7) / 8 + 1);
   const auto table = BuildBitExpandTable(2);
-  for (int j = unit->m_nHeight - 1; j >= 0; --j)
-  {
-    unit->ReadRowSpanBits(wide.data(), j, 0, unit->m_nWidth);
-    ExpandBits(wide.data(), wide.data(), unit->m_nWidth, 2, table.get());
-    doubled->WriteRowBits(wide.data(), 2 * j);
-    doubled->WriteRowBits(wide.data(), 2 * j + 1);
-  }
+  // Bands of unit rows on several threads; each writes its doubled rows.
+  ForRowBands(unit->m_nHeight, std::max(TileBandRows(*doubled) / 2, 1), [&](int from, int to) {
+    std::vector<BYTE> wide((static_cast<size_t>(2 * unit->m_nWidth) + 7) / 8 + 1);
+    for (int j = from; j < to; ++j)
+    {
+      unit->ReadRowSpanBits(wide.data(), j, 0, unit->m_nWidth);
+      ExpandBits(wide.data(), wide.data(), unit->m_nWidth, 2, table.get());
+      doubled->WriteRowBits(wide.data(), 2 * j);
+      doubled->WriteRowBits(wide.data(), 2 * j + 1);
+    }
+  });
   return doubled;
 }
 
@@ -916,11 +1071,22 @@ int CTransDlg::Transform()
       auto unit = newFilm(g.unitW, g.unitH);
       const BOOL old = s->m_bRepeat;
       s->m_bRepeat = TRUE;
-      for (int j = 0; j < g.unitH; ++j)
+      try
       {
-        s->GetRow(g.x0, g.y0 + j, g.unitW, bytes.data(), 255);
-        PackColorMask1(bits.data(), bytes.data(), g.unitW, chosen.data(), static_cast<int>(chosen.size()));
-        unit->WriteRowBits(bits.data(), j);
+        ForRowBands(g.unitH, TileBandRows(*unit), [&](int from, int to) {
+          std::vector<BYTE> rowBytes(bytes.size()), rowBits(bits.size());
+          for (int j = from; j < to; ++j)
+          {
+            s->GetRow(g.x0, g.y0 + j, g.unitW, rowBytes.data(), 255);
+            PackColorMask1(rowBits.data(), rowBytes.data(), g.unitW, chosen.data(), static_cast<int>(chosen.size()));
+            unit->WriteRowBits(rowBits.data(), j);
+          }
+        });
+      }
+      catch (...)
+      {
+        s->m_bRepeat = old;
+        throw;
       }
       s->m_bRepeat = old;
       ApplyMasking(unit.get(), 0, 1);

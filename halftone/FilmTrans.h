@@ -159,6 +159,9 @@ public:
   // The smoothing of the working film, tile by tile with a border read
   // through the repeat.
   void SmoothWorkingFilm();
+  // Smooth the tiles one after the other, each seeing the ones before it
+  // smoothed, as the film was always smoothed (tests compare the two ways).
+  bool m_bSmoothTilesInOrder = false;
 
   // --- Controls' values -------------------------------------------------------------------
   BOOL m_bSourceFile = FALSE;

@@ -288,6 +288,11 @@ void ExpandBits(BYTE* dst, const BYTE* src, int nbits, int factor, const BYTE* t
   {
     unsigned v = src[i];
     std::size_t at = i * factor;
+    if (factor == 2 && i + 1 < inBytes)
+    {
+      std::memcpy(dst + at, table + static_cast<std::size_t>(v) * 2, 2); // the common doubling, a fixed-size copy
+      continue;
+    }
     std::size_t len = static_cast<std::size_t>(factor);
     if (i == inBytes - 1)
     {

@@ -18,6 +18,32 @@ constexpr double kTiny = 1e-11;
 constexpr std::size_t kThickFirstItems = 1 << 14;
 constexpr std::size_t kThickMaxItems = 1 << 24;
 
+// The thick outline's buffers, kept per thread from one outline to the
+// next: a live figure builds an outline at every change of a control point,
+// and clearing fresh buffers of the first size (most of a megabyte) took
+// about as long as filling the stroke. Every item read is written first by
+// the same call, so what an earlier outline left there is never seen. A
+// buffer that grew past a few megabytes is given back.
+struct THICKSCRATCH
+{
+  std::vector<PATHSAMPLE> samples;
+  std::vector<POINT> outline;
+};
+
+// Gives the buffers back on the way out of an outline that grew them large.
+struct THICKSCRATCHTRIM
+{
+  THICKSCRATCH& scratch;
+  ~THICKSCRATCHTRIM()
+  {
+    constexpr std::size_t kKeepBytes = std::size_t{4} << 20;
+    if (scratch.samples.capacity() * sizeof(PATHSAMPLE) > kKeepBytes)
+      std::vector<PATHSAMPLE>().swap(scratch.samples);
+    if (scratch.outline.capacity() * sizeof(POINT) > kKeepBytes)
+      std::vector<POINT>().swap(scratch.outline);
+  }
+};
+
 PATHSAMPLE EvalSample(const SPLINESEG& s, double t)
 {
   PATHSAMPLE p;
@@ -280,9 +306,13 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
     int r = SolveWorking(pts, n, ctrl, closed);
     if (r != TR_SUCCESS)
       return r;
-    // The samples and the outline go to buffers of this call, grown until
+    // The samples and the outline go to this thread's buffers, grown until
     // they fit: no shared buffer is needed, and none is overwritten.
-    std::vector<PATHSAMPLE> sampleBuf(kThickFirstItems);
+    thread_local THICKSCRATCH scratch;
+    const THICKSCRATCHTRIM trim{scratch};
+    std::vector<PATHSAMPLE>& sampleBuf = scratch.samples;
+    if (sampleBuf.size() < kThickFirstItems)
+      sampleBuf.resize(kThickFirstItems);
     for (;;)
     {
       r = FlattenBSpline(ctrl.data(), static_cast<int>(ctrl.size()), sampleBuf.data(),
@@ -316,7 +346,9 @@ int CPathRaster::ThickOutline(const DPOINT* pts, int n, double width, BOOL close
       return m_nResult = TR_DEGENERATE;
     std::reverse(right.begin(), right.end());
 
-    std::vector<POINT> outlineBuf(kThickFirstItems);
+    std::vector<POINT>& outlineBuf = scratch.outline;
+    if (outlineBuf.size() < kThickFirstItems)
+      outlineBuf.resize(kThickFirstItems);
     POINT* buf = nullptr;
     int bufCap = 0;
     int total = 0;

@@ -171,7 +171,9 @@ void WriteSwap(CFile& file, const BYTE* data, std::int64_t bytes, std::int64_t o
 // The swap file grows ahead of its writes in steps of this many bytes.
 constexpr std::int64_t kSwapGrowStep = 0x4000000; // 64 MB
 
-void ReadSwap(CFile& file, BYTE* dst, std::int64_t bytes, std::int64_t offset)
+// Swaps a tile in: the bytes of its copy at offset of the swap file into dst,
+// the tile's new buffer.
+void SwapInTile(CFile& file, BYTE* dst, std::int64_t bytes, std::int64_t offset)
 {
   if (TransfersDirectly(bytes))
   {
@@ -813,7 +815,7 @@ bool CTileMemory::LoadTile(Lock& lock, IMAGETILE* tile, FetchMode mode)
     case fromSwap:
       // A short read means the swap file was cut behind our back: never hand
       // out a tile of garbage.
-      ReadSwap(m_swapFile, dst, size, offset);
+      SwapInTile(m_swapFile, dst, size, offset);
       break;
     case fromFile: tile->pImage->ReadTileFromFile(tile, dst); break;
     case blank:

@@ -7,8 +7,6 @@
 
 struct CPlacedImage;
 
-// "Please enter a number between %1 and %2."
-constexpr int IDS_ENTER_NUMBER_BETWEEN = 61716;
 // Lengths go between cm and the program's unit with JobCmToUnit and
 // JobUnitToCm, its unit text is JobUnitNameId (jobs/PositionBarRules.h).
 

@@ -37,7 +37,7 @@
 // Threads: Start, Join and the destructor belong to the owner's thread; the
 // progress wait, the pause flag, the current row and RequestStop may be used
 // from any thread.
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "platform/core/Types.h"
 
 #include <atomic>

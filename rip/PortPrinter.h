@@ -32,7 +32,7 @@
 // so that the coder never overtakes the bytes it reads. The buffer is sized
 // for the media width and grows, once, for a wider row: no row writes past
 // it, and no allocation happens per row.
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "platform/core/TcpSocket.h"
 #include "rip/RipFile.h"
 

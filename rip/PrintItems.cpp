@@ -105,7 +105,7 @@ void CPrintJobItems::BuildItems(const CPlacedImage* list, double stripWidth, int
                                 double distance, BOOL noSizeAdjust)
 {
   FreeItems();
-  CPrinterDevice* device = m_colorData.m_pPrinter.get();
+  CPrinterInks* device = m_colorData.m_pPrinter.get();
   if (!device)
     return;
 

@@ -279,7 +279,7 @@ CRipFileHeader CPrintJob::MakeRipHeader(const CPlacedImage* list) const
     std::snprintf(name, sizeof name, "%s_%s", date, time);
     header.m_strJobName = name;
   }
-  header.m_strMode = m_pPrinter->GetModeText();
+  header.m_strMode = GetPrinterDevice()->GetModeText();
   std::replace(header.m_strMode.begin(), header.m_strMode.end(), ' ', '_');
   header.m_nReserved = 1;
   header.m_dXRes = m_dHorResolution;
@@ -299,7 +299,7 @@ CRipFileHeader CPrintJob::MakeRipHeader(const CPlacedImage* list) const
     header.m_strChannel[c] = GetChannelName(m_aJobChannels[static_cast<std::size_t>(c)].nPrinterChannel);
 
   const double mediaWidthCm =
-    m_dHorResolution > 0 ? m_pPrinter->m_nMediaWidth / m_dHorResolution * 2.54 : 0.0;
+    m_dHorResolution > 0 ? GetPrinterDevice()->m_nMediaWidth / m_dHorResolution * 2.54 : 0.0;
   // The bars as the job's items print them, in the colours the layout
   // shows its strips in.
   JOBPREVIEWBARS bars;
@@ -341,9 +341,9 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
   bool started = false; // the stages ran
   try
   {
-    if (!m_pPrinter)
+    if (!GetPrinterDevice())
       throw IDS_PRINTER_SET_ERROR;
-    if (!m_pPrinter->m_bUsable)
+    if (!GetPrinterDevice()->m_bUsable)
       throw IDS_DLL_LOAD_ERROR;
 
     // A job run again converts with a thread of its own again.
@@ -377,7 +377,7 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
 
     PRINTJOBDIALOGDATA data;
     data.strPrinterName = m_pPrinter->m_strPrinterName;
-    data.strMode = m_pPrinter->GetModeText();
+    data.strMode = GetPrinterDevice()->GetModeText();
     data.dJobWidth = m_dJobWidth;
     data.dJobLength = m_dJobLength;
     data.dLeft = m_dLeftPos;
@@ -404,10 +404,10 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
 
     m_bPrinting = true;
     if (m_bOutputRipFile)
-      m_pPrinter->OpenRipFile(m_strRipFile, MakeRipHeader(list));
+      GetPrinterDevice()->OpenRipFile(m_strRipFile, MakeRipHeader(list));
 
     BeginJob();
-    if (!m_pPrinter->m_bUsable)
+    if (!GetPrinterDevice()->m_bUsable)
     {
       Stop();
       m_bPrinting = false;
@@ -420,7 +420,7 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
     started = true;
     // The calling thread keeps its priority: raising the user-interface thread
     // above the workers would only starve them while it polls.
-    CPrinterDevice& device = *m_pPrinter;
+    CPrinterDevice& device = *GetPrinterDevice();
     while (!device.m_bCancel && device.m_bUsable && !m_pipeline.IsDone())
     {
       m_pipeline.WaitProgress(CBandPipeline::WAIT_SLICE);
@@ -440,7 +440,7 @@ void CPrintJob::Run(const CPlacedImage* list, double stripWidth, int tintPercent
   }
   // Stop first, so no stage is still printing while a message is open.
   Stop();
-  if (started && m_pPrinter && !m_pPrinter->m_bUsable)
+  if (started && GetPrinterDevice() && !GetPrinterDevice()->m_bUsable)
     lost = true;
   m_bPrinting = false;
   if (!failure)
@@ -470,7 +470,7 @@ void CPrintJob::Report(std::exception_ptr failure) const
 
 void CPrintJob::BeginJob()
 {
-  if (!m_pPrinter)
+  if (!GetPrinterDevice())
     throw CMessageException("no printer");
   if (!m_bTransformsReady)
     throw IDS_ICC_PROFILE_ERROR;
@@ -480,9 +480,9 @@ void CPrintJob::BeginJob()
   m_nJobRows = MillimetresToDots(m_dJobLength, m_dVerResolution);
   m_nTotalRows = m_nJobRows + m_nTopOffset;
   m_nRowWidth = m_nLeftOffset + m_nJobWidthDots;
-  m_pPrinter->SetOutputTargets(m_bOutputRipFile, m_bOutputPrinter);
-  m_pPrinter->Reopen();
-  m_pPrinter->StartJob(m_nTotalRows, m_nRowWidth);
+  GetPrinterDevice()->SetOutputTargets(m_bOutputRipFile, m_bOutputPrinter);
+  GetPrinterDevice()->Reopen();
+  GetPrinterDevice()->StartJob(m_nTotalRows, m_nRowWidth);
 }
 
 std::vector<BANDITEM> CPrintJob::MakeBandItems() const
@@ -546,7 +546,7 @@ void CPrintJob::StartThreads()
   // The first band waits for its sources' conversion, nothing else: it
   // starts now, while the stages set up their pool and band buffers.
   RequestSourcesAhead(0);
-  m_pipeline.Start(job, m_pPrinter.get(), this);
+  m_pipeline.Start(job, GetPrinterDevice(), this);
 }
 
 void CPrintJob::BeginRead(int)
@@ -670,8 +670,8 @@ void CPrintJob::Stop(int)
 {
   if (!m_pipeline.IsDone())
   {
-    if (m_pPrinter && m_pPrinter->m_bHonoursCancel)
-      m_pPrinter->m_bCancel = TRUE;
+    if (GetPrinterDevice() && GetPrinterDevice()->m_bHonoursCancel)
+      GetPrinterDevice()->m_bCancel = TRUE;
     m_pipeline.RequestStop();
   }
   m_pipeline.Join();
@@ -684,11 +684,11 @@ void CPrintJob::Stop(int)
   // Items a stopped run never reached (and items without rows) still hold
   // their sources; the converted files go now, not when the job is destroyed.
   ReleaseSourceRefs();
-  if (m_pPrinter && m_bPrinting)
+  if (GetPrinterDevice() && m_bPrinting)
   {
     try
     {
-      m_pPrinter->EndJob();
+      GetPrinterDevice()->EndJob();
     }
     catch (...)
     {
@@ -697,7 +697,7 @@ void CPrintJob::Stop(int)
     }
     try
     {
-      m_pPrinter->Close();
+      GetPrinterDevice()->Close();
     }
     catch (...)
     {

@@ -29,7 +29,7 @@
 // user-interface thread); the stage threads work on the job's buffers while
 // Run waits.
 #include "color/IccProfile.h"
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 #include "rip/BandPipeline.h"
 #include "rip/BandRender.h"
 #include "rip/HalftonePool.h"

@@ -8,7 +8,7 @@
 //                                                 CDllPrinter
 //   "Group_File_Printer"                          CGroupFilePrinter
 //   anything else                                 none
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 
 #include <memory>
 

@@ -193,7 +193,7 @@ bool CRipFilePrinter::LoadPrinter(const std::function<void()>& setup)
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pDevice = nullptr;
     m_session.LoadColorSettings();
-    m_pDevice = m_session.m_pPrinter.get();
+    m_pDevice = m_session.GetPrinterDevice();
   }
   return m_pDevice != nullptr;
 }
@@ -307,7 +307,7 @@ bool CRipFilePrinter::OpenJob(const CRipJob& job)
     std::lock_guard<std::mutex> lock(m_deviceMutex);
     m_pDevice = nullptr;
     m_session.LoadColorSettings();
-    m_pDevice = m_session.m_pPrinter.get();
+    m_pDevice = m_session.GetPrinterDevice();
   }
   if (!m_pDevice)
     return false;

@@ -20,7 +20,7 @@
 // to the user-interface thread. Stop (Exit) cancels the print, wakes every
 // wait and joins both workers; rows are bounded writes, so it returns
 // within a second.
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/WorkerThread.h"
 #include "rip/RipFile.h"

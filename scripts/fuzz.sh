@@ -48,7 +48,8 @@ for t in "${targets[@]}"; do
 done
 
 orvo_configure_fuzz "$build" || exit 2
-cmake --build "$build" -j "$(orvo_jobs)" --target "${targets[@]/#/fuzz_}"
+# One program holds every target (fuzz/CMakeLists.txt).
+cmake --build "$build" -j "$(orvo_jobs)" --target fuzz_all
 
 # Inputs are written to files by every target: a memory-backed temporary
 # folder keeps that (and the profile writer's fsync) off the disc.

@@ -115,17 +115,6 @@ void ShowRangeMessage(int min, int max)
   AfxMessageBox(IntegerRangeText(min, max), MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Reads an integer field; FALSE (with the framework's message) when it does
-// not hold one.
-BOOL ReadIntField(QLineEdit* edit, int* value)
-{
-  if (ParseIntText(edit->text().toStdString(), value))
-    return TRUE;
-  AfxMessageBox(AFX_IDP_PARSE_INT);
-  edit->setFocus();
-  return FALSE;
-}
-
 BOOL CheckRange(QWidget* control, int value, int min, int max)
 {
   if (value >= min && value <= max)

@@ -3,6 +3,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/View.h"
@@ -27,7 +28,6 @@
 
 namespace
 {
-constexpr int AFX_IDP_PARSE_INT = 61712;       // "Please enter an integer."
 constexpr int kStripCursor = 332;
 
 constexpr ADJUSTTEXT kIsolatedNoise{"Isolated noise", "孤立噪点", "孤立雜點"};

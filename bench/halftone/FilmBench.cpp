@@ -4,7 +4,13 @@
 // - Trans: an 8-bit 6000 x 6000 colour-set design, repeated 2 x 2 with
 //   masking and Smooth, written as a 1-bit TIFF; the reference packs the
 //   design's rows with PackColorMask1 and writes as many 1-bit rows of the
-//   film's width with the TIFF writer. Goal: ratio within 2.
+//   film's width with the TIFF writer, on one thread. Goal: ratio within 2.
+//   The generator packs, doubles and smooths on the usable processors (the
+//   smoothing tiles apart, one a thread) and builds the film's rows on a
+//   thread beside the writing one, so the ratio compares a job that uses
+//   several cores with a single-threaded reference: it says how far the
+//   generator is from the plain packing and writing a user waits for, not
+//   how much work each does.
 // - Catalogue: two 1-bit 20000 x 20000 films at 300 and 400 dpi combined at
 //   1200 dpi; the reference reads both films and writes an output of the same
 //   size plainly (no widening, no combining). Goal: ratio within 1.5.

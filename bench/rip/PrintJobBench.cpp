@@ -18,6 +18,10 @@
 //   `read`, `halftone`, `write`  each stage's busy time over the job's time
 //              (halftone: the slowest channel's worker); the stage near 1
 //              bounds the run.
+//   `halftone_min`  the fastest channel worker's busy time over the job's
+//              time: its gap to `halftone` is how far the channels drift
+//              apart, time the fast ones spend waiting for the slowest, whose
+//              band holds its block (a band goes to the writer only whole).
 //   `read_wait`, `halftone_wait`, `write_wait`  each stage's waits over the
 //              job's time: the reader's for a free block, the channel
 //              workers' for a band (their mean), the writer's for a
@@ -248,7 +252,7 @@ void RunPrintJob(benchmark::State& state, bool rgb)
 
   double jobSeconds = 0, ceilingSeconds = 0, pixels = 0;
   double readSeconds = 0, writeSeconds = 0, halftoneSeconds = 0, firstBandSeconds = 0;
-  double beforeSeconds = 0, afterSeconds = 0, cpuSeconds = 0;
+  double beforeSeconds = 0, afterSeconds = 0, cpuSeconds = 0, fastestSeconds = 0;
   double readWaitSeconds = 0, writeWaitSeconds = 0, halftoneWaitSeconds = 0;
   int jobChannels = 0;
   for (auto _ : state)
@@ -276,13 +280,15 @@ void RunPrintJob(benchmark::State& state, bool rgb)
     beforeSeconds += std::chrono::duration<double>(job.Pipeline().GetStartTime() - t0).count();
     afterSeconds += std::chrono::duration<double>(t1 - job.Pipeline().GetEndTime()).count();
     const int channels = job.GetJobChannelCount();
-    double slowest = 0;
+    double slowest = 0, fastest = channels > 0 ? job.HalftonePool().GetChannelSeconds(0) : 0;
     for (int c = 0; c < channels; ++c)
     {
       slowest = std::max(slowest, job.HalftonePool().GetChannelSeconds(c));
+      fastest = std::min(fastest, job.HalftonePool().GetChannelSeconds(c));
       halftoneWaitSeconds += job.HalftonePool().GetChannelWaitSeconds(c) / std::max(channels, 1);
     }
     halftoneSeconds += slowest;
+    fastestSeconds += fastest;
     readWaitSeconds += job.Pipeline().GetReaderWaitSeconds();
     writeWaitSeconds += job.Pipeline().GetWriterWaitSeconds();
     ceilingSeconds += CeilingSeconds(job, job.m_nRowWidth, job.m_nJobRows, channels, rgb);
@@ -300,6 +306,7 @@ void RunPrintJob(benchmark::State& state, bool rgb)
     // near 1 for the stage that bounds the run.
     state.counters["read"] = readSeconds / jobSeconds;
     state.counters["halftone"] = halftoneSeconds / jobSeconds;
+    state.counters["halftone_min"] = fastestSeconds / jobSeconds;
     state.counters["write"] = writeSeconds / jobSeconds;
     state.counters["read_wait"] = readWaitSeconds / jobSeconds;
     state.counters["halftone_wait"] = halftoneWaitSeconds / jobSeconds;

@@ -95,7 +95,7 @@ bool CChannelAdjustDlg::OnInitDialog()
 {
   if (m_strSection.empty())
   {
-    m_pDevice.reset(CreatePrinterDevice());
+    m_pDevice = CreatePrinterInks();
     if (!m_pDevice)
       return false;
     m_strSection = m_pDevice->m_strPrinterName;

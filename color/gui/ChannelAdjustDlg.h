@@ -3,7 +3,7 @@
 // magenta, yellow and black and the channel curve file of a printer, kept in
 // the printer's profile section (CAdjust, MAdjust, YAdjust, KAdjust,
 // ChannelCurveFile). With "channel lock" one slider moves all four.
-#include "color/PrinterDevice.h"
+#include "color/PrinterInks.h"
 #include "platform/gui/NotifySlider.h"
 
 #include <QDialog>
@@ -50,7 +50,7 @@ public:
   QLineEdit* m_pCurveFile = nullptr;
   std::string m_strSection;
   int m_nAdjust[4] = {100, 100, 100, 100}; // C, M, Y, K
-  std::unique_ptr<CPrinterDevice> m_pDevice;
+  std::unique_ptr<CPrinterInks> m_pDevice;
 
 protected:
   void mouseReleaseEvent(QMouseEvent* e) override;

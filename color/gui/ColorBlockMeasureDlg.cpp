@@ -60,7 +60,7 @@ CColorBlockMeasureDlg::CColorBlockMeasureDlg(QWidget* parent, const std::string&
 {
   setWindowTitle(DialogText(kTitle));
   m_strProfilePath = BlockMeasureProfilePath(m_strProgramFolder);
-  m_pList = MakeMeasureList(this, 10114, 560);
+  m_pList = new CBlockMeasureListCtrl(this);
   m_pSwatch = MakeSwatch(this);
   MakeMeterButtons(this, m_meter, kWhite, kMedia, [this] { return m_pMeter.get(); });
   m_pProfile = new QLineEdit(this);
@@ -110,7 +110,7 @@ CColorBlockMeasureDlg::CColorBlockMeasureDlg(QWidget* parent, const std::string&
   // row only.
   DropMeter();
   m_pSwatch->hide();
-  m_pList->SetColumns("ID,30;Color,60;L,60;a,60;b,60;C,60;M,60;Y,60;K,60");
+  m_pList->ShowColumns();
   m_table.SetProfile(m_strProfilePath);
   m_table.InitPaperRow();
   ShowTable();

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-class CColumnListCtrl;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -48,7 +47,7 @@ public:
   CBlockMeasureTable m_table;
   std::string m_strProfilePath;
   int m_bModified = 0;
-  CColumnListCtrl* m_pList = nullptr;
+  CBlockMeasureListCtrl* m_pList = nullptr;
   QWidget* m_pSwatch = nullptr;
   QLineEdit* m_pProfile = nullptr;
   METERBUTTONS m_meter;

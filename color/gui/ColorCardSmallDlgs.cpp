@@ -3,6 +3,7 @@
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/DialogButtons.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 
@@ -37,7 +38,6 @@ const DIALOGTEXT kLarge = {"Large", "大", "大"};
 const DIALOGTEXT kMiddle = {"Middle", "中", "中"};
 const DIALOGTEXT kSmall = {"Small", "小", "小"};
 
-constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
 
 QString Number(double v)
 {

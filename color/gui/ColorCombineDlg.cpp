@@ -113,13 +113,17 @@ std::string CombineRowText(const CColorEntry& entry, const std::string& imageNam
   return FileNameOf(imageName) + text;
 }
 
+CColorListCtrl::CColorListCtrl(CColorCombineDlg* dialog) : QListWidget(dialog)
+{
+  setMinimumWidth(320);
+  setUniformItemSizes(true);
+  setItemDelegate(new CColorRowDelegate(dialog));
+}
+
 CColorCombineDlg::CColorCombineDlg(QWidget* parent) : QDialog(parent)
 {
   setWindowTitle(DialogText(kTitle));
-  m_pRows = new QListWidget(this);
-  m_pRows->setMinimumWidth(320);
-  m_pRows->setUniformItemSizes(true);
-  m_pRows->setItemDelegate(new CColorRowDelegate(this));
+  m_pRows = new CColorListCtrl(this);
   auto* header = new QHBoxLayout;
   header->addWidget(new QLabel(DialogText(kPlanes), this), 1);
   auto* colors = new QLabel(DialogText(kColors), this);

@@ -11,14 +11,23 @@
 #include "jobs/PlacedImage.h"
 
 #include <QDialog>
+#include <QListWidget>
 
 #include <string>
 #include <vector>
 
 class CImagePreviewWnd;
 class QDoubleSpinBox;
-class QListWidget;
 class QRadioButton;
+class CColorCombineDlg;
+
+// The dialog's rows, owner-drawn: the row's text at its left, red when
+// selected, and the combination's patch at its right end.
+class CColorListCtrl : public QListWidget
+{
+public:
+  explicit CColorListCtrl(CColorCombineDlg* dialog);
+};
 
 class CColorCombineDlg : public QDialog
 {
@@ -44,7 +53,7 @@ public:
   int m_nPlanes = 0; // 0 CMYK, 1 CMYKB
   int m_nCurrentRow = 0;
   COLORSAMPLESETTINGS m_settings;
-  QListWidget* m_pRows = nullptr;
+  CColorListCtrl* m_pRows = nullptr;
   QDoubleSpinBox* m_pInk[COMBINE_CHANNELS] = {};
   QRadioButton* m_pCmyk = nullptr;
   QRadioButton* m_pCmykb = nullptr;

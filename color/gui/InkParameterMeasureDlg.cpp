@@ -46,7 +46,7 @@ CInkParameterMeasureDlg::CInkParameterMeasureDlg(INKMEASUREDATA& measured, QWidg
   : QDialog(parent), m_data(measured)
 {
   setWindowTitle(DialogText(kTitle));
-  m_pList = MakeMeasureList(this, 369, 440);
+  m_pList = new CInkMeasureListCtrl(this);
   m_pSwatch = MakeSwatch(this);
   MakeMeterButtons(this, m_meter, kWhite, kMedia, [this] { return m_pMeter.get(); });
   auto* check = new QPushButton(DialogText(kDensityCheck), this);
@@ -110,7 +110,7 @@ void CInkParameterMeasureDlg::OnInitDialog()
 {
   DropMeter();
   m_pSwatch->hide();
-  m_pList->SetColumns("INK,80;Color,80;Density,80;L,60;a,60;b,60");
+  m_pList->ShowColumns();
   if (m_data.rows.empty())
     m_data.rows.push_back({"Paper", "", "", "", "", ""});
   m_table.LoadRows(m_data.rows);

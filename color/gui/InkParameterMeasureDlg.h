@@ -13,7 +13,6 @@
 
 #include <memory>
 
-class CColumnListCtrl;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -57,7 +56,7 @@ public:
 
   CInkMeasureTable m_table;
   INKMEASUREDATA& m_data;
-  CColumnListCtrl* m_pList = nullptr;
+  CInkMeasureListCtrl* m_pList = nullptr;
   QWidget* m_pSwatch = nullptr;
   METERBUTTONS m_meter;
   QComboBox* m_pInks = nullptr;

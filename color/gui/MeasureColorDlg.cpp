@@ -1,6 +1,7 @@
 #include "color/gui/MeasureColorDlg.h"
 
 #include "color/CardFile.h"
+#include "rip/CardPrint.h"
 #include "color/ColorDataCheck.h"
 #include "color/ColorMeterFactory.h"
 #include "color/gui/ColorCardSmallDlgs.h"
@@ -228,11 +229,13 @@ bool CMeasureColorDlg::OnInitDialog()
   CPrinterSession& s = Session();
   if (s.InitDefault() != 0 || !s.m_pPrinter)
     return false;
-  const CPrinterDevice& dev = *s.m_pPrinter;
+  const CPrinterInks& dev = *s.m_pPrinter;
   m_strSection = dev.m_strPrinterName;
   const char* section = m_strSection.c_str();
+  const CPrinterDevice* device = s.GetPrinterDevice();
+  const int mediaWidth = device ? device->m_nMediaWidth : 0;
   const int mediaMm =
-    dev.m_nHorResolution > 0 ? static_cast<int>(dev.m_nMediaWidth * 25.4 / dev.m_nHorResolution + 0.5) : 0;
+    dev.m_nHorResolution > 0 ? static_cast<int>(mediaWidth * 25.4 / dev.m_nHorResolution + 0.5) : 0;
   m_nMirror = GetProfileInt(section, "Mirror", 1) ? 1 : 0;
   m_nPageWidth = static_cast<int>(GetProfileInt(section, "PageWidth", mediaMm));
   m_nIdealTotal = static_cast<int>(GetProfileInt(section, "IdealUpperLimitOfTotal", 100));
@@ -257,7 +260,7 @@ bool CMeasureColorDlg::OnInitDialog()
 std::vector<std::string> CMeasureColorDlg::DeviceTexts() const
 {
   std::vector<std::string> texts;
-  const CPrinterDevice* dev = m_pSession->m_pPrinter.get();
+  const CPrinterInks* dev = m_pSession->m_pPrinter.get();
   const int count = dev ? dev->GetChannelCount() : 0;
   texts.resize(static_cast<std::size_t>(count + 1) * 4);
   for (int c = 0; c < count; ++c)
@@ -272,7 +275,7 @@ std::vector<std::string> CMeasureColorDlg::DeviceTexts() const
 
 void CMeasureColorDlg::FillInkList(const std::vector<std::string>& texts)
 {
-  const CPrinterDevice* dev = m_pSession->m_pPrinter.get();
+  const CPrinterInks* dev = m_pSession->m_pPrinter.get();
   const int count = dev ? dev->GetChannelCount() : 0;
   std::vector<std::string> cells = {DialogText(kHeader).toStdString(), DialogText(kInk).toStdString(),
                                     DialogText(kUsed).toStdString(), DialogText(kTextColor).toStdString()};
@@ -356,7 +359,7 @@ bool CMeasureColorDlg::SaveData(bool report)
 
 void CMeasureColorDlg::ApplyInkList(bool textInk)
 {
-  CPrinterDevice* dev = m_pSession->m_pPrinter.get();
+  CPrinterInks* dev = m_pSession->m_pPrinter.get();
   if (!dev)
     return;
   const std::vector<std::string> cells = m_pInkList->GetCells();
@@ -395,8 +398,8 @@ void CMeasureColorDlg::OnPrintInkCard()
     }
     catch (...)
     {
-      if (Session().m_pPrinter)
-        Session().m_pPrinter->FreeBuffers();
+      if (CPrinterDevice* device = Session().GetPrinterDevice())
+        device->FreeBuffers();
     }
   });
 }
@@ -424,8 +427,8 @@ void CMeasureColorDlg::OnPrintColorCard()
     }
     catch (...)
     {
-      if (Session().m_pPrinter)
-        Session().m_pPrinter->FreeBuffers();
+      if (CPrinterDevice* device = Session().GetPrinterDevice())
+        device->FreeBuffers();
     }
   });
 }

@@ -9,7 +9,7 @@
 // data none of whose used inks was measured. Settings are stored per printer
 // on Return.
 #include "color/InkCardMeasure.h"
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 
 #include <QDialog>
 

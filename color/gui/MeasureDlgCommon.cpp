@@ -124,14 +124,38 @@ void AddMeterColumn(QVBoxLayout* column, QWidget* swatch, const METERBUTTONS& bu
   column->addWidget(buttons.pReading);
 }
 
-CColumnListCtrl* MakeMeasureList(QWidget* dialog, int dialogId, int minimumWidth)
+namespace {
+
+// What both measuring lists are: control 1473, no sorting, one row selected
+// at a time.
+void SetUpMeasureList(CColumnListCtrl* list, int minimumWidth)
 {
-  auto* list = new CColumnListCtrl(dialog, dialogId);
   SetDlgItemID(list, 1473);
   list->EnableSort(FALSE);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setMinimumSize(minimumWidth, 260);
-  return list;
+}
+
+} // namespace
+
+CInkMeasureListCtrl::CInkMeasureListCtrl(QWidget* dialog) : CColumnListCtrl(dialog, 369)
+{
+  SetUpMeasureList(this, 440);
+}
+
+void CInkMeasureListCtrl::ShowColumns()
+{
+  SetColumns("INK,80;Color,80;Density,80;L,60;a,60;b,60");
+}
+
+CBlockMeasureListCtrl::CBlockMeasureListCtrl(QWidget* dialog) : CColumnListCtrl(dialog, 10114)
+{
+  SetUpMeasureList(this, 560);
+}
+
+void CBlockMeasureListCtrl::ShowColumns()
+{
+  SetColumns("ID,30;Color,60;L,60;a,60;b,60;C,60;M,60;Y,60;K,60");
 }
 
 QWidget* MakeSwatch(QWidget* dialog)

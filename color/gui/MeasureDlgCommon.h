@@ -1,9 +1,10 @@
 #pragma once
 // What the two meter-driven measurement dialogs (ink parameters, colour
-// blocks) share: the meter buttons' connection rules, the swatch and the
-// list's right-click menu.
+// blocks) share: the meter buttons' connection rules, the swatch, the lists and
+// their right-click menu.
 #include "color/ColorMeter.h"
 #include "platform/core/Types.h"
+#include "platform/gui/ColumnListCtrl.h"
 #include "platform/gui/ModalDialog.h"
 
 #include <QString>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class CColumnListCtrl;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -52,8 +52,25 @@ void MakeMeterButtons(QWidget* dialog, METERBUTTONS& buttons, const DIALOGTEXT& 
 // The swatch above the meter controls.
 void AddMeterColumn(QVBoxLayout* column, QWidget* swatch, const METERBUTTONS& buttons);
 
-// The patch list (1473): no sorting, one row selected at a time.
-CColumnListCtrl* MakeMeasureList(QWidget* dialog, int dialogId, int minimumWidth);
+// The patch list (1473) of Ink Parameter Measure: no sorting, one row
+// selected at a time; a row per printed patch, the paper first.
+class CInkMeasureListCtrl : public CColumnListCtrl
+{
+public:
+  explicit CInkMeasureListCtrl(QWidget* dialog);
+  // The columns INK, Color, Density, L, a, b; the dialog's start sets them.
+  void ShowColumns();
+};
+
+// The block list (1473) of Color Block Measure: no sorting, one row selected
+// at a time; a row per measured block.
+class CBlockMeasureListCtrl : public CColumnListCtrl
+{
+public:
+  explicit CBlockMeasureListCtrl(QWidget* dialog);
+  // The columns ID, Color, L, a, b, C, M, Y, K; the dialog's start sets them.
+  void ShowColumns();
+};
 // The colour swatch (1144), hidden until a colour is shown.
 QWidget* MakeSwatch(QWidget* dialog);
 

@@ -1,7 +1,7 @@
 #include "color/gui/PrinterChannelSetDlg.h"
 
-#include "color/CardPrint.h"
-#include "color/PrinterSession.h"
+#include "rip/CardPrint.h"
+#include "rip/PrinterSession.h"
 #include "color/gui/ColorFileChoice.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/gui/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "halftone/gui/CorrectionTableDlg.h"
 
-#include "halftone/gui/DialogExchange.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QGridLayout>
@@ -55,7 +55,7 @@ CCorrectionTableDlg::CCorrectionTableDlg(QWidget* parent) : QDialog(parent)
 
 BOOL CCorrectionTableDlg::UpdateData(BOOL bSave)
 {
-  CHalftoneExchange dx(this, bSave);
+  CWidgetDataExchange dx(this, bSave);
   for (int i = 0; i < SCREEN_CORRECTION_POINTS; ++i)
     if (!dx.Int(kEditIds[i], m_points[i].nOutput, 0, 100))
       return FALSE;

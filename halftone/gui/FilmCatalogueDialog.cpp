@@ -1,6 +1,5 @@
 #include "halftone/gui/FilmCatalogueDialog.h"
 
-#include "halftone/gui/DialogExchange.h"
 #include "imaging/PaintContext.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"

@@ -3,7 +3,6 @@
 #include "halftone/FilmCatalogue.h"
 #include "halftone/FilmControls.h"
 #include "halftone/FilmStrings.h"
-#include "halftone/gui/DialogExchange.h"
 #include "halftone/gui/ScreenParamDlg.h"
 #include "halftone/gui/TransMoreDlg.h"
 #include "imaging/PaintContext.h"
@@ -376,7 +375,7 @@ void CFilmDialog::Build()
     }));
     options->addWidget(new QLabel(DialogText(kZoom), this));
     options->addWidget(leave(MakeIdEdit(this, IDC_ZOOM), [this] {
-      CHalftoneExchange dx(this, TRUE);
+      CWidgetDataExchange dx(this, TRUE);
       if (dx.Int(IDC_ZOOM, m_pModel->m_nZoom, 1, 8))
         Recompute();
     }));
@@ -498,8 +497,8 @@ void CFilmDialog::Recompute()
 void CFilmDialog::ShowSizes()
 {
   const CTransDlg& m = *m_pModel;
-  Edit(IDC_TIMES_X)->setText(ExchangeNumber(m.m_dTimesX));
-  Edit(IDC_TIMES_Y)->setText(ExchangeNumber(m.m_dTimesY));
+  Edit(IDC_TIMES_X)->setText(RealFieldText(m.m_dTimesX));
+  Edit(IDC_TIMES_Y)->setText(RealFieldText(m.m_dTimesY));
   Edit(IDC_PICTURE_X)->setText(Mm(m.m_Geo.pictureMmX));
   Edit(IDC_PICTURE_Y)->setText(Mm(m.m_Geo.pictureMmY));
   Edit(IDC_FINAL_X)->setText(Mm(m.m_dFinalMmX));
@@ -545,7 +544,7 @@ void CFilmDialog::TakeChecks()
 BOOL CFilmDialog::UpdateData(BOOL bSave)
 {
   CTransDlg& m = *m_pModel;
-  CHalftoneExchange dx(this, bSave);
+  CWidgetDataExchange dx(this, bSave);
   if (bSave)
   {
     TakeChecks();
@@ -706,7 +705,7 @@ void CFilmDialog::OnDestPathLeft()
 
 void CFilmDialog::OnOperateMode(int mode)
 {
-  CHalftoneExchange dx(this, TRUE);
+  CWidgetDataExchange dx(this, TRUE);
   dx.Real(IDC_TIMES_X, m_pModel->m_dTimesX, 1, 0);
   dx.Real(IDC_TIMES_Y, m_pModel->m_dTimesY, 1, 0);
   m_pModel->SetOperateMode(mode);
@@ -717,7 +716,7 @@ void CFilmDialog::OnTimesLeft()
 {
   CTransDlg& m = *m_pModel;
   double x = m.m_dTimesX, y = m.m_dTimesY;
-  CHalftoneExchange dx(this, TRUE);
+  CWidgetDataExchange dx(this, TRUE);
   if (!dx.Real(IDC_TIMES_X, x, 1, 0) || !dx.Real(IDC_TIMES_Y, y, 1, 0))
     return;
   CPaintContext::RoundToDecimals(&x, 5);
@@ -735,7 +734,7 @@ void CFilmDialog::OnPictureSizeLeft()
 {
   CTransDlg& m = *m_pModel;
   double x = m.m_Geo.pictureMmX, y = m.m_Geo.pictureMmY;
-  CHalftoneExchange dx(this, TRUE);
+  CWidgetDataExchange dx(this, TRUE);
   if (!dx.Real(IDC_PICTURE_X, x, 1, 0) || !dx.Real(IDC_PICTURE_Y, y, 1, 0))
     return;
   if (x == m.m_Geo.pictureMmX && y == m.m_Geo.pictureMmY)

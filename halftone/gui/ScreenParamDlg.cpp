@@ -1,7 +1,6 @@
 #include "halftone/gui/ScreenParamDlg.h"
 
 #include "halftone/gui/CorrectionTableDlg.h"
-#include "halftone/gui/DialogExchange.h"
 
 #include "fileio/ImageFile.h"
 #include "imaging/PaintContext.h"
@@ -187,7 +186,7 @@ void CScreenParamDlg::OnInitDialog()
 
 BOOL CScreenParamDlg::UpdateData(BOOL bSave)
 {
-  CHalftoneExchange dx(this, bSave);
+  CWidgetDataExchange dx(this, bSave);
   SCREENPARAMS& p = m_params;
   if (bSave)
     p.bAutoReverse = m_pAutoReverse->isChecked() ? 1 : 0;

@@ -1,6 +1,5 @@
 #include "halftone/gui/TransMoreDlg.h"
 
-#include "halftone/gui/DialogExchange.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
 
@@ -224,13 +223,13 @@ void CTransMoreDlg::ShowNetSizes()
   static_cast<QLineEdit*>(Item(IDC_OLD_HEIGHT))->setText(Mm(m_values.dOldHeight));
   static_cast<QLineEdit*>(Item(IDC_NEW_WIDTH))->setText(Mm(m_values.dNewWidth));
   static_cast<QLineEdit*>(Item(IDC_NEW_HEIGHT))->setText(Mm(m_values.dNewHeight));
-  static_cast<QLineEdit*>(Item(IDC_RATIO_X))->setText(ExchangeNumber(m_values.dRatioX));
-  static_cast<QLineEdit*>(Item(IDC_RATIO_Y))->setText(ExchangeNumber(m_values.dRatioY));
+  static_cast<QLineEdit*>(Item(IDC_RATIO_X))->setText(RealFieldText(m_values.dRatioX));
+  static_cast<QLineEdit*>(Item(IDC_RATIO_Y))->setText(RealFieldText(m_values.dRatioY));
 }
 
 BOOL CTransMoreDlg::UpdateData(BOOL bSave)
 {
-  CHalftoneExchange dx(this, bSave);
+  CWidgetDataExchange dx(this, bSave);
   TRANSMOREVALUES& v = m_values;
   if (!bSave)
   {
@@ -258,7 +257,7 @@ BOOL CTransMoreDlg::UpdateData(BOOL bSave)
 
 void CTransMoreDlg::OnRatioLeft(bool x)
 {
-  CHalftoneExchange dx(this, TRUE);
+  CWidgetDataExchange dx(this, TRUE);
   if (!dx.Real(x ? IDC_RATIO_X : IDC_RATIO_Y, x ? m_values.dRatioX : m_values.dRatioY, 1, 0))
     return;
   ::OnRatioLeft(m_values, x);
@@ -267,7 +266,7 @@ void CTransMoreDlg::OnRatioLeft(bool x)
 
 void CTransMoreDlg::OnNetSizeLeft(bool x)
 {
-  CHalftoneExchange dx(this, TRUE);
+  CWidgetDataExchange dx(this, TRUE);
   if (!dx.Real(x ? IDC_NEW_WIDTH : IDC_NEW_HEIGHT, x ? m_values.dNewWidth : m_values.dNewHeight, 1, 0))
     return;
   ::OnNetSizeLeft(m_values, x);
@@ -278,7 +277,7 @@ void CTransMoreDlg::OnCrossCountLeft()
 {
   const int before = m_values.nSelfCrossCount;
   int count = before;
-  CHalftoneExchange dx(this, TRUE);
+  CWidgetDataExchange dx(this, TRUE);
   if (!dx.Int(IDC_CROSS_COUNT, count, 0, 20))
   {
     // The range box has been shown; a count too large is capped.

@@ -1,10 +1,11 @@
 #include "jobs/gui/CheckBarSettingDlg.h"
 
 #include "jobs/JobLimits.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/ModalDialog.h"
 
 #include <QComboBox>
@@ -36,7 +37,7 @@ CCheckBarSettingDlg::CCheckBarSettingDlg(const CHECKBARSETTING& shown, int nUnit
   auto* grid = new QGridLayout;
   int row = 0;
   auto line = [&](const DIALOGTEXT& label, int id, QLabel** unit, int unitId, const QString& unitText) {
-    QLineEdit* e = MakeLayoutEdit(this, id);
+    QLineEdit* e = Tag(new QLineEdit(this), id);
     grid->addWidget(new QLabel(DialogText(label), this), row, 0);
     grid->addWidget(e, row, 1);
     auto* u = new QLabel(unitText, this);
@@ -63,8 +64,8 @@ CCheckBarSettingDlg::CCheckBarSettingDlg(const CHECKBARSETTING& shown, int nUnit
   top->addLayout(MakeOkCancelColumn(this, IDOK));
 
   m_pColor->setText(QString::number(shown.nColor));
-  m_pWidth->setText(LayoutFieldText(shown.dWidth));
-  m_pDistance->setText(LayoutFieldText(shown.dDistance));
+  m_pWidth->setText(RealFieldText(shown.dWidth));
+  m_pDistance->setText(RealFieldText(shown.dDistance));
   m_pPos->setCurrentIndex(shown.nPos >= 0 && shown.nPos <= 3 ? shown.nPos : 0);
   m_result = shown;
 }
@@ -77,22 +78,19 @@ CCheckBarSettingDlg::~CCheckBarSettingDlg()
 void CCheckBarSettingDlg::accept()
 {
   CHECKBARSETTING typed;
-  if (!ReadLayoutField(m_pColor, &typed.nColor))
-    return RefuseLayoutField(m_pColor, IDS_ENTER_INTEGER);
-  if (!ReadLayoutField(m_pWidth, &typed.dWidth))
-    return RefuseLayoutField(m_pWidth, IDS_ENTER_NUMBER);
-  if (!ReadLayoutField(m_pDistance, &typed.dDistance))
-    return RefuseLayoutField(m_pDistance, IDS_ENTER_NUMBER);
+  if (!ReadIntField(m_pColor, &typed.nColor) || !ReadRealField(m_pWidth, &typed.dWidth) ||
+      !ReadRealField(m_pDistance, &typed.dDistance))
+    return;
   typed.nPos = m_pPos->currentIndex();
   const double most = JOB_MAX_TEST_BAR_MM / JobCheckBarToMm(1, m_nUnits);
   switch (JobCheckBarRefusal(typed, m_nUnits))
   {
   case CHECKBAR_COLOR:
-    return RefuseLayoutRange(m_pColor, 0, JOB_MAX_TEST_BAR_COLOR, true);
+    return RefuseField(m_pColor, IntegerRangeText(0, JOB_MAX_TEST_BAR_COLOR));
   case CHECKBAR_WIDTH:
-    return RefuseLayoutRange(m_pWidth, 0, most, false);
+    return RefuseField(m_pWidth, RealRangeText(0, most));
   case CHECKBAR_DISTANCE:
-    return RefuseLayoutRange(m_pDistance, 0, most, false);
+    return RefuseField(m_pDistance, RealRangeText(0, most));
   case CHECKBAR_OK:
     break;
   }

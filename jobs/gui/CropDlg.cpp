@@ -3,7 +3,7 @@
 #include "jobs/JobCrop.h"
 #include "jobs/MarginDialogRules.h"
 #include "jobs/gui/CropCanvas.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,7 +79,7 @@ CCropDlg::CCropDlg(int nUnits) : QDialog(nullptr, Qt::Window), m_nUnits(nUnits)
   auto* grid = new QGridLayout;
   for (int i = 0; i < 4; ++i)
   {
-    *edits[i] = MakeLayoutEdit(this, ids[i]);
+    *edits[i] = Tag(new QLineEdit(this), ids[i]);
     auto* unit = new QLabel(LayoutUnitText(nUnits), this);
     SetDlgItemID(unit, IDC_UNIT_FIRST + i);
     const int row = i / 2, col = (i % 2) * 3;
@@ -119,20 +120,24 @@ CCropDlg::~CCropDlg()
 void CCropDlg::ShowBox(const JOBCROPBOX& shown)
 {
   ShowPosition(shown.x, shown.y);
-  m_pWidth->setText(LayoutFieldText(shown.width));
-  m_pHeight->setText(LayoutFieldText(shown.height));
+  m_pWidth->setText(RealFieldText(shown.width));
+  m_pHeight->setText(RealFieldText(shown.height));
 }
 
 void CCropDlg::ShowPosition(double x, double y)
 {
-  m_pX->setText(LayoutFieldText(x));
-  m_pY->setText(LayoutFieldText(y));
+  m_pX->setText(RealFieldText(x));
+  m_pY->setText(RealFieldText(y));
 }
 
 BOOL CCropDlg::ReadBox(JOBCROPBOX* shown) const
 {
-  return ReadLayoutField(m_pX, &shown->x) && ReadLayoutField(m_pY, &shown->y) &&
-         ReadLayoutField(m_pWidth, &shown->width) && ReadLayoutField(m_pHeight, &shown->height);
+  const std::pair<const QLineEdit*, double*> fields[] = {
+    {m_pX, &shown->x}, {m_pY, &shown->y}, {m_pWidth, &shown->width}, {m_pHeight, &shown->height}};
+  for (const auto& [edit, value] : fields)
+    if (!ParseRealText(edit->text().toStdString(), value))
+      return FALSE;
+  return TRUE;
 }
 
 void CCropDlg::accept()
@@ -141,8 +146,8 @@ void CCropDlg::accept()
   for (QLineEdit* e : {m_pX, m_pY, m_pWidth, m_pHeight})
   {
     double v = 0;
-    if (!ReadLayoutField(e, &v))
-      return RefuseLayoutField(e, IDS_ENTER_NUMBER);
+    if (!ReadRealField(e, &v))
+      return;
   }
   if (m_onOk)
     m_onOk();

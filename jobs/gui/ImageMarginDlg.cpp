@@ -1,7 +1,7 @@
 #include "jobs/gui/ImageMarginDlg.h"
 
 #include "jobs/PositionBarRules.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
@@ -29,8 +29,8 @@ CImageMarginDlg::CImageMarginDlg(const JOBMARGINS& shown, int nUnits, QWidget* p
   auto* grid = new QGridLayout;
   for (int i = 0; i < 4; ++i)
   {
-    m_apEdit[i] = MakeLayoutEdit(this, ids[i]);
-    m_apEdit[i]->setText(LayoutFieldText(shown.aValue[i]));
+    m_apEdit[i] = Tag(new QLineEdit(this), ids[i]);
+    m_apEdit[i]->setText(RealFieldText(shown.aValue[i]));
     auto* unit = new QLabel(LayoutUnitText(nUnits), this);
     SetDlgItemID(unit, IDC_UNIT_FIRST + i);
     grid->addWidget(new QLabel(DialogText(kLabels[i]), this), i, 0);
@@ -51,11 +51,11 @@ void CImageMarginDlg::accept()
 {
   JOBMARGINS typed;
   for (int i = 0; i < 4; ++i)
-    if (!ReadLayoutField(m_apEdit[i], &typed.aValue[i]))
-      return RefuseLayoutField(m_apEdit[i], IDS_ENTER_NUMBER);
+    if (!ReadRealField(m_apEdit[i], &typed.aValue[i]))
+      return;
   const int refused = JobMarginDialogOk(typed, m_nUnits, &m_cm);
   if (refused >= 0)
-    return RefuseLayoutRange(m_apEdit[refused], 0, JobCmToUnit(JobMarginDialogMax(), m_nUnits), false);
+    return RefuseField(m_apEdit[refused], RealRangeText(0, JobCmToUnit(JobMarginDialogMax(), m_nUnits)));
   QDialog::accept();
 }
 

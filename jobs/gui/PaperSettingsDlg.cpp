@@ -133,17 +133,17 @@ void CPrintPaperSetDlg::accept()
   const double max = JOB_MAX_MARGIN / cm;
   const double minWidth = 0.01;
   PAPERSETTINGS s;
-  if (!ReadNumberField(m_pLeftMargin, -max, max, &s.dLeftMargin) ||
-      !ReadNumberField(m_pMediaWidth, minWidth, max, &s.dMediaWidth) ||
-      !ReadNumberField(m_pRightMargin, -max, max, &s.dRightMargin) ||
-      !ReadNumberField(m_pOverlap, -max, max, &s.dOverlap) ||
-      !ReadIntegerField(m_pBarColor, 0, 100, &s.nTestBarColor) ||
-      !ReadNumberField(m_pBarDis, -max, max, &s.dTestBarDis) ||
-      !ReadNumberField(m_pBarWidth, -max, max, &s.dTestBarWidth) ||
-      !ReadNumberField(m_pImageBottom, -max, max, &s.dImageBottom) ||
-      !ReadNumberField(m_pImageLeft, -max, max, &s.dImageLeft) ||
-      !ReadNumberField(m_pImageRight, -max, max, &s.dImageRight) ||
-      !ReadNumberField(m_pImageTop, -max, max, &s.dImageTop))
+  if (!ReadRealField(m_pLeftMargin, &s.dLeftMargin, -max, max) ||
+      !ReadRealField(m_pMediaWidth, &s.dMediaWidth, minWidth, max) ||
+      !ReadRealField(m_pRightMargin, &s.dRightMargin, -max, max) ||
+      !ReadRealField(m_pOverlap, &s.dOverlap, -max, max) ||
+      !ReadIntField(m_pBarColor, &s.nTestBarColor, 0, 100) ||
+      !ReadRealField(m_pBarDis, &s.dTestBarDis, -max, max) ||
+      !ReadRealField(m_pBarWidth, &s.dTestBarWidth, -max, max) ||
+      !ReadRealField(m_pImageBottom, &s.dImageBottom, -max, max) ||
+      !ReadRealField(m_pImageLeft, &s.dImageLeft, -max, max) ||
+      !ReadRealField(m_pImageRight, &s.dImageRight, -max, max) ||
+      !ReadRealField(m_pImageTop, &s.dImageTop, -max, max))
     return;
   s.nTestBarPos = m_pBarPos->currentIndex();
   s.bMirror = m_pMirror->isChecked() ? TRUE : FALSE;

@@ -1,7 +1,7 @@
 #include "jobs/gui/PlacementDlgs.h"
 
 #include "jobs/JobLimits.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/StringTable.h"
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -48,40 +47,6 @@ QComboBox* UnitCombo(QWidget* parent, int id, int unit)
 
 } // namespace
 
-bool ReadNumberField(QLineEdit* edit, double min, double max, double* value)
-{
-  double v = 0;
-  if (!ReadLayoutField(edit, &v))
-  {
-    RefuseLayoutField(edit, IDS_ENTER_NUMBER);
-    return false;
-  }
-  if (!(v >= min && v <= max))
-  {
-    RefuseLayoutRange(edit, min, max, false);
-    return false;
-  }
-  *value = v;
-  return true;
-}
-
-bool ReadIntegerField(QLineEdit* edit, int min, int max, int* value)
-{
-  int v = 0;
-  if (!ReadLayoutField(edit, &v))
-  {
-    RefuseLayoutField(edit, IDS_ENTER_INTEGER);
-    return false;
-  }
-  if (v < min || v > max)
-  {
-    RefuseLayoutRange(edit, min, max, true);
-    return false;
-  }
-  *value = v;
-  return true;
-}
-
 QString FieldNumber(double v)
 {
   // Two decimals as the dialogs round them, shown without a tail of zeros.
@@ -102,8 +67,8 @@ CPositionDlg::CPositionDlg(const JOBPOSITIONDLG& values, QWidget* parent) : QDia
 {
   setWindowTitle(DialogText(kPositionTitle));
   auto* grid = new QGridLayout;
-  m_pH = MakeLayoutEdit(this, IDC_H);
-  m_pV = MakeLayoutEdit(this, IDC_V);
+  m_pH = Tag(new QLineEdit(this), IDC_H);
+  m_pV = Tag(new QLineEdit(this), IDC_V);
   grid->addWidget(new QLabel(DialogText(kH), this), 0, 0);
   grid->addWidget(m_pH, 0, 1);
   grid->addWidget(new QLabel(DialogText(kV), this), 1, 0);
@@ -128,8 +93,8 @@ CPositionDlg::~CPositionDlg()
 void CPositionDlg::OnUnitChanged(int unit)
 {
   // The values as typed so far are what the combo converts.
-  m_values.dX = TypedLayoutField(m_pH);
-  m_values.dY = TypedLayoutField(m_pV);
+  m_values.dX = TypedRealField(m_pH);
+  m_values.dY = TypedRealField(m_pV);
   JobPositionUnitChange(&m_values, unit);
   m_pH->setText(QString::number(m_values.dX, 'g', 10));
   m_pV->setText(QString::number(m_values.dY, 'g', 10));
@@ -138,7 +103,7 @@ void CPositionDlg::OnUnitChanged(int unit)
 void CPositionDlg::accept()
 {
   const double limit = JOB_MAX_POSITION / JobComboUnitToCm(1, m_values.nUnit);
-  if (!ReadNumberField(m_pH, -limit, limit, &m_values.dX) || !ReadNumberField(m_pV, -limit, limit, &m_values.dY))
+  if (!ReadRealField(m_pH, &m_values.dX, -limit, limit) || !ReadRealField(m_pV, &m_values.dY, -limit, limit))
     return;
   QDialog::accept();
 }
@@ -150,8 +115,8 @@ COutputSizeDlg::COutputSizeDlg(const JOBOUTPUTSIZEDLG& values, const CJobLayout&
 {
   setWindowTitle(DialogText(kOutputSizeTitle));
   auto* grid = new QGridLayout;
-  m_pWidth = MakeLayoutEdit(this, IDC_WIDTH);
-  m_pHeight = MakeLayoutEdit(this, IDC_HEIGHT);
+  m_pWidth = Tag(new QLineEdit(this), IDC_WIDTH);
+  m_pHeight = Tag(new QLineEdit(this), IDC_HEIGHT);
   grid->addWidget(new QLabel(DialogText(kWidth), this), 0, 0);
   grid->addWidget(m_pWidth, 0, 1);
   grid->addWidget(new QLabel(DialogText(kHeight), this), 1, 0);
@@ -190,7 +155,7 @@ void COutputSizeDlg::OnWidthEdited()
   // Only typing by the user reaches here: the other field follows it.
   if (!m_values.bConstrain)
     return;
-  JobOutputSizeWidthTyped(&m_values, TypedLayoutField(m_pWidth));
+  JobOutputSizeWidthTyped(&m_values, TypedRealField(m_pWidth));
   m_pHeight->setText(QString::fromStdString(CLocaleFormat("%.2f", m_values.dHeight)));
 }
 
@@ -198,14 +163,14 @@ void COutputSizeDlg::OnHeightEdited()
 {
   if (!m_values.bConstrain)
     return;
-  JobOutputSizeHeightTyped(&m_values, TypedLayoutField(m_pHeight));
+  JobOutputSizeHeightTyped(&m_values, TypedRealField(m_pHeight));
   m_pWidth->setText(QString::fromStdString(CLocaleFormat("%.2f", m_values.dWidth)));
 }
 
 void COutputSizeDlg::OnUnitChanged(int unit)
 {
-  m_values.dWidth = TypedLayoutField(m_pWidth);
-  m_values.dHeight = TypedLayoutField(m_pHeight);
+  m_values.dWidth = TypedRealField(m_pWidth);
+  m_values.dHeight = TypedRealField(m_pHeight);
   JobOutputSizeUnitChange(&m_values, unit);
   m_pWidth->setText(QString::number(m_values.dWidth, 'g', 10));
   m_pHeight->setText(QString::number(m_values.dHeight, 'g', 10));
@@ -215,8 +180,8 @@ void COutputSizeDlg::accept()
 {
   // A size of 0 or less would divide by zero in every proportion after it.
   const double max = JOB_MAX_OUTPUT_SIZE_CM / JobComboUnitToCm(1, m_values.nUnit);
-  if (!ReadNumberField(m_pWidth, JOB_MIN_OUTPUT_SIZE, max, &m_values.dWidth) ||
-      !ReadNumberField(m_pHeight, JOB_MIN_OUTPUT_SIZE, max, &m_values.dHeight))
+  if (!ReadRealField(m_pWidth, &m_values.dWidth, JOB_MIN_OUTPUT_SIZE, max) ||
+      !ReadRealField(m_pHeight, &m_values.dHeight, JOB_MIN_OUTPUT_SIZE, max))
     return;
   const double width = m_values.dWidth;
   JobOutputSizeLimitGroup(m_layout, &m_values);
@@ -231,7 +196,7 @@ CDuplicateDlg::CDuplicateDlg(BOOL bTileEnabled, QWidget* parent) : QDialog(paren
 {
   setWindowTitle(DialogText(kDuplicateTitle));
   auto* grid = new QGridLayout;
-  m_pTimes = MakeLayoutEdit(this, IDC_TIMES);
+  m_pTimes = Tag(new QLineEdit(this), IDC_TIMES);
   m_pTimes->setText(QString::number(m_nTimes));
   grid->addWidget(new QLabel(DialogText(kTimes), this), 0, 0);
   grid->addWidget(m_pTimes, 0, 1);
@@ -253,7 +218,7 @@ CDuplicateDlg::~CDuplicateDlg()
 
 void CDuplicateDlg::accept()
 {
-  if (!ReadIntegerField(m_pTimes, INT_MIN, INT_MAX, &m_nTimes))
+  if (!ReadIntField(m_pTimes, &m_nTimes))
     return;
   m_bDuplicateTile = m_pTile->isEnabled() && m_pTile->isChecked();
   QDialog::accept();

@@ -20,10 +20,6 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-// The number in edit; false (message shown, edit focused and selected) when
-// it holds none or one outside min..max.
-bool ReadNumberField(QLineEdit* edit, double min, double max, double* value);
-bool ReadIntegerField(QLineEdit* edit, int min, int max, int* value);
 // A value as the fields show it: up to two decimals, no trailing zeros.
 QString FieldNumber(double v);
 

@@ -1,6 +1,5 @@
 #include "jobs/gui/PositionBar.h"
 
-#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DialogData.h"
@@ -96,10 +95,10 @@ JobBarField CPositionSizeBar::FieldOf(const QWidget* widget) const
 
 void CPositionSizeBar::OnEnter(QWidget* focus)
 {
-  m_dX0 = TypedLayoutField(m_apEdit[0]);
-  m_dY0 = TypedLayoutField(m_apEdit[1]);
-  m_dWidth = TypedLayoutField(m_apEdit[2]);
-  m_dHeight = TypedLayoutField(m_apEdit[3]);
+  m_dX0 = TypedRealField(m_apEdit[0]);
+  m_dY0 = TypedRealField(m_apEdit[1]);
+  m_dWidth = TypedRealField(m_apEdit[2]);
+  m_dHeight = TypedRealField(m_apEdit[3]);
   COstrelApp* app = App();
   auto* view = app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
   const JobBarField field = FieldOf(focus);

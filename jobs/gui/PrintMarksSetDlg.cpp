@@ -2,7 +2,6 @@
 
 #include "jobs/JobLayout.h"
 #include "jobs/MarkText.h"
-#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/DialogButtons.h"
@@ -103,9 +102,9 @@ CPrintMarksSetDlg::CPrintMarksSetDlg(CJobLayout* layout, QWidget* parent)
   m_pFoot = text(IDC_FOOT, IDC_FIELD_FOOT, &m_pFieldFoot, FALSE);
   m_pPrint = new QCheckBox(DialogText(kPrint), this);
   SetDlgItemID(m_pPrint, IDC_PRINT);
-  m_pDistance = MakeLayoutEdit(this, IDC_DISTANCE);
-  m_pFontSize = MakeLayoutEdit(this, IDC_FONT_SIZE);
-  m_pGap = MakeLayoutEdit(this, IDC_GAP);
+  m_pDistance = Tag(new QLineEdit(this), IDC_DISTANCE);
+  m_pFontSize = Tag(new QLineEdit(this), IDC_FONT_SIZE);
+  m_pGap = Tag(new QLineEdit(this), IDC_GAP);
   m_pDefault = new QPushButton(DialogText(kDefault), this);
   SetDlgItemID(m_pDefault, IDC_DEFAULT);
   m_pDefault->setAutoDefault(false);
@@ -136,9 +135,9 @@ CPrintMarksSetDlg::CPrintMarksSetDlg(CJobLayout* layout, QWidget* parent)
   m_pHead->setPlainText(QString::fromStdString(s.strHeadText).left(MARK_TEXT_LIMIT));
   m_pFoot->setPlainText(QString::fromStdString(s.strFootText).left(MARK_TEXT_LIMIT));
   m_pPrint->setChecked(s.bPrint);
-  m_pDistance->setText(LayoutFieldText(s.dDistance));
-  m_pFontSize->setText(LayoutFieldText(s.dFontSize));
-  m_pGap->setText(LayoutFieldText(s.dLineGap));
+  m_pDistance->setText(RealFieldText(s.dDistance));
+  m_pFontSize->setText(RealFieldText(s.dFontSize));
+  m_pGap->setText(RealFieldText(s.dLineGap));
   if (!m_values.bFromView)
   {
     m_pDefault->setEnabled(false);
@@ -197,11 +196,8 @@ BOOL CPrintMarksSetDlg::ReadControls()
   PRINTMARKSETTINGS& s = m_values.settings;
   for (auto [edit, value] : {std::pair{m_pDistance, &s.dDistance}, std::pair{m_pFontSize, &s.dFontSize},
                              std::pair{m_pGap, &s.dLineGap}})
-    if (!ReadLayoutField(edit, value))
-    {
-      RefuseLayoutField(edit, IDS_ENTER_NUMBER);
+    if (!ReadRealField(edit, value))
       return FALSE;
-    }
   s.bPrint = m_pPrint->isChecked();
   s.strHeadText = m_pHead->toPlainText().toStdString();
   s.strFootText = m_pFoot->toPlainText().toStdString();

@@ -1,11 +1,12 @@
 #include "jobs/gui/RepeatDlg.h"
 
 #include "jobs/MarginDialogRules.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DialogButtons.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
 
@@ -39,8 +40,8 @@ CRepeatDlg::CRepeatDlg(const JOBREPEATDLG& values, int nUnits, QWidget* parent)
   auto pair = [this](const DIALOGTEXT& title, int idA, int idB, QLineEdit** a, QLineEdit** b, int unitA, int unitB) {
     auto* box = new QGroupBox(DialogText(title), this);
     auto* grid = new QGridLayout(box);
-    *a = MakeLayoutEdit(box, idA);
-    *b = MakeLayoutEdit(box, idB);
+    *a = Tag(new QLineEdit(box), idA);
+    *b = Tag(new QLineEdit(box), idB);
     grid->addWidget(new QLabel(DialogText(kWidth), box), 0, 0);
     grid->addWidget(*a, 0, 1);
     grid->addWidget(new QLabel(DialogText(kHeight), box), 1, 0);
@@ -106,10 +107,10 @@ CRepeatDlg::~CRepeatDlg()
 void CRepeatDlg::Show()
 {
   m_bFilling = true;
-  m_pCountX->setText(LayoutFieldText(m_values.dCountX));
-  m_pCountY->setText(LayoutFieldText(m_values.dCountY));
-  m_pWidth->setText(LayoutFieldText(JobCmToUnit(m_values.dWidth, m_nUnits)));
-  m_pHeight->setText(LayoutFieldText(JobCmToUnit(m_values.dHeight, m_nUnits)));
+  m_pCountX->setText(RealFieldText(m_values.dCountX));
+  m_pCountY->setText(RealFieldText(m_values.dCountY));
+  m_pWidth->setText(RealFieldText(JobCmToUnit(m_values.dWidth, m_nUnits)));
+  m_pHeight->setText(RealFieldText(JobCmToUnit(m_values.dHeight, m_nUnits)));
   (m_values.bVertical ? m_pVertical : m_pHorizontal)->setChecked(true);
   m_pNumerator->setValue(m_values.nNumerator);
   m_pDenominator->setValue(m_values.nDenominator);
@@ -118,7 +119,7 @@ void CRepeatDlg::Show()
 
 void CRepeatDlg::OnCountXLeft()
 {
-  if (m_bFilling || !ReadLayoutField(m_pCountX, &m_values.dCountX))
+  if (m_bFilling || !ParseRealText(m_pCountX->text().toStdString(), &m_values.dCountX))
     return;
   JobRepeatCountXLeft(&m_values);
   Show();
@@ -127,7 +128,7 @@ void CRepeatDlg::OnCountXLeft()
 void CRepeatDlg::OnWidthLeft()
 {
   double shown = 0;
-  if (m_bFilling || !ReadLayoutField(m_pWidth, &shown))
+  if (m_bFilling || !ParseRealText(m_pWidth->text().toStdString(), &shown))
     return;
   m_values.dWidth = JobUnitToCm(shown, m_nUnits);
   JobRepeatWidthLeft(&m_values);
@@ -136,7 +137,7 @@ void CRepeatDlg::OnWidthLeft()
 
 void CRepeatDlg::OnCountYLeft()
 {
-  if (m_bFilling || !ReadLayoutField(m_pCountY, &m_values.dCountY))
+  if (m_bFilling || !ParseRealText(m_pCountY->text().toStdString(), &m_values.dCountY))
     return;
   JobRepeatCountYLeft(&m_values);
   Show();
@@ -145,7 +146,7 @@ void CRepeatDlg::OnCountYLeft()
 void CRepeatDlg::OnHeightLeft()
 {
   double shown = 0;
-  if (m_bFilling || !ReadLayoutField(m_pHeight, &shown))
+  if (m_bFilling || !ParseRealText(m_pHeight->text().toStdString(), &shown))
     return;
   m_values.dHeight = JobUnitToCm(shown, m_nUnits);
   JobRepeatHeightLeft(&m_values);
@@ -191,8 +192,8 @@ void CRepeatDlg::accept()
   double width = 0, height = 0;
   for (auto [edit, value] : {std::pair{m_pCountX, &m_values.dCountX}, std::pair{m_pCountY, &m_values.dCountY},
                              std::pair{m_pWidth, &width}, std::pair{m_pHeight, &height}})
-    if (!ReadLayoutField(edit, value))
-      return RefuseLayoutField(edit, IDS_ENTER_NUMBER);
+    if (!ReadRealField(edit, value))
+      return;
   m_values.dWidth = JobUnitToCm(width, m_nUnits);
   m_values.dHeight = JobUnitToCm(height, m_nUnits);
   m_values.bVertical = m_pVertical->isChecked();
@@ -201,7 +202,7 @@ void CRepeatDlg::accept()
   if (!JobRepeatTermsValid(m_values))
   {
     auto* edit = m_pDenominator->findChild<QLineEdit*>();
-    return RefuseLayoutRange(edit, 1, REPEAT_MAX_TERM, true);
+    return RefuseField(edit, IntegerRangeText(1, REPEAT_MAX_TERM));
   }
   QDialog::accept();
 }

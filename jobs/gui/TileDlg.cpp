@@ -3,7 +3,7 @@
 #include "imaging/TiledImage.h"
 #include "jobs/PositionBarRules.h"
 #include "jobs/TileDialogRules.h"
-#include "jobs/gui/LayoutDlgFields.h"
+#include "jobs/gui/JobsGui.h"
 #include "jobs/gui/PlacementDlgs.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/TilePreviewWnd.h"
@@ -40,34 +40,32 @@ const DIALOGTEXT kTotalWidth = {"Total Width:", "总宽度:", "總寬度:"};
 const DIALOGTEXT kTotalHeight = {"Total Height:", "总高度:", "總高度:"};
 const DIALOGTEXT kOverlap = {"Overlap:", "重叠:", "重疊:"};
 
-QTreeWidget* NumberedList(QWidget* parent, int id, int word, int value)
+} // namespace
+
+CNumberedListCtrl::CNumberedListCtrl(QWidget* parent, int id, int word, int value) : QTreeWidget(parent)
 {
-  auto* list = new QTreeWidget(parent);
-  SetDlgItemID(list, id);
-  list->setColumnCount(2);
-  list->setHeaderLabels({QString::fromStdString(LoadString(word)), QString::fromStdString(LoadString(value))});
-  list->setRootIsDecorated(false);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setMinimumSize(170, 120);
-  list->header()->setStretchLastSection(true);
-  return list;
+  SetDlgItemID(this, id);
+  setColumnCount(2);
+  setHeaderLabels({QString::fromStdString(LoadString(word)), QString::fromStdString(LoadString(value))});
+  setRootIsDecorated(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setMinimumSize(170, 120);
+  header()->setStretchLastSection(true);
 }
 
-void Fill(QTreeWidget* list, const std::vector<double>& values, int chosen)
+void CNumberedListCtrl::Fill(const std::vector<double>& values, int chosen)
 {
-  list->clear();
+  clear();
   for (std::size_t i = 0; i < values.size(); ++i)
   {
-    auto* item = new QTreeWidgetItem(list);
+    auto* item = new QTreeWidgetItem(this);
     item->setText(0, QString::number(i + 1));
     item->setText(1, QString::fromStdString(JobTileListValue(values[i])));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   }
-  if (chosen >= 0 && chosen < list->topLevelItemCount())
-    list->setCurrentItem(list->topLevelItem(chosen));
+  if (chosen >= 0 && chosen < topLevelItemCount())
+    setCurrentItem(topLevelItem(chosen));
 }
-
-} // namespace
 
 CTileDlg::CTileDlg(CPrintInterfaceView* view, CTilePreviewDlg* preview) : m_pView(view), m_pPreview(preview)
 {
@@ -96,8 +94,8 @@ CTileDlg::CTileDlg(CPrintInterfaceView* view, CTilePreviewDlg* preview) : m_pVie
   SetDlgItemID(m_pColLabel, IDC_COL_LABEL);
   m_pRowLabel = new QLabel(this);
   SetDlgItemID(m_pRowLabel, IDC_ROW_LABEL);
-  m_pColList = NumberedList(this, IDC_COL_LIST, IDS_COLUMN, IDS_WIDTH);
-  m_pRowList = NumberedList(this, IDC_ROW_LIST, IDS_ROW, IDS_HEIGHT);
+  m_pColList = new CNumberedListCtrl(this, IDC_COL_LIST, IDS_COLUMN, IDS_WIDTH);
+  m_pRowList = new CNumberedListCtrl(this, IDC_ROW_LIST, IDS_ROW, IDS_HEIGHT);
 
   auto side = [&](QTreeWidget* list, const DIALOGTEXT& total, QLineEdit* totalEdit, int totalUnit, QLabel* label,
                   QLineEdit* value, int valueUnit, QLineEdit* overlap, int overlapUnit) {
@@ -245,13 +243,13 @@ void CTileDlg::ShowCuts()
 
 void CTileDlg::FillColumnList()
 {
-  Fill(m_pColList, m_cuts.m_aColWidths, m_nCol);
+  m_pColList->Fill(m_cuts.m_aColWidths, m_nCol);
   m_pPreview->update();
 }
 
 void CTileDlg::FillRowList()
 {
-  Fill(m_pRowList, m_cuts.m_aRowHeights, m_nRow);
+  m_pRowList->Fill(m_cuts.m_aRowHeights, m_nRow);
   m_pPreview->update();
 }
 
@@ -279,13 +277,13 @@ void CTileDlg::OnEnter(QWidget* focus)
 {
   if (focus == m_pColValue)
   {
-    m_cuts.SetColumn(static_cast<std::size_t>(m_nCol), TypedLayoutField(m_pColValue));
+    m_cuts.SetColumn(static_cast<std::size_t>(m_nCol), TypedRealField(m_pColValue));
     FillColumnList();
     ShowCuts();
   }
   else if (focus == m_pRowValue)
   {
-    m_cuts.SetRow(static_cast<std::size_t>(m_nRow), TypedLayoutField(m_pRowValue));
+    m_cuts.SetRow(static_cast<std::size_t>(m_nRow), TypedRealField(m_pRowValue));
     FillRowList();
     ShowCuts();
   }
@@ -295,7 +293,7 @@ void CTileDlg::OnEnter(QWidget* focus)
 
 void CTileDlg::OnOverlapHChange()
 {
-  const bool ok = m_cuts.OnOverlapHChange(TypedLayoutField(m_pOverlapH));
+  const bool ok = m_cuts.OnOverlapHChange(TypedRealField(m_pOverlapH));
   m_pApply->setEnabled(ok);
   if (!ok)
     return;
@@ -306,7 +304,7 @@ void CTileDlg::OnOverlapHChange()
 
 void CTileDlg::OnOverlapVChange()
 {
-  const bool ok = m_cuts.OnOverlapVChange(TypedLayoutField(m_pOverlapV));
+  const bool ok = m_cuts.OnOverlapVChange(TypedRealField(m_pOverlapV));
   m_pApply->setEnabled(ok && m_cuts.CanApply());
   if (!ok)
     return;

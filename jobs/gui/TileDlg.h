@@ -12,13 +12,28 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTreeWidget>
+
+#include <vector>
 
 class CPrintInterfaceView;
 class CTilePreviewDlg;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+
+// A numbered list of the Tile window: entry number and value ("%7.2f" in the
+// program's unit), one entry chosen at a time.
+class CNumberedListCtrl : public QTreeWidget
+{
+public:
+  // The list with control id id, its two columns headed by the strings word
+  // ("Column", "Row") and value ("Width", "Height").
+  CNumberedListCtrl(QWidget* parent, int id, int word, int value);
+  // One entry a value, numbered from 1; the entry chosen current when there
+  // is one.
+  void Fill(const std::vector<double>& values, int chosen);
+};
 
 class CTileDlg : public QDialog
 {
@@ -72,8 +87,8 @@ public:
   QLineEdit* m_pOverlapV = nullptr;
   QLabel* m_pColLabel = nullptr;
   QLabel* m_pRowLabel = nullptr;
-  QTreeWidget* m_pColList = nullptr;
-  QTreeWidget* m_pRowList = nullptr;
+  CNumberedListCtrl* m_pColList = nullptr;
+  CNumberedListCtrl* m_pRowList = nullptr;
   QPushButton* m_pApply = nullptr;
 
 protected:

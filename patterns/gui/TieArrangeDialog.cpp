@@ -1,7 +1,6 @@
 #include "patterns/gui/TieArrangeDialog.h"
 
 #include "imaging/PaintContext.h"
-#include "platform/core/CLocaleText.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
@@ -24,8 +23,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -57,8 +54,6 @@ const DIALOGTEXT kSelectPicture = {"Select Picture File", "选择图案文件", 
 const DIALOGTEXT kSelectDest = {"Select Dest File", "选择目标文件", "選擇目標檔案"};
 const DIALOGTEXT kSelectPattern = {"Select Pattern File", "选择纹板文件", "選擇紋板檔案"};
 const DIALOGTEXT kSelectMethod = {"Select Tie Method File", "选择纹板方法文件", "選擇紋板方法檔案"};
-// "Please enter a number." of the framework, for an angle that does not read.
-const DIALOGTEXT kEnterNumber = {"Please enter a number.", "请输入一个数字。", "請輸入一個數字。"};
 
 const char* const kTifFilter = "TIFF Files (*.tif)";
 const char* const kPcxFilter = "PCX Files (*.pcx)";
@@ -66,13 +61,6 @@ const char* const kPcxFilter = "PCX Files (*.pcx)";
 const char* const kTieFilter = "TIFF Files (*.tie)";
 
 CTieArrangeDialog::TieFileChooser g_chooser;
-
-template <class W>
-W* Tag(W* widget, int id)
-{
-  SetDlgItemID(widget, id);
-  return widget;
-}
 
 QString Utf8(const std::string& text)
 {
@@ -293,26 +281,10 @@ BOOL CTieArrangeDialog::ReadMethodEdits()
 {
   TieLayoutMethod& m = m_model.m_method;
   m.nColorNo = m_pColorNo->value();
-  const std::string angle = Edit(IDC_ANGLE)->text().trimmed().toStdString();
-  char* end = nullptr;
-  const double value = CLocaleStrtod(angle.c_str(), &end);
-  if (angle.empty() || *end != '\0' || !std::isfinite(value))
-  {
-    AfxMessageBox(DialogText(kEnterNumber).toStdString());
-    Edit(IDC_ANGLE)->setFocus();
-    return FALSE;
-  }
-  m.dAngle = value;
   CWidgetDataExchange dx(this, TRUE);
-  const std::pair<int, int*> ints[] = {
-    {IDC_PICTURE_X, &m.nFromX}, {IDC_PICTURE_Y, &m.nFromY}, {IDC_PATTERN_X, &m.nToX}, {IDC_PATTERN_Y, &m.nToY}};
-  for (const auto& [id, v] : ints)
-  {
-    DDX_Text(&dx, id, *v);
-    if (dx.m_bFailed)
-      return FALSE;
-  }
-  return TRUE;
+  const bool read = dx.Real(IDC_ANGLE, m.dAngle) && dx.Int(IDC_PICTURE_X, m.nFromX) &&
+                    dx.Int(IDC_PICTURE_Y, m.nFromY) && dx.Int(IDC_PATTERN_X, m.nToX) && dx.Int(IDC_PATTERN_Y, m.nToY);
+  return read ? TRUE : FALSE;
 }
 
 void CTieArrangeDialog::ShowMethodEdits()
@@ -320,7 +292,7 @@ void CTieArrangeDialog::ShowMethodEdits()
   const TieLayoutMethod& m = m_model.m_method;
   const QSignalBlocker block(m_pColorNo);
   m_pColorNo->setValue(m.nColorNo);
-  Edit(IDC_ANGLE)->setText(Utf8(CLocaleFormat("%.15g", m.dAngle)));
+  Edit(IDC_ANGLE)->setText(RealFieldText(m.dAngle));
   Edit(IDC_PICTURE_X)->setText(QString::number(m.nFromX));
   Edit(IDC_PICTURE_Y)->setText(QString::number(m.nFromY));
   Edit(IDC_PATTERN_X)->setText(QString::number(m.nToX));

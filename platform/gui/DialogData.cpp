@@ -1,17 +1,22 @@
 #include "platform/gui/DialogData.h"
 
+#include "platform/core/CLocaleText.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/IntegerRangeText.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVariant>
 #include <QWidget>
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -29,18 +34,90 @@ QLineEdit* EditOf(QWidget* control)
   return nullptr;
 }
 
+// A refused field takes the focus with its text selected.
+void SelectRefused(QWidget* control)
+{
+  QLineEdit* edit = EditOf(control);
+  QWidget* focus = edit ? edit : control;
+  if (!focus)
+    return;
+  focus->setFocus();
+  if (edit)
+    edit->selectAll();
+}
+
 bool IsBlank(char c)
 {
   return c == ' ' || c == '\t';
 }
 
+// Why text is no integer in min..max, or "" with *value set when it is one.
+std::string IntRefusal(const std::string& text, int min, int max, int* value)
+{
+  int v = 0;
+  if (!ParseIntText(text, &v))
+    return LoadString(AFX_IDP_PARSE_INT);
+  if (min <= max && (v < min || v > max))
+    return IntegerRangeText(min, max);
+  *value = v;
+  return {};
+}
+
+std::string RealRefusal(const std::string& text, double min, double max, double* value)
+{
+  double v = 0;
+  if (!ParseRealText(text, &v))
+    return LoadString(AFX_IDP_PARSE_REAL);
+  if (min <= max && !(v >= min && v <= max))
+    return RealRangeText(min, max);
+  *value = v;
+  return {};
+}
+
 } // namespace
 
-void CDataExchange::Fail(int nIDC, int nIDPrompt)
+void CDataExchange::Fail(int nIDC, const std::string& prompt)
 {
-  AfxMessageBox(nIDPrompt);
+  AfxMessageBox(prompt, MB_OK | MB_ICONEXCLAMATION);
   m_bFailed = TRUE;
   m_nFailedIDC = nIDC;
+}
+
+bool CDataExchange::Int(int nIDC, int& value, int min, int max)
+{
+  if (!m_bSaveAndValidate)
+  {
+    SetDlgItemText(nIDC, std::to_string(value));
+    return true;
+  }
+  const std::string refusal = IntRefusal(GetDlgItemText(nIDC), min, max, &value);
+  if (refusal.empty())
+    return true;
+  Fail(nIDC, refusal);
+  return false;
+}
+
+bool CDataExchange::Real(int nIDC, double& value, double min, double max)
+{
+  if (!m_bSaveAndValidate)
+  {
+    SetDlgItemText(nIDC, RealFieldText(value).toStdString());
+    return true;
+  }
+  const std::string refusal = RealRefusal(GetDlgItemText(nIDC), min, max, &value);
+  if (refusal.empty())
+    return true;
+  Fail(nIDC, refusal);
+  return false;
+}
+
+bool CDataExchange::String(int nIDC, std::string& value)
+{
+  if (!m_bSaveAndValidate)
+    SetDlgItemText(nIDC, value);
+  else
+    value = QString::fromStdString(GetDlgItemText(nIDC)).trimmed().toStdString();
+  return true;
 }
 
 void SetDlgItemID(QWidget* control, int nIDC)
@@ -59,6 +136,21 @@ QWidget* GetDlgItem(const QWidget* dialog, int nIDC)
       return w;
   }
   return nullptr;
+}
+
+QLineEdit* MakeIdEdit(QWidget* parent, int nIDC, bool readOnly)
+{
+  auto* edit = Tag(new QLineEdit(parent), nIDC);
+  edit->setMaximumWidth(80);
+  edit->setReadOnly(readOnly);
+  return edit;
+}
+
+QPushButton* MakeIdButton(QWidget* parent, int nIDC, const DIALOGTEXT& text)
+{
+  auto* button = Tag(new QPushButton(DialogText(text), parent), nIDC);
+  button->setAutoDefault(false);
+  return button;
 }
 
 std::string CWidgetDataExchange::GetDlgItemText(int nIDC) const
@@ -83,6 +175,12 @@ void CWidgetDataExchange::SetDlgItemText(int nIDC, const std::string& text)
     label->setText(t);
   else if (auto* button = qobject_cast<QAbstractButton*>(control))
     button->setText(t);
+}
+
+void CWidgetDataExchange::Fail(int nIDC, const std::string& prompt)
+{
+  CDataExchange::Fail(nIDC, prompt);
+  SelectRefused(GetDlgItem(m_pDialog, nIDC));
 }
 
 void DDV_IntRangeOrDefault(CDataExchange* pDX, int* value, int min, int max, int nIDC, int def)
@@ -132,15 +230,66 @@ BOOL ParseIntText(const std::string& text, int* value)
   return TRUE;
 }
 
+BOOL ParseRealText(const std::string& text, double* value)
+{
+  const std::string trimmed = QString::fromStdString(text).trimmed().toStdString();
+  if (trimmed.empty())
+    return FALSE;
+  char* end = nullptr;
+  const double v = CLocaleStrtod(trimmed.c_str(), &end);
+  if (*end || !std::isfinite(v))
+    return FALSE;
+  *value = v;
+  return TRUE;
+}
+
+QString RealFieldText(double value)
+{
+  return QString::fromStdString(CLocaleFormat("%.15g", value));
+}
+
+std::string RealRangeText(double low, double high)
+{
+  return QString::fromStdString(LoadString(AFX_IDP_PARSE_REAL_RANGE))
+    .arg(RealFieldText(low), RealFieldText(high))
+    .toStdString();
+}
+
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
 {
-  if (!pDX->m_bSaveAndValidate)
-  {
-    pDX->SetDlgItemText(nIDC, std::to_string(value));
-    return;
-  }
-  if (!ParseIntText(pDX->GetDlgItemText(nIDC), &value))
-    pDX->Fail(nIDC, AFX_IDP_PARSE_INT);
+  pDX->Int(nIDC, value);
+}
+
+bool ReadIntField(QLineEdit* edit, int* value, int min, int max)
+{
+  const std::string refusal = IntRefusal(edit->text().toStdString(), min, max, value);
+  if (!refusal.empty())
+    RefuseField(edit, refusal);
+  return refusal.empty();
+}
+
+bool ReadRealField(QLineEdit* edit, double* value, double min, double max)
+{
+  const std::string refusal = RealRefusal(edit->text().toStdString(), min, max, value);
+  if (!refusal.empty())
+    RefuseField(edit, refusal);
+  return refusal.empty();
+}
+
+double TypedRealField(const QLineEdit* edit)
+{
+  return CLocaleStrtod(edit->text().trimmed().toStdString().c_str());
+}
+
+void RefuseField(QWidget* control, const std::string& prompt)
+{
+  AfxMessageBox(prompt, MB_OK | MB_ICONEXCLAMATION);
+  SelectRefused(control);
+}
+
+void RefuseField(QWidget* control, int nIDPrompt)
+{
+  RefuseField(control, LoadString(nIDPrompt));
 }
 
 void DDX_TextDigits(CDataExchange* pDX, int nIDC, int& value)

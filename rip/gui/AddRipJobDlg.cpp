@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr int AFX_IDP_PARSE_REAL = 61713;       // "Please enter a number."
-constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
-
 const DIALOGTEXT kTitle = {"Add New Job", "添加新作业", "新增工作"};
 const DIALOGTEXT kFileLabel = {"RIP FileName:", "RIP 文件名:", "RIP 檔案名稱:"};
 const DIALOGTEXT kOutputSet = {"Output Set", "输出设置", "輸出設定"};

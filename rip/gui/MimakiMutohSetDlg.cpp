@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int AFX_IDP_PARSE_REAL_RANGE = 61716; // "Please enter a number between %1 and %2."
-
 const DIALOGTEXT kMimakiTitle = {"Mimaki Printer", "Mimaki 打印机", "Mimaki 印表機"};
 const DIALOGTEXT kMimakiTx2Title = {"MimakiTx2 Printer", "MimakiTx2 打印机", "MimakiTx2 印表機"};
 const DIALOGTEXT kMutohTitle = {"Mutoh Printer", "Mutoh 打印机", "Mutoh 印表機"};

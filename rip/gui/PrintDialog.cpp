@@ -8,6 +8,7 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
+#include "rip/PrinterSession.h"
 #include "workbench/DesignFileDialog.h"
 
 #include <QGridLayout>
@@ -271,10 +272,10 @@ void CPrintJobDlg::OnInitDialog()
     // factory, as every printing task does; both go at the end of the block.
     CColorData colorData;
     colorData.InitDefault();
-    if (colorData.m_pPrinter)
+    if (CPrinterDevice* device = PrinterDeviceOf(colorData))
     {
-      m_strMode = colorData.m_pPrinter->GetModeText();
-      m_strPrinterName = colorData.m_pPrinter->m_strPrinterName;
+      m_strMode = device->GetModeText();
+      m_strPrinterName = device->m_strPrinterName;
     }
   }
   m_pMode->setText(Text(m_strMode));

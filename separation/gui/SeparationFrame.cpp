@@ -125,8 +125,8 @@ void CSeparationPage::FinishSeparation(COstrelView* view, int first, int count)
 CSelectColorSheet::CSelectColorSheet(QWidget* parent)
     : CPropertySheet(LoadString(IDS_SEPARATE_COLOR), parent, static_cast<UINT>(StoredSeparationPage()))
 {
-  m_pSelectColor = new CSelectColorPage;
-  m_pChannelColor = new CChannelColorPage;
+  m_pSelectColor = new CSelectColor;
+  m_pChannelColor = new CChannelColor;
   m_pOverlapColor = new COverlapColor;
   m_pColorFilter = new CColorFilterPage;
   AddPage(m_pSelectColor);

@@ -88,7 +88,7 @@ COstrelView* SeparationView(BOOL preferPreview)
 
 // --- Select Color -----------------------------------------------------------------
 
-CSelectColorPage::CSelectColorPage() : CSeparationPage(IDD, "Select Color")
+CSelectColor::CSelectColor() : CSeparationPage(IDD, "Select Color")
 {
   SetCaption(SeparationText("Select Color", "选择颜色", "選擇顏色"));
   auto* grid = new QGridLayout(this);
@@ -169,7 +169,7 @@ CSelectColorPage::CSelectColorPage() : CSeparationPage(IDD, "Select Color")
   UpdateFields();
 }
 
-void CSelectColorPage::OnSetActive()
+void CSelectColor::OnSetActive()
 {
   BeginColorPick();
   if (COstrelApp* app = App())
@@ -181,7 +181,7 @@ void CSelectColorPage::OnSetActive()
   StorePageIndex();
 }
 
-void CSelectColorPage::OnKillActive()
+void CSelectColor::OnKillActive()
 {
   EndColorPick();
   if (COstrelApp* app = App())
@@ -189,14 +189,14 @@ void CSelectColorPage::OnKillActive()
       app->m_pColorSelectView->Invalidate(TRUE);
 }
 
-void CSelectColorPage::RefreshPreview()
+void CSelectColor::RefreshPreview()
 {
   COstrelView* view = SeparationView(TRUE);
   if (view && view->m_visibleLayers.size() < 2)
     view->Invalidate(FALSE);
 }
 
-void CSelectColorPage::SyncFromSliders()
+void CSelectColor::SyncFromSliders()
 {
   SelectColorRanges& r = m_preview.ranges;
   m_pHue->m_model.GetSelection(&r.hueLow, &r.hueHigh);
@@ -204,7 +204,7 @@ void CSelectColorPage::SyncFromSliders()
   m_pLight->m_model.GetSelection(&r.lightLow, &r.lightHigh);
 }
 
-void CSelectColorPage::UpdateFields()
+void CSelectColor::UpdateFields()
 {
   const SelectColorRanges& r = m_preview.ranges;
   const int v[6] = {r.hueLow, r.satLow, r.lightLow, r.hueHigh, r.satHigh, r.lightHigh};
@@ -212,7 +212,7 @@ void CSelectColorPage::UpdateFields()
     m_pFields[i]->setText(QString::number(v[i]));
 }
 
-void CSelectColorPage::OnRangeChanged(DWORD packed, int id)
+void CSelectColor::OnRangeChanged(DWORD packed, int id)
 {
   SelectColorRanges& r = m_preview.ranges;
   int* pair[3][2] = {{&r.hueLow, &r.hueHigh}, {&r.satLow, &r.satHigh}, {&r.lightLow, &r.lightHigh}};
@@ -228,7 +228,7 @@ void CSelectColorPage::OnRangeChanged(DWORD packed, int id)
   RefreshPreview();
 }
 
-void CSelectColorPage::OnColorPicked(COLORREF colour, int)
+void CSelectColor::OnColorPicked(COLORREF colour, int)
 {
   int hsl[3];
   PageHslOfColorRef(colour, hsl);
@@ -256,7 +256,7 @@ void CSelectColorPage::OnColorPicked(COLORREF colour, int)
   RefreshPreview();
 }
 
-void CSelectColorPage::ShiftHueWindow(BOOL up)
+void CSelectColor::ShiftHueWindow(BOOL up)
 {
   int min, max;
   m_pHue->m_model.GetRange(&min, &max);
@@ -276,7 +276,7 @@ void CSelectColorPage::ShiftHueWindow(BOOL up)
   m_pHue->update();
 }
 
-void CSelectColorPage::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits, int left,
+void CSelectColor::RenderPreview(COstrelView* view, CTiledImage* image, BITMAPINFO* info, BYTE* bits, int left,
                                      int top, int right, int bottom)
 {
   if (!image || view != SeparationView(TRUE))
@@ -286,7 +286,7 @@ void CSelectColorPage::RenderPreview(COstrelView* view, CTiledImage* image, BITM
   RenderSelectColorPreview(m_preview, info, bits);
 }
 
-void CSelectColorPage::KeepHalvesWhole(COstrelView* view, CTiledImage* image, int width, int height)
+void CSelectColor::KeepHalvesWhole(COstrelView* view, CTiledImage* image, int width, int height)
 {
   // The halves are halves of the rows being drawn, so a small repaint (a
   // scrolled strip, an uncovered corner) would split inside itself. Such a
@@ -304,7 +304,7 @@ void CSelectColorPage::KeepHalvesWhole(COstrelView* view, CTiledImage* image, in
     view->InvalidateRect(&shown, FALSE);
 }
 
-int CSelectColorPage::OnNewLayer()
+int CSelectColor::OnNewLayer()
 {
   COstrelView* view = SeparationView(TRUE);
   if (!view)
@@ -333,7 +333,7 @@ int CSelectColorPage::OnNewLayer()
   return index;
 }
 
-void CSelectColorPage::PaintStrip(QPainter& p, const CRangeSlider& slider)
+void CSelectColor::PaintStrip(QPainter& p, const CRangeSlider& slider)
 {
   p.fillRect(slider.rect(), palette().window());
   const QRect strip = slider.rect().adjusted(5, 5, -5, -5);
@@ -372,7 +372,7 @@ void CSelectColorPage::PaintStrip(QPainter& p, const CRangeSlider& slider)
 
 // --- Channel ---------------------------------------------------------------------
 
-CChannelColorPage::CChannelColorPage() : CSeparationPage(IDD, "Channel")
+CChannelColor::CChannelColor() : CSeparationPage(IDD, "Channel")
 {
   SetCaption(SeparationText("Channel", "通道", "通道"));
   auto* grid = new QGridLayout(this);
@@ -402,18 +402,18 @@ CChannelColorPage::CChannelColorPage() : CSeparationPage(IDD, "Channel")
   UpdateControls();
 }
 
-void CChannelColorPage::OnSetActive()
+void CChannelColor::OnSetActive()
 {
   BeginColorPick(FALSE);
   StorePageIndex();
 }
 
-void CChannelColorPage::OnKillActive()
+void CChannelColor::OnKillActive()
 {
   EndColorPick();
 }
 
-unsigned CChannelColorPage::Ticked() const
+unsigned CChannelColor::Ticked() const
 {
   unsigned mask = 0;
   for (int c = 0; c < kChanCount; ++c)
@@ -422,7 +422,7 @@ unsigned CChannelColorPage::Ticked() const
   return mask;
 }
 
-void CChannelColorPage::UpdateControls()
+void CChannelColor::UpdateControls()
 {
   const CTiledImage* image = g_paintContext.GetActiveImage(nullptr);
   int n = 0;
@@ -435,7 +435,7 @@ void CChannelColorPage::UpdateControls()
     view->Invalidate(TRUE);
 }
 
-void CChannelColorPage::RenderPreview(COstrelView* view, CTiledImage*, BITMAPINFO* info, BYTE* bits, int, int, int,
+void CChannelColor::RenderPreview(COstrelView* view, CTiledImage*, BITMAPINFO* info, BYTE* bits, int, int, int,
                                       int)
 {
   if (!m_pPreview->isEnabled() || !m_pPreview->isChecked() || view != SeparationView(FALSE))
@@ -446,7 +446,7 @@ void CChannelColorPage::RenderPreview(COstrelView* view, CTiledImage*, BITMAPINF
       RenderChannelPreview(c, g_paintContext, info, bits);
 }
 
-int CChannelColorPage::OnOk()
+int CChannelColor::OnOk()
 {
   COstrelView* view = SeparationView(FALSE);
   if (!view || !view->GetDocument())

@@ -20,11 +20,11 @@ const char* SeparationText(const char* en, const char* zhCN, const char* zhTW);
 // The design view the pages work on: the preview view, or the active view.
 COstrelView* SeparationView(BOOL preferPreview);
 
-class CSelectColorPage : public CSeparationPage
+class CSelectColor : public CSeparationPage
 {
 public:
   static constexpr UINT IDD = 103;
-  CSelectColorPage();
+  CSelectColor();
 
   void OnSetActive() override;
   void OnKillActive() override;
@@ -61,11 +61,11 @@ private:
   void PaintStrip(QPainter& p, const CRangeSlider& slider);
 };
 
-class CChannelColorPage : public CSeparationPage
+class CChannelColor : public CSeparationPage
 {
 public:
   static constexpr UINT IDD = 136;
-  CChannelColorPage();
+  CChannelColor();
 
   void OnSetActive() override;
   void OnKillActive() override;

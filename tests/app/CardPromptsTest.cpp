@@ -1,7 +1,7 @@
 // The calibration cards in the running program: the default ink card asks
 // for its file in the program folder and whether to print it, and Yes prints
 // it to the fresh install's printer.
-#include "color/CardFile.h"
+#include "rip/CardPrint.h"
 
 #include "tests/app/PrintPathFixture.h"
 #include "tests/support/LanguagePictures.h"

@@ -5,7 +5,7 @@
 // reads off the channel TIFFs, patch by patch), and Save writes the .clr,
 // whose steps read back as the meter gave them.
 #include "color/CardFile.h"
-#include "color/CardPrint.h"
+#include "rip/CardPrint.h"
 #include "color/ColorDataCheck.h"
 #include "color/ColorMeterFactory.h"
 #include "color/EyeOneMeter.h"
@@ -160,7 +160,7 @@ protected:
   {
     std::vector<std::string> descriptions;
     EXPECT_GT(ParseCardPatchList(session, path, &descriptions), 0);
-    CPrinterDevice& device = *session.m_pPrinter;
+    CPrinterDevice& device = *session.GetPrinterDevice();
     // The default ink card is one single card per ink, values in order.
     std::vector<CardSpec> cards;
     std::vector<Patch> patches;

@@ -4,15 +4,15 @@
 #include "adjust/ImageEnlarge.h"
 #include "adjust/ImageZoom.h"
 #include "adjust/MaskingLine.h"
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 #include "color/gui/ColorCombine.h"
 #include "halftone/FilmTrans.h"
 #include "halftone/Screening.h"
-#include "halftone/gui/DialogExchange.h"
 #include "jobs/AlignPanel.h"
 #include "jobs/PaperSettingsRules.h"
 #include "jobs/PrintMarks.h"
 #include "platform/core/Profile.h"
+#include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/TempDir.h"
@@ -200,18 +200,22 @@ TEST_F(SettingsCommaLocaleTest, EveryWriterIsReadBackAsItWroteInEitherLocale)
   EXPECT_TRUE(m_boxes.empty());
 }
 
-TEST_F(SettingsCommaLocaleTest, HalftoneDialogsTakeTheNumbersTheyShow)
+TEST_F(SettingsCommaLocaleTest, DialogFieldsTakeTheNumbersTheyShow)
 {
   CCommaLocale comma;
   REQUIRE_COMMA_LOCALE(comma);
   QWidget dialog;
   QLineEdit* edit = MakeIdEdit(&dialog, 1001);
   double value = 0.5;
-  ASSERT_TRUE(CHalftoneExchange(&dialog, FALSE).Real(1001, value, 0, 1));
+  ASSERT_TRUE(CWidgetDataExchange(&dialog, FALSE).Real(1001, value, 0, 1));
   EXPECT_EQ(edit->text(), QStringLiteral("0.5"));
   value = 0;
-  ASSERT_TRUE(CHalftoneExchange(&dialog, TRUE).Real(1001, value, 0, 1));
+  ASSERT_TRUE(CWidgetDataExchange(&dialog, TRUE).Real(1001, value, 0, 1));
   EXPECT_DOUBLE_EQ(value, 0.5);
+  value = 0;
+  ASSERT_TRUE(ReadRealField(edit, &value));
+  EXPECT_DOUBLE_EQ(value, 0.5);
+  EXPECT_DOUBLE_EQ(TypedRealField(edit), 0.5);
   EXPECT_TRUE(m_boxes.empty());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A printer for the colour-data tests: a profile file of the test's own that
-// names the printer, and a device factory that makes it with the ink names
+// names the printer, and a printer factory that makes it with the ink names
 // and used marks its section holds. Each test runs in a process of its own,
 // so the profile path and the factory are the test's alone.
 #include "color/ColorData.h"
@@ -24,9 +24,9 @@ protected:
   {
     SetProfilePath(m_dir.File("orvo.ini"));
     UsePrinter(kPrinter);
-    m_oldFactory = SetPrinterDeviceFactory(&MakeDevice);
+    m_oldFactory = SetPrinterInksFactory(&MakeDevice);
   }
-  void TearDown() override { SetPrinterDeviceFactory(m_oldFactory); }
+  void TearDown() override { SetPrinterInksFactory(m_oldFactory); }
 
   // Names the current printer (any name starting with kPrinter is one the
   // factory makes), with inks C, M, Y, K and K as the text ink.
@@ -70,15 +70,15 @@ protected:
 
 private:
   // The device of the printer the profile names; none for any other name.
-  static std::unique_ptr<CPrinterDevice> MakeDevice()
+  static std::unique_ptr<CPrinterInks> MakeDevice()
   {
     std::string name = GetProfileString("DigitalPrinter", "PrinterName", "");
     if (name.rfind(kPrinter, 0) != 0)
       return nullptr;
-    auto device = std::make_unique<CPrinterDevice>(name, GetProfileInt(name.c_str(), "ChannelCount", 0));
+    auto device = std::make_unique<CPrinterInks>(name, GetProfileInt(name.c_str(), "ChannelCount", 0));
     device->LoadInkTable();
     return device;
   }
 
-  PrinterDeviceFactory m_oldFactory = nullptr;
+  PrinterInksFactory m_oldFactory = nullptr;
 };

@@ -356,6 +356,53 @@ TEST(FilmTransTest, SmoothingInThePipelineEqualsOneBuffer)
   EXPECT_GT(added, 0);
 }
 
+// A film two smoothing tiles wide and less than one high, with steps on and
+// across the tile borders, smoothed with its tiles apart on threads and one
+// after the other (each seeing the tiles before it smoothed): the same bits
+// for every kind of repeat the border reads through, the one whose drop
+// moves by an odd number of film pixels included.
+TEST(FilmTransTest, SmoothingTilesApartEqualsSmoothingThemInOrder)
+{
+  struct Case
+  {
+    int repeatType, num, den, w, h;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 2030, 1000}, // no repeat: zeros beyond the edges
+      {1, 1, 2, 2030, 1000}, // half-drop by an even number of film pixels
+      {1, 1, 3, 2030, 1001}, // a drop of 1/3 of 4060 columns: an odd shift
+      {3, 1, 1, 2030, 1000}, // mirrored
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.repeatType * 100 + c.den);
+    Grid g(c.h, std::vector<int>(c.w));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        g[y][x] = ((x + y / 3) / 37 + (y - x / 5 + 3 * c.w) / 41) % 3 == 0 ? 1 : 0;
+    auto src = MakeFilmSource(g, c.repeatType, c.num, c.den);
+    std::vector<std::vector<BYTE>> films[2];
+    for (int inOrder = 0; inOrder < 2; ++inOrder)
+    {
+      CTransDlg dlg;
+      dlg.SetDocumentSource(src.get());
+      dlg.m_bSmooth = TRUE;
+      dlg.m_bSmoothTilesInOrder = inOrder == 1;
+      dlg.Transform();
+      ASSERT_NE(dlg.m_pFilm, nullptr);
+      const int width = dlg.m_pFilm->m_nWidth;
+      ASSERT_EQ(width, 2 * c.w);
+      for (int y = 0; y < dlg.m_pFilm->m_nHeight; ++y)
+      {
+        std::vector<BYTE> row((width + 7) / 8);
+        dlg.m_pFilm->ReadRowBits(row.data(), y);
+        films[inOrder].push_back(std::move(row));
+      }
+    }
+    EXPECT_TRUE(films[0] == films[1]);
+  }
+}
+
 TEST(FilmTransTest, SettingsRoundTripAndRozidPairsStayInRange)
 {
   TempDir dir;

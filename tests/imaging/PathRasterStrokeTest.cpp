@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <thread>
 
 using namespace pathraster_test;
 
@@ -442,3 +443,34 @@ TEST_F(PathRasterStrokeTest, ThickCurvesNeedNoScreenBuffer)
   }
 }
 
+
+// The outline's buffers stay with the thread from one outline to the next.
+// Whatever larger or smaller outlines left there before, a thick curve gives
+// the spans it gives on a thread that never drew one.
+TEST_F(PathRasterStrokeTest, ThickCurvesDoNotDependOnTheOutlinesBefore)
+{
+  std::vector<DPOINT> wavy;
+  for (int i = 0; i < 60; ++i)
+    wavy.push_back({50.0 + 30.0 * i, 300.0 + (i % 2 ? 250.0 : -250.0)});
+  const std::vector<std::vector<DPOINT>> curves = {DPoints({{10, 10}, {200, 60}, {90, 300}}), wavy,
+                                                   DPoints({{400, 40}, {420, 90}})};
+  const auto spansOf = [](const std::vector<DPOINT>& q, double width) {
+    CPathRaster r;
+    std::vector<SCANRUN> out(100000);
+    const int result = r.RasterizeThickOpenCurve(q.data(), static_cast<int>(q.size()), width, FALSE, out.data(),
+                                                 static_cast<int>(out.size()));
+    return result == TR_SUCCESS ? Str(out.data(), r.m_nOut) : std::string("failed");
+  };
+  for (const double width : {15.0, 90.0})
+    for (const std::vector<DPOINT>& q : curves)
+    {
+      std::string fresh;
+      std::thread([&] { fresh = spansOf(q, width); }).join();
+      // After every curve in turn, the long one growing the buffers.
+      for (const std::vector<DPOINT>& before : curves)
+      {
+        spansOf(before, 120.0);
+        EXPECT_EQ(spansOf(q, width), fresh) << q.size() << " points after " << before.size() << ", width " << width;
+      }
+    }
+}

@@ -1,13 +1,13 @@
 #include "jobs/CheckBar.h"
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "jobs/gui/CheckBarSettingDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/DialogData.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMenus.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QAction>
 #include <QCheckBox>

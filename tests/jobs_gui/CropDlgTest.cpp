@@ -1,9 +1,8 @@
 #include "jobs/gui/CropCanvas.h"
 #include "jobs/gui/CropDlg.h"
-#include "jobs/gui/LayoutDlgFields.h"
 #include "platform/gui/DialogData.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,8 +59,8 @@ TEST_F(CropDlgTest, ADragEndingOutsideAndATypedWidthBeyondTheFrameCropOnOk)
   EXPECT_EQ(rc.right, c.cx);
   EXPECT_EQ(rc.bottom, c.cy);
   const JOBCROPBOX shown = JobCropShownBox(c, rc, 2);
-  EXPECT_EQ(dlg->m_pX->text(), LayoutFieldText(shown.x));
-  EXPECT_EQ(dlg->m_pWidth->text(), LayoutFieldText(shown.width));
+  EXPECT_EQ(dlg->m_pX->text(), RealFieldText(shown.x));
+  EXPECT_EQ(dlg->m_pWidth->text(), RealFieldText(shown.width));
   EXPECT_NEAR(shown.x + shown.width, 20, 0.011);
 
   // A width beyond the frame: the rectangle lies against the right edge
@@ -152,7 +151,7 @@ TEST_F(CropDlgTest, ACroppedImageOpensOnItsWholeImageWithTheCutAsTheRectangle)
   const RECT want = JobCropRectFromBox(c, start);
   EXPECT_EQ(s->Canvas()->GetCropRect().left, want.left);
   EXPECT_EQ(s->Canvas()->GetCropRect().right, want.right);
-  EXPECT_EQ(s->Dialog()->m_pX->text(), LayoutFieldText(JobCropShown(start.x, 2)));
+  EXPECT_EQ(s->Dialog()->m_pX->text(), RealFieldText(JobCropShown(start.x, 2)));
   EXPECT_EQ(s->Dialog()->m_pHeight->text(), "4");
   s->Close();
 }

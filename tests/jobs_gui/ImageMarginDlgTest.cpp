@@ -1,5 +1,5 @@
 #include "jobs/gui/ImageMarginDlg.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 
 #include <QLineEdit>
 

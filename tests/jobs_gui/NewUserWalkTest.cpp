@@ -2,9 +2,9 @@
 // commands that set up printing, on a job of a few images with one selected:
 // every command that is offered opens its window or changes the job; a
 // changed job comes back whole with one Undo; the main window is given back.
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "platform/gui/ModalDialog.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "jobs/CheckBar.h"
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "jobs/gui/CheckBarSettingDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/DialogData.h"
 #include "shell/MainFrame.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
 #include "workbench/ProgramRegistries.h"
 
@@ -30,7 +30,7 @@ protected:
   {
     CPrintMarksSetDlg::SetFieldMenuRunner(nullptr);
     SetMenuCommandRunner(20167, nullptr);
-    SetPanelBuilder(CAlignPanel::IDD, nullptr);
+    SetPanelBuilder(CAlignIntervalDlg::IDD, nullptr);
     LayoutDlgFixture::TearDown();
   }
 };

@@ -1,7 +1,7 @@
 #include "jobs/gui/ImageMarginDlg.h" // for the pictures
 #include "jobs/gui/RepeatDlg.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

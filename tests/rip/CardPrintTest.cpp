@@ -1,7 +1,7 @@
 // Card layout and printing: the rows of parsed cards, and whole cards and the
 // ink test bar printed to the per-channel TIFF device and read back with
 // libtiff.
-#include "color/CardPrint.h"
+#include "rip/CardPrint.h"
 
 #include "rip/PrinterFactory.h"
 #include "tests/rip/PrinterTestSupport.h"

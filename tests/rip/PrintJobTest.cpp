@@ -130,7 +130,7 @@ TEST_F(PrintJobTest, RefusalsBeforePrintingAreShownOnce)
   {
     // The device goes away before the run.
     CTestPrintJob job(m_folder);
-    job.m_pPrinter->m_bUsable = FALSE;
+    job.GetPrinterDevice()->m_bUsable = FALSE;
     job.Run(m_pList, 4, 100, 0, 4);
   }
   EXPECT_EQ(std::vector<std::string>{LoadString(IDS_DLL_LOAD_ERROR)}, Messages());
@@ -199,7 +199,7 @@ TEST_F(PrintJobTest, AnEmptyLayoutOrACancelledDialogPrintsNothing)
   job.Run(m_pList, 4, 100, 0, 4);
   EXPECT_EQ(1, m_nDialogs);
   EXPECT_EQ(kPrinter, m_shown.strPrinterName);
-  EXPECT_EQ(job.m_pPrinter->GetModeText(), m_shown.strMode);
+  EXPECT_EQ(job.GetPrinterDevice()->GetModeText(), m_shown.strMode);
   EXPECT_DOUBLE_EQ(40.0, m_shown.dJobWidth);
   EXPECT_DOUBLE_EQ(30.0, m_shown.dJobLength);
   EXPECT_DOUBLE_EQ(15.0, m_shown.dLeft);

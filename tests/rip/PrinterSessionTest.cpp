@@ -1,6 +1,6 @@
 // The printer session: the colour-block settings kept in the profile and the
 // two row operations of card printing.
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
@@ -150,11 +150,37 @@ TEST_F(PrinterSessionTest, WriteRowRepeatedTakesEverySecondByte)
 
 TEST_F(PrinterSessionTest, RowsWithoutAPrinterAreRefused)
 {
-  CPrinterSession session;
-  BYTE row[4] = {};
-  PrintRowHeader header;
-  header.nWidth = 2;
-  EXPECT_THROW(session.WriteRows(row, 1, header, FALSE), CMessageException);
-  EXPECT_THROW(session.WriteRowRepeated(row, 1, header, FALSE), CMessageException);
-  EXPECT_EQ(header.nRow, 0);
+  // No printer at all, and a printer the colour code made alone: neither is
+  // a device to send rows to.
+  for (const bool inksOnly : {false, true})
+  {
+    SCOPED_TRACE(inksOnly);
+    CPrinterSession session;
+    if (inksOnly)
+      session.m_pPrinter = std::make_unique<CPrinterInks>("InksOnly", 4);
+    EXPECT_EQ(session.GetPrinterDevice(), nullptr);
+    BYTE row[4] = {};
+    PrintRowHeader header;
+    header.nWidth = 2;
+    EXPECT_THROW(session.WriteRows(row, 1, header, FALSE), CMessageException);
+    EXPECT_THROW(session.WriteRowRepeated(row, 1, header, FALSE), CMessageException);
+    EXPECT_EQ(header.nRow, 0);
+  }
+}
+
+// The device factory is also the colour data's printer factory while it is
+// installed, so colour data made anywhere hold the printer's device.
+TEST_F(PrinterSessionTest, TheDeviceFactoryMakesTheColourDatasPrinter)
+{
+  const PrinterDeviceFactory previous =
+    SetPrinterDeviceFactory([]() -> std::unique_ptr<CPrinterDevice> { return std::make_unique<CRecordingDevice>(); });
+  CColorData data;
+  ASSERT_EQ(data.InitDefault(), 0);
+  EXPECT_NE(dynamic_cast<CRecordingDevice*>(PrinterDeviceOf(data)), nullptr);
+  EXPECT_EQ(PrinterDeviceOf(data), data.m_pPrinter.get());
+
+  SetPrinterDeviceFactory(nullptr);
+  EXPECT_EQ(data.InitDefault(), -1);
+  EXPECT_EQ(data.m_pPrinter, nullptr);
+  SetPrinterDeviceFactory(previous);
 }

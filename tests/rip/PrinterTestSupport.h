@@ -2,7 +2,7 @@
 // What the printer tests share: a folder of the test's own that is the
 // program's profile folder and the printer folder, a file chooser that
 // answers what the test says, and rows of dots made from packed bytes.
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "platform/core/Profile.h"
 #include "rip/PortPrinter.h"
 #include "rip/PrinterRegistry.h"

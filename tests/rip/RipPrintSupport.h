@@ -3,7 +3,7 @@
 // per dot, a printer device that keeps the rows it is sent (and can lose
 // itself or stall at a chosen row), and a sink that records what the printer
 // tells its dialog.
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "platform/core/Exceptions.h"
 #include "rip/PackBits.h"
 #include "rip/RipFile.h"

@@ -186,7 +186,7 @@ TEST_F(SeparationFrameTest, PickNarrowsSelectColorRanges)
 {
   COstrelDoc* doc = ColourDesign();
   CColorSeparationFrame* frame = OpenFrame();
-  auto* page = dynamic_cast<CSelectColorPage*>(frame->m_pSheet->m_pSelectColor);
+  auto* page = dynamic_cast<CSelectColor*>(frame->m_pSheet->m_pSelectColor);
   frame->m_pSheet->SetActivePage(0);
   AppState().m_pColorPickPage->SendMessage(WM_SEED_COLOR_PICKED, RGB(255, 0, 0), SEED_PICK_PRESS);
   EXPECT_EQ(page->m_preview.ranges.hueLow, 210);
@@ -205,7 +205,7 @@ TEST_F(SeparationFrameTest, NewLayerIsRefusedAtTwentyLayers)
 {
   COstrelDoc* doc = ColourDesign();
   CColorSeparationFrame* frame = OpenFrame();
-  auto* page = dynamic_cast<CSelectColorPage*>(frame->m_pSheet->m_pSelectColor);
+  auto* page = dynamic_cast<CSelectColor*>(frame->m_pSheet->m_pSelectColor);
   frame->m_pSheet->SetActivePage(0);
   EXPECT_EQ(page->OnNewLayer(), 1);
   EXPECT_EQ(doc->m_aLayers.size(), 2u);
@@ -222,7 +222,7 @@ TEST_F(SeparationFrameTest, ChannelOkShowsOnlyTheNewLayers)
 {
   COstrelDoc* doc = ColourDesign();
   CColorSeparationFrame* frame = OpenFrame();
-  auto* page = dynamic_cast<CChannelColorPage*>(frame->m_pSheet->m_pChannelColor);
+  auto* page = dynamic_cast<CChannelColor*>(frame->m_pSheet->m_pChannelColor);
   frame->m_pSheet->SetActivePage(1);
   EXPECT_FALSE(page->m_pOk->isEnabled());
   page->m_pChannels[kChanC]->setChecked(true);
@@ -243,7 +243,7 @@ TEST_F(SeparationFrameTest, HueFieldClicksShiftTheWindowWithoutMovingTheSelectio
 {
   ColourDesign();
   CColorSeparationFrame* frame = OpenFrame();
-  auto* page = dynamic_cast<CSelectColorPage*>(frame->m_pSheet->m_pSelectColor);
+  auto* page = dynamic_cast<CSelectColor*>(frame->m_pSheet->m_pSelectColor);
   page->OnColorPicked(RGB(0, 0, 255), SEED_PICK_PRESS); // blue: hue 0, selection -30..30
   page->ShiftHueWindow(FALSE);
   int min, max;
@@ -295,7 +295,7 @@ TEST_P(SeparationOkStopTest, FrameStaysOpenAndNothingIsAdded)
   CColorSeparationFrame* frame = OpenFrame();
   CSelectColorSheet* sheet = frame->m_pSheet;
   sheet->SetActivePage(c.page);
-  auto* channel = dynamic_cast<CChannelColorPage*>(sheet->m_pChannelColor);
+  auto* channel = dynamic_cast<CChannelColor*>(sheet->m_pChannelColor);
   auto* filter = dynamic_cast<CColorFilterPage*>(sheet->m_pColorFilter);
   QPushButton* ok = c.page == 1 ? channel->m_pOk : filter->m_pOk;
   if (c.page == 1)
@@ -375,7 +375,7 @@ TEST_F(SeparationFrameTest, FilterRefusesAOneBitLayer)
   frame->m_pSheet->SetActivePage(3);
   EXPECT_EQ(page->OnOk(), 0);
   EXPECT_EQ(doc->m_aLayers.size(), 1u);
-  auto* channel = dynamic_cast<CChannelColorPage*>(frame->m_pSheet->m_pChannelColor);
+  auto* channel = dynamic_cast<CChannelColor*>(frame->m_pSheet->m_pChannelColor);
   frame->m_pSheet->SetActivePage(1);
   channel->m_pChannels[kChanM]->setChecked(true);
   EXPECT_FALSE(channel->m_pOk->isEnabled());
@@ -449,7 +449,7 @@ TEST_F(SeparationFrameTest, ChannelAndFilterPreviewsShowWhatOkMakes)
     else
     {
       frame->m_pSheet->SetActivePage(1);
-      auto* page = dynamic_cast<CChannelColorPage*>(frame->m_pSheet->m_pChannelColor);
+      auto* page = dynamic_cast<CChannelColor*>(frame->m_pSheet->m_pChannelColor);
       for (QCheckBox* box : page->m_pChannels) // the window keeps its ticks
         box->setChecked(false);
       page->m_pChannels[c == kChannelM ? kChanM : c == kChannelK ? kChanK : kChanS]->setChecked(true);
@@ -470,7 +470,7 @@ TEST_F(SeparationFrameTest, HalfScreenRepaintOfASmallAreaRedrawsTheSplitWhole)
   COstrelView* view = ShowDesign(doc);
   CColorSeparationFrame* frame = OpenFrame();
   frame->m_pSheet->SetActivePage(0);
-  auto* page = dynamic_cast<CSelectColorPage*>(frame->m_pSheet->m_pSelectColor);
+  auto* page = dynamic_cast<CSelectColor*>(frame->m_pSheet->m_pSelectColor);
   page->OnColorPicked(RGB(255, 0, 0), SEED_PICK_PRESS);
   page->m_pHalf->setChecked(true);
   QApplication::processEvents();

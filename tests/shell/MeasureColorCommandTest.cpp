@@ -2,7 +2,8 @@
 // and a swatch's double click asks for a colour card number in Color Card
 // To RGB unless another dialog is installed.
 #include "adjust/ColorCode.h"
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
+#include "color/gui/ColorCardSmallDlgs.h"
 #include "color/gui/MeasureColorDlg.h"
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"

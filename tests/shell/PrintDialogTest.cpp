@@ -3,7 +3,7 @@
 // output choice does to the other controls and to OK.
 #include "rip/gui/PrintDialog.h"
 
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 #include "imaging/AppState.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/MessageBox.h"

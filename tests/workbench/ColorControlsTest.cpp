@@ -1,6 +1,5 @@
-// The colour controls (swatch, spectrum, value slider) and the dialog data
-// functions: geometry and value arithmetic as plain functions, the controls'
-// messages to their owner, and the range checks and digit filter.
+// The colour controls (swatch, spectrum, value slider): geometry and value
+// arithmetic as plain functions and the controls' messages to their owner.
 #include "imaging/AppState.h"
 #include "imaging/ColorModels.h"
 #include "imaging/TiledImage.h"
@@ -9,13 +8,11 @@
 #include "workbench/ColorControls.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -258,100 +255,6 @@ TEST_F(ColorControlsWidgetTest, ASliderDragKeepsReportingItsLimitAndTheSpectrumS
   const QImage shown = spectrum.Render();
   ASSERT_EQ(m_owner.log.size(), 1u);
   EXPECT_EQ(m_owner.log[0], "pick " + std::to_string(QRgbToColorRef(shown.pixel(102, 10))) + " 0");
-}
-
-// --- Dialog data -----------------------------------------------------------------------------
-
-class CMapExchange : public CDataExchange
-{
-public:
-  explicit CMapExchange(BOOL bSave) : CDataExchange(bSave) {}
-  std::string GetDlgItemText(int nIDC) const override
-  {
-    auto it = texts.find(nIDC);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetDlgItemText(int nIDC, const std::string& text) override { texts[nIDC] = text; }
-  std::map<int, std::string> texts;
-};
-
-TEST(DialogDataTest, RangeChecksPutTheDefaultBackInBothDirections)
-{
-  for (BOOL save : {TRUE, FALSE})
-  {
-    const std::pair<int, int> cases[] = {{359, 359}, {0, 0}, {360, 255}, {-1, 255}, {400, 255}};
-    for (auto [value, expected] : cases)
-    {
-      CMapExchange dx(save);
-      dx.texts[1007] = "typed";
-      int v = value;
-      DDV_IntRangeOrDefault(&dx, &v, 0, 359, 1007, 255);
-      EXPECT_EQ(v, expected) << value;
-      EXPECT_EQ(dx.texts[1007], value == expected ? "typed" : "255") << value;
-    }
-  }
-  // Unsigned: a "negative" value is a huge one.
-  CMapExchange dx(TRUE);
-  UINT u = static_cast<UINT>(-1);
-  DDV_UIntRangeOrDefault(&dx, &u, 0, 100, 5, 7);
-  EXPECT_EQ(u, 7u);
-  EXPECT_EQ(dx.texts[5], "7");
-  u = 100;
-  DDV_UIntRangeOrDefault(&dx, &u, 0, 100, 6, 7);
-  EXPECT_EQ(u, 100u);
-  EXPECT_EQ(dx.texts.count(6), 0u);
-}
-
-TEST(DialogDataTest, ADigitFieldDropsStrayCharactersBeforeItIsRead)
-{
-  std::vector<MessageBoxCall> boxes;
-  MessageBoxHook old = SetMessageBoxHook([&](const MessageBoxCall& c) {
-    boxes.push_back(c);
-    return IDOK;
-  });
-  struct Case
-  {
-    const char* text;
-    const char* shown;
-    int value;
-    bool ok;
-  };
-  const Case cases[] = {
-    {"1a2b", "12", 12, true}, {"-5-", "-5", -5, true},  {"5+", "5", 5, true},    {"+-3", "+3", 3, true},
-    {"42", "42", 42, true},   {"x", "", 99, false},     {" 7 ", "7", 7, true},   {"99999999999", "99999999999", 99, false},
-  };
-  for (const Case& c : cases)
-  {
-    CMapExchange dx(TRUE);
-    dx.texts[1] = c.text;
-    int value = 99;
-    DDX_TextDigits(&dx, 1, value);
-    EXPECT_EQ(dx.texts[1], c.shown) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
-    EXPECT_EQ(dx.m_bFailed != FALSE, !c.ok) << c.text;
-  }
-  EXPECT_EQ(boxes.size(), 2u); // "Please enter an integer." for the two that are no int
-  // Loading writes the number.
-  CMapExchange load(FALSE);
-  int value = -17;
-  DDX_TextDigits(&load, 3, value);
-  EXPECT_EQ(load.texts[3], "-17");
-  SetMessageBoxHook(old);
-}
-
-TEST(DialogDataTest, TheWidgetExchangeFindsControlsByTheirIds)
-{
-  QWidget dialog;
-  auto* edit = new QLineEdit(&dialog);
-  SetDlgItemID(edit, 1011);
-  EXPECT_EQ(GetDlgItem(&dialog, 1011), edit);
-  EXPECT_EQ(GetDlgItem(&dialog, 1012), nullptr);
-  edit->setText("3x1");
-  CWidgetDataExchange dx(&dialog, TRUE);
-  int value = 0;
-  DDX_TextDigits(&dx, 1011, value);
-  EXPECT_EQ(value, 31);
-  EXPECT_EQ(edit->text().toStdString(), "31");
 }
 
 } // namespace

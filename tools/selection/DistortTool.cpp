@@ -97,6 +97,14 @@ void CDistortWorkers::Work()
   {
     Watch([&] { return m_generation.load() != seen; });
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_bQuit && !m_pJob && m_generation.load() != seen)
+    {
+      // The run this thread saw start has ended already (a step's reading
+      // of its rows is short): it watches for the next one, which follows
+      // at once, rather than sleeping until woken.
+      seen = m_generation.load();
+      continue;
+    }
     m_start.wait(lock, [&] { return m_bQuit || (m_pJob && m_generation.load() != seen); });
     if (m_bQuit)
       return;
@@ -131,8 +139,10 @@ namespace
 {
 // A distort step takes a thread per this many pixels of its box. The
 // workers live as long as the drag's scratch, so only the hand-over of a
-// step's bands is paid at each step.
-constexpr std::size_t kDistortPixelsPerThread = 1 << 14;
+// step's bands is paid at each step. On a quiet machine the box of half
+// size 100 took 4.5 times its row copy on the three threads that one per
+// 16 K pixels gave it, and under 3 times on eight.
+constexpr std::size_t kDistortPixelsPerThread = 1 << 12;
 
 // No box shows until the pointer has moved over the view.
 constexpr POINT kNoCursor = {INT_MIN / 4, INT_MIN / 4};

@@ -73,7 +73,7 @@ private:
 // row. FALSE when the box has no width or height or the layer is neither 8-
 // nor 24-bit. On a layer without a repeat, bands of the box's rows are
 // sampled and written on threads, the calling one included (threads 0: one
-// per 8 K pixels of the box, up to eight; 1: the calling thread alone); the
+// per 4 K pixels of the box, up to eight; 1: the calling thread alone); the
 // bytes are the same at any count. A drag passes the same scratch to every
 // step, so that the steps do not allocate and clear their buffers or start
 // their threads again.

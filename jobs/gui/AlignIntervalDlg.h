@@ -14,7 +14,7 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 
-class CAlignPanel : public QWidget
+class CAlignIntervalDlg : public QWidget
 {
 public:
   static constexpr int IDD = 429;
@@ -23,7 +23,7 @@ public:
   static constexpr int IDC_HGAP = 1609;
   static constexpr int IDC_VGAP = 1610;
 
-  explicit CAlignPanel(QWidget* parent);
+  explicit CAlignIntervalDlg(QWidget* parent);
 
   // The active print-job view, or null.
   static CPrintInterfaceView* ActiveJobView();

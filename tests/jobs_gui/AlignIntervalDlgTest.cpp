@@ -1,11 +1,11 @@
 #include "jobs/CheckBar.h"
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 #include "jobs/gui/CheckBarSettingDlg.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/core/Profile.h"
 #include "platform/gui/DialogData.h"
 #include "shell/MainFrame.h"
-#include "tests/jobs_gui/LayoutDlgFieldsFixture.h"
+#include "tests/jobs_gui/LayoutDlgFixture.h"
 #include "tests/support/LanguagePictures.h"
 #include "workbench/ProgramRegistries.h"
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-class AlignPanelWindowTest : public LayoutDlgFixture
+class AlignIntervalDlgTest : public LayoutDlgFixture
 {
 protected:
   void SetUp() override
@@ -33,9 +33,9 @@ protected:
   }
 };
 
-TEST_F(AlignPanelWindowTest, ThePanelActsOnTheActiveViewAndWritesBackTheGapUsed)
+TEST_F(AlignIntervalDlgTest, ThePanelActsOnTheActiveViewAndWritesBackTheGapUsed)
 {
-  CAlignPanel panel(nullptr);
+  CAlignIntervalDlg panel(nullptr);
   panel.show();
   for (QToolButton* b : panel.m_apAlign)
     EXPECT_FALSE(b->isEnabled());
@@ -81,7 +81,7 @@ TEST_F(AlignPanelWindowTest, ThePanelActsOnTheActiveViewAndWritesBackTheGapUsed)
   EXPECT_FALSE(panel.m_pVDis->isEnabled());
 }
 
-TEST_F(AlignPanelWindowTest, TheMainFramesPanelGetsItsControlsAndPictures)
+TEST_F(AlignIntervalDlgTest, TheMainFramesPanelGetsItsControlsAndPictures)
 {
   InstallJobLayoutDialogs();
   auto* frame = dynamic_cast<CMainFrame*>(m_app->m_pMainWnd);
@@ -89,15 +89,15 @@ TEST_F(AlignPanelWindowTest, TheMainFramesPanelGetsItsControlsAndPictures)
   QApplication::processEvents();
   ASSERT_TRUE(SendCommand(frame, 20126));
   EXPECT_TRUE(frame->m_dlgAlign.isVisible());
-  auto* panel = frame->m_dlgAlign.findChild<CAlignPanel*>();
+  auto* panel = frame->m_dlgAlign.findChild<CAlignIntervalDlg*>();
   ASSERT_TRUE(panel);
   for (UINT id : {20093u, 20094u, 20095u, 20096u, 1141u, 1608u})
     EXPECT_TRUE(HasCommandIcon(id)) << id;
   if (PictureFolder())
     SavePicturesInEachLanguage("align_panel", []() -> std::unique_ptr<QWidget> {
-      return std::make_unique<CAlignPanel>(nullptr);
+      return std::make_unique<CAlignIntervalDlg>(nullptr);
     });
-  SetPanelBuilder(CAlignPanel::IDD, nullptr);
+  SetPanelBuilder(CAlignIntervalDlg::IDD, nullptr);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/ReferenceTiming.h"
 
-#include "color/CardPrint.h"
+#include "rip/CardPrint.h"
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/Profile.h"
 #include "tests/support/SourceTree.h"

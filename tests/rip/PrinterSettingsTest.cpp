@@ -2,7 +2,7 @@
 // gamma, the C/M/Y/K adjustments and channel curves, assembled into level
 // curves and halftone tables, light and dark inks sharing the work.
 #include "color/ChannelCurves.h"
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 #include "platform/core/SystemInfo.h"
 #include "tests/color/PrinterFixture.h"
 

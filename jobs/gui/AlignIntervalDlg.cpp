@@ -1,6 +1,5 @@
-#include "jobs/gui/AlignPanel.h"
+#include "jobs/gui/AlignIntervalDlg.h"
 
-#include "jobs/gui/LayoutDlgFields.h"
 #include "jobs/gui/PrintInterfaceView.h"
 #include "jobs/gui/PrintMarksSetDlg.h"
 #include "platform/gui/ControlBars.h"
@@ -41,7 +40,7 @@ QToolButton* MakeButton(QWidget* parent, UINT id, const DIALOGTEXT& tip)
 
 } // namespace
 
-CAlignPanel::CAlignPanel(QWidget* parent) : QWidget(parent)
+CAlignIntervalDlg::CAlignIntervalDlg(QWidget* parent) : QWidget(parent)
 {
   auto* grid = new QGridLayout(this);
   for (int i = 0; i < 4; ++i)
@@ -55,10 +54,10 @@ CAlignPanel::CAlignPanel(QWidget* parent) : QWidget(parent)
   m_pVDis = MakeButton(this, IDC_VDIS, kTips[5]);
   connect(m_pHDis, &QToolButton::clicked, this, [this] { OnHorizontalInterval(); });
   connect(m_pVDis, &QToolButton::clicked, this, [this] { OnVerticalInterval(); });
-  m_pHGap = MakeLayoutEdit(this, IDC_HGAP);
-  m_pVGap = MakeLayoutEdit(this, IDC_VGAP);
-  m_pHGap->setText(LayoutFieldText(JobAlignStoredGap(false)));
-  m_pVGap->setText(LayoutFieldText(JobAlignStoredGap(true)));
+  m_pHGap = Tag(new QLineEdit(this), IDC_HGAP);
+  m_pVGap = Tag(new QLineEdit(this), IDC_VGAP);
+  m_pHGap->setText(RealFieldText(JobAlignStoredGap(false)));
+  m_pVGap->setText(RealFieldText(JobAlignStoredGap(true)));
   for (QLineEdit* e : {m_pHGap, m_pVGap})
     e->setMaximumWidth(64);
   grid->addWidget(m_pHDis, 1, 0);
@@ -74,13 +73,13 @@ CAlignPanel::CAlignPanel(QWidget* parent) : QWidget(parent)
   UpdatePanelState();
 }
 
-CPrintInterfaceView* CAlignPanel::ActiveJobView()
+CPrintInterfaceView* CAlignIntervalDlg::ActiveJobView()
 {
   COstrelApp* app = App();
   return app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
 }
 
-void CAlignPanel::UpdatePanelState()
+void CAlignIntervalDlg::UpdatePanelState()
 {
   CPrintInterfaceView* view = ActiveJobView();
   const JOBALIGNPANELSTATE s = JobAlignPanelState(view ? &view->m_layout : nullptr);
@@ -93,7 +92,7 @@ void CAlignPanel::UpdatePanelState()
   m_pVGap->setEnabled(s.bVerticalGap);
 }
 
-void CAlignPanel::OnAlignButton(UINT nID)
+void CAlignIntervalDlg::OnAlignButton(UINT nID)
 {
   CPrintInterfaceView* view = ActiveJobView();
   if (!view || view->m_layout.m_aSelBlocks.empty())
@@ -102,47 +101,47 @@ void CAlignPanel::OnAlignButton(UINT nID)
   UpdatePanelState();
 }
 
-void CAlignPanel::OnHorizontalInterval()
+void CAlignIntervalDlg::OnHorizontalInterval()
 {
   CPrintInterfaceView* view = ActiveJobView();
   if (!view || view->m_layout.m_aSelBlocks.empty())
     return;
   double gap = 0;
-  if (!ReadLayoutField(m_pHGap, &gap))
-    return RefuseLayoutField(m_pHGap, IDS_ENTER_NUMBER);
+  if (!ReadRealField(m_pHGap, &gap))
+    return;
   JobIntervalResult result = JobIntervalResult::Idle;
   RunCommand([&] { result = JobAlignHorizontalInterval(&view->m_layout, &gap); });
   if (result == JobIntervalResult::Negative)
-    return RefuseLayoutField(m_pHGap, IDS_INPUT_POSITIVE);
-  m_pHGap->setText(LayoutFieldText(gap));
+    return RefuseField(m_pHGap, IDS_INPUT_POSITIVE);
+  m_pHGap->setText(RealFieldText(gap));
   view->UpdateScrollSizes();
   view->Invalidate(TRUE);
 }
 
-void CAlignPanel::OnVerticalInterval()
+void CAlignIntervalDlg::OnVerticalInterval()
 {
   CPrintInterfaceView* view = ActiveJobView();
   if (!view || view->m_layout.m_aSelBlocks.empty())
     return;
   double gap = 0;
-  if (!ReadLayoutField(m_pVGap, &gap))
-    return RefuseLayoutField(m_pVGap, IDS_ENTER_NUMBER);
+  if (!ReadRealField(m_pVGap, &gap))
+    return;
   JobIntervalResult result = JobIntervalResult::Idle;
   RunCommand([&] { result = JobAlignVerticalInterval(&view->m_layout, gap); });
   if (result == JobIntervalResult::Negative)
-    return RefuseLayoutField(m_pVGap, IDS_INPUT_POSITIVE);
+    return RefuseField(m_pVGap, IDS_INPUT_POSITIVE);
   view->UpdateScrollSizes();
   view->Invalidate(TRUE);
 }
 
-void CAlignPanel::showEvent(QShowEvent* e)
+void CAlignIntervalDlg::showEvent(QShowEvent* e)
 {
   UpdatePanelState();
   m_pTimer->start();
   QWidget::showEvent(e);
 }
 
-void CAlignPanel::hideEvent(QHideEvent* e)
+void CAlignIntervalDlg::hideEvent(QHideEvent* e)
 {
   m_pTimer->stop();
   QWidget::hideEvent(e);
@@ -152,12 +151,12 @@ void BuildAlignPanel(CModelessPanel& panel)
 {
   auto* layout = new QVBoxLayout(&panel);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(new CAlignPanel(&panel));
+  layout->addWidget(new CAlignIntervalDlg(&panel));
   panel.adjustSize();
 }
 
 void InstallJobLayoutDialogs()
 {
-  SetPanelBuilder(CAlignPanel::IDD, BuildAlignPanel);
+  SetPanelBuilder(CAlignIntervalDlg::IDD, BuildAlignPanel);
   SetMenuCommandRunner(20167, RunPrintMarksSetDefaults);
 }

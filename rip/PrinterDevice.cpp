@@ -1,4 +1,4 @@
-#include "color/PrinterDevice.h"
+#include "rip/PrinterDevice.h"
 
 #include "platform/core/Profile.h"
 
@@ -10,16 +10,19 @@ namespace {
 
 std::atomic<PrinterDeviceFactory> g_pfnFactory{nullptr};
 
+// The colour data's printer factory while a device factory is installed.
+std::unique_ptr<CPrinterInks> MakeDeviceAsInks()
+{
+  return std::unique_ptr<CPrinterDevice>(CreatePrinterDevice());
+}
+
 } // namespace
 
-CPrinterDevice::CPrinterDevice(std::string name, int channels)
-  : m_strPrinterName(std::move(name)), m_nChannels(std::clamp(channels, 0, MAX_CHANNELS))
+CPrinterDevice::CPrinterDevice(std::string name, int channels) : CPrinterInks(std::move(name), channels)
 {
   const char* section = m_strPrinterName.c_str();
   m_strPortName = GetProfileString(section, "PrinterPortName", "");
   m_nCompressMode = static_cast<int>(GetProfileInt(section, "Compression", 1)) == 1 ? 2 : 1;
-  m_nHorResolution = static_cast<int>(GetProfileInt(section, "HorResolution", 360));
-  m_nVerResolution = static_cast<int>(GetProfileInt(section, "VerResolution", m_nHorResolution));
 }
 
 void CPrinterDevice::Open(const PRINTERSETTINGS& settings, int /*width*/, std::size_t /*size*/)
@@ -78,15 +81,6 @@ std::string CPrinterDevice::GetModeText()
   return text;
 }
 
-int CPrinterDevice::GetResolution(double* horizontal, double* vertical)
-{
-  if (horizontal)
-    *horizontal = m_nHorResolution;
-  if (vertical)
-    *vertical = m_nVerResolution;
-  return 0;
-}
-
 BOOL CPrinterDevice::OpenRipFile(const std::string& /*path*/, const CRipFileHeader& /*header*/)
 {
   return FALSE;
@@ -120,20 +114,6 @@ PrintPageInfo CPrinterDevice::MakePageInfo(int rows, int width) const
   return page;
 }
 
-void CPrinterDevice::LoadInkTable()
-{
-  const char* section = m_strPrinterName.c_str();
-  m_nTextColorInk = static_cast<int>(GetProfileInt(section, "TextColorInkNo", m_nTextColorInk));
-  for (int i = 0; i < m_nChannels; ++i)
-  {
-    char key[32];
-    std::snprintf(key, sizeof key, "InkName%d", i);
-    m_astrInkName[i] = GetProfileString(section, key, m_astrInkName[i].c_str());
-    std::snprintf(key, sizeof key, "InkUsed%d", i);
-    m_anInkUsed[i] = static_cast<int>(GetProfileInt(section, key, m_anInkUsed[i]));
-  }
-}
-
 CPrinterDevice* CreatePrinterDevice()
 {
   PrinterDeviceFactory factory = g_pfnFactory.load();
@@ -142,5 +122,7 @@ CPrinterDevice* CreatePrinterDevice()
 
 PrinterDeviceFactory SetPrinterDeviceFactory(PrinterDeviceFactory factory)
 {
-  return g_pfnFactory.exchange(factory);
+  PrinterDeviceFactory previous = g_pfnFactory.exchange(factory);
+  SetPrinterInksFactory(factory ? &MakeDeviceAsInks : nullptr);
+  return previous;
 }

@@ -10,6 +10,14 @@
 // Threads: made and destroyed on the user-interface thread; WriteRows and
 // WriteRowRepeated run on the thread that prints the card.
 #include "color/ColorData.h"
+#include "rip/PrinterDevice.h"
+
+// The printer of data as an output device; null when it has none or its
+// printer is no device.
+inline CPrinterDevice* PrinterDeviceOf(const CColorData& data)
+{
+  return dynamic_cast<CPrinterDevice*>(data.m_pPrinter.get());
+}
 
 // The common base of the printing tasks.
 class CPrinterSessionBase
@@ -29,6 +37,10 @@ public:
   // Writes the five keys back, the lengths as "%f" ("25" comes back as
   // "25.000000"), numbers in the C locale whatever the desktop's.
   ~CPrinterSession() override;
+
+  // The printer of the colour-data part as an output device; null when there
+  // is no printer or it has no output (a printer the colour code made alone).
+  CPrinterDevice* GetPrinterDevice() const { return PrinterDeviceOf(*this); }
 
   // Rebuilds the colour-data part for the current printer; run before every
   // print job, card print and RIP-file print.

@@ -1,4 +1,4 @@
-#include "color/CardPrint.h"
+#include "rip/CardPrint.h"
 
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/CLocaleText.h"
@@ -400,7 +400,7 @@ class CCardPrinter
 {
 public:
   CCardPrinter(CPrinterSession& session, int cw, int ch, int mirror)
-    : m_session(session), m_device(*session.m_pPrinter), m_nCw(cw), m_nCh(ch), m_bMirror(mirror),
+    : m_session(session), m_device(*session.GetPrinterDevice()), m_nCw(cw), m_nCh(ch), m_bMirror(mirror),
       m_g(Geometry(session)), m_nChannels(std::min(m_device.GetChannelCount(), session.GetChannelCount())),
       m_nMode(session.m_nColorOrInk), m_nTextInk(m_device.m_nTextColorInk)
   {
@@ -634,7 +634,7 @@ private:
 int PreparePrint(CPrinterSession& session, double widthMm, int* cw, int* ch)
 {
   session.LoadColorSettings();
-  CPrinterDevice* device = session.m_pPrinter.get();
+  CPrinterDevice* device = session.GetPrinterDevice();
   if (!device)
   {
     CardMessage("System Error!");
@@ -658,7 +658,7 @@ int PrintInkAndColorCard(CPrinterSession& session, std::vector<CardRow>& rows, c
   int cw = 0, ch = 0;
   if (PreparePrint(session, session.m_dBlockWidth, &cw, &ch) != 0)
     return -1;
-  CPrinterDevice& device = *session.m_pPrinter;
+  CPrinterDevice& device = *session.GetPrinterDevice();
   // Header and labels go to the text ink, and its rows carry every dot row.
   if (device.m_nTextColorInk < 0 || device.m_nTextColorInk >= std::min(device.GetChannelCount(), session.GetChannelCount()))
   {
@@ -682,7 +682,7 @@ int PrintInkTestBar(CPrinterSession& session)
   int cw = 0, ch = 0;
   if (PreparePrint(session, 100.0, &cw, &ch) != 0)
     return -1;
-  CPrinterDevice& device = *session.m_pPrinter;
+  CPrinterDevice& device = *session.GetPrinterDevice();
   const int channels = device.GetChannelCount();
   std::vector<std::vector<BYTE>> digits(static_cast<std::size_t>(channels));
   for (int j = 0; j < channels; ++j)
@@ -710,4 +710,46 @@ int PrintInkTestBar(CPrinterSession& session)
   device.EndJob();
   device.Close();
   return 0;
+}
+
+int ParseCardFile(CPrinterSession& session, const std::string& path, const std::string& halftone, int pageMm,
+                  int mirror, int adjust, double idealTotal, double permittedTotal)
+{
+  if (ComputeCardColumns(session, pageMm, 0, nullptr, nullptr, nullptr, nullptr) < 0)
+  {
+    CardMessage("Page width is too short!");
+    return -1;
+  }
+  std::vector<CardRow> rows;
+  const CardSpec none;
+  CardSink sink{[&] { BuildCardRows(session, 0, rows, none, pageMm); },
+                [&](const CardSpec& card) { BuildCardRows(session, card.kind, rows, card, pageMm); }};
+  if (ReadCards(session, path, sink) != 0)
+    return -1;
+  if (PrintInkAndColorCard(session, rows, halftone, mirror, pageMm, adjust, idealTotal, permittedTotal) != 0)
+    return -1;
+  return 0;
+}
+
+void WriteDefaultInkCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror)
+{
+  std::string path;
+  if (!SaveCard("Ink.crd", MakeDefaultInkCardText(session), &path))
+    return;
+  if (CardQuestion("Output to Printer?"))
+    ParseCardFile(session, path, halftone, pageMm, mirror, 0, 0, 0);
+}
+
+void WriteDefaultColorCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror,
+                           double grayLimit, double blackLimit, int adjust, double idealTotal,
+                           double permittedTotal)
+{
+  const std::string text = MakeDefaultColorCardText(session, grayLimit, blackLimit);
+  if (text.empty())
+    return;
+  std::string path;
+  if (!SaveCard("Color.crd", text, &path))
+    return;
+  if (CardQuestion("Output to Printer?"))
+    ParseCardFile(session, path, halftone, pageMm, mirror, adjust, idealTotal, permittedTotal);
 }

@@ -1,4 +1,4 @@
-#include "color/PrinterSession.h"
+#include "rip/PrinterSession.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Profile.h"
@@ -55,9 +55,10 @@ CPrinterSession::~CPrinterSession()
 
 CPrinterDevice& CPrinterSession::Device()
 {
-  if (!m_pPrinter)
+  CPrinterDevice* device = GetPrinterDevice();
+  if (!device)
     throw CMessageException("no printer");
-  return *m_pPrinter;
+  return *device;
 }
 
 void CPrinterSession::WriteRows(BYTE* rows, int count, PrintRowHeader& header, BOOL mirror)

@@ -4,28 +4,25 @@
 // RIP-file printing, the colour cards); the device sends the row to the
 // printer in the printer's own way and, when asked, records it in a RIP file.
 //
-// This class is what the colour code and every printing task see: the
-// settings common to all printers (name, port, channels, media, resolution,
-// inks), the flags every print stage polls, and the row interface. As it
-// stands it is a device without output, which accepts jobs and drops their
-// rows; the colour data's tests use it so. The printers themselves live in
-// the printer-output library: CPortPrinter (rip/PortPrinter.h) is the base
-// of every printer and adds the output buffer, the packing of dots into bits,
-// the row code, the RIP recording and the port; the ESC/P, per-channel TIFF
-// and driver-library devices derive from it. That library installs its
-// factory with SetPrinterDeviceFactory at start-up; until then
-// CreatePrinterDevice answers null, which the colour code treats as "no
-// printer".
-//
-// The colour code reads the printer name (also the name of the printer's
-// section in the profile file), the channel count and per channel the ink
-// name, the used mark and the text-colour channel (LoadInkTable). It writes
-// the two pairing flags.
+// What the colour code reads of the printer (name, channels and their inks,
+// resolution) is the base part, CPrinterInks (color/PrinterInks.h); this
+// class adds what every printing task sees: the settings common to all
+// printers (port, media), the flags every print stage polls, and the row
+// interface. As it stands it is a device without output, which accepts jobs
+// and drops their rows. The printers themselves: CPortPrinter
+// (rip/PortPrinter.h) is the base of every printer and adds the output
+// buffer, the packing of dots into bits, the row code, the RIP recording and
+// the port; the ESC/P, per-channel TIFF and driver-library devices derive
+// from it. The program installs the printer factory with
+// SetPrinterDeviceFactory at start-up, which also makes it the colour data's
+// printer factory; until then CreatePrinterDevice answers null, which the
+// colour code treats as "no printer".
 //
 // Threads: a device is used by one thread at a time (the writer thread
 // during a print, the user-interface thread before and after it). The usable
 // and cancel flags are polled by the other stages of a print, so they are
 // atomic.
+#include "color/PrinterInks.h"
 #include "platform/core/Types.h"
 
 #include <atomic>
@@ -73,23 +70,17 @@ struct PRINTERSETTINGS
   int nMediaLength = 0; // rows
 };
 
-class CPrinterDevice
+class CPrinterDevice : public CPrinterInks
 {
 public:
-  // The most channels a printer has.
-  static constexpr int MAX_CHANNELS = 10;
   // The output buffer a print opens the device with.
   static constexpr std::size_t DEFAULT_BUFFER = 2097152;
 
-  // name is the printer's name (its profile section), channels its channel
-  // count (cut to 0..MAX_CHANNELS); every channel starts unnamed and unused.
-  // Reads from the printer's section PrinterPortName, Compression (default
-  // 1: compressed rows; any other value plain rows), HorResolution (default
-  // 360) and VerResolution (default the horizontal one).
+  // The printer named name (its profile section) with channels channels, as
+  // CPrinterInks makes it; reads from the printer's section also
+  // PrinterPortName and Compression (default 1: compressed rows; any other
+  // value plain rows).
   CPrinterDevice(std::string name, int channels);
-  virtual ~CPrinterDevice() = default;
-  CPrinterDevice(const CPrinterDevice&) = delete;
-  CPrinterDevice& operator=(const CPrinterDevice&) = delete;
 
   // Stores the settings; printers also allocate their buffers for rows of
   // width dots (size bytes of output buffer, 0 for the default) and open
@@ -115,8 +106,6 @@ public:
   // The mode text of the print dialog and the RIP header: "%3d*%3d" of the
   // two resolutions.
   virtual std::string GetModeText();
-  // The horizontal and vertical resolution in dots per inch; returns 0.
-  virtual int GetResolution(double* horizontal, double* vertical);
   // Turns RIP recording on and starts the RIP file at path with that header.
   // FALSE when there is no RIP file to write (this base records nothing).
   virtual BOOL OpenRipFile(const std::string& path, const CRipFileHeader& header);
@@ -134,12 +123,6 @@ public:
   // and compression mode; direction and band are the caller's.
   PrintPageInfo MakePageInfo(int rows, int width) const;
 
-  // Reads "TextColorInkNo" and, for i = 0 .. channels - 1, "InkName%d" and
-  // "InkUsed%d" from the printer's section of the program's profile; a key
-  // that is missing keeps the value the device had.
-  void LoadInkTable();
-
-  int GetChannelCount() const { return m_nChannels; }
   PRINTERSETTINGS GetSettings() const;
 
   // 1 at construction; cleared when the device cannot work (library missing,
@@ -152,18 +135,11 @@ public:
   // honours it (the driver-library device).
   BOOL m_bHonoursCancel = FALSE;
 
-  std::string m_strPrinterName;
   std::string m_strPortName;
-  int m_nChannels = 0;
   int m_nMediaWidth = 0;  // dots
   int m_nMediaLength = 0; // rows
-  int m_nHorResolution = 360;
-  int m_nVerResolution = 360;
   int m_nCompressMode = 2; // 2 compressed rows, 1 plain rows
   PrintPageInfo m_pageInfo;
-  std::string m_astrInkName[MAX_CHANNELS];
-  int m_anInkUsed[MAX_CHANNELS] = {};
-  int m_nTextColorInk = 0;
 
   int m_nLastRow = -1;           // row number of the last row emitted
   int m_nRowsArrived = 0;        // rows of the page up to the highest row written
@@ -177,12 +153,6 @@ public:
   // nothing cancelled, the device still usable. Emptied when a print opens
   // the device (Reopen); a printer that writes no file leaves it empty.
   std::vector<std::string> m_aJobFiles;
-
-  // Set by the colour data when it pairs channels of the same ink: every
-  // channel has a same-ink twin, and some channel with a twin carries an ink
-  // name other than "n" and "none".
-  int m_bAllInksPaired = 0;
-  int m_bPairedInkNamed = 0;
 };
 
 // Makes the device of the printer named by the profile's "DigitalPrinter" /
@@ -191,6 +161,7 @@ public:
 CPrinterDevice* CreatePrinterDevice();
 
 // The factory CreatePrinterDevice calls; returns the one it replaces. Null
-// removes it.
+// removes it. The colour data makes its printer (CreatePrinterInks) through
+// this factory while it is installed.
 using PrinterDeviceFactory = std::unique_ptr<CPrinterDevice> (*)();
 PrinterDeviceFactory SetPrinterDeviceFactory(PrinterDeviceFactory factory);

@@ -1,6 +1,7 @@
 // Card files: the tokenizer, the grammar, the patch lists and their
 // descriptions, and the default card texts.
 #include "color/CardFile.h"
+#include "rip/CardPrint.h"
 
 #include "tests/color/PrinterFixture.h"
 #include "tests/support/SourceTree.h"

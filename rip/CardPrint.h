@@ -1,9 +1,10 @@
 #pragma once
-// Card layout and printing: the patches of parsed cards in rows of columns on
-// the printer's media, ink names and amounts beside and under them in the
-// printer's text ink, every channel halftoned by error diffusion and sent to
-// the printer's device; and the ink test bar, each channel printing its own
-// number.
+// Card printing: the cards of a card file (color/CardFile.h) read and
+// printed, the default cards written and offered to print; their patches laid
+// out in rows of columns on the printer's media, ink names and amounts beside
+// and under them in the printer's text ink, every channel halftoned by error
+// diffusion and sent to the printer's device; and the ink test bar, each
+// channel printing its own number.
 //
 // Geometry, in printer dots (R, Ry the device's resolutions, lengths from
 // the session's block settings in mm, all truncated):
@@ -14,6 +15,7 @@
 //
 // Used on the user-interface thread.
 #include "color/CardFile.h"
+#include "rip/PrinterSession.h"
 
 #include <string>
 #include <vector>
@@ -46,6 +48,20 @@ int ComputeCardColumns(const CPrinterSession& session, int pageMm, int groupSize
 // Appends the rows of one card (kind 1 or 2) or one empty row (kind 0).
 void BuildCardRows(const CPrinterSession& session, int kind, std::vector<CardRow>& rows, const CardSpec& card,
                    int pageMm);
+
+// Reads the file and prints its cards: 0 when it was read to its end and
+// printed, -1 otherwise (no message, nothing printed), except a page too narrow
+// for two columns, which shows "Page width is too short!".
+int ParseCardFile(CPrinterSession& session, const std::string& path, const std::string& halftone, int pageMm,
+                  int mirror, int adjust, double idealTotal, double permittedTotal);
+
+// The default cards (MakeDefaultInkCardText, MakeDefaultColorCardText) saved
+// where the user chooses (SaveCard); each then asks "Output to Printer?" and
+// prints through ParseCardFile on Yes.
+void WriteDefaultInkCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror);
+void WriteDefaultColorCard(CPrinterSession& session, const std::string& halftone, int pageMm, int mirror,
+                           double grayLimit, double blackLimit, int adjust, double idealTotal,
+                           double permittedTotal);
 
 // Prints the rows: 0, or -1 after a message ("System Error!" when no label
 // font fits, or a text ink that is not one of the printer's channels).
