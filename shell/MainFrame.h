@@ -7,11 +7,11 @@
 // build date beside the menu bar, and on closing saves the bar layout and
 // closes the documents. The bars and panels get their contents from the
 // modules that own them; the frame only makes their places.
+#include "adjust/gui/NavigatorDlg.h"
+#include "adjust/gui/ProtectColorDlg.h"
 #include "platform/gui/ControlBars.h"
 #include "platform/gui/Frame.h"
 #include "shell/LayersDlg.h"
-#include "shell/NavigatorDlg.h"
-#include "shell/ProtectColorDlg.h"
 #include "shell/ToolPalette.h"
 
 #include <ctime>

@@ -6,6 +6,8 @@
 // MainFrameMenus.h), help and the calculator.
 #include "shell/MainFrameMenus.h"
 
+#include "adjust/gui/GridParameterDlg.h"
+#include "adjust/gui/ReadoutDialogs.h"
 #include "fileio/gui/TrueColorToIndexedDlg.h"
 #include "imaging/PaintContext.h"
 #include "imaging/TileMemory.h"
@@ -16,14 +18,12 @@
 #include "platform/gui/ModalDialog.h"
 #include "rip/gui/RipFileInfoDlg.h"
 #include "rip/gui/RipFilePrintDlg.h"
-#include "shell/GridParameterDlg.h"
 #include "design/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/MemoryCacheSetupDlg.h"
 #include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
-#include "shell/ReadoutDialogs.h"
 #include "shell/SmallDialogs.h"
 #include "design/ViewCompose.h"
 #include "tools/selection/SelectSimilar.h"

@@ -2,6 +2,8 @@
 // commands, conversions, whole-image turns, Palette sort, the settings
 // dialogs and their round trips, the bar and panel switches, the RIP
 // preview, the seams of later subsystems, help and the calculator.
+#include "adjust/gui/GridParameterDlg.h"
+#include "adjust/gui/ReadoutDialogs.h"
 #include "fileio/gui/TrueColorToIndexedDlg.h"
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
@@ -12,11 +14,9 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/GridParameterDlg.h"
 #include "design/ImageCommands.h"
 #include "shell/MainFrameMenus.h"
 #include "shell/MemoryCacheSetupDlg.h"
-#include "shell/ReadoutDialogs.h"
 #include "design/ViewCompose.h"
 #include "tests/shell/DesignFixture.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ReadoutDialogs.h"
+#include "adjust/gui/ReadoutDialogs.h"
 
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/View.h"

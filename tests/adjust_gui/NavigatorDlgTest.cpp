@@ -4,9 +4,9 @@
 // does not scroll, the view frame is a cross when the layer repeats, "+"
 // and "-" zoom the view, the buttons reach the view, and without a
 // document the panel is plain grey.
+#include "adjust/gui/NavigatorDlg.h"
 #include "imaging/PaintContext.h"
 #include "imaging/PaintTool.h"
-#include "shell/NavigatorDlg.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

@@ -3,8 +3,8 @@
 // at most, none twice), cells removed by clicks (right of the last removes
 // the last), Reset, the count text, the eyedropper's pick mode, and layers
 // of other depths left alone.
+#include "adjust/gui/ProtectColorDlg.h"
 #include "platform/core/StringTable.h"
-#include "shell/ProtectColorDlg.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
 

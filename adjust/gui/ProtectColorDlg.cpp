@@ -1,10 +1,10 @@
-#include "shell/ProtectColorDlg.h"
+#include "adjust/gui/ProtectColorDlg.h"
 
 #include "imaging/PaintContext.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
-#include "shell/OstrelApp.h"
 #include "platform/gui/ModalDialog.h"
+#include "shell/OstrelApp.h"
 #include "design/OstrelView.h"
 #include "shell/PaletteDlg.h"
 

@@ -1,4 +1,4 @@
-#include "shell/GridParameterDlg.h"
+#include "adjust/gui/GridParameterDlg.h"
 
 #include "jobs/JobText.h"
 #include "platform/core/Profile.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kSection = "ParameterGrid";
 
-const DIALOGTEXT kTitle = {"Grid parameter", "网格参数", "格線參數"};
+const DIALOGTEXT kGridTitle = {"Grid parameter", "网格参数", "格線參數"};
 const DIALOGTEXT kColor = {"Color:", "颜色:", "顏色:"};
 const DIALOGTEXT kStyle = {"Style:", "线型:", "線型:"};
 const DIALOGTEXT kSpace = {"Space:", "间距:", "間距:"};
@@ -70,7 +70,7 @@ void WriteGridSettings(const GRIDSETTINGS& grid)
 
 CGridParameterDlg::CGridParameterDlg(GRIDSETTINGS& grid, QWidget* parent) : QDialog(parent), m_grid(grid)
 {
-  setWindowTitle(DialogText(kTitle));
+  setWindowTitle(DialogText(kGridTitle));
   m_pSwatch = new QLabel(this);
   m_pSwatch->setObjectName(QString::number(IDC_SWATCH));
   m_pSwatch->setFrameStyle(QFrame::Panel | QFrame::Sunken);

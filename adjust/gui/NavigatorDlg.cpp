@@ -1,4 +1,4 @@
-#include "shell/NavigatorDlg.h"
+#include "adjust/gui/NavigatorDlg.h"
 
 #include "imaging/TiledImage.h"
 #include "shell/OstrelApp.h"
