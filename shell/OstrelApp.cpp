@@ -47,9 +47,6 @@
 #include <unistd.h>
 
 std::atomic<LONG> g_bTick{0};
-BOOL g_bHairCrossShown = FALSE;
-QPoint g_ptLastMouse(-500, -500);
-QWidget* g_hwndLastMouse = nullptr;
 
 namespace {
 

@@ -4,16 +4,13 @@
 // templates, tile memory, main frame, settings), sees every event before it is
 // delivered, opens new designs and print jobs, keeps the recent job list, and
 // at exit writes the colours back and stops its tick thread. It also holds the
-// program-wide state that more than one window or tool needs; engine code
-// reads its part through CAppState.
-#include "color/InkDefineTable.h"
-#include "imaging/AppState.h"
+// program-wide state that more than one window or tool needs (CProgramState);
+// engine code reads its part through CAppState, windows through ProgramState().
 #include "imaging/EngineLocks.h"
 #include "imaging/Render.h"
 #include "platform/gui/WinApp.h"
 #include "shell/SingleInstance.h"
-
-#include <QPoint>
+#include "workbench/ProgramState.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,10 +20,7 @@
 #include <thread>
 #include <vector>
 
-class CTiledImage;
 class COstrelDoc;
-class CView;
-class QWidget;
 class CStatusProgressBackend;
 class CProgressBackend;
 
@@ -35,19 +29,6 @@ class CProgressBackend;
 extern std::atomic<LONG> g_bTick;
 // g_bPreviewLoad, set while the file dialog's preview loads an image, lives
 // with the image files (fileio/ImageFile.h), whose loaders read it.
-// Hair cross state shared with the design view.
-extern BOOL g_bHairCrossShown;
-extern QPoint g_ptLastMouse;
-extern QWidget* g_hwndLastMouse;
-
-struct GRIDSETTINGS
-{
-  int nColor = 0;
-  int nLineStyle = 0;
-  double dDistance = 1.0;
-  int nUnit = 0;
-  int nSmall = 1;
-};
 
 // Display resolution and page size of a new print job: the page is 7/8 of the
 // screen width wide and twice as high as wide. A media width that is not
@@ -66,7 +47,7 @@ NewJobSize ComputeNewJobSize(int screenWidth, int metricFlag, const std::string&
 // ($XDG_CONFIG_HOME or ~/.config, below "Orvo") when folder cannot be written.
 std::string ProfilePathFor(const std::string& folder, const std::string& title);
 
-class COstrelApp : public CWinApp, public CAppState
+class COstrelApp : public CWinApp, public CProgramState
 {
 public:
   // The program folder goes to CAppState::m_szAppDir, which the engine reads
@@ -122,50 +103,7 @@ public:
   CStatusProgressBackend* GetProgressBackend() const { return m_pProgress.get(); }
   CSingleInstance& GetInstanceLock() { return m_instance; }
 
-  CInkDefineTable m_inkTable;
   std::atomic<BOOL> m_bStopTick{FALSE};
-  BOOL m_bShowGrid = FALSE;
-  GRIDSETTINGS m_grid;
-  BOOL m_bHairCross = FALSE;
-  BOOL m_bShowRuler = FALSE;
-  DWORD m_nClipStamp = 0;
-  CTiledImage* m_pClipImage = nullptr;
-  CTiledImage* m_pClipMask = nullptr;
-  int m_nPlexoTiff = 0;
-  // Header used to blit display rows, filled by the main frame.
-  struct DisplayHeader
-  {
-    BITMAPINFOHEADER bmiHeader{};
-    RGBQUAD bmiColors[256]{};
-  } m_bmiDisplay;
-  BITMAPINFO* m_pbmiDisplay = nullptr;
-  BITMAPINFOHEADER* m_pbmihDisplay = nullptr;
-  RGBQUAD* m_pDisplayColors = nullptr;
-  CView* m_pActiveView = nullptr;
-  CView* m_pColorSelectView = nullptr;
-  QWidget* m_pActiveSeparationPage = nullptr;
-  QWidget* m_pPaletteDlg = nullptr;    // the palette panel in the palette bar
-  class CPenColorSheet* m_pPenColorSheet = nullptr; // the tool property sheet (set by the sheet)
-  COLORREF m_aRubberColors[8] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF};
-  int m_nRubberLine = 2;
-  int m_nAltFlag = 0;
-  int m_nNewWidth = 1000;
-  int m_nNewHeight = 1000;
-  WORD m_nNewBits = 8;
-  int m_nNewResolution = 300;
-  COstrelDoc* m_pNewDocument = nullptr;
-  CTiledImage* m_pNewImageSource = nullptr;
-  BOOL m_bZoomTextEdited = FALSE;
-  BOOL m_bPreviewImport = FALSE;
-  BOOL m_bShowCheckBar = TRUE;
-  BOOL m_bJobOpenPending = FALSE;
-  BOOL m_bRestoreNavigator = FALSE;
-  BOOL m_bRestoreLayers = FALSE;
-  BOOL m_bRestorePaletteBar = FALSE;
-  BOOL m_bRestoreToolBar = FALSE;
-  BOOL m_bRestorePositionBar = FALSE;
-  BOOL m_bRestoreViewBar = FALSE;
-  BOOL m_bSuppressActivation = FALSE;
 
 private:
   void Construct();

@@ -10,6 +10,12 @@
 
 namespace {
 
+// The main frame, or null before it is made and while it closes.
+CMainFrame* Frame()
+{
+  return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
+
 class CProgramWorkbench final : public CWorkbench
 {
 public:
@@ -27,7 +33,7 @@ public:
   }
   void RefreshLayersPanel(PanelShow show) override
   {
-    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CMainFrame* frame = Frame();
     if (!frame)
       return;
     frame->m_dlgLayers.UpdateLayerList();
@@ -53,10 +59,21 @@ public:
   }
   void ShowToolPropertyWindow(BOOL show) override
   {
-    if (COstrelApp* app = App())
-      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-        frame->ShowToolPropertyFrame(show);
+    if (CMainFrame* frame = Frame())
+      frame->ShowToolPropertyFrame(show);
   }
+
+  // --- The design services ---
+
+  // (end of the design services)
+
+  // --- The print-job services ---
+
+  // (end of the print-job services)
+
+  // --- The separation services ---
+
+  // (end of the separation services)
 };
 
 } // namespace

@@ -46,6 +46,18 @@ public:
   virtual QWidget* PalettePanel() = 0;
   // Shows (TRUE) or hides the tool property window.
   virtual void ShowToolPropertyWindow(BOOL show) = 0;
+
+  // --- What the design document and view ask of the program ---
+
+  // (end of the design services)
+
+  // --- What the print-job windows ask of the program ---
+
+  // (end of the print-job services)
+
+  // --- What the separation windows ask of the program ---
+
+  // (end of the separation services)
 };
 
 // The installed program, or the empty one.

@@ -30,6 +30,18 @@ public:
   QWidget* PalettePanel() override { return m_pPalettePanel; }
   void ShowToolPropertyWindow(BOOL show) override { m_toolWindow.push_back(show); }
 
+  // --- The design services ---
+
+  // (end of the design services)
+
+  // --- The print-job services ---
+
+  // (end of the print-job services)
+
+  // --- The separation services ---
+
+  // (end of the separation services)
+
   QWidget* m_pMainWindow = nullptr;
   CTiledImage* m_pActiveLayer = nullptr;
   QWidget* m_pActiveView = nullptr;
