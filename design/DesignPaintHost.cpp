@@ -4,14 +4,11 @@
 #include "imaging/TiledImage.h"
 #include "platform/gui/Dc.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
-#include "shell/PaletteDlg.h"
-#include "shell/PenColorSheet.h"
-#include "shell/PenWidthDlg.h"
 #include "design/ToolViewHost.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QCursor>
 
@@ -21,17 +18,6 @@
 namespace {
 
 std::vector<COstrelView*> g_views;
-
-CMainFrame* Frame()
-{
-  return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-}
-
-CPenWidthDlg* PenBar()
-{
-  CMainFrame* frame = Frame();
-  return frame ? frame->m_pPenBar : nullptr;
-}
 
 Qt::CursorShape ShapeOf(int id)
 {
@@ -70,7 +56,7 @@ class CDesignPaintHost : public CToolViewHost
 public:
   COstrelView* GetActiveView() override
   {
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     return app ? dynamic_cast<COstrelView*>(app->m_pActiveView) : nullptr;
   }
   BOOL IsViewWindow(COstrelView* view) override { return IsLiveDesignView(view); }
@@ -151,53 +137,17 @@ public:
   }
   void InvalidatePalettePanel(BOOL) override
   {
-    if (COstrelApp* app = App(); app && app->m_pPaletteDlg)
+    if (CProgramState* app = ProgramState(); app && app->m_pPaletteDlg)
       app->m_pPaletteDlg->update();
   }
-  void SetPenBarWidth(int width) override
-  {
-    if (CPenWidthDlg* pen = PenBar())
-      pen->m_nWidth = width;
-  }
-  void SetPenBarOpacity(int opacity) override
-  {
-    if (CPenWidthDlg* pen = PenBar())
-      pen->m_nOpacity = opacity;
-  }
-  void UpdatePenBarControls() override
-  {
-    if (CPenWidthDlg* pen = PenBar())
-      pen->UpdateData(FALSE);
-  }
-  void RepaintPenBar() override
-  {
-    if (CPenWidthDlg* pen = PenBar())
-      pen->Invalidate(TRUE);
-  }
-  void EnablePenBarControls(BOOL width, BOOL opacity) override
-  {
-    if (CPenWidthDlg* pen = PenBar())
-    {
-      pen->EnableWidth(width);
-      pen->EnableOpacity(opacity);
-    }
-  }
-  void EnablePenTipControl(BOOL enable) override
-  {
-    if (CPenWidthDlg* pen = PenBar())
-      pen->EnableShapePreview(enable);
-  }
-  void MarkPaletteEntry(int index) override
-  {
-    if (COstrelApp* app = App(); app && app->m_pPaletteDlg)
-      if (auto* panel = dynamic_cast<CPaletteDlg*>(app->m_pPaletteDlg))
-        panel->SetHighlightIndex(index);
-  }
-  void SetStatusText(const char* text) override
-  {
-    if (CMainFrame* frame = Frame())
-      frame->SetMessageText(text ? text : "");
-  }
+  void SetPenBarWidth(int width) override { Workbench().SetPenBarWidth(width); }
+  void SetPenBarOpacity(int opacity) override { Workbench().SetPenBarOpacity(opacity); }
+  void UpdatePenBarControls() override { Workbench().UpdatePenBarControls(); }
+  void RepaintPenBar() override { Workbench().RepaintPenBar(); }
+  void EnablePenBarControls(BOOL width, BOOL opacity) override { Workbench().EnablePenBarControls(width, opacity); }
+  void EnablePenTipControl(BOOL enable) override { Workbench().EnablePenTipControl(enable); }
+  void MarkPaletteEntry(int index) override { Workbench().MarkPaletteEntry(index); }
+  void SetStatusText(const char* text) override { Workbench().SetStatusText(text ? text : ""); }
   void SetStandardCursor(int cursorId) override
   {
     if (COstrelView* view = GetActiveView(); view && IsLiveDesignView(view))
@@ -214,31 +164,16 @@ public:
     if (IsLiveDesignView(view))
       view->m_visibleLayers.assign(layers.begin(), layers.end());
   }
-  void InvalidateMainWindow() override
-  {
-    if (CMainFrame* frame = Frame())
-      frame->update();
-  }
+  void InvalidateMainWindow() override { Workbench().RepaintMainWindow(); }
   void MessageBeep() override { ::MessageBeep(); }
   void Beep(int, int) override { ::MessageBeep(); }
   UINT GetCurrentCommandId() override { return GetRunningCommandId(); }
   void SendToolSheetMessage(UINT message, CToolPage* page) override
   {
-    if (COstrelApp* app = App(); app && app->m_pPenColorSheet)
-      app->m_pPenColorSheet->SendMessage(message, page);
+    Workbench().SendToolSheetMessage(message, page);
   }
-  // The sheet lives exactly as long as the window around it, so the window
-  // is found through it even while the main frame is going away.
-  void HideToolPropertyWindow() override
-  {
-    if (COstrelApp* app = App(); app && app->m_pPenColorSheet && app->m_pPenColorSheet->parentWidget())
-      app->m_pPenColorSheet->parentWidget()->hide();
-  }
-  void ToggleToolsDialog() override
-  {
-    if (CMainFrame* frame = Frame())
-      frame->OnShowToolProperty();
-  }
+  void HideToolPropertyWindow() override { Workbench().HideToolPropertyWindow(); }
+  void ToggleToolsDialog() override { Workbench().ToggleToolPropertyWindow(); }
   BOOL GetDCClientRect(CDC* dc, RECT* rect) override
   {
     if (!dc)

@@ -7,7 +7,6 @@
 #include "imaging/PaintHost.h"
 #include "imaging/SelectionMask.h"
 #include "imaging/TiledImage.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
 

@@ -8,7 +8,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/View.h"
 #include "design/ImageCommands.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 #include "design/OstrelDoc.h"
 
 #include <QCheckBox>
@@ -344,7 +344,7 @@ void CImageSelectorDlg::OnLayerChosen(int index)
   if (m_pLayers->count() <= 1 || index < 0)
     return;
   g_paintContext.SelectSingleLayer(index);
-  if (COstrelApp* app = App(); app && app->m_pActiveView)
+  if (CProgramState* app = ProgramState(); app && app->m_pActiveView)
     app->m_pActiveView->setFocus();
 }
 

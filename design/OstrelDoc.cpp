@@ -7,11 +7,10 @@
 #include "imaging/TiledImage.h"
 #include "platform/core/StringIds.h"
 #include "platform/gui/ErrorBoxes.h"
-#include "shell/MainFrame.h"
 #include "design/MaskBoundary.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelView.h"
-#include "shell/PenColorSheet.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,14 +36,9 @@ RepeatModeDialog& RepeatDialog()
   return dialog;
 }
 
-CMainFrame* MainFrame()
-{
-  return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-}
-
 COstrelView* ActiveDesignView()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   return app ? dynamic_cast<COstrelView*>(app->m_pActiveView) : nullptr;
 }
 
@@ -230,14 +224,10 @@ COstrelDoc::~COstrelDoc()
   m_nActiveLayer = -1;
   delete m_pSelectionMask;
   m_pSelectionMask = nullptr;
-  if (CMainFrame* frame = MainFrame())
-  {
-    frame->m_dlgNavigator.update();
-    if (frame->m_pPenColorFrame)
-      frame->m_pPenColorFrame->hide();
-  }
+  Workbench().RepaintNavigator();
+  Workbench().HideToolPropertyWindow();
   Notify([this](CDesignObserver* o) { o->OnLayersOrPaletteChanged(this); });
-  if (COstrelApp* app = App(); app && app->m_pNewDocument == this)
+  if (CProgramState* app = ProgramState(); app && app->m_pNewDocument == this)
     app->m_pNewDocument = nullptr;
 }
 
@@ -255,7 +245,7 @@ BOOL COstrelDoc::OnNewDocument()
 {
   if (!CDocument::OnNewDocument())
     return FALSE;
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   // The source image belongs to this document from here on: the application
   // forgets it, so that no second document can take (and later delete) it.
   std::unique_ptr<CTiledImage> layer(app ? app->m_pNewImageSource : nullptr);
@@ -412,8 +402,7 @@ int COstrelDoc::SetActiveLayer(int index, BOOL bNotify)
   }
   // Protected colours are palette indices: only 8-bit layers have them.
   if (layer->m_nBits != 8)
-    if (CMainFrame* frame = MainFrame())
-      frame->m_dlgProtectColor.hide();
+    Workbench().HideProtectColorPanel();
   return previous;
 }
 

@@ -8,8 +8,9 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelView.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ BOOL COstrelDoc::OnOpenDocument(const char* pathArg)
     if (std::filesystem::path abs = std::filesystem::absolute(path, ec); !ec)
       path = abs.lexically_normal().string();
   const SPLITPATH split = SplitPath(path);
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
 
   // A print job opens in the print-job workspace; this design document and
   // its window are dropped.
@@ -35,12 +36,12 @@ BOOL COstrelDoc::OnOpenDocument(const char* pathArg)
     {
       AfxMessageBox("Open File Fail!", MB_OK);
       if (app)
-        app->RemoveFromRecentJobList(path);
+        Workbench().ForgetRecentFile(path);
       return FALSE;
     }
     if (app)
     {
-      app->OpenJobFile(path, FALSE);
+      Workbench().OpenPrintJob(path);
       // The job view enters the job in the recent lists when it first draws.
       app->m_bJobOpenPending = TRUE;
     }
@@ -106,9 +107,9 @@ BOOL COstrelDoc::OnOpenDocument(const char* pathArg)
   if (app)
   {
     if (opened)
-      app->AddToRecentJobList(path);
+      Workbench().RememberRecentFile(path);
     else if (forget)
-      app->RemoveFromRecentJobList(path);
+      Workbench().ForgetRecentFile(path);
   }
   return opened ? TRUE : FALSE;
 }

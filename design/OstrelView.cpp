@@ -10,9 +10,9 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/WinInput.h"
 #include "design/DesignPaintHost.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -42,8 +42,7 @@ void EndTextToolLeavingDocument(COstrelView* view, CView* pActivateView)
       pActivateView->CView::GetDocument() == view->CView::GetDocument())
     return;
   g_paintContext.DeleteCurrentTool();
-  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && frame->m_pPenColorFrame)
-    frame->ShowToolPropertyFrame(FALSE);
+  Workbench().HideToolPropertyWindow();
   // The box and outlines were drawn over this view: its next paint goes
   // without them.
   view->Invalidate(FALSE);
@@ -57,27 +56,22 @@ COstrelView::COstrelView()
   CreateScrollBars();
   RegisterCommands();
   RegisterDesignView(this);
-  if (App())
-    InstallDesignPaintHost(*App());
+  if (ProgramState())
+    InstallDesignPaintHost(*ProgramState());
 }
 
 COstrelView::~COstrelView()
 {
   if (m_nTimerID)
     KillTimer(m_nTimerID);
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
   {
     if (app->m_pActiveView == this)
       app->m_pActiveView = nullptr;
     if (app->m_pColorSelectView == this)
     {
       app->m_pColorSelectView = nullptr;
-      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-      {
-        if (frame->m_pSeparationFrame)
-          frame->m_pSeparationFrame->hide();
-        frame->m_dlgProtectColor.hide();
-      }
+      Workbench().EndColorSelectView();
     }
   }
   if (CPaintTool* tool = g_paintContext.m_pTool)
@@ -310,7 +304,7 @@ void COstrelView::Scroll(bool vertical, int code, int thumb)
                                         ViewSpan(m_nZoom, vertical ? g.cy : g.cx), endless, dropMove);
   if (step.bEnd)
     return;
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   const bool rulers = app && app->m_bShowRuler;
   const int span = vertical ? g.cy : g.cx;
   const int d = step.nDelta;
@@ -355,7 +349,7 @@ void COstrelView::SetScrollPositions(int hpos, int vpos)
 
 void COstrelView::ScrollAndPaint(int hpos, int vpos)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   const BOOL rulers = app ? app->m_bShowRuler : FALSE;
   const BOOL wait = m_bWaitCursorOnDraw;
   if (app)
@@ -422,18 +416,14 @@ void COstrelView::RefreshCaption()
 
 void COstrelView::InvalidateNavigator()
 {
-  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-  {
-    frame->m_dlgNavigator.FitToImage(GetActiveLayer());
-    frame->m_dlgNavigator.update();
-  }
+  Workbench().FitNavigatorToImage(GetActiveLayer());
 }
 
 // --- Activation ------------------------------------------------------------------------------
 
 void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   // A PostScript import's modal dialogs must not change the active view: the
   // print-job mode of the import writes its pages to the view it started in.
   if (!app || app->m_bSuppressActivation || g_bPostScriptImport)
@@ -441,7 +431,7 @@ void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pD
   RunCommand([&] {
     if (bActivate)
     {
-      app->SwitchWorkspaceBars(IsPrintJobView() != FALSE);
+      Workbench().SwitchWorkspaceBars(IsPrintJobView() != FALSE);
       // The next mouse message in the view counts as entering it.
       g_hwndLastMouse = nullptr;
       m_nTimerID = SetTimer(VIEW_TIMER_ID, 150);
@@ -473,8 +463,7 @@ void COstrelView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pD
       // The window closed and no other took over: a job's bars must not
       // outlive the last job.
       if (!pActivateView && IsPrintJobView())
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-          frame->HideJobBarsWithoutJobs();
+        Workbench().HideJobBarsIfNoJobOpen();
     }
   });
 }

@@ -13,7 +13,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "design/DesignClipboard.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 #include "design/OstrelDoc.h"
 
 #include <chrono>
@@ -24,7 +24,7 @@ namespace {
 
 // The paste tool works on the internal copy itself (it mirrors and keys it in
 // place), so a running paste ends before the pair goes.
-void DropInternalCopy(COstrelApp* app)
+void DropInternalCopy(CProgramState* app)
 {
   auto pasting = [](const CPaintTool* tool) { return tool && tool->m_nCommandID == static_cast<int>(ID_EDIT_PASTE); };
   if ((app->m_pClipImage || app->m_pClipMask) &&
@@ -44,7 +44,7 @@ DWORD TickCount()
 // Reads the clipboard's bitmap into the internal copy: a foreign bitmap
 // replaces it, the program's own leaves it, an unreadable one removes it
 // (with its message) so that nothing stale is pasted.
-void TakeClipboardBitmap(COstrelApp* app)
+void TakeClipboardBitmap(CProgramState* app)
 {
   std::vector<BYTE> dib;
   if (!GetDibFromClipboard(&dib))
@@ -71,7 +71,7 @@ void TakeClipboardBitmap(COstrelApp* app)
 
 BOOL COstrelView::CopySelection()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   COstrelDoc* doc = GetDocument();
   CTiledImage* layer = GetActiveLayer();
   if (!app || !doc || !layer)
@@ -132,7 +132,7 @@ void COstrelView::OnEditCut()
   // The pixels go only once the copy is safely on the clipboard.
   if (!CopySelection())
     return;
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   COstrelDoc* doc = GetDocument();
   CTiledImage* layer = GetActiveLayer();
   if (!app || !doc || !layer || !doc->m_pSelectionMask)
@@ -174,7 +174,7 @@ void COstrelView::OnEditCut()
 
 void COstrelView::OnEditPaste()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   const PasteToolFactory factory = GetPasteToolFactory();
   if (!app || !GetActiveLayer() || !factory)
     return;
@@ -196,7 +196,7 @@ void COstrelView::OnEditPaste()
 
 void COstrelView::OnPasteToLayer()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   COstrelDoc* doc = GetDocument();
   if (!app || !doc || !GetActiveLayer())
     return;

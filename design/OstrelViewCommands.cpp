@@ -9,7 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "design/DesignClipboard.h"
 #include "platform/gui/ErrorBoxes.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 #include "design/OstrelDoc.h"
 #include "design/PrintQueue.h"
 
@@ -67,9 +67,9 @@ void COstrelView::RegisterCommands()
   OnCommand(32777, [this] { OnZoomOut(); });
   OnCommandRange(32778, 32802, [this](UINT id) { OnJumpCommand(id); });
 
-  auto toggle = [this](UINT id, BOOL COstrelApp::*flag, bool resetMouse) {
+  auto toggle = [this](UINT id, BOOL CProgramState::*flag, bool resetMouse) {
     OnCommand(id, [this, flag, resetMouse] {
-      if (COstrelApp* app = App())
+      if (CProgramState* app = ProgramState())
       {
         app->*flag = !(app->*flag);
         if (resetMouse)
@@ -78,13 +78,13 @@ void COstrelView::RegisterCommands()
       }
     });
     OnUpdateCommandUI(id, [flag](CCmdUI* ui) {
-      COstrelApp* app = App();
+      CProgramState* app = ProgramState();
       ui->SetCheck(app && app->*flag ? 1 : 0);
     });
   };
-  toggle(20012, &COstrelApp::m_bShowRuler, false);
-  toggle(20020, &COstrelApp::m_bShowGrid, false);
-  toggle(20018, &COstrelApp::m_bHairCross, true);
+  toggle(20012, &CProgramState::m_bShowRuler, false);
+  toggle(20020, &CProgramState::m_bShowGrid, false);
+  toggle(20018, &CProgramState::m_bHairCross, true);
 
   OnCommand(32812, [this] { OnToggleLayerRepeat(); });
   OnCommand(32860, [this] { OnToggleLayerRepeat(); });

@@ -9,8 +9,8 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/WaitCursor.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 #include "design/OstrelDoc.h"
 #include "design/ViewCompose.h"
 
@@ -61,7 +61,7 @@ bool COstrelView::RipPreviewOn() const
 
 void COstrelView::OnDraw(CDC* pDC)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   COstrelDoc* doc = GetDocument();
   if (!app || !doc)
     return;
@@ -118,19 +118,16 @@ void COstrelView::OnDraw(CDC* pDC)
     if (app->m_bHairCross && g_bHairCrossShown)
       DrawHairCross(g_ptLastMouse);
   });
-  if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-  {
-    frame->DrawBuildStamp();
-    // What the view shows the Navigator shows too: pixels a command
-    // changed, a layer that changed size in place.
-    if (app->m_pActiveView == this)
-      frame->m_dlgNavigator.Refresh();
-  }
+  Workbench().DrawBuildStamp();
+  // What the view shows the Navigator shows too: pixels a command changed,
+  // a layer that changed size in place.
+  if (app->m_pActiveView == this)
+    Workbench().RefreshNavigator();
 }
 
 int COstrelView::ComposeLayers(CDC* pDC, RECT* vis, CTiledImage** single)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   COstrelDoc* doc = GetDocument();
   if (!app || !doc || doc->m_nLayerCount == 0 || !doc->GetActiveLayer() || m_visibleLayers.empty())
     return -1;
@@ -206,7 +203,7 @@ RULERSCALE RulerScale(const COstrelView* view, CTiledImage* active, int cw, int 
 void COstrelView::DrawRulers(CDC* pDC, RECT area)
 {
   CTiledImage* active = GetActiveLayer();
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!active || !app)
     return;
   const int s = m_nRulerSize;
@@ -287,7 +284,7 @@ void COstrelView::DrawRulers(CDC* pDC, RECT area)
 
 void COstrelView::DrawRulerMarks(CDC* pDC, int x, int y)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app || app->m_bShowGrid)
     return;
   const int old = pDC->SetROP2(R2_NOT);
@@ -301,7 +298,7 @@ void COstrelView::DrawRulerMarks(CDC* pDC, int x, int y)
 void COstrelView::DrawGrid(CDC* pDC, RECT area)
 {
   CTiledImage* active = GetActiveLayer();
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!active || !app)
     return;
   RECT client;
@@ -346,7 +343,7 @@ void COstrelView::DrawGrid(CDC* pDC, RECT area)
 
 void COstrelView::DrawHairCross(QPoint screenPoint)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app)
     return;
   const QPoint p = mapFromGlobal(screenPoint);

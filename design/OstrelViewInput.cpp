@@ -13,11 +13,10 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WinInput.h"
 #include "design/ColorReadout.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 #include "design/OstrelDoc.h"
-#include "shell/PenColorSheet.h"
 #include "design/ViewReadout.h"
+#include "workbench/Workbench.h"
 #include "tools/selection/PasteTool.h"
 
 #include <QApplication>
@@ -45,7 +44,7 @@ CPaintTool* ToolFor(COstrelView* view)
 
 int AltFlag()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   return app ? app->m_nAltFlag : 0;
 }
 
@@ -89,7 +88,7 @@ void COstrelView::RestoreHighlightedEntry()
   m_nSavedEntryIndex = -1;
   m_pSavedEntryLayer = nullptr;
   Invalidate(TRUE);
-  if (COstrelApp* app = App(); app && app->m_pPaletteDlg)
+  if (CProgramState* app = ProgramState(); app && app->m_pPaletteDlg)
     app->m_pPaletteDlg->update();
 }
 
@@ -217,7 +216,7 @@ void COstrelView::OnLButtonDown(UINT flags, int x, int y)
 {
   m_bButtonHeld = TRUE;
   RunCommand([&] {
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     // Alt was released where the view did not see it.
     if (app && app->m_nAltFlag == 0x20 && !IsAltKeyDown())
     {
@@ -239,7 +238,7 @@ void COstrelView::OnRButtonDown(UINT flags, int x, int y)
 {
   m_bButtonHeld = TRUE;
   RunCommand([&] {
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (app && app->m_nAltFlag == 0x20 && !IsAltKeyDown())
       OnSysKeyUp(VK_MENU, 1, 0);
     if (m_nModeFlags & 0xF)
@@ -300,14 +299,9 @@ void COstrelView::OnLButtonUp(UINT flags, int x, int y)
   RunCommand([&] {
     if (m_nModeFlags & 0xF)
       return;
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (app && app->m_pActiveView == this)
-      if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-      {
-        // The Navigator's status line below stays as it is.
-        QWidget& nav = frame->m_dlgNavigator;
-        nav.update(0, 0, nav.width(), std::max(nav.height() - 10, 0));
-      }
+      Workbench().RepaintNavigatorPicture();
     if (CPaintTool* tool = ToolFor(this))
       tool->OnLButtonUp(flags | AltFlag(), x, y);
   });
@@ -343,7 +337,7 @@ void COstrelView::OnMouseMove(UINT flags, int x, int y)
     CPaintTool* current = g_paintContext.m_pTool;
     if (!hasFocus() && !(current && current->m_nCommandID == 32852))
       setFocus(Qt::MouseFocusReason);
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (app && app->m_bShowRuler)
     {
       CClientDC dc(this);
@@ -375,7 +369,7 @@ BOOL COstrelView::OnSetCursor()
     ApplyCursor(CURSOR_COLOR_PICK);
     return TRUE;
   }
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   CPaintTool* tool = g_paintContext.m_pTool;
   if (tool && (tool->m_nCommandID == 32935 || tool->m_nCommandID == 32940 || (app && app->m_pActiveView == this)))
   {
@@ -393,7 +387,7 @@ BOOL COstrelView::OnSetCursor()
 void COstrelView::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
   RunCommand([&] {
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN)
     {
       // A view that moves something with the arrows takes them; a design
@@ -446,7 +440,7 @@ void COstrelView::OnKillFocus(CWnd* pNewWnd)
 void COstrelView::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
 {
   RunCommand([&] {
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (app)
       app->m_nAltFlag = 0x20;
     if (key == VK_MENU && (flags == 0x2038 || flags == 0x2138))
@@ -472,7 +466,7 @@ void COstrelView::OnSysKeyUp(UINT key, UINT repeat, UINT flags)
       tool->OnSysKeyUp(key, repeat, flags);
     if (key != VK_MENU || (flags != 0xC038 && flags != 0xC138))
       return;
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (app)
       app->m_nAltFlag = 0;
     EndPickModes();
@@ -483,7 +477,7 @@ void COstrelView::OnSysKeyUp(UINT key, UINT repeat, UINT flags)
 void COstrelView::OnTimer(UINT nIDEvent)
 {
   RunCommand([&] {
-    COstrelApp* app = App();
+    CProgramState* app = ProgramState();
     if (nIDEvent == VIEW_TIMER_ID)
     {
       if (app && app->m_nAltFlag == 0x20 && !IsAltKeyDown())
@@ -491,8 +485,7 @@ void COstrelView::OnTimer(UINT nIDEvent)
         // Alt went up in another window.
         app->m_nAltFlag = 0;
         EndPickModes();
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd); frame && frame->m_dlgProtectColor.isVisible())
-          frame->m_dlgProtectColor.update();
+        Workbench().RepaintProtectColorPanel();
         return;
       }
       if (m_bButtonHeld)
@@ -512,7 +505,7 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
   if (!(flags & (MK_LBUTTON | MK_RBUTTON)) || !(m_nModeFlags & 0xF))
     return;
   QApplication::beep();
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app)
     return;
   const bool left = (flags & MK_LBUTTON) != 0;
@@ -568,8 +561,7 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
     if (CPaintTool* tool = g_paintContext.m_pTool)
       tool->OnNotify(which, static_cast<int>(colour), index);
     // The colour page hears which side was picked (bit 31: background).
-    if (app->m_pPenColorSheet)
-      app->m_pPenColorSheet->m_pColorPage->OnViewColorPicked(left ? colour : colour | 0x80000000, index);
+    Workbench().ColorPickedInView(left ? colour : colour | 0x80000000, index);
     if (app->m_pPaletteDlg)
       app->m_pPaletteDlg->update();
     ShowPointerReadout(flags, x, y);
@@ -577,8 +569,7 @@ void COstrelView::PickColorAt(UINT flags, int x, int y)
   else if (m_nModeFlags & 2)
   {
     // Message 1126: the Select Protect Color bar takes the index when it exists.
-    if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd))
-      frame->m_dlgProtectColor.OnProtectColorPicked(index);
+    Workbench().ProtectColorPicked(index);
     m_nLastProtectPick = index;
   }
 }
@@ -591,11 +582,7 @@ void COstrelView::BeginProtectColorPick()
   if (layer->m_nColorMaskMode == 0)
     layer->m_nColorMaskMode = 1;
   m_nModeFlags = (m_nModeFlags & ~0xF) | 2;
-  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-  {
-    frame->m_dlgProtectColor.show();
-    frame->m_dlgProtectColor.update();
-  }
+  Workbench().ShowProtectColorPanel();
   OnSetCursor();
 }
 
@@ -611,7 +598,7 @@ void COstrelView::BeginPaletteEntryPick()
 void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
 {
   CTiledImage* layer = GetActiveLayer();
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!layer || !app)
     return;
   RunCommand([&] {
@@ -619,14 +606,14 @@ void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
     POINT p = {0, 0}, q = {0, 0};
     g_paintContext.ClientToImageClamped(&client, &p);
     ClientToImage(x, y, &q, layer);
-    auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+    CWorkbench& program = Workbench();
     const std::string position = FormatPointerPosition(app->m_nUnits, q, layer->m_nDpi);
-    if (frame && frame->m_nInfoPane >= 0)
-      frame->m_wndStatusBar.SetPaneText(frame->m_nInfoPane, position);
+    program.SetPointerPositionText(position);
     m_strReadout = position;
     CPaintTool* tool = g_paintContext.m_pTool;
     const bool colourShown = (m_nModeFlags & 0xF) || (tool && (tool->m_nCommandID == 602 || tool->m_nCommandID == 650));
-    CColorReadout* box = frame ? StatusColorReadout(&frame->m_wndStatusBar) : nullptr;
+    QWidget* statusBar = program.StatusBar();
+    CColorReadout* box = statusBar ? StatusColorReadout(statusBar) : nullptr;
     if (!colourShown)
     {
       if (box)
@@ -669,8 +656,7 @@ void COstrelView::ShowPointerReadout(UINT flags, int x, int y)
       g_paintContext.MarkPaletteEntry(index);
     }
     m_strColorReadout = line;
-    if (frame)
-      frame->SetMessageText(line);
+    program.SetStatusText(line);
     if (box)
       box->Show(readout, &g_nReadoutWidth);
   });

@@ -11,7 +11,6 @@
 #include "design/ColorCardDialog.h"
 #include "design/MyPrintDialog.h"
 #include "design/ColorCard.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/ViewCompose.h"
 

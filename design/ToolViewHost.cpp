@@ -13,7 +13,7 @@
 #include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
 #include "design/DesignPaintHost.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
 
@@ -359,7 +359,7 @@ void CToolViewHost::DrawDCArc(CDC* dc, int l, int t, int r, int b, int x1, int y
 
 COLORREF CToolViewHost::GetRubberBandColor()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app)
     return 0xFFFFFF;
   return app->m_aRubberColors[app->m_nRubberLine & 7];

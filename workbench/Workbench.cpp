@@ -19,6 +19,41 @@ public:
   QWidget* ActiveViewWindow() override { return nullptr; }
   QWidget* PalettePanel() override { return nullptr; }
   void ShowToolPropertyWindow(BOOL) override {}
+
+  // --- The design services ---
+
+  void SetStatusText(const std::string&) override {}
+  void SetPointerPositionText(const std::string&) override {}
+  QWidget* StatusBar() override { return nullptr; }
+  void RepaintMainWindow() override {}
+  void DrawBuildStamp() override {}
+  void SetPenBarWidth(int) override {}
+  void SetPenBarOpacity(int) override {}
+  void UpdatePenBarControls() override {}
+  void RepaintPenBar() override {}
+  void EnablePenBarControls(BOOL, BOOL) override {}
+  void EnablePenTipControl(BOOL) override {}
+  void MarkPaletteEntry(int) override {}
+  void SendToolSheetMessage(UINT, CToolPage*) override {}
+  void HideToolPropertyWindow() override {}
+  void ToggleToolPropertyWindow() override {}
+  void ColorPickedInView(COLORREF, int) override {}
+  void RepaintNavigator() override {}
+  void RepaintNavigatorPicture() override {}
+  void RefreshNavigator() override {}
+  void FitNavigatorToImage(CTiledImage*) override {}
+  void ShowProtectColorPanel() override {}
+  void HideProtectColorPanel() override {}
+  void RepaintProtectColorPanel() override {}
+  void ProtectColorPicked(int) override {}
+  void EndColorSelectView() override {}
+  void SwitchWorkspaceBars(BOOL) override {}
+  void HideJobBarsIfNoJobOpen() override {}
+  void RememberRecentFile(const std::string&) override {}
+  void ForgetRecentFile(const std::string&) override {}
+  void OpenPrintJob(const std::string&) override {}
+
+  // (end of the design services)
 };
 
 CNoWorkbench g_none;

@@ -9,8 +9,10 @@
 #include "platform/core/Types.h"
 
 #include <memory>
+#include <string>
 
 class CTiledImage;
+class CToolPage;
 class QWidget;
 
 class CWorkbench
@@ -48,6 +50,62 @@ public:
   virtual void ShowToolPropertyWindow(BOOL show) = 0;
 
   // --- What the design document and view ask of the program ---
+
+  // The status bar's message line, and its pane of the pointer position.
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetPointerPositionText(const std::string& text) = 0;
+  // The status bar, which carries the pointer's colour readout; or null.
+  virtual QWidget* StatusBar() = 0;
+  // Repaints the main window, and draws its build stamp over the views.
+  virtual void RepaintMainWindow() = 0;
+  virtual void DrawBuildStamp() = 0;
+  // The pen bar on the main tool bar: its width and opacity values, its
+  // controls read again from them, a repaint, which controls take input.
+  virtual void SetPenBarWidth(int width) = 0;
+  virtual void SetPenBarOpacity(int opacity) = 0;
+  virtual void UpdatePenBarControls() = 0;
+  virtual void RepaintPenBar() = 0;
+  virtual void EnablePenBarControls(BOOL width, BOOL opacity) = 0;
+  virtual void EnablePenTipControl(BOOL enable) = 0;
+  // The palette panel marks entry index of the active layer's palette.
+  virtual void MarkPaletteEntry(int index) = 0;
+  // Sends message to the tool property sheet, with page as its argument.
+  virtual void SendToolSheetMessage(UINT message, CToolPage* page) = 0;
+  // Hides the tool property window when it was made (it is never made
+  // here), also while the main window closes.
+  virtual void HideToolPropertyWindow() = 0;
+  // The tool property command: shows the window, or hides it when shown.
+  virtual void ToggleToolPropertyWindow() = 0;
+  // The colour page hears a colour picked in a view: colour with bit 31 set
+  // for the background side, index its palette entry.
+  virtual void ColorPickedInView(COLORREF colour, int index) = 0;
+  // The Navigator: a repaint; a repaint of its picture only (its status
+  // line stays); its picture taken again from the active view; the picture
+  // fitted to layer and repainted.
+  virtual void RepaintNavigator() = 0;
+  virtual void RepaintNavigatorPicture() = 0;
+  virtual void RefreshNavigator() = 0;
+  virtual void FitNavigatorToImage(CTiledImage* layer) = 0;
+  // The Select Protect Color panel: shown and repainted; hidden; repainted
+  // when shown; told of the palette index a view picked.
+  virtual void ShowProtectColorPanel() = 0;
+  virtual void HideProtectColorPanel() = 0;
+  virtual void RepaintProtectColorPanel() = 0;
+  virtual void ProtectColorPicked(int index) = 0;
+  // The view the colour pickers worked on closes: the separation window
+  // and the Select Protect Color panel hide.
+  virtual void EndColorSelectView() = 0;
+  // A design or print-job view became active: the bars of the other
+  // workspace hide, those of its own come back.
+  virtual void SwitchWorkspaceBars(BOOL printJob) = 0;
+  // The last print-job window closed: the job bars hide unless a job is
+  // still open.
+  virtual void HideJobBarsIfNoJobOpen() = 0;
+  // The recent file list takes path first, or forgets it.
+  virtual void RememberRecentFile(const std::string& path) = 0;
+  virtual void ForgetRecentFile(const std::string& path) = 0;
+  // Opens the print job in path in a print-job window.
+  virtual void OpenPrintJob(const std::string& path) = 0;
 
   // (end of the design services)
 

@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
+#include "tests/support/TestWorkbench.h"
 #include "workbench/DesignFileDialog.h"
 
 #include <QAction>
@@ -125,6 +126,32 @@ TEST_F(DesignOpenSaveTest, EachKindOfFileOpensAsWhatItIs)
   std::filesystem::current_path(cwd);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->m_aLayers[0]->m_pszDir, m_strFiles);
+}
+
+// The design asks the program for the print-job workspace and the recent
+// files, not the application: a job file goes to the program as a job, a
+// missing one and a file that does not open leave the recent files, a
+// design that opens joins them.
+TEST_F(DesignOpenSaveTest, OpeningAsksTheProgramForJobsAndRecentFiles)
+{
+  ASSERT_TRUE(Start());
+  WritePattern("a.bmp", 24, 1);
+  WriteText(Path("junk.bmp"), "not a bitmap");
+  WriteText(Path("JOB.PJF"), "164\n1\n1\n5\n8\t100\t0\t8\n1808\n0\n0\t0\t0\t0\n0\n");
+  CTestWorkbench program;
+  m_app->m_bJobOpenPending = FALSE;
+  EXPECT_EQ(Open(Path("JOB.PJF")), nullptr);
+  EXPECT_EQ(program.m_openedJobs, std::vector<std::string>{Path("JOB.PJF")});
+  EXPECT_TRUE(m_app->m_bJobOpenPending);
+  EXPECT_EQ(Open(Path("missing.pjf")), nullptr);
+  EXPECT_EQ(Open(Path("junk.bmp")), nullptr);
+  EXPECT_EQ(program.m_forgottenFiles, (std::vector<std::string>{Path("missing.pjf"), Path("junk.bmp")}));
+  EXPECT_EQ(program.m_openedJobs.size(), 1u);
+  EXPECT_TRUE(program.m_recentFiles.empty());
+  COstrelDoc* doc = Open(Path("a.bmp"));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(program.m_recentFiles, std::vector<std::string>{Path("a.bmp")});
+  doc->OnCloseDocument();
 }
 
 // A .zuf opened again, through File > Open or the recent list and by any

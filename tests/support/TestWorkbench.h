@@ -6,6 +6,8 @@
 #include "workbench/Workbench.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CTestWorkbench final : public CWorkbench
@@ -32,6 +34,37 @@ public:
 
   // --- The design services ---
 
+  void SetStatusText(const std::string& text) override { m_strStatus = text; }
+  void SetPointerPositionText(const std::string& text) override { m_strPointer = text; }
+  QWidget* StatusBar() override { return m_pStatusBar; }
+  void RepaintMainWindow() override { ++m_nMainRepaints; }
+  void DrawBuildStamp() override {}
+  void SetPenBarWidth(int width) override { m_nPenWidth = width; }
+  void SetPenBarOpacity(int opacity) override { m_nPenOpacity = opacity; }
+  void UpdatePenBarControls() override {}
+  void RepaintPenBar() override {}
+  void EnablePenBarControls(BOOL, BOOL) override {}
+  void EnablePenTipControl(BOOL) override {}
+  void MarkPaletteEntry(int index) override { m_nMarkedEntry = index; }
+  void SendToolSheetMessage(UINT message, CToolPage*) override { m_sheetMessages.push_back(message); }
+  void HideToolPropertyWindow() override { m_toolWindow.push_back(FALSE); }
+  void ToggleToolPropertyWindow() override {}
+  void ColorPickedInView(COLORREF colour, int index) override { m_colorPicks.push_back({colour, index}); }
+  void RepaintNavigator() override { ++m_nNavigatorRepaints; }
+  void RepaintNavigatorPicture() override { ++m_nNavigatorRepaints; }
+  void RefreshNavigator() override { ++m_nNavigatorRepaints; }
+  void FitNavigatorToImage(CTiledImage*) override { ++m_nNavigatorRepaints; }
+  void ShowProtectColorPanel() override { m_bProtectPanelShown = TRUE; }
+  void HideProtectColorPanel() override { m_bProtectPanelShown = FALSE; }
+  void RepaintProtectColorPanel() override {}
+  void ProtectColorPicked(int index) override { m_nProtectPick = index; }
+  void EndColorSelectView() override { m_bProtectPanelShown = FALSE; }
+  void SwitchWorkspaceBars(BOOL) override {}
+  void HideJobBarsIfNoJobOpen() override {}
+  void RememberRecentFile(const std::string& path) override { m_recentFiles.push_back(path); }
+  void ForgetRecentFile(const std::string& path) override { m_forgottenFiles.push_back(path); }
+  void OpenPrintJob(const std::string& path) override { m_openedJobs.push_back(path); }
+
   // (end of the design services)
 
   // --- The print-job services ---
@@ -51,6 +84,22 @@ public:
   std::vector<std::unique_ptr<CTiledImage>> m_opened;
   std::vector<PanelShow> m_layersPanel;
   std::vector<BOOL> m_toolWindow;
+  // What the design view and document asked for.
+  QWidget* m_pStatusBar = nullptr;
+  std::string m_strStatus;
+  std::string m_strPointer;
+  int m_nMainRepaints = 0;
+  int m_nPenWidth = -1;
+  int m_nPenOpacity = -1;
+  int m_nMarkedEntry = -1;
+  std::vector<UINT> m_sheetMessages;
+  std::vector<std::pair<COLORREF, int>> m_colorPicks;
+  int m_nNavigatorRepaints = 0;
+  BOOL m_bProtectPanelShown = FALSE;
+  int m_nProtectPick = -1;
+  std::vector<std::string> m_recentFiles;
+  std::vector<std::string> m_forgottenFiles;
+  std::vector<std::string> m_openedJobs;
 
 private:
   CWorkbench* m_pPrevious;
