@@ -9,12 +9,12 @@
 #include "platform/gui/MessageBox.h"
 #include "design/DesignClipboard.h"
 #include "platform/gui/ErrorBoxes.h"
+#include "workbench/IdRegistry.h"
 #include "workbench/ProgramState.h"
 #include "design/OstrelDoc.h"
 #include "design/PrintQueue.h"
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace {
@@ -39,9 +39,9 @@ std::string Format(int id, int arg)
   return text;
 }
 
-std::map<UINT, ViewCommandRunner>& ViewCommandRunners()
+CIdRegistry<ViewCommandRunner>& ViewCommandRunners()
 {
-  static std::map<UINT, ViewCommandRunner> runners;
+  static CIdRegistry<ViewCommandRunner> runners;
   return runners;
 }
 
@@ -49,16 +49,7 @@ std::map<UINT, ViewCommandRunner>& ViewCommandRunners()
 
 ViewCommandRunner SetViewCommandRunner(UINT nID, ViewCommandRunner runner)
 {
-  auto& runners = ViewCommandRunners();
-  ViewCommandRunner old;
-  if (auto it = runners.find(nID); it != runners.end())
-  {
-    old = std::move(it->second);
-    runners.erase(it);
-  }
-  if (runner)
-    runners[nID] = std::move(runner);
-  return old;
+  return ViewCommandRunners().Install(nID, std::move(runner));
 }
 
 void COstrelView::RegisterCommands()
@@ -97,15 +88,10 @@ void COstrelView::RegisterCommands()
     // Looked up when the command comes: the runners may be installed after
     // the view was made.
     OnCommand(id, [this, id] {
-      auto it = ViewCommandRunners().find(id);
-      if (it != ViewCommandRunners().end())
-      {
-        // A copy: the runner may replace itself.
-        const ViewCommandRunner run = it->second;
+      if (const ViewCommandRunner run = ViewCommandRunners().Find(id))
         run(this);
-      }
     });
-    OnUpdateCommandUI(id, [id](CCmdUI* ui) { ui->Enable(ViewCommandRunners().count(id) != 0); });
+    OnUpdateCommandUI(id, [id](CCmdUI* ui) { ui->Enable(ViewCommandRunners().IsInstalled(id)); });
   }
   // Items of the Chinese menus that do nothing.
   OnCommand(20040, [] {});

@@ -1,39 +1,21 @@
 #include "workbench/ProgramRegistries.h"
 
-#include <map>
+#include "workbench/IdRegistry.h"
+
 #include <utility>
 
 namespace {
 
-// Menu-command runners and panel builders by id.
-template <class Fn>
-std::map<UINT, Fn>& Installed()
+CIdRegistry<MenuCommandRunner>& MenuRunners()
 {
-  static std::map<UINT, Fn> table;
-  return table;
+  static CIdRegistry<MenuCommandRunner> runners;
+  return runners;
 }
 
-template <class Fn>
-Fn Install(UINT nID, Fn fn)
+CIdRegistry<PanelBuilder>& PanelBuilders()
 {
-  Fn& slot = Installed<Fn>()[nID];
-  Fn old = std::move(slot);
-  slot = std::move(fn);
-  return old;
-}
-
-template <class Fn>
-Fn FindInstalled(UINT nID)
-{
-  auto it = Installed<Fn>().find(nID);
-  return it != Installed<Fn>().end() ? it->second : Fn();
-}
-
-template <class Fn>
-BOOL IsInstalled(UINT nID)
-{
-  auto it = Installed<Fn>().find(nID);
-  return it != Installed<Fn>().end() && it->second ? TRUE : FALSE;
+  static CIdRegistry<PanelBuilder> builders;
+  return builders;
 }
 
 StripeSheetRunner& SheetRunner()
@@ -52,32 +34,32 @@ SeparationFrameFactory& SeparationFactory()
 
 MenuCommandRunner SetMenuCommandRunner(UINT nID, MenuCommandRunner runner)
 {
-  return Install(nID, std::move(runner));
+  return MenuRunners().Install(nID, std::move(runner));
 }
 
 BOOL HasMenuCommandRunner(UINT nID)
 {
-  return IsInstalled<MenuCommandRunner>(nID);
+  return MenuRunners().IsInstalled(nID);
 }
 
 MenuCommandRunner FindMenuCommandRunner(UINT nID)
 {
-  return FindInstalled<MenuCommandRunner>(nID);
+  return MenuRunners().Find(nID);
 }
 
 PanelBuilder SetPanelBuilder(UINT nIDTemplate, PanelBuilder builder)
 {
-  return Install(nIDTemplate, std::move(builder));
+  return PanelBuilders().Install(nIDTemplate, std::move(builder));
 }
 
 BOOL HasPanelBuilder(UINT nIDTemplate)
 {
-  return IsInstalled<PanelBuilder>(nIDTemplate);
+  return PanelBuilders().IsInstalled(nIDTemplate);
 }
 
 PanelBuilder FindPanelBuilder(UINT nIDTemplate)
 {
-  return FindInstalled<PanelBuilder>(nIDTemplate);
+  return PanelBuilders().Find(nIDTemplate);
 }
 
 void SetStripeSheetRunner(StripeSheetRunner runner)
