@@ -6,6 +6,7 @@
 #include "design/ImageCommands.h"
 #include "shell/MainFrame.h"
 #include "shell/OstrelApp.h"
+#include "shell/PaletteDlg.h"
 #include "workbench/Workbench.h"
 
 namespace {
@@ -74,6 +75,15 @@ public:
   // --- The separation services ---
 
   // (end of the separation services)
+
+  // --- The other windows' services ---
+
+  void ReceiveProtectColorPicks(std::function<void(int)> receiver) override
+  {
+    SetProtectColorReceiver(std::move(receiver));
+  }
+
+  // (end of the other windows' services)
 };
 
 } // namespace

@@ -19,6 +19,12 @@ public:
   QWidget* ActiveViewWindow() override { return nullptr; }
   QWidget* PalettePanel() override { return nullptr; }
   void ShowToolPropertyWindow(BOOL) override {}
+
+  // --- The other windows' services ---
+
+  void ReceiveProtectColorPicks(std::function<void(int)>) override {}
+
+  // (end of the other windows' services)
 };
 
 CNoWorkbench g_none;
