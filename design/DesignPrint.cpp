@@ -464,7 +464,7 @@ bool CanPrintRepeat(const CTiledImage* image)
   return image && IsEndlessRepeat(image);
 }
 
-bool UpdateDesignPrintLayout(DESIGNPRINTDATA& d, const PRINTSETTINGS* s, const PRINTDEVICE& dev,
+bool UpdateDesignPrintLayout(CDesignPrintSettings& d, const PRINTSETTINGS* s, const PRINTDEVICE& dev,
                              const CTiledImage* image, int nFocusId)
 {
   if (s)
@@ -569,7 +569,7 @@ bool UpdateDesignPrintLayout(DESIGNPRINTDATA& d, const PRINTSETTINGS* s, const P
   return bStands;
 }
 
-void StoreDesignPrintData(const DESIGNPRINTDATA& d, PRINTSETTINGS& s)
+void StoreDesignPrintData(const CDesignPrintSettings& d, PRINTSETTINGS& s)
 {
   StorePrintDialogPage(d, s);
   s.m_nZoomMode = d.nZoomMode;

@@ -218,7 +218,7 @@ bool KeepCheckedPage(PRINTDLGPAGE& d, const PRINTDEVICE& dev);
 void FitPageRange(PRINTDLGPAGE& d, int count, int nFocusId, bool bOnePage);
 
 // What the design print dialog's controls hold.
-struct DESIGNPRINTDATA : PRINTDLGPAGE
+struct CDesignPrintSettings : PRINTDLGPAGE
 {
   double dOverlap = 0; // inches
   int nZoomMode = PRINTZOOM_FIT;
@@ -239,11 +239,11 @@ struct DESIGNPRINTDATA : PRINTDLGPAGE
 // remembered. Then the page count, the proportion and the page range follow
 // from the same geometry the printed pages use, and labels that do not fit
 // go off.
-bool UpdateDesignPrintLayout(DESIGNPRINTDATA& d, const PRINTSETTINGS* settings, const PRINTDEVICE& dev,
+bool UpdateDesignPrintLayout(CDesignPrintSettings& d, const PRINTSETTINGS* settings, const PRINTDEVICE& dev,
                              const CTiledImage* image, int nFocusId);
 // OK: everything the dialog edits goes into the record; the label count is
 // negative while labels are off.
-void StoreDesignPrintData(const DESIGNPRINTDATA& d, PRINTSETTINGS& s);
+void StoreDesignPrintData(const CDesignPrintSettings& d, PRINTSETTINGS& s);
 // Whether the image's own repeat can be printed endlessly (the Repeat box).
 bool CanPrintRepeat(const CTiledImage* image);
 // The company name a footnote starts with: its text before the first "---",

@@ -472,7 +472,7 @@ bool CMyPrintDialog::UpdateLayout(const PRINTSETTINGS* settings)
 {
   if (!settings)
   {
-    DESIGNPRINTDATA& d = m_data;
+    CDesignPrintSettings& d = m_data;
     ReadPage(d);
     d.dOverlap = FieldDouble(m_pOverlap, d.dOverlap);
     d.dProportion = FieldDouble(m_pProportion, d.dProportion);
@@ -489,7 +489,7 @@ bool CMyPrintDialog::UpdateLayout(const PRINTSETTINGS* settings)
 
 void CMyPrintDialog::ShowData(const PRINTDEVICE& dev)
 {
-  DESIGNPRINTDATA& d = m_data;
+  CDesignPrintSettings& d = m_data;
   m_bFilling = true;
   ShowPage(d);
   m_pOverlap->setText(DoubleText(d.dOverlap));

@@ -150,7 +150,7 @@ public:
   CMyPrintDialog(CTiledImage* image, PRINTSETTINGS* settings, QPrinter* printer, QWidget* parent = nullptr);
   bool UpdateLayout(const PRINTSETTINGS* settings) override;
 
-  DESIGNPRINTDATA m_data;
+  CDesignPrintSettings m_data;
 
   QLineEdit* m_pOverlap = nullptr;
   QLabel* m_pOverlapLabel = nullptr;

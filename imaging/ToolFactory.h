@@ -17,10 +17,9 @@
 //   }
 //
 // and names it in its CMakeLists.txt with orvo_program_library(), so that
-// BuildProgram() (shell/BuildProgram.h) calls it. The class name must be the
-// one the shell's command table (shell/ToolCommands.h) gives for that
-// command; the test of the command table checks every registered pair
-// against it. A command that can
+// the program calls it as it starts. The class name must be the one the
+// program's tool command table gives for that command; the test of the
+// command table checks every registered pair against it. A command that can
 // make two classes (the brush: pen brush or pencil) has one row per class.
 //
 // User-interface thread only, like the tools themselves.

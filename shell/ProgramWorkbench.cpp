@@ -263,6 +263,15 @@ public:
   // --- The separation services ---
 
   // (end of the separation services)
+
+  // --- The other windows' services ---
+
+  void ReceiveProtectColorPicks(std::function<void(int)> receiver) override
+  {
+    SetProtectColorReceiver(std::move(receiver));
+  }
+
+  // (end of the other windows' services)
 };
 
 } // namespace

@@ -54,6 +54,12 @@ public:
   void OpenPrintJob(const std::string&) override {}
 
   // (end of the design services)
+
+  // --- The other windows' services ---
+
+  void ReceiveProtectColorPicks(std::function<void(int)>) override {}
+
+  // (end of the other windows' services)
 };
 
 CNoWorkbench g_none;

@@ -8,6 +8,7 @@
 // and FALSE and does nothing.
 #include "platform/core/Types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -116,6 +117,14 @@ public:
   // --- What the separation windows ask of the program ---
 
   // (end of the separation services)
+
+  // --- What the other windows ask of the program ---
+
+  // Palette picks of a protect colour go to receiver (their palette index)
+  // from now on; null: to the active view again, which keeps the last one.
+  virtual void ReceiveProtectColorPicks(std::function<void(int index)> receiver) = 0;
+
+  // (end of the other windows' services)
 };
 
 // The installed program, or the empty one.

@@ -213,7 +213,7 @@ void CGridParameterDlg::Redraw()
 {
   if (m_bFilling)
     return;
-  if (COstrelApp* app = App(); app && app->m_pActiveView)
+  if (CProgramState* app = ProgramState(); app && app->m_pActiveView)
     app->m_pActiveView->Invalidate(TRUE);
 }
 
@@ -234,7 +234,7 @@ int RunGridParameterCommand(GRIDSETTINGS& grid, QWidget* parent)
   if (result != IDOK)
     grid = kept;
   WriteGridSettings(grid);
-  if (COstrelApp* app = App(); app && app->m_pActiveView)
+  if (CProgramState* app = ProgramState(); app && app->m_pActiveView)
     app->m_pActiveView->Invalidate(TRUE);
   return result;
 }

@@ -7,7 +7,7 @@
 // command that runs it (RunGridParameterCommand) puts everything back on
 // Cancel.
 #include "platform/core/Types.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 #include <QDialog>
 

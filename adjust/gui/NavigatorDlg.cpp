@@ -1,8 +1,8 @@
 #include "adjust/gui/NavigatorDlg.h"
 
-#include "imaging/TiledImage.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelView.h"
+#include "imaging/TiledImage.h"
+#include "workbench/ProgramState.h"
 
 #include <QApplication>
 #include <QImage>
@@ -96,7 +96,7 @@ POINT NavigatorScrollPosition(POINT point, const RECT& area, int W, int H)
 
 COstrelView* NavigatorView()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   return app ? dynamic_cast<COstrelView*>(app->m_pActiveView) : nullptr;
 }
 

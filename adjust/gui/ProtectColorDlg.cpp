@@ -1,12 +1,11 @@
 #include "adjust/gui/ProtectColorDlg.h"
 
-#include "imaging/PaintContext.h"
+#include "design/OstrelView.h"
 #include "imaging/TiledImage.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
-#include "design/OstrelView.h"
-#include "shell/PaletteDlg.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,12 +28,12 @@ const DIALOGTEXT kReset = {"Reset", "重置", "重置"};
 
 CTiledImage* ActiveLayer()
 {
-  return g_paintContext.GetActiveImage(nullptr);
+  return Workbench().ActiveLayer();
 }
 
 COstrelView* ActiveView()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   return app ? dynamic_cast<COstrelView*>(app->m_pActiveView) : nullptr;
 }
 
@@ -138,12 +137,12 @@ CSelectProtectColorDlg::CSelectProtectColorDlg()
   top->addLayout(row);
   top->setSizeConstraint(QLayout::SetFixedSize);
   connect(m_pReset, &QPushButton::clicked, this, [this] { OnReset(); });
-  SetProtectColorReceiver([this](int index) { OnProtectColorPicked(index); });
+  Workbench().ReceiveProtectColorPicks([this](int index) { OnProtectColorPicked(index); });
 }
 
 CSelectProtectColorDlg::~CSelectProtectColorDlg()
 {
-  SetProtectColorReceiver(nullptr);
+  Workbench().ReceiveProtectColorPicks(nullptr);
 }
 
 void CSelectProtectColorDlg::OnProtectColorPicked(int index)
@@ -287,7 +286,7 @@ void CSelectProtectColorDlg::reject()
   COstrelView* view = ActiveView();
   if (view && (view->m_nModeFlags & 0xF))
   {
-    if (COstrelApp* app = App())
+    if (CProgramState* app = ProgramState())
       app->m_nAltFlag = 0;
     view->EndPickModes();
   }

@@ -2,7 +2,7 @@
 
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/View.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -43,7 +43,7 @@ QVBoxLayout* FrameWithOk(QDialog* dlg)
 
 void RepaintActiveView()
 {
-  if (COstrelApp* app = App(); app && app->m_pActiveView)
+  if (CProgramState* app = ProgramState(); app && app->m_pActiveView)
     app->m_pActiveView->Invalidate(TRUE);
 }
 

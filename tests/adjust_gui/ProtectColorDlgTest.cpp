@@ -2,11 +2,13 @@
 // mode edits and the caption for it, picks added through message 1126 (30
 // at most, none twice), cells removed by clicks (right of the last removes
 // the last), Reset, the count text, the eyedropper's pick mode, and layers
-// of other depths left alone.
+// of other depths left alone; the palette's picks reach the bar only while
+// it lives.
 #include "adjust/gui/ProtectColorDlg.h"
 #include "platform/core/StringTable.h"
 #include "tests/shell/DesignFixture.h"
 #include "tests/support/LanguagePictures.h"
+#include "tests/support/TestWorkbench.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -125,6 +128,26 @@ TEST_F(ProtectColorDlgTest, OtherDepthsAreLeftAlone)
     EXPECT_EQ(layer->m_nProtectCount, 0);
     EXPECT_EQ(view->m_nModeFlags & 0xF, 0);
   }
+}
+
+// The bar takes the palette's protect picks from the program while it lives
+// and hands them back when it goes, so that no pick reaches a closed bar.
+TEST(ProtectColorBarProgramTest, TakesThePalettePicksWhileItLives)
+{
+  CTestWorkbench program;
+  CTiledImage layer;
+  layer.Create(4, 4, 8, 0);
+  layer.m_nColorMaskMode = 2;
+  program.m_pActiveLayer = &layer;
+  {
+    CSelectProtectColorDlg bar;
+    ASSERT_TRUE(program.m_protectColorReceiver);
+    for (int index : {7, 7, 9})
+      program.m_protectColorReceiver(index);
+    EXPECT_EQ(std::vector<BYTE>(layer.m_aProtectColors, layer.m_aProtectColors + layer.m_nProtectCount),
+              (std::vector<BYTE>{7, 9}));
+  }
+  EXPECT_FALSE(program.m_protectColorReceiver);
 }
 
 } // namespace

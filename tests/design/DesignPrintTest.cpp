@@ -383,9 +383,9 @@ namespace {
 // 8 x 11 inches at 100 dots per inch.
 constexpr PRINTDEVICE kPage = {800, 1100, 100, 100};
 
-DESIGNPRINTDATA DialogValues(int zoom, double left, double right, double overlap, const PRINTDEVICE& checked)
+CDesignPrintSettings DialogValues(int zoom, double left, double right, double overlap, const PRINTDEVICE& checked)
 {
-  DESIGNPRINTDATA d;
+  CDesignPrintSettings d;
   d.nZoomMode = zoom;
   d.dLeft = left;
   d.dRight = right;
@@ -418,7 +418,7 @@ TEST_F(DesignPrintTest, TheDialogCountsPagesAcross)
   };
   for (const Case& c : cases)
   {
-    DESIGNPRINTDATA d = DialogValues(c.zoom, 1, 1, c.overlap, kPage);
+    CDesignPrintSettings d = DialogValues(c.zoom, 1, 1, c.overlap, kPage);
     d.dProportion = c.proportion;
     EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), 0));
     EXPECT_EQ(d.nPageCount, c.pages) << c.zoom << " " << c.overlap << " " << c.proportion;
@@ -441,7 +441,7 @@ TEST_F(DesignPrintTest, PixelToPixelCountsThePagesItPrints)
   // height would offer a second, empty page).
   auto design = Layer(3000, 4000, 24, 300, 0);
   const PRINTDEVICE dev = {4800, 6600, 600, 600};
-  DESIGNPRINTDATA d = DialogValues(PRINTZOOM_PIXEL, 0, 0, 0, dev);
+  CDesignPrintSettings d = DialogValues(PRINTZOOM_PIXEL, 0, 0, 0, dev);
   EXPECT_TRUE(UpdateDesignPrintLayout(d, nullptr, dev, design.get(), 0));
   EXPECT_EQ(d.nPageCount, 1);
   EXPECT_DOUBLE_EQ(d.dProportion, 0.5); // design dpi over the printer's
@@ -453,7 +453,7 @@ TEST_F(DesignPrintTest, MarginsThatDoNotFitGiveWay)
   // On the page of the last check a left margin of 9 inches is cleared
   // when its field is left: the right margin has the focus and gives way
   // first, which is not enough, so all three go.
-  DESIGNPRINTDATA d = DialogValues(PRINTZOOM_ACTUAL, 9, 1, 0.5, kPage);
+  CDesignPrintSettings d = DialogValues(PRINTZOOM_ACTUAL, 9, 1, 0.5, kPage);
   EXPECT_FALSE(UpdateDesignPrintLayout(d, nullptr, kPage, design.get(), IDC_PRINT_RIGHT));
   EXPECT_EQ(d.dLeft, 0);
   EXPECT_EQ(d.dRight, 0);
@@ -514,7 +514,7 @@ TEST_F(DesignPrintTest, ThePageRangeFollowsTheCount)
   };
   for (const Case& c : cases)
   {
-    DESIGNPRINTDATA d = DialogValues(PRINTZOOM_ACTUAL, 1, 1, 0, kPage);
+    CDesignPrintSettings d = DialogValues(PRINTZOOM_ACTUAL, 1, 1, 0, kPage);
     d.nRangeButton = IDC_RANGE_PAGES;
     d.nFromPage = c.from;
     d.nToPage = c.to;
@@ -534,7 +534,7 @@ TEST_F(DesignPrintTest, TheDialogValuesRoundTripThroughTheRecord)
   ResetDesignPrintSettings(s);
   s.m_strFootnote = "Acme --- FILE: a   PAGE: %p%";
   s.m_nColorLabels = -3; // remembered, off
-  DESIGNPRINTDATA d;
+  CDesignPrintSettings d;
   EXPECT_TRUE(UpdateDesignPrintLayout(d, &s, dev, design.get(), 0));
   EXPECT_EQ(d.nZoomMode, PRINTZOOM_FIT);
   EXPECT_EQ(d.dLeft, 0.1);
@@ -555,7 +555,7 @@ TEST_F(DesignPrintTest, TheDialogValuesRoundTripThroughTheRecord)
   EXPECT_EQ(out.m_dOverlap, 0.25);
   EXPECT_EQ(out.m_nPageDpiX, 600);
   EXPECT_EQ(out.m_strFootnote, s.m_strFootnote);
-  DESIGNPRINTDATA again;
+  CDesignPrintSettings again;
   UpdateDesignPrintLayout(again, &out, dev, design.get(), 0);
   EXPECT_TRUE(again.bColorLabel);
   EXPECT_EQ(again.dOverlap, 0.25);

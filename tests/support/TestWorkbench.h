@@ -75,6 +75,17 @@ public:
 
   // (end of the separation services)
 
+  // --- The other windows' services ---
+
+  void ReceiveProtectColorPicks(std::function<void(int)> receiver) override
+  {
+    m_protectColorReceiver = std::move(receiver);
+  }
+
+  std::function<void(int)> m_protectColorReceiver;
+
+  // (end of the other windows' services)
+
   QWidget* m_pMainWindow = nullptr;
   CTiledImage* m_pActiveLayer = nullptr;
   QWidget* m_pActiveView = nullptr;

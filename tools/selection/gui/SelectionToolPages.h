@@ -1,5 +1,5 @@
 #pragma once
 // The GUI half of the selection tools: registers their property pages with
-// the tool page factories (imaging/ToolFactory.h). The shell calls it from
-// BuildProgram() after the tools.
+// the tool page factories (imaging/ToolFactory.h). The program calls it as
+// it starts, after the tools.
 void RegisterSelectionToolPages();
