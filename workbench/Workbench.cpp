@@ -19,6 +19,11 @@ public:
   QWidget* ActiveViewWindow() override { return nullptr; }
   QWidget* PalettePanel() override { return nullptr; }
   void ShowToolPropertyWindow(BOOL) override {}
+  // What the separation windows ask.
+  void PickSeedColor() override {}
+  void ClearTool() override {}
+  void RepaintLayersPanel() override {}
+  void RepaintPaletteBar() override {}
 };
 
 CNoWorkbench g_none;
