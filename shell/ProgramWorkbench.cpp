@@ -262,6 +262,27 @@ public:
 
   // --- The separation services ---
 
+  void PickSeedColor() override
+  {
+    if (CMainFrame* frame = Frame())
+      frame->OnGetSeedColor();
+  }
+  void ClearTool() override
+  {
+    if (CMainFrame* frame = Frame())
+      frame->OnClearTool();
+  }
+  void RepaintLayersPanel() override
+  {
+    if (CMainFrame* frame = Frame())
+      frame->m_dlgLayers.update();
+  }
+  void RepaintPaletteBar() override
+  {
+    if (CMainFrame* frame = Frame())
+      frame->m_wndPaletteBar.update();
+  }
+
   // (end of the separation services)
 
   // --- The other windows' services ---

@@ -87,7 +87,7 @@ BOOL HasSeparationFrameFactory()
   return SeparationFactory() ? TRUE : FALSE;
 }
 
-QWidget* CreateSeparationFrame(CMainFrame* frame)
+QWidget* CreateSeparationFrame(QWidget* owner)
 {
-  return SeparationFactory() ? SeparationFactory()(frame) : nullptr;
+  return SeparationFactory() ? SeparationFactory()(owner) : nullptr;
 }

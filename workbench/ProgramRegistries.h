@@ -8,9 +8,9 @@
 // runner runs inside the command's catch row: whatever it throws is shown in
 // one message box.
 //
-// The frame a runner or factory gets is the program's main frame; the
-// windows hold it only as a pointer and ask Workbench() (workbench/
-// Workbench.h) for what they need of the program.
+// The frame a runner gets is the program's main frame; the windows hold it
+// only as a pointer and ask Workbench() (workbench/Workbench.h) for what
+// they need of the program.
 #include "imaging/ToolFactory.h"
 #include "platform/core/Types.h"
 
@@ -51,9 +51,10 @@ BOOL HasStripeSheetRunner();
 std::unique_ptr<CToolSheet> RunStripeSheet(int mode, TOOLARGS& args);
 
 // The colour separation window, which the separation subsystem installs:
-// creates it owned by the frame, or returns null when that failed. Without
-// a factory the command is disabled. Returns the factory it replaces.
-using SeparationFrameFactory = std::function<QWidget*(CMainFrame* frame)>;
+// creates it owned by owner (the main window), or returns null when that
+// failed. Without a factory the command is disabled. Returns the factory it
+// replaces.
+using SeparationFrameFactory = std::function<QWidget*(QWidget* owner)>;
 SeparationFrameFactory SetSeparationFrameFactory(SeparationFrameFactory factory);
 BOOL HasSeparationFrameFactory();
-QWidget* CreateSeparationFrame(CMainFrame* frame);
+QWidget* CreateSeparationFrame(QWidget* owner);

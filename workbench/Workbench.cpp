@@ -60,6 +60,12 @@ public:
   void ReceiveProtectColorPicks(std::function<void(int)>) override {}
 
   // (end of the other windows' services)
+
+  // What the separation windows ask.
+  void PickSeedColor() override {}
+  void ClearTool() override {}
+  void RepaintLayersPanel() override {}
+  void RepaintPaletteBar() override {}
 };
 
 CNoWorkbench g_none;

@@ -116,6 +116,18 @@ public:
 
   // --- What the separation windows ask of the program ---
 
+  // Makes the seed colour picker the current tool, as its command does
+  // (the tool property window follows); nothing without a main frame.
+  virtual void PickSeedColor() = 0;
+  // Ends the current tool, as the Arrow command does; nothing without a
+  // main frame.
+  virtual void ClearTool() = 0;
+  // Repaints the Layers panel as its list stands (the visible layers of the
+  // active view changed).
+  virtual void RepaintLayersPanel() = 0;
+  // Repaints the palette bar (the active layer's colours changed).
+  virtual void RepaintPaletteBar() = 0;
+
   // (end of the separation services)
 
   // --- What the other windows ask of the program ---

@@ -11,18 +11,16 @@
 #include "separation/gui/HueRangeStrings.h"
 #include "separation/gui/SeparationFrame.h"
 #include "separation/gui/SeparationPages.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -368,11 +366,7 @@ BOOL CSpectrumSeparateDlg::OnOK()
           if (layer)
             view->GetDocument()->AddLayer(layer.release(), TRUE);
       }
-      if (CMainFrame* frame = SeparationMainFrame())
-      {
-        frame->m_dlgLayers.UpdateLayerList();
-        frame->m_dlgLayers.show();
-      }
+      Workbench().RefreshLayersPanel(CWorkbench::PanelShow::Show);
     });
   OnCancel();
   return TRUE;
@@ -470,8 +464,7 @@ void CSpectrumSeparateDlg::AreaRelease()
 CSpectrumSeparateTool::CSpectrumSeparateTool()
 {
   g_paintContext.EnablePenBar(FALSE, FALSE);
-  auto* parent = static_cast<QWidget*>(static_cast<QMainWindow*>(AfxGetMainWnd()));
-  m_pDialog = std::make_unique<CSpectrumSeparateDlg>(parent);
+  m_pDialog = std::make_unique<CSpectrumSeparateDlg>(Workbench().MainWindow());
   m_pDialog->show();
 }
 

@@ -8,11 +8,11 @@
 #include "separation/OverlapSeparation.h"
 #include "separation/gui/SeparationPages.h"
 #include "platform/gui/ErrorBoxes.h"
-#include "shell/MainFrame.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -234,7 +234,7 @@ COverlapColor::~COverlapColor()
 void COverlapColor::OnSetActive()
 {
   BeginColorPick();
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     app->m_pColorSelectView = app->m_pActiveView;
   StorePageIndex();
   UpdateControls();
@@ -243,7 +243,7 @@ void COverlapColor::OnSetActive()
 void COverlapColor::OnKillActive()
 {
   EndColorPick();
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     app->m_pColorSelectView = nullptr;
 }
 
@@ -424,16 +424,15 @@ BOOL COverlapColor::RecolorImage(COstrelView* view, CTiledImage* src, std::uniqu
       return FALSE;
     }
     FinishSeparation(view, 0, 0);
-    if (CMainFrame* frame = SeparationMainFrame())
-      frame->m_wndPaletteBar.update();
+    Workbench().RepaintPaletteBar();
   }
   else
   {
     const int first = static_cast<int>(doc->m_aLayers.size());
     doc->AddLayer(result.release(), TRUE);
     FinishSeparation(view, first, 0);
-    if (CMainFrame* frame = SeparationMainFrame())
-      frame->update();
+    if (QWidget* main = Workbench().MainWindow())
+      main->update();
   }
   view->Invalidate(TRUE);
   return TRUE;
@@ -481,8 +480,7 @@ int COverlapColor::OnSeparate()
     for (auto& layer : layers)
       doc->AddLayer(layer.release(), TRUE);
   });
-  if (CMainFrame* frame = SeparationMainFrame())
-    frame->m_wndPaletteBar.update();
+  Workbench().RepaintPaletteBar();
   const int added = static_cast<int>(doc->m_aLayers.size()) - before;
   if (!finished || added == 0)
     return 0;

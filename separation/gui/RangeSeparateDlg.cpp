@@ -13,17 +13,15 @@
 #include "separation/gui/HueRangeStrings.h"
 #include "separation/gui/SeparationFrame.h"
 #include "separation/gui/SeparationPages.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "workbench/MyFileDialog.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -299,11 +297,7 @@ void CRangeSeparateDlg::ShowResult(COstrelView* view, int index)
   m_pPreviewBox->setChecked(false);
   CPaintHost& host = PaintHost();
   host.SetVisibleLayerList(view, {index});
-  if (CMainFrame* frame = SeparationMainFrame())
-  {
-    frame->m_dlgLayers.UpdateLayerList();
-    frame->m_dlgLayers.show();
-  }
+  Workbench().RefreshLayersPanel(CWorkbench::PanelShow::Show);
   host.InvalidateView(view, nullptr, TRUE);
 }
 
@@ -318,8 +312,7 @@ void CRangeSeparateDlg::ShowSourceLayer()
   if (active < 0 || host.IsLayerVisible(view, active))
     return;
   host.SetVisibleLayerList(view, {active});
-  if (CMainFrame* frame = SeparationMainFrame())
-    frame->m_dlgLayers.UpdateLayerList();
+  Workbench().RefreshLayersPanel(CWorkbench::PanelShow::Keep);
 }
 
 void CRangeSeparateDlg::OnCancel()
@@ -474,8 +467,7 @@ void CRangeSeparateDlg::mouseReleaseEvent(QMouseEvent* event)
 CRangeSeparateTool::CRangeSeparateTool()
 {
   g_paintContext.EnablePenBar(FALSE, FALSE);
-  auto* parent = static_cast<QWidget*>(static_cast<QMainWindow*>(AfxGetMainWnd()));
-  m_pDialog = std::make_unique<CRangeSeparateDlg>(parent);
+  m_pDialog = std::make_unique<CRangeSeparateDlg>(Workbench().MainWindow());
   m_pDialog->show();
 }
 

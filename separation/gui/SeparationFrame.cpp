@@ -9,12 +9,11 @@
 #include "separation/gui/OverlapColor.h"
 #include "separation/gui/RangeSeparateDlg.h"
 #include "separation/gui/SeparationPages.h"
-#include "shell/LayersDlg.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
 #include "workbench/ProgramRegistries.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -24,7 +23,9 @@
 
 namespace {
 
-CMainFrame* g_pSeparationMainFrame = nullptr;
+// The window the program made through the factory (null before and once it
+// is gone).
+CColorSeparationFrame* g_pSeparationFrame = nullptr;
 
 void RepaintView(CView* view, BOOL erase)
 {
@@ -34,13 +35,10 @@ void RepaintView(CView* view, BOOL erase)
 
 } // namespace
 
-CMainFrame* SeparationMainFrame()
+void HideSeparationFrame()
 {
-  // Commands of the separation run without the Separate Color frame too
-  // (Spectrum separate): then the program's main window is theirs.
-  if (g_pSeparationMainFrame)
-    return g_pSeparationMainFrame;
-  return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (g_pSeparationFrame)
+    g_pSeparationFrame->hide();
 }
 
 int StoredSeparationPage()
@@ -66,19 +64,17 @@ long CSeparationPage::SendMessage(UINT message, DWORD wParam, long lParam)
 void CSeparationPage::BeginColorPick(BOOL repaint)
 {
   AppState().m_pColorPickPage = this;
-  if (CMainFrame* frame = SeparationMainFrame())
-    frame->OnGetSeedColor();
+  Workbench().PickSeedColor();
   if (repaint)
-    if (COstrelApp* app = App())
+    if (CProgramState* app = ProgramState())
       RepaintView(app->m_pColorSelectView, FALSE);
 }
 
 void CSeparationPage::EndColorPick()
 {
   AppState().m_pColorPickPage = nullptr;
-  if (CMainFrame* frame = SeparationMainFrame())
-    if (g_paintContext.m_pTool)
-      frame->OnClearTool();
+  if (g_paintContext.m_pTool)
+    Workbench().ClearTool();
 }
 
 void CSeparationPage::StorePageIndex()
@@ -100,22 +96,16 @@ void CSeparationPage::OnKillActive()
 
 void CSeparationPage::FinishSeparation(COstrelView* view, int first, int count)
 {
-  CMainFrame* frame = SeparationMainFrame();
-  if (frame && frame->m_pSeparationFrame)
-    frame->m_pSeparationFrame->hide();
-  if (frame)
-  {
-    frame->m_dlgLayers.UpdateLayerList();
-    frame->m_dlgLayers.show();
-    frame->OnClearTool();
-  }
+  HideSeparationFrame();
+  CWorkbench& program = Workbench();
+  program.RefreshLayersPanel(CWorkbench::PanelShow::Show);
+  program.ClearTool();
   if (count > 0 && view)
   {
     view->m_visibleLayers.clear();
     for (int i = 0; i < count; ++i)
       view->m_visibleLayers.push_back(first + i);
-    if (frame)
-      frame->m_dlgLayers.update();
+    program.RepaintLayersPanel();
     view->Invalidate(TRUE);
   }
 }
@@ -147,8 +137,7 @@ CSelectColorSheet::~CSelectColorSheet()
 
 // --- Frame ----------------------------------------------------------------------
 
-CColorSeparationFrame::CColorSeparationFrame(CMainFrame* mainFrame)
-    : QWidget(mainFrame, Qt::Tool), m_pMainFrame(mainFrame)
+CColorSeparationFrame::CColorSeparationFrame(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool)
 {
   setWindowTitle(QString::fromStdString(LoadString(IDS_SEPARATE_COLOR)));
   auto* layout = new QVBoxLayout(this);
@@ -159,8 +148,8 @@ CColorSeparationFrame::CColorSeparationFrame(CMainFrame* mainFrame)
 
 CColorSeparationFrame::~CColorSeparationFrame()
 {
-  if (g_pSeparationMainFrame == m_pMainFrame)
-    g_pSeparationMainFrame = nullptr;
+  if (g_pSeparationFrame == this)
+    g_pSeparationFrame = nullptr;
   delete m_pSheet;
   m_pSheet = nullptr;
   AppState().m_pColorPickPage = nullptr;
@@ -172,7 +161,7 @@ void CColorSeparationFrame::closeEvent(QCloseEvent* event)
   hide();
   if (m_pSheet && m_pSheet->m_pSelectColor)
     m_pSheet->m_pSelectColor->EndColorPick();
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
   {
     RepaintView(app->m_pColorSelectView, TRUE);
     app->m_pColorSelectView = nullptr;
@@ -194,7 +183,7 @@ bool CColorSeparationFrame::event(QEvent* event)
   if (event->type() == QEvent::WindowActivate && m_pSheet)
   {
     m_pSheet->SetActivePage(StoredSeparationPage());
-    if (COstrelApp* app = App())
+    if (CProgramState* app = ProgramState())
     {
       if (!app->m_pColorSelectView)
         app->m_pColorSelectView = app->m_pActiveView;
@@ -208,9 +197,9 @@ void RegisterSeparationFrame()
 {
   RegisterSpectrumSeparateTool();
   RegisterRangeSeparateTool();
-  SetSeparationFrameFactory([](CMainFrame* frame) -> QWidget* {
-    g_pSeparationMainFrame = frame;
-    return new CColorSeparationFrame(frame);
+  SetSeparationFrameFactory([](QWidget* owner) -> QWidget* {
+    g_pSeparationFrame = new CColorSeparationFrame(owner);
+    return g_pSeparationFrame;
   });
 }
 

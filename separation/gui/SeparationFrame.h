@@ -4,6 +4,8 @@
 // fixed order: Select Color, Channel, Center Color, Filter. While a page is
 // active it is the program's colour-pick page: the seed colour picker sends it
 // picked colours and lets it rewrite the view's display rows as a preview.
+// What the window asks of the program (the Layers panel, the current tool)
+// goes through Workbench().
 #include "imaging/ColorPickPage.h"
 #include "platform/gui/PropertySheet.h"
 #include "separation/RangeSlider.h"
@@ -14,7 +16,6 @@
 #include <functional>
 #include <vector>
 
-class CMainFrame;
 class COstrelView;
 class CTiledImage;
 class CSelectColorSheet;
@@ -72,12 +73,11 @@ public:
 class CColorSeparationFrame : public QWidget
 {
 public:
-  explicit CColorSeparationFrame(CMainFrame* mainFrame);
+  explicit CColorSeparationFrame(QWidget* mainWindow);
   // Goes with the main window, whose own parts may already be gone: the
   // pages then end their picks without reaching it.
   ~CColorSeparationFrame() override;
   CSelectColorSheet* m_pSheet = nullptr;
-  CMainFrame* m_pMainFrame = nullptr;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -85,8 +85,8 @@ protected:
   bool event(QEvent* event) override;
 };
 
-// The main frame that owns the separation window (null before it exists).
-CMainFrame* SeparationMainFrame();
+// Hides the separation window the program made, when there is one.
+void HideSeparationFrame();
 
 // Installs the separation window's factory into the main frame's command.
 void RegisterSeparationFrame();

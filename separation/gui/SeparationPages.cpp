@@ -5,10 +5,10 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/OstrelDoc.h"
 #include "design/OstrelView.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,7 @@ protected:
 
 COstrelView* SeparationView(BOOL preferPreview)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app)
     return nullptr;
   if (preferPreview && app->m_pColorSelectView)
@@ -161,18 +161,14 @@ CSelectColor::CSelectColor() : CSeparationPage(IDD, "Select Color")
   });
   QObject::connect(m_pBlock, &QCheckBox::toggled, this, [this](bool on) { m_bColorBlock = on; });
   QObject::connect(m_pNewLayer, &QPushButton::clicked, this, [this] { OnNewLayer(); });
-  QObject::connect(m_pRange, &QPushButton::clicked, this, [] {
-    if (CMainFrame* frame = SeparationMainFrame())
-      if (frame->m_pSeparationFrame)
-        frame->m_pSeparationFrame->hide();
-  });
+  QObject::connect(m_pRange, &QPushButton::clicked, this, [] { HideSeparationFrame(); });
   UpdateFields();
 }
 
 void CSelectColor::OnSetActive()
 {
   BeginColorPick();
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
   {
     app->m_pColorSelectView = app->m_pActiveView;
     if (app->m_pColorSelectView)
@@ -184,7 +180,7 @@ void CSelectColor::OnSetActive()
 void CSelectColor::OnKillActive()
 {
   EndColorPick();
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     if (app->m_pColorSelectView)
       app->m_pColorSelectView->Invalidate(TRUE);
 }
@@ -327,8 +323,7 @@ int CSelectColor::OnNewLayer()
     std::vector<std::unique_ptr<CTiledImage>> layers;
     layers.push_back(SeparateSelectColor(*src, m_preview.ranges, m_bColorBlock));
     index = AddLayers(view, layers);
-    if (CMainFrame* frame = SeparationMainFrame())
-      frame->m_dlgLayers.UpdateLayerList();
+    Workbench().RefreshLayersPanel(CWorkbench::PanelShow::Keep);
   });
   return index;
 }
@@ -475,8 +470,7 @@ int CChannelColor::OnOk()
     if (added > 0)
     {
       doc->SetActiveLayer(sourceIndex, TRUE);
-      if (CMainFrame* frame = SeparationMainFrame())
-        frame->m_dlgLayers.UpdateLayerList();
+      Workbench().RefreshLayersPanel(CWorkbench::PanelShow::Keep);
     }
     // Stopped, or a source of another depth refused: the page stays with
     // its pick, and Ok follows the active layer's depth again.
@@ -534,7 +528,7 @@ CColorFilterPage::CColorFilterPage() : CSeparationPage(IDD, "Filter")
 void CColorFilterPage::OnSetActive()
 {
   BeginColorPick(FALSE);
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     app->m_pColorSelectView = app->m_pActiveView;
   StorePageIndex();
 }

@@ -1,5 +1,6 @@
 #include "imaging/AppState.h"
 #include "imaging/PaintContext.h"
+#include "imaging/PaintTool.h"
 #include "platform/core/Profile.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
@@ -8,6 +9,8 @@
 #include "tests/shell/DesignFixture.h"
 #include "tools/shapes/GetSeedColorTool.h"
 #include "tests/support/LanguagePictures.h"
+#include "tests/support/TestWorkbench.h"
+#include "workbench/ProgramRegistries.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -568,6 +571,33 @@ TEST_F(SeparationFrameTest, SliderCursorsAreOurOwnPictures)
   const char* names[3] = {"137_left", "138_right", "134_both"};
   for (int i = 0; PictureFolder() && i < 3; ++i)
     EXPECT_TRUE(pictures[i].scaled(128, 128).save(PicturePath(QString("range_cursor_%1").arg(names[i]))));
+}
+
+// Without the shell: the window the program's factory makes belongs to the
+// window it is given, and its pages ask the program for the seed colour
+// picker and, only while a tool is current, for its end.
+TEST(SeparationWindowTest, AsksTheProgramItRunsIn)
+{
+  CTestWorkbench program;
+  RegisterSeparationFrame();
+  QWidget owner;
+  auto* frame = dynamic_cast<CColorSeparationFrame*>(CreateSeparationFrame(&owner));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->parentWidget(), &owner);
+  frame->show();
+  CSelectColorSheet* sheet = frame->m_pSheet;
+  sheet->SetActivePage(0);
+  const int picks = program.m_nSeedColorPicks;
+  sheet->SetActivePage(1);
+  EXPECT_EQ(program.m_nSeedColorPicks, picks + 1);
+  EXPECT_EQ(AppState().m_pColorPickPage, dynamic_cast<CMyPropertyPage*>(sheet->m_pChannelColor));
+  EXPECT_EQ(program.m_nToolsCleared, 0);
+
+  CPaintTool tool;
+  g_paintContext.m_pTool = &tool;
+  sheet->SetActivePage(0);
+  g_paintContext.m_pTool = nullptr;
+  EXPECT_EQ(program.m_nToolsCleared, 1);
 }
 
 } // namespace

@@ -704,9 +704,9 @@ TEST_F(ToolCommandsFrameTest, SeparationWindowWaitsForItsSubsystem)
   } restore;
   EXPECT_FALSE(Frame()->SendCommand(32817));
   int made = 0;
-  SetSeparationFrameFactory([&made](CMainFrame* frame) {
+  SetSeparationFrameFactory([&made](QWidget* owner) {
     ++made;
-    auto* w = new QWidget(frame, Qt::Tool);
+    auto* w = new QWidget(owner, Qt::Tool);
     return w;
   });
   ASSERT_TRUE(Frame()->SendCommand(671));

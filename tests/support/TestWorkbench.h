@@ -73,6 +73,15 @@ public:
 
   // --- The separation services ---
 
+  void PickSeedColor() override { ++m_nSeedColorPicks; }
+  void ClearTool() override { ++m_nToolsCleared; }
+  void RepaintLayersPanel() override { ++m_nLayersPanelRepaints; }
+  void RepaintPaletteBar() override { ++m_nPaletteBarRepaints; }
+  int m_nSeedColorPicks = 0;
+  int m_nToolsCleared = 0;
+  int m_nLayersPanelRepaints = 0;
+  int m_nPaletteBarRepaints = 0;
+
   // (end of the separation services)
 
   // --- The other windows' services ---
