@@ -69,6 +69,48 @@ public:
 
   // --- The print-job services ---
 
+  void ShowJobBars() override
+  {
+    CMainFrame* frame = Frame();
+    if (!frame)
+      return;
+    if (frame->m_wndViewBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
+    if (frame->m_wndPositionBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
+  }
+  QComboBox* ZoomCombo() override
+  {
+    CMainFrame* frame = Frame();
+    return frame ? frame->m_pZoomCombo : nullptr;
+  }
+
+  void SwitchWorkspaceBars(BOOL printJob) override
+  {
+    if (COstrelApp* app = App())
+      app->SwitchWorkspaceBars(printJob);
+  }
+  void HideJobBarsIfNoJobOpen() override
+  {
+    if (CMainFrame* frame = Frame())
+      frame->HideJobBarsWithoutJobs();
+  }
+  void SetPointerPositionText(const std::string& text) override
+  {
+    if (CMainFrame* frame = Frame(); frame && frame->m_nInfoPane >= 0)
+      frame->m_wndStatusBar.SetPaneText(frame->m_nInfoPane, text);
+  }
+  void RememberRecentFile(const std::string& path) override
+  {
+    if (COstrelApp* app = App())
+      app->AddToRecentJobList(path);
+  }
+  void ForgetRecentFile(const std::string& path) override
+  {
+    if (COstrelApp* app = App())
+      app->RemoveFromRecentJobList(path);
+  }
+
   // (end of the print-job services)
 
   // --- The separation services ---

@@ -10,6 +10,16 @@ namespace {
 class CNoWorkbench final : public CWorkbench
 {
 public:
+  // The print-job services: no bars, no combo.
+  void ShowJobBars() override {}
+  QComboBox* ZoomCombo() override { return nullptr; }
+
+  void SwitchWorkspaceBars(BOOL) override {}
+  void HideJobBarsIfNoJobOpen() override {}
+  void SetPointerPositionText(const std::string&) override {}
+  void RememberRecentFile(const std::string&) override {}
+  void ForgetRecentFile(const std::string&) override {}
+
   QWidget* MainWindow() override { return nullptr; }
   CTiledImage* ActiveLayer() override { return nullptr; }
   void RepaintActiveView() override {}

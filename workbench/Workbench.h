@@ -9,8 +9,10 @@
 #include "platform/core/Types.h"
 
 #include <memory>
+#include <string>
 
 class CTiledImage;
+class QComboBox;
 class QWidget;
 
 class CWorkbench
@@ -52,6 +54,24 @@ public:
   // (end of the design services)
 
   // --- What the print-job windows ask of the program ---
+
+  // Shows the view bar and the position bar, those that are hidden, for a
+  // new print job.
+  virtual void ShowJobBars() = 0;
+  // The zoom combo of the view bar, or null.
+  virtual QComboBox* ZoomCombo() = 0;
+
+  // A design or print-job view became active: the bars of the other
+  // workspace hide, those of its own come back.
+  virtual void SwitchWorkspaceBars(BOOL printJob) = 0;
+  // The last print-job window closed: the job bars hide unless a job is
+  // still open.
+  virtual void HideJobBarsIfNoJobOpen() = 0;
+  // The status bar's pane of the pointer position.
+  virtual void SetPointerPositionText(const std::string& text) = 0;
+  // The recent file list takes path first, or forgets it.
+  virtual void RememberRecentFile(const std::string& path) = 0;
+  virtual void ForgetRecentFile(const std::string& path) = 0;
 
   // (end of the print-job services)
 

@@ -6,6 +6,7 @@
 #include "workbench/Workbench.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CTestWorkbench final : public CWorkbench
@@ -35,6 +36,18 @@ public:
   // (end of the design services)
 
   // --- The print-job services ---
+
+  void ShowJobBars() override { ++m_nJobBarsShown; }
+  QComboBox* ZoomCombo() override { return m_pZoomCombo; }
+
+  void SwitchWorkspaceBars(BOOL) override {}
+  void HideJobBarsIfNoJobOpen() override {}
+  void SetPointerPositionText(const std::string&) override {}
+  void RememberRecentFile(const std::string&) override {}
+  void ForgetRecentFile(const std::string&) override {}
+
+  int m_nJobBarsShown = 0;
+  QComboBox* m_pZoomCombo = nullptr;
 
   // (end of the print-job services)
 
