@@ -258,6 +258,22 @@ public:
 
   // --- The print-job services ---
 
+  void ShowJobBars() override
+  {
+    CMainFrame* frame = Frame();
+    if (!frame)
+      return;
+    if (frame->m_wndViewBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
+    if (frame->m_wndPositionBar.isHidden())
+      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
+  }
+  QComboBox* ZoomCombo() override
+  {
+    CMainFrame* frame = Frame();
+    return frame ? frame->m_pZoomCombo : nullptr;
+  }
+
   // (end of the print-job services)
 
   // --- The separation services ---

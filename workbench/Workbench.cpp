@@ -55,6 +55,11 @@ public:
 
   // (end of the design services)
 
+  // --- The print-job services: no bars, no combo ---
+
+  void ShowJobBars() override {}
+  QComboBox* ZoomCombo() override { return nullptr; }
+
   // --- The other windows' services ---
 
   void ReceiveProtectColorPicks(std::function<void(int)>) override {}

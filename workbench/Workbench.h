@@ -14,6 +14,7 @@
 
 class CTiledImage;
 class CToolPage;
+class QComboBox;
 class QWidget;
 
 class CWorkbench
@@ -111,6 +112,12 @@ public:
   // (end of the design services)
 
   // --- What the print-job windows ask of the program ---
+
+  // Shows the view bar and the position bar, those that are hidden, for a
+  // new print job.
+  virtual void ShowJobBars() = 0;
+  // The zoom combo of the view bar, or null.
+  virtual QComboBox* ZoomCombo() = 0;
 
   // (end of the print-job services)
 

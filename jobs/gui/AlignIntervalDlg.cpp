@@ -6,8 +6,8 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
 #include "workbench/ProgramRegistries.h"
+#include "workbench/ProgramState.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -75,7 +75,7 @@ CAlignIntervalDlg::CAlignIntervalDlg(QWidget* parent) : QWidget(parent)
 
 CPrintInterfaceView* CAlignIntervalDlg::ActiveJobView()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   return app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
 }
 

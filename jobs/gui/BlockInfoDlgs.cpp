@@ -3,7 +3,7 @@
 #include "jobs/gui/PrintInterfaceView.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -80,7 +80,7 @@ CBlockInfoDlg::CBlockInfoDlg(const JOBBLOCKINFO& info, QWidget* parent) : QDialo
 void RunBlockInfoCommand(CPrintInterfaceView* view)
 {
   const CPlacedImage* p = view->m_layout.m_pSelImage;
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   if (!p || !app)
     return;
   CBlockInfoDlg dialog(JobBlockInfo(*p, app->m_nUnits), view);

@@ -23,7 +23,7 @@ public:
   static constexpr int IDC_WIDTH_UNIT = 1588;
   static constexpr int IDC_DISTANCE_UNIT = 1589;
 
-  // Shows values in the unit of nUnits (COstrelApp::m_nUnits).
+  // Shows values in the unit of nUnits (CAppState::m_nUnits).
   CCheckBarSettingDlg(const CHECKBARSETTING& shown, int nUnits, QWidget* parent = nullptr);
   ~CCheckBarSettingDlg() override;
 

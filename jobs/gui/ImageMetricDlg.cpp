@@ -5,9 +5,9 @@
 #include "platform/core/Profile.h"
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "workbench/ProgramRegistries.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -54,12 +54,12 @@ void CMetricUnitDlg::accept()
   QDialog::accept();
 }
 
-void RunImageMetricCommand(CMainFrame* frame)
+void RunImageMetricCommand(CMainFrame*)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app)
     return;
-  CMetricUnitDlg dialog(JobMetricRadio(app->m_nUnits), frame);
+  CMetricUnitDlg dialog(JobMetricRadio(app->m_nUnits), Workbench().MainWindow());
   RunModalDialog(&dialog);
   // Whatever closed it: only OK took a new choice into m_nUnit.
   app->m_nUnits = JobMetricUnits(app->m_nUnits, dialog.m_nUnit);

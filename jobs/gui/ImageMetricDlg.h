@@ -25,7 +25,8 @@ protected:
 };
 
 // The command: the dialog, then the unit into m_nUnits and the profile, the
-// active view redrawn and its position bar updated.
+// active view redrawn and its position bar updated. A menu command runner:
+// the dialog's owner is the program's main window, whichever frame runs it.
 void RunImageMetricCommand(CMainFrame* frame);
 // Installs the command's runner on the main frame.
 void RegisterImageMetricCommand();

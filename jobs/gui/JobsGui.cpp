@@ -5,7 +5,7 @@
 #include "jobs/gui/ImageMetricDlg.h"
 #include "jobs/gui/PaperSettingsDlg.h"
 #include "platform/core/StringTable.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 void RegisterJobsGui()
 {
@@ -21,6 +21,6 @@ QString LayoutUnitText(int nUnits)
 
 int LayoutUnits()
 {
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   return app ? app->m_nUnits : 2;
 }

@@ -7,7 +7,7 @@
 
 void RegisterJobsGui();
 
-// The unit text ("mm", "cm", "inch") of COstrelApp::m_nUnits.
+// The unit text ("mm", "cm", "inch") of CAppState::m_nUnits.
 QString LayoutUnitText(int nUnits);
 // The program's unit setting (cm, the layout's own unit, when there is no
 // application).

@@ -8,9 +8,9 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "workbench/ProgramRegistries.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,10 +157,10 @@ void CPrintPaperSetDlg::accept()
   QDialog::accept();
 }
 
-void RunPageSetupCommand(CMainFrame* frame)
+void RunPageSetupCommand(CMainFrame*)
 {
-  COstrelApp* app = App();
-  CPrintPaperSetDlg dialog(app ? app->m_nUnits : 2, frame);
+  const CProgramState* app = ProgramState();
+  CPrintPaperSetDlg dialog(app ? app->m_nUnits : 2, Workbench().MainWindow());
   RunModalDialog(&dialog);
 }
 

@@ -33,7 +33,7 @@ public:
   static constexpr int IDC_MIRROR = 1662;
   static constexpr int IDC_FIRST_UNIT = 1582; // ten unit labels, 1582 .. 1591
 
-  // nUnits: COstrelApp::m_nUnits; the dialog reads the profile.
+  // nUnits: CAppState::m_nUnits; the dialog reads the profile.
   explicit CPrintPaperSetDlg(int nUnits, QWidget* parent = nullptr);
   ~CPrintPaperSetDlg() override;
 
@@ -57,6 +57,8 @@ protected:
   void accept() override;
 };
 
+// The page setup dialog, owned by the program's main window (a menu command
+// runner: the frame it gets is that window).
 void RunPageSetupCommand(CMainFrame* frame);
 // Installs the command's runner on the main frame.
 void RegisterPageSetupCommand();

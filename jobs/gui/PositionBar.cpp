@@ -5,7 +5,7 @@
 #include "platform/gui/DialogData.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -99,7 +99,7 @@ void CPositionSizeBar::OnEnter(QWidget* focus)
   m_dY0 = TypedRealField(m_apEdit[1]);
   m_dWidth = TypedRealField(m_apEdit[2]);
   m_dHeight = TypedRealField(m_apEdit[3]);
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   auto* view = app ? dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView) : nullptr;
   const JobBarField field = FieldOf(focus);
   if (!view || field == JobBarField::None)

@@ -6,9 +6,10 @@
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
+#include "platform/gui/WinApp.h"
 #include "workbench/DesignFileDialog.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -73,8 +74,7 @@ void CPrintInterfaceDoc::UpdatePositionBar()
 
 void CPrintInterfaceDoc::AddToRecentJobList(const std::string& path)
 {
-  if (COstrelApp* app = App())
-    app->AddToRecentJobList(path);
+  Workbench().RememberRecentFile(path);
 }
 
 void CPrintInterfaceDoc::ReportFailure(std::exception_ptr failure)
@@ -133,15 +133,9 @@ BOOL CPrintInterfaceDoc::SaveJob(BOOL bAskName)
   return TRUE;
 }
 
-CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm)
+CPrintInterfaceDoc* NewPrintJobDocument(CProgramState& app, double mediaWidthCm)
 {
-  if (auto* frame = dynamic_cast<CMainFrame*>(app.m_pMainWnd))
-  {
-    if (frame->m_wndViewBar.isHidden())
-      frame->ShowControlBar(&frame->m_wndViewBar, TRUE);
-    if (frame->m_wndPositionBar.isHidden())
-      frame->ShowControlBar(&frame->m_wndPositionBar, TRUE);
-  }
+  Workbench().ShowJobBars();
   int screenWidth = 1024;
   if (QScreen* screen = QGuiApplication::primaryScreen())
     screenWidth = screen->availableGeometry().width();
@@ -152,7 +146,8 @@ CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm)
   app.m_nNewHeight = canvas.nHeight;
   app.m_pNewImageSource = nullptr;
   app.m_pNewDocument = nullptr;
-  CDocTemplate* jobs = app.GetDocTemplate(1);
+  CWinApp* program = AfxGetApp();
+  CDocTemplate* jobs = program ? program->GetDocTemplate(1) : nullptr;
   auto* doc = jobs ? dynamic_cast<CPrintInterfaceDoc*>(jobs->OpenDocumentFile(nullptr)) : nullptr;
   if ((app.m_nUnits & 0xF) == 0)
     app.m_nUnits |= 2;
@@ -160,13 +155,13 @@ CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm)
   return doc;
 }
 
-void OnOpenPrintJob(COstrelApp& app, BOOL bTemplate)
+void OnOpenPrintJob(CProgramState& app, BOOL bTemplate)
 {
   DESIGNFILEDIALOG request;
   request.bOpen = TRUE;
   request.aFilters = {JobFileFilter(bTemplate)};
   const std::string path = RunFileDialog(request, nullptr);
-  if (path.empty() || !app.OpenJobFile(path, bTemplate) || !bTemplate)
+  if (path.empty() || !OpenPrintJobFile(app, path, bTemplate) || !bTemplate)
     return;
   if (auto* view = dynamic_cast<CPrintInterfaceView*>(app.m_pActiveView))
   {
@@ -175,13 +170,13 @@ void OnOpenPrintJob(COstrelApp& app, BOOL bTemplate)
   }
 }
 
-BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
+BOOL OpenPrintJobFile(CProgramState& app, const std::string& path, BOOL bTemplate)
 {
   // A job that does not open leaves the recent list, as a design that does
   // not open does: the list offers only what opened.
   auto forget = [&] {
     if (!bTemplate)
-      app.RemoveFromRecentJobList(path);
+      Workbench().ForgetRecentFile(path);
     return FALSE;
   };
   JOBFILEHEADER header;
@@ -200,7 +195,7 @@ BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate)
     return forget();
   }
   if (!bTemplate)
-    app.AddToRecentJobList(path);
+    Workbench().RememberRecentFile(path);
   CPrintInterfaceDoc* doc = NewPrintJobDocument(app, header.dMediaWidth);
   CPrintInterfaceView* view = doc ? doc->GetJobView() : nullptr;
   if (!view)

@@ -43,21 +43,21 @@ public:
   void ReportFailure(std::exception_ptr failure) override;
 };
 
-class COstrelApp;
+class CProgramState;
 
 // A new print-job document for media mediaWidthCm wide (File > New Job and
 // the job opener): the zoom and position bars are shown, the canvas is made
 // at the resolution that gives the media seven eighths of the screen width,
 // the unit becomes centimetres when none is chosen and the rulers are shown.
 // Null when no document could be made.
-CPrintInterfaceDoc* NewPrintJobDocument(COstrelApp& app, double mediaWidthCm);
+CPrintInterfaceDoc* NewPrintJobDocument(CProgramState& app, double mediaWidthCm);
 
 // Opens a job (.pjf) or template (.ptf) file in a new print-job document
 // whose canvas is made from the media width the file starts with. A file
 // that does not open shows "Open File Fail!" (a job also leaves the recent
 // job list); a damaged file or a missing source image is shown and no
 // document stays. A job goes to the recent job list.
-BOOL OpenPrintJobFile(COstrelApp& app, const std::string& path, BOOL bTemplate);
+BOOL OpenPrintJobFile(CProgramState& app, const std::string& path, BOOL bTemplate);
 
 // The one filter of the job (.pjf) or template (.ptf) dialogs.
 std::pair<std::string, std::string> JobFileFilter(BOOL bTemplate);
@@ -65,7 +65,7 @@ std::pair<std::string, std::string> JobFileFilter(BOOL bTemplate);
 // File > Open Job (20064) and File > Print Template > Open Template (20178):
 // the file dialog offering .pjf or .ptf files, then the chosen file in a new
 // document; a template opens in template mode without print marks.
-void OnOpenPrintJob(COstrelApp& app, BOOL bTemplate);
+void OnOpenPrintJob(CProgramState& app, BOOL bTemplate);
 
 // String ids of the job document.
 constexpr int IDS_ASK_SAVE_JOB = 61453;      // "Job will be closed,Save Job %s ?"

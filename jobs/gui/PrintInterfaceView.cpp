@@ -5,9 +5,9 @@
 #include "imaging/TiledImage.h"
 #include "jobs/JobViewGestures.h"
 #include "jobs/gui/PrintInterfaceDoc.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
 #include "design/ViewMapping.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -43,18 +43,6 @@ JobScrollCode ScrollCodeOf(int code)
   }
 }
 
-CMainFrame* MainFrame()
-{
-  COstrelApp* app = App();
-  return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-}
-
-QComboBox* ZoomCombo()
-{
-  CMainFrame* frame = MainFrame();
-  return frame ? frame->m_pZoomCombo : nullptr;
-}
-
 // The combo's line edit losing the focus is the combo's kill-focus.
 class CZoomComboFocusFilter : public QObject
 {
@@ -62,7 +50,7 @@ public:
   explicit CZoomComboFocusFilter(CPrintInterfaceView* view) : QObject(view), m_pView(view) {}
   bool eventFilter(QObject* watched, QEvent* e) override
   {
-    if (e->type() == QEvent::FocusOut && App() && App()->m_pActiveView == m_pView)
+    if (e->type() == QEvent::FocusOut && ProgramState() && ProgramState()->m_pActiveView == m_pView)
       m_pView->OnZoomComboKillFocus();
     return QObject::eventFilter(watched, e);
   }
@@ -75,7 +63,7 @@ private:
 
 bool CPrintInterfaceView::RulersShown()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   return app && app->m_bShowRuler;
 }
 
@@ -364,7 +352,7 @@ void CPrintInterfaceView::FitCanvasAlong(bool vertical)
 
 void CPrintInterfaceView::OnDisplayRuler()
 {
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     app->m_bShowRuler = !app->m_bShowRuler;
   if (m_bFitWidth)
     OnAdaptWidth();
@@ -395,12 +383,12 @@ void CPrintInterfaceView::OnZoomOutTool()
 
 void CPrintInterfaceView::ConnectZoomCombo()
 {
-  QComboBox* combo = ZoomCombo();
+  QComboBox* combo = Workbench().ZoomCombo();
   if (!combo)
     return;
   // Enter applies the typed text; it never becomes an item of the list.
   combo->setInsertPolicy(QComboBox::NoInsert);
-  auto active = [this] { return App() && App()->m_pActiveView == this; };
+  auto active = [this] { return ProgramState() && ProgramState()->m_pActiveView == this; };
   QObject::connect(combo, &QComboBox::activated, this, [this, active](int) {
     if (active())
       OnZoomComboSelChange();
@@ -417,7 +405,7 @@ void CPrintInterfaceView::ConnectZoomCombo()
 
 void CPrintInterfaceView::UpdateZoomCombo()
 {
-  if (QComboBox* combo = ZoomCombo())
+  if (QComboBox* combo = Workbench().ZoomCombo())
   {
     const QSignalBlocker block(combo);
     combo->setEditText(QString::fromStdString(JobZoomText(m_dZoom)));
@@ -428,7 +416,7 @@ void CPrintInterfaceView::UpdateZoomCombo()
 
 void CPrintInterfaceView::OnZoomComboSelChange()
 {
-  QComboBox* combo = ZoomCombo();
+  QComboBox* combo = Workbench().ZoomCombo();
   if (!combo || combo->currentIndex() < 0)
     return;
   SetZoom(JobZoomFromText(combo->itemText(combo->currentIndex()).toStdString()));
@@ -437,13 +425,13 @@ void CPrintInterfaceView::OnZoomComboSelChange()
 
 void CPrintInterfaceView::OnZoomComboEditChange()
 {
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     app->m_bZoomTextEdited = TRUE;
 }
 
 void CPrintInterfaceView::OnZoomComboKillFocus()
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   if (!app || !app->m_bZoomTextEdited)
     return;
   // Typed text not confirmed with Enter is discarded.
@@ -453,9 +441,9 @@ void CPrintInterfaceView::OnZoomComboKillFocus()
 
 void CPrintInterfaceView::ApplyZoomComboText()
 {
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     app->m_bZoomTextEdited = FALSE;
-  if (QComboBox* combo = ZoomCombo())
+  if (QComboBox* combo = Workbench().ZoomCombo())
     SetZoom(JobZoomFromText(combo->currentText().toStdString()));
   setFocus();
 }

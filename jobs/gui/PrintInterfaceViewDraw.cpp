@@ -8,7 +8,7 @@
 #include "jobs/CheckBar.h"
 #include "jobs/gui/PrintInterfaceDoc.h"
 #include "platform/gui/ModalDialog.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 #include <algorithm>
 #include <climits>
@@ -53,7 +53,7 @@ std::string RulerUnitName(int unit)
 
 void CPrintInterfaceView::OnDraw(CDC* pDC)
 {
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   if (!app)
     return;
   // A drag of a single image draws its own feedback.
@@ -258,7 +258,7 @@ void CPrintInterfaceView::DrawTestBars(CDC* pDC)
   const JOBTESTBARPATCHES patches = BuildTestBarPatches(m_layout.m_nTestBarColor);
   RECT area;
   GetClientRect(&area);
-  if (App() && App()->m_bShowRuler)
+  if (ProgramState() && ProgramState()->m_bShowRuler)
     area.left = area.top = m_nRulerSize;
   auto strips = [&](double left) {
     // Cyan, magenta, yellow, black from the left; the patches are kept black first.
@@ -286,7 +286,7 @@ void CPrintInterfaceView::DrawTestBars(CDC* pDC)
 void CPrintInterfaceView::DrawRulers(CDC* pDC, RECT clip, BOOL bOutlineTop, BOOL bOutlineLeft)
 {
   CTiledImage* canvas = GetCanvas();
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   if (!canvas || !app)
     return;
   const int rs = m_nRulerSize;
@@ -377,7 +377,7 @@ void CPrintInterfaceView::DrawRubberBand(CDC* pDC)
                             {Round(b.x), Round(b.y)},
                             {Round(a.x), Round(b.y)},
                             {Round(a.x), Round(a.y)}};
-  const int limit = App() && App()->m_bShowRuler ? m_nRulerSize : INT_MIN;
+  const int limit = ProgramState() && ProgramState()->m_bShowRuler ? m_nRulerSize : INT_MIN;
   for (int i = 0; i < 4; ++i)
   {
     POINT p = corners[i], q = corners[i + 1];

@@ -7,7 +7,6 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/OstrelApp.h"
 #include "workbench/DesignFileDialog.h"
 
 namespace

@@ -8,10 +8,11 @@
 #include "jobs/JobViewGestures.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/ControlBars.h"
+#include "platform/gui/Frame.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/WinApp.h"
 #include "platform/gui/WinInput.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -605,7 +606,7 @@ void CPrintInterfaceView::AutoScrollStep(BOOL up)
 
 void CPrintInterfaceView::ShowHoverInfo()
 {
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   if (!app || app->m_pActiveView != this)
     return;
   const QPoint screen = QCursor::pos();
@@ -616,7 +617,7 @@ void CPrintInterfaceView::ShowHoverInfo()
   if (!ClientToCanvas(client.x(), client.y(), &p))
     return;
   const CPlacedImage* r = JobHoverRecord(m_layout.m_pImages, p.x, p.y, m_layout.m_nCanvasDpi);
-  auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+  CMDIFrameWnd* frame = AfxGetMainWnd();
   if (!r || !frame)
     return;
   const std::string& name = *r->m_pszFileName;

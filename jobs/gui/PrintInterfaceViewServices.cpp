@@ -13,8 +13,9 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/MessageBox.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
+#include "platform/gui/WinApp.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QTimer>
 
@@ -176,11 +177,11 @@ void CPrintInterfaceView::OnPrint()
 
 void CPrintInterfaceView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
-  COstrelApp* app = App();
+  CProgramState* app = ProgramState();
   // A PostScript import's dialogs must not move the workspace under it.
   if (!app || app->m_bSuppressActivation || g_bPostScriptImport)
     return;
-  auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+  CMDIFrameWnd* frame = AfxGetMainWnd();
   RunCommand([&] {
     if (bActivate)
     {
@@ -188,7 +189,7 @@ void CPrintInterfaceView::OnActivateView(BOOL bActivate, CView* pActivateView, C
       if (app->m_bShowRuler && (app->m_nUnits & 0xF) == 0)
         app->m_nUnits |= 2;
       UpdatePositionBar();
-      app->SwitchWorkspaceBars(TRUE);
+      Workbench().SwitchWorkspaceBars(TRUE);
       if (m_nTimerID && m_nTimerID != JOB_ACTIVE_TIMER_ID)
         KillTimer(m_nTimerID);
       m_nTimerID = SetTimer(JOB_ACTIVE_TIMER_ID, 150);
@@ -211,8 +212,8 @@ void CPrintInterfaceView::OnActivateView(BOOL bActivate, CView* pActivateView, C
       app->m_pActiveView = nullptr; // never left pointing at a closing view
     // The window closed and no other took over: a job's bars must not
     // outlive the last job.
-    if (!bActivate && !pActivateView && frame)
-      frame->HideJobBarsWithoutJobs();
+    if (!bActivate && !pActivateView)
+      Workbench().HideJobBarsIfNoJobOpen();
   });
 }
 
@@ -224,17 +225,13 @@ void CPrintInterfaceView::ShowStatusSize(int x, int y)
   JOBPOINT p;
   if (!canvas || !ClientToCanvas(x, y, &p))
     return;
-  COstrelApp* app = App();
-  auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-  if (!frame || frame->m_nInfoPane < 0)
-    return;
-  frame->m_wndStatusBar.SetPaneText(frame->m_nInfoPane,
-                                    JobStatusSizeText(p.x, p.y, app->m_nUnits, canvas->m_nDpi));
+  if (const CProgramState* app = ProgramState())
+    Workbench().SetPointerPositionText(JobStatusSizeText(p.x, p.y, app->m_nUnits, canvas->m_nDpi));
 }
 
 void CPrintInterfaceView::UpdatePositionBar()
 {
-  COstrelApp* app = App();
+  const CProgramState* app = ProgramState();
   if (!g_pPositionBarFields || !app)
     return;
   g_pPositionBarFields->ShowFields(JobPositionBarState(m_layout, app->m_nUnits));

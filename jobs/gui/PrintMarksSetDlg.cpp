@@ -9,8 +9,8 @@
 #include "platform/gui/ErrorBoxes.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/gui/Resources.h"
-#include "shell/MainFrame.h"
-#include "shell/OstrelApp.h"
+#include "workbench/ProgramState.h"
+#include "workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -227,17 +227,17 @@ void RunPrintMarksSet(CPrintInterfaceView& view)
   view.Invalidate(TRUE);
 }
 
-void RunPrintMarksSetDefaults(CMainFrame* frame)
+void RunPrintMarksSetDefaults(CMainFrame*)
 {
   // With a job open the settings are the job's (its Default Setting writes
   // them to the profile as well): a user setting marks means the job in
   // front of them.
-  if (COstrelApp* app = App())
+  if (CProgramState* app = ProgramState())
     if (auto* view = dynamic_cast<CPrintInterfaceView*>(app->m_pActiveView))
     {
       RunPrintMarksSet(*view);
       return;
     }
-  CPrintMarksSetDlg dlg(nullptr, frame);
+  CPrintMarksSetDlg dlg(nullptr, Workbench().MainWindow());
   RunModalDialog(&dlg);
 }

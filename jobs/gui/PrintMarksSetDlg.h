@@ -72,6 +72,7 @@ private:
   CJobLayout* m_pLayout;
 };
 
-// 20176 from the view; 20167 from the main frame (installed at start-up).
+// 20176 from the view; 20167 from the main frame (installed at start-up),
+// its dialog owned by the program's main window.
 void RunPrintMarksSet(CPrintInterfaceView& view);
 void RunPrintMarksSetDefaults(CMainFrame* frame);

@@ -69,6 +69,12 @@ public:
 
   // --- The print-job services ---
 
+  void ShowJobBars() override { ++m_nJobBarsShown; }
+  QComboBox* ZoomCombo() override { return m_pZoomCombo; }
+
+  int m_nJobBarsShown = 0;
+  QComboBox* m_pZoomCombo = nullptr;
+
   // (end of the print-job services)
 
   // --- The separation services ---
