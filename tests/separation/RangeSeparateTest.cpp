@@ -3,6 +3,7 @@
 #include "separation/SpxPreset.h"
 #include "tests/separation/SeparationFixture.h"
 #include "tests/support/KilledSaves.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -221,12 +222,13 @@ TEST_F(RangeSeparateTest, AKilledPresetSaveLeavesTheOldOrTheNewPreset)
   fresh.m_nSatCenter = 200;
   fresh.m_dGain[kGainSatLow] = 0.5;
   const std::vector<BYTE> oldBytes = WriteSpxPreset(old);
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / "killed.spx").string();
+  // A folder of its own: two test runs at once must not kill each other's saves.
+  TempDir dir;
+  const std::string path = dir.File("killed.spx");
   const KILLEDSAVES r = KillSavesAtRandom(path, std::string(oldBytes.begin(), oldBytes.end()),
                                           [&] { SaveSpxPreset(path, fresh); }, 300);
   EXPECT_GT(r.stopped, 200);
   EXPECT_EQ(r.broken, 0) << r.example.size() << " bytes";
-  std::filesystem::remove(path);
 }
 
 TEST_F(RangeSeparateTest, RefusedPresetsChangeNothing)
