@@ -12,6 +12,7 @@
 #include "imaging/PaintContext.h"
 #include "imaging/RepeatBits.h"
 #include "imaging/ShareUnits.h"
+#include "imaging/TileMemory.h"
 #include "platform/core/CLocaleText.h"
 #include "platform/core/Processors.h"
 #include "platform/core/Exceptions.h"
@@ -871,18 +872,18 @@ void SmoothTilesInOrder(CTiledImage& film, const std::vector<SMOOTHTILE>& tiles,
 {
   // One tile after the other, each read after the tiles before it were
   // written, its passes shared out to threads.
-  std::vector<BYTE> block(static_cast<size_t>(kSmoothStride) * kSmoothSide);
-  std::vector<BYTE> scratch(block.size());
+  const size_t blockBytes = static_cast<size_t>(kSmoothStride) * kSmoothSide;
+  const ArenaBuffer block(AllocTileBytes(blockBytes)), scratch(AllocTileBytes(blockBytes));
   SMOOTHTHREADS how;
   CSmoothBuffers buffers;
   how.buffers = &buffers;
   for (size_t k = 0; k < tiles.size(); ++k)
   {
     const SMOOTHTILE& t = tiles[k];
-    ForRowBands(kSmoothSide, 8, [&](int from, int to) { ReadSmoothBlock(film, t, block.data(), from, to); });
-    SmoothBitsWithScratch(block.data(), scratch.data(), kSmoothSide / 2, kSmoothSide / 2, how);
+    ForRowBands(kSmoothSide, 8, [&](int from, int to) { ReadSmoothBlock(film, t, block.get(), from, to); });
+    SmoothBitsWithScratch(block.get(), scratch.get(), kSmoothSide / 2, kSmoothSide / 2, how);
     ForRowBands(SmoothTileRows(film, t), TileBandRows(film),
-                [&](int from, int to) { WriteSmoothBlock(film, t, block.data(), from, to); });
+                [&](int from, int to) { WriteSmoothBlock(film, t, block.get(), from, to); });
     if (k + 1 == tiles.size() || tiles[k + 1].top != t.top)
       StepOrBreak(progress, t.top / FILM_SMOOTH_BLOCK + 1);
   }
@@ -897,9 +898,11 @@ void SmoothTilesApart(CTiledImage& film, const std::vector<SMOOTHTILE>& tiles, C
   const size_t group = static_cast<size_t>(std::max(2 * threads, 4));
   const size_t blockBytes = static_cast<size_t>(kSmoothStride) * kSmoothSide;
   // Neither kind of buffer is cleared first: reading a block writes every
-  // byte of it, and the transpose every byte of a thread's scratch.
-  std::vector<std::unique_ptr<BYTE[]>> blocks(std::min(group, tiles.size()));
-  std::vector<std::unique_ptr<BYTE[]>> scratches(static_cast<size_t>(threads));
+  // byte of it, and the transpose every byte of a thread's scratch. They
+  // come from the tile arena (ArenaBuffer): fresh 4 KB pages, faulted in
+  // one by one, made up a third of the smoothing's time.
+  std::vector<ArenaBuffer> blocks(std::min(group, tiles.size()));
+  std::vector<ArenaBuffer> scratches(static_cast<size_t>(threads));
   std::atomic<int> nextScratch{0};
   for (size_t first = 0; first < tiles.size(); first += group)
   {
@@ -908,16 +911,16 @@ void SmoothTilesApart(CTiledImage& film, const std::vector<SMOOTHTILE>& tiles, C
     ShareUnits(
         static_cast<int>(count), threads,
         [&] {
-          std::unique_ptr<BYTE[]>& scratch = scratches[static_cast<size_t>(nextScratch++)];
+          ArenaBuffer& scratch = scratches[static_cast<size_t>(nextScratch++)];
           if (!scratch)
-            scratch = std::make_unique_for_overwrite<BYTE[]>(blockBytes);
+            scratch.reset(AllocTileBytes(blockBytes));
           return scratch.get();
         },
         [&](int k, BYTE*& scratch) {
           const SMOOTHTILE& t = tiles[first + static_cast<size_t>(k)];
-          std::unique_ptr<BYTE[]>& block = blocks[static_cast<size_t>(k)];
+          ArenaBuffer& block = blocks[static_cast<size_t>(k)];
           if (!block)
-            block = std::make_unique_for_overwrite<BYTE[]>(blockBytes);
+            block.reset(AllocTileBytes(blockBytes));
           ReadSmoothBlock(film, t, block.get(), 0, kSmoothSide);
           SMOOTHTHREADS how;
           how.threads = 1;

@@ -63,6 +63,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -402,3 +403,13 @@ private:
 // malloc; CMemoryException when the allocation fails.
 BYTE* AllocTileBytes(std::size_t bytes);
 void FreeTileBytes(BYTE* p);
+
+// Owns a buffer of AllocTileBytes. Large scratch buffers (a warp's source
+// windows, the film's smoothing blocks) come from there: fresh memory mapped
+// one small page at a time costs more than the work on it on some machines,
+// and the arena maps huge pages and keeps an empty region for the next use.
+struct TILEBYTESFREE
+{
+  void operator()(BYTE* p) const { FreeTileBytes(p); }
+};
+using ArenaBuffer = std::unique_ptr<BYTE[], TILEBYTESFREE>;

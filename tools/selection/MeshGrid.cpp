@@ -156,8 +156,8 @@ BOOL ApplyMeshGrid(CTiledImage& image, const MESHGRID& grid, const char* caption
   const int R = grid.outerBottomRight.x, B = grid.outerBottomRight.y;
   const int W = std::max(R - L, 0), H = std::max(B - T, 0);
   const std::size_t rowBytes = static_cast<std::size_t>(W) * bpp;
-  // From the tile arena, as the source windows (see TILEBYTESFREE).
-  const std::unique_ptr<BYTE[], TILEBYTESFREE> result(AllocTileBytes(std::max<std::size_t>(rowBytes * H, 1)));
+  // From the tile arena, as the source windows (see ArenaBuffer).
+  const ArenaBuffer result(AllocTileBytes(std::max<std::size_t>(rowBytes * H, 1)));
   const std::vector<int> xs = grid.ColumnEdges(), ys = grid.RowEdges();
   const int cellsX = grid.nCols - 1, cellsY = grid.nRows - 1;
   const int total = cellsX * cellsY;

@@ -1038,11 +1038,6 @@ void WarpCell(POINT p00, POINT p10, POINT p01, POINT p11, int x0, int y0, int w,
 
 // --- Source pixels ------------------------------------------------------------------------
 
-void TILEBYTESFREE::operator()(BYTE* p) const
-{
-  FreeTileBytes(p);
-}
-
 CWarpSource::CWarpSource(CTiledImage& image, BOOL nearestOutside)
     : m_image(image), m_extent(GetWarpExtent(image)), m_bNearest(nearestOutside), m_nBpp(image.GetBytesPerPixel())
 {

@@ -10,6 +10,7 @@
 //
 // Only 8-bit (palette index) and 24-bit (B, G, R) layers are resampled; on
 // other depths the samplers write nothing.
+#include "imaging/TileMemory.h"
 #include "platform/core/Types.h"
 
 #include <memory>
@@ -93,15 +94,6 @@ struct WARPBLENDBUILD
 // all give the same bytes; the samplers use the last.
 std::vector<WARPBLENDBUILD> WarpBlendBuilds();
 
-// Gives back a buffer of the tile arena (imaging/TileMemory.h). The warps'
-// large buffers come from there: fresh memory mapped in one small page at a
-// time costs more than the warp itself on some machines, and the arena maps
-// huge pages and keeps an empty region for the next use.
-struct TILEBYTESFREE
-{
-  void operator()(BYTE* p) const;
-};
-
 // Source pixels of a layer, read a window at a time. Inside the window a
 // read costs a pointer computation; outside it, one clipped read.
 class CWarpSource
@@ -129,7 +121,7 @@ private:
   BOOL m_bNearest;
   int m_nBpp;
   int m_nLeft = 0, m_nTop = 0, m_nWidth = 0, m_nHeight = 0;
-  std::unique_ptr<BYTE[], TILEBYTESFREE> m_window;
+  ArenaBuffer m_window;
   std::size_t m_nCapacity = 0;
   BYTE m_scratch[4] = {};
 };
