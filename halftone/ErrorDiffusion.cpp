@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -138,7 +139,8 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // direction D (+1 left to right). errors points at column 0 of the
 // interleaved error rows: errors[2x + Cur] carries into the pixel,
 // errors[2x + Next] is the row below. selector[x + at] is the pixel's selector
-// byte; the tables are looked up by key(px[x]).
+// byte; the tables are looked up by key(px[x]), the lean kernel's (Lean) or
+// the chain kernel's.
 //
 // The error a pixel passes along its own row never goes through memory: the
 // two pixels ahead are only ever reached by the two pixels before them, so
@@ -153,19 +155,21 @@ constexpr std::ptrdiff_t kSelectorRun = 2 * kSelectorSpan;
 // scaled add) are made first in one pass of the chunk's columns, which the
 // compiler vectorizes, so the serial loop starts each pixel with one load of
 // its index.
-template <int D, bool Gray, class Pixel, class Key>
+template <int D, bool Gray, bool Lean, class Pixel, class Key>
 void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector, std::ptrdiff_t at,
-                 const KernelEntry* entries, Key key, RowCarry& carry)
+                 const KernelTables& tables, Key key, RowCarry& carry)
 {
+  using Entry = std::conditional_t<Lean, CErrorDiffusion::CompactEntry, KernelEntry>;
   // 8-bit values reach index 16382 (in 8-byte steps); 16-bit levels (up to
   // 2550) need more.
   using Index = std::conditional_t<sizeof(Pixel) == 1, std::uint16_t, std::uint32_t>;
   constexpr int kChunk = 512;
-  constexpr int kStepsPerEntry = sizeof(KernelEntry) / 8;
-  static_assert(sizeof(KernelEntry) % 8 == 0);
+  constexpr int kStepsPerEntry = sizeof(Entry) / 8;
+  static_assert(sizeof(Entry) % 8 == 0);
   constexpr int kCur = D > 0 ? 1 : 0, kNext = 1 - kCur;
   constexpr int kDotLessThreshold = CErrorDiffusion::MAX_LEVEL - CErrorDiffusion::THRESHOLD;
-  const auto* const table = reinterpret_cast<const unsigned char*>(entries);
+  const auto* const table =
+    reinterpret_cast<const unsigned char*>(Lean ? static_cast<const void*>(tables.compact.data()) : tables.entries.data());
   Index index[kChunk];
   int aheadBefore = carry.nAheadBefore, down = carry.nDown;
   // The pair shares of the two pixels before: each pixel adds the older one
@@ -186,21 +190,38 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
       // Everything the pixel needs but its error comes by value and
       // selector byte from one look-up, with no branch on the selector,
       // which is random and would be mispredicted half the time.
-      const KernelEntry& k = *reinterpret_cast<const KernelEntry*>(table + std::size_t{index[i]} * 8);
-      // The chain from pixel to pixel runs through aheadBefore and takes an
-      // add, the product and its shift; everything else is added up first,
-      // and the dot (random too) is not waited for. The product starts from
-      // t, the error less a dot's worth, as if there were a dot; where there
-      // is none, the dot's worth of the product (MAX_LEVEL x the multiplier)
-      // is added back, picked by a mask made from the sign of e - THRESHOLD
-      // while the product is under way. The errors stay within a few
-      // thousand, so no product comes near 2^31.
-      const int t = (chunkErrors[2 * i + kCur] + k.nLevelLessDot + pairTwoBack) + aheadBefore;
-      const int noDot = (t + kDotLessThreshold) >> 31; // -1 or 0
-      const int ahead = (t * k.nAhead + (noDot & (CErrorDiffusion::MAX_LEVEL * k.nAhead))) >> 16;
-      const int e = t + (noDot & CErrorDiffusion::MAX_LEVEL);
-      chunkPx[i] = static_cast<Pixel>(Gray ? ~noDot : noDot + 1); // 255 or 1 for a dot
-      const int b = (e * k.nDownBack) >> 16;
+      const Entry& k = *reinterpret_cast<const Entry*>(table + std::size_t{index[i]} * 8);
+      int e, ahead, b;
+      if constexpr (Lean)
+      {
+        // The chain runs through aheadBefore: an add, a compare and a
+        // conditional move (the dot is random too), the product and its
+        // shift.
+        const int mulAhead = k.wAhead, mulDownBack = k.wDownBack;
+        const int e0 = (chunkErrors[2 * i + kCur] + k.nLevel + pairTwoBack) + aheadBefore;
+        const bool dot = e0 >= CErrorDiffusion::THRESHOLD;
+        e = e0 - (dot ? CErrorDiffusion::MAX_LEVEL : 0);
+        chunkPx[i] = static_cast<Pixel>((Gray ? 255 : 1) * dot);
+        ahead = (e * mulAhead) >> 16;
+        b = (e * mulDownBack) >> 16;
+      }
+      else
+      {
+        // The chain runs through aheadBefore and takes an add, the product
+        // and its shift; everything else is added up first, and the dot is
+        // not waited for. The product starts from t, the error less a dot's
+        // worth, as if there were a dot; where there is none, the dot's
+        // worth of the product (MAX_LEVEL x the multiplier, from the table)
+        // is added back, picked by a mask made from the sign of
+        // e - THRESHOLD while the product is under way. The errors stay within a few thousand, so
+        // no product comes near 2^31.
+        const int t = (chunkErrors[2 * i + kCur] + k.nLevelLessDot + pairTwoBack) + aheadBefore;
+        const int noDot = (t + kDotLessThreshold) >> 31; // -1 or 0
+        ahead = (t * k.nAhead + (noDot & k.nAheadDot)) >> 16;
+        e = t + (noDot & CErrorDiffusion::MAX_LEVEL);
+        chunkPx[i] = static_cast<Pixel>(Gray ? ~noDot : noDot + 1); // 255 or 1 for a dot
+        b = (e * k.nDownBack) >> 16;
+      }
       const int rest = e - ahead;
       chunkErrors[2 * (i - D) + kNext] = down + b;
       pairTwoBack = rest & k.nPair;
@@ -225,6 +246,15 @@ void DiffuseSpan(Pixel* px, int from, int to, int* errors, const BYTE* selector,
   }
   carry = {aheadBefore, olderPair, newerPair, down};
 }
+
+// How many objects are diffusing rows at the moment, program-wide, for the
+// automatic choice of kernel. Its own cache line: every thread reads it once
+// a row.
+struct alignas(64) RunningCount
+{
+  std::atomic<int> nCount{0};
+};
+RunningCount g_running;
 
 // The tables of HalftoneLevelRows, by level.
 const KernelTables& LevelTables()
@@ -262,6 +292,7 @@ void CErrorDiffusion::KernelTables::Build(int values, const int* levelOf, bool g
   const Tables& t = GetTables();
   const auto count = static_cast<std::size_t>(values);
   entries.resize(count * 32);
+  compact.resize(count * 32);
   for (std::size_t v = 0; v < count; ++v)
   {
     const auto level = static_cast<std::size_t>(levelOf[v]);
@@ -274,10 +305,17 @@ void CErrorDiffusion::KernelTables::Build(int values, const int* levelOf, bool g
       // the share ahead, and the pair split sends nothing below.
       const bool pair = (s & 0x18) != 0 && ((t.masks[level] >> s) & 1u) != 0;
       KernelEntry& k = entries[v * 32 + s];
-      k.nLevelLessDot = static_cast<int>(level) - MAX_LEVEL;
       k.nAhead = pair ? (gray ? PAIR_SPLIT_FACTOR : 32768) : w.nRight;
       k.nDownBack = pair ? 0 : w.nDownBack;
-      k.nPair = pair ? -1 : 0;
+      k.nAheadDot = MAX_LEVEL * k.nAhead;
+      k.nLevelLessDot = static_cast<short>(static_cast<int>(level) - MAX_LEVEL);
+      k.nPair = static_cast<short>(pair ? -1 : 0);
+      CompactEntry& l = compact[v * 32 + s];
+      l.wAhead = static_cast<WORD>(k.nAhead);
+      l.wDownBack = static_cast<WORD>(k.nDownBack);
+      l.nLevel = static_cast<short>(level);
+      l.nPair = static_cast<signed char>(k.nPair);
+      l.byUnused = 0;
     }
   }
 }
@@ -364,7 +402,15 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const
   int* errors = m_errors.data() + 4; // column 0 of the interleaved rows
   const BYTE* forward = m_selector.data();
   const BYTE* backward = m_selector.data() + kSelectorRun;
-  const KernelEntry* entries = tables.entries.data();
+  // Counted while the rows run, so that objects on other threads see this
+  // one at work.
+  struct Running
+  {
+    Running() { g_running.nCount.fetch_add(1, std::memory_order_relaxed); }
+    ~Running() { g_running.nCount.fetch_sub(1, std::memory_order_relaxed); }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  } running;
   for (int r = 0; r < rows; ++r)
   {
     Pixel* px = buf + static_cast<std::ptrdiff_t>(r) * stride;
@@ -378,6 +424,8 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const
         errors[2 * x + (right ? 1 : 0)] = 0;
     m_nCarriedFrom = start;
 
+    const bool lean = m_kernel == Kernel::Lean ||
+                      (m_kernel == Kernel::Auto && g_running.nCount.load(std::memory_order_relaxed) > 1);
     RowCarry carry;
     // Spans of at most 65,536 pixels, so that the selector bytes of a span
     // lie in one run of the laid-out selector.
@@ -391,15 +439,22 @@ void CErrorDiffusion::Diffuse(Pixel* buf, int stride, int rows, int start, const
       {
         const int from = start + done;
         // Pixel x reads position pos + (x - from).
-        DiffuseSpan<1, Gray>(px, from, from + n - 1, errors, forward, pos - from, entries, key, carry);
+        const std::ptrdiff_t at = pos - from;
+        if (lean)
+          DiffuseSpan<1, Gray, true>(px, from, from + n - 1, errors, forward, at, tables, key, carry);
+        else
+          DiffuseSpan<1, Gray, false>(px, from, from + n - 1, errors, forward, at, tables, key, carry);
       }
       else
       {
         const int from = m_nWidth - 1 - done;
         // Pixel x reads position pos + (from - x); the reversed run holds
         // position p at kSelectorRun - 1 - p.
-        DiffuseSpan<-1, Gray>(px, from, from - n + 1, errors, backward, kSelectorRun - 1 - pos - from,
-                              entries, key, carry);
+        const std::ptrdiff_t at = kSelectorRun - 1 - pos - from;
+        if (lean)
+          DiffuseSpan<-1, Gray, true>(px, from, from - n + 1, errors, backward, at, tables, key, carry);
+        else
+          DiffuseSpan<-1, Gray, false>(px, from, from - n + 1, errors, backward, at, tables, key, carry);
       }
       m_wSelector = static_cast<WORD>(pos + n);
       done += n;

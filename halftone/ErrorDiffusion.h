@@ -86,24 +86,53 @@ public:
   int GetDirection() const { return m_nDirection; }
   WORD GetSelectorPosition() const { return m_wSelector; }
 
-  // What the kernels read for a pixel, by its value (8-bit value or level)
-  // and its selector byte s (0..31), at value x 32 + s: the level less
-  // MAX_LEVEL (the error a dot leaves when nothing is carried in), the
-  // split's two multipliers in 1/65536, for the pixel ahead and for the
-  // pixel below and behind (0 for the pair split, whose share ahead is its
-  // first half), and whether the split is the pair split (-1) or not (0).
-  // One look-up of sixteen bytes, without testing mask bits; whole ints, so
-  // that the kernel's adds and products take them straight from memory.
+  // Two kernels give the same dots. The chain kernel makes the chain from
+  // pixel to pixel as short as it goes, at the cost of a fifth more
+  // instructions a pixel: the fastest when the thread has a core to itself.
+  // The lean kernel spends the fewest instructions and reads a table half
+  // the size: the fastest when channels run side by side on every core, as
+  // the halftone pool runs them, where cores share their execution units
+  // and caches. Auto (the default) takes the lean kernel for a row while
+  // another object of the program is diffusing, else the chain kernel.
+  enum class Kernel
+  {
+    Auto,
+    Chain,
+    Lean,
+  };
+  void SetKernel(Kernel kernel) { m_kernel = kernel; }
+  Kernel GetKernel() const { return m_kernel; }
+
+  // What the chain kernel reads for a pixel, by its value (8-bit value or
+  // level) and its selector byte s (0..31), at value x 32 + s: the split's
+  // two multipliers in 1/65536, for the pixel ahead and for the pixel below
+  // and behind (0 for the pair split, whose share ahead is its first half),
+  // the first of them times MAX_LEVEL (a dot's worth of the product ahead),
+  // the level less MAX_LEVEL (the error a dot leaves when nothing is carried
+  // in), and whether the split is the pair split (-1) or not (0). One look-up
+  // of sixteen bytes, without testing mask bits; the ints are read straight
+  // by the kernel's adds, products and masks.
   struct KernelEntry
   {
-    int nLevelLessDot;
     int nAhead;
     int nDownBack;
-    int nPair;
+    int nAheadDot;
+    short nLevelLessDot;
+    short nPair;
+  };
+  // The same for the lean kernel in eight bytes, with the level itself.
+  struct CompactEntry
+  {
+    WORD wAhead;
+    WORD wDownBack;
+    short nLevel;
+    signed char nPair;
+    BYTE byUnused;
   };
   struct KernelTables
   {
     std::vector<KernelEntry> entries;
+    std::vector<CompactEntry> compact;
     void Build(int values, const int* levelOf, bool gray);
   };
 
@@ -133,5 +162,6 @@ private:
   // Columns from here on hold the errors carried into the next row; those
   // before it are stale (see Diffuse).
   int m_nCarriedFrom = 0;
+  Kernel m_kernel = Kernel::Auto;
   std::string m_strParameterFile;
 };

@@ -264,7 +264,9 @@ BENCHMARK(BM_DiffuseEightChannelsOnEightThreads)->UseManualTime()->Unit(benchmar
 // on the same rows, one thread a channel, in the same run. Counter `ratio`:
 // the diffusion's time over the plain kernel's (goal 1.2 or less); both with
 // 4 and with 8 channels, so the channels meet each other in the caches and
-// memory as they do in a job.
+// memory as they do in a job. Argument kernel: 0 the automatic choice (what
+// a job runs), 1 the chain kernel, 2 the lean kernel, side by side so that
+// the choice can be checked on the machine at hand.
 constexpr int kJobWidth = 37795, kJobBand = 10485760 / (3 * kJobWidth), kJobBands = 6;
 constexpr std::size_t kJobPixels = static_cast<std::size_t>(kJobWidth) * kJobBand * kJobBands;
 
@@ -291,6 +293,7 @@ const std::vector<unsigned char>& JobInput(int c)
 void BM_DiffuseJobRows(benchmark::State& state)
 {
   const int channels = static_cast<int>(state.range(0));
+  const auto kernel = static_cast<CErrorDiffusion::Kernel>(state.range(1));
   if (!PlainRowsMatchTextbook(JobInput(0).data(), kJobWidth, true))
   {
     state.SkipWithError("the plain kernel's dots differ from the textbook loop's");
@@ -304,6 +307,7 @@ void BM_DiffuseJobRows(benchmark::State& state)
     objects.push_back(std::make_unique<CErrorDiffusion>());
     objects.back()->SetParameterFile(SelectorFile());
     objects.back()->Init(kJobWidth, nullptr);
+    objects.back()->SetKernel(kernel);
   }
   auto onEveryChannel = [&](auto&& channelJob) {
     std::vector<CWorkerThread> workers(static_cast<std::size_t>(channels));
@@ -341,6 +345,10 @@ void BM_DiffuseJobRows(benchmark::State& state)
   state.counters["ns_per_px"] = jobSeconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(kJobPixels);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * channels * static_cast<std::int64_t>(kJobPixels));
 }
-BENCHMARK(BM_DiffuseJobRows)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DiffuseJobRows)
+  ->ArgNames({"channels", "kernel"})
+  ->ArgsProduct({{4, 8}, {static_cast<int>(CErrorDiffusion::Kernel::Auto), static_cast<int>(CErrorDiffusion::Kernel::Chain),
+                          static_cast<int>(CErrorDiffusion::Kernel::Lean)}})
+  ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -16,10 +16,12 @@
 namespace {
 
 // An object of the given width on the shipped selector data.
-void Start(CErrorDiffusion& ed, int width, const short* table = nullptr)
+void Start(CErrorDiffusion& ed, int width, const short* table = nullptr,
+           CErrorDiffusion::Kernel kernel = CErrorDiffusion::Kernel::Auto)
 {
   ed.SetParameterFile(ShippedSelectorFile());
   ed.Init(width, table);
+  ed.SetKernel(kernel);
 }
 
 std::vector<int> Levels(const std::vector<unsigned char>& values)
@@ -35,7 +37,18 @@ std::vector<int> AsInts(const std::vector<unsigned char>& v)
   return std::vector<int>(v.begin(), v.end());
 }
 
+// The tests against the reference run once with each kernel.
+class ErrorDiffusionKernelTest : public testing::TestWithParam<CErrorDiffusion::Kernel>
+{
+};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ErrorDiffusionKernelTest,
+                         testing::Values(CErrorDiffusion::Kernel::Chain, CErrorDiffusion::Kernel::Lean),
+                         [](const testing::TestParamInfo<CErrorDiffusion::Kernel>& kernel) {
+                           return kernel.param == CErrorDiffusion::Kernel::Chain ? "Chain" : "Lean";
+                         });
 
 TEST(ErrorDiffusionTest, WeightsFollowTheVariableCoefficientsMirroredAboutTheMiddle)
 {
@@ -79,7 +92,7 @@ TEST(ErrorDiffusionTest, PairSplitMasksByLevel)
     EXPECT_EQ(GetPairSplitMask(c.level), c.mask) << c.level;
 }
 
-TEST(ErrorDiffusionTest, BandsOfAnyHeightMatchThePlainReferenceOnRandomImages)
+TEST_P(ErrorDiffusionKernelTest, BandsOfAnyHeightMatchThePlainReferenceOnRandomImages)
 {
   std::mt19937 rng(20240517);
   const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
@@ -104,7 +117,7 @@ TEST(ErrorDiffusionTest, BandsOfAnyHeightMatchThePlainReferenceOnRandomImages)
     levels = Levels(packed);
 
     CErrorDiffusion ed;
-    Start(ed, c.width);
+    Start(ed, c.width, nullptr, GetParam());
     std::vector<unsigned char> out = image;
     int done = 0;
     for (int b : c.bands)
@@ -129,7 +142,7 @@ TEST(ErrorDiffusionTest, BandsOfAnyHeightMatchThePlainReferenceOnRandomImages)
 // are dropped, so a later row starting further left must not find them (nor
 // anything older) in its carried row. Rows wider than the selector data
 // reach the same selector bytes twice within a row.
-TEST(ErrorDiffusionTest, StartsThatMoveAndRowsWiderThanTheSelectorMatchTheReference)
+TEST_P(ErrorDiffusionKernelTest, StartsThatMoveAndRowsWiderThanTheSelectorMatchTheReference)
 {
   std::mt19937 rng(7031);
   const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
@@ -152,7 +165,7 @@ TEST(ErrorDiffusionTest, StartsThatMoveAndRowsWiderThanTheSelectorMatchTheRefere
       v = static_cast<unsigned char>(rng() & 0xFF);
 
     CErrorDiffusion ed;
-    Start(ed, c.width);
+    Start(ed, c.width, nullptr, GetParam());
     std::vector<unsigned char> out = image;
     int done = 0;
     for (const auto& [bandRows, start] : c.bands)
@@ -175,7 +188,7 @@ TEST(ErrorDiffusionTest, StartsThatMoveAndRowsWiderThanTheSelectorMatchTheRefere
 // Flat patches and ramps hold the error near its extremes for long runs
 // (a full patch after an empty one, tones next to the threshold), and a
 // density curve sends values to levels the identity table never reaches.
-TEST(ErrorDiffusionTest, FlatRampAndCurvedImagesMatchTheReferenceAtAnyWidth)
+TEST_P(ErrorDiffusionKernelTest, FlatRampAndCurvedImagesMatchTheReferenceAtAnyWidth)
 {
   const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
   short curve[256];
@@ -209,7 +222,7 @@ TEST(ErrorDiffusionTest, FlatRampAndCurvedImagesMatchTheReferenceAtAnyWidth)
             levels[static_cast<std::size_t>(y) * width + x] = table ? table[v] : v * 10;
           }
         CErrorDiffusion ed;
-        Start(ed, width, table);
+        Start(ed, width, table, GetParam());
         ed.HalftoneRows(values.data(), width, width, 7, 0);
         ed.HalftoneRows(values.data() + 7 * width, width, width, rows - 7, 0);
         ASSERT_EQ(AsInts(values), refdiffusion::Diffuse(levels, width, rows, 0, selector, false))
@@ -217,7 +230,7 @@ TEST(ErrorDiffusionTest, FlatRampAndCurvedImagesMatchTheReferenceAtAnyWidth)
       }
 }
 
-TEST(ErrorDiffusionTest, LevelAndGrayRowsMatchTheReferenceToo)
+TEST_P(ErrorDiffusionKernelTest, LevelAndGrayRowsMatchTheReferenceToo)
 {
   std::mt19937 rng(7);
   const int width = 50, rows = 40;
@@ -227,7 +240,7 @@ TEST(ErrorDiffusionTest, LevelAndGrayRowsMatchTheReferenceToo)
   const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
 
   CErrorDiffusion ed;
-  Start(ed, width);
+  Start(ed, width, nullptr, GetParam());
   std::vector<unsigned short> out = levels;
   ed.HalftoneLevelRows(out.data(), width, width, 17, 0);
   ed.HalftoneLevelRows(out.data() + 17 * width, width, width, rows - 17, 0);
@@ -238,7 +251,7 @@ TEST(ErrorDiffusionTest, LevelAndGrayRowsMatchTheReferenceToo)
   for (unsigned char& v : gray)
     v = static_cast<unsigned char>(rng() & 0xFF);
   CErrorDiffusion g;
-  Start(g, width);
+  Start(g, width, nullptr, GetParam());
   std::vector<unsigned char> grayOut = gray;
   g.HalftoneGrayRows(grayOut.data(), width, rows);
   EXPECT_EQ(AsInts(grayOut), refdiffusion::Diffuse(Levels(gray), width, rows, 0, selector, true));
@@ -247,7 +260,7 @@ TEST(ErrorDiffusionTest, LevelAndGrayRowsMatchTheReferenceToo)
 // Level and gray rows of some thousand columns, odd and even counts, with
 // starts inside the row and levels above the scale (taken as 2550): the
 // 16-bit levels index tables eight times larger than the 8-bit values do.
-TEST(ErrorDiffusionTest, LongLevelAndGrayRowsMatchTheReference)
+TEST_P(ErrorDiffusionKernelTest, LongLevelAndGrayRowsMatchTheReference)
 {
   std::mt19937 rng(4117);
   const auto selector = refdiffusion::ReadSelector(ShippedSelectorFile());
@@ -265,7 +278,7 @@ TEST(ErrorDiffusionTest, LongLevelAndGrayRowsMatchTheReference)
     for (unsigned short v : levels)
       clamped.push_back(std::min<int>(v, 2550));
     CErrorDiffusion ed;
-    Start(ed, c.width);
+    Start(ed, c.width, nullptr, GetParam());
     std::vector<unsigned short> out = levels;
     ed.HalftoneLevelRows(out.data(), c.width, c.width, 3, c.start);
     ed.HalftoneLevelRows(out.data() + 3 * c.width, c.width, c.width, rows - 3, c.start);
@@ -280,20 +293,20 @@ TEST(ErrorDiffusionTest, LongLevelAndGrayRowsMatchTheReference)
     for (unsigned char& v : gray)
       v = static_cast<unsigned char>(rng() & 0xFF);
     CErrorDiffusion g;
-    Start(g, c.width);
+    Start(g, c.width, nullptr, GetParam());
     std::vector<unsigned char> grayOut = gray;
     g.HalftoneGrayRows(grayOut.data(), c.width, rows);
     EXPECT_EQ(AsInts(grayOut), refdiffusion::Diffuse(Levels(gray), c.width, rows, 0, selector, true)) << c.width;
   }
 }
 
-TEST(ErrorDiffusionTest, ZeroNeverPrintsFullAlwaysPrintsAndTheMiddlePrintsTheFirstPixelVisited)
+TEST_P(ErrorDiffusionKernelTest, ZeroNeverPrintsFullAlwaysPrintsAndTheMiddlePrintsTheFirstPixelVisited)
 {
   const int width = 64;
   for (int value : {0, 255})
   {
     CErrorDiffusion ed;
-    Start(ed, width);
+    Start(ed, width, nullptr, GetParam());
     std::vector<unsigned char> rows(static_cast<std::size_t>(width) * 50, static_cast<unsigned char>(value));
     ed.HalftoneRows(rows.data(), width, width, 50, 0);
     for (unsigned char v : rows)
@@ -302,7 +315,7 @@ TEST(ErrorDiffusionTest, ZeroNeverPrintsFullAlwaysPrintsAndTheMiddlePrintsTheFir
   // Level 1280 reaches the threshold at once; the first row runs right to
   // left, so the rightmost pixel is the first dot.
   CErrorDiffusion ed;
-  Start(ed, width);
+  Start(ed, width, nullptr, GetParam());
   std::vector<unsigned short> row(width, 1280);
   ed.HalftoneLevelRows(row.data(), width, width, 1, 0);
   EXPECT_EQ(row[width - 1], 1);
@@ -311,7 +324,7 @@ TEST(ErrorDiffusionTest, ZeroNeverPrintsFullAlwaysPrintsAndTheMiddlePrintsTheFir
 
   // Levels above the scale are full ink, table entries outside it too.
   CErrorDiffusion over;
-  Start(over, width);
+  Start(over, width, nullptr, GetParam());
   std::vector<unsigned short> high(static_cast<std::size_t>(width) * 4, 65535);
   over.HalftoneLevelRows(high.data(), width, width, 4, 0);
   EXPECT_EQ(std::vector<int>(high.begin(), high.end()), std::vector<int>(high.size(), 1));
@@ -320,7 +333,7 @@ TEST(ErrorDiffusionTest, ZeroNeverPrintsFullAlwaysPrintsAndTheMiddlePrintsTheFir
     t = 30000;
   table[0] = -500;
   CErrorDiffusion clamped;
-  Start(clamped, width, table);
+  Start(clamped, width, table, GetParam());
   std::vector<unsigned char> mixed(static_cast<std::size_t>(width) * 4, 7);
   for (std::size_t i = 0; i < mixed.size(); i += 2)
     mixed[i] = 0;
@@ -353,7 +366,7 @@ TEST(ErrorDiffusionTest, AWrongWidthChangesNothing)
   EXPECT_EQ(a, b);
 }
 
-TEST(ErrorDiffusionTest, SelectorBitsPickThePairSplitOrTheWeightedSplit)
+TEST_P(ErrorDiffusionKernelTest, SelectorBitsPickThePairSplitOrTheWeightedSplit)
 {
   // At level 300 (mask 0x0000FFFF) selectors 8..15 split in pairs along the
   // row, 16..31 and those without bits 3 and 4 weighted; the reference
@@ -368,6 +381,7 @@ TEST(ErrorDiffusionTest, SelectorBitsPickThePairSplitOrTheWeightedSplit)
     CErrorDiffusion ed;
     ed.SetParameterFile(path);
     ed.Init(width, nullptr);
+    ed.SetKernel(GetParam());
     std::vector<unsigned char> out(levels.size(), 30);
     ed.HalftoneRows(out.data(), width, width, rows, 0);
     EXPECT_EQ(AsInts(out), refdiffusion::Diffuse(levels, width, rows, 0, refdiffusion::ReadSelector(path), false))

@@ -1,6 +1,8 @@
 // Eight ink channels diffused on eight worker threads at once, each channel
 // with its own object and its bands in order, as the halftone pool runs
 // them: every channel's dots equal those of the same channel diffused alone.
+// Objects at work at the same time take the lean kernel, one alone the chain
+// kernel, so this also holds the automatic choice to the same dots.
 #include "halftone/ErrorDiffusion.h"
 #include "platform/core/WorkerThread.h"
 #include "tests/halftone/ReferenceDiffusion.h"
