@@ -15,6 +15,7 @@
 #include "adjust/gui/MaskingPage.h"
 #include "adjust/gui/MirrorPage.h"
 #include "adjust/gui/RetouchDlgs.h"
+#include "imaging/TiledImage.h"
 #include "imaging/ToolFactory.h"
 #include "platform/gui/WinApp.h"
 #include "design/OstrelDoc.h"
