@@ -81,7 +81,7 @@ public:
       frame->ShowToolPropertyFrame(show);
   }
 
-  // --- The design services ---
+  // --- The views' services ---
 
   void SetStatusText(const std::string& text) override
   {
@@ -254,8 +254,6 @@ public:
       app->OpenJobFile(path, FALSE);
   }
 
-  // (end of the design services)
-
   // --- The print-job services ---
 
   void ShowJobBars() override
@@ -273,8 +271,6 @@ public:
     CMainFrame* frame = Frame();
     return frame ? frame->m_pZoomCombo : nullptr;
   }
-
-  // (end of the print-job services)
 
   // --- The separation services ---
 
@@ -299,16 +295,12 @@ public:
       frame->m_wndPaletteBar.update();
   }
 
-  // (end of the separation services)
-
   // --- The other windows' services ---
 
   void ReceiveProtectColorPicks(std::function<void(int)> receiver) override
   {
     SetProtectColorReceiver(std::move(receiver));
   }
-
-  // (end of the other windows' services)
 };
 
 } // namespace

@@ -20,7 +20,7 @@ public:
   QWidget* PalettePanel() override { return nullptr; }
   void ShowToolPropertyWindow(BOOL) override {}
 
-  // --- The design services ---
+  // --- The views' services ---
 
   void SetStatusText(const std::string&) override {}
   void SetPointerPositionText(const std::string&) override {}
@@ -53,24 +53,21 @@ public:
   void ForgetRecentFile(const std::string&) override {}
   void OpenPrintJob(const std::string&) override {}
 
-  // (end of the design services)
-
   // --- The print-job services: no bars, no combo ---
 
   void ShowJobBars() override {}
   QComboBox* ZoomCombo() override { return nullptr; }
 
-  // --- The other windows' services ---
+  // --- The separation services ---
 
-  void ReceiveProtectColorPicks(std::function<void(int)>) override {}
-
-  // (end of the other windows' services)
-
-  // What the separation windows ask.
   void PickSeedColor() override {}
   void ClearTool() override {}
   void RepaintLayersPanel() override {}
   void RepaintPaletteBar() override {}
+
+  // --- The other windows' services ---
+
+  void ReceiveProtectColorPicks(std::function<void(int)>) override {}
 };
 
 CNoWorkbench g_none;

@@ -51,7 +51,7 @@ public:
   // Shows (TRUE) or hides the tool property window.
   virtual void ShowToolPropertyWindow(BOOL show) = 0;
 
-  // --- What the design document and view ask of the program ---
+  // --- What the design and print-job views ask of the program ---
 
   // The status bar's message line, and its pane of the pointer position.
   virtual void SetStatusText(const std::string& text) = 0;
@@ -109,8 +109,6 @@ public:
   // Opens the print job in path in a print-job window.
   virtual void OpenPrintJob(const std::string& path) = 0;
 
-  // (end of the design services)
-
   // --- What the print-job windows ask of the program ---
 
   // Shows the view bar and the position bar, those that are hidden, for a
@@ -118,8 +116,6 @@ public:
   virtual void ShowJobBars() = 0;
   // The zoom combo of the view bar, or null.
   virtual QComboBox* ZoomCombo() = 0;
-
-  // (end of the print-job services)
 
   // --- What the separation windows ask of the program ---
 
@@ -135,15 +131,11 @@ public:
   // Repaints the palette bar (the active layer's colours changed).
   virtual void RepaintPaletteBar() = 0;
 
-  // (end of the separation services)
-
   // --- What the other windows ask of the program ---
 
   // Palette picks of a protect colour go to receiver (their palette index)
   // from now on; null: to the active view again, which keeps the last one.
   virtual void ReceiveProtectColorPicks(std::function<void(int index)> receiver) = 0;
-
-  // (end of the other windows' services)
 };
 
 // The installed program, or the empty one.

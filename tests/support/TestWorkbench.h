@@ -32,7 +32,7 @@ public:
   QWidget* PalettePanel() override { return m_pPalettePanel; }
   void ShowToolPropertyWindow(BOOL show) override { m_toolWindow.push_back(show); }
 
-  // --- The design services ---
+  // --- The views' services ---
 
   void SetStatusText(const std::string& text) override { m_strStatus = text; }
   void SetPointerPositionText(const std::string& text) override { m_strPointer = text; }
@@ -65,8 +65,6 @@ public:
   void ForgetRecentFile(const std::string& path) override { m_forgottenFiles.push_back(path); }
   void OpenPrintJob(const std::string& path) override { m_openedJobs.push_back(path); }
 
-  // (end of the design services)
-
   // --- The print-job services ---
 
   void ShowJobBars() override { ++m_nJobBarsShown; }
@@ -74,8 +72,6 @@ public:
 
   int m_nJobBarsShown = 0;
   QComboBox* m_pZoomCombo = nullptr;
-
-  // (end of the print-job services)
 
   // --- The separation services ---
 
@@ -88,8 +84,6 @@ public:
   int m_nLayersPanelRepaints = 0;
   int m_nPaletteBarRepaints = 0;
 
-  // (end of the separation services)
-
   // --- The other windows' services ---
 
   void ReceiveProtectColorPicks(std::function<void(int)> receiver) override
@@ -98,8 +92,6 @@ public:
   }
 
   std::function<void(int)> m_protectColorReceiver;
-
-  // (end of the other windows' services)
 
   QWidget* m_pMainWindow = nullptr;
   CTiledImage* m_pActiveLayer = nullptr;
