@@ -2,7 +2,9 @@
 
 #include "fileio/ImageFile.h"
 #include "imaging/BitOps.h"
+#include "imaging/ShareUnits.h"
 #include "imaging/TiledImage.h"
+#include "platform/core/Processors.h"
 #include "platform/core/StringIds.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TimedProgress.h"
@@ -288,25 +290,29 @@ private:
 // Result row y takes, for each run of columns with lift s, those columns of
 // enlarged source row y + s - top (0 above and below the source). Source rows
 // are read and enlarged once, into the ring, when a result row first needs
-// them; a result row needs at most top / zoom + 2 of them.
-void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN& plan, int ringRows)
+// them; a result row needs at most top / zoom + 2 of them. Each call makes
+// rows y0 .. y1 - 1 with a ring of its own, so bands of rows can be made on
+// threads side by side: a row depends on the source alone.
+void ComposeRowsFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN& plan,
+                          const std::vector<std::vector<ROWPIECE>>& phases, int ringRows, int y0, int y1)
 {
   const int W = plan.nWidth, H = plan.nHeight, zoom = plan.nZoom, top = plan.nTop;
   const int w = source->m_nWidth, h = source->m_nHeight;
-  const std::vector<std::vector<ROWPIECE>> phases = PiecesByPhase(ShiftRuns(plan), zoom);
   CRowRing ring(W, ringRows);
   std::vector<BYTE> out(RowBufferBytes(W));
   std::vector<BYTE> narrow(RowBufferBytes(w));
   const CRowWidener widener(zoom);
-  // base, phase and base's slot for row 0, whose first enlarged row is -top.
-  int base = -((top + zoom - 1) / zoom);
-  int phase = -top - base * zoom;
+  // base = floor((y0 - top) / zoom), the phase within it and base's slot.
+  const int e = y0 - top;
+  int base = e >= 0 ? e / zoom : -((-e + zoom - 1) / zoom);
+  int phase = e - base * zoom;
   int baseSlot = ((base % ringRows) + ringRows) % ringRows;
-  int loaded = -1, loadedSlot = -1; // the last source row read into the ring
-  CTimedProgressCtrl progress(W, "La Tuo La Xie");
-  for (int y = 0; y < H; ++y)
+  // The last source row read into the ring: none yet, the rows from the
+  // first this band reads on come next (row r lives in slot r mod ringRows).
+  int loaded = std::max(base, 0) - 1;
+  int loadedSlot = ((loaded % ringRows) + ringRows) % ringRows;
+  for (int y = y0; y < y1; ++y)
   {
-    StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(y) * W / H));
     // Result row y reads enlarged rows y - top .. y at most.
     const int deepest = std::min(y / zoom, h - 1);
     while (loaded < deepest)
@@ -334,6 +340,27 @@ void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN
       baseSlot = ring.Add(baseSlot, 1);
     }
   }
+}
+
+// The whole result in bands of whole tile bands (each thread writes tiles
+// no other one does), as many threads at a time as rings fit in the window.
+void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN& plan, int ringRows)
+{
+  const int H = plan.nHeight;
+  const std::vector<std::vector<ROWPIECE>> phases = PiecesByPhase(ShiftRuns(plan), plan.nZoom);
+  const std::int64_t ringBytes = static_cast<std::int64_t>(RowBufferBytes(plan.nWidth)) * ringRows;
+  const int threads = static_cast<int>(
+      std::clamp<std::int64_t>(kWindowBytes / std::max<std::int64_t>(ringBytes, 1), 1, std::min(GetUsableProcessorCount(), 8)));
+  const int align = std::max(image->m_nInterleave, 1) * std::max(image->m_nTileHeight, 1);
+  // A few bands a thread, so that one held back leaves its bands to the others.
+  const int units = (H + align - 1) / align;
+  const int per = std::max(1, (units + threads * 4 - 1) / (threads * 4)) * align;
+  const int bands = (H + per - 1) / per;
+  CTimedProgressCtrl progress(plan.nWidth, "La Tuo La Xie");
+  ShareUnits(
+      bands, threads, [] { return 0; },
+      [&](int k, int&) { ComposeRowsFromLayer(image, source, plan, phases, ringRows, k * per, std::min(H, (k + 1) * per)); },
+      [&](int k) { StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(std::min(H, (k + 1) * per)) * plan.nWidth / H)); });
 }
 
 } // namespace

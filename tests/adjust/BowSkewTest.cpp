@@ -232,6 +232,26 @@ TEST(BowSkewTest, ColumnsRiseAsTheReferenceOnASmallFixture)
     }
 }
 
+// A result of many tile bands is made in bands on threads, each band with a
+// ring of its own that starts part-way down the source: every band, the
+// first rows above the source and the last below it included, gives the
+// rows of the one-pass reference.
+TEST(BowSkewTest, ResultMadeInBandsGivesTheReferenceRows)
+{
+  CToolBench bench;
+  for (int zoom : {1, 3})
+    for (int op : {BOWSKEW_BOW, BOWSKEW_SKEW})
+    {
+      SCOPED_TRACE("zoom " + std::to_string(zoom) + " op " + std::to_string(op));
+      auto source = RandomBits(203, 3000, 11u + static_cast<unsigned>(zoom + op));
+      const BOWSKEWPLAN plan = PlanWithShift(61, op, zoom, 203, 3000);
+      auto fromLayer = BuildBowSkewFromLayer(source.get(), plan);
+      // At least two tile bands, so at least two bands.
+      ASSERT_GT(plan.nHeight, std::max(fromLayer->m_nInterleave, 1) * fromLayer->m_nTileHeight);
+      EXPECT_EQ(Pixels(*fromLayer), Reference(*source, plan));
+    }
+}
+
 TEST(BowSkewTest, OddWidthMiddleColumnRisesByLTimesWPlusOneOverW)
 {
   CToolBench bench;
