@@ -352,15 +352,11 @@ void ComposeFromLayer(CTiledImage* image, CTiledImage* source, const BOWSKEWPLAN
   const int threads = static_cast<int>(
       std::clamp<std::int64_t>(kWindowBytes / std::max<std::int64_t>(ringBytes, 1), 1, std::min(GetUsableProcessorCount(), 8)));
   const int align = std::max(image->m_nInterleave, 1) * std::max(image->m_nTileHeight, 1);
-  // A few bands a thread, so that one held back leaves its bands to the others.
-  const int units = (H + align - 1) / align;
-  const int per = std::max(1, (units + threads * 4 - 1) / (threads * 4)) * align;
-  const int bands = (H + per - 1) / per;
   CTimedProgressCtrl progress(plan.nWidth, "La Tuo La Xie");
-  ShareUnits(
-      bands, threads, [] { return 0; },
-      [&](int k, int&) { ComposeRowsFromLayer(image, source, plan, phases, ringRows, k * per, std::min(H, (k + 1) * per)); },
-      [&](int k) { StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(std::min(H, (k + 1) * per)) * plan.nWidth / H)); });
+  ForRowBands(
+      H, align, threads,
+      [&](int from, int to) { ComposeRowsFromLayer(image, source, plan, phases, ringRows, from, to); },
+      [&](int done) { StepOrBreak(progress, static_cast<int>(static_cast<std::int64_t>(done) * plan.nWidth / H)); });
 }
 
 } // namespace

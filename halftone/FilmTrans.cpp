@@ -33,27 +33,11 @@
 
 namespace {
 
-// Runs work(from, to) over rows 0 .. rows - 1 of an image cut into bands on
-// several threads, the calling one included. Every row is handled by exactly
-// one call, so work that touches only its own rows (reading others' freely)
-// gives the bytes of one pass from top to bottom. A band is a whole number
-// of `align` rows (the rows of a tile band of the image written), so each
-// thread writes the rows of its tiles in order.
+// work(from, to) over bands of rows on the usable processors (ShareUnits.h).
 template <class Work>
 void ForRowBands(int rows, int align, Work work)
 {
-  if (rows <= 0)
-    return;
-  const int threads = std::min(GetUsableProcessorCount(), 8);
-  align = std::max(align, 1);
-  // A few bands a thread, so that one held back leaves its bands to the others.
-  const int wanted = std::max(1, threads * 4);
-  const int units = (rows + align - 1) / align;
-  const int per = std::max(1, (units + wanted - 1) / wanted) * align;
-  const int bands = (rows + per - 1) / per;
-  ShareUnits(
-      bands, threads, [] { return 0; },
-      [&](int k, int&) { work(k * per, std::min(rows, (k + 1) * per)); }, [](int) {});
+  ::ForRowBands(rows, align, std::min(GetUsableProcessorCount(), 8), work, [](int) {});
 }
 
 // The rows of one tile band of an image.

@@ -90,3 +90,27 @@ void ShareUnits(int units, int threads, MakeScratch makeScratch, Run run, Step s
     if (failure)
       std::rethrow_exception(failure);
 }
+
+// Runs work(from, to) over rows 0 .. rows - 1 cut into bands on up to
+// `threads` threads, the calling one included, and step(to) on the calling
+// thread for the bands taken, in order (progress; it throws at Esc). Every
+// row is handled by exactly one call, so work that touches only its own rows
+// (reading others' freely) gives the bytes of one pass from top to bottom. A
+// band is a whole number of `align` rows (the rows of a tile band of the
+// image written), so each thread writes the rows of its tiles in order; a
+// few bands go to each thread, so one held back leaves its bands to others.
+template <class Work, class Step>
+void ForRowBands(int rows, int align, int threads, Work work, Step step)
+{
+  if (rows <= 0)
+    return;
+  threads = std::max(threads, 1);
+  align = std::max(align, 1);
+  const int wanted = threads * 4;
+  const int units = (rows + align - 1) / align;
+  const int per = std::max(1, (units + wanted - 1) / wanted) * align;
+  const int bands = (rows + per - 1) / per;
+  ShareUnits(
+      bands, threads, [] { return 0; }, [&](int k, int&) { work(k * per, std::min(rows, (k + 1) * per)); },
+      [&](int k) { step(std::min(rows, (k + 1) * per)); });
+}
